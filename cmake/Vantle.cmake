@@ -1,0 +1,44 @@
+# Helpers shared by every folder's CMakeLists.
+
+set(VANTLE_PCH_CORE <QtCore/QtCore> <QtNetwork/QtNetwork> <memory> <functional> <vector> <optional>)
+set(VANTLE_PCH_WIDGETS ${VANTLE_PCH_CORE} <QtGui/QtGui> <QtWidgets/QtWidgets>)
+
+# vantle_add_library(<folder> [WIDGETS] LINK <targets...>)
+# Builds src/<folder>/*.cpp into the static library vantle_<folder>.
+# Folders hold one class per file pair; new files are picked up on the next configure.
+function(vantle_add_library folder)
+  cmake_parse_arguments(ARG "WIDGETS" "" "LINK;SOURCES" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vantle_add_library: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  string(REPLACE "-" "_" name "${folder}")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  add_library(vantle_${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(vantle_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(vantle_${name} PUBLIC ${ARG_LINK})
+  if(ARG_WIDGETS)
+    target_precompile_headers(vantle_${name} PRIVATE ${VANTLE_PCH_WIDGETS})
+  else()
+    target_precompile_headers(vantle_${name} PRIVATE ${VANTLE_PCH_CORE})
+  endif()
+endfunction()
+
+# vantle_add_tests(<folder> LINK <targets...>)
+# One GoogleTest binary per folder of tests/, discovered by CTest.
+function(vantle_add_tests folder)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK" ${ARGN})
+  string(REPLACE "-" "_" name "${folder}")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(vantle_${name}_tests ${srcs})
+  target_link_libraries(vantle_${name}_tests PRIVATE ${ARG_LINK} vantle_test_support)
+  target_precompile_headers(vantle_${name}_tests PRIVATE ${VANTLE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(vantle_${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${folder}
+      ENVIRONMENT "VANTLE_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures/runtime;VANTLE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;QT_LOGGING_RULES=qt.webenginecontext=false")
+endfunction()

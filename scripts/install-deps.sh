@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Vantle
+# Agent needs. Idempotent: when everything is present it only checks.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build ccache g++ pkg-config git python3
+  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libssl-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-charts-dev
+  qt6-speech-dev qt6-multimedia-dev libqscintilla2-qt6-dev
+  libsecret-1-dev libvterm-dev libssh-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
+  python3-dbus python3-gi
+  # run time: the console's shell fallback prefers zsh
+  zsh
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"

@@ -1,0 +1,27 @@
+#include "app/MainWindow.h"
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
+    QApplication::setOrganizationName(QStringLiteral("Quorin"));
+
+    MainWindow window;
+    window.show();
+    appLog(QStringLiteral("🚀 VantleAgentApp initializing"));
+
+    // For smoke tests: quit by itself after the given number of milliseconds.
+    bool ok = false;
+    const int quitAfter = qEnvironmentVariableIntValue("VANTLE_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfter > 0)
+        QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
+    const int code = app.exec();
+    appLogQueue().sync([] {}); // let pending log lines reach the file
+    return code;
+}

@@ -1,0 +1,28 @@
+// The main() of every test binary: a private HOME for the whole process, one
+// QApplication, and a fresh set of folders for every test.
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    vantle::test::isolateProcessHome();
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1); // tests run as root in CI
+
+    vantle::test::runBeforeApplicationHooks();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
+
+    ::testing::InitGoogleMock(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new vantle::test::FreshFoldersListener);
+    return RUN_ALL_TESTS();
+}
