@@ -12,8 +12,11 @@
 int main(int argc, char **argv)
 {
     vantle::test::isolateProcessHome();
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Widgets and web views render offscreen unless a test run asks for the
+    // virtual display (VANTLE_TEST_PLATFORM=xcb): several runs at once can
+    // race for one Xvfb server number.
+    const char *platform = std::getenv("VANTLE_TEST_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     if (!std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1); // tests run as root in CI
 
