@@ -191,14 +191,16 @@ TEST_F(ProjectStoreTest, worker_threads_read_whole_roots_while_the_main_thread_s
             }
         });
     }
-    for (int i = 0; i < 200; ++i)
-        store.setCurrentRoot(QUrl::fromLocalFile(i % 2 ? a.path() : b.path()), true);
+    while (reads == 0)
+        std::this_thread::yield();
+    int switches = 0;
+    for (; switches < 200 || reads < 2000; ++switches)
+        store.setCurrentRoot(QUrl::fromLocalFile(switches % 2 ? a.path() : b.path()), true);
     stop = true;
     for (auto &reader : readers)
         reader.join();
     EXPECT_EQ(bad, 0);
-    EXPECT_GT(reads, 0);
-    EXPECT_EQ(changes.count(), 200);
+    EXPECT_EQ(changes.count(), switches);
 }
 
 TEST_F(ProjectStoreTest, listener_on_another_thread_receives_the_change_queued)
