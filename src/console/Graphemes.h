@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the console calls a character: a grapheme cluster, so that an accented
+// letter or an emoji written with several code points counts once.
+QStringList graphemeClusters(const QString &text);
+qsizetype graphemeCount(const QString &text);
