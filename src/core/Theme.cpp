@@ -1,0 +1,106 @@
+#include "core/Theme.h"
+
+#include "core/Color.h"
+#include "core/Palette.h"
+#include "core/ThemeStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QFontDatabase>
+
+QString themeCSSRootBlock(AppTheme theme, AppFont font, AppTextSize textSize)
+{
+    const Palette p = Palette::forTheme(theme);
+    const QString indent(10, u' ');
+    const double size = baseSize(textSize);
+    const QString scheme = p.isDark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString dim = p.isDark ? QStringLiteral("#9aa0a6") : QStringLiteral("#5f6368");
+    const QStringList lines{
+        QStringLiteral("  :root { color-scheme: %1;").arg(scheme),
+        indent + QStringLiteral("--bg:%1; --surface:%2; --border:%3;").arg(p.background, p.surface, p.border),
+        indent + QStringLiteral("--fg:%1; --accent:%2; --info:%3; --err:%4;").arg(p.plain, p.accent, p.info, p.error),
+        indent + QStringLiteral("--dim:%1;").arg(dim),
+        indent + QStringLiteral("--mono:%1; --fs:%2px;").arg(cssFontStack(font), QString::asprintf("%.1f", size)),
+        indent + QStringLiteral("--fs-prose:%1px; }").arg(QString::asprintf("%.1f", size + 1.0)),
+    };
+    return lines.join(u'\n');
+}
+
+QString themeCSSRootBlock()
+{
+    return themeCSSRootBlock(storedAppTheme(), storedAppFont(), storedAppTextSize());
+}
+
+QString appearanceKey(AppTheme theme, AppFont font, AppTextSize textSize)
+{
+    return rawValue(theme) + u'-' + rawValue(font) + u'-' + rawValue(textSize);
+}
+
+QString appearanceKey()
+{
+    return appearanceKey(storedAppTheme(), storedAppFont(), storedAppTextSize());
+}
+
+QString cssFontStack(AppFont font)
+{
+    switch (font) {
+    case AppFont::systemMono:
+        return QStringLiteral("ui-monospace,SFMono-Regular,Menlo,monospace");
+    case AppFont::menlo:
+        return QStringLiteral("Menlo,ui-monospace,monospace");
+    case AppFont::courier:
+        return QStringLiteral("'Courier New',Courier,ui-monospace,monospace");
+    case AppFont::systemSans:
+        return QStringLiteral("-apple-system,system-ui,sans-serif");
+    }
+    return cssFontStack(AppFont::systemMono);
+}
+
+QFont appFont(AppFont font, double size)
+{
+    QFont result;
+    switch (font) {
+    case AppFont::systemMono:
+        result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        result.setStyleHint(QFont::Monospace);
+        break;
+    case AppFont::menlo:
+        // The real face wins where it is installed.
+        result.setFamilies({QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")});
+        result.setStyleHint(QFont::Monospace);
+        break;
+    case AppFont::courier:
+        result.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+        result.setStyleHint(QFont::TypeWriter);
+        break;
+    case AppFont::systemSans:
+        result = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        break;
+    }
+    result.setPointSizeF(size);
+    return result;
+}
+
+QColor nsColorFromHex(const QString &hex)
+{
+    const QString digits = hex.startsWith(u'#') ? hex.mid(1) : hex;
+    const quint64 value = Color::leadingHexValue(digits);
+    return QColor::fromRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
+}
+
+AppTheme storedAppTheme()
+{
+    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::ThemeKey)).toString();
+    return appThemeFromRawValue(raw).value_or(AppTheme::matrix);
+}
+
+AppFont storedAppFont()
+{
+    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::FontKey)).toString();
+    return appFontFromRawValue(raw).value_or(AppFont::systemMono);
+}
+
+AppTextSize storedAppTextSize()
+{
+    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::TextSizeKey)).toString();
+    return appTextSizeFromRawValue(raw).value_or(AppTextSize::medium);
+}

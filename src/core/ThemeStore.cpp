@@ -1,0 +1,93 @@
+#include "core/ThemeStore.h"
+
+#include "core/Color.h"
+#include "core/Theme.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+constexpr auto ActiveScopeKey = "account.activeScope";
+
+void store(const char *key, const QString &raw)
+{
+    ThemeStore::scopedDefaults().setValue(QString::fromLatin1(key), raw);
+}
+
+} // namespace
+
+ThemeStore &ThemeStore::shared()
+{
+    static ThemeStore *instance = new ThemeStore;
+    return *instance;
+}
+
+ThemeStore::ThemeStore(QObject *parent)
+    : QObject(parent)
+    , m_theme(storedAppTheme())
+    , m_font(storedAppFont())
+    , m_textSize(storedAppTextSize())
+{
+}
+
+UserDefaults &ThemeStore::scopedDefaults()
+{
+    const QString scope = UserDefaults::standard().value(QString::fromLatin1(ActiveScopeKey)).toString();
+    return UserDefaults::suite(QStringLiteral("scope.") + (scope.isEmpty() ? QStringLiteral("guest") : scope));
+}
+
+void ThemeStore::setTheme(AppTheme theme)
+{
+    store(ThemeKey, rawValue(theme));
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    emit themeChanged(theme);
+    emit appearanceChanged();
+}
+
+void ThemeStore::setFont(AppFont font)
+{
+    store(FontKey, rawValue(font));
+    if (m_font == font)
+        return;
+    m_font = font;
+    emit fontChanged(font);
+    emit appearanceChanged();
+}
+
+void ThemeStore::setTextSize(AppTextSize textSize)
+{
+    store(TextSizeKey, rawValue(textSize));
+    if (m_textSize == textSize)
+        return;
+    m_textSize = textSize;
+    emit textSizeChanged(textSize);
+    emit appearanceChanged();
+}
+
+Palette ThemeStore::palette() const
+{
+    return Palette::forTheme(m_theme);
+}
+
+QLinearGradient ThemeStore::headerGradient() const
+{
+    const Palette p = palette();
+    QLinearGradient gradient(0.0, 0.0, 1.0, 0.0);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0.0, Color::fromHex(p.headerStart));
+    gradient.setColorAt(1.0, Color::fromHex(p.headerEnd));
+    return gradient;
+}
+
+QFont ThemeStore::font(double scale) const
+{
+    return appFont(m_font, scale * baseSize(m_textSize));
+}
+
+void ThemeStore::reloadForScope()
+{
+    setTheme(storedAppTheme());
+    setFont(storedAppFont());
+    setTextSize(storedAppTextSize());
+}
