@@ -1,5 +1,6 @@
 #include "core/Theme.h"
 
+#include "core/AccountScope.h"
 #include "core/Color.h"
 #include "core/Palette.h"
 #include "core/ThemeStore.h"
@@ -89,18 +90,18 @@ QColor nsColorFromHex(const QString &hex)
 
 AppTheme storedAppTheme()
 {
-    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::ThemeKey)).toString();
+    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::ThemeKey)).toString();
     return appThemeFromRawValue(raw).value_or(AppTheme::matrix);
 }
 
 AppFont storedAppFont()
 {
-    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::FontKey)).toString();
+    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::FontKey)).toString();
     return appFontFromRawValue(raw).value_or(AppFont::systemMono);
 }
 
 AppTextSize storedAppTextSize()
 {
-    const QString raw = ThemeStore::scopedDefaults().value(QString::fromLatin1(ThemeStore::TextSizeKey)).toString();
+    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::TextSizeKey)).toString();
     return appTextSizeFromRawValue(raw).value_or(AppTextSize::medium);
 }

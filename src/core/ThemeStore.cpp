@@ -1,16 +1,15 @@
 #include "core/ThemeStore.h"
 
+#include "core/AccountScope.h"
 #include "core/Color.h"
 #include "core/Theme.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
-constexpr auto ActiveScopeKey = "account.activeScope";
-
 void store(const char *key, const QString &raw)
 {
-    ThemeStore::scopedDefaults().setValue(QString::fromLatin1(key), raw);
+    scopedDefaults().setValue(QString::fromLatin1(key), raw);
 }
 
 } // namespace
@@ -27,12 +26,7 @@ ThemeStore::ThemeStore(QObject *parent)
     , m_font(storedAppFont())
     , m_textSize(storedAppTextSize())
 {
-}
-
-UserDefaults &ThemeStore::scopedDefaults()
-{
-    const QString scope = UserDefaults::standard().value(QString::fromLatin1(ActiveScopeKey)).toString();
-    return UserDefaults::suite(QStringLiteral("scope.") + (scope.isEmpty() ? QStringLiteral("guest") : scope));
+    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &ThemeStore::reloadForScope);
 }
 
 void ThemeStore::setTheme(AppTheme theme)

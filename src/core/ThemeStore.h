@@ -9,8 +9,6 @@
 #include <QLinearGradient>
 #include <QObject>
 
-class UserDefaults;
-
 // The appearance every view observes: colour theme, font and text size, kept
 // per account in the scoped suite and reloaded when the account scope changes.
 // Every assignment is stored at once, also when the value did not change.
@@ -49,9 +47,6 @@ public:
     // Takes the stored values of the (new) current scope and stores them back,
     // so the scope's suite afterwards holds all three keys.
     void reloadForScope();
-
-    // The per-account suite of the current scope.
-    static UserDefaults &scopedDefaults();
 
 signals:
     void themeChanged(AppTheme theme);

@@ -1,3 +1,4 @@
+#include "core/AccountScope.h"
 #include "core/Color.h"
 #include "core/Palette.h"
 #include "core/Theme.h"
@@ -49,7 +50,7 @@ const std::map<AppTextSize, std::pair<QString, QString>> sizeTexts = {
 
 void storeScoped(const char *key, const QString &value)
 {
-    ThemeStore::scopedDefaults().setValue(QString::fromLatin1(key), value);
+    scopedDefaults().setValue(QString::fromLatin1(key), value);
 }
 
 TEST(Palette, every_theme_matches_the_table)
@@ -173,8 +174,8 @@ TEST(ThemeStore, fresh_profile_loads_fallbacks_and_writes_nothing)
     EXPECT_EQ(store.theme(), AppTheme::matrix);
     EXPECT_EQ(store.font(), AppFont::systemMono);
     EXPECT_EQ(store.textSize(), AppTextSize::medium);
-    EXPECT_TRUE(ThemeStore::scopedDefaults().keys().isEmpty());
-    EXPECT_EQ(ThemeStore::scopedDefaults().name(), QStringLiteral("scope.guest"));
+    EXPECT_TRUE(scopedDefaults().keys().isEmpty());
+    EXPECT_EQ(scopedDefaults().name(), QStringLiteral("scope.guest"));
 }
 
 TEST(ThemeStore, assignments_persist_across_a_restart)
@@ -191,7 +192,7 @@ TEST(ThemeStore, assignments_persist_across_a_restart)
         EXPECT_EQ(anySpy.count(), 3);
         EXPECT_EQ(store.palette(), Palette::forTheme(AppTheme::amber));
     }
-    EXPECT_EQ(ThemeStore::scopedDefaults().value(QStringLiteral("appearance.theme")), QStringLiteral("amber"));
+    EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.theme")), QStringLiteral("amber"));
 
     UserDefaults::reopenAllForTesting();
     ThemeStore restarted;
@@ -204,8 +205,8 @@ TEST(ThemeStore, assigning_an_unchanged_value_still_stores_it)
 {
     ThemeStore store;
     store.setFont(AppFont::systemMono);
-    EXPECT_EQ(ThemeStore::scopedDefaults().value(QStringLiteral("appearance.font")), QStringLiteral("systemMono"));
-    EXPECT_FALSE(ThemeStore::scopedDefaults().contains(QStringLiteral("appearance.theme")));
+    EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.font")), QStringLiteral("systemMono"));
+    EXPECT_FALSE(scopedDefaults().contains(QStringLiteral("appearance.theme")));
 }
 
 TEST(ThemeStore, header_gradient_runs_from_start_to_end)
@@ -218,6 +219,30 @@ TEST(ThemeStore, header_gradient_runs_from_start_to_end)
     EXPECT_EQ(gradient.stops().last().second, Color::fromHex(QStringLiteral("#134e6f")));
     EXPECT_LT(gradient.start().x(), gradient.finalStop().x());
     EXPECT_EQ(gradient.start().y(), gradient.finalStop().y());
+}
+
+TEST(ThemeStore, scope_change_reloads_and_writes_the_new_scope)
+{
+    ThemeStore store;
+    store.setTheme(AppTheme::light);
+    store.setTextSize(AppTextSize::large);
+    QSignalSpy themeSpy(&store, &ThemeStore::themeChanged);
+
+    setActiveAccountScope(QStringLiteral("acct-7"));
+
+    EXPECT_EQ(themeSpy.count(), 1);
+    EXPECT_EQ(store.theme(), AppTheme::matrix);
+    EXPECT_EQ(store.textSize(), AppTextSize::medium);
+    UserDefaults &suite = UserDefaults::suite(QStringLiteral("scope.acct-7"));
+    EXPECT_EQ(suite.value(QStringLiteral("appearance.theme")), QStringLiteral("matrix"));
+    EXPECT_EQ(suite.value(QStringLiteral("appearance.font")), QStringLiteral("systemMono"));
+    EXPECT_EQ(suite.value(QStringLiteral("appearance.textSize")), QStringLiteral("medium"));
+    EXPECT_EQ(themeCSSRootBlock(), themeCSSRootBlock(AppTheme::matrix, AppFont::systemMono, AppTextSize::medium));
+
+    setActiveAccountScope(QString());
+    EXPECT_EQ(store.theme(), AppTheme::light);
+    EXPECT_EQ(store.textSize(), AppTextSize::large);
+    EXPECT_EQ(appearanceKey(), QStringLiteral("light-systemMono-large"));
 }
 
 } // namespace
