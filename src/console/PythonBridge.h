@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include <sys/types.h>
+
+// The only road to the agent runtime: one long-lived python3 child running
+// the runtime's entry script, spoken to over two pipes with length frames
+// (the decimal byte count, a line feed, that many UTF-8 bytes) in both
+// directions. The child's first frame must be "__READY__".
+//
+// run() may be called from any thread. Requests are served one at a time in
+// the order they arrive, launch and handshake included; there is no time-out.
+// Every failure comes back as text that begins "python3: ", the child is
+// terminated, and the next request starts a new one (generation + 1).
+//
+// The child is started with posix_spawn on raw pipes rather than QProcess,
+// which is bound to the thread that made it. Snippets are never logged: they
+// carry keys and passwords.
+class PythonBridge
+{
+public:
+    static constexpr auto ReadyFrame = "__READY__";
+    static constexpr auto FailurePrefix = "python3: ";
+    static constexpr auto Unavailable = "python3: interpreter unavailable";
+    static constexpr auto PipeClosed = "interpreter pipe closed";
+    static constexpr auto Exited = "interpreter exited";
+    static constexpr auto ProtocolError = "protocol error";
+
+    // A reply header longer than this, or a count above MaxFrameBytes, is a
+    // protocol error rather than a reason to wait or allocate.
+    static constexpr int MaxHeaderBytes = 32;
+    static constexpr qint64 MaxFrameBytes = qint64(256) * 1024 * 1024;
+
+    // The application's one bridge, made on first use and never destroyed.
+    static PythonBridge &shared();
+
+    // A separate bridge with its own child (tests, benchmarks). Destroying it
+    // terminates its child.
+    PythonBridge();
+    ~PythonBridge();
+    PythonBridge(const PythonBridge &) = delete;
+    PythonBridge &operator=(const PythonBridge &) = delete;
+
+    // Runs Python source in the child and returns everything it printed.
+    // Blocks the calling thread; never call it on the window's thread.
+    QString run(const QString &code);
+
+    // Runs a Python file as the main module inside the same child with
+    // sys.argv = [path, arguments...]; sys.argv and sys.path are restored
+    // afterwards, and an exit request ends only the script.
+    QString runScript(const QString &path, const QStringList &arguments);
+
+    // The snippet runScript sends (exposed so callers and tests can see it).
+    static QString scriptSnippet(const QString &path, const QStringList &arguments);
+
+    // Number of children launched so far; readable without waiting.
+    qint64 generation() const { return m_generation.load(); }
+    // The current child's process id, or 0.
+    qint64 processId() const { return m_pid.load(); }
+    // Sends the interrupt signal to the current child, if any (stops a
+    // running notebook cell while another caller waits on the reply).
+    bool interrupt();
+
+    // Where the interpreter is looked for: the fixed candidates in order,
+    // then `command -v python3` in a login shell (skipped when empty).
+    void setInterpreterSearch(const QStringList &candidates, const QString &loginShell);
+    // The folder the child starts in, read at each launch. The default is the
+    // process-wide project root.
+    void setWorkingFolderProvider(std::function<QString()> provider);
+
+private:
+    class Ticket;
+    struct Failure
+    {
+        QString description;
+    };
+
+    bool ensureRunning();
+    bool launch(const QString &interpreter, const QString &agentDir, const QString &script);
+    std::optional<Failure> writeRequest(const QByteArray &body);
+    std::optional<Failure> readReply(QByteArray *body);
+    std::optional<Failure> readHeader(qint64 *count);
+    // Reads up to `wanted` bytes, from what is buffered first; 0 at end of stream.
+    qint64 readSome(char *into, qint64 wanted);
+    void stop();
+    bool childIsRunning();
+    std::optional<QString> findPython3() const;
+
+    // Requests are served in arrival order: a ticket per caller.
+    std::mutex m_queueMutex;
+    std::condition_variable m_turn;
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
+
+    std::atomic<qint64> m_generation{0};
+    std::atomic<pid_t> m_pid{0};
+    std::mutex m_pidMutex; // guards signalling against reaping
+    int m_toPy = -1;
+    int m_fromPy = -1;
+    bool m_didBoot = false;
+    QByteArray m_readBuffer;
+    qsizetype m_readPos = 0;
+
+    QStringList m_candidates;
+    QString m_loginShell;
+    std::function<QString()> m_workingFolder;
+};
+
+// Runs a snippet through the shared bridge on a worker thread and resumes the
+// caller with the reply; the caller's thread never waits.
+QCoro::Task<QString> runPythonAsync(QString code);
+QCoro::Task<QString> runPythonAsync(PythonBridge &bridge, QString code);

@@ -1,0 +1,160 @@
+#include "core/ChildEnvironment.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+struct ConsoleValues
+{
+    QMutex mutex;
+    QString projectHome;
+    QString workingFolder;
+};
+
+ConsoleValues &consoleValues()
+{
+    static ConsoleValues values;
+    return values;
+}
+
+// The directory the program started in; the program never changes it.
+const QString &startFolder()
+{
+    static const QString folder = QDir::currentPath();
+    return folder;
+}
+
+// Settings that make a project-side child read the user's own dot-files
+// rather than ones a cloned project might bring along.
+void shieldFromProjectDotFiles(QProcessEnvironment &env)
+{
+    env.insert(QStringLiteral("TMPDIR"), ChildEnvironment::tempFolder());
+    env.insert(QStringLiteral("TERM"), QString::fromLatin1(ChildEnvironment::TermValue));
+    env.insert(QStringLiteral("PYTHONNOUSERSITE"), QStringLiteral("1"));
+    // A ZDOTDIR or GIT_CONFIG_GLOBAL the user set already points at their own
+    // files; otherwise they are the real home's.
+    if (env.value(QStringLiteral("ZDOTDIR")).isEmpty())
+        env.insert(QStringLiteral("ZDOTDIR"), ChildEnvironment::realHome());
+    if (env.value(QStringLiteral("GIT_CONFIG_GLOBAL")).isEmpty())
+        env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), ChildEnvironment::realGitConfig());
+}
+
+} // namespace
+
+void ChildEnvironment::setProjectHome(const QString &folder)
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    values.projectHome = folder;
+}
+
+QString ChildEnvironment::projectHome()
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    return values.projectHome;
+}
+
+void ChildEnvironment::setWorkingFolder(const QString &folder)
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    values.workingFolder = folder;
+}
+
+QString ChildEnvironment::workingFolder()
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    if (!values.workingFolder.isEmpty())
+        return values.workingFolder;
+    if (!values.projectHome.isEmpty())
+        return values.projectHome;
+    return startFolder();
+}
+
+QString ChildEnvironment::realHome()
+{
+    return AppPaths::homeDir();
+}
+
+QString ChildEnvironment::tempFolder()
+{
+    static const QString folder = QDir::tempPath();
+    return folder;
+}
+
+QString ChildEnvironment::realGitConfig()
+{
+    const QString home = realHome();
+    const QString classic = home + QStringLiteral("/.gitconfig");
+    if (QFileInfo::exists(classic))
+        return classic;
+    // git's XDG location, used when the classic file is absent.
+    QString xdgConfig = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (xdgConfig.isEmpty())
+        xdgConfig = home + QStringLiteral("/.config");
+    const QString xdg = xdgConfig + QStringLiteral("/git/config");
+    return QFileInfo::exists(xdg) ? xdg : classic;
+}
+
+QProcessEnvironment ChildEnvironment::forProjectChild(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString childHome = home.isEmpty() ? projectHome() : home;
+    if (childHome.isEmpty())
+        childHome = realHome();
+    env.insert(QStringLiteral("HOME"), childHome);
+    shieldFromProjectDotFiles(env);
+    return env;
+}
+
+QProcessEnvironment ChildEnvironment::forAgentRuntime(const QString &agentDir, const QString &home)
+{
+    QProcessEnvironment env = forProjectChild(home);
+    env.remove(QStringLiteral("PYTHONPATH"));
+    env.insert(QStringLiteral("VANTLE_AGENT_DIR"), agentDir);
+    env.insert(QStringLiteral("VANTLE_LOCAL_SHELL"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    return env;
+}
+
+QProcessEnvironment ChildEnvironment::forUserTool()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), realHome());
+    env.insert(QStringLiteral("TMPDIR"), tempFolder());
+    env.insert(QStringLiteral("TERM"), QString::fromLatin1(TermValue));
+    return env;
+}
+
+std::vector<QByteArray> ChildEnvironment::toEntries(const QProcessEnvironment &environment)
+{
+    std::vector<QByteArray> entries;
+    const QStringList keys = environment.keys();
+    entries.reserve(size_t(keys.size()));
+    for (const QString &key : keys) {
+        // A name with "=" or a NUL anywhere cannot be passed on intact.
+        if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.contains(QChar(0)))
+            continue;
+        const QString value = environment.value(key);
+        if (value.contains(QChar(0)))
+            continue;
+        entries.push_back(key.toLocal8Bit() + '=' + value.toLocal8Bit());
+    }
+    return entries;
+}
+
+void ChildEnvironment::resetForTesting()
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    values.projectHome.clear();
+    values.workingFolder.clear();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <vector>
+
+// The one place that decides the environment of every child process.
+//
+// The program never changes its own environment: HOME, TMPDIR, TERM and the
+// working folder that the console holds "for the process" are kept here
+// instead, and each child gets them from the builder for its kind:
+//   - project-side children (the agent runtime, the console's shell fallback)
+//     see the project as HOME; ZDOTDIR, GIT_CONFIG_GLOBAL and
+//     PYTHONNOUSERSITE keep a cloned project's dot-files from running;
+//   - the user's own tools (git, gh) keep the real home so that their
+//     identity and sign-in work.
+// Everything here is thread-safe.
+class ChildEnvironment
+{
+public:
+    static constexpr auto TermValue = "xterm-256color";
+
+    // --- values the console sets for the process ---
+
+    // The HOME of project-side children (the console anchors it to the
+    // project root whenever the project changes). Empty: not anchored yet.
+    static void setProjectHome(const QString &folder);
+    static QString projectHome();
+
+    // The console's current directory, shared by every conversation.
+    // Empty: not set yet, workingFolder() then answers the project home or,
+    // failing that, the directory the program started in.
+    static void setWorkingFolder(const QString &folder);
+    static QString workingFolder();
+
+    // --- fixed facts, captured once ---
+
+    // The user's real home folder, as it was when the program started.
+    static QString realHome();
+    // The system's temporary folder, as it was when the program started.
+    static QString tempFolder();
+    // The git configuration file of the real home that git reads as global.
+    static QString realGitConfig();
+
+    // --- builders ---
+
+    // A project-side child: HOME is `home` when given, else projectHome(),
+    // else the real home.
+    static QProcessEnvironment forProjectChild(const QString &home = {});
+    // The agent runtime: a project-side child without PYTHONPATH, with the
+    // runtime's own variables (VANTLE_AGENT_DIR, VANTLE_LOCAL_SHELL,
+    // PYTHONDONTWRITEBYTECODE, PYTHONUNBUFFERED).
+    static QProcessEnvironment forAgentRuntime(const QString &agentDir, const QString &home = {});
+    // git, gh and other tools of the user: the real HOME.
+    static QProcessEnvironment forUserTool();
+
+    // "NAME=value" entries for exec-style launches.
+    static std::vector<QByteArray> toEntries(const QProcessEnvironment &environment);
+
+    // Forgets the console's values (tests only).
+    static void resetForTesting();
+};
