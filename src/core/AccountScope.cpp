@@ -1,10 +1,12 @@
 #include "core/AccountScope.h"
 
+#include "core/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 AccountScope::AccountScope()
@@ -93,4 +95,66 @@ QStringList legacySecretNames()
             QStringLiteral("moonshot"),   QStringLiteral("huggingface"), QStringLiteral("ibm"),
             QStringLiteral("ollama"),     QStringLiteral("mlx"),       QStringLiteral("airllm"),
             QStringLiteral("edge"),       QStringLiteral("github_token")};
+}
+
+namespace {
+
+bool staysAppWide(const QString &key)
+{
+    static const QStringList prefixes = {QStringLiteral("remote."), QStringLiteral("relay."),
+                                         QStringLiteral("account."), QStringLiteral("project."),
+                                         QStringLiteral("Apple"), QStringLiteral("NS"), QStringLiteral("com.apple")};
+    for (const QString &prefix : prefixes) {
+        if (key.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void migrateLegacyAccountData(const QStringList &names)
+{
+    UserDefaults &standard = UserDefaults::standard();
+    if (standard.value(QString::fromLatin1(LegacyMigratedKey), false).toBool())
+        return;
+
+    const QString legacyFolder = AppPaths::documentsDir() + QLatin1Char('/') + QString::fromLatin1(LegacyProjectFolderName);
+    const QString destination = accountScopeDirectory() + QStringLiteral("/project");
+    if (QFileInfo::exists(legacyFolder) && !QFileInfo::exists(destination))
+        QDir().rename(legacyFolder, destination); // a failed move leaves the folder where it was
+
+    for (const QString &name : names) {
+        if (const auto value = readSecret(name))
+            writeSecret(*value, scopedSecretName(name));
+    }
+
+    UserDefaults &scoped = scopedDefaults();
+    for (const QString &key : standard.keys()) {
+        if (!staysAppWide(key))
+            scoped.setValue(key, standard.value(key));
+    }
+
+    standard.setValue(QString::fromLatin1(LegacyMigratedKey), true);
+}
+
+QStringList startupLegacyKeychainNames()
+{
+    QStringList names;
+    for (const QString &name : legacySecretNames())
+        names.append(scopedSecretName(name));
+    names.append(scopedSecretName(QStringLiteral("orvane_uxo_key")));
+    names.append(QStringLiteral("relay.token"));
+    return names;
+}
+
+void prepareAccountsAndSecretsAtStartup()
+{
+    UserDefaults &standard = UserDefaults::standard();
+    const QString accountId = standard.value(QStringLiteral("relay.accountId")).toString();
+    if (!accountId.isEmpty())
+        standard.setValue(QString::fromLatin1(ActiveScopeKey), accountId); // no store exists yet to tell
+    migrateLegacyAccountData(legacySecretNames());
+    migrateFileSecretsToKeychain();
+    migrateLegacyKeychainItems(startupLegacyKeychainNames());
 }

@@ -64,3 +64,12 @@ QStringList legacySecretNames();
 
 // Moves data from before accounts existed into the active scope, once.
 void migrateLegacyAccountData(const QStringList &names);
+
+// The start-up steps for accounts and secrets, before any store exists: the
+// relay account id becomes the active scope (no announcement), then the
+// one-time legacy migration, then the moves of secrets out of the private
+// files and out of the legacy keychain.
+void prepareAccountsAndSecretsAtStartup();
+// The names the legacy keychain move asks for: the legacy names and
+// "orvane_uxo_key" under the active scope, then "relay.token".
+QStringList startupLegacyKeychainNames();

@@ -1,0 +1,208 @@
+#include "core/SecretStore.h"
+
+#include "core/AppLog.h"
+#include "platform/LegacyKeychain.h"
+#include "platform/SecretFileStore.h"
+#include "platform/SecretServiceKeychain.h"
+
+#include <QMutex>
+#include <QStringDecoder>
+#include <QUuid>
+
+namespace {
+
+QMutex backendsMutex;
+std::shared_ptr<KeychainBackend> keychainOverride;
+std::shared_ptr<KeychainBackend> legacyOverride;
+
+std::optional<QString> decodeUtf8(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt; // not text: counts as missing
+    return text;
+}
+
+// The legacy keychain never prompts: interaction is off around every call.
+class InteractionOff
+{
+public:
+    explicit InteractionOff(KeychainBackend &legacy)
+        : m_legacy(legacy)
+    {
+        m_legacy.setUserInteractionAllowed(false);
+    }
+    ~InteractionOff() { m_legacy.setUserInteractionAllowed(true); }
+
+private:
+    KeychainBackend &m_legacy;
+};
+
+std::optional<QByteArray> readLegacy(KeychainBackend &legacy, const QString &name)
+{
+    InteractionOff off(legacy);
+    return legacy.read(name);
+}
+
+void deleteLegacy(KeychainBackend &legacy, const QString &name)
+{
+    InteractionOff off(legacy);
+    legacy.remove(name);
+}
+
+} // namespace
+
+std::shared_ptr<KeychainBackend> SecretStore::keychain()
+{
+    QMutexLocker lock(&backendsMutex);
+    if (keychainOverride)
+        return keychainOverride;
+    // One for the life of the process; its worker thread must outlive every caller.
+    static auto *real = new std::shared_ptr<KeychainBackend>(
+        std::make_shared<SecretServiceKeychain>(QString::fromLatin1(SecretServiceName)));
+    return *real;
+}
+
+std::shared_ptr<KeychainBackend> SecretStore::legacyKeychain()
+{
+    QMutexLocker lock(&backendsMutex);
+    if (legacyOverride)
+        return legacyOverride;
+    static auto *real = new std::shared_ptr<KeychainBackend>(std::make_shared<LegacyKeychain>());
+    return *real;
+}
+
+void SecretStore::setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,
+                                         std::shared_ptr<KeychainBackend> legacy)
+{
+    QMutexLocker lock(&backendsMutex);
+    keychainOverride = std::move(keychain);
+    legacyOverride = std::move(legacy);
+}
+
+QString secretsDirectory()
+{
+    return SecretFileStore::directory();
+}
+
+std::optional<QString> readSecret(const QString &name)
+{
+    const auto keychain = SecretStore::keychain();
+    if (auto value = decodeUtf8(keychain->read(name)))
+        return value;
+    auto value = decodeUtf8(SecretFileStore::read(name));
+    if (!value)
+        value = decodeUtf8(readLegacy(*SecretStore::legacyKeychain(), name));
+    if (!value)
+        return std::nullopt;
+    writeSecret(*value, name); // back into the keychain when it takes it
+    return value;
+}
+
+bool writeSecret(const QString &value, const QString &name)
+{
+    const auto keychain = SecretStore::keychain();
+    const auto legacy = SecretStore::legacyKeychain();
+    const QByteArray bytes = value.toUtf8();
+
+    keychain->remove(name);
+    if (keychain->add(name, bytes)) {
+        const auto stored = keychain->read(name);
+        if (stored && *stored == bytes) {
+            SecretFileStore::remove(name);
+            deleteLegacy(*legacy, name);
+        }
+        return true;
+    }
+
+    bool inLegacy = false;
+    {
+        InteractionOff off(*legacy);
+        legacy->remove(name);
+        inLegacy = legacy->add(name, bytes);
+    }
+    if (inLegacy) {
+        SecretFileStore::remove(name);
+        return true;
+    }
+    SecretFileStore::write(name, bytes);
+    return false;
+}
+
+bool deleteSecret(const QString &name)
+{
+    SecretStore::keychain()->remove(name);
+    deleteLegacy(*SecretStore::legacyKeychain(), name);
+    SecretFileStore::remove(name);
+    return true;
+}
+
+QString secretStorageLabel()
+{
+    const QString probe = QString::fromLatin1(ProbeSecretPrefix)
+                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
+    const QString word = QStringLiteral("probe");
+    const bool stored = writeSecret(word, probe);
+    const auto readBack = readSecret(probe);
+    deleteSecret(probe);
+    if (readBack != word)
+        return QString::fromLatin1(StorageLabelUnavailable);
+    return QString::fromLatin1(stored ? StorageLabelKeychain : StorageLabelFile);
+}
+
+int migrateFileSecretsToKeychain()
+{
+    const auto names = SecretFileStore::names();
+    if (!names)
+        return 0;
+    int moved = 0;
+    for (const QString &name : *names) {
+        const auto text = decodeUtf8(SecretFileStore::read(name));
+        if (!text || text->isEmpty())
+            continue;
+        if (!writeSecret(*text, name))
+            continue;
+        if (readSecret(name) == *text) {
+            SecretFileStore::remove(name);
+            ++moved;
+        }
+    }
+    if (moved > 0)
+        appLog(QStringLiteral("🔑 Moved %1 secret(s) from the file store into the keychain").arg(moved));
+    return moved;
+}
+
+void migrateLegacyKeychainItems(const QStringList &names)
+{
+    const auto keychain = SecretStore::keychain();
+    const auto legacy = SecretStore::legacyKeychain();
+    int moved = 0;
+    for (const QString &name : names) {
+        if (keychain->read(name))
+            continue; // the keychain's value wins; the legacy copy stays
+        const auto value = readLegacy(*legacy, name);
+        if (!value || value->isEmpty())
+            continue;
+        if (!keychain->add(name, *value))
+            continue;
+        if (keychain->read(name) != *value)
+            continue;
+        deleteLegacy(*legacy, name);
+        ++moved;
+    }
+
+    QStringList leftovers;
+    {
+        InteractionOff off(*legacy);
+        leftovers = legacy->accounts();
+    }
+    for (const QString &account : leftovers) {
+        if (account.startsWith(QLatin1String(ProbeSecretPrefix)) || account.startsWith(QLatin1String(SelftestSecretPrefix)))
+            deleteLegacy(*legacy, account);
+    }
+    if (moved > 0)
+        appLog(QStringLiteral("🔑 Moved %1 secret(s) from the legacy keychain into the data-protection keychain").arg(moved));
+}

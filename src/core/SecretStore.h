@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class KeychainBackend;
+
+// Every secret of the program (API keys, tokens, passwords) is a UTF-8 string
+// stored under a name through the functions below. Its home is the desktop's
+// Secret Service ("the keychain"); the legacy keychain (empty on this platform)
+// and a private 0600 file are fallbacks, and a value a read finds in a fallback
+// is moved back to the keychain. The functions are synchronous, keep no state
+// and may be called from any thread. Values never reach a log line or an
+// error text. Callers put the account scope into the name (scopedSecretName).
+
+inline constexpr auto SecretServiceName = "com.quorin.vantleagent.apikeys";
+inline constexpr auto StorageLabelKeychain = "Keychain";
+inline constexpr auto StorageLabelFile = "Local file (0600)";
+inline constexpr auto StorageLabelUnavailable = "unavailable";
+inline constexpr auto ProbeSecretPrefix = "__probe_";
+inline constexpr auto SelftestSecretPrefix = "__selftest_";
+
+// The value, or none when no store holds it.
+std::optional<QString> readSecret(const QString &name);
+// True when a keychain took the value; false when it went only to the private
+// file, or nowhere.
+bool writeSecret(const QString &value, const QString &name);
+// Removes the secret from every store; always true.
+bool deleteSecret(const QString &name);
+// Where secrets end up: "Keychain", "Local file (0600)" or "unavailable".
+QString secretStorageLabel();
+// Moves the private files' secrets into the keychain; the number moved.
+int migrateFileSecretsToKeychain();
+// Moves the named items out of the legacy keychain and drops probe leftovers there.
+void migrateLegacyKeychainItems(const QStringList &names);
+// The private fallback folder (created 0700).
+QString secretsDirectory();
+
+// Which keychains the functions above use.
+class SecretStore
+{
+public:
+    // The Secret Service ("data-protection keychain").
+    static std::shared_ptr<KeychainBackend> keychain();
+    // The legacy keychain: holds nothing on this platform.
+    static std::shared_ptr<KeychainBackend> legacyKeychain();
+
+    // Replaces the keychains; pass null to restore the real ones (tests only).
+    static void setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,
+                                       std::shared_ptr<KeychainBackend> legacy);
+};

@@ -1,0 +1,250 @@
+#include "platform/SecretServiceKeychain.h"
+
+// glib's headers use "signals" as a field name; Qt's keyword macro must not see them.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const SecretSchema *schema()
+{
+    static const SecretSchema made = {
+        SecretServiceKeychain::SchemaName,
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &made;
+}
+
+// One asynchronous call: the waiting caller and the completion callback share it,
+// so a callback that arrives after the caller gave up touches nothing freed.
+template<typename Result>
+struct Pending
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    Result result{};
+    GCancellable *cancellable = g_cancellable_new();
+
+    ~Pending() { g_object_unref(cancellable); }
+
+    void complete(Result value)
+    {
+        {
+            std::lock_guard lock(mutex);
+            result = std::move(value);
+            done = true;
+        }
+        finished.notify_all();
+    }
+};
+
+template<typename Result>
+using PendingPtr = std::shared_ptr<Pending<Result>>;
+
+// Holds a reference to the call for the library's callback; freed in the callback.
+template<typename Result>
+gpointer hold(const PendingPtr<Result> &pending)
+{
+    return new PendingPtr<Result>(pending);
+}
+
+template<typename Result>
+PendingPtr<Result> release(gpointer data)
+{
+    auto *held = static_cast<PendingPtr<Result> *>(data);
+    PendingPtr<Result> pending = *held;
+    delete held;
+    return pending;
+}
+
+GHashTable *attributesFor(const QByteArray &service, const QByteArray *account)
+{
+    GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char *>("service"), const_cast<char *>(service.constData()));
+    if (account)
+        g_hash_table_insert(attributes, const_cast<char *>("account"), const_cast<char *>(account->constData()));
+    return attributes;
+}
+
+} // namespace
+
+struct SecretServiceKeychain::Worker
+{
+    QByteArray service;
+    std::chrono::milliseconds timeout;
+    GMainContext *context = g_main_context_new();
+    GMainLoop *loop = g_main_loop_new(context, FALSE);
+    std::thread thread;
+    std::mutex stateMutex;
+    std::chrono::steady_clock::time_point unreachableUntil{};
+
+    Worker(QByteArray serviceName, std::chrono::milliseconds limit)
+        : service(std::move(serviceName))
+        , timeout(limit)
+    {
+        thread = std::thread([this] {
+            // Callbacks of calls started on this thread come back to this context.
+            g_main_context_push_thread_default(context);
+            g_main_loop_run(loop);
+            g_main_context_pop_thread_default(context);
+        });
+    }
+
+    ~Worker()
+    {
+        g_main_loop_quit(loop);
+        thread.join();
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+    }
+
+    // Starts `begin` on the worker thread and waits for its result, at most `timeout`.
+    template<typename Result>
+    std::optional<Result> run(std::function<void(const PendingPtr<Result> &)> begin)
+    {
+        {
+            std::lock_guard lock(stateMutex);
+            if (std::chrono::steady_clock::now() < unreachableUntil)
+                return std::nullopt;
+        }
+        auto pending = std::make_shared<Pending<Result>>();
+        auto *job = new std::function<void()>([begin = std::move(begin), pending] { begin(pending); });
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()> *>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            job, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+
+        std::unique_lock lock(pending->mutex);
+        if (pending->finished.wait_for(lock, timeout, [&] { return pending->done; }))
+            return std::move(pending->result);
+        lock.unlock();
+        // A prompt or a silent bus: give up, and do not wait on the service again for a while.
+        g_cancellable_cancel(pending->cancellable);
+        std::lock_guard stateLock(stateMutex);
+        unreachableUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        return std::nullopt;
+    }
+};
+
+SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milliseconds timeout)
+    : d(std::make_unique<Worker>(service.toUtf8(), timeout))
+{
+}
+
+SecretServiceKeychain::~SecretServiceKeychain() = default;
+
+std::optional<QByteArray> SecretServiceKeychain::read(const QString &account)
+{
+    const QByteArray name = account.toUtf8();
+    using Result = std::optional<QByteArray>;
+    const auto result = d->run<Result>([this, name](const PendingPtr<Result> &pending) {
+        GHashTable *attributes = attributesFor(d->service, &name);
+        secret_password_lookupv(
+            schema(), attributes, pending->cancellable,
+            [](GObject *, GAsyncResult *async, gpointer data) {
+                auto call = release<Result>(data);
+                GError *error = nullptr;
+                SecretValue *value = secret_password_lookup_binary_finish(async, &error);
+                g_clear_error(&error); // never logged: the message may name the item
+                if (!value) {
+                    call->complete(std::nullopt);
+                    return;
+                }
+                gsize length = 0;
+                const gchar *bytes = secret_value_get(value, &length);
+                QByteArray copy(bytes, qsizetype(length));
+                secret_value_unref(value);
+                call->complete(std::move(copy));
+            },
+            hold(pending));
+        g_hash_table_unref(attributes);
+    });
+    return result ? *result : std::nullopt;
+}
+
+bool SecretServiceKeychain::add(const QString &account, const QByteArray &data)
+{
+    const QByteArray name = account.toUtf8();
+    const QByteArray label = QByteArrayLiteral("Vantle Agent: ") + name;
+    const auto result = d->run<bool>([this, name, label, data](const PendingPtr<bool> &pending) {
+        GHashTable *attributes = attributesFor(d->service, &name);
+        SecretValue *value = secret_value_new(data.constData(), gssize(data.size()), "text/plain");
+        secret_password_storev_binary(
+            schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(), value, pending->cancellable,
+            [](GObject *, GAsyncResult *async, gpointer userData) {
+                auto call = release<bool>(userData);
+                GError *error = nullptr;
+                const bool stored = secret_password_store_finish(async, &error);
+                g_clear_error(&error);
+                call->complete(stored);
+            },
+            hold(pending));
+        secret_value_unref(value);
+        g_hash_table_unref(attributes);
+    });
+    return result.value_or(false);
+}
+
+bool SecretServiceKeychain::remove(const QString &account)
+{
+    const QByteArray name = account.toUtf8();
+    const auto result = d->run<bool>([this, name](const PendingPtr<bool> &pending) {
+        GHashTable *attributes = attributesFor(d->service, &name);
+        secret_password_clearv(
+            schema(), attributes, pending->cancellable,
+            [](GObject *, GAsyncResult *async, gpointer data) {
+                auto call = release<bool>(data);
+                GError *error = nullptr;
+                const bool removed = secret_password_clear_finish(async, &error);
+                g_clear_error(&error);
+                call->complete(removed);
+            },
+            hold(pending));
+        g_hash_table_unref(attributes);
+    });
+    return result.value_or(false);
+}
+
+QStringList SecretServiceKeychain::accounts()
+{
+    const auto result = d->run<QStringList>([this](const PendingPtr<QStringList> &pending) {
+        GHashTable *attributes = attributesFor(d->service, nullptr);
+        secret_password_searchv(
+            schema(), attributes, SECRET_SEARCH_ALL, pending->cancellable,
+            [](GObject *, GAsyncResult *async, gpointer data) {
+                auto call = release<QStringList>(data);
+                GError *error = nullptr;
+                GList *items = secret_password_search_finish(async, &error);
+                g_clear_error(&error);
+                QStringList names;
+                for (GList *it = items; it; it = it->next) {
+                    GHashTable *found = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(it->data));
+                    if (const auto *account = static_cast<const char *>(g_hash_table_lookup(found, "account")))
+                        names.append(QString::fromUtf8(account));
+                    g_hash_table_unref(found);
+                }
+                g_list_free_full(items, g_object_unref);
+                call->complete(std::move(names));
+            },
+            hold(pending));
+        g_hash_table_unref(attributes);
+    });
+    return result.value_or(QStringList());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/KeychainBackend.h"
+
+#include <chrono>
+#include <memory>
+
+// The desktop's Secret Service (gnome-keyring and the like) through libsecret.
+// Items carry the attributes "service" and "account". Every call is made
+// asynchronously on a private thread with its own GLib main context and waited
+// for at most `timeout`: a keyring that shows a password prompt or a bus that
+// never answers is cancelled instead of blocking the caller. After a call
+// times out the service counts as unreachable for a short while, so that a
+// burst of calls does not wait again and again.
+class SecretServiceKeychain : public KeychainBackend
+{
+public:
+    explicit SecretServiceKeychain(QString service,
+                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    ~SecretServiceKeychain() override;
+    SecretServiceKeychain(const SecretServiceKeychain &) = delete;
+    SecretServiceKeychain &operator=(const SecretServiceKeychain &) = delete;
+
+    std::optional<QByteArray> read(const QString &account) override;
+    bool add(const QString &account, const QByteArray &data) override;
+    bool remove(const QString &account) override;
+    QStringList accounts() override;
+
+    static constexpr auto SchemaName = "com.quorin.vantleagent.GenericPassword";
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> d;
+};
