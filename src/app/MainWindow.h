@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
-// The one window of the application.
+class ContentView;
+
+// The one window of the application: the root content and the menus.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -10,6 +12,13 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int DefaultWidth = 1180;
     static constexpr int DefaultHeight = 820;
+    static constexpr int MinimumWidth = 900;
+    static constexpr int MinimumHeight = 600;
 
     explicit MainWindow(QWidget *parent = nullptr);
+
+    ContentView *contentView() const { return m_content; }
+
+private:
+    ContentView *m_content;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/MacRootView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MacRootView;
+class QStackedLayout;
+
+// The whole content of the window: the main window when the user is signed
+// in or chose to go on without an account, the sign-in page otherwise.
+// Switching replaces the other view entirely.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentView(QWidget *parent = nullptr);
+
+    MacRootView *rootView() const { return m_root; }
+    QWidget *signInView() const { return m_signIn; }
+
+private:
+    void chooseContent();
+    QWidget *makeSignInPage();
+
+    QStackedLayout *m_stack;
+    QPointer<MacRootView> m_root;
+    QPointer<QWidget> m_signIn;
+};

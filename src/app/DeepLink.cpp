@@ -1,0 +1,77 @@
+#include "app/DeepLink.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr auto WebsiteKey = "app.websiteURL";
+constexpr auto DefaultWebsite = "https://vantleagent.app";
+
+std::optional<DeepLinkTarget> targetForWord(const QString &word)
+{
+    const QString w = word.toLower();
+    if (w == QLatin1String("terminal") || w == QLatin1String("chat"))
+        return DeepLinkTarget::conversation;
+    if (w == QLatin1String("preview"))
+        return DeepLinkTarget::preview;
+    if (w == QLatin1String("design"))
+        return DeepLinkTarget::design;
+    if (w == QLatin1String("files"))
+        return DeepLinkTarget::files;
+    if (w == QLatin1String("settings"))
+        return DeepLinkTarget::settings;
+    if (w == QLatin1String("notebook") || w == QLatin1String("notebooks"))
+        return DeepLinkTarget::notebook;
+    return std::nullopt;
+}
+
+QStringList pathComponents(const QUrl &url)
+{
+    return url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString makerWebsite()
+{
+    return UserDefaults::standard().value(QString::fromLatin1(WebsiteKey), QString::fromLatin1(DefaultWebsite)).toString();
+}
+
+QString makerWebDomain()
+{
+    return QUrl(makerWebsite()).host().toLower().remove(QRegularExpression(QStringLiteral("^www\\.")));
+}
+
+std::optional<DeepLinkTarget> parseDeepLink(const QUrl &url)
+{
+    if (url.scheme().toLower() == QLatin1String(AppURLScheme)) {
+        if (!url.host().isEmpty())
+            return targetForWord(url.host());
+        const QStringList components = pathComponents(url);
+        if (components.isEmpty())
+            return std::nullopt;
+        return targetForWord(components.first());
+    }
+    const QString domain = makerWebDomain();
+    if (url.host().isEmpty() || domain.isEmpty() || !url.host().toLower().endsWith(domain))
+        return std::nullopt;
+    const QStringList components = pathComponents(url);
+    if (!components.contains(QStringLiteral("open")))
+        return std::nullopt;
+    return targetForWord(QFileInfo(components.last()).completeBaseName());
+}
+
+int tabForDeepLink(DeepLinkTarget target)
+{
+    switch (target) {
+    case DeepLinkTarget::conversation: return 0;
+    case DeepLinkTarget::preview: return 1;
+    case DeepLinkTarget::design: return 2;
+    case DeepLinkTarget::files: return 3;
+    case DeepLinkTarget::settings: return 4;
+    case DeepLinkTarget::notebook: return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "app/MacRootView.h"
+
+#include "app/MainWindowModel.h"
+#include "app/PlaceholderScreen.h"
+#include "app/RouteRail.h"
+#include "core/AppRouter.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ContentPage { ConversationPage, PreviewPage, DesignPage, SettingsPage, FileTabPage };
+const MacPanel panelOrder[] = {MacPanel::files, MacPanel::sourceControl, MacPanel::devices, MacPanel::assets};
+
+} // namespace
+
+MacRootView::MacRootView(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new MainWindowModel(AppRouter::shared(), this))
+{
+    setObjectName(QStringLiteral("macRootView"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new RouteRail(*m_model, this));
+
+    m_horizontal = new QSplitter(Qt::Horizontal, this);
+    m_horizontal->setObjectName(QStringLiteral("panelSplitter"));
+    m_horizontal->setChildrenCollapsible(false);
+    outer->addWidget(m_horizontal, 1);
+
+    m_panelStack = new QStackedWidget(m_horizontal);
+    m_panelStack->setObjectName(QStringLiteral("sidePanel"));
+    m_panelStack->setMinimumWidth(int(MainWindowModel::MinPanelWidth));
+    m_panelStack->setMaximumWidth(int(MainWindowModel::MaxPanelWidth));
+    for (auto [panel, name] : {std::pair{MacPanel::files, tr("Files")}, {MacPanel::sourceControl, tr("Source Control")},
+                               {MacPanel::devices, tr("Devices")}, {MacPanel::assets, tr("Assets")}}) {
+        Q_UNUSED(panel);
+        m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
+    }
+    m_horizontal->addWidget(m_panelStack);
+
+    m_vertical = new QSplitter(Qt::Vertical, m_horizontal);
+    m_vertical->setObjectName(QStringLiteral("terminalSplitter"));
+    m_vertical->setChildrenCollapsible(false);
+    m_horizontal->addWidget(m_vertical);
+    m_horizontal->setStretchFactor(1, 1);
+
+    auto *column = new QWidget(m_vertical);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_fileTabs = new QTabBar(column);
+    m_fileTabs->setObjectName(QStringLiteral("fileTabs"));
+    m_fileTabs->setTabsClosable(true);
+    m_fileTabs->setExpanding(false);
+    columnLayout->addWidget(m_fileTabs);
+    m_contentStack = new QStackedWidget(column);
+    m_contentStack->setObjectName(QStringLiteral("content"));
+    m_contentStack->setMinimumSize(560, 480);
+    for (const QString &name : {tr("Conversation"), tr("Preview"), tr("Design"), tr("Settings"), tr("File")})
+        m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
+    columnLayout->addWidget(m_contentStack, 1);
+    m_vertical->addWidget(column);
+
+    m_terminal = new PlaceholderScreen(tr("Terminal"), m_vertical);
+    m_terminal->setMinimumHeight(int(MainWindowModel::MinTerminalHeight));
+    m_terminal->setMaximumHeight(int(MainWindowModel::MaxTerminalHeight));
+    m_vertical->addWidget(m_terminal);
+    m_vertical->setStretchFactor(0, 1);
+
+    connect(m_horizontal, &QSplitter::splitterMoved, this, [this] {
+        if (!m_panelStack->isHidden())
+            m_model->setPanelWidth(m_panelStack->width());
+    });
+    connect(m_vertical, &QSplitter::splitterMoved, this, [this] {
+        if (!m_terminal->isHidden())
+            m_model->setTerminalHeight(m_terminal->height());
+    });
+    connect(m_fileTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index < m_model->openFiles().size())
+            m_model->setActiveFileTabID(m_model->openFiles().at(index).id);
+    });
+    connect(m_fileTabs, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (index >= 0 && index < m_model->openFiles().size())
+            m_model->closeFile(m_model->openFiles().at(index).id);
+    });
+    connect(m_model, &MainWindowModel::contentChanged, this, &MacRootView::showContent);
+    connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
+    connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
+    connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
+
+    showFileTabs();
+    showPanel();
+    showTerminal();
+    showContent();
+}
+
+void MacRootView::showContent()
+{
+    using Content = MainWindowModel::Content;
+    switch (m_model->content()) {
+    case Content::fileTab: m_contentStack->setCurrentIndex(FileTabPage); break;
+    case Content::preview: m_contentStack->setCurrentIndex(PreviewPage); break;
+    case Content::design: m_contentStack->setCurrentIndex(DesignPage); break;
+    case Content::settings: m_contentStack->setCurrentIndex(SettingsPage); break;
+    case Content::conversation: m_contentStack->setCurrentIndex(ConversationPage); break;
+    }
+}
+
+void MacRootView::showPanel()
+{
+    const auto panel = m_model->panel();
+    m_panelStack->setVisible(panel.has_value());
+    if (!panel)
+        return;
+    m_panelStack->setCurrentIndex(int(std::find(std::begin(panelOrder), std::end(panelOrder), *panel) - std::begin(panelOrder)));
+    const int width = int(m_model->panelWidth());
+    m_horizontal->setSizes({width, qMax(1, m_horizontal->width() - width)});
+}
+
+void MacRootView::showTerminal()
+{
+    m_terminal->setVisible(m_model->terminalOpen());
+    if (!m_model->terminalOpen())
+        return;
+    const int height = int(m_model->terminalHeight());
+    m_vertical->setSizes({qMax(1, m_vertical->height() - height), height});
+}
+
+void MacRootView::showFileTabs()
+{
+    const QSignalBlocker blocker(m_fileTabs);
+    while (m_fileTabs->count() > 0)
+        m_fileTabs->removeTab(0);
+    for (const OpenFileTab &tab : m_model->openFiles())
+        m_fileTabs->addTab(QFileInfo(tab.url.toLocalFile()).fileName());
+    m_fileTabs->setVisible(!m_model->openFiles().isEmpty());
+}
+
+QWidget *MacRootView::currentContent() const
+{
+    return m_contentStack->currentWidget();
+}
+
+QWidget *MacRootView::currentPanel() const
+{
+    return !m_panelStack->isHidden() ? m_panelStack->currentWidget() : nullptr;
+}

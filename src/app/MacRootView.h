@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class MainWindowModel;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+
+// The main window's content once the user is signed in or skipped sign-in:
+// the route rail, an optional side panel, and the main column with file tabs,
+// the current route's screen and the terminal.
+class MacRootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MacRootView(QWidget *parent = nullptr);
+
+    MainWindowModel &model() { return *m_model; }
+    // The widget shown in the main column right now.
+    QWidget *currentContent() const;
+    QWidget *currentPanel() const;
+
+private:
+    void showContent();
+    void showPanel();
+    void showTerminal();
+    void showFileTabs();
+
+    MainWindowModel *m_model;
+    QSplitter *m_horizontal;
+    QStackedWidget *m_panelStack;
+    QSplitter *m_vertical;
+    QTabBar *m_fileTabs;
+    QStackedWidget *m_contentStack;
+    QWidget *m_terminal;
+};

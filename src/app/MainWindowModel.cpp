@@ -1,0 +1,178 @@
+#include "app/MainWindowModel.h"
+
+#include "core/AppRouter.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
+QString macPanelRawValue(MacPanel panel)
+{
+    switch (panel) {
+    case MacPanel::files: return QStringLiteral("files");
+    case MacPanel::sourceControl: return QStringLiteral("sourceControl");
+    case MacPanel::devices: return QStringLiteral("devices");
+    case MacPanel::assets: return QStringLiteral("assets");
+    }
+    return {};
+}
+
+std::optional<MacPanel> macPanelFromRawValue(const QString &raw)
+{
+    for (MacPanel panel : {MacPanel::files, MacPanel::sourceControl, MacPanel::devices, MacPanel::assets}) {
+        if (macPanelRawValue(panel) == raw)
+            return panel;
+    }
+    return std::nullopt;
+}
+
+int tabForRoute(MacRoute route)
+{
+    switch (route) {
+    case MacRoute::chat: return 0;
+    case MacRoute::preview: return 1;
+    case MacRoute::design: return 2;
+    case MacRoute::settings: return 4;
+    }
+    return 0;
+}
+
+MacRoute routeForTab(int tab)
+{
+    switch (tab) {
+    case 1: return MacRoute::preview;
+    case 2: return MacRoute::design;
+    case 4: return MacRoute::settings;
+    default: return MacRoute::chat; // 3 (files) and anything else show the conversation
+    }
+}
+
+MainWindowModel::MainWindowModel(AppRouter &router, QObject *parent)
+    : QObject(parent)
+    , m_router(router)
+{
+    connect(&m_router, &AppRouter::tabChanged, this, &MainWindowModel::followTab);
+    connect(&m_router, &AppRouter::fileCommandChanged, this, &MainWindowModel::followFileCommand);
+    connect(&m_router, &AppRouter::helpRequestedChanged, this, &MainWindowModel::helpRequested);
+}
+
+void MainWindowModel::setRoute(std::optional<MacRoute> route)
+{
+    if (m_route == route)
+        return;
+    m_route = route;
+    emit routeChanged();
+    if (route)
+        m_router.setTab(tabForRoute(*route));
+}
+
+void MainWindowModel::selectRoute(MacRoute route)
+{
+    setActiveFileTabID(std::nullopt);
+    setRoute(route);
+}
+
+void MainWindowModel::followTab()
+{
+    const MacRoute wanted = routeForTab(m_router.tab());
+    if (m_route != wanted)
+        setRoute(wanted);
+    emit contentChanged();
+}
+
+void MainWindowModel::followFileCommand()
+{
+    if (m_router.fileCommand() && m_panel != MacPanel::files)
+        setPanel(MacPanel::files);
+}
+
+void MainWindowModel::setPanel(std::optional<MacPanel> panel)
+{
+    if (m_panel == panel)
+        return;
+    m_panel = panel;
+    emit panelChanged();
+}
+
+void MainWindowModel::togglePanel(MacPanel panel)
+{
+    setPanel(m_panel == panel ? std::nullopt : std::optional<MacPanel>(panel));
+}
+
+double MainWindowModel::panelWidth() const
+{
+    return UserDefaults::standard().value(QString::fromLatin1(PanelWidthKey), DefaultPanelWidth).toDouble();
+}
+
+void MainWindowModel::setPanelWidth(double width)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(PanelWidthKey), std::clamp(width, MinPanelWidth, MaxPanelWidth));
+    emit panelWidthChanged();
+}
+
+double MainWindowModel::terminalHeight() const
+{
+    return UserDefaults::standard().value(QString::fromLatin1(TerminalHeightKey), DefaultTerminalHeight).toDouble();
+}
+
+void MainWindowModel::setTerminalHeight(double height)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(TerminalHeightKey),
+                                      std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
+    emit terminalHeightChanged();
+}
+
+void MainWindowModel::setTerminalOpen(bool open)
+{
+    if (m_terminalOpen == open)
+        return;
+    m_terminalOpen = open;
+    emit terminalOpenChanged();
+}
+
+void MainWindowModel::openFile(const QUrl &url)
+{
+    auto existing = std::find_if(m_openFiles.begin(), m_openFiles.end(),
+                                 [&url](const OpenFileTab &tab) { return tab.url == url; });
+    if (existing == m_openFiles.end()) {
+        m_openFiles.append({QUuid::createUuid(), url});
+        existing = m_openFiles.end() - 1;
+        emit openFilesChanged();
+    }
+    setActiveFileTabID(existing->id);
+}
+
+void MainWindowModel::closeFile(const QUuid &id)
+{
+    const auto removed = std::remove_if(m_openFiles.begin(), m_openFiles.end(),
+                                        [&id](const OpenFileTab &tab) { return tab.id == id; });
+    if (removed == m_openFiles.end())
+        return;
+    m_openFiles.erase(removed, m_openFiles.end());
+    emit openFilesChanged();
+    if (m_activeFileTabID == id)
+        setActiveFileTabID(std::nullopt);
+}
+
+void MainWindowModel::setActiveFileTabID(std::optional<QUuid> id)
+{
+    if (m_activeFileTabID == id)
+        return;
+    m_activeFileTabID = id;
+    emit contentChanged();
+}
+
+MainWindowModel::Content MainWindowModel::content() const
+{
+    if (m_activeFileTabID) {
+        const bool open = std::any_of(m_openFiles.begin(), m_openFiles.end(),
+                                      [this](const OpenFileTab &tab) { return tab.id == *m_activeFileTabID; });
+        if (open)
+            return Content::fileTab;
+    }
+    switch (m_router.tab()) {
+    case 1: return Content::preview;
+    case 2: return Content::design;
+    case 4: return Content::settings;
+    default: return Content::conversation;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+class AppRouter;
+
+// The main window's routes, side panels and open file tabs.
+enum class MacRoute { chat, preview, design, settings };
+enum class MacPanel { files, sourceControl, devices, assets };
+
+QString macPanelRawValue(MacPanel panel);
+std::optional<MacPanel> macPanelFromRawValue(const QString &raw);
+int tabForRoute(MacRoute route);
+MacRoute routeForTab(int tab);
+
+struct OpenFileTab
+{
+    QUuid id;
+    QUrl url;
+    bool operator==(const OpenFileTab &) const = default;
+};
+
+// The state of the main window without its widgets: the route kept in step
+// with the router's tab, the side panel, the panel width and terminal height
+// (standard defaults), the terminal toggle and the open file tabs.
+class MainWindowModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto PanelWidthKey = "mac.panelWidth";
+    static constexpr auto TerminalHeightKey = "mac.terminalHeight";
+    static constexpr double DefaultPanelWidth = 300;
+    static constexpr double MinPanelWidth = 220;
+    static constexpr double MaxPanelWidth = 560;
+    static constexpr double DefaultTerminalHeight = 220;
+    static constexpr double MinTerminalHeight = 120;
+    static constexpr double MaxTerminalHeight = 600;
+
+    explicit MainWindowModel(AppRouter &router, QObject *parent = nullptr);
+
+    std::optional<MacRoute> route() const { return m_route; }
+    void setRoute(std::optional<MacRoute> route);
+    // A route button: selects the route and leaves any active file tab.
+    void selectRoute(MacRoute route);
+
+    std::optional<MacPanel> panel() const { return m_panel; }
+    void setPanel(std::optional<MacPanel> panel);
+    void togglePanel(MacPanel panel);
+
+    double panelWidth() const;
+    void setPanelWidth(double width);
+    double terminalHeight() const;
+    void setTerminalHeight(double height);
+
+    bool terminalOpen() const { return m_terminalOpen; }
+    void setTerminalOpen(bool open);
+
+    const QList<OpenFileTab> &openFiles() const { return m_openFiles; }
+    std::optional<QUuid> activeFileTabID() const { return m_activeFileTabID; }
+    void openFile(const QUrl &url);
+    void closeFile(const QUuid &id);
+    void setActiveFileTabID(std::optional<QUuid> id);
+
+    // What the main column shows: the active file tab, else the router's tab.
+    enum class Content { fileTab, conversation, preview, design, settings };
+    Content content() const;
+
+signals:
+    void routeChanged();
+    void panelChanged();
+    void panelWidthChanged();
+    void terminalHeightChanged();
+    void terminalOpenChanged();
+    void openFilesChanged();
+    void contentChanged();
+    void helpRequested();
+
+private:
+    void followTab();
+    void followFileCommand();
+
+    AppRouter &m_router;
+    std::optional<MacRoute> m_route = MacRoute::chat;
+    std::optional<MacPanel> m_panel;
+    bool m_terminalOpen = false;
+    QList<OpenFileTab> m_openFiles;
+    std::optional<QUuid> m_activeFileTabID;
+};
