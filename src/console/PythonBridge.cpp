@@ -4,6 +4,7 @@
 
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
+#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
 
 #include <QCoro/QCoroFuture>
@@ -141,11 +142,10 @@ bool isExecutableFile(const QString &path)
     return info.isFile() && info.isExecutable();
 }
 
-// The current project root: the folder the runtime starts in.
+// The runtime starts in the project root of the moment it is launched.
 QString defaultWorkingFolder()
 {
-    const QString home = ChildEnvironment::projectHome();
-    return home.isEmpty() ? QDir::currentPath() : home;
+    return currentProjectRootPath();
 }
 
 QThreadPool &asyncCallerPool()

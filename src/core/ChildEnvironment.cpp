@@ -1,5 +1,6 @@
 #include "core/ChildEnvironment.h"
 
+#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -20,13 +21,6 @@ ConsoleValues &consoleValues()
 {
     static ConsoleValues values;
     return values;
-}
-
-// The directory the program started in; the program never changes it.
-const QString &startFolder()
-{
-    static const QString folder = QDir::currentPath();
-    return folder;
 }
 
 // Settings that make a project-side child read the user's own dot-files
@@ -75,7 +69,8 @@ QString ChildEnvironment::workingFolder()
         return values.workingFolder;
     if (!values.projectHome.isEmpty())
         return values.projectHome;
-    return startFolder();
+    lock.unlock();
+    return currentProjectRootPath();
 }
 
 QString ChildEnvironment::realHome()
@@ -108,7 +103,7 @@ QProcessEnvironment ChildEnvironment::forProjectChild(const QString &home)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString childHome = home.isEmpty() ? projectHome() : home;
     if (childHome.isEmpty())
-        childHome = realHome();
+        childHome = currentProjectRootPath();
     env.insert(QStringLiteral("HOME"), childHome);
     shieldFromProjectDotFiles(env);
     return env;

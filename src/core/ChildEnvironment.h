@@ -25,13 +25,14 @@ public:
     // --- values the console sets for the process ---
 
     // The HOME of project-side children (the console anchors it to the
-    // project root whenever the project changes). Empty: not anchored yet.
+    // project root whenever the project changes). Empty: not anchored yet,
+    // and children get the current project root.
     static void setProjectHome(const QString &folder);
     static QString projectHome();
 
     // The console's current directory, shared by every conversation.
-    // Empty: not set yet, workingFolder() then answers the project home or,
-    // failing that, the directory the program started in.
+    // Empty: not set yet, workingFolder() then answers the anchored project
+    // home or, failing that, the current project root.
     static void setWorkingFolder(const QString &folder);
     static QString workingFolder();
 
@@ -47,7 +48,7 @@ public:
     // --- builders ---
 
     // A project-side child: HOME is `home` when given, else projectHome(),
-    // else the real home.
+    // else the current project root.
     static QProcessEnvironment forProjectChild(const QString &home = {});
     // The agent runtime: a project-side child without PYTHONPATH, with the
     // runtime's own variables (VANTLE_AGENT_DIR, VANTLE_LOCAL_SHELL,

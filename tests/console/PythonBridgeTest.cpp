@@ -2,6 +2,7 @@
 #include "BridgeTestSupport.h"
 
 #include "core/ChildEnvironment.h"
+#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -316,4 +317,11 @@ TEST_F(BridgeTest, run_python_async_leaves_the_calling_thread_free)
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 10000));
     EXPECT_EQ(*reply, QStringLiteral("slow\n"));
     EXPECT_GE(ticks, 10) << "the event loop kept running while the child worked";
+}
+
+TEST_F(BridgeTest, by_default_the_runtime_starts_in_the_current_project_root)
+{
+    PythonBridge plain;
+    ASSERT_EQ(plain.run(QStringLiteral("import os\nprint(os.getcwd())")).trimmed(),
+              canonical(currentProjectRootPath()));
 }

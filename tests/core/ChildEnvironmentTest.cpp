@@ -1,4 +1,5 @@
 #include "core/ChildEnvironment.h"
+#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -95,10 +96,10 @@ TEST_F(ChildEnvironmentTest, the_runtime_loses_pythonpath_and_gains_its_own_vari
         EXPECT_EQ(env.value(QString::fromLatin1(name)), QStringLiteral("1")) << name;
 }
 
-TEST_F(ChildEnvironmentTest, the_working_folder_falls_back_to_the_project_then_the_start_folder)
+TEST_F(ChildEnvironmentTest, the_working_folder_falls_back_to_the_anchored_home_then_the_project_root)
 {
-    const QString start = ChildEnvironment::workingFolder();
-    EXPECT_EQ(start, QDir::currentPath());
+    EXPECT_EQ(ChildEnvironment::workingFolder(), currentProjectRootPath());
+    EXPECT_EQ(ChildEnvironment::forProjectChild().value(QStringLiteral("HOME")), currentProjectRootPath());
     ChildEnvironment::setProjectHome(project.path());
     EXPECT_EQ(ChildEnvironment::workingFolder(), project.path());
     ChildEnvironment::setWorkingFolder(project.filePath(QStringLiteral("sub")));
