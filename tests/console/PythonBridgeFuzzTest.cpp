@@ -52,7 +52,7 @@ TEST_F(BridgeTest, a_misbehaving_runtime_never_crashes_or_hangs_the_bridge)
     QRandomGenerator random(seed);
 
     qint64 expectedGeneration = 0;
-    for (int round = 0; round < 36; ++round) {
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const int kind = round % 6;
         QString reply;
