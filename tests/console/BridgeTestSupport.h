@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/PythonBridge.h"
+#include "core/ChildEnvironment.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 
@@ -18,6 +19,7 @@ class BridgeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ChildEnvironment::resetForTesting();
         bridge = std::make_unique<PythonBridge>();
         const QString folder = project.path();
         bridge->setWorkingFolderProvider([folder] { return folder; });
