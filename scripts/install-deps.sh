@@ -15,6 +15,8 @@ PACKAGES=(
   python3-dbus python3-gi
   # run time: the console's shell fallback prefers zsh
   zsh
+  # run time: the desktop entry and the "vantleagent:" link handler
+  desktop-file-utils xdg-utils
 )
 
 missing=()

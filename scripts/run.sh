@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-exec "${VANTLE_BUILD_DIR:-build}/src/app/vantle-agent" "$@"
+BIN=${VANTLE_BUILD_DIR:-build}/src/app/vantle-agent
+scripts/install-desktop-entry.sh "$BIN"
+exec "$BIN" "$@"
+

@@ -1,7 +1,9 @@
 #include "app/ContentView.h"
 
 #include "app/MacRootView.h"
+#include "app/DeepLink.h"
 #include "core/AccountStore.h"
+#include "core/AppRouter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -56,4 +58,19 @@ QWidget *ContentView::makeSignInPage()
     layout->addWidget(skip, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
+}
+
+void ContentView::handleOpenURL(const QUrl &url)
+{
+    AppRouter &router = AppRouter::shared();
+    if (auto notebook = OpenedNotebook::fromURL(url)) {
+        router.setOpenedNotebook(std::move(notebook));
+        return;
+    }
+    const std::optional<DeepLinkTarget> target = parseDeepLink(url);
+    if (!target)
+        return;
+    router.setTab(tabForDeepLink(*target));
+    if (*target == DeepLinkTarget::notebook)
+        router.setNewProjectTemplate(QStringLiteral("ml-notebook"));
 }

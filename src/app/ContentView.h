@@ -21,6 +21,10 @@ public:
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }
 
+    // A URL the desktop handed to the program: a notebook file opens in the
+    // notebook sheet, a deep link selects its area, anything else is ignored.
+    void handleOpenURL(const QUrl &url);
+
 private:
     void chooseContent();
     QWidget *makeSignInPage();

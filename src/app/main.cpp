@@ -1,9 +1,10 @@
-#include "app/MainWindow.h"
+#include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QUrl>
 
 int main(int argc, char *argv[])
 {
@@ -11,10 +12,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
     QApplication::setOrganizationName(QStringLiteral("Quorin"));
+    QApplication::setDesktopFileName(QStringLiteral("vantle-agent"));
 
-    MainWindow window;
-    window.show();
-    appLog(QStringLiteral("🚀 VantleAgentApp initializing"));
+    VantleAgentApp vantle;
+    vantle.showMainWindow();
+
+    // The desktop hands "vantleagent:" links and notebook files over as
+    // arguments (see the .desktop file).
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString &argument : arguments)
+        vantle.openURL(QUrl::fromUserInput(argument, QString(), QUrl::AssumeLocalFile));
 
     // For smoke tests: quit by itself after the given number of milliseconds.
     bool ok = false;

@@ -1,5 +1,6 @@
 #include "core/AccountStore.h"
 
+#include "core/RelaySession.h"
 #include "platform/UserDefaults.h"
 
 AccountStore &AccountStore::shared()
@@ -15,7 +16,7 @@ AccountStore::AccountStore()
 
 void AccountStore::load()
 {
-    m_isSignedIn = false;
+    m_isSignedIn = isRelaySignedIn();
     m_skipped = UserDefaults::standard().value(QString::fromLatin1(kSkipped), false).toBool();
 }
 

@@ -6,7 +6,7 @@
 // The user's relay-account state as the root view needs it: whether someone
 // is signed in, and whether the user chose to go on without an account.
 // The account operations (sign-in, sign-out, profile) come with the relay
-// client; until then nobody is signed in.
+// account client; until then the stored relay session decides.
 class AccountStore : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,22 @@
 #include "core/AppRouter.h"
 
+#include <QFileInfo>
+#include <QUuid>
+
+std::optional<OpenedNotebook> OpenedNotebook::fromURL(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo file(url.toLocalFile());
+    if (file.suffix().compare(QLatin1String("ipynb"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    OpenedNotebook notebook;
+    notebook.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    notebook.url = url;
+    notebook.scoped = file.isReadable();
+    return notebook;
+}
+
 AppRouter &AppRouter::shared()
 {
     static AppRouter *router = new AppRouter; // lives as long as the process

@@ -33,8 +33,14 @@ struct BugReportDraft
 // to it was granted and must be ended when it is let go.
 struct OpenedNotebook
 {
+    QString id;
     QUrl url;
     bool scoped = false;
+
+    // A notebook only for a file URL ending in ".ipynb" (any letter case).
+    // Access here is the file's own permissions: `scoped` tells whether it is
+    // readable now, and nothing has to be ended later.
+    static std::optional<OpenedNotebook> fromURL(const QUrl &url);
 };
 
 // The app-wide request hub: screens, menus, deep links, the console and the

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+
+#include <functional>
+
+// The three tasks started when the window's content is first shown: the
+// project task restores the project folder on the main thread; the price and
+// harness refreshes run on worker threads. None waits for another and none
+// reports anything to the user.
+class StartUpTasks : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Refresher = std::function<void()>;
+
+    explicit StartUpTasks(QObject *parent = nullptr);
+    ~StartUpTasks() override;
+
+    void start();
+    bool started() const { return m_started; }
+    bool projectTaskDone() const { return m_projectDone; }
+    // Waits for the worker-thread refreshes (tests, and the window's end).
+    void waitForRefreshes();
+
+    // The price and harness refreshes come with the pricing store; until then
+    // (and in tests) they are whatever is set here.
+    static void setRemoteRefreshers(Refresher prices, Refresher harness);
+
+signals:
+    void projectTaskFinished();
+
+private:
+    bool m_started = false;
+    bool m_projectDone = false;
+    QFuture<void> m_prices;
+    QFuture<void> m_harness;
+};

@@ -1,0 +1,79 @@
+#include "app/VantleAgentApp.h"
+
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/ThemeApplier.h"
+#include "core/AccountScope.h"
+#include "core/AppLog.h"
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "core/ThemeStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QUrl>
+
+VantleAgentApp::VantleAgentApp(QObject *parent)
+    : QObject(parent)
+    , m_theme(ThemeStore::shared())
+{
+    step(QStringLiteral("theme"));
+    runStartUpSequence();
+    m_applier = new ThemeApplier(m_theme, this);
+}
+
+VantleAgentApp::~VantleAgentApp()
+{
+    delete m_window;
+}
+
+void VantleAgentApp::step(const QString &name)
+{
+    m_completedSteps.append(name);
+}
+
+// Each step runs to its end before the next; none reports a failure or stops
+// the sequence. The relay account id, when one is stored, becomes the active
+// scope before the legacy moves, so it decides where legacy data lands.
+void VantleAgentApp::runStartUpSequence()
+{
+    appLog(QString::fromUtf8(InitializingLogLine));
+    step(QStringLiteral("log"));
+
+    backfillRelayAccountID();
+    step(QStringLiteral("backfillRelayAccountID"));
+
+    // A plain write: no store exists yet that would need to hear of it, and
+    // the theme loaded above stays that of the previous scope until the next
+    // announced change.
+    const QString accountId = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::AccountId)).toString();
+    if (!accountId.isEmpty())
+        UserDefaults::standard().setValue(QString::fromLatin1(ActiveScopeKey), accountId);
+    step(QStringLiteral("adoptRelayAccount"));
+
+    migrateLegacyAccountData(legacySecretNames());
+    step(QStringLiteral("migrateLegacyAccountData"));
+
+    migrateFileSecretsToKeychain();
+    step(QStringLiteral("migrateFileSecretsToKeychain"));
+
+    migrateLegacyKeychainItems(startupLegacyKeychainNames());
+    step(QStringLiteral("migrateLegacyKeychainItems"));
+}
+
+MainWindow *VantleAgentApp::showMainWindow()
+{
+    if (!m_window) {
+        m_window = new MainWindow;
+        m_tasks = new StartUpTasks(m_window);
+    }
+    m_window->show();
+    m_tasks->start();
+    return m_window;
+}
+
+void VantleAgentApp::openURL(const QUrl &url)
+{
+    if (m_window)
+        m_window->contentView()->handleOpenURL(url);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "app/MainWindow.h"
+class StartUpTasks;
+class ThemeApplier;
+class ThemeStore;
+
+// The program's application object: runs the start-up sequence once, before
+// any window exists, then shows the one main window and starts its tasks.
+class VantleAgentApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto InitializingLogLine = "🚀 VantleAgentApp initializing";
+
+    // Runs the start-up sequence; the QApplication must exist.
+    explicit VantleAgentApp(QObject *parent = nullptr);
+    ~VantleAgentApp() override;
+
+    ThemeStore &theme() const { return m_theme; }
+    // The names of the start-up steps in the order they ran.
+    QStringList completedSteps() const { return m_completedSteps; }
+
+    MainWindow *showMainWindow();
+    MainWindow *mainWindow() const { return m_window; }
+    StartUpTasks *startUpTasks() const { return m_tasks; }
+
+    // A URL the desktop handed to the program (command line or scheme handler).
+    void openURL(const QUrl &url);
+
+private:
+    void runStartUpSequence();
+    void step(const QString &name);
+
+    QStringList m_completedSteps;
+    ThemeStore &m_theme;
+    ThemeApplier *m_applier = nullptr;
+    QPointer<MainWindow> m_window;
+    StartUpTasks *m_tasks = nullptr;
+};

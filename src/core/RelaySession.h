@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The relay session and the laptop connection, as free functions over the
+// standard user defaults and the secret store. Nothing is cached: every call
+// reads the stores, so a change by any caller is seen by the next call.
+
+// How the laptop is reached. The laptop settings model uses it as its Method.
+enum class RemoteMethod { relay, direct };
+
+namespace RelayKeys {
+inline constexpr auto Url = "relay.url";
+inline constexpr auto Email = "relay.email";
+inline constexpr auto AccountId = "relay.accountId";
+inline constexpr auto HostId = "relay.hostId";
+inline constexpr auto HostName = "relay.hostName";
+inline constexpr auto Token = "relay.token"; // secret, no scope prefix
+inline constexpr auto RemoteUrl = "remote.url";
+inline constexpr auto RemoteWorkspace = "remote.workspace";
+inline constexpr auto RemoteAgentMode = "remote.agentMode";
+inline constexpr auto RemoteToken = "remote.token"; // secret, no scope prefix
+} // namespace RelayKeys
+
+bool isRelaySignedIn();
+bool hasRelayHost();
+bool isRemoteAvailable();
+std::optional<RemoteMethod> currentRemoteMethod();
+bool isAgentRemoteModeOn();
+std::optional<QString> remoteModeHint();
+
+// The "aid" member of the JSON object base64url-encoded in the token's first
+// "."-separated piece; none when any step fails.
+std::optional<QString> relayAccountID(const QString &token);
+
+// True when the secret store took the token.
+bool saveRelaySession(const QString &url, const QString &email, const QString &token);
+void clearRelaySession();
+void selectRelayHost(const QString &hostId, const QString &hostName,
+                     const std::optional<QString> &workspace);
+void disconnectRemote();
+// Derives "relay.accountId" from a stored token when it is missing.
+void backfillRelayAccountID();

@@ -1,0 +1,171 @@
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/ThemeApplier.h"
+#include "app/VantleAgentApp.h"
+#include "core/AccountScope.h"
+#include "core/AccountStore.h"
+#include "core/AppLog.h"
+#include "core/AppRouter.h"
+#include "core/ProjectRoot.h"
+#include "core/ProjectStore.h"
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "core/ThemeStore.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+#include "support/QtPrinters.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSemaphore>
+#include <gtest/gtest.h>
+
+using vantle::test::waitUntil;
+
+namespace {
+
+QString tokenFor(const QByteArray &json)
+{
+    return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+           + QStringLiteral(".signature");
+}
+
+QString stored(const QString &key)
+{
+    return UserDefaults::standard().value(key).toString();
+}
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ThemeStore::shared().reloadForScope();
+    }
+    void TearDown() override
+    {
+        clearRelaySession();
+        StartUpTasks::setRemoteRefreshers({}, {});
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+    }
+};
+
+} // namespace
+
+TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
+{
+    VantleAgentApp app;
+    EXPECT_EQ(app.completedSteps(),
+              (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
+                           QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
+                           QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
+    EXPECT_EQ(&app.theme(), &ThemeStore::shared());
+
+    appLogQueue().sync([] {});
+    QFile log(appLogFileForToday());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("🚀 VantleAgentApp initializing")));
+}
+
+TEST_F(StartUpTest, without_a_relay_account_the_scope_is_left_alone)
+{
+    VantleAgentApp app;
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("account.activeScope")));
+    EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("guest__") + legacySecretNames().first());
+}
+
+TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_announcement)
+{
+    UserDefaults::standard().setValue(QStringLiteral("account.activeScope"), QStringLiteral("someone-else"));
+    writeSecret(tokenFor(R"({"aid":"ACC42"})"), QStringLiteral("relay.token"));
+    ThemeStore::shared().setTheme(AppTheme::amber); // stored in the old scope
+
+    int scopeAnnouncements = 0;
+    QObject guard;
+    QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, &guard, [&] { ++scopeAnnouncements; });
+
+    VantleAgentApp app;
+    EXPECT_EQ(stored(QStringLiteral("relay.accountId")), QStringLiteral("ACC42"));
+    EXPECT_EQ(stored(QStringLiteral("account.activeScope")), QStringLiteral("ACC42"));
+    EXPECT_EQ(activeAccountScope(), QStringLiteral("ACC42"));
+    // Nothing announced the change: the appearance is still the old scope's.
+    EXPECT_EQ(ThemeStore::shared().theme(), AppTheme::amber);
+    EXPECT_EQ(scopeAnnouncements, 0);
+    EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("ACC42__") + legacySecretNames().first());
+    EXPECT_EQ(startupLegacyKeychainNames().last(), QStringLiteral("relay.token"));
+}
+
+TEST_F(StartUpTest, widget_scheme_follows_the_theme_at_once)
+{
+    VantleAgentApp app;
+    for (AppTheme theme : {AppTheme::light, AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::contrast}) {
+        ThemeStore::shared().setTheme(theme);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        EXPECT_EQ(window.lightness() > 128, theme == AppTheme::light) << int(theme);
+    }
+}
+
+TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
+{
+    QSemaphore release;
+    std::atomic<int> refreshed{0};
+    StartUpTasks::setRemoteRefreshers(
+        [&] { release.acquire(); ++refreshed; }, // a slow download
+        [&] { ++refreshed; });
+    AccountStore::shared().setSkipped(true);
+
+    VantleAgentApp app;
+    MainWindow *window = app.showMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(MainWindow::DefaultWidth, MainWindow::DefaultHeight));
+    // The project task runs on the main thread while the price download still hangs.
+    ASSERT_TRUE(waitUntil([&] { return app.startUpTasks()->projectTaskDone(); }));
+    EXPECT_FALSE(currentProjectRootPath().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return refreshed.load() == 1; }));
+    release.release();
+    app.startUpTasks()->waitForRefreshes();
+    EXPECT_EQ(refreshed.load(), 2);
+
+    ThemeStore::shared().setTheme(AppTheme::matrix);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("/tmp/vantle-main-matrix.png"));
+    ThemeStore::shared().setTheme(AppTheme::light);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("/tmp/vantle-main-light.png"));
+}
+
+TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
+{
+    AccountStore::shared().setSkipped(true);
+    VantleAgentApp app;
+    app.showMainWindow();
+    ContentView *content = app.mainWindow()->contentView();
+    AppRouter &router = AppRouter::shared();
+
+    content->handleOpenURL(QUrl(QStringLiteral("vantleagent://settings")));
+    EXPECT_EQ(router.tab(), 4);
+    // From settings, tab 3 shows the conversation and the route writes 0 back.
+    content->handleOpenURL(QUrl(QStringLiteral("vantleagent://notebook")));
+    EXPECT_EQ(router.tab(), 0);
+    EXPECT_EQ(router.newProjectTemplate(), QStringLiteral("ml-notebook"));
+    content->handleOpenURL(QUrl(QStringLiteral("vantleagent:///notebooks")));
+    EXPECT_EQ(router.tab(), 3);
+    EXPECT_EQ(router.newProjectTemplate(), QStringLiteral("ml-notebook"));
+
+    router.setTab(0);
+    content->handleOpenURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Analysis.IPYNB")));
+    ASSERT_TRUE(router.openedNotebook().has_value());
+    EXPECT_EQ(router.openedNotebook()->url.fileName(), QStringLiteral("Analysis.IPYNB"));
+    EXPECT_EQ(router.tab(), 0);
+
+    content->handleOpenURL(QUrl::fromLocalFile(QStringLiteral("/tmp/main.swift")));
+    content->handleOpenURL(QUrl(QStringLiteral("https://elsewhere.example/open/settings")));
+    EXPECT_EQ(router.tab(), 0);
+    EXPECT_EQ(router.openedNotebook()->url.fileName(), QStringLiteral("Analysis.IPYNB"));
+}
