@@ -71,6 +71,8 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     AccountStore::shared().setSkipped(true);
     MainWindow window;
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     MacRootView *root = window.contentView()->rootView();
     ASSERT_NE(root, nullptr);
 
@@ -84,7 +86,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     QAction *refresh = menuAction(window, QStringLiteral("fileMenu"), QStringLiteral("Refresh"));
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-    refresh->trigger();
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(AppRouter::shared().fileCommand(), AppRouter::FileCommand::refresh);
     ASSERT_NE(root->currentPanel(), nullptr);
     EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("placeholder:Files"));
