@@ -1,0 +1,388 @@
+#include "console/CommandDispatcher.h"
+
+#include "console/AgentRunHandler.h"
+#include "console/CardPage.h"
+#include "console/ConsoleLineClassification.h"
+#include "console/EnvironmentCommands.h"
+#include "console/PythonBridge.h"
+#include "console/ShellOperators.h"
+#include "core/AppLog.h"
+#include "core/ChildEnvironment.h"
+#include "core/ProjectRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+struct Hooks
+{
+    QMutex mutex;
+    CommandDispatcher::AgentRunHandlerFactory agentRunHandlerFactory;
+    std::function<void(const QString &)> agentRoleSeeder;
+    std::function<bool(const QString &)> helpCatalogueLookup;
+};
+
+Hooks &hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+template<typename T>
+T readHook(T Hooks::*member)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    return h.*member;
+}
+
+// Runs of blanks (spaces, tabs, other horizontal white space); line breaks
+// stay inside words.
+QStringList splitAtBlanks(const QString &text)
+{
+    static const QRegularExpression blanks(u"\\h+"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+const QString ManUsage = u"Usage: man <command>   ·   or `help commands` for the list."_qs;
+
+} // namespace
+
+// --- creation and retirement ---
+
+CommandDispatcher::CommandDispatcher(PythonBridge &bridge)
+    : m_bridge(&bridge)
+{
+}
+
+CommandDispatcher::Handle CommandDispatcher::start()
+{
+    return start(PythonBridge::shared());
+}
+
+CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge)
+{
+    auto *dispatcher = new CommandDispatcher(bridge);
+    if (const auto factory = readHook(&Hooks::agentRunHandlerFactory))
+        dispatcher->m_agentHandler = factory();
+    auto *thread = new QThread;
+    thread->setObjectName(u"CommandDispatcher"_qs);
+    dispatcher->moveToThread(thread);
+    thread->start();
+    return Handle(dispatcher);
+}
+
+void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
+{
+    QThread *thread = dispatcher->thread();
+    // The end of the conversation ends whatever its console still runs.
+    dispatcher->stop();
+    QObject::connect(dispatcher, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    dispatcher->deleteLater();
+    if (QThread::currentThread() == thread)
+        return;
+    // A line blocked in the runtime may hold the thread; it then finishes
+    // and cleans up after itself.
+    if (thread->wait(3000))
+        delete thread;
+    else
+        appLog(u"⚠️ CommandDispatcher: a console line was still running when its conversation ended"_qs);
+}
+
+void CommandDispatcher::setAgentRunHandlerFactory(AgentRunHandlerFactory factory)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    h.agentRunHandlerFactory = std::move(factory);
+}
+
+void CommandDispatcher::setAgentRoleSeeder(std::function<void(const QString &)> seeder)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    h.agentRoleSeeder = std::move(seeder);
+}
+
+void CommandDispatcher::setHelpCatalogueLookup(std::function<bool(const QString &)> lookup)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    h.helpCatalogueLookup = std::move(lookup);
+}
+
+// --- any thread ---
+
+QFuture<QString> CommandDispatcher::post(const QString &line)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    // Not run when the dispatcher is gone first: the promise then ends
+    // cancelled and the caller sees an empty answer.
+    QMetaObject::invokeMethod(
+        this,
+        [this, promise, line] {
+            promise->addResult(dispatchLine(line));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QCoro::Task<QString> CommandDispatcher::run(QString line)
+{
+    QFuture<QString> future = post(line);
+    co_await qCoro(future).waitForFinished();
+    co_return future.resultCount() > 0 ? future.result() : QString();
+}
+
+void CommandDispatcher::stop()
+{
+    m_shell.stop();
+}
+
+// --- the actor ---
+
+void CommandDispatcher::prepareProcessEnvironment()
+{
+    const QString root = currentProjectRootPath();
+    // TERM and TMPDIR are the child-environment builder's: every child gets
+    // them without the program changing its own environment.
+    m_isInitialized = true;
+    if (m_anchoredProject == root)
+        return;
+    m_anchoredProject = root;
+    ChildEnvironment::setProjectHome(root);
+    if (const auto seeder = readHook(&Hooks::agentRoleSeeder))
+        seeder(currentProjectRootPath());
+    // A vanished folder keeps the old console directory; the anchor still
+    // records the root, so this is not retried until the root changes.
+    if (QFileInfo(root).isDir())
+        ChildEnvironment::setWorkingFolder(root);
+}
+
+ConsolePathContext CommandDispatcher::pathContext() const
+{
+    return {currentProjectRootPath(), ChildEnvironment::workingFolder()};
+}
+
+QString CommandDispatcher::dispatchLine(const QString &line)
+{
+    m_lastRunWasAgent = false;
+    m_lastPlainOutput.reset();
+    prepareProcessEnvironment();
+    const QString trimmed = trimBlanks(line);
+
+    if (ShellOperators::hasOperators(trimmed) && !trimmed.startsWith(u'/') && !looksLikeNaturalLanguage(trimmed)) {
+        const QList<ShellOperators::Stage> stages = ShellOperators::split(trimmed);
+        if (stages.size() >= 2 || (stages.size() == 1 && stages.first().redirect))
+            return runPipeline(stages);
+    }
+
+    if (trimmed.startsWith(u'/')) {
+        const QString text = trimmed.mid(1);
+        const QString name = (text.isEmpty() || isBlankChar(text.front())) ? QString() : splitAtBlanks(text).value(0);
+        const QString rest = trimBlanks(text.mid(name.size()));
+        return slashCommand(name.toLower(), rest);
+    }
+
+    const QStringList words = splitAtBlanks(trimmed);
+    if (words.isEmpty())
+        return {};
+    return routeWords(line, trimmed, words);
+}
+
+QString CommandDispatcher::routeWords(const QString &line, const QString &trimmed, const QStringList &words)
+{
+    const QString first = words.first();
+    const QStringList arguments = words.mid(1);
+
+    if (first == u"help")
+        return notAvailableCard(u"help"_qs);
+    if (first == u"man")
+        return manPage(arguments);
+    if (first == u"clear")
+        return QString::fromLatin1(ClearScreen);
+    if (first == u"agent")
+        return runAgentFamily(arguments, false);
+    if (first == u"__action") {
+        if (!m_agentHandler)
+            return notAvailableCard(first);
+        return m_agentHandler->runAction(*this, arguments.value(0));
+    }
+    if (first == u"plan")
+        return runAgentFamily(arguments, true);
+    if (first == u"loop") {
+        if (!m_agentHandler)
+            return notAvailableCard(first);
+        return m_agentHandler->runLoop(*this, arguments);
+    }
+    if (first == u"git" || first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo"
+        || first == u"db")
+        return notAvailableCard(first);
+    if (first == u"echo") {
+        QStringList printed = arguments;
+        if (!printed.isEmpty() && printed.first() == u"-n")
+            printed.removeFirst();
+        return wrapAsCard(first, printed.join(u' '));
+    }
+    if (first == u"pwd")
+        return wrapAsCard(first, ChildEnvironment::workingFolder());
+    if (first == u"cd")
+        return wrapAsCard(first, changeDirectory(arguments.value(0, u"~"_qs)));
+    if (isMiniShellWord(first))
+        return wrapAsCard(first, runMiniShell(first, arguments));
+    if (first == u"python" || first == u"python3")
+        return wrapAsCard(first, runPython(arguments));
+    if (first == u"pip" || first == u"pip3")
+        return notAvailableCard(first);
+    if (first == u"venv")
+        return wrapAsCard(first, EnvironmentCommands::venv(arguments));
+    if (first == u"source" || first == u".")
+        return wrapAsCard(first, EnvironmentCommands::source(arguments));
+    if (first == u"activate")
+        return wrapAsCard(first, EnvironmentCommands::venv(QStringList{u"activate"_qs} + arguments));
+    if (first == u"deactivate")
+        return wrapAsCard(first, EnvironmentCommands::deactivate());
+    if (first == u"node" || first == u"npm" || first == u"npx")
+        return wrapAsCard(first, runInZsh(line));
+
+    if (isConsoleCommandWord(first) && !looksLikeNaturalLanguage(trimmed))
+        return wrapAsCard(first, runInZsh(line));
+    if (words.size() == 1) {
+        if (const auto suggestion = closestCommandName(first)) {
+            return wrapAsCard(first, u"❓ '"_qs + first + u"' isn't a command. Did you mean '"_qs + *suggestion
+                                         + u"'?   ·   Type 'help' to see everything."_qs);
+        }
+    }
+    return runAgentFamily(words, false);
+}
+
+QString CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
+{
+    if (!m_agentHandler)
+        return notAvailableCard(plan ? u"plan"_qs : u"agent"_qs);
+    return m_agentHandler->runAgent(*this, words, plan, false);
+}
+
+QString CommandDispatcher::slashCommand(const QString &name, const QString &rest)
+{
+    Q_UNUSED(rest);
+    return notAvailableCard(u'/' + name);
+}
+
+QString CommandDispatcher::manPage(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return wrapAsCard(u"man"_qs, ManUsage);
+    const QString id = arguments.first().toLower();
+    const auto catalogue = readHook(&Hooks::helpCatalogueLookup);
+    const bool found = (catalogue && catalogue(id)) || toolHelpIds().contains(id);
+    if (found)
+        return notAvailableCard(u"help"_qs);
+    return wrapAsCard(u"man"_qs, u"No manual page for '"_qs + arguments.first()
+                                     + u"'. Try `help commands` for the list of built-in commands."_qs);
+}
+
+QStringList CommandDispatcher::toolHelpIds()
+{
+    if (m_cachedToolHelp)
+        return *m_cachedToolHelp;
+    QStringList ids;
+    const QString reply = m_bridge->run(u"import agent\nprint(agent.tools_help())"_qs);
+    const qsizetype open = reply.indexOf(u'[');
+    const qsizetype close = reply.lastIndexOf(u']');
+    if (open >= 0 && close > open) {
+        const QJsonDocument document = QJsonDocument::fromJson(reply.mid(open, close - open + 1).toUtf8());
+        for (const QJsonValue &entry : document.array()) {
+            const QString id = entry.toObject().value(u"id"_qs).toString();
+            if (!id.isEmpty())
+                ids.append(id);
+        }
+    }
+    m_cachedToolHelp = ids;
+    return ids;
+}
+
+QString CommandDispatcher::runPython(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return m_bridge->run(u"import sys; print(sys.version)"_qs);
+    if (arguments.size() >= 2 && arguments.at(0) == u"-m" && arguments.at(1) == u"venv") {
+        QString name = u".venv"_qs;
+        for (const QString &word : arguments.mid(2)) {
+            if (!word.startsWith(u'-')) {
+                name = word;
+                break;
+            }
+        }
+        return EnvironmentCommands::venv({u"create"_qs, name});
+    }
+    return m_bridge->runScript(resolveProjectPath(arguments.first(), pathContext()), arguments.mid(1));
+}
+
+QString CommandDispatcher::changeDirectory(const QString &target)
+{
+    const ConsolePathContext context = pathContext();
+    const QString path = target == u"~" ? context.projectRoot : resolveProjectPath(target, context);
+    if (!isInsideProjectFolder(path, context.projectRoot))
+        return u"cd: "_qs + target + u": outside the project — the project folder is the top level (cd ~ to return)"_qs;
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isExecutable())
+        return u"cd: "_qs + target + u": No such file or directory"_qs;
+    // Like a real working folder: where the path leads, links followed.
+    ChildEnvironment::setWorkingFolder(resolvedPhysicalPath(path));
+    return {};
+}
+
+QString CommandDispatcher::runInZsh(const QString &line)
+{
+    const QString root = currentProjectRootPath();
+    return m_shell.run(line, root, ChildEnvironment::forProjectChild(root));
+}
+
+QString CommandDispatcher::notAvailableCard(const QString &command)
+{
+    return QString::fromLatin1(HtmlResultMarker)
+        + commandCard(command, command + u": not available yet in this build"_qs);
+}
+
+QString CommandDispatcher::wrapAsCard(const QString &command, const QString &output)
+{
+    m_lastPlainOutput = output;
+    if (output.isEmpty())
+        return {};
+    return QString::fromLatin1(HtmlResultMarker) + commandCard(command, output);
+}
+
+bool CommandDispatcher::isMiniShellWord(const QString &word)
+{
+    static const QSet<QString> words{u"ls"_qs, u"cat"_qs, u"mkdir"_qs, u"rm"_qs, u"mv"_qs, u"cp"_qs, u"touch"_qs};
+    return words.contains(word);
+}
+
+QString CommandDispatcher::runMiniShell(const QString &command, const QStringList &arguments)
+{
+    Q_UNUSED(arguments);
+    return command + u": not available yet in this build"_qs;
+}
+
+QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stages)
+{
+    QStringList commands;
+    for (const ShellOperators::Stage &stage : stages)
+        commands.append(splitAtBlanks(stage.command).value(0));
+    commands.removeAll(QString());
+    return notAvailableCard(u"pipelines ("_qs + commands.join(u", "_qs) + u')');
+}

@@ -1,0 +1,294 @@
+#include "DispatcherTestSupport.h"
+
+#include "console/AgentRunHandler.h"
+#include "console/ConsoleLineClassification.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QMutex>
+
+#include <thread>
+
+using namespace vantle::test;
+
+namespace {
+
+// Records what the agent family was asked, from the dispatcher's thread.
+struct AgentCalls
+{
+    QMutex mutex;
+    QList<QStringList> agent;
+    QList<bool> plans;
+    QStringList actions;
+    QList<QStringList> loops;
+};
+
+class RecordingAgent : public AgentRunHandler
+{
+public:
+    explicit RecordingAgent(std::shared_ptr<AgentCalls> calls)
+        : m_calls(std::move(calls))
+    {
+    }
+    QString runAgent(CommandDispatcher &dispatcher, const QStringList &words, bool plan, bool) override
+    {
+        QMutexLocker lock(&m_calls->mutex);
+        m_calls->agent.append(words);
+        m_calls->plans.append(plan);
+        dispatcher.setLastRunWasAgent(true);
+        return u"agent answered"_qs;
+    }
+    QString runAction(CommandDispatcher &, const QString &payload) override
+    {
+        QMutexLocker lock(&m_calls->mutex);
+        m_calls->actions.append(payload);
+        return payload.isEmpty() ? u"No action."_qs : u"action"_qs;
+    }
+    QString runLoop(CommandDispatcher &, const QStringList &words) override
+    {
+        QMutexLocker lock(&m_calls->mutex);
+        m_calls->loops.append(words);
+        return u"loop"_qs;
+    }
+
+private:
+    std::shared_ptr<AgentCalls> m_calls;
+};
+
+class CommandDispatcherTest : public DispatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        DispatcherTest::SetUp();
+        CommandDispatcher::setAgentRunHandlerFactory([calls = calls] { return std::make_unique<RecordingAgent>(calls); });
+    }
+    std::shared_ptr<AgentCalls> calls = std::make_shared<AgentCalls>();
+};
+
+} // namespace
+
+TEST_F(CommandDispatcherTest, small_built_ins_answer_inside_the_routing_step)
+{
+    struct Case
+    {
+        QString line;
+        QString output; // plain output of the card; "" means the empty result
+    };
+    const Case cases[] = {
+        {u"echo hello   world"_qs, u"hello world"_qs},
+        {u"echo -n hi"_qs, u"hi"_qs},
+        {u"echo -n"_qs, QString()},
+        {u"echo"_qs, QString()},
+        {u"   "_qs, QString()},
+        {u"pwd"_qs, project.path()},
+        {u"agnt"_qs, u"❓ 'agnt' isn't a command. Did you mean 'agent'?   ·   Type 'help' to see everything."_qs},
+        {u"man"_qs, u"Usage: man <command>   ·   or `help commands` for the list."_qs},
+        {u"man frobnicate"_qs, u"No manual page for 'frobnicate'. Try `help commands` for the list of built-in commands."_qs},
+    };
+    for (const Case &c : cases) {
+        const QString result = run(c.line);
+        if (c.output.isEmpty()) {
+            EXPECT_EQ(result, QString()) << c.line.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(result.startsWith(u"@@HTML@@"_qs)) << c.line.toStdString();
+        EXPECT_EQ(runPlain(c.line), c.output) << c.line.toStdString();
+    }
+    EXPECT_EQ(run(u"clear"_qs), u"\x1b[2J"_qs);
+    EXPECT_EQ(cardHeader(run(u"agnt"_qs)), u"$ agnt"_qs);
+    EXPECT_EQ(cardHeader(run(u"man"_qs)), u"$ man"_qs);
+}
+
+TEST_F(CommandDispatcherTest, agent_family_gets_exactly_the_words)
+{
+    EXPECT_EQ(run(u"  agent   build   it  "_qs), u"agent answered"_qs);
+    run(u"plan the parser"_qs);
+    run(u"agnt build it"_qs);
+    run(u"fix the login page"_qs);
+    run(u"__action"_qs);
+    run(u"__action QUJD"_qs);
+    run(u"loop make   tests"_qs);
+    QMutexLocker lock(&calls->mutex);
+    ASSERT_EQ(calls->agent.size(), 4);
+    EXPECT_EQ(calls->agent[0], (QStringList{u"build"_qs, u"it"_qs}));
+    EXPECT_EQ(calls->agent[1], (QStringList{u"the"_qs, u"parser"_qs}));
+    EXPECT_TRUE(calls->plans[1]);
+    EXPECT_EQ(calls->agent[2], (QStringList{u"agnt"_qs, u"build"_qs, u"it"_qs}));
+    EXPECT_EQ(calls->agent[3], (QStringList{u"fix"_qs, u"the"_qs, u"login"_qs, u"page"_qs}));
+    EXPECT_EQ(calls->actions, (QStringList{QString(), u"QUJD"_qs}));
+    EXPECT_EQ(calls->loops, (QList<QStringList>{{u"make"_qs, u"tests"_qs}}));
+}
+
+TEST_F(CommandDispatcherTest, last_run_was_agent_is_reset_at_every_line)
+{
+    run(u"agent go"_qs);
+    std::atomic<bool> wasAgent = false;
+    QMetaObject::invokeMethod(&console(), [&] { wasAgent = console().lastRunWasAgent(); }, Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(wasAgent);
+    run(u"echo x"_qs);
+    QMetaObject::invokeMethod(&console(), [&] { wasAgent = console().lastRunWasAgent(); }, Qt::BlockingQueuedConnection);
+    EXPECT_FALSE(wasAgent);
+}
+
+TEST_F(CommandDispatcherTest, command_words_without_a_row_go_to_the_shell_in_the_project_root)
+{
+    project.write(u"a.txt"_qs, "alpha\n");
+    project.mkdir(u"src"_qs);
+    // "Clear" matches no row (case-sensitive) but is a command word.
+    const QString clear = run(u"Clear"_qs);
+    EXPECT_EQ(cardHeader(clear), u"$ Clear"_qs);
+    // The line reaches the shell as typed, wildcard and all.
+    EXPECT_EQ(runPlain(u"grep alpha *.txt"_qs), u"alpha\n"_qs);
+    // The shell runs in the project root with the project as HOME, even after a cd.
+    EXPECT_EQ(run(u"cd src"_qs), QString());
+    EXPECT_EQ(runPlain(u"printenv PWD"_qs), project.path() + u'\n');
+    EXPECT_EQ(runPlain(u"printenv HOME"_qs), project.path() + u'\n');
+    EXPECT_EQ(runPlain(u"printenv PYTHONNOUSERSITE"_qs), u"1\n"_qs);
+    EXPECT_EQ(runPlain(u"env false"_qs), u"env: command not found"_qs);
+    EXPECT_EQ(run(u"env true"_qs), QString());
+}
+
+TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_class)
+{
+    calls->agent.clear();
+    // A pipeline and a redirect line are pipelines, never shell lines.
+    EXPECT_FALSE(run(u"ls -la | grep x"_qs).contains(u"command not found"_qs));
+    EXPECT_FALSE(project.exists(u"out.txt"_qs) && project.read(u"out.txt"_qs) != "hi\n");
+    // Lines beginning with "/" are slash commands, never pipelines.
+    EXPECT_TRUE(cardOutput(run(u"/review src | tail"_qs)).contains(u"/review"_qs));
+    // Natural language with a pipe goes to the agent.
+    EXPECT_EQ(run(u"what does a | b mean in the shell?"_qs), u"agent answered"_qs);
+}
+
+TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_command)
+{
+    for (const QString &line : {u"git status"_qs, u"serve"_qs, u"ui list"_qs, u"remote hosts"_qs, u"uxo is it?"_qs,
+                                u"db main select 1"_qs, u"help"_qs, u"pip install x"_qs}) {
+        const QString word = line.section(u' ', 0, 0);
+        const QString result = run(line);
+        EXPECT_EQ(cardHeader(result), u"$ "_qs + word) << line.toStdString();
+        EXPECT_TRUE(cardOutput(result).contains(word + u": not available yet"_qs)) << line.toStdString();
+    }
+    EXPECT_TRUE(cardOutput(run(u"/cost"_qs)).contains(u"/cost: not available yet"_qs));
+}
+
+TEST_F(CommandDispatcherTest, cd_keeps_to_the_project_folder)
+{
+    project.mkdir(u"src/deep"_qs);
+    project.write(u"notes.txt"_qs, "x");
+    struct Case
+    {
+        QString line;
+        QString output;
+        QString pwd;
+    };
+    const QString root = project.path();
+    const Case cases[] = {
+        {u"cd src"_qs, QString(), root + u"/src"_qs},
+        {u"cd deep"_qs, QString(), root + u"/src/deep"_qs},
+        {u"cd"_qs, QString(), root},
+        {u"cd ~/src"_qs, QString(), root + u"/src"_qs},
+        {u"cd ~"_qs, QString(), root},
+        {u"cd .."_qs, u"cd: ..: outside the project — the project folder is the top level (cd ~ to return)"_qs, root},
+        {u"cd /etc"_qs, u"cd: /etc: outside the project — the project folder is the top level (cd ~ to return)"_qs, root},
+        {u"cd nothing-here"_qs, u"cd: nothing-here: No such file or directory"_qs, root},
+        {u"cd notes.txt"_qs, u"cd: notes.txt: No such file or directory"_qs, root},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(runPlain(c.line), c.output) << c.line.toStdString();
+        EXPECT_EQ(runPlain(u"pwd"_qs), c.pwd) << c.line.toStdString();
+    }
+}
+
+TEST_F(CommandDispatcherTest, a_link_out_of_the_project_is_no_way_out)
+{
+    TempProject outside;
+    ASSERT_TRUE(QFile::link(outside.path(), project.filePath(u"escape"_qs)));
+    EXPECT_EQ(runPlain(u"cd escape"_qs),
+              u"cd: escape: outside the project — the project folder is the top level (cd ~ to return)"_qs);
+    EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
+}
+
+TEST_F(CommandDispatcherTest, the_first_line_in_a_project_anchors_home_and_the_console_directory)
+{
+    QStringList seeded;
+    QMutex seededMutex;
+    CommandDispatcher::setAgentRoleSeeder([&](const QString &root) {
+        QMutexLocker lock(&seededMutex);
+        seeded.append(root);
+    });
+    EXPECT_EQ(ChildEnvironment::projectHome(), QString()); // creating it has no effect
+    EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
+    EXPECT_EQ(ChildEnvironment::projectHome(), project.path());
+    project.mkdir(u"src"_qs);
+    run(u"cd src"_qs);
+    run(u"echo again"_qs);
+    EXPECT_EQ(runPlain(u"pwd"_qs), project.path() + u"/src"_qs); // same project: no move back
+
+    TempProject other;
+    openProject(other.path());
+    EXPECT_EQ(runPlain(u"pwd"_qs), other.path());
+    EXPECT_EQ(ChildEnvironment::projectHome(), other.path());
+    QMutexLocker lock(&seededMutex);
+    EXPECT_EQ(seeded, (QStringList{project.path(), other.path()}));
+}
+
+TEST_F(CommandDispatcherTest, python_runs_in_the_shared_runtime)
+{
+    const QString version = runPlain(u"python"_qs);
+    EXPECT_TRUE(version.startsWith(u"3."_qs)) << version.toStdString();
+    EXPECT_EQ(cardHeader(run(u"python3"_qs)), u"$ python3"_qs);
+
+    project.mkdir(u"tools"_qs);
+    project.write(u"tools/show.py"_qs, "import sys, os\nprint(' '.join(sys.argv[1:]))\nprint(os.path.basename(sys.argv[0]))\n");
+    run(u"cd tools"_qs);
+    EXPECT_EQ(runPlain(u"python show.py one two"_qs), u"one two\nshow.py\n"_qs);
+    EXPECT_TRUE(runPlain(u"python3 missing.py"_qs).contains(u"missing.py"_qs));
+}
+
+TEST_F(CommandDispatcherTest, man_finds_the_runtime_tool_help)
+{
+    runtime.setAnswer(u"agent.tools_help"_qs, u"[{\"id\": \"grep\", \"examples\": []}]"_qs);
+    bool asked = false;
+    CommandDispatcher::setHelpCatalogueLookup([&](const QString &id) {
+        asked = true;
+        return id == u"commands";
+    });
+    EXPECT_TRUE(cardOutput(run(u"man GREP"_qs)).contains(u"help: not available yet"_qs));
+    EXPECT_TRUE(cardOutput(run(u"man commands"_qs)).contains(u"help: not available yet"_qs));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(runPlain(u"man zzz"_qs).startsWith(u"No manual page for 'zzz'."_qs));
+    // The tool help is fetched once per dispatcher.
+    EXPECT_EQ(runtime.calls(u"agent"_qs, u"tools_help"_qs).size(), 1);
+}
+
+TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keeps_its_output)
+{
+    project.write(u"log.txt"_qs, "first line\n");
+    QFuture<QString> future = console().post(u"tail -f log.txt"_qs);
+    // Wait until the command has printed, then stop it.
+    QThread::msleep(600);
+    QElapsedTimer timer;
+    timer.start();
+    console().stop();
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(cardOutput(future.result()).contains(u"first line"_qs));
+    // The console goes on with the next line.
+    EXPECT_EQ(runPlain(u"echo next"_qs), u"next"_qs);
+}
+
+TEST_F(CommandDispatcherTest, ending_the_conversation_ends_its_running_shell_command)
+{
+    QFuture<QString> future = console().post(u"tail -f /dev/null"_qs);
+    QThread::msleep(300);
+    QElapsedTimer timer;
+    timer.start();
+    dispatcher.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(future.isFinished());
+}
