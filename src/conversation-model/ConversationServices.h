@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The neighbours the conversation model calls but does not own: speech, the
+// idle companion, local notifications, the on-device model host and the
+// project-open test. Each is a function so that the application can connect
+// the real service when it exists and tests can watch the calls; the
+// defaults do the least that is still true (no speech, no notification).
+struct ConversationServices
+{
+    // Speech output: speak a reply (force ignores the spoken-replies settings).
+    std::function<void(const QString &text, bool force)> speak;
+    // An unprompted remark ("@@SAY@@" lines); spaced and filtered by the speaker.
+    std::function<void(const QString &text)> speakSpontaneous;
+    // Forgets when the last spontaneous remark was made (start of an agent run).
+    std::function<void()> resetSpontaneousSpacing;
+    // Reply text and card pages turned into speech text.
+    std::function<QString(const QString &text)> speakableText;
+    std::function<QString(const QString &html)> speakableTextFromHTML;
+    // Local notifications.
+    std::function<void(const QString &title, const QString &body)> postNotification;
+    std::function<void()> requestNotificationPermission;
+    std::function<bool()> isApplicationActive;
+    // The idle companion's last activity.
+    std::function<void()> recordActivity;
+    // The on-device model host's own conversation.
+    std::function<void()> resetOnDeviceConversation;
+    // True when a project is open ("project.chosen" or a folder the user opened).
+    std::function<bool()> isProjectOpen;
+
+    // The services new models start with; the application may replace members.
+    static ConversationServices &shared();
+    static ConversationServices defaults();
+};

@@ -1,0 +1,147 @@
+#include "conversation-model/ConversationStore.h"
+
+#include "conversation-model/ProjectFiles.h"
+#include "conversation-model/SideChannel.h"
+#include "console/Graphemes.h"
+#include "core/ProjectRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+ConversationStore *&sharedInstance()
+{
+    static ConversationStore *instance = nullptr;
+    return instance;
+}
+
+} // namespace
+
+ConversationStore &ConversationStore::shared()
+{
+    if (!sharedInstance()) {
+        sharedInstance() = new ConversationStore;
+        sharedInstance()->load();
+    }
+    return *sharedInstance();
+}
+
+ConversationStore::ConversationStore()
+{
+    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, [this] { load(); });
+}
+
+void ConversationStore::resetSharedForTesting()
+{
+    delete sharedInstance();
+    sharedInstance() = nullptr;
+}
+
+void ConversationStore::setClockForTesting(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime ConversationStore::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString ConversationStore::folderPath()
+{
+    return currentProjectRootPath() + u'/' + QString::fromLatin1(SideChannel::Conversations);
+}
+
+std::optional<QString> ConversationStore::title(const QList<TerminalLine> &lines)
+{
+    const auto prompt = std::find_if(lines.begin(), lines.end(),
+                                     [](const TerminalLine &line) { return line.style == TerminalLine::Style::prompt; });
+    if (prompt == lines.end())
+        return std::nullopt;
+    QString text = prompt->text.trimmed();
+    if (text.startsWith(QLatin1String("$ ")))
+        text = text.mid(2);
+    if (text.startsWith(QLatin1String("agent ")))
+        text = text.mid(6);
+    const qsizetype clip = text.indexOf(QStringLiteral("  📎"));
+    if (clip >= 0)
+        text = text.left(clip);
+    text = text.trimmed();
+    if (text.isEmpty())
+        return QString::fromLatin1(UntitledTitle);
+    const QStringList characters = graphemeClusters(text);
+    if (characters.size() <= 60)
+        return text;
+    return characters.mid(0, 60).join(QString()) + QStringLiteral("…");
+}
+
+void ConversationStore::load()
+{
+    const QDir folder(folderPath());
+    QList<SavedConversation> found;
+    if (folder.exists()) {
+        const QFileInfoList entries =
+            folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            if (entry.suffix() != QLatin1String("json"))
+                continue;
+            QFile file(entry.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            auto conversation = SavedConversation::decode(file.readAll());
+            if (!conversation)
+                continue;
+            conversation->sourceFile = entry.absoluteFilePath();
+            found.append(*conversation);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const SavedConversation &a, const SavedConversation &b) {
+        return a.updatedAt > b.updatedAt;
+    });
+    m_conversations = found;
+    emit conversationsChanged();
+}
+
+std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
+                                             const QList<TerminalLine> &lines)
+{
+    const auto heading = title(lines);
+    if (!heading)
+        return std::nullopt;
+    SavedConversation record{id, *heading, createdAt, now(), {}, {}};
+    record.lines.reserve(lines.size());
+    for (const TerminalLine &line : lines)
+        record.lines.append(SavedConversation::storedLine(line));
+
+    const ProjectFiles files = ProjectFiles::current();
+    files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
+    load();
+    prune(KeepLimit);
+    return id;
+}
+
+void ConversationStore::remove(const SavedConversation &conversation)
+{
+    // The file it was read from, and only while it lies in the open project's folder.
+    const QFileInfo source(conversation.sourceFile);
+    if (!conversation.sourceFile.isEmpty() && source.absolutePath() == QDir(folderPath()).absolutePath())
+        QFile::remove(source.absoluteFilePath());
+    load();
+}
+
+void ConversationStore::prune(int limit)
+{
+    if (limit <= 0 || m_conversations.size() <= limit)
+        return;
+    const QString folder = QDir(folderPath()).absolutePath();
+    for (qsizetype i = limit; i < m_conversations.size(); ++i) {
+        const QFileInfo source(m_conversations[i].sourceFile);
+        if (source.absolutePath() == folder )
+            QFile::remove(source.absoluteFilePath());
+    }
+    load();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "conversation-model/SavedConversation.h"
+#include "conversation-model/TerminalLine.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// The saved conversations of the open project: one JSON file each in
+// <project>/.vantle/conversations/. The folder is the truth; every change is
+// followed by a fresh read. Keeps the newest 1000. Never reports an error:
+// an unlistable folder reads as none, an unreadable file is left out (and left
+// on disk). Used on the main thread only.
+class ConversationStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<SavedConversation> conversations READ conversations NOTIFY conversationsChanged)
+
+public:
+    static constexpr int KeepLimit = 1000;
+    static constexpr auto UntitledTitle = "Untitled chat";
+
+    static ConversationStore &shared();
+
+    // Sorted by updatedAt, newest first.
+    QList<SavedConversation> conversations() const { return m_conversations; }
+
+    // Rereads the current project's folder.
+    void load();
+    // Saves one conversation; none (and nothing written) when the lines hold
+    // no prompt line. The id is returned whenever a write was attempted.
+    std::optional<QUuid> save(const QUuid &id, const QDateTime &createdAt, const QList<TerminalLine> &lines);
+    // Removes the file the conversation was read from, then rereads.
+    void remove(const SavedConversation &conversation);
+    // Removes every conversation after the first `limit`, then rereads.
+    void prune(int limit);
+
+    static QString fileName(const SavedConversation &conversation) { return conversation.fileName(); }
+    // From the first prompt line: "$ " and then "agent " dropped, attachment
+    // names after "  📎" dropped, at most 60 characters plus "…".
+    static std::optional<QString> title(const QList<TerminalLine> &lines);
+
+    // The folder of the current project (root read under its lock now).
+    static QString folderPath();
+
+    // Tests: a fixed clock for updatedAt, and a fresh shared instance.
+    void setClockForTesting(std::function<QDateTime()> clock);
+    static void resetSharedForTesting();
+
+signals:
+    void conversationsChanged();
+
+private:
+    ConversationStore();
+    QDateTime now() const;
+
+    QList<SavedConversation> m_conversations;
+    std::function<QDateTime()> m_clock;
+};

@@ -1,0 +1,180 @@
+#include "conversation-model/ProjectFiles.h"
+
+#include "core/ProjectRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Kind { missing, folder, file, link, other };
+
+Kind kindOf(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return Kind::missing;
+    if (S_ISLNK(info.st_mode))
+        return Kind::link;
+    if (S_ISDIR(info.st_mode))
+        return Kind::folder;
+    if (S_ISREG(info.st_mode))
+        return Kind::file;
+    return Kind::other;
+}
+
+} // namespace
+
+ProjectFiles::ProjectFiles(QString root)
+    : m_root(QDir::cleanPath(std::move(root)))
+{
+}
+
+ProjectFiles ProjectFiles::current()
+{
+    return ProjectFiles(currentProjectRootPath());
+}
+
+bool ProjectFiles::isContainedRelativePath(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(u'/') || relative.contains(QChar(0)))
+        return false;
+    const QStringList parts = relative.split(u'/');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool ProjectFiles::isSafeFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return false;
+    if (name.toUtf8().size() > 200)
+        return false;
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar(0x7f))
+            return false;
+    }
+    return true;
+}
+
+QString ProjectFiles::absolutePath(const QString &relative) const
+{
+    if (m_root.isEmpty() || !isContainedRelativePath(relative))
+        return {};
+    return m_root + u'/' + relative;
+}
+
+bool ProjectFiles::prepareParents(const QString &relative, bool create) const
+{
+    const QStringList parts = relative.split(u'/');
+    QString path = m_root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += u'/' + parts[i];
+        switch (kindOf(path)) {
+        case Kind::folder:
+            continue;
+        case Kind::missing:
+            if (!create)
+                return false;
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) == 0)
+                continue;
+            if (errno == EEXIST && kindOf(path) == Kind::folder)
+                continue; // made by someone else meanwhile
+            return false;
+        default:
+            return false; // a link, a file or something else stands in the way
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> ProjectFiles::read(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> ProjectFiles::readText(const QString &relative) const
+{
+    const auto bytes = read(relative);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool ProjectFiles::write(const QString &relative, const QByteArray &content) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, true))
+        return false;
+    const Kind target = kindOf(path);
+    if (target == Kind::folder || target == Kind::other)
+        return false;
+
+    const QFileInfo info(path);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return false;
+    if (temporary.write(content) != content.size() || !temporary.flush())
+        return false;
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ReadOther);
+    // rename() replaces a link at the target with the file; it never writes through it.
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool ProjectFiles::append(const QString &relative, const QByteArray &content) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, false) || kindOf(path) != Kind::file)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(content) == content.size();
+}
+
+bool ProjectFiles::remove(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, false))
+        return false;
+    const Kind target = kindOf(path);
+    if (target == Kind::missing || target == Kind::folder)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+bool ProjectFiles::makeFolder(const QString &relative) const
+{
+    return isContainedRelativePath(relative) && prepareParents(relative + QStringLiteral("/x"), true);
+}
+
+bool ProjectFiles::exists(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    return !path.isEmpty() && kindOf(path) != Kind::missing;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// File access below one project folder for files that the agent runtime (or
+// anyone who cloned the project) can also touch. A relative path is accepted
+// only when it stays inside the folder: no absolute paths, no "..", no empty
+// or "." components. Writes are atomic (a temporary file in the same folder,
+// then a rename over the target) and never follow a symbolic link: a folder on
+// the way that is a link refuses the write, and a link at the target itself is
+// replaced rather than written through. Missing folders are created one level
+// at a time under the same rule. Every operation reports success as a Boolean
+// and never throws; callers that ignore failures may.
+class ProjectFiles
+{
+public:
+    explicit ProjectFiles(QString root);
+
+    // Files of the current project root, read under the project-root lock now.
+    static ProjectFiles current();
+
+    QString root() const { return m_root; }
+    // The absolute path of `relative`, or empty when it would leave the folder.
+    QString absolutePath(const QString &relative) const;
+
+    std::optional<QByteArray> read(const QString &relative) const;
+    // The file as strict UTF-8; none when missing, unreadable or not UTF-8.
+    std::optional<QString> readText(const QString &relative) const;
+
+    bool write(const QString &relative, const QByteArray &content) const;
+    // Appends to an existing regular file that is no link; false otherwise.
+    bool append(const QString &relative, const QByteArray &content) const;
+    bool remove(const QString &relative) const;
+    // Creates the folder and its missing parents, refusing links on the way.
+    bool makeFolder(const QString &relative) const;
+    bool exists(const QString &relative) const;
+
+    // True when `relative` is a plain relative path that stays inside the folder.
+    static bool isContainedRelativePath(const QString &relative);
+    // True when `name` can be one file name: not empty, no "/", not "." or "..",
+    // no control characters, at most 200 bytes.
+    static bool isSafeFileName(const QString &name);
+
+private:
+    // Walks the folders of `relative` below the root; creates the missing ones
+    // when asked. False when one is a link or not a folder.
+    bool prepareParents(const QString &relative, bool create) const;
+
+    QString m_root;
+};

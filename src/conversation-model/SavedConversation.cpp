@@ -1,0 +1,146 @@
+#include "conversation-model/SavedConversation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace {
+
+// One JSON value in compact form (strings escaped the JSON way).
+QByteArray jsonText(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QByteArray member(const char *key, const QJsonValue &value)
+{
+    return jsonText(QString::fromLatin1(key)) + " : " + jsonText(value);
+}
+
+std::optional<QString> requiredString(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+QString SavedConversation::fileName(const QUuid &id, const QDateTime &createdAt)
+{
+    // Whole seconds, the fraction cut toward zero also before 1970.
+    const qint64 seconds = createdAt.toMSecsSinceEpoch() / 1000;
+    const QString prefix = id.toString(QUuid::WithoutBraces).toUpper().left(8);
+    return QString::number(seconds) + u'-' + prefix + QStringLiteral(".json");
+}
+
+QString SavedConversation::formatDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> SavedConversation::parseDate(const QString &text)
+{
+    // RFC 3339 to the whole second: a zone letter Z or a numeric offset, no fraction.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}([Zz]|[+-]\\d{2}:\\d{2})$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    QString normalized = text.toUpper();
+    const QDateTime date = QDateTime::fromString(normalized, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+QByteArray SavedConversation::encode() const
+{
+    QByteArray out = "{\n";
+    out += "  " + member("id", id.toString(QUuid::WithoutBraces).toUpper()) + ",\n";
+    out += "  " + member("title", title) + ",\n";
+    out += "  " + member("createdAt", formatDate(createdAt)) + ",\n";
+    out += "  " + member("updatedAt", formatDate(updatedAt)) + ",\n";
+    if (lines.isEmpty()) {
+        out += "  \"lines\" : [\n\n  ]\n";
+    } else {
+        out += "  \"lines\" : [\n";
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const StoredLine &line = lines[i];
+            out += "    {\n";
+            out += "      " + member("text", line.text) + ",\n";
+            out += "      " + member("style", line.style);
+            if (line.html)
+                out += ",\n      " + member("html", *line.html);
+            out += "\n    }";
+            out += i + 1 < lines.size() ? ",\n" : "\n";
+        }
+        out += "  ]\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+std::optional<SavedConversation> SavedConversation::decode(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    const auto idText = requiredString(object, "id");
+    const auto title = requiredString(object, "title");
+    const auto created = requiredString(object, "createdAt");
+    const auto updated = requiredString(object, "updatedAt");
+    const QJsonValue linesValue = object.value(QLatin1String("lines"));
+    if (!idText || !title || !created || !updated || !linesValue.isArray())
+        return std::nullopt;
+    // The canonical 36-character form only, in either case.
+    static const QRegularExpression uuidShape(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!uuidShape.match(*idText).hasMatch())
+        return std::nullopt;
+    const auto createdAt = parseDate(*created);
+    const auto updatedAt = parseDate(*updated);
+    if (!createdAt || !updatedAt)
+        return std::nullopt;
+
+    SavedConversation conversation{QUuid::fromString(*idText), *title, *createdAt, *updatedAt, {}, {}};
+    for (const QJsonValue &element : linesValue.toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject line = element.toObject();
+        const auto text = requiredString(line, "text");
+        const auto style = requiredString(line, "style");
+        if (!text || !style)
+            return std::nullopt;
+        std::optional<QString> html;
+        if (line.contains(QLatin1String("html"))) {
+            const QJsonValue value = line.value(QLatin1String("html"));
+            if (value.isString())
+                html = value.toString();
+            else if (!value.isNull())
+                return std::nullopt; // a present html of another type
+        }
+        conversation.lines.append(StoredLine{*text, *style, html});
+    }
+    return conversation;
+}
+
+QList<TerminalLine> SavedConversation::terminalLines() const
+{
+    QList<TerminalLine> restored;
+    restored.reserve(lines.size());
+    for (const StoredLine &line : lines)
+        restored.append(TerminalLine::make(line.text, TerminalLine::styleFromName(line.style), line.html));
+    return restored;
+}
+
+StoredLine SavedConversation::storedLine(const TerminalLine &line)
+{
+    return StoredLine{line.text, TerminalLine::styleName(line.style), line.html};
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "conversation-model/StoredLine.h"
+#include "conversation-model/TerminalLine.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One saved conversation of a project, one JSON file in .vantle/conversations/.
+// The file holds, in this order, "id", "title", "createdAt", "updatedAt" and
+// "lines" (each {"text", "style"[, "html"]}), pretty-printed; dates are whole
+// seconds in UTC ("2026-01-02T03:04:05Z").
+struct SavedConversation
+{
+    QUuid id;
+    QString title;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    QList<StoredLine> lines;
+    // The file this record was read from (not part of the file). Deleting and
+    // pruning remove this file, not a name worked out again from the fields.
+    QString sourceFile;
+
+    // "<whole seconds of createdAt>-<first 8 hex digits of id, upper case>.json".
+    static QString fileName(const QUuid &id, const QDateTime &createdAt);
+    QString fileName() const { return fileName(id, createdAt); }
+
+    QByteArray encode() const;
+    // None when a required member is missing or of the wrong type, or a date
+    // is not an internet date-and-time to the whole second.
+    static std::optional<SavedConversation> decode(const QByteArray &bytes);
+
+    static QString formatDate(const QDateTime &date);
+    static std::optional<QDateTime> parseDate(const QString &text);
+
+    // The transcript lines again: fresh ids, no images.
+    QList<TerminalLine> terminalLines() const;
+    static StoredLine storedLine(const TerminalLine &line);
+};
+
+Q_DECLARE_METATYPE(SavedConversation)

@@ -1,0 +1,93 @@
+#include "conversation-model/StreamMarkers.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool isBlankOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Splits at line feeds, keeps the lines `keep` accepts, joins them again.
+template<typename Keep>
+QString filterLines(const QString &text, Keep keep)
+{
+    const QStringList lines = text.split(u'\n');
+    QStringList kept;
+    kept.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (keep(line))
+            kept.append(line);
+    }
+    return kept.join(u'\n');
+}
+
+} // namespace
+
+QString StreamMarkers::trimBlanksAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlankOrTab(text[start]))
+        ++start;
+    while (end > start && isBlankOrTab(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+StreamMarkers::Phase StreamMarkers::parsePhaseMarkers(const QString &text)
+{
+    const QString marker = QString::fromLatin1(PhaseMarker);
+    if (!text.contains(QLatin1String("@@PHASE@@")))
+        return {text, std::nullopt};
+    std::optional<QString> phase;
+    QString kept = filterLines(text, [&](const QString &line) {
+        if (!line.startsWith(marker))
+            return true;
+        phase = line.mid(marker.size());
+        return false;
+    });
+    return {kept, phase};
+}
+
+StreamMarkers::Sayings StreamMarkers::parseSayMarkers(const QString &text)
+{
+    const QString marker = QString::fromLatin1(SayMarker);
+    if (!text.contains(marker))
+        return {text, {}};
+    QStringList sentences;
+    QString kept = filterLines(text, [&](const QString &line) {
+        const QString trimmed = trimBlanksAndTabs(line);
+        if (!trimmed.startsWith(marker))
+            return true;
+        const QString sentence = trimBlanksAndTabs(trimmed.mid(marker.size()));
+        if (!sentence.isEmpty())
+            sentences.append(sentence);
+        return false;
+    });
+    return {kept, sentences};
+}
+
+StreamMarkers::Feeling StreamMarkers::parseFeelingMarkers(const QString &text, const QDateTime &at)
+{
+    const QString marker = QString::fromLatin1(FeelMarker);
+    if (!text.contains(marker))
+        return {text, std::nullopt};
+    std::optional<AgentFeeling> feeling;
+    QString kept = filterLines(text, [&](const QString &line) {
+        const QString trimmed = trimBlanksAndTabs(line);
+        if (!trimmed.startsWith(marker))
+            return true;
+        static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+        const QStringList words = trimmed.mid(marker.size()).toLower().split(blanks, Qt::SkipEmptyParts);
+        if (!words.isEmpty()) {
+            if (const auto mood = AgentFeeling::moodFromName(words[0])) {
+                const auto gesture = words.size() > 1 ? AgentFeeling::gestureFromName(words[1]) : std::nullopt;
+                feeling = AgentFeeling{*mood, gesture.value_or(AgentFeeling::Gesture::none), at};
+            }
+        }
+        return false;
+    });
+    return {kept, feeling};
+}

@@ -1,0 +1,259 @@
+#include "conversation-model/ConversationStore.h"
+#include "core/ProjectStore.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using vantle::test::TempProject;
+
+namespace {
+
+const QDateTime created = QDateTime::fromSecsSinceEpoch(1'760'000'000, Qt::UTC);
+
+TerminalLine line(const char *text, TerminalLine::Style style = TerminalLine::Style::plain)
+{
+    return TerminalLine::make(QString::fromUtf8(text), style);
+}
+
+TerminalLine prompt(const char *text)
+{
+    return line(text, TerminalLine::Style::prompt);
+}
+
+class ConversationStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        store().setClockForTesting([this] { return clock; });
+    }
+    void TearDown() override
+    {
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    ConversationStore &store() { return ConversationStore::shared(); }
+    QStringList files() const
+    {
+        return QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files, QDir::Name);
+    }
+
+    TempProject project;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'760'000'500, Qt::UTC).addMSecs(730);
+};
+
+} // namespace
+
+TEST_F(ConversationStoreTest, file_has_the_exact_name_member_order_and_dates)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab"));
+    TerminalLine card = line("Card text");
+    card.html = QStringLiteral("<p>a/b \"q\"</p>");
+    TerminalLine image = line("shots/a.png");
+    image.imageURL = QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/a.png")));
+
+    const auto saved = store().save(id, created.addMSecs(999), {prompt("$ agent fix it"), card, image});
+
+    ASSERT_EQ(saved, id);
+    ASSERT_EQ(files(), QStringList{QStringLiteral("1760000000-6F1C2D3E.json")});
+    const QByteArray bytes = project.read(QStringLiteral(".vantle/conversations/1760000000-6F1C2D3E.json"));
+    const QByteArray expected = "{\n"
+                                "  \"id\" : \"6F1C2D3E-AAAA-4BBB-8CCC-0123456789AB\",\n"
+                                "  \"title\" : \"fix it\",\n"
+                                "  \"createdAt\" : \"2025-10-09T08:53:20Z\",\n"
+                                "  \"updatedAt\" : \"2025-10-09T09:01:40Z\",\n"
+                                "  \"lines\" : [\n"
+                                "    {\n"
+                                "      \"text\" : \"$ agent fix it\",\n"
+                                "      \"style\" : \"prompt\"\n"
+                                "    },\n"
+                                "    {\n"
+                                "      \"text\" : \"Card text\",\n"
+                                "      \"style\" : \"plain\",\n"
+                                "      \"html\" : \"<p>a/b \\\"q\\\"</p>\"\n"
+                                "    },\n"
+                                "    {\n"
+                                "      \"text\" : \"shots/a.png\",\n"
+                                "      \"style\" : \"plain\"\n"
+                                "    }\n"
+                                "  ]\n"
+                                "}\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(ConversationStoreTest, round_trips_through_the_list)
+{
+    const QUuid id = QUuid::createUuid();
+    TerminalLine card = line("Card");
+    card.html = QStringLiteral("<b>x</b>");
+    TerminalLine image = line("img.png");
+    image.imageURL = QUrl::fromLocalFile(QStringLiteral("/tmp/img.png"));
+    store().save(id, created, {prompt("$ hello"), line("reply", TerminalLine::Style::info), card, image});
+
+    ASSERT_EQ(store().conversations().size(), 1);
+    const SavedConversation conversation = store().conversations().first();
+    EXPECT_EQ(conversation.id, id);
+    EXPECT_EQ(conversation.title, QStringLiteral("hello"));
+    EXPECT_EQ(conversation.createdAt, created);
+    EXPECT_EQ(conversation.updatedAt, clock.addMSecs(-730)); // whole seconds
+    const QList<TerminalLine> restored = conversation.terminalLines();
+    ASSERT_EQ(restored.size(), 4);
+    EXPECT_EQ(restored[1].style, TerminalLine::Style::info);
+    EXPECT_EQ(restored[2].html, QStringLiteral("<b>x</b>"));
+    EXPECT_FALSE(restored[3].imageURL); // an image line comes back as its path
+    EXPECT_EQ(restored[3].text, QStringLiteral("img.png"));
+}
+
+TEST_F(ConversationStoreTest, titles)
+{
+    struct Row
+    {
+        const char *name;
+        QList<TerminalLine> lines;
+        std::optional<QString> title;
+    };
+    const QString sixty(60, u'x');
+    const Row rows[] = {
+        {"no prompt line", {line("just output")}, std::nullopt},
+        {"echo and agent prefix", {prompt("  $ agent build the app  ")}, QStringLiteral("build the app")},
+        {"attachments dropped", {prompt("$ summarise  📎 a.txt, b.txt")}, QStringLiteral("summarise")},
+        {"first prompt only", {line("x"), prompt("$ first"), prompt("$ second")}, QStringLiteral("first")},
+        {"nothing left", {prompt("$   📎 a.txt")}, QStringLiteral("Untitled chat")},
+        {"agent alone stays", {prompt("$ agent ")}, QStringLiteral("agent")},
+        {"agent before dollar stays", {prompt("agent $ x")}, QStringLiteral("$ x")},
+        {"sixty kept", {TerminalLine::make(QStringLiteral("$ ") + sixty, TerminalLine::Style::prompt)}, sixty},
+        {"sixty-one cut",
+         {TerminalLine::make(QStringLiteral("$ ") + sixty + u'y', TerminalLine::Style::prompt)},
+         sixty + QStringLiteral("…")},
+        {"emoji count once",
+         {TerminalLine::make(QStringLiteral("👩‍💻").repeated(61), TerminalLine::Style::prompt)},
+         QStringLiteral("👩‍💻").repeated(60) + QStringLiteral("…")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ConversationStore::title(row.lines), row.title) << row.name;
+}
+
+TEST_F(ConversationStoreTest, a_transcript_without_prompt_is_not_saved)
+{
+    EXPECT_FALSE(store().save(QUuid::createUuid(), created, {line("output only")}));
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ConversationStoreTest, saving_again_rewrites_one_file_and_moves_it_to_the_top)
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    store().save(first, created, {prompt("$ one")});
+    clock = clock.addSecs(10);
+    store().save(second, created, {prompt("$ two")});
+    clock = clock.addSecs(10);
+    store().save(first, created, {prompt("$ one"), line("more")});
+
+    EXPECT_EQ(files().size(), 2);
+    ASSERT_EQ(store().conversations().size(), 2);
+    EXPECT_EQ(store().conversations()[0].id, first);
+    EXPECT_EQ(store().conversations()[0].lines.size(), 2);
+}
+
+TEST_F(ConversationStoreTest, unreadable_files_are_left_out_and_left_on_disk)
+{
+    store().save(QUuid::createUuid(), created, {prompt("$ good")});
+    const QByteArray good = project.read(QStringLiteral(".vantle/conversations/") + files().first().toUtf8());
+    QByteArray fractional = good;
+    fractional.replace("Z\",\n  \"lines\"", ".5Z\",\n  \"lines\"");
+    QByteArray untitled = good;
+    untitled.replace("\"title\" : \"good\",", "");
+    project.write(QStringLiteral(".vantle/conversations/upper.JSON"), good);
+    project.write(QStringLiteral(".vantle/conversations/fraction.json"), fractional);
+    project.write(QStringLiteral(".vantle/conversations/untitled.json"), untitled);
+    project.write(QStringLiteral(".vantle/conversations/garbage.json"), "{\"id\":");
+
+    store().load();
+
+    EXPECT_EQ(store().conversations().size(), 1);
+    EXPECT_EQ(files().size(), 5);
+}
+
+TEST_F(ConversationStoreTest, delete_removes_the_file_it_was_read_from_even_under_another_name)
+{
+    store().save(QUuid::createUuid(), created, {prompt("$ keep")});
+    const QString original = files().first();
+    QDir folder(project.filePath(QStringLiteral(".vantle/conversations")));
+    ASSERT_TRUE(folder.rename(original, QStringLiteral("renamed-by-hand.json")));
+    store().load();
+    ASSERT_EQ(store().conversations().size(), 1);
+
+    store().remove(store().conversations().first());
+
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(store().conversations().isEmpty());
+}
+
+TEST_F(ConversationStoreTest, the_thousand_cap_prunes_the_least_recently_updated)
+{
+    const QString folder = project.filePath(QStringLiteral(".vantle/conversations"));
+    QDir().mkpath(folder);
+    QUuid oldest;
+    for (int i = 0; i < ConversationStore::KeepLimit; ++i) {
+        SavedConversation record{QUuid::createUuid(), QStringLiteral("t"), created, created.addSecs(i - 2000), {}, {}};
+        record.lines.append(StoredLine{QStringLiteral("$ t"), QStringLiteral("prompt"), std::nullopt});
+        if (i == 0)
+            oldest = record.id;
+        // A name off the naming rule: pruning must still find the file.
+        QFile file(folder + QStringLiteral("/old-%1.json").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(record.encode());
+    }
+    store().load();
+    ASSERT_EQ(store().conversations().size(), 1000);
+
+    const QUuid fresh = QUuid::createUuid();
+    store().save(fresh, created, {prompt("$ newest")});
+
+    EXPECT_EQ(files().size(), 1000);
+    ASSERT_EQ(store().conversations().size(), 1000);
+    EXPECT_EQ(store().conversations().first().id, fresh);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/old-0.json")));
+    for (const SavedConversation &conversation : store().conversations())
+        EXPECT_NE(conversation.id, oldest);
+}
+
+TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)
+{
+    store().save(QUuid::createUuid(), created, {prompt("$ in first project")});
+    ASSERT_EQ(store().conversations().size(), 1);
+    TempProject other;
+
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+
+    EXPECT_TRUE(store().conversations().isEmpty());
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    EXPECT_EQ(store().conversations().size(), 1);
+}
+
+TEST(SavedConversationDates, only_whole_second_internet_dates_are_read)
+{
+    EXPECT_TRUE(SavedConversation::parseDate(QStringLiteral("2026-01-02T03:04:05Z")));
+    EXPECT_EQ(SavedConversation::parseDate(QStringLiteral("2026-01-02T05:04:05+02:00")),
+              SavedConversation::parseDate(QStringLiteral("2026-01-02T03:04:05Z")));
+    for (const char *text : {"2026-01-02T03:04:05.123Z", "2026-01-02", "2026-01-02 03:04:05Z", "2026-13-02T03:04:05Z",
+                             "yesterday", ""})
+        EXPECT_FALSE(SavedConversation::parseDate(QString::fromLatin1(text))) << text;
+}
+
+TEST(SavedConversationNames, seconds_are_cut_toward_zero)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("abcdef01-0000-4000-8000-000000000000"));
+    EXPECT_EQ(SavedConversation::fileName(id, QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)),
+              QStringLiteral("1-ABCDEF01.json"));
+    EXPECT_EQ(SavedConversation::fileName(id, QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)),
+              QStringLiteral("-1-ABCDEF01.json"));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "support/TempProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace vantle::test {
+
+// Records what the model asked of its neighbours.
+struct ServiceLog
+{
+    QStringList spoken;
+    QStringList spontaneous;
+    QStringList notifications;
+    int permissionRequests = 0;
+    int onDeviceResets = 0;
+    int spacingResets = 0;
+    int activity = 0;
+    bool applicationActive = true;
+    bool projectOpen = true;
+
+    ConversationServices services()
+    {
+        ConversationServices s = ConversationServices::defaults();
+        s.speak = [this](const QString &text, bool force) {
+            spoken.append((force ? QStringLiteral("forced: ") : QString()) + text);
+        };
+        s.speakSpontaneous = [this](const QString &text) { spontaneous.append(text); };
+        s.resetSpontaneousSpacing = [this] { ++spacingResets; };
+        s.postNotification = [this](const QString &title, const QString &body) {
+            notifications.append(title + QStringLiteral(" | ") + body);
+        };
+        s.requestNotificationPermission = [this] { ++permissionRequests; };
+        s.isApplicationActive = [this] { return applicationActive; };
+        s.recordActivity = [this] { ++activity; };
+        s.resetOnDeviceConversation = [this] { ++onDeviceResets; };
+        s.isProjectOpen = [this] { return projectOpen; };
+        return s;
+    }
+};
+
+// Opens a temporary project as the current one, with fresh shared stores.
+class ProjectFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        AppRouter::shared().resetForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    }
+    void TearDown() override
+    {
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    TempProject project;
+    ServiceLog log;
+};
+
+} // namespace vantle::test

@@ -1,0 +1,376 @@
+#include "ModelTestSupport.h"
+
+#include "conversation-model/SideChannel.h"
+#include "platform/UserDefaults.h"
+#include "support/QtPrinters.h"
+#include "support/Wait.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+using namespace vantle::test;
+
+namespace {
+
+class CountingDispatcher : public ConversationDispatcher
+{
+public:
+    explicit CountingDispatcher(int *made) { ++*made; }
+    QCoro::Task<QString> run(QString line) override { co_return line; }
+    QCoro::Task<bool> lastRunWasAgent() override { co_return false; }
+    QCoro::Task<QList<SuggestedAction>> lastActions() override { co_return QList<SuggestedAction>(); }
+};
+
+// Opens the model's protected setters to the tests of its operations.
+class OpenModel : public TerminalViewModel
+{
+public:
+    using TerminalViewModel::TerminalViewModel;
+    using TerminalViewModel::setPendingApproval;
+    using TerminalViewModel::setPendingQuestion;
+    using TerminalViewModel::setStreamingRun;
+    using TerminalViewModel::setTodos;
+    using TerminalViewModel::setAgentFeeling;
+};
+
+class TerminalViewModelTest : public ProjectFixture
+{
+protected:
+    std::unique_ptr<OpenModel> makeModel()
+    {
+        return std::make_unique<OpenModel>([this] { return std::make_unique<CountingDispatcher>(&made); },
+                                           log.services());
+    }
+    QJsonObject readObject(const char *relative)
+    {
+        return QJsonDocument::fromJson(project.read(QString::fromLatin1(relative))).object();
+    }
+
+    int made = 0;
+};
+
+} // namespace
+
+TEST_F(TerminalViewModelTest, a_new_model_starts_empty_with_the_active_environment)
+{
+    project.write(QStringLiteral(".vantle/active-venv"), "  .venv\n");
+    project.write(QStringLiteral(".venv/pyvenv.cfg"), "home = /usr/bin\n");
+
+    auto model = makeModel();
+
+    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_TRUE(model->suggestions().isEmpty());
+    EXPECT_FALSE(model->pendingApproval() || model->pendingQuestion() || model->pendingProjectForm());
+    EXPECT_EQ(model->runTokens(), 0);
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_FALSE(model->conversationID().isNull());
+    EXPECT_EQ(model->activeEnv(), QStringLiteral(".venv"));
+}
+
+TEST_F(TerminalViewModelTest, an_environment_name_that_is_not_one_folder_is_ignored)
+{
+    project.write(QStringLiteral(".vantle/active-venv"), "../elsewhere");
+    project.write(QStringLiteral("../elsewhere/pyvenv.cfg"), "x");
+    EXPECT_FALSE(makeModel()->activeEnv());
+}
+
+TEST_F(TerminalViewModelTest, the_dispatcher_is_made_once_right_after_creation)
+{
+    auto model = makeModel();
+    EXPECT_EQ(made, 0);
+    ASSERT_TRUE(waitUntil([&] { return made == 1; }));
+
+    ConversationDispatcher *first = model->resolveDispatcher();
+    EXPECT_EQ(model->resolveDispatcher(), first);
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only)
+{
+    auto model = makeModel();
+    model->appendLine(QStringLiteral("quiet"), TerminalLine::Style::info);
+    UserDefaults::standard().setValue(QStringLiteral("settings.voiceOnlyOutput"), true);
+
+    for (auto style : {TerminalLine::Style::plain, TerminalLine::Style::prompt, TerminalLine::Style::info,
+                       TerminalLine::Style::error})
+        model->appendLine(TerminalLine::styleName(style), style);
+
+    EXPECT_EQ(log.spoken, (QStringList{QStringLiteral("forced: info"), QStringLiteral("forced: error")}));
+    ASSERT_EQ(model->lines().size(), 5);
+    EXPECT_EQ(model->lines()[2].style, TerminalLine::Style::prompt);
+    EXPECT_NE(model->lines()[1].id, model->lines()[2].id);
+}
+
+TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
+{
+    auto model = makeModel();
+    QSignalSpy spy(model.get(), &TerminalViewModel::isRunningChanged);
+
+    model->setRunning(true);
+    EXPECT_TRUE(AppRouter::shared().agentRunning());
+    model->setRunning(false);
+
+    EXPECT_FALSE(AppRouter::shared().agentRunning());
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(TerminalViewModelTest, can_send)
+{
+    auto model = makeModel();
+    model->setInputText(QStringLiteral(" \t "));
+    EXPECT_FALSE(model->canSend());
+    model->setAttachments({PromptAttachment::make(QStringLiteral("a.txt"), QStringLiteral("x"))});
+    EXPECT_TRUE(model->canSend());
+    model->setAttachments({});
+    model->setInputText(QStringLiteral("\n"));
+    EXPECT_TRUE(model->canSend()); // only spaces and tabs count as empty
+    model->setRunning(true);
+    EXPECT_FALSE(model->canSend());
+}
+
+TEST_F(TerminalViewModelTest, approval_labels)
+{
+    struct Row
+    {
+        ApprovalRequest request;
+        const char *label;
+    };
+    const Row rows[] = {
+        {{"1", "write_file", "a.txt", {}, {}, {}}, "Write a.txt"},
+        {{"1", "write_file", {}, {}, {}, {}}, "Write a file"},
+        {{"1", "str_replace", {}, {}, {}, {}}, "Edit a file"},
+        {{"1", "delete_file", {}, {}, {}, {}}, "⚠️ Delete a file or folder"},
+        {{"1", "delete_file", "", {}, {}, {}}, "⚠️ Delete "},
+        {{"1", "remember", {}, "likes tea", {}, {}}, "Save to memory: likes tea"},
+        {{"1", "remember", {}, {}, {}, {}}, "Save to memory: "},
+        {{"1", "run", {}, {}, {}, "ls -la"}, "Run on laptop:  ls -la"},
+        {{"1", "web_fetch", "x/y", {}, {}, {}}, "web_fetch x/y"},
+        {{"1", "tool", {}, {}, {}, {}}, "tool"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(TerminalViewModel::approvalLabel(row.request), QString::fromUtf8(row.label));
+}
+
+TEST_F(TerminalViewModelTest, allowing_an_approval_writes_the_answer_and_clears_the_card)
+{
+    auto model = makeModel();
+    model->setPendingApproval(ApprovalRequest{"p-1", "run", {}, {}, {}, "make"});
+
+    EXPECT_TRUE(model->answerApproval(true));
+    EXPECT_EQ(readObject(".vantle/perm_response.json"),
+              (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
+    EXPECT_FALSE(model->pendingApproval());
+    EXPECT_EQ(model->handledApprovalID(), QStringLiteral("p-1"));
+
+    project.write(QStringLiteral(".vantle/perm_response.json"), "untouched");
+    EXPECT_FALSE(model->answerApproval(false));
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/perm_response.json")), QByteArray("untouched"));
+}
+
+TEST_F(TerminalViewModelTest, an_answer_that_cannot_be_written_is_not_delivered_and_stays_pending)
+{
+    auto model = makeModel();
+    project.write(QStringLiteral("blocker"), "x");
+    ASSERT_TRUE(QFile::link(project.filePath(QStringLiteral("blocker")), project.filePath(QStringLiteral(".vantle"))));
+    model->setPendingApproval(ApprovalRequest{"p-2", "write_file", "a", {}, {}, {}});
+    model->setPendingQuestion(AskRequest{"q-2", "Why?", {}, {}});
+
+    EXPECT_FALSE(model->answerApproval(false));
+    EXPECT_FALSE(model->answerQuestion(QStringLiteral("because")));
+
+    EXPECT_TRUE(model->pendingApproval());
+    EXPECT_TRUE(model->pendingQuestion());
+    EXPECT_FALSE(model->handledApprovalID());
+    EXPECT_FALSE(model->handledAskID());
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::error);
+    EXPECT_TRUE(model->lines()[0].text.contains(QStringLiteral("not delivered")));
+    EXPECT_EQ(project.read(QStringLiteral("blocker")), QByteArray("x"));
+}
+
+TEST_F(TerminalViewModelTest, a_single_question_is_answered_with_its_trimmed_text)
+{
+    auto model = makeModel();
+    model->setPendingQuestion(AskRequest{"q-1", "Which port?", {"80", "8080"}, {}});
+
+    EXPECT_FALSE(model->answerQuestion(QStringLiteral("  \n ")));
+    EXPECT_TRUE(model->pendingQuestion());
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/ask_response.json")));
+    EXPECT_FALSE(model->answerQuestionItems({QStringLiteral("x")})); // a list never answers a single question
+
+    EXPECT_TRUE(model->answerQuestion(QStringLiteral(" 8080\n")));
+    EXPECT_EQ(readObject(".vantle/ask_response.json"), (QJsonObject{{"id", "q-1"}, {"answer", "8080"}}));
+    ASSERT_EQ(model->lines().size(), 1);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("❓ Which port?\n→ 8080"));
+    EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::info);
+    EXPECT_EQ(model->handledAskID(), QStringLiteral("q-1"));
+}
+
+TEST_F(TerminalViewModelTest, a_form_of_three_answered_with_two_shows_two_pairs)
+{
+    auto model = makeModel();
+    model->setPendingQuestion(AskRequest{"f-1", "", {}, {{0, "Name?", {}}, {1, "Colour?", {}}, {2, "Size?", {}}}});
+
+    EXPECT_TRUE(model->answerQuestionItems({QStringLiteral("Ada"), QString()}));
+
+    EXPECT_EQ(readObject(".vantle/ask_response.json"),
+              (QJsonObject{{"id", "f-1"}, {"answers", QJsonArray{"Ada", ""}}}));
+    ASSERT_EQ(model->lines().size(), 1);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("❓ Name?\n→ Ada\n❓ Colour?\n→ (skipped)"));
+    EXPECT_FALSE(model->pendingQuestion());
+}
+
+TEST_F(TerminalViewModelTest, the_inbox_takes_eight_notes_and_refuses_the_ninth)
+{
+    auto model = makeModel();
+    for (int i = 1; i <= 8; ++i)
+        model->queueInboxMessage(QStringLiteral("  note %1\t").arg(i));
+    const QByteArray eight = project.read(QStringLiteral(".vantle/inbox.json"));
+
+    model->queueInboxMessage(QStringLiteral("ninth"));
+    model->queueInboxMessage(QStringLiteral(" \t "));
+
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/inbox.json")), eight);
+    EXPECT_EQ(SideChannel::inboxMessages(QJsonDocument::fromJson(eight).object()).size(), 8);
+    EXPECT_EQ(model->queuedMessages().size(), 8);
+    EXPECT_EQ(model->queuedMessages().first(), QStringLiteral("note 1"));
+    ASSERT_EQ(model->lines().size(), 9);
+    EXPECT_EQ(model->lines()[0].text, QString::fromUtf8(TerminalViewModel::Queued));
+    EXPECT_EQ(model->lines()[8].text, QString::fromUtf8(TerminalViewModel::TooManyQueued));
+    EXPECT_EQ(model->lines()[8].style, TerminalLine::Style::plain);
+
+    model->clearInbox();
+    EXPECT_TRUE(model->queuedMessages().isEmpty());
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
+}
+
+TEST_F(TerminalViewModelTest, stop_creates_the_flag_only_during_a_streaming_run)
+{
+    auto model = makeModel();
+    EXPECT_FALSE(model->stop());
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+
+    model->setStreamingRun(true);
+    EXPECT_TRUE(model->stop());
+    EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+    EXPECT_TRUE(project.read(QStringLiteral(".vantle/cancel.flag")).isEmpty());
+}
+
+TEST_F(TerminalViewModelTest, todos_reload_clear_and_clear_when_completed)
+{
+    auto model = makeModel();
+    QSignalSpy spy(model.get(), &TerminalViewModel::todosChanged);
+    project.write(QStringLiteral(".vantle/todos.json"),
+                  R"([{"content":"a","status":"blocked"},{"status":"completed"},{"content":"b","status":"completed"}])");
+
+    model->reloadTodos();
+    model->reloadTodos(); // unchanged file: no second change
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(model->todos(),
+              (QList<TodoItem>{{"a", TodoItem::Status::pending}, {"b", TodoItem::Status::completed}}));
+
+    model->clearCompletedTodos(); // not all completed: nothing
+    EXPECT_EQ(model->todos().size(), 2);
+
+    model->setTodos({{"a", TodoItem::Status::completed}});
+    model->clearCompletedTodos();
+    EXPECT_TRUE(model->todos().isEmpty());
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/todos.json")), QByteArray("[]"));
+
+    project.write(QStringLiteral(".vantle/todos.json"), R"({"content":"x"})");
+    model->setTodos({{"a", TodoItem::Status::pending}});
+    model->reloadTodos();
+    EXPECT_TRUE(model->todos().isEmpty());
+
+    model->clearTodos();
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
+}
+
+TEST_F(TerminalViewModelTest, new_conversation_saves_and_starts_afresh)
+{
+    auto model = makeModel();
+    model->appendLine(QStringLiteral("$ hello"), TerminalLine::Style::prompt);
+    const QUuid before = model->conversationID();
+    project.write(QStringLiteral(".vantle/todos.json"), "[]");
+
+    model->newConversation();
+
+    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_NE(model->conversationID(), before);
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
+    EXPECT_EQ(log.onDeviceResets, 1);
+    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
+    EXPECT_EQ(ConversationStore::shared().conversations().first().id, before);
+}
+
+TEST_F(TerminalViewModelTest, continuing_an_older_chat_starts_today_and_leaves_the_original)
+{
+    auto model = makeModel();
+    const QDateTime now = QDateTime::currentDateTime();
+    model->setClockForTesting([now] { return now; });
+    SavedConversation today{QUuid::createUuid(), "today", now.addSecs(-60), now.addSecs(-30), {{"$ a", "prompt", {}}}, {}};
+    SavedConversation older{QUuid::createUuid(), "old chat", now.addDays(-3), now.addDays(-3), {{"$ b", "prompt", {}}}, {}};
+
+    model->continueConversation(today);
+    EXPECT_EQ(model->conversationID(), today.id);
+    EXPECT_EQ(model->lines().size(), 1);
+
+    model->continueConversation(older);
+    EXPECT_NE(model->conversationID(), older.id);
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_TRUE(model->lines()[1].text.startsWith(QStringLiteral("Continuing old chat from ")));
+    EXPECT_EQ(model->lines()[1].style, TerminalLine::Style::info);
+}
+
+TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_project)
+{
+    TempProject other;
+    {
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+        const QDateTime lastWeek = QDateTime::currentDateTime().addDays(-7);
+        ConversationStore::shared().setClockForTesting([lastWeek] { return lastWeek; });
+        ConversationStore::shared().save(QUuid::createUuid(), lastWeek,
+                                         {TerminalLine::make("$ last week", TerminalLine::Style::prompt)});
+        ConversationStore::shared().setClockForTesting({});
+        ConversationStore::shared().save(QUuid::createUuid(), QDateTime::currentDateTime(),
+                                         {TerminalLine::make("$ today", TerminalLine::Style::prompt)});
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    }
+    auto model = makeModel();
+    model->appendLine(QStringLiteral("$ here"), TerminalLine::Style::prompt);
+    model->setAttachments({PromptAttachment::make(QStringLiteral("a"), QStringLiteral("b"))});
+
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("$ today"));
+    const QString name = QFileInfo(other.path()).fileName();
+    EXPECT_EQ(model->lines()[1].text,
+              QStringLiteral("Switched to ") + name + QStringLiteral(" — resuming today's chat. Earlier chats are in History."));
+    EXPECT_TRUE(model->attachments().isEmpty());
+
+    TempProject empty;
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
+    ASSERT_EQ(model->lines().size(), 1);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("Switched to ") + QFileInfo(empty.path()).fileName() + u'.');
+}
+
+TEST_F(TerminalViewModelTest, avatar_mood_and_activity)
+{
+    auto model = makeModel();
+    QDateTime now = QDateTime::currentDateTime();
+    model->setClockForTesting([&now] { return now; });
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::waiting);
+    EXPECT_FALSE(model->hasActivity());
+
+    model->setAgentFeeling(AgentFeeling{AgentFeeling::Mood::stuck, AgentFeeling::Gesture::none, now.addSecs(-19)});
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::stuck);
+    now = now.addSecs(1);
+    model->setRunning(true);
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::thinking);
+    model->setPendingApproval(ApprovalRequest{"a", "tool", {}, {}, {}, {}});
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::asking);
+    EXPECT_TRUE(model->hasActivity());
+}
