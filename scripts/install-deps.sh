@@ -17,6 +17,8 @@ PACKAGES=(
   zsh
   # run time: the desktop entry and the "vantleagent:" link handler
   desktop-file-utils xdg-utils
+  # run time: faces standing in for Menlo (DejaVu Sans Mono) and Courier New (Liberation Mono)
+  fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

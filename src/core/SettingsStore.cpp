@@ -1,0 +1,488 @@
+#include "core/SettingsStore.h"
+
+#include "core/AccountScope.h"
+#include "core/SecretStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+namespace {
+
+UserDefaults &defaults()
+{
+    return UserDefaults::standard();
+}
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QString loadString(const char *name, const QString &missing = {})
+{
+    const QVariant value = defaults().value(key(name));
+    return value.isValid() ? value.toString() : missing;
+}
+
+// A Bool as the defaults read one: "true" or "yes" in any case, or a number
+// other than 0; anything else, or nothing, is false.
+bool loadBool(const char *name)
+{
+    const QVariant value = defaults().value(key(name));
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == u"true" || text == u"yes")
+        return true;
+    bool isNumber = false;
+    const double number = text.toDouble(&isNumber);
+    return isNumber && number != 0.0;
+}
+
+// A missing or unreadable integer reads as 0, which no allowed set contains.
+int loadChoice(const char *name, std::initializer_list<int> allowed, int fallback)
+{
+    const int value = defaults().value(key(name)).toInt();
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end() ? value : fallback;
+}
+
+QString loadStringChoice(const char *name, std::initializer_list<const char *> allowed, const char *fallback)
+{
+    const QString value = loadString(name);
+    for (const char *word : allowed) {
+        if (value == QLatin1String(word))
+            return value;
+    }
+    return QString::fromLatin1(fallback);
+}
+
+Provider loadProvider()
+{
+    const std::optional<Provider> stored = providerFromRawValue(loadString(SettingsStore::kProv));
+    // The on-device model is never where the app starts: it may be gone since.
+    if (!stored || *stored == Provider::edge)
+        return Provider::claude;
+    return *stored;
+}
+
+QString modelKey(Provider provider)
+{
+    return key(SettingsStore::kModelPrefix) + rawValue(provider);
+}
+
+QString rememberedOrFirstPreset(Provider provider)
+{
+    const QVariant stored = defaults().value(modelKey(provider));
+    if (stored.isValid())
+        return stored.toString();
+    const QStringList presets = presetModels(provider);
+    return presets.isEmpty() ? QString() : presets.first();
+}
+
+QString readScopedSecret(const char *baseName)
+{
+    return readSecret(scopedSecretName(key(baseName))).value_or(QString());
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A key travels only encrypted, or to this computer.
+bool keyMayTravelTo(const QUrl &url)
+{
+    if (url.scheme() == u"https")
+        return true;
+    if (url.scheme() != u"http")
+        return false;
+    if (url.host() == u"localhost")
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+// The value when it is an array holding only objects.
+std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &entry : array) {
+        if (!entry.isObject())
+            return std::nullopt;
+    }
+    return array;
+}
+
+QStringList chatModelIds(const QJsonDocument &json, Provider provider)
+{
+    std::optional<QJsonArray> entries;
+    if (json.isObject())
+        entries = arrayOfObjects(json.object().value(QStringLiteral("data")));
+    else if (json.isArray())
+        entries = arrayOfObjects(json.array());
+
+    QStringList ids;
+    for (const QJsonValue &entry : entries.value_or(QJsonArray())) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue id = object.contains(QStringLiteral("id")) ? object.value(QStringLiteral("id"))
+                                                                     : object.value(QStringLiteral("name"));
+        if (id.isString() && isChatModel(id.toString(), provider))
+            ids.append(id.toString());
+    }
+    std::sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) { return a > b; });
+    return ids;
+}
+
+QString failed(const QString &description)
+{
+    return QStringLiteral("Fetch failed: ") + description;
+}
+
+} // namespace
+
+SettingsStore &SettingsStore::shared()
+{
+    static SettingsStore *instance = new SettingsStore; // lives as long as the process
+    return *instance;
+}
+
+SettingsStore::SettingsStore(QObject *parent)
+    : QObject(parent)
+{
+    m_isFetching = false;
+    m_provider = loadProvider();
+    m_model = rememberedOrFirstPreset(m_provider);
+    m_thinking = loadString(kThinking, QStringLiteral("off"));
+    m_permissionAsk = loadBool(kPermission);
+    m_tokenSaver = loadBool(kTokenSaver);
+    m_speakReplies = loadBool(kSpeakReplies);
+    m_voiceInput = loadBool(kVoiceInput);
+    m_voiceOnlyOutput = loadBool(kVoiceOnly);
+    m_voiceSendCode = loadString(kSendCode);
+    m_speechVoiceID = loadString(kSpeechVoice);
+    m_alwaysListening = loadBool(kAlwaysListening);
+    m_alwaysListeningIdleMinutes = loadChoice(kListenIdle, {2, 5, 15, 60}, 5);
+    m_idleChat = loadBool(kIdleChat);
+    m_idleChatAI = loadBool(kIdleAI);
+    m_idleChatDailyCap = loadChoice(kIdleCap, {5, 10, 25, 50}, 10);
+    m_idleChatMinutes = loadChoice(kIdleMinutes, {2, 5, 15, 30}, 5);
+    m_replyStyle = loadStringChoice(kReplyStyle, {"plain", "detail", "technical"}, "detail");
+    m_avatarStyle =
+        loadStringChoice(kAvatarStyle, {"robot", "owl", "penguin", "fox", "dragon", "droid"}, "robot");
+    m_autocompleteEnabled = loadBool(kAutocomplete);
+    m_autocompleteModelName = loadString(kAutocompleteModel);
+    m_uiWebOnDevice = loadBool(kUIWebOnDevice);
+    m_azureEndpoint = loadString(kAzureEndpoint);
+    m_azureAPIVersion = loadString(kAzureVersion, QStringLiteral("2024-05-01-preview"));
+    m_ibmProjectID = loadString(kIBMProjectID);
+    m_ollamaBaseURL = loadString(kOllamaBase);
+    m_mlxBaseURL = loadString(kMLXBase);
+    m_airllmBaseURL = loadString(kAirLLMBase);
+}
+
+// Every setter stores first, also an unchanged value, then announces a change.
+#define VANTLE_STORED_SETTER(Type, setter, member, keyName, signal)                                                 \
+    void SettingsStore::setter(Type value)                                                                          \
+    {                                                                                                              \
+        defaults().setValue(key(keyName), value);                                                                   \
+        if (member == value)                                                                                       \
+            return;                                                                                                \
+        member = value;                                                                                            \
+        emit signal();                                                                                             \
+    }
+
+VANTLE_STORED_SETTER(const QString &, setThinking, m_thinking, kThinking, thinkingChanged)
+VANTLE_STORED_SETTER(bool, setPermissionAsk, m_permissionAsk, kPermission, permissionAskChanged)
+VANTLE_STORED_SETTER(bool, setTokenSaver, m_tokenSaver, kTokenSaver, tokenSaverChanged)
+VANTLE_STORED_SETTER(const QString &, setVoiceSendCode, m_voiceSendCode, kSendCode, voiceSendCodeChanged)
+VANTLE_STORED_SETTER(const QString &, setReplyStyle, m_replyStyle, kReplyStyle, replyStyleChanged)
+VANTLE_STORED_SETTER(bool, setVoiceOnlyOutput, m_voiceOnlyOutput, kVoiceOnly, voiceOnlyOutputChanged)
+VANTLE_STORED_SETTER(const QString &, setSpeechVoiceID, m_speechVoiceID, kSpeechVoice, speechVoiceIDChanged)
+VANTLE_STORED_SETTER(bool, setAlwaysListening, m_alwaysListening, kAlwaysListening, alwaysListeningChanged)
+VANTLE_STORED_SETTER(int, setAlwaysListeningIdleMinutes, m_alwaysListeningIdleMinutes, kListenIdle,
+                     alwaysListeningIdleMinutesChanged)
+VANTLE_STORED_SETTER(bool, setIdleChat, m_idleChat, kIdleChat, idleChatChanged)
+VANTLE_STORED_SETTER(int, setIdleChatMinutes, m_idleChatMinutes, kIdleMinutes, idleChatMinutesChanged)
+VANTLE_STORED_SETTER(bool, setIdleChatAI, m_idleChatAI, kIdleAI, idleChatAIChanged)
+VANTLE_STORED_SETTER(int, setIdleChatDailyCap, m_idleChatDailyCap, kIdleCap, idleChatDailyCapChanged)
+VANTLE_STORED_SETTER(const QString &, setAvatarStyle, m_avatarStyle, kAvatarStyle, avatarStyleChanged)
+VANTLE_STORED_SETTER(bool, setSpeakReplies, m_speakReplies, kSpeakReplies, speakRepliesChanged)
+VANTLE_STORED_SETTER(bool, setVoiceInput, m_voiceInput, kVoiceInput, voiceInputChanged)
+VANTLE_STORED_SETTER(bool, setAutocompleteEnabled, m_autocompleteEnabled, kAutocomplete, autocompleteEnabledChanged)
+VANTLE_STORED_SETTER(const QString &, setAutocompleteModelName, m_autocompleteModelName, kAutocompleteModel,
+                     autocompleteModelNameChanged)
+VANTLE_STORED_SETTER(bool, setUiWebOnDevice, m_uiWebOnDevice, kUIWebOnDevice, uiWebOnDeviceChanged)
+VANTLE_STORED_SETTER(const QString &, setAzureEndpoint, m_azureEndpoint, kAzureEndpoint, azureEndpointChanged)
+VANTLE_STORED_SETTER(const QString &, setAzureAPIVersion, m_azureAPIVersion, kAzureVersion, azureAPIVersionChanged)
+VANTLE_STORED_SETTER(const QString &, setIbmProjectID, m_ibmProjectID, kIBMProjectID, ibmProjectIDChanged)
+VANTLE_STORED_SETTER(const QString &, setOllamaBaseURL, m_ollamaBaseURL, kOllamaBase, ollamaBaseURLChanged)
+VANTLE_STORED_SETTER(const QString &, setMlxBaseURL, m_mlxBaseURL, kMLXBase, mlxBaseURLChanged)
+VANTLE_STORED_SETTER(const QString &, setAirllmBaseURL, m_airllmBaseURL, kAirLLMBase, airllmBaseURLChanged)
+
+#undef VANTLE_STORED_SETTER
+
+void SettingsStore::setProvider(Provider provider)
+{
+    defaults().setValue(key(kProv), rawValue(provider));
+    if (provider == Provider::edge)
+        emit edgeModelReloadRequested();
+    if (m_provider == provider)
+        return;
+    m_provider = provider;
+    emit providerChanged();
+}
+
+void SettingsStore::setModel(const QString &model)
+{
+    // Stored before the reload request: the on-device host reads the key itself.
+    defaults().setValue(modelKey(m_provider), model);
+    requestEdgeReloadIfCurrent();
+    if (m_model == model)
+        return;
+    m_model = model;
+    emit modelChanged();
+}
+
+void SettingsStore::requestEdgeReloadIfCurrent()
+{
+    if (m_provider == Provider::edge)
+        emit edgeModelReloadRequested();
+}
+
+void SettingsStore::setFetching(bool fetching)
+{
+    if (m_isFetching == fetching)
+        return;
+    m_isFetching = fetching;
+    emit isFetchingChanged();
+}
+
+QString SettingsStore::gitName() const
+{
+    return loadString(kGitName);
+}
+
+void SettingsStore::setGitName(const QString &name)
+{
+    defaults().setValue(key(kGitName), name);
+    emit changed();
+}
+
+QString SettingsStore::gitEmail() const
+{
+    return loadString(kGitEmail);
+}
+
+void SettingsStore::setGitEmail(const QString &email)
+{
+    defaults().setValue(key(kGitEmail), email);
+    emit changed();
+}
+
+QString SettingsStore::githubToken() const
+{
+    return readScopedSecret(kGitToken);
+}
+
+QString SettingsStore::uxoKey() const
+{
+    return readScopedSecret(kUxoKey);
+}
+
+void SettingsStore::selectProvider(Provider provider)
+{
+    setProvider(provider);
+    setModel(rememberedOrFirstPreset(provider));
+}
+
+void SettingsStore::storeSecret(const QString &baseName, const QString &value, bool *writeResult)
+{
+    const QString name = scopedSecretName(baseName);
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) {
+        deleteSecret(name);
+        if (writeResult)
+            *writeResult = true;
+    } else {
+        const bool written = writeSecret(trimmed, name);
+        if (writeResult)
+            *writeResult = written;
+    }
+    emit changed();
+}
+
+void SettingsStore::setAPIKey(const QString &key, Provider provider)
+{
+    storeSecret(rawValue(provider), key, nullptr);
+}
+
+void SettingsStore::setUxoKey(const QString &key)
+{
+    storeSecret(QString::fromLatin1(kUxoKey), key, nullptr);
+}
+
+bool SettingsStore::setGithubToken(const QString &token)
+{
+    bool written = true;
+    storeSecret(QString::fromLatin1(kGitToken), token, &written);
+    const QString trimmed = token.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+
+    // Lengths and outcomes only: no character of the token is ever logged.
+    const std::optional<QString> readBack = readSecret(scopedSecretName(QString::fromLatin1(kGitToken)));
+    QString readBackText;
+    if (!readBack)
+        readBackText = QStringLiteral("nil");
+    else if (*readBack == trimmed)
+        readBackText = QStringLiteral("match");
+    else
+        readBackText = QStringLiteral("DIFFERENT len=%1").arg(readBack->size());
+    qInfo().noquote() << QStringLiteral("🔑 setGithubToken: len=%1 keychain=%2 readback=%3 store=%4")
+                             .arg(trimmed.size())
+                             .arg(written ? QStringLiteral("true") : QStringLiteral("false"), readBackText,
+                                  secretStorageLabel());
+    return written;
+}
+
+bool SettingsStore::hasAPIKey() const
+{
+    switch (m_provider) {
+    case Provider::ollama:
+        return !trimSpacesAndTabs(m_ollamaBaseURL).isEmpty();
+    case Provider::mlx:
+        return !trimSpacesAndTabs(m_mlxBaseURL).isEmpty();
+    case Provider::airllm:
+        return !trimSpacesAndTabs(m_airllmBaseURL).isEmpty();
+    case Provider::edge:
+        return true;
+    default: {
+        const std::optional<QString> stored = storedAPIKey(m_provider);
+        return stored && !stored->isEmpty();
+    }
+    }
+}
+
+double SettingsStore::providerCredit(Provider provider) const
+{
+    return defaults().value(key(kCreditPrefix) + rawValue(provider)).toDouble();
+}
+
+void SettingsStore::setProviderCredit(Provider provider, double value)
+{
+    defaults().setValue(key(kCreditPrefix) + rawValue(provider), value);
+    emit changed();
+}
+
+QStringList SettingsStore::fetchedModels(Provider provider) const
+{
+    return defaults().value(key(kFetchedPrefix) + rawValue(provider)).toStringList();
+}
+
+QStringList SettingsStore::modelChoices(Provider provider) const
+{
+    QStringList choices = presetModels(provider);
+    if (provider == Provider::edge)
+        return choices;
+    for (const QString &id : fetchedModels(provider)) {
+        if (!choices.contains(id))
+            choices.append(id);
+    }
+    return choices;
+}
+
+QString SettingsStore::avatarStyleDisplayName(const QString &style)
+{
+    static const QList<std::pair<const char *, const char *>> names = {
+        {"owl", "Owl"}, {"penguin", "Penguin"}, {"fox", "Fox"}, {"dragon", "Dragon"}, {"droid", "Droid"}};
+    for (const auto &[raw, shown] : names) {
+        if (style == QLatin1String(raw))
+            return QString::fromLatin1(shown);
+    }
+    return QStringLiteral("Robot");
+}
+
+// One manager for the process, not owned by a store: a reply in flight never
+// outlives the manager it came from.
+QNetworkAccessManager &SettingsStore::network()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+QCoro::Task<QString> SettingsStore::fetchModels()
+{
+    const Provider provider = m_provider;
+    const QString name = displayName(provider);
+    const std::optional<QString> key = storedAPIKey(provider);
+    if (!key || key->isEmpty())
+        co_return QStringLiteral("Add an API key for ") + name + QStringLiteral(" first.");
+
+    const QUrl url = modelsListURL(provider);
+    if (!keyMayTravelTo(url))
+        co_return failed(QStringLiteral("An API key is sent only over https or to this computer."));
+
+    setFetching(true);
+    QNetworkRequest request(url);
+    const QMap<QString, QString> headers = authHeaders(*key, provider);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    request.setTransferTimeout(m_modelListTimeoutMs);
+    // A redirect to another host would carry the key along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    const QPointer<SettingsStore> self(this);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().get(request),
+                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+
+    QString status;
+    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!httpStatus.isValid()) {
+        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
+                              || reply->error() == QNetworkReply::TimeoutError;
+        status = failed(timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
+    } else if (httpStatus.toInt() != 200) {
+        status = name + QStringLiteral(" returned HTTP ") + QString::number(httpStatus.toInt())
+                 + QStringLiteral(". Check the key.");
+    } else {
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(reply->readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            status = failed(QStringLiteral("The reply is not valid JSON (%1 at offset %2).")
+                                .arg(parseError.errorString())
+                                .arg(parseError.offset));
+        } else {
+            const QStringList ids = chatModelIds(json, provider);
+            if (ids.isEmpty()) {
+                status = QStringLiteral("No models returned for ") + name + u'.';
+            } else {
+                defaults().setValue(QString::fromLatin1(kFetchedPrefix) + rawValue(provider), ids);
+                if (self)
+                    emit self->changed();
+                status = QStringLiteral("Loaded %1 ").arg(ids.size()) + name + QStringLiteral(" models.");
+            }
+        }
+    }
+    if (self)
+        self->setFetching(false);
+    co_return status;
+}

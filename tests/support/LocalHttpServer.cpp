@@ -1,0 +1,95 @@
+#include "support/LocalHttpServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace vantle::test {
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// The request once its head and Content-Length bytes of body have arrived.
+std::optional<LocalHttpServer::Request> parseRequest(const QByteArray &data)
+{
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = data.left(headEnd).split('\n');
+    LocalHttpServer::Request request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (data.size() < headEnd + 4 + length)
+        return std::nullopt;
+    request.body = data.mid(headEnd + 4, length);
+    return request;
+}
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+bool LocalHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl LocalHttpServer::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
+
+void LocalHttpServer::serve(QTcpSocket *socket)
+{
+    socket->setParent(this);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        const std::optional<Request> request = parseRequest(*buffer);
+        if (!request)
+            return;
+        buffer->clear();
+        m_requests.append(*request);
+        if (m_reply.hang)
+            return;
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + reasonPhrase(m_reply.status)
+                            + "\r\nContent-Type: " + m_reply.contentType
+                            + "\r\nContent-Length: " + QByteArray::number(m_reply.body.size())
+                            + "\r\nConnection: close\r\n\r\n" + m_reply.body;
+        socket->write(answer);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+} // namespace vantle::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace vantle::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: every request gets the
+// canned reply, and every request is recorded. Lives on the test's thread
+// and answers while that thread processes events (waitUntil, co_await).
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        // Reads the request and never answers (for time-outs).
+        bool hang = false;
+    };
+
+    explicit LocalHttpServer(QObject *parent = nullptr);
+
+    // Listens on a free loopback port; false when that failed.
+    bool listen();
+    // "http://127.0.0.1:<port>"
+    QUrl url() const;
+    void setReply(const Reply &reply) { m_reply = reply; }
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    Reply m_reply;
+    QList<Request> m_requests;
+};
+
+} // namespace vantle::test
