@@ -3,6 +3,7 @@
 #include "app/MainWindowModel.h"
 #include "app/PlaceholderScreen.h"
 #include "app/RouteRail.h"
+#include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
 
 #include <QFileInfo>
@@ -22,6 +23,7 @@ const MacPanel panelOrder[] = {MacPanel::files, MacPanel::sourceControl, MacPane
 MacRootView::MacRootView(QWidget *parent)
     : QWidget(parent)
     , m_model(new MainWindowModel(AppRouter::shared(), this))
+    , m_chatVM(new TerminalViewModel(this))
 {
     setObjectName(QStringLiteral("macRootView"));
     auto *outer = new QHBoxLayout(this);

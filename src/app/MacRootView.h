@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class MainWindowModel;
+class TerminalViewModel;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -18,6 +19,9 @@ public:
     explicit MacRootView(QWidget *parent = nullptr);
 
     MainWindowModel &model() { return *m_model; }
+    // The window's conversation: made once with the view and kept for its
+    // life, so a run goes on while other routes are shown.
+    TerminalViewModel &chatVM() { return *m_chatVM; }
     // The widget shown in the main column right now.
     QWidget *currentContent() const;
     QWidget *currentPanel() const;
@@ -29,6 +33,7 @@ private:
     void showFileTabs();
 
     MainWindowModel *m_model;
+    TerminalViewModel *m_chatVM;
     QSplitter *m_horizontal;
     QStackedWidget *m_panelStack;
     QSplitter *m_vertical;
