@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chrome/WindowControls.h"
+#include "core/ThemeStore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <functional>
 
 class QLabel;
-class ThemeStore;
 
 // The themed frame of a sheet: the content on the palette's background with
 // the accent as its tint, under a top bar on the surface colour that holds
@@ -27,8 +27,9 @@ public:
     static constexpr double ControlsSize = 12.0;
     static constexpr double ControlsGap = 8.0;
 
-    // Takes ownership of `content`.
-    SheetChrome(QWidget *content, const QString &title, Action onClose, ThemeStore &theme, QWidget *parent = nullptr);
+    // Takes ownership of `content`. Sheets use the shared theme store.
+    SheetChrome(QWidget *content, const QString &title, Action onClose, ThemeStore &theme = ThemeStore::shared(),
+                QWidget *parent = nullptr);
 
     QWidget *content() const { return m_content; }
     QWidget *header() const { return m_header; }

@@ -456,7 +456,10 @@ QCoro::Task<QString> SettingsStore::fetchModels()
 
     QString status;
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!httpStatus.isValid()) {
+    // A reply that broke off after its status line failed as a transfer.
+    const bool transferFailed =
+        reply->error() != QNetworkReply::NoError && (!httpStatus.isValid() || httpStatus.toInt() == 200);
+    if (!httpStatus.isValid() || transferFailed) {
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
                               || reply->error() == QNetworkReply::TimeoutError;
         status = failed(timedOut ? QStringLiteral("The request timed out.") : reply->errorString());

@@ -146,6 +146,19 @@ TEST_F(ModelFetchTest, a_server_that_never_answers_times_out)
     EXPECT_EQ(server.requests().first().path, QByteArray("/api/v1/models"));
 }
 
+TEST_F(ModelFetchTest, a_reply_that_breaks_off_is_a_failed_fetch)
+{
+    UserDefaults::standard().setValue(QStringLiteral("settings.fetched.openai"), QStringList{"gpt-4o"});
+    LocalHttpServer::Reply broken;
+    broken.body = modelList({"gpt-5", "o3-mini"});
+    broken.cutShort = true;
+    server.setReply(broken);
+    const QString status = fetch(Provider::openai);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Fetch failed: "))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("JSON"))) << status.toStdString();
+    EXPECT_EQ(storedList(Provider::openai), QStringList{"gpt-4o"});
+}
+
 TEST_F(ModelFetchTest, nobody_listening_is_a_failed_fetch)
 {
     QTcpServer reserved;

@@ -36,6 +36,8 @@ public:
         QByteArray contentType = "application/json";
         // Reads the request and never answers (for time-outs).
         bool hang = false;
+        // Announces more body than it sends, then closes the connection.
+        bool cutShort = false;
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
