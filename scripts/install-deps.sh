@@ -12,7 +12,7 @@ PACKAGES=(
   libsecret-1-dev libvterm-dev libssh-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
-  python3-dbus python3-gi
+  python3-dbus python3-gi python3-venv
   # run time: the console's shell fallback prefers zsh
   zsh
   # run time: the desktop entry and the "vantleagent:" link handler
