@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using vantle::test::TempProject;
 
 namespace {
@@ -253,6 +256,41 @@ TEST_F(ProjectEnvTest, activating_writes_the_bare_name_and_refuses_folders_witho
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/active-venv")));
     ProjectEnv::deactivateVenv(root()); // nothing to remove is fine
     EXPECT_EQ(ProjectEnv::activeVenvName(root()), std::nullopt);
+}
+
+TEST_F(ProjectEnvTest, readers_on_other_threads_see_the_old_or_the_new_marker_never_a_mixture)
+{
+    makeEnvironment(QStringLiteral("a"));
+    makeEnvironment(QStringLiteral("environment-with-a-longer-name"));
+    ASSERT_TRUE(ProjectEnv::activateVenv(QStringLiteral("a"), root()));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (!ProjectEnv::activeVenvName(root()))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 300 || reads < 300; ++i)
+        ProjectEnv::activateVenv(i % 2 ? QStringLiteral("a") : QStringLiteral("environment-with-a-longer-name"), root());
+    stop = true;
+    reader.join();
+
+    EXPECT_EQ(torn, 0);
+}
+
+TEST_F(ProjectEnvTest, a_side_channel_folder_that_links_elsewhere_gets_no_marker)
+{
+    QTemporaryDir elsewhere;
+    makeEnvironment(QStringLiteral(".venv"));
+    QFile::link(elsewhere.path(), project.filePath(QStringLiteral(".vantle")));
+
+    ProjectEnv::activateVenv(QStringLiteral(".venv"), root());
+
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(ProjectEnvTest, deleting_the_active_environment_also_clears_the_marker)
