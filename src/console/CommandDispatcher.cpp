@@ -4,6 +4,7 @@
 #include "console/CardPage.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/EnvironmentCommands.h"
+#include "console/MiniShell.h"
 #include "console/PythonBridge.h"
 #include "console/ShellOperators.h"
 #include "core/AppLog.h"
@@ -241,8 +242,8 @@ QString CommandDispatcher::routeWords(const QString &line, const QString &trimme
         return wrapAsCard(first, ChildEnvironment::workingFolder());
     if (first == u"cd")
         return wrapAsCard(first, changeDirectory(arguments.value(0, u"~"_qs)));
-    if (isMiniShellWord(first))
-        return wrapAsCard(first, runMiniShell(first, arguments));
+    if (MiniShell::isBuiltin(first))
+        return wrapAsCard(first, MiniShell::run(first, arguments, pathContext()));
     if (first == u"python" || first == u"python3")
         return wrapAsCard(first, runPython(arguments));
     if (first == u"pip" || first == u"pip3")
@@ -366,23 +367,57 @@ QString CommandDispatcher::wrapAsCard(const QString &command, const QString &out
     return QString::fromLatin1(HtmlResultMarker) + commandCard(command, output);
 }
 
-bool CommandDispatcher::isMiniShellWord(const QString &word)
-{
-    static const QSet<QString> words{u"ls"_qs, u"cat"_qs, u"mkdir"_qs, u"rm"_qs, u"mv"_qs, u"cp"_qs, u"touch"_qs};
-    return words.contains(word);
-}
-
-QString CommandDispatcher::runMiniShell(const QString &command, const QStringList &arguments)
-{
-    Q_UNUSED(arguments);
-    return command + u": not available yet in this build"_qs;
-}
-
 QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stages)
 {
-    QStringList commands;
-    for (const ShellOperators::Stage &stage : stages)
-        commands.append(splitAtBlanks(stage.command).value(0));
-    commands.removeAll(QString());
-    return notAvailableCard(u"pipelines ("_qs + commands.join(u", "_qs) + u')');
+    QStringList outputs;
+    QString pending;
+    bool lastFailed = false;
+    for (qsizetype index = 0; index < stages.size(); ++index) {
+        const ShellOperators::Stage &stage = stages.at(index);
+        const auto join = stage.joinToPrevious;
+        if ((join == ShellOperators::Join::And && lastFailed) || (join == ShellOperators::Join::Or && !lastFailed))
+            continue;
+        const bool piped = join == ShellOperators::Join::Pipe;
+        const QStringList words = splitShellWords(stage.command);
+        if (words.isEmpty())
+            continue;
+        const QString command = words.first();
+        const ConsolePathContext context = pathContext();
+        const QStringList arguments = ShellOperators::expandGlobs(words, context.currentDirectory, context.projectRoot).mid(1);
+        const bool filter = ShellOperators::filterNames().contains(command);
+
+        QString output;
+        if (piped) {
+            output = ShellOperators::applyFilter(command, arguments, pending);
+        } else if (const auto fileText = filter ? filterInputFile(arguments, context) : std::nullopt) {
+            output = ShellOperators::applyFilter(command, arguments.mid(0, arguments.size() - 1), *fileText);
+        } else {
+            const QString result = dispatchLine(stage.command);
+            // What the command printed, not the card's header around it.
+            output = m_lastPlainOutput ? *m_lastPlainOutput : htmlToPlainText(result);
+        }
+
+        lastFailed = output.startsWith(command + u':') || output.toLower().startsWith(u"error"_qs);
+        pending = output;
+        if (stage.redirect) {
+            const bool append = stage.redirect->kind == ShellOperators::Redirect::Kind::Append;
+            outputs.append(writeRedirectOutput(output, stage.redirect->target, append, pathContext()).value_or(QString()));
+        } else if (piped || index == stages.size() - 1) {
+            outputs = QStringList{output};
+        } else {
+            outputs.append(output);
+        }
+    }
+    outputs.removeAll(QString());
+    const QString joined = outputs.join(u'\n');
+    if (joined.isEmpty())
+        return {};
+    return QString::fromLatin1(HtmlResultMarker) + commandCard(QString(), joined);
+}
+
+std::optional<QString> CommandDispatcher::filterInputFile(const QStringList &arguments, const ConsolePathContext &context)
+{
+    if (arguments.isEmpty() || arguments.last().startsWith(u'-'))
+        return std::nullopt;
+    return MiniShell::readUtf8File(resolveProjectPath(arguments.last(), context)).text;
 }

@@ -106,8 +106,8 @@ private:
     QString runPython(const QStringList &arguments);
     QString manPage(const QStringList &arguments);
     QString runAgentFamily(const QStringList &words, bool plan);
-    static bool isMiniShellWord(const QString &word);
-    QString runMiniShell(const QString &command, const QStringList &arguments);
+    // The text of a filter's last argument when it names a readable file.
+    static std::optional<QString> filterInputFile(const QStringList &arguments, const ConsolePathContext &context);
 
     PythonBridge *m_bridge;
     ShellFallback m_shell;

@@ -154,12 +154,15 @@ TEST_F(CommandDispatcherTest, command_words_without_a_row_go_to_the_shell_in_the
 
 TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_class)
 {
-    calls->agent.clear();
-    // A pipeline and a redirect line are pipelines, never shell lines.
-    EXPECT_FALSE(run(u"ls -la | grep x"_qs).contains(u"command not found"_qs));
-    EXPECT_FALSE(project.exists(u"out.txt"_qs) && project.read(u"out.txt"_qs) != "hi\n");
+    project.write(u"xfile.txt"_qs, "");
+    // A pipeline and a one-stage redirect line run as pipelines.
+    EXPECT_EQ(cardOutput(run(u"ls -la | grep xfile"_qs)).count(u"xfile.txt"_qs), 1);
+    EXPECT_EQ(run(u"echo hi > out.txt"_qs), QString());
+    EXPECT_EQ(project.read(u"out.txt"_qs), "hi\n");
+    // A single stage without a redirect runs as the line it is.
+    EXPECT_EQ(cardOutput(run(u"echo a & b"_qs)), u"a & b"_qs);
     // Lines beginning with "/" are slash commands, never pipelines.
-    EXPECT_TRUE(cardOutput(run(u"/review src | tail"_qs)).contains(u"/review"_qs));
+    EXPECT_EQ(cardHeader(run(u"/review src | tail"_qs)), u"$ /review"_qs);
     // Natural language with a pipe goes to the agent.
     EXPECT_EQ(run(u"what does a | b mean in the shell?"_qs), u"agent answered"_qs);
 }
