@@ -2,10 +2,7 @@
 
 #include "core/ProjectRoot.h"
 
-#if __has_include("core/ProjectEnv.h")
 #include "core/ProjectEnv.h"
-#define VANTLE_HAS_PROJECT_ENV 1
-#endif
 
 #include <QFileInfo>
 
@@ -28,8 +25,6 @@ QString noProjectText()
         u"back with it active as soon as you open the folder."_qs,
     }.join(u'\n');
 }
-
-#ifdef VANTLE_HAS_PROJECT_ENV
 
 namespace {
 
@@ -125,30 +120,5 @@ QString deactivate()
     return u"Deactivated "_qs + *active + u". `python` and `pip` now use the app's own packages."_qs;
 }
 
-#else
-
-namespace {
-QString notYet(const QString &command)
-{
-    return command + u": not available yet in this build"_qs;
-}
-} // namespace
-
-QString venv(const QStringList &)
-{
-    return notYet(u"venv"_qs);
-}
-
-QString source(const QStringList &)
-{
-    return notYet(u"source"_qs);
-}
-
-QString deactivate()
-{
-    return notYet(u"deactivate"_qs);
-}
-
-#endif
 
 } // namespace EnvironmentCommands
