@@ -1,94 +1,137 @@
 #include "console/CardPage.h"
 
 #include "core/Theme.h"
+#include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+static void initCardResources()
+{
+    // Resources compiled into a static library must be registered by hand.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(cards);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace {
 
-const QString &commandCardStyle()
+constexpr auto AgentNameKey = "settings.agent.name";
+
+QString resourceText(const QString &path)
 {
-    static const QString style = QStringLiteral(
-        "::-webkit-scrollbar { width:8px; height:8px; }\n"
-        "::-webkit-scrollbar-thumb { background:var(--border); border-radius:4px; }\n"
-        "::-webkit-scrollbar-thumb:hover { background:var(--dim); }\n"
-        "::-webkit-scrollbar-track { background:transparent; }\n"
-        "* { box-sizing:border-box; }\n"
-        "body { margin:0; padding:0; background:var(--bg); font-family:-apple-system,system-ui,sans-serif; "
-        "color:var(--fg); }\n"
-        ".card { border:1px solid var(--border); border-radius:10px; overflow:hidden; background:var(--surface); }\n"
-        ".hd { font-family:var(--mono); font-size:calc(var(--fs) - 1.5px); color:var(--info); padding:6px 10px; "
-        "background:#1b1b1b; border-bottom:1px solid var(--border); }\n"
-        ".body { margin:0; padding:10px; max-height:300px; overflow:auto; font-family:var(--mono); "
-        "font-size:var(--fs); line-height:1.5; color:var(--fg); white-space:pre-wrap; word-break:break-word; "
-        "-webkit-overflow-scrolling:touch; }\n"
-        ".body.err { color:var(--err); }\n");
-    return style;
+    initCardResources();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString headStart(const QString &themeBlock)
+{
+    return QStringLiteral("<!doctype html><html><head>"
+                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+                          "<style>\n  ")
+        + themeBlock + u'\n';
 }
 
 } // namespace
 
+QString cardPageStyleSheet()
+{
+    static const QString sheet = resourceText(QStringLiteral(":/cards/card-page.css"));
+    return sheet;
+}
+
+QString commandCardStyleSheet()
+{
+    static const QString sheet = resourceText(QStringLiteral(":/cards/command-card.css"));
+    return sheet;
+}
+
+QString cardHeightScript()
+{
+    static const QString script = resourceText(QStringLiteral(":/cards/resize.js"));
+    return script;
+}
+
 QString escapeHTML(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(u'&', u"&amp;"_qs);
-    escaped.replace(u'<', u"&lt;"_qs);
-    escaped.replace(u'>', u"&gt;"_qs);
-    return escaped;
+    QString out = text;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    return out;
+}
+
+QString cardPage(const QString &body)
+{
+    return cardPage(body, themeCSSRootBlock());
+}
+
+QString cardPage(const QString &body, const QString &themeBlock)
+{
+    return headStart(themeBlock) + cardPageStyleSheet() + QStringLiteral("</style></head><body>\n  ") + body
+        + QStringLiteral("\n<script>\n") + cardHeightScript() + QStringLiteral("</script>\n</body></html>");
 }
 
 bool commandCardShowsError(const QString &command, const QString &output)
 {
-    if (output.startsWith(command + u':'))
-        return true;
-    if (output.contains(u": No such file"_qs))
-        return true;
     const QString spaced = command + u' ';
-    if (output.startsWith(spaced) && output.contains(u": error:"_qs))
-        return true;
-    if (output.startsWith(spaced) && output.contains(u": no GitHub token"_qs))
-        return true;
-    return output.startsWith(u"python3:"_qs);
+    return output.startsWith(command + u':') || output.contains(QStringLiteral(": No such file"))
+        || (output.startsWith(spaced) && output.contains(QStringLiteral(": error:")))
+        || (output.startsWith(spaced) && output.contains(QStringLiteral(": no GitHub token")))
+        || output.startsWith(QStringLiteral("python3:"));
 }
 
 QString commandCard(const QString &command, const QString &output)
 {
-    const QString bodyClass = commandCardShowsError(command, output) ? u"body err"_qs : u"body"_qs;
-    QString page = u"<!doctype html><html><head><meta name=\"viewport\" "
-                   "content=\"width=device-width,initial-scale=1\">\n<style>\n  "_qs;
-    page += themeCSSRootBlock();
-    page += u'\n';
-    page += commandCardStyle();
-    page += u"</style></head><body>\n"_qs;
-    page += u"<div class=\"card\">\n"_qs;
-    page += u"  <div class=\"hd\">$ "_qs + escapeHTML(command) + u"</div>\n"_qs;
-    page += u"  <pre class=\""_qs + bodyClass + u"\">"_qs + escapeHTML(output) + u"</pre>\n"_qs;
-    page += u"</div>\n</body></html>"_qs;
-    return page;
+    return commandCard(command, output, themeCSSRootBlock());
+}
+
+QString commandCard(const QString &command, const QString &output, const QString &themeBlock)
+{
+    const QString bodyClass = commandCardShowsError(command, output) ? QStringLiteral("body err")
+                                                                        : QStringLiteral("body");
+    return headStart(themeBlock) + commandCardStyleSheet() + QStringLiteral("</style></head><body>\n")
+        + QStringLiteral("  <div class=\"card\">\n") + QStringLiteral("    <div class=\"hd\">$ ") + escapeHTML(command)
+        + QStringLiteral("</div>\n") + QStringLiteral("    <pre class=\"") + bodyClass + QStringLiteral("\">")
+        + escapeHTML(output) + QStringLiteral("</pre>\n") + QStringLiteral("  </div>\n</body></html>");
+}
+
+QString agentDisplayName()
+{
+    const QString name = UserDefaults::standard().value(QString::fromLatin1(AgentNameKey)).toString().trimmed();
+    return name.isEmpty() ? QStringLiteral("agent") : name;
 }
 
 QString htmlToPlainText(const QString &result)
 {
-    const QLatin1StringView marker(HtmlResultMarker);
+    const QString marker = QString::fromLatin1(HtmlResultMarker);
     if (!result.startsWith(marker))
         return result;
     QString text = result.mid(marker.size());
     for (const char *tag : {"script", "style"}) {
         const QString name = QString::fromLatin1(tag);
-        static QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-        text.remove(QRegularExpression(u'<' + name + u"[^>]*>[\\s\\S]*?</"_qs + name + u'>', options));
+        // Any letter case, and an element left open runs to the end: none of
+        // a script's or style sheet's text may pass for the card's own words.
+        const QRegularExpression element(u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name
+                                             + QStringLiteral("\\s*>|$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        text.remove(element);
     }
-    static const QRegularExpression breaks(u"<br\\s*/?>|</p>|</li>|</div>|</tr>"_qs,
-                                           QRegularExpression::CaseInsensitiveOption
-                                               | QRegularExpression::UseUnicodePropertiesOption);
-    text.replace(breaks, u"\n"_qs);
-    static const QRegularExpression tags(u"<[^>]+>"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>|</tr>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    text.replace(breaks, QStringLiteral("\n"));
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     text.remove(tags);
-    text.replace(u"&lt;"_qs, u"<"_qs);
-    text.replace(u"&gt;"_qs, u">"_qs);
-    text.replace(u"&amp;"_qs, u"&"_qs);
-    text.replace(u"&quot;"_qs, u"\""_qs);
-    text.replace(u"&#39;"_qs, u"'"_qs);
-    text.replace(u"&nbsp;"_qs, u" "_qs);
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     return text.trimmed();
 }

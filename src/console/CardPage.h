@@ -2,21 +2,42 @@
 
 #include <QString>
 
-// Builders of the console's HTML result cards and their way back to text.
-// Pure functions of their arguments (and the current theme); any thread.
+// The two page layouts every console result card uses, and the escaping of
+// text placed into them. Every function is pure apart from reading the
+// current theme (and, for agentDisplayName, one setting) at the moment a page
+// is built; style sheets and the height script come from the ":/cards"
+// resources.
 
-// "&" first, then "<" and ">"; quotes stay as they are.
+// The prefix of a console result that carries a complete HTML page.
+inline constexpr auto HtmlResultMarker = "@@HTML@@";
+// A body that starts with this comment is shown without the card frame.
+inline constexpr auto NoChromeMarker = "<!--vantle:nochrome-->";
+
+// "&" first, then "<" and ">"; quote marks stay as they are (card text goes
+// into element content, never into attribute values).
 QString escapeHTML(const QString &text);
 
-// The page of one command and its output: a "$ command" header over the
-// output in a preformatted block that takes the error look when the output
-// reads like a failure of that command.
+// Layout B: head, theme block, shared card style sheet, `body` as given, the
+// height script. `body` is HTML; callers escape the text they put in it.
+QString cardPage(const QString &body);
+// The same with an explicit theme block (tests, previews of other themes).
+QString cardPage(const QString &body, const QString &themeBlock);
+
+// Layout A: "$ " and the command over the output in a preformatted block,
+// with the error look when the output reads like the command's own failure.
 QString commandCard(const QString &command, const QString &output);
-// Whether commandCard shows this output in the error look.
+QString commandCard(const QString &command, const QString &output, const QString &themeBlock);
+// True when commandCard would use the error look for this output.
 bool commandCardShowsError(const QString &command, const QString &output);
 
-// The plain text of a console result: a card page loses its markup, any
-// other result comes back unchanged.
+// "settings.agent.name" trimmed, or "agent" when missing or empty.
+QString agentDisplayName();
+
+// The plain text of a console result: a card loses its markup (style and
+// script contents included) and entities; any other result comes back as it is.
 QString htmlToPlainText(const QString &result);
 
-inline constexpr auto HtmlResultMarker = "@@HTML@@";
+// The fixed style sheets and the height script, as shipped in the resources.
+QString cardPageStyleSheet();
+QString commandCardStyleSheet();
+QString cardHeightScript();

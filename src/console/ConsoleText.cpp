@@ -1,0 +1,93 @@
+#include "console/ConsoleText.h"
+
+#include "console/CardPage.h"
+#include "console/MarkerLines.h"
+
+#include <QStringList>
+#include <QTime>
+
+QString ConsoleText::stepsCard(const QString &title, const QString &body)
+{
+    return cardPage(QStringLiteral("<div class='steps'><div class='hd'>") + title + QStringLiteral("</div>") + body
+                    + QStringLiteral("</div>"));
+}
+
+std::optional<ConsoleText::GitHubRepo> ConsoleText::parseGitHubRemote(const QString &remote)
+{
+    QString text = remote;
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0)
+        text = text.mid(tab + 1);
+    text = text.trimmed();
+    const QString host = QString::fromLatin1(GitHubHost);
+    const qsizetype at = text.indexOf(host);
+    if (at < 0)
+        return std::nullopt;
+    QString rest = text.mid(at + host.size());
+    while (!rest.isEmpty() && (rest.front() == u'/' || rest.front() == u':'))
+        rest.remove(0, 1);
+    while (!rest.isEmpty() && (rest.back() == u'/' || rest.back() == u':'))
+        rest.chop(1);
+    if (rest.endsWith(QStringLiteral(".git")))
+        rest.chop(4);
+    const QStringList pieces = rest.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    return GitHubRepo{pieces.at(0), pieces.at(1)};
+}
+
+QString ConsoleText::agentBranchSlug(const QString &summary)
+{
+    QString slug;
+    const QString lower = summary.toLower();
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const QChar c = lower.at(i);
+        if (c.isLetterOrNumber()) {
+            slug += c;
+        } else if (c.isHighSurrogate() && i + 1 < lower.size()) {
+            // A letter outside the basic plane stays whole.
+            const char32_t code = QChar::surrogateToUcs4(c, lower.at(i + 1));
+            if (QChar::isLetterOrNumber(code)) {
+                slug += c;
+                slug += lower.at(++i);
+                continue;
+            }
+            ++i;
+            if (!slug.isEmpty() && !slug.endsWith(u'-'))
+                slug += u'-';
+        } else if (!slug.isEmpty() && !slug.endsWith(u'-')) {
+            slug += u'-';
+        }
+    }
+    slug = slug.left(40);
+    while (slug.startsWith(u'-'))
+        slug.remove(0, 1);
+    while (slug.endsWith(u'-'))
+        slug.chop(1);
+    return slug.isEmpty() ? QStringLiteral("changes") : slug;
+}
+
+QString ConsoleText::makeAgentBranchName(const QString &summary)
+{
+    return QStringLiteral("agent/") + agentBranchSlug(summary) + u'-' + QTime::currentTime().toString(QStringLiteral("HHmmss"));
+}
+
+std::optional<QString> ConsoleText::serverURLFromOutput(const QString &output)
+{
+    const QString marker = QString::fromLatin1(MarkerLines::Serve);
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString trimmed = MarkerLines::trimBlanks(line);
+        if (trimmed.startsWith(marker))
+            return MarkerLines::trimBlanks(trimmed.mid(marker.size()));
+    }
+    return std::nullopt;
+}
+
+QString ConsoleText::formatRelayHostList(const QList<RelayHostInfo> &hosts)
+{
+    QString text = QStringLiteral("Online hosts:\n");
+    for (int i = 0; i < hosts.size(); ++i)
+        text += QStringLiteral("  ") + QString::number(i + 1) + QStringLiteral(") ") + hosts.at(i).name
+            + QStringLiteral("   ") + hosts.at(i).workspace + u'\n';
+    return text;
+}
