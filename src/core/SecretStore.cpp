@@ -53,6 +53,13 @@ void deleteLegacy(KeychainBackend &legacy, const QString &name)
     legacy.remove(name);
 }
 
+// The service the keychain items are filed under.
+QString &keychainServiceName()
+{
+    static QString name = QString::fromLatin1(SecretServiceName);
+    return name;
+}
+
 } // namespace
 
 std::shared_ptr<KeychainBackend> SecretStore::keychain()
@@ -62,8 +69,13 @@ std::shared_ptr<KeychainBackend> SecretStore::keychain()
         return keychainOverride;
     // One for the life of the process; its worker thread must outlive every caller.
     static auto *real = new std::shared_ptr<KeychainBackend>(
-        std::make_shared<SecretServiceKeychain>(QString::fromLatin1(SecretServiceName)));
+        std::make_shared<SecretServiceKeychain>(keychainServiceName()));
     return *real;
+}
+
+void SecretStore::setServiceNameForTesting(const QString &service)
+{
+    keychainServiceName() = service;
 }
 
 std::shared_ptr<KeychainBackend> SecretStore::legacyKeychain()

@@ -49,6 +49,11 @@ public:
     static std::shared_ptr<KeychainBackend> legacyKeychain();
 
     // Replaces the keychains; pass null to restore the real ones (tests only).
+    // Files this process's keychain items under another service, so that test
+    // processes sharing one Secret Service never see each other's items. Call
+    // before the first secret is read or written (tests only).
+    static void setServiceNameForTesting(const QString &service);
+
     static void setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,
                                        std::shared_ptr<KeychainBackend> legacy);
 };

@@ -1,5 +1,6 @@
 // The main() of every test binary: a private HOME for the whole process, one
 // QApplication, and a fresh set of folders for every test.
+#include "core/SecretStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
     if (!std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1); // tests run as root in CI
 
+    // Test binaries run side by side against one keyring.
+    SecretStore::setServiceNameForTesting(QString::fromLatin1(SecretServiceName) + QStringLiteral(".test-")
+                                          + QString::number(QCoreApplication::applicationPid()));
     vantle::test::runBeforeApplicationHooks();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
