@@ -1,6 +1,7 @@
 #include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
+#include "render/WebSchemes.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    WebSchemes::registerSchemes(); // before the application object
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));

@@ -1,0 +1,192 @@
+#include "render/HTMLCard.h"
+
+#include "core/Color.h"
+#include "core/Theme.h"
+#include "core/ThemeStore.h"
+#include "render/FullScreenHTML.h"
+#include "render/HTMLWebView.h"
+#include "render/SymbolIcons.h"
+#include "render/WebController.h"
+#include "render/WindowControls.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+constexpr int HeaderHeight = 34;
+constexpr double CornerRadius = 12;
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+} // namespace
+
+HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent)
+    : QWidget(parent)
+    , m_html(html)
+    , m_maxHeight(maxHeight)
+    , m_flush(flush)
+    , m_controller(new WebController(this))
+{
+    setObjectName(QStringLiteral("htmlCard"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    HTMLWebView::Handlers viewHandlers{handlers.onCommand, handlers.onFill, handlers.onAction,
+                                       [this](double height) { applyHeight(height); }};
+    m_webView = new HTMLWebView(m_html, m_controller, std::move(viewHandlers), this);
+    m_webView->setPassesScroll(!clamped());
+    if (!m_flush && !isChromeless(m_html))
+        buildHeaderRow();
+    setFixedHeight(qRound(m_height));
+    restyle();
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+        restyle();
+        m_webView->applyThemeKey(appearanceKey());
+    });
+}
+
+HTMLCard::~HTMLCard()
+{
+    if (m_viewer)
+        m_viewer->deleteLater();
+}
+
+bool HTMLCard::isChromeless(const QString &html)
+{
+    return html.contains(QLatin1String("vantle:nochrome"));
+}
+
+QToolButton *HTMLCard::zoomButton() const
+{
+    return m_windowControls ? m_windowControls->zoomButton() : nullptr;
+}
+
+void HTMLCard::buildHeaderRow()
+{
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("cardHeaderRow"));
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(6);
+    m_windowControls = new WindowControls({{}, {}, [this] { zoom(); }}, 12, 8, m_header);
+    row->addWidget(m_windowControls, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_copyButton = new QToolButton(m_header);
+    m_copyButton->setObjectName(QStringLiteral("copyButton"));
+    m_copyButton->setToolTip(tr("Copy"));
+    m_copyButton->setCursor(Qt::PointingHandCursor);
+    m_copyButton->setIconSize(QSize(12, 12));
+    row->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    connect(m_copyButton, &QToolButton::clicked, this, &HTMLCard::copy);
+}
+
+void HTMLCard::restyle()
+{
+    if (m_copyButton) {
+        const Palette palette = ThemeStore::shared().palette();
+        const QColor tint = m_copied ? Color::fromHex(palette.accent) : withOpacity(Color::fromHex(palette.plain), 0.85);
+        m_copyButton->setIcon(SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), tint, 12));
+        const QColor surface = withOpacity(Color::fromHex(palette.surface), 0.92);
+        m_copyButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 7px; padding: 6px; }")
+                                        .arg(surface.red())
+                                        .arg(surface.green())
+                                        .arg(surface.blue())
+                                        .arg(surface.alphaF()));
+    }
+    update();
+}
+
+void HTMLCard::applyHeight(double reported)
+{
+    double height = std::max(reported, MinimumHeight);
+    if (!m_flush)
+        height = std::min(height, m_maxHeight);
+    m_height = height;
+    m_webView->setPassesScroll(!clamped());
+    setFixedHeight(qRound(m_height));
+    layoutChildren();
+    emit cardHeightChanged();
+}
+
+void HTMLCard::copy()
+{
+    QPointer<HTMLCard> self(this);
+    m_controller->copyText([self](bool copied) {
+        if (!self || !copied)
+            return;
+        self->setCopied(true);
+        QTimer::singleShot(CopiedMs, self, [self] { self->setCopied(false); });
+    });
+}
+
+void HTMLCard::setCopied(bool copied)
+{
+    if (m_copied == copied)
+        return;
+    m_copied = copied;
+    restyle();
+    emit copiedChanged();
+}
+
+void HTMLCard::zoom()
+{
+    if (m_viewer)
+        return;
+    m_viewer = new FullScreenHTML(m_html, QStringLiteral("Output"), {}, window());
+    m_viewer->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_viewer, &QDialog::finished, this, [this] {
+        m_zoomed = false;
+        emit zoomedChanged();
+    });
+    m_zoomed = true;
+    emit zoomedChanged();
+    m_viewer->open();
+}
+
+QSize HTMLCard::sizeHint() const
+{
+    return {400, qRound(m_height)};
+}
+
+void HTMLCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void HTMLCard::layoutChildren()
+{
+    const int inset = m_flush ? 0 : 1;
+    const QRect area = rect().adjusted(inset, inset, -inset, -inset);
+    m_webView->setGeometry(area);
+    if (!m_flush) {
+        // Rounded corners for the page too, so it stays inside the frame.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, area.width(), area.height()), CornerRadius - 1, CornerRadius - 1);
+        m_webView->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    if (m_header) {
+        m_header->setGeometry(0, 0, width(), HeaderHeight);
+        m_header->raise();
+    }
+}
+
+void HTMLCard::paintEvent(QPaintEvent *)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = m_flush ? 0 : CornerRadius;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    painter.fillPath(path, Color::fromHex(palette.background));
+    if (!m_flush) {
+        painter.setPen(QPen(withOpacity(Color::fromHex(palette.accent), 0.25), 1));
+        painter.drawPath(path);
+    }
+}

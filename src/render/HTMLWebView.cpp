@@ -1,0 +1,143 @@
+#include "render/HTMLWebView.h"
+
+#include "core/Theme.h"
+#include "render/VantleLink.h"
+#include "render/WebController.h"
+#include "render/WebPage.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
+
+HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent)
+    : QWebEngineView(parent)
+    , m_html(html)
+    , m_handlers(std::move(handlers))
+    , m_page(new WebPage(this))
+    , m_loadedThemeKey(appearanceKey())
+{
+    m_page->addMessageHandler(QStringLiteral("resize"), [this](const QJsonValue &body) {
+        if (body.isDouble())
+            reportHeight(body.toDouble());
+    });
+    m_page->setCommandLinkHandler([this](const QUrl &url) { routeCommandLink(url); });
+    m_page->setBackgroundColor(Qt::transparent);
+    // Thin, quiet scroll bars, shown only when a clamped card scrolls its page.
+    m_page->addDocumentStartScript(QStringLiteral("vantle-card-scrollbars"), QStringLiteral(
+        "document.addEventListener('DOMContentLoaded', function () {"
+        " var s = document.createElement('style');"
+        " s.textContent = '::-webkit-scrollbar{width:6px;height:6px;background:transparent}'"
+        " + '::-webkit-scrollbar-thumb{background:rgba(128,128,128,.45);border-radius:3px}';"
+        " document.head.appendChild(s); });"));
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLWebView::measureAfterLoad);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { loadThemedPage(); });
+    loadThemedPage();
+    if (controller)
+        controller->setWebView(this);
+}
+
+QString HTMLWebView::themedHTML(const QString &page, const QString &themeCSSBlock)
+{
+    const QString style = QStringLiteral("<style>") + themeCSSBlock + QStringLiteral("</style>");
+    const qsizetype head = page.indexOf(QLatin1String("</head>"));
+    if (head < 0)
+        return style + page;
+    QString result = page;
+    result.insert(head, style);
+    return result;
+}
+
+QString HTMLWebView::themedHTML(const QString &page)
+{
+    return themedHTML(page, themeCSSRootBlock());
+}
+
+void HTMLWebView::applyThemeKey(const QString &themeKey)
+{
+    if (themeKey == m_loadedThemeKey)
+        return;
+    m_loadedThemeKey = themeKey;
+    loadThemedPage();
+}
+
+void HTMLWebView::loadThemedPage()
+{
+    ++m_loadCount;
+    m_page->loadHtml(themedHTML(m_html));
+}
+
+void HTMLWebView::routeCommandLink(const QUrl &url)
+{
+    const auto link = VantleLink::parse(url);
+    if (!link)
+        return;
+    std::function<void(const QString &)> handler;
+    switch (link->kind) {
+    case VantleLink::Kind::help:
+        handler = m_handlers.onCommand;
+        break;
+    case VantleLink::Kind::act:
+        handler = m_handlers.onAction;
+        break;
+    case VantleLink::Kind::fill:
+        handler = m_handlers.onFill;
+        break;
+    }
+    if (!handler)
+        return;
+    // After the navigation decision has returned.
+    QTimer::singleShot(0, this, [handler, argument = link->argument] { handler(argument); });
+}
+
+void HTMLWebView::reportHeight(double height)
+{
+    if (!m_handlers.onHeight)
+        return;
+    QTimer::singleShot(0, this, [this, height] { m_handlers.onHeight(height); });
+}
+
+void HTMLWebView::measureAfterLoad(bool ok)
+{
+    if (!ok)
+        return;
+    QPointer<HTMLWebView> self(this);
+    m_page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"), [self](const QVariant &value) {
+        if (!self)
+            return;
+        const int type = value.typeId();
+        const bool isNumber = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
+                              || type == QMetaType::UInt || type == QMetaType::ULongLong;
+        if (isNumber && value.toDouble() > 0)
+            self->reportHeight(value.toDouble());
+    });
+}
+
+bool HTMLWebView::event(QEvent *event)
+{
+    // The page is drawn by a child widget that Qt WebEngine adds later; it is
+    // the one that receives wheel events.
+    if (event->type() == QEvent::ChildAdded) {
+        auto *child = static_cast<QChildEvent *>(event)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool HTMLWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && m_passesScroll && parentWidget()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QWidget *target = parentWidget();
+        const QPointF position = target->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                              wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        QApplication::sendEvent(target, &forwarded);
+        return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}

@@ -1,0 +1,54 @@
+#include "render/PageSchemeHandler.h"
+
+#include "render/WebSchemes.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QUuid>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+
+PageSchemeHandler &PageSchemeHandler::shared()
+{
+    static PageSchemeHandler *handler = [] {
+        auto *made = new PageSchemeHandler;
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        profile->installUrlSchemeHandler(WebSchemes::Page, made);
+        profile->installUrlSchemeHandler(WebSchemes::Command, made);
+        return made;
+    }();
+    return *handler;
+}
+
+PageSchemeHandler::PageSchemeHandler()
+    : QWebEngineUrlSchemeHandler(QCoreApplication::instance())
+{
+}
+
+QUrl PageSchemeHandler::publish(const QString &html)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    m_pages.insert(id, html.toUtf8());
+    QUrl url;
+    url.setScheme(QString::fromLatin1(WebSchemes::Page));
+    url.setPath(id);
+    return url;
+}
+
+void PageSchemeHandler::release(const QUrl &url)
+{
+    m_pages.remove(url.path());
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    if (url.scheme() != QLatin1String(WebSchemes::Page) || !m_pages.contains(url.path())) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto *buffer = new QBuffer(job);
+    buffer->setData(m_pages.value(url.path()));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("text/html;charset=utf-8", buffer);
+}

@@ -1,0 +1,93 @@
+#include "render/StreamingText.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QStringList graphemes(const QString &text)
+{
+    QStringList clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        if (end > start)
+            clusters.append(text.mid(start, end - start));
+        start = end;
+    }
+    return clusters;
+}
+
+StreamingText::Clock steadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->nsecsElapsed() / 1e9; };
+}
+} // namespace
+
+StreamingText::StreamingText(const QString &text, const QFont &font, const QColor &color, double rate, double maxLag,
+                             QWidget *parent, Clock clock)
+    : QWidget(parent)
+    , m_text(text)
+    , m_clusters(graphemes(text))
+    , m_reveal(rate, maxLag, 0)
+    , m_clock(clock ? std::move(clock) : steadyClock())
+    , m_label(new QLabel(this))
+    , m_timer(new QTimer(this))
+{
+    m_reveal = StreamingReveal(rate, maxLag, m_clock());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_label->setObjectName(QStringLiteral("streamingLabel"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_label);
+    setTextFont(font);
+    setColor(color);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(16);
+    connect(m_timer, &QTimer::timeout, this, &StreamingText::frame);
+    m_timer->start();
+}
+
+void StreamingText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_clusters = graphemes(text);
+    m_reveal.textChanged(m_clusters.size());
+}
+
+void StreamingText::setColor(const QColor &color)
+{
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    m_label->setPalette(palette);
+}
+
+void StreamingText::setTextFont(const QFont &font)
+{
+    m_label->setFont(font);
+}
+
+QString StreamingText::visibleText() const
+{
+    return m_label->text();
+}
+
+void StreamingText::frame()
+{
+    const qsizetype visible = m_reveal.advance(m_clusters.size(), m_clock());
+    QString prefix;
+    for (qsizetype i = 0; i < visible; ++i)
+        prefix += m_clusters.at(i);
+    if (prefix != m_label->text())
+        m_label->setText(prefix);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "render/StreamingReveal.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+// Live text that reveals itself at a set rate (the agent's live reply). A
+// frame timer redraws it at display rate; the clock can be replaced in tests.
+class StreamingText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<double()>; // seconds, monotonic
+
+    StreamingText(const QString &text, const QFont &font, const QColor &color, double rate, double maxLag,
+                  QWidget *parent = nullptr, Clock clock = {});
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setColor(const QColor &color);
+    void setTextFont(const QFont &font);
+
+    // The text shown now.
+    QString visibleText() const;
+    // Draws one frame at the clock's time (called by the frame timer).
+    void frame();
+    QTimer *frameTimer() const { return m_timer; }
+
+private:
+    QString m_text;
+    QStringList m_clusters;
+    StreamingReveal m_reveal;
+    Clock m_clock;
+    QLabel *m_label;
+    QTimer *m_timer;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// The app's own small icon set, named like the system symbols the screens
+// ask for ("doc.on.doc", "checkmark", "photo", ...). Icons are SVGs drawn in
+// `currentColor`, tinted on use.
+class SymbolIcons
+{
+public:
+    static bool has(const QString &name);
+    // A transparent pixmap of `size` logical pixels; empty for unknown names.
+    static QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
+    static QIcon icon(const QString &name, const QColor &color, int size = 16);
+};

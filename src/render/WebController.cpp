@@ -1,0 +1,50 @@
+#include "render/WebController.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWebEnginePage>
+
+WebController::WebController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WebController::copyText(std::function<void(bool)> done)
+{
+    if (!m_webView)
+        return;
+    QPointer<WebController> self(this);
+    m_webView->page()->runJavaScript(QStringLiteral("document.body.innerText"), [self, done](const QVariant &result) {
+        if (!self)
+            return;
+        const QString text = result.typeId() == QMetaType::QString ? result.toString().trimmed() : QString();
+        if (text.isEmpty()) {
+            if (done)
+                done(false);
+            return;
+        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+        if (done)
+            done(true);
+    });
+}
+
+QString WebController::findScript(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    // Line ends would end the literal early; the search field has none, pasted text may.
+    escaped.replace(u'\n', QStringLiteral("\\n"));
+    escaped.replace(u'\r', QStringLiteral("\\r"));
+    return QStringLiteral("window.find(\"%1\", false, false, true)").arg(escaped);
+}
+
+void WebController::find(const QString &text)
+{
+    if (!m_webView || text.isEmpty())
+        return;
+    m_webView->page()->runJavaScript(findScript(text));
+}

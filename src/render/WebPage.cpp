@@ -1,0 +1,144 @@
+#include "render/WebPage.h"
+
+#include "core/AppLog.h"
+#include "render/FolderAccessGuard.h"
+#include "render/PageSchemeHandler.h"
+#include "render/VantleLink.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+constexpr auto ShimScriptName = "vantle-message-handlers";
+constexpr auto BridgeObjectName = "vantleBridge";
+
+// Qt WebEngine carries the channel's page half as a resource of its own.
+QString webChannelSource()
+{
+    static const QString source = [] {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            appLog(QStringLiteral("🔴 WebPage: qwebchannel.js missing; pages cannot post messages"));
+            return QString();
+        }
+        return QString::fromUtf8(file.readAll());
+    }();
+    return source;
+}
+
+// Defines the handlers at once, so that pages testing for them find them,
+// and queues posts until the channel is up.
+QString shimSource(const QStringList &names)
+{
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return webChannelSource() + QStringLiteral(R"JS(
+;(function () {
+  var names = %1, queue = [], bridge = null;
+  function send(name, body) { if (bridge) bridge.post(name, body); else queue.push([name, body]); }
+  window.webkit = window.webkit || {};
+  window.webkit.messageHandlers = window.webkit.messageHandlers || {};
+  names.forEach(function (name) {
+    window.webkit.messageHandlers[name] = { postMessage: function (body) { send(name, body === undefined ? null : body); } };
+  });
+  function connect(tries) {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') {
+      if (tries < 200) setTimeout(function () { connect(tries + 1); }, 10);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.%2;
+      queue.splice(0).forEach(function (m) { bridge.post(m[0], m[1]); });
+    });
+  }
+  connect(0);
+})();
+)JS").arg(list, QLatin1String(BridgeObjectName));
+}
+} // namespace
+
+WebPage::WebPage(QObject *parent)
+    : QWebEnginePage(parent)
+    , m_bridge(new WebMessageBridge(this))
+    , m_channel(new QWebChannel(this))
+    , m_guard(new FolderAccessGuard(this))
+{
+    PageSchemeHandler::shared(); // the schemes' handler exists before any load
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    setUrlRequestInterceptor(m_guard);
+    m_channel->registerObject(QString::fromLatin1(BridgeObjectName), m_bridge);
+    setWebChannel(m_channel);
+}
+
+WebPage::~WebPage()
+{
+    releasePublishedPage();
+}
+
+void WebPage::addMessageHandler(const QString &name, WebMessageBridge::Handler handler)
+{
+    m_bridge->addHandler(name, std::move(handler));
+    installMessageShim();
+}
+
+void WebPage::setCommandLinkHandler(std::function<void(const QUrl &)> handler)
+{
+    m_commandLinkHandler = std::move(handler);
+}
+
+void WebPage::setReadAccessFolder(const QString &folder)
+{
+    m_guard->setFolder(folder);
+}
+
+void WebPage::addDocumentStartScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+}
+
+void WebPage::installMessageShim()
+{
+    for (const QWebEngineScript &old : scripts().find(QString::fromLatin1(ShimScriptName)))
+        scripts().remove(old);
+    addDocumentStartScript(QString::fromLatin1(ShimScriptName), shimSource(m_bridge->handlerNames()));
+}
+
+void WebPage::loadHtml(const QString &html)
+{
+    releasePublishedPage();
+    if (html.size() * 3 < MaxInlineHtmlBytes || html.toUtf8().size() < MaxInlineHtmlBytes) { // UTF-16 to UTF-8: at most 3 bytes each
+        setHtml(html);
+        return;
+    }
+    m_publishedUrl = PageSchemeHandler::shared().publish(html);
+    load(m_publishedUrl);
+}
+
+void WebPage::releasePublishedPage()
+{
+    if (m_publishedUrl.isValid())
+        PageSchemeHandler::shared().release(m_publishedUrl);
+    m_publishedUrl = QUrl();
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (VantleLink::isCommandLink(url)) {
+        if (m_commandLinkHandler)
+            m_commandLinkHandler(url);
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}

@@ -1,0 +1,224 @@
+#include "RenderTestSupport.h"
+
+#include "core/ThemeStore.h"
+#include "render/FullScreenHTML.h"
+#include "render/HTMLCard.h"
+#include "render/HTMLWebView.h"
+#include "render/WebPage.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using vantle::test::cardPage;
+using vantle::test::evaluate;
+using vantle::test::waitForLoad;
+using vantle::test::waitUntil;
+
+namespace {
+
+struct Calls
+{
+    QStringList commands, fills, actions;
+};
+
+HTMLCard::Handlers recordInto(Calls &calls)
+{
+    return {[&](const QString &s) { calls.commands << s; }, [&](const QString &s) { calls.fills << s; },
+            [&](const QString &s) { calls.actions << s; }};
+}
+
+class HTMLCardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+
+    std::unique_ptr<HTMLCard> showCard(const QString &html, double maxHeight = 620, bool flush = false, HTMLCard::Handlers handlers = {})
+    {
+        auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, std::move(handlers));
+        card->resize(600, card->height());
+        card->show();
+        return card;
+    }
+};
+
+TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_details_toggle)
+{
+    auto card = showCard(cardPage(QStringLiteral("<div style=\"height:180px\">top</div>"
+                                                 "<details><summary style=\"height:20px\">more</summary>"
+                                                 "<div style=\"height:300px\">hidden</div></details>")));
+    EXPECT_EQ(card->cardHeight(), HTMLCard::StartHeight);
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 200; }, 15000)) << card->cardHeight();
+    EXPECT_EQ(card->height(), 200);
+    EXPECT_FALSE(card->clamped());
+    EXPECT_TRUE(card->webView()->passesScroll());
+
+    evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = true"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 500; }, 5000)) << card->cardHeight();
+
+    evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 200; }, 5000)) << card->cardHeight();
+}
+
+TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
+{
+    struct Case
+    {
+        const char *name;
+        double maxHeight;
+        bool flush;
+        double reported;
+        double expected;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {"tiny report", 620, false, 10, 24, false},
+        {"zero report", 620, false, 0, 24, false},
+        {"negative report", 620, false, -5, 24, false},
+        {"tall framed page is capped and scrolls inside", 620, false, 2000, 620, true},
+        {"tall flush page is as tall as its page", 620, true, 2000, 2000, false},
+        {"cap below the floor", 20, false, 300, 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HTMLCard card(QStringLiteral("<p>x</p>"), c.maxHeight, c.flush);
+        card.applyHeight(c.reported);
+        EXPECT_EQ(card.cardHeight(), c.expected);
+        EXPECT_EQ(card.clamped(), c.clamped);
+        EXPECT_EQ(card.webView()->passesScroll(), !c.clamped);
+    }
+    // A clamped card that shrinks passes scrolling on again.
+    HTMLCard card(QStringLiteral("<p>x</p>"), 620, false);
+    card.applyHeight(2000);
+    EXPECT_FALSE(card.webView()->passesScroll());
+    card.applyHeight(300);
+    EXPECT_TRUE(card.webView()->passesScroll());
+}
+
+TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navigate)
+{
+    Calls calls;
+    const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22payload%22%3A%22cnVu%22%7D");
+    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"title\">links</h1>"
+                                                 "<a id=\"help\" href=\"vantle://help/git/\">help</a>"
+                                                 "<a id=\"act\" href=\"%1\">act</a>"
+                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a>"
+                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a>"
+                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a>"
+                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a>")
+                                      .arg(act)),
+                         620, false, recordInto(calls));
+    QWebEnginePage *page = card->webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+
+    for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown"})
+        evaluate(page, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    ASSERT_TRUE(waitUntil([&] { return calls.commands.size() + calls.fills.size() + calls.actions.size() >= 3; }));
+    waitUntil([] { return false; }, 300); // nothing else arrives
+
+    EXPECT_EQ(calls.commands, QStringList{QStringLiteral("help git")});
+    EXPECT_EQ(calls.actions, QStringList{QStringLiteral(R"({"id":"x","payload":"cnVu"})")});
+    EXPECT_EQ(calls.fills, QStringList{QStringLiteral("agent build")});
+    // Still the card's own page: no link navigated.
+    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(), QStringLiteral("links"));
+}
+
+TEST_F(HTMLCardTest, a_card_without_handlers_swallows_command_links)
+{
+    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>")));
+    QWebEnginePage *page = card->webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    evaluate(page, QStringLiteral("document.getElementById('help').click()"));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));
+}
+
+TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
+{
+    HTMLCard framed(cardPage(QStringLiteral("<p>x</p>")), 620, false);
+    EXPECT_TRUE(framed.hasHeaderRow());
+    ASSERT_NE(framed.zoomButton(), nullptr);
+    ASSERT_NE(framed.copyButton(), nullptr);
+
+    HTMLCard steps(QStringLiteral("<!doctype html><html><head></head><body><!--vantle:nochrome--><p>steps</p></body></html>"), 620, false);
+    EXPECT_TRUE(HTMLCard::isChromeless(steps.html()));
+    EXPECT_FALSE(steps.hasHeaderRow());
+    EXPECT_EQ(steps.copyButton(), nullptr);
+
+    HTMLCard flush(cardPage(QStringLiteral("<p>x</p>")), 620, true);
+    EXPECT_FALSE(flush.hasHeaderRow());
+    EXPECT_FALSE(HTMLCard::isChromeless(QStringLiteral("VANTLE:NOCHROME")));
+}
+
+TEST_F(HTMLCardTest, theme_change_reloads_the_page_once_with_the_new_variables)
+{
+    auto card = showCard(cardPage(QStringLiteral("<p>themed</p>")));
+    QWebEnginePage *page = card->webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    const auto bg = [&] {
+        return evaluate(page, QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()")).toString();
+    };
+    EXPECT_EQ(bg(), Palette::forTheme(AppTheme::matrix).background);
+    const int loads = card->webView()->loadCount();
+
+    ThemeStore::shared().setTheme(AppTheme::light);
+    EXPECT_EQ(card->webView()->loadCount(), loads + 1);
+    ASSERT_TRUE(waitUntil([&] { return bg() == Palette::forTheme(AppTheme::light).background; }, 10000)) << bg().toStdString();
+
+    // Setting the same appearance again loads nothing.
+    ThemeStore::shared().setTheme(AppTheme::light);
+    EXPECT_EQ(card->webView()->loadCount(), loads + 1);
+}
+
+TEST_F(HTMLCardTest, zoom_opens_the_viewer_and_closing_it_clears_zoomed)
+{
+    auto card = showCard(cardPage(QStringLiteral("<p>zoom me</p>")));
+    card->zoomButton()->click();
+    ASSERT_TRUE(card->zoomed());
+    ASSERT_NE(card->viewer(), nullptr);
+    EXPECT_EQ(card->viewer()->property("windowTitle").toString(), QStringLiteral("Output"));
+    card->viewer()->reject();
+    EXPECT_FALSE(card->zoomed());
+}
+
+TEST_F(HTMLCardTest, copy_puts_the_page_text_on_the_clipboard_and_shows_the_checkmark)
+{
+    auto card = showCard(cardPage(QStringLiteral("<p>  copied text  </p>")));
+    ASSERT_TRUE(waitForLoad(card->webView()->page()));
+    card->copyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return card->copied(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied text"));
+    ASSERT_TRUE(waitUntil([&] { return !card->copied(); }, 3000));
+}
+
+TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
+{
+    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    const QString page = cardPage(QStringLiteral(
+        "<div style=\"padding:14px 16px\"><h3 style=\"margin:0 0 6px;color:var(--accent)\">git status</h3>"
+        "<pre style=\"margin:0;font-size:var(--fs)\">On branch main\n  modified: src/app.py\n  <span style=\"color:var(--err)\">deleted: old.txt</span></pre>"
+        "<p style=\"color:var(--dim)\">2 files changed</p>"
+        "<a href=\"vantle://act?a=%7B%7D\" style=\"color:var(--info)\">Commit all</a></div>"));
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light, AppTheme::contrast}) {
+        ThemeStore::shared().setTheme(theme);
+        auto card = showCard(page);
+        ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 15000));
+        waitUntil([] { return false; }, 400);
+        const QImage shot = card->grab().toImage();
+        EXPECT_EQ(shot.size(), card->size());
+        // The page's themed background is painted: the pixel under the text block matches the palette.
+        const QColor expected(Palette::forTheme(theme).background);
+        const QColor sample = shot.pixelColor(shot.width() - 20, shot.height() - 8);
+        EXPECT_LE(std::abs(sample.red() - expected.red()) + std::abs(sample.green() - expected.green())
+                      + std::abs(sample.blue() - expected.blue()),
+                  12)
+            << rawValue(theme).toStdString() << " " << sample.name().toStdString();
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            shot.save(folder + QStringLiteral("/card-") + rawValue(theme) + QStringLiteral(".png"));
+        }
+    }
+}
+
+} // namespace
