@@ -1,19 +1,8 @@
 #include "conversation-model/ConversationDispatcher.h"
 
-namespace {
+#include "conversation-model/CommandDispatcherConnection.h"
 
-// Stands in until the application installs its console interpreter: every
-// line is answered with a plain notice, never with a pretended result.
-class UnconnectedDispatcher : public ConversationDispatcher
-{
-public:
-    QCoro::Task<QString> run(QString) override
-    {
-        co_return QStringLiteral("console: the command interpreter is not connected in this build");
-    }
-    QCoro::Task<bool> lastRunWasAgent() override { co_return false; }
-    QCoro::Task<QList<SuggestedAction>> lastActions() override { co_return QList<SuggestedAction>(); }
-};
+namespace {
 
 ConversationDispatcher::Factory &installedFactory()
 {
@@ -32,5 +21,5 @@ ConversationDispatcher::Factory ConversationDispatcher::defaultFactory()
 {
     if (installedFactory())
         return installedFactory();
-    return [] { return std::make_unique<UnconnectedDispatcher>(); };
+    return [] { return std::make_unique<CommandDispatcherConnection>(); };
 }

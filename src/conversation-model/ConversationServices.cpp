@@ -1,9 +1,11 @@
 #include "conversation-model/ConversationServices.h"
 
+#include "console/ConsoleRouter.h"
 #include "core/ProjectStore.h"
 #include "platform/UserDefaults.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 ConversationServices ConversationServices::defaults()
 {
@@ -24,6 +26,18 @@ ConversationServices ConversationServices::defaults()
     services.isProjectOpen = [] {
         return UserDefaults::standard().value(QStringLiteral("project.chosen"), false).toBool()
                || ProjectStore::shared().isExternal();
+    };
+    services.stripSpokenSendCode = [](const QString &, const QString &) -> std::optional<QString> {
+        return std::nullopt; // no dictation in this build: nothing ends in a spoken code
+    };
+    services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
+        return routeLineViaAgentRuntime(std::move(line), decisionModelKey());
+    };
+    services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
+        // No offscreen renderer is connected: the agent learns that at once.
+        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
+            done(PageRenderOutcome{QStringLiteral("snapshot failed: no page renderer is available"), {}, {}});
+        });
     };
     return services;
 }

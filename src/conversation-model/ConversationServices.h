@@ -1,12 +1,17 @@
 #pragma once
 
+#include "conversation-model/PageRender.h"
+
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 
 // The neighbours the conversation model calls but does not own: speech, the
 // idle companion, local notifications, the on-device model host and the
-// project-open test. Each is a function so that the application can connect
+// project-open test, the line router and the page renderer. Each is a function so that the application can connect
 // the real service when it exists and tests can watch the calls; the
 // defaults do the least that is still true (no speech, no notification).
 struct ConversationServices
@@ -30,6 +35,12 @@ struct ConversationServices
     std::function<void()> resetOnDeviceConversation;
     // True when a project is open ("project.chosen" or a folder the user opened).
     std::function<bool()> isProjectOpen;
+    // The transcript without a trailing spoken send code, or none.
+    std::function<std::optional<QString>(const QString &transcript, const QString &code)> stripSpokenSendCode;
+    // The runtime's router for an ambiguous line: "shell", "agent" or none.
+    std::function<QCoro::Task<std::optional<QString>>(QString line)> routeLine;
+    // The offscreen page renderer for the agent's screenshot requests.
+    PageRenderer renderPage;
 
     // The services new models start with; the application may replace members.
     static ConversationServices &shared();

@@ -107,7 +107,7 @@ void ConversationStore::load()
 }
 
 std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
-                                             const QList<TerminalLine> &lines)
+                                             const QList<TerminalLine> &lines, const QString &projectRoot)
 {
     const auto heading = title(lines);
     if (!heading)
@@ -117,7 +117,7 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
 
-    const ProjectFiles files = ProjectFiles::current();
+    const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
     load();
     prune(KeepLimit);

@@ -35,7 +35,10 @@ public:
     void load();
     // Saves one conversation; none (and nothing written) when the lines hold
     // no prompt line. The id is returned whenever a write was attempted.
-    std::optional<QUuid> save(const QUuid &id, const QDateTime &createdAt, const QList<TerminalLine> &lines);
+    // `projectRoot` names another project than the open one (a turn that
+    // finished after the user switched away from its project).
+    std::optional<QUuid> save(const QUuid &id, const QDateTime &createdAt, const QList<TerminalLine> &lines,
+                              const QString &projectRoot = QString());
     // Removes the file the conversation was read from, then rereads.
     void remove(const SavedConversation &conversation);
     // Removes every conversation after the first `limit`, then rereads.

@@ -124,11 +124,21 @@ std::optional<QString> ProjectFiles::readText(const QString &relative) const
 
 bool ProjectFiles::write(const QString &relative, const QByteArray &content) const
 {
+    return place(relative, content, true);
+}
+
+bool ProjectFiles::createNew(const QString &relative, const QByteArray &content) const
+{
+    return place(relative, content, false);
+}
+
+bool ProjectFiles::place(const QString &relative, const QByteArray &content, bool replace) const
+{
     const QString path = absolutePath(relative);
     if (path.isEmpty() || !prepareParents(relative, true))
         return false;
     const Kind target = kindOf(path);
-    if (target == Kind::folder || target == Kind::other)
+    if (target == Kind::folder || target == Kind::other || (!replace && target != Kind::missing))
         return false;
 
     const QFileInfo info(path);
@@ -139,8 +149,14 @@ bool ProjectFiles::write(const QString &relative, const QByteArray &content) con
         return false;
     temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                              | QFileDevice::ReadOther);
+    const QByteArray from = QFile::encodeName(temporary.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    if (!replace) {
+        // link() fails when the name exists, so a file made meanwhile is never replaced.
+        return ::link(from.constData(), to.constData()) == 0; // the temporary goes with its object
+    }
     // rename() replaces a link at the target with the file; it never writes through it.
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(from.constData(), to.constData()) != 0)
         return false;
     temporary.setAutoRemove(false);
     return true;

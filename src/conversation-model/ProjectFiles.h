@@ -31,6 +31,9 @@ public:
     std::optional<QString> readText(const QString &relative) const;
 
     bool write(const QString &relative, const QByteArray &content) const;
+    // Like write(), but only when no file of that name exists yet: two writers
+    // of the same name never overwrite each other.
+    bool createNew(const QString &relative, const QByteArray &content) const;
     // Appends to an existing regular file that is no link; false otherwise.
     bool append(const QString &relative, const QByteArray &content) const;
     bool remove(const QString &relative) const;
@@ -45,6 +48,7 @@ public:
     static bool isSafeFileName(const QString &name);
 
 private:
+    bool place(const QString &relative, const QByteArray &content, bool replace) const;
     // Walks the folders of `relative` below the root; creates the missing ones
     // when asked. False when one is a link or not a folder.
     bool prepareParents(const QString &relative, bool create) const;

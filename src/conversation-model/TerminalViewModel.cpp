@@ -3,7 +3,10 @@
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/ProjectFiles.h"
+#include "conversation-model/SecretMask.h"
 #include "conversation-model/SideChannel.h"
+#include "conversation-model/TurnRunner.h"
+#include "console/ConsoleLineClassification.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/ProjectRoot.h"
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -493,4 +497,220 @@ AgentFeeling::Mood TerminalViewModel::avatarMood() const
     if (m_agentFeeling && m_agentFeeling->at.msecsTo(now()) < 20000)
         return m_agentFeeling->mood;
     return m_isRunning ? AgentFeeling::Mood::thinking : AgentFeeling::Mood::waiting;
+}
+
+// --- sending -------------------------------------------------------------------
+
+namespace {
+
+// Spaces and tabs at both ends; line breaks stay.
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+const QStringList &notifyWorthySlashCommands()
+{
+    static const QStringList commands{QStringLiteral("/build"), QStringLiteral("/test"),     QStringLiteral("/review"),
+                                      QStringLiteral("/fix"),   QStringLiteral("/pipeline"), QStringLiteral("/explain")};
+    return commands;
+}
+
+bool &notificationPermissionAsked()
+{
+    static bool asked = false; // once per process
+    return asked;
+}
+
+} // namespace
+
+QString TerminalViewModel::fileBlocks(const QList<PromptAttachment> &attachments)
+{
+    QStringList blocks;
+    for (const PromptAttachment &attachment : attachments) {
+        blocks.append(QStringLiteral("----- attached file: ") + attachment.name + QStringLiteral(" -----\n")
+                      + attachment.content + QStringLiteral("\n----- end of ") + attachment.name
+                      + (attachment.truncated ? QStringLiteral(" (truncated)") : QString()) + QStringLiteral(" -----"));
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+void TerminalViewModel::submit(bool alreadyRouted)
+{
+    m_services.recordActivity();
+    const QString trimmed = trimSpacesAndTabs(m_inputText);
+    QString line = normalizeCommandLine(trimmed);
+    if (line != trimmed)
+        setInputText(line);
+
+    const QString sendCode = ConversationSettings::voiceSendCode();
+    if (!sendCode.isEmpty()) {
+        if (const auto stripped = m_services.stripSpokenSendCode(line, sendCode)) {
+            const QString rest = trimSpacesAndTabs(*stripped);
+            setInputText(rest);
+            if (rest.isEmpty())
+                return;
+            line = rest;
+        }
+    }
+    if (line.isEmpty() && m_attachments.isEmpty() && m_imageAttachments.isEmpty())
+        return;
+
+    if (!alreadyRouted && !m_isRunning && isShellCommandLine(line)) {
+        routeThenSubmit(line);
+        return;
+    }
+    if (m_isRunning) {
+        queueInboxMessage(line);
+        setInputText(QString());
+        return;
+    }
+    const QString shownLine = SecretMask::maskConsoleLine(line);
+    if (!isQuickCommandLine(line) && !m_services.isProjectOpen()) {
+        appendLine(QStringLiteral("$ ") + shownLine, TerminalLine::Style::prompt);
+        appendLine(QStringLiteral("No project is open, so there's nowhere to put the work. Opening Files — start a new "
+                                  "project or open an existing folder, then send this again."),
+                   TerminalLine::Style::info);
+        AppRouter::shared().setTab(AppRouter::FilesTab);
+        return;
+    }
+    if (!m_lines.isEmpty() && m_conversationCreatedAt.toLocalTime().date() != now().toLocalTime().date())
+        newConversation();
+
+    QString command = line;
+    QString display = QStringLiteral("$ ") + shownLine;
+    if (!m_attachments.isEmpty()) {
+        QStringList names;
+        for (const PromptAttachment &attachment : std::as_const(m_attachments))
+            names.append(attachment.name);
+        const QString blocks = fileBlocks(m_attachments);
+        if (line.startsWith(u'/')) {
+            command = line + QStringLiteral("\n\n") + blocks;
+        } else {
+            QString request = line.startsWith(QLatin1String("agent ")) ? line.mid(6) : line;
+            if (request.isEmpty())
+                request = QStringLiteral("Use the attached file(s).");
+            command = QStringLiteral("agent ") + request + QStringLiteral("\n\n") + blocks;
+        }
+        const qsizetype count = m_attachments.size();
+        const QString shown = line.isEmpty() ? QStringLiteral("agent (attached %1 file%2)")
+                                                   .arg(count)
+                                                   .arg(count == 1 ? QString() : QStringLiteral("s"))
+                                             : shownLine;
+        display = QStringLiteral("$ ") + shown + QStringLiteral("  📎 ") + names.join(QStringLiteral(", "));
+    }
+    if (!m_imageAttachments.isEmpty()) {
+        const QStringList paths = saveImageUploads();
+        if (!command.startsWith(QLatin1String("agent "))) {
+            command = command.startsWith(u'/') || command.isEmpty()
+                          ? QStringLiteral("agent Use the attached image(s).")
+                          : QStringLiteral("agent ") + command;
+        }
+        if (!paths.isEmpty()) {
+            command += QStringLiteral("\n\n[Uploaded image(s) saved in the project at: ") + paths.join(QStringLiteral(", "))
+                       + QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
+                                        "edit_image tool on that path.]");
+        }
+        const qsizetype count = m_imageAttachments.size();
+        display += QStringLiteral("  🖼 %1 image%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+        setImageAttachments({});
+    }
+    const bool isAction = line.startsWith(QLatin1String("__action "));
+    if (!isAction)
+        appendLine(display, TerminalLine::Style::prompt);
+    setInputText(QString());
+    setAttachments({});
+    setRunning(true);
+
+    Turn turn;
+    turn.command = command;
+    turn.userText = shownLine;
+    turn.watchSideChannel = isAgentPromptLine(command);
+    appLog(QStringLiteral("▶️ turn: ") + SecretMask::maskConsoleLine(command.left(80)) + QStringLiteral(" | poller=")
+           + (turn.watchSideChannel ? QStringLiteral("true") : QStringLiteral("false")));
+    turn.notifyWhenDone = turn.watchSideChannel && !command.startsWith(u'/');
+    for (const QString &slash : notifyWorthySlashCommands()) {
+        if (command.startsWith(slash))
+            turn.notifyWhenDone = true;
+    }
+    if (command.startsWith(QLatin1String("__action ")))
+        turn.label = m_lastActionLabel.isEmpty() ? QStringLiteral("your task") : m_lastActionLabel;
+    else
+        turn.label = shownLine.isEmpty() ? QStringLiteral("your task") : shownLine;
+    if (turn.notifyWhenDone) {
+        if (!notificationPermissionAsked()) {
+            notificationPermissionAsked() = true;
+            m_services.requestNotificationPermission();
+        }
+        clearCompletedTodos();
+    }
+    TurnRunner::run(QPointer<TerminalViewModel>(this), turn);
+}
+
+QCoro::Task<> TerminalViewModel::routeThenSubmit(QString line)
+{
+    QPointer<TerminalViewModel> self(this);
+    const std::optional<QString> answer = co_await m_services.routeLine(line);
+    if (!self)
+        co_return;
+    setInputText(answer == QStringLiteral("agent") ? QStringLiteral("agent ") + line : line);
+    submit(true);
+}
+
+void TerminalViewModel::runAction(const QString &payload)
+{
+    if (m_isRunning)
+        return;
+    const QByteArray decoded =
+        QByteArray::fromBase64(payload.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto json = SideChannel::parseJson(decoded);
+    const QString label = json && json->isObject() ? json->toObject().value(QStringLiteral("label")).toString() : QString();
+    m_lastActionLabel = label;
+    if (!label.isEmpty())
+        appendLine(QStringLiteral("$ ") + label, TerminalLine::Style::prompt);
+    if (m_isRunning)
+        return;
+    setInputText(QStringLiteral("__action ") + payload);
+    submit(false);
+}
+
+QStringList TerminalViewModel::saveImageUploads()
+{
+    if (m_imageAttachments.isEmpty())
+        return {};
+    QJsonArray list;
+    for (const ImageAttachment &image : std::as_const(m_imageAttachments))
+        list.append(QJsonObject{{QStringLiteral("media_type"), image.mediaType}, {QStringLiteral("data"), image.base64}});
+    ProjectFiles::current().write(QString::fromLatin1(SideChannel::InputImages), SideChannel::compact(list));
+
+    const ProjectFiles files = ProjectFiles::current();
+    const qint64 seconds = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QStringList written;
+    for (qsizetype i = 0; i < m_imageAttachments.size(); ++i) {
+        const ImageAttachment &image = m_imageAttachments[i];
+        const auto bytes = QByteArray::fromBase64Encoding(image.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes)
+            continue;
+        const QString extension = image.mediaType.endsWith(QLatin1String("jpeg")) ? QStringLiteral("jpg")
+                                                                                   : QStringLiteral("png");
+        const QString stem = QStringLiteral("upload-%1-%2").arg(seconds).arg(i + 1);
+        // Another upload of the same second and position keeps its file: this one takes the next free name.
+        for (int copy = 1; copy <= 100; ++copy) {
+            const QString name = (copy == 1 ? stem : stem + QStringLiteral("-%1").arg(copy)) + u'.' + extension;
+            const QString relative = QString::fromLatin1(SideChannel::Uploads) + u'/' + name;
+            if (files.createNew(relative, *bytes)) {
+                written.append(relative);
+                break;
+            }
+            if (!files.exists(relative))
+                break; // not a name clash: the folder cannot be written
+        }
+    }
+    return written;
 }

@@ -128,6 +128,17 @@ public:
     // Not running, and some input text (beyond spaces and tabs) or an attachment.
     bool canSend() const;
 
+    // --- sending ---
+    // Sends the input (every screen caller passes false): routed, queued during
+    // a run, refused without a project, or started as a turn.
+    void submit(bool alreadyRouted = false);
+    // Starts a suggested action (base64 of its JSON).
+    void runAction(const QString &payload);
+    // Writes the image attachments for the agent; the project-relative paths of
+    // the upload files written.
+    QStringList saveImageUploads();
+    bool renderInProgress() const { return m_renderInProgress; }
+
     // --- answers to the agent ---
     static QString approvalLabel(const ApprovalRequest &request);
     // These return false when the answer file could not be written: the request
@@ -245,6 +256,16 @@ protected:
     std::optional<QString> m_handledFormID;
     QStringList m_queuedMessages;
 
+    // Real time when the running agent run started: request files older than
+    // this are left from an earlier run.
+    QDateTime m_runFreshSince;
+    // A page rendering for the agent is in progress.
+    bool m_renderInProgress = false;
+
 private:
+    friend class TurnSteps;
+    friend class SideChannelPoller;
     void initialise();
+    QCoro::Task<> routeThenSubmit(QString line);
+    static QString fileBlocks(const QList<PromptAttachment> &attachments);
 };

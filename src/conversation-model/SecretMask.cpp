@@ -1,0 +1,45 @@
+#include "conversation-model/SecretMask.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString mask = QString::fromUtf8(SecretMask::Mask);
+
+// "agent setup <provider> <key>": everything after the provider word.
+QString maskSetupKey(const QString &line)
+{
+    static const QRegularExpression setup(
+        QStringLiteral("^(\\s*(?:\\$ )?agent\\s+setup\\s+\\S+\\s+)(\\S+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString out = line;
+    const QRegularExpressionMatch match = setup.match(out);
+    if (match.hasMatch())
+        out.replace(match.capturedStart(2), match.capturedLength(2), mask);
+    return out;
+}
+
+} // namespace
+
+QString SecretMask::maskConsoleLine(const QString &line)
+{
+    QString out = maskSetupKey(line);
+
+    // NAME=value where the name speaks of a secret (export OPENAI_API_KEY=..., password=...).
+    static const QRegularExpression assignment(
+        QStringLiteral("(?<![A-Za-z0-9_.-])((?:[A-Za-z0-9]+[_.-])*(?:api[_-]?key|key|token|secret|password|passwd|pwd)"
+                       "(?:[_.-][A-Za-z0-9]+)*\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|\\S+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    out.replace(assignment, QStringLiteral("\\1") + mask);
+
+    // Bearer values and the shapes of common keys and tokens.
+    static const QRegularExpression bearer(QStringLiteral("\\b(Bearer\\s+)[A-Za-z0-9._~+/=-]{8,}"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    out.replace(bearer, QStringLiteral("\\1") + mask);
+    static const QRegularExpression shapes(QStringLiteral(
+        "\\b(?:sk-[A-Za-z0-9_-]{16,}|sk_[A-Za-z0-9_-]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,}"
+        "|xox[abposr]-[A-Za-z0-9-]{10,}|AKIA[0-9A-Z]{16}|AIza[0-9A-Za-z_-]{30,}|hf_[A-Za-z0-9]{20,}"
+        "|xai-[A-Za-z0-9]{20,})"));
+    out.replace(shapes, mask);
+    return out;
+}
