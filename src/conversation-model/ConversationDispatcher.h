@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/SuggestedAction.h"
+#include "console/SuggestedAction.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "conversation-model/ProjectFormRequest.h"
 #include "conversation-model/PromptAttachment.h"
 #include "conversation-model/SavedConversation.h"
-#include "conversation-model/SuggestedAction.h"
+#include "console/SuggestedAction.h"
 #include "conversation-model/TerminalLine.h"
 #include "conversation-model/TodoItem.h"
 
