@@ -6,7 +6,7 @@
 #include "render/SymbolIcons.h"
 #include "render/WebController.h"
 #include "render/WebPage.h"
-#include "render/WindowControls.h"
+#include "chrome/WindowControls.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
-    m_controls = new WindowControls({[this] { closeViewer(); }, {}, [this] { closeViewer(); }}, 12, 8, m_header);
+    m_controls = new WindowControls([this] { closeViewer(); }, {}, [this] { closeViewer(); }, 12, 8, m_header);
     row->addWidget(m_controls);
 
     m_searchBox = new QWidget(m_header);

@@ -7,7 +7,7 @@
 #include "render/HTMLWebView.h"
 #include "render/SymbolIcons.h"
 #include "render/WebController.h"
-#include "render/WindowControls.h"
+#include "chrome/WindowControls.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -60,9 +60,9 @@ bool HTMLCard::isChromeless(const QString &html)
     return html.contains(QLatin1String("vantle:nochrome"));
 }
 
-QToolButton *HTMLCard::zoomButton() const
+QAbstractButton *HTMLCard::zoomButton() const
 {
-    return m_windowControls ? m_windowControls->zoomButton() : nullptr;
+    return m_windowControls ? m_windowControls->buttonWidget(WindowControls::Button::zoom) : nullptr;
 }
 
 void HTMLCard::buildHeaderRow()
@@ -72,7 +72,7 @@ void HTMLCard::buildHeaderRow()
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
-    m_windowControls = new WindowControls({{}, {}, [this] { zoom(); }}, 12, 8, m_header);
+    m_windowControls = new WindowControls({}, {}, [this] { zoom(); }, 12, 8, m_header);
     row->addWidget(m_windowControls, 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_copyButton = new QToolButton(m_header);

@@ -8,6 +8,7 @@
 
 class FullScreenHTML;
 class HTMLWebView;
+class QAbstractButton;
 class QToolButton;
 class WebController;
 
@@ -52,7 +53,7 @@ public:
     HTMLWebView *webView() const { return m_webView; }
     WebController *controller() const { return m_controller; }
     QToolButton *copyButton() const { return m_copyButton; }
-    QToolButton *zoomButton() const;
+    QAbstractButton *zoomButton() const;
     FullScreenHTML *viewer() const { return m_viewer; }
 
     // The height rule: every height the page reports goes through here.

@@ -2,7 +2,7 @@
 
 #include "render/FullScreenHTML.h"
 #include "render/WebController.h"
-#include "render/WindowControls.h"
+#include "chrome/WindowControls.h"
 #include "support/QtPrinters.h"
 
 #include <QClipboard>
@@ -97,15 +97,15 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
     int closes = 0;
     FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), [&] { ++closes; });
     viewer.show();
-    viewer.windowControls()->closeButton()->click();
-    viewer.windowControls()->zoomButton()->click();
+    viewer.windowControls()->buttonWidget(WindowControls::Button::close)->click();
+    viewer.windowControls()->buttonWidget(WindowControls::Button::zoom)->click();
     EXPECT_EQ(closes, 2);
     EXPECT_TRUE(viewer.isVisible());
-    EXPECT_EQ(viewer.windowControls()->minimiseButton(), nullptr);
+    EXPECT_EQ(viewer.windowControls()->buttonWidget(WindowControls::Button::minimise), nullptr);
 
     FullScreenHTML plain(QStringLiteral("<p>x</p>"), QStringLiteral("Output"));
     plain.show();
-    plain.windowControls()->closeButton()->click();
+    plain.windowControls()->buttonWidget(WindowControls::Button::close)->click();
     EXPECT_FALSE(plain.isVisible());
     EXPECT_EQ(plain.result(), QDialog::Rejected);
 }
