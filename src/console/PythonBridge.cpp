@@ -278,11 +278,6 @@ bool PythonBridge::interrupt()
     return pid > 0 && ::kill(pid, SIGINT) == 0;
 }
 
-bool PythonBridge::isChildRunning()
-{
-    return childIsRunning();
-}
-
 bool PythonBridge::childIsRunning()
 {
     const pid_t pid = m_pid.load();

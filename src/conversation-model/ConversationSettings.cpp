@@ -1,28 +1,32 @@
 #include "conversation-model/ConversationSettings.h"
 
-#include "core/ProjectEnv.h"
-#include "core/SettingsStore.h"
+#include "conversation-model/ProjectFiles.h"
+#include "platform/UserDefaults.h"
 
-#include <QUrl>
+#include <QFileInfo>
+#include <QStringList>
 
 bool ConversationSettings::voiceOnlyOutput()
 {
-    return SettingsStore::shared().voiceOnlyOutput();
+    return UserDefaults::standard().value(QStringLiteral("settings.voiceOnlyOutput"), false).toBool();
 }
 
 bool ConversationSettings::speakReplies()
 {
-    return SettingsStore::shared().speakReplies();
+    return UserDefaults::standard().value(QStringLiteral("settings.speakReplies"), false).toBool();
 }
 
 QString ConversationSettings::voiceSendCode()
 {
-    return SettingsStore::shared().voiceSendCode();
+    return UserDefaults::standard().value(QStringLiteral("settings.voiceSendCode"), QString()).toString();
 }
 
 QString ConversationSettings::avatarStyle()
 {
-    return SettingsStore::shared().avatarStyle();
+    static const QStringList styles{QStringLiteral("robot"), QStringLiteral("owl"),  QStringLiteral("penguin"),
+                                    QStringLiteral("fox"),   QStringLiteral("dragon"), QStringLiteral("droid")};
+    const QString stored = UserDefaults::standard().value(QStringLiteral("settings.avatarStyle")).toString();
+    return styles.contains(stored) ? stored : QStringLiteral("robot");
 }
 
 QString ConversationSettings::avatarStyleDisplayName(const QString &style)
@@ -42,10 +46,13 @@ QString ConversationSettings::avatarStyleDisplayName(const QString &style)
 
 std::optional<QString> ConversationSettings::activeVenvName(const QString &projectRoot)
 {
-    return ProjectEnv::activeVenvName(QUrl::fromLocalFile(projectRoot));
-}
-
-std::optional<QString> ConversationSettings::activateDefaultVenv(const QString &projectRoot)
-{
-    return ProjectEnv::activeOrDefaultVenv(QUrl::fromLocalFile(projectRoot));
+    const auto text = ProjectFiles(projectRoot).readText(QStringLiteral(".vantle/active-venv"));
+    if (!text)
+        return std::nullopt;
+    const QString name = text->trimmed();
+    if (!ProjectFiles::isSafeFileName(name))
+        return std::nullopt;
+    if (!QFileInfo::exists(projectRoot + u'/' + name + QStringLiteral("/pyvenv.cfg")))
+        return std::nullopt;
+    return name;
 }

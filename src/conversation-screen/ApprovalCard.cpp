@@ -1,0 +1,138 @@
+#include "conversation-screen/ApprovalCard.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/SystemColors.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "render/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList &toolsWithTheirOwnLine()
+{
+    static const QStringList names = {QStringLiteral("write_file"), QStringLiteral("str_replace"),
+                                      QStringLiteral("delete_file"), QStringLiteral("remember"), QStringLiteral("run")};
+    return names;
+}
+
+QPushButton *answerButton(const QString &text, const QColor &fill, const QColor &ink, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 9px; padding: 9px 0;"
+                                         " background: %1; color: %2; }")
+                              .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    return button;
+}
+
+} // namespace
+
+bool ApprovalCard::isDeleteVariant(const ApprovalRequest &request)
+{
+    return request.name == QLatin1String("delete_file");
+}
+
+std::optional<QString> ApprovalCard::commandDetail(const ApprovalRequest &request)
+{
+    if (toolsWithTheirOwnLine().contains(request.name) || !request.cmd || request.cmd->trimmed().isEmpty())
+        return std::nullopt;
+    return *request.cmd;
+}
+
+ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent)
+    : RoundedPanel(12, parent)
+{
+    setObjectName(QStringLiteral("approvalCard"));
+    const bool deleting = isDeleteVariant(request);
+    const ThemeStore &theme = ThemeStore::shared();
+    const Palette palette = theme.palette();
+    setColors(Color::fromHex(palette.surface), withOpacity(deleting ? SystemColors::red() : SystemColors::yellow(), 0.5));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(SymbolIcons::pixmap(deleting ? QStringLiteral("trash.fill") : QStringLiteral("hand.raised.fill"),
+                                        deleting ? SystemColors::red() : SystemColors::yellow(), 14, devicePixelRatioF()));
+    header->addWidget(icon);
+    m_title = new QLabel(deleting ? tr("Confirm delete") : tr("Approval needed"), this);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(textColorCss(Color::fromHex(palette.plain)));
+    header->addWidget(m_title);
+    header->addStretch(1);
+    layout->addLayout(header);
+
+    m_action = new QLabel(TerminalViewModel::approvalLabel(request), this);
+    m_action->setObjectName(QStringLiteral("approvalAction"));
+    m_action->setTextFormat(Qt::PlainText);
+    m_action->setWordWrap(true);
+    m_action->setFont(theme.font(1.0));
+    m_action->setStyleSheet(textColorCss(SystemColors::white(0.9)));
+    layout->addWidget(m_action);
+
+    if (const auto command = commandDetail(request)) {
+        auto *detail = new QLabel(QStringLiteral("$ ") + *command, this);
+        detail->setObjectName(QStringLiteral("approvalCommand"));
+        detail->setTextFormat(Qt::PlainText);
+        detail->setWordWrap(true);
+        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        detail->setFont(theme.font(0.9));
+        detail->setStyleSheet(textColorCss(SystemColors::white(0.75)));
+        layout->addWidget(detail);
+    }
+
+    if (deleting) {
+        auto *warning = new QLabel(tr("This cannot be undone."), this);
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        warning->setFont(small);
+        warning->setStyleSheet(textColorCss(withOpacity(SystemColors::red(), 0.85)));
+        layout->addWidget(warning);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_cancel = answerButton(tr("Cancel"), SystemColors::white(0.18), Color::fromHex(palette.plain), this);
+    m_cancel->setObjectName(QStringLiteral("approvalCancel"));
+    m_confirm = deleting ? answerButton(tr("Delete"), SystemColors::red(), Qt::white, this)
+                         : answerButton(tr("Allow"), Color::fromHex(palette.accent), Qt::black, this);
+    m_confirm->setObjectName(QStringLiteral("approvalConfirm"));
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_confirm, 1);
+    layout->addLayout(buttons);
+
+    QPointer<TerminalViewModel> model(&vm);
+    connect(m_cancel, &QPushButton::clicked, this, [model] {
+        if (model)
+            model->answerApproval(false);
+    });
+    connect(m_confirm, &QPushButton::clicked, this, [model] {
+        if (model)
+            model->answerApproval(true);
+    });
+}
+
+QString ApprovalCard::title() const
+{
+    return m_title->text();
+}
+
+QString ApprovalCard::actionText() const
+{
+    return m_action->text();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "conversation-model/ApprovalRequest.h"
+#include "conversation-screen/RoundedPanel.h"
+
+class QLabel;
+class QPushButton;
+class TerminalViewModel;
+
+// Asks the user to allow or deny a risky tool step the agent is waiting on.
+// "delete_file" gets the red delete form; every other tool the ordinary one.
+class ApprovalCard : public RoundedPanel
+{
+    Q_OBJECT
+
+public:
+    ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent = nullptr);
+
+    static bool isDeleteVariant(const ApprovalRequest &request);
+    // The tool's command, for tools whose action line would not show it; the
+    // user never approves a command they cannot see.
+    static std::optional<QString> commandDetail(const ApprovalRequest &request);
+
+    QString title() const;
+    QString actionText() const;
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *confirmButton() const { return m_confirm; }
+
+private:
+    QLabel *m_title;
+    QLabel *m_action;
+    QPushButton *m_cancel;
+    QPushButton *m_confirm;
+};

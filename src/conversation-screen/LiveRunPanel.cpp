@@ -1,0 +1,327 @@
+#include "conversation-screen/LiveRunPanel.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/RoundedPanel.h"
+#include "conversation-screen/SystemColors.h"
+#include "conversation-screen/TerminalViewState.h"
+#include "conversation-screen/TodoChecklist.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "mascots/MascotName.h"
+#include "mascots/PipelinePhaseBadge.h"
+#include "mascots/RotatingSparkle.h"
+#include "mascots/ThinkingIndicator.h"
+#include "render/ShimmerBox.h"
+#include "render/StreamingText.h"
+#include "render/SymbolIcons.h"
+#include "settings/UsageStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor accent()
+{
+    return Color::fromHex(ThemeStore::shared().palette().accent);
+}
+
+QToolButton *iconButton(const QString &symbol, const QColor &colour, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::icon(symbol, colour, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The header's surface with the accent divider over its bottom edge.
+class PanelHeader : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const Palette palette = ThemeStore::shared().palette();
+        painter.fillRect(rect(), Color::fromHex(palette.surface));
+        painter.setPen(withOpacity(Color::fromHex(palette.accent), 0.25));
+        painter.drawLine(0, height() - 1, width(), height() - 1);
+    }
+};
+
+} // namespace
+
+QString LiveRunPanel::counterText(qint64 seconds, qint64 tokens)
+{
+    return QStringLiteral("%1s · %2 tok").arg(std::max<qint64>(seconds, 0)).arg(formatTokenCount(tokens));
+}
+
+QString LiveRunPanel::titleText()
+{
+    return mascotDisplayName() + tr(" working…");
+}
+
+LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_vm(vm)
+    , m_state(state)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setObjectName(QStringLiteral("liveRunPanel"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+    setPalette(background);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new PanelHeader(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(8);
+    row->addWidget(new RotatingSparkle(15, accent(), 0.9, header));
+    auto *title = new QLabel(titleText(), header);
+    title->setObjectName(QStringLiteral("liveRunTitle"));
+    QFont titleFont = ThemeStore::shared().font(1.1);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(textColorCss(accent()));
+    title->setMinimumWidth(1); // the title is cut before the counter
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(title, 1);
+    m_counter = new QLabel(header);
+    m_counter->setObjectName(QStringLiteral("runCounter"));
+    m_counter->setFont(ThemeStore::shared().font(0.9));
+    m_counter->setStyleSheet(textColorCss(withOpacity(accent(), 0.6)));
+    m_counter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(m_counter);
+    row->addSpacing(8);
+    m_stop = iconButton(QStringLiteral("stop.circle.fill"), withOpacity(SystemColors::red(), 0.9), tr("Stop"), header);
+    m_stop->setObjectName(QStringLiteral("stopRun"));
+    connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.stop(); });
+    row->addWidget(m_stop);
+    m_minimize = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(), 0.9), tr("Minimize"), header);
+    m_minimize->setObjectName(QStringLiteral("minimizeRun"));
+    connect(m_minimize, &QToolButton::clicked, this, [this] { m_state.setShowLiveActivity(false); });
+    row->addWidget(m_minimize);
+    layout->addWidget(header);
+
+    // Escape stops the run while the panel is on screen.
+    auto *escape = new QShortcut(QKeySequence::Cancel, this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_stop->click(); });
+
+    m_extras = new QVBoxLayout;
+    m_extras->setContentsMargins(0, 0, 0, 0);
+    m_extras->setSpacing(0);
+    layout->addLayout(m_extras);
+
+    m_stageHolder = new QWidget(this);
+    m_stageLayout = new QVBoxLayout(m_stageHolder);
+    m_stageLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stageHolder, 1);
+
+    m_counterTimer = new QTimer(this);
+    m_counterTimer->setInterval(1000);
+    connect(m_counterTimer, &QTimer::timeout, this, &LiveRunPanel::refreshCounter);
+    m_counterTimer->start();
+
+    for (auto signal : {&TerminalViewModel::liveTextChanged, &TerminalViewModel::liveThinkingChanged,
+                        &TerminalViewModel::pipelinePhaseChanged, &TerminalViewModel::imageGenVerbChanged,
+                        &TerminalViewModel::todosChanged})
+        connect(&m_vm, signal, this, &LiveRunPanel::refresh);
+    connect(&m_vm, &TerminalViewModel::runTokensChanged, this, &LiveRunPanel::refreshCounter);
+    connect(&m_vm, &TerminalViewModel::runStartedAtChanged, this, &LiveRunPanel::refreshCounter);
+    refresh();
+    refreshCounter();
+}
+
+void LiveRunPanel::setNowForTesting(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    refreshCounter();
+}
+
+void LiveRunPanel::refreshCounter()
+{
+    const std::optional<QDateTime> started = m_vm.runStartedAt();
+    m_counter->setVisible(started.has_value());
+    if (!started)
+        return;
+    const qint64 seconds = std::max<qint64>(started->secsTo(m_now()), 0);
+    m_counter->setText(counterText(seconds, m_vm.runTokens()));
+}
+
+void LiveRunPanel::refresh()
+{
+    refreshExtras();
+    refreshStage();
+    refreshTexts();
+}
+
+void LiveRunPanel::refreshExtras()
+{
+    const bool wantTodos = !m_vm.todos().isEmpty();
+    if (wantTodos && !m_todos) {
+        auto *holder = new QWidget(this);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(8, 8, 8, 0);
+        holderLayout->addWidget(new TodoChecklist(m_vm, m_state, holder));
+        m_extras->insertWidget(0, holder);
+        m_todos = holder;
+    } else if (!wantTodos && m_todos) {
+        delete m_todos;
+    }
+
+    const std::optional<QString> verb = m_vm.imageGenVerb();
+    if (m_imagePlaceholder && (!verb || m_imagePlaceholder->property("verb").toString() != *verb))
+        delete m_imagePlaceholder;
+    if (verb && !m_imagePlaceholder) {
+        auto *holder = new QWidget(this);
+        holder->setProperty("verb", *verb);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(14, 10, 14, 0);
+        holderLayout->addWidget(new ShimmerBox(*verb + tr(" image…"), holder));
+        m_extras->addWidget(holder);
+        m_imagePlaceholder = holder;
+    }
+}
+
+void LiveRunPanel::refreshStage()
+{
+    const bool noText = m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty();
+    Stage wanted = Stage::transcript;
+    if (m_vm.pipelinePhase())
+        wanted = Stage::phase;
+    else if (!m_vm.imageGenVerb() && noText)
+        wanted = Stage::thinking;
+    else if (noText)
+        wanted = Stage::empty;
+
+    const QString phase = m_vm.pipelinePhase().value_or(QString());
+    const bool samePhase = m_stageWidget && m_stageWidget->property("phase").toString() == phase;
+    if (wanted == m_stage && m_stageWidget && (wanted != Stage::phase || samePhase))
+        return;
+    m_stage = wanted;
+    delete m_stageWidget;
+
+    auto *stage = new QWidget(m_stageHolder);
+    auto *layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    switch (wanted) {
+    case Stage::phase:
+        stage->setProperty("phase", phase);
+        layout->addStretch(1);
+        layout->addWidget(new PipelinePhaseBadge(phase, stage), 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+        break;
+    case Stage::thinking:
+        layout->addStretch(1);
+        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, stage), 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+        break;
+    case Stage::empty:
+        layout->addStretch(1);
+        break;
+    case Stage::transcript: {
+        auto *scroll = new QScrollArea(stage);
+        scroll->setObjectName(QStringLiteral("liveTranscript"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto *content = new QWidget(scroll);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(12);
+        const Palette palette = ThemeStore::shared().palette();
+
+        auto *section = new QWidget(content);
+        auto *sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        sectionLayout->setSpacing(4);
+        auto *label = new QLabel(tr("💭 Thinking"), section);
+        label->setFont(ThemeStore::shared().font(0.8));
+        label->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
+        sectionLayout->addWidget(label);
+        auto *reasoning = new QLabel(section);
+        reasoning->setObjectName(QStringLiteral("liveReasoning"));
+        reasoning->setTextFormat(Qt::PlainText);
+        reasoning->setWordWrap(true);
+        reasoning->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        reasoning->setFont(ThemeStore::shared().font(1.0));
+        reasoning->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.65)));
+        sectionLayout->addWidget(reasoning);
+        column->addWidget(section);
+
+        auto *reply = new StreamingText(QString(), ThemeStore::shared().font(1.0), Color::fromHex(palette.plain),
+                                        RevealRate, MaxLagSeconds, content);
+        reply->setObjectName(QStringLiteral("liveReply"));
+        column->addWidget(reply);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        layout->addWidget(scroll);
+        m_transcript = scroll;
+        m_reasoningSection = section;
+        m_reasoning = reasoning;
+        m_reply = reply;
+        break;
+    }
+    }
+    m_stageLayout->addWidget(stage);
+    m_stageWidget = stage;
+}
+
+void LiveRunPanel::refreshTexts()
+{
+    if (m_stage != Stage::transcript || !m_reasoning || !m_reply)
+        return;
+    m_reasoningSection->setVisible(!m_vm.liveThinking().isEmpty());
+    m_reasoning->setText(m_vm.liveThinking());
+    m_reply->setVisible(!m_vm.liveText().isEmpty());
+    m_reply->setText(m_vm.liveText());
+    // Follow the newest text.
+    QTimer::singleShot(0, m_transcript, [scroll = m_transcript] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+}
+
+QString LiveRunPanel::shownCounter() const
+{
+    return m_counter->isVisibleTo(this) ? m_counter->text() : QString();
+}
+
+QString LiveRunPanel::shownReasoning() const
+{
+    return m_reasoning && m_reasoningSection->isVisibleTo(this) ? m_reasoning->text() : QString();
+}
+
+QString LiveRunPanel::shownReply() const
+{
+    return m_reply && m_reply->isVisibleTo(this) ? m_reply->text() : QString();
+}
+
+bool LiveRunPanel::showsTodos() const
+{
+    return m_todos;
+}
+
+bool LiveRunPanel::showsImagePlaceholder() const
+{
+    return m_imagePlaceholder;
+}

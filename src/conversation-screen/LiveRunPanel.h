@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class StreamingText;
+class TerminalViewModel;
+class TerminalViewState;
+
+// The expanded view of a streaming agent run over the whole screen: a header
+// with the elapsed time and tokens, Stop and Minimize; the to-do list and the
+// image placeholder when there are any; and a stage that shows the pipeline
+// phase, the thinking mascot, or the reasoning and the reply as they stream.
+class LiveRunPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Stage { phase, thinking, empty, transcript };
+
+    static constexpr double RevealRate = 1100;
+    static constexpr double MaxLagSeconds = 0.3;
+
+    LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent = nullptr);
+
+    // "75s · 1.2k tok"
+    static QString counterText(qint64 seconds, qint64 tokens);
+    static QString titleText();
+
+    Stage stage() const { return m_stage; }
+    QString shownCounter() const;
+    QString shownReasoning() const;
+    QString shownReply() const;
+    bool showsTodos() const;
+    bool showsImagePlaceholder() const;
+    QToolButton *stopButton() const { return m_stop; }
+    QToolButton *minimizeButton() const { return m_minimize; }
+
+    // Tests replace the clock that the counter reads.
+    void setNowForTesting(std::function<QDateTime()> now);
+    void refreshCounter();
+
+private:
+    void refresh();
+    void refreshStage();
+    void refreshExtras();
+    void refreshTexts();
+
+    TerminalViewModel &m_vm;
+    TerminalViewState &m_state;
+    std::function<QDateTime()> m_now;
+    Stage m_stage = Stage::thinking;
+    QLabel *m_counter;
+    QTimer *m_counterTimer;
+    QToolButton *m_stop;
+    QToolButton *m_minimize;
+    QVBoxLayout *m_extras;
+    QPointer<QWidget> m_todos;
+    QPointer<QWidget> m_imagePlaceholder;
+    QWidget *m_stageHolder;
+    QVBoxLayout *m_stageLayout;
+    QPointer<QWidget> m_stageWidget;
+    QPointer<QScrollArea> m_transcript;
+    QPointer<QWidget> m_reasoningSection;
+    QPointer<QLabel> m_reasoning;
+    QPointer<StreamingText> m_reply;
+};

@@ -1,0 +1,82 @@
+#include "conversation-screen/LiveTextBox.h"
+
+#include "conversation-screen/SystemColors.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "mascots/AgentAvatar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
+    : RoundedPanel(10, parent)
+    , m_kind(kind)
+{
+    const bool reply = kind == Kind::reply;
+    setObjectName(reply ? QStringLiteral("liveReplyBox") : QStringLiteral("thinkingStrip"));
+    const ThemeStore &theme = ThemeStore::shared();
+    const QColor tint = reply ? Color::fromHex(theme.palette().accent) : SystemColors::purple();
+    setColors(Color::fromHex(theme.palette().surface), withOpacity(tint, 0.3));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 6, 10, 0);
+    row->setSpacing(6);
+    if (reply) {
+        auto *mascot = new AgentAvatar(AgentFeeling::Mood::working, 18, this);
+        mascot->setPokeOnDoubleTap(true);
+        row->addWidget(mascot);
+    }
+    auto *label = new QLabel(reply ? tr("streaming…") : tr("💭 Thinking…"), this);
+    label->setFont(theme.font(0.8));
+    label->setStyleSheet(textColorCss(withOpacity(tint, 0.85)));
+    row->addWidget(label);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_text->setFont(theme.font(1.0));
+    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; padding: 0 10px 8px 10px; }")
+                              .arg(SystemColors::white(reply ? 0.9 : 0.65).name()));
+    layout->addWidget(m_text);
+    fitHeight();
+}
+
+void LiveTextBox::setText(const QString &text)
+{
+    if (m_text->toPlainText() == text)
+        return;
+    m_text->setPlainText(text); // plain text: nothing the agent writes is read as markup
+    fitHeight();
+    // Keep the newest line in view once the box is full.
+    m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}
+
+QString LiveTextBox::text() const
+{
+    return m_text->toPlainText();
+}
+
+bool LiveTextBox::followsEnd() const
+{
+    const QScrollBar *bar = m_text->verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+void LiveTextBox::fitHeight()
+{
+    const int maxHeight = m_kind == Kind::reply ? ReplyMaxHeight : ReasoningMaxHeight;
+    // The plain-text layout measures its document in (wrapped) lines.
+    const int lines = std::max(1, int(m_text->document()->documentLayout()->documentSize().height()));
+    const int wanted = lines * QFontMetrics(m_text->font()).lineSpacing() + 16;
+    m_text->setFixedHeight(std::min(wanted, maxHeight));
+}

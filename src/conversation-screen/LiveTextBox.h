@@ -1,0 +1,32 @@
+#pragma once
+
+#include "conversation-screen/RoundedPanel.h"
+
+class QPlainTextEdit;
+
+// A box that streams text while the agent writes: a header row (optionally
+// with the mascot) and the text below, following its end once the box is
+// full. The live reply box and the thinking strip are the two forms of it.
+class LiveTextBox : public RoundedPanel
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { reply, reasoning };
+
+    static constexpr int ReplyMaxHeight = 150;
+    static constexpr int ReasoningMaxHeight = 120;
+
+    explicit LiveTextBox(Kind kind, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+    QPlainTextEdit *textView() const { return m_text; }
+    bool followsEnd() const;
+
+private:
+    void fitHeight();
+
+    Kind m_kind;
+    QPlainTextEdit *m_text;
+};

@@ -1,0 +1,190 @@
+#include "conversation-screen/QuestionCard.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/TerminalViewState.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "mascots/AgentAvatar.h"
+#include "mascots/MascotName.h"
+#include "render/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Blanks are spaces and tabs; line breaks are not trimmed here.
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QFont captionFont(QWidget *widget, double scale, bool bold)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, QWidget *parent)
+    : RoundedPanel(12, parent)
+    , m_vm(vm)
+    , m_state(state)
+    , m_request(request)
+{
+    setObjectName(QStringLiteral("questionCard"));
+    const Palette palette = ThemeStore::shared().palette();
+    setColors(Color::fromHex(palette.surface), withOpacity(Color::fromHex(palette.accent), 0.4));
+    if (isForm(request))
+        buildSummaryRow();
+    else
+        buildSingleQuestion();
+}
+
+void QuestionCard::buildSummaryRow()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    const QColor accent = Color::fromHex(palette.accent);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    row->addWidget(new AgentAvatar(AgentFeeling::Mood::asking, 20, this));
+    m_title = new QLabel(m_request.question.isEmpty() ? tr("A few questions") : m_request.question, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(captionFont(this, 0.9, true));
+    m_title->setStyleSheet(textColorCss(accent));
+    row->addWidget(m_title);
+    row->addStretch(1);
+    auto *count = new QLabel(QString::number(m_request.items.size()) + tr(" to answer"), this);
+    count->setObjectName(QStringLiteral("questionCount"));
+    count->setFont(captionFont(this, 0.8, false));
+    count->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.6)));
+    row->addWidget(count);
+    auto *chevron = new QLabel(this);
+    chevron->setPixmap(SymbolIcons::pixmap(QStringLiteral("chevron.right"), accent, 11, devicePixelRatioF()));
+    row->addWidget(chevron);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void QuestionCard::buildSingleQuestion()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    const QColor accent = Color::fromHex(palette.accent);
+    const QColor plain = Color::fromHex(palette.plain);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, this));
+    m_title = new QLabel(mascotDisplayName() + tr(" is asking"), this);
+    m_title->setFont(captionFont(this, 0.9, true));
+    m_title->setStyleSheet(textColorCss(accent));
+    header->addWidget(m_title);
+    header->addStretch(1);
+    layout->addLayout(header);
+
+    auto *question = new QLabel(m_request.question, this);
+    question->setObjectName(QStringLiteral("questionText"));
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    question->setStyleSheet(textColorCss(plain));
+    layout->addWidget(question);
+
+    QPointer<TerminalViewModel> model(&m_vm);
+    for (const QString &option : m_request.options) {
+        auto *button = new QPushButton(option, this);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        const QColor fill = withOpacity(accent, 0.15);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 10px;"
+                                             " padding: 9px 12px; background: %1; color: %2; }")
+                                  .arg(fill.name(QColor::HexArgb), accent.name(QColor::HexArgb)));
+        connect(button, &QPushButton::clicked, this, [model, option] {
+            if (model)
+                model->answerQuestion(option);
+        });
+        m_options.append(button);
+        layout->addWidget(button);
+    }
+
+    auto *answerRow = new QHBoxLayout;
+    answerRow->setSpacing(8);
+    m_field = new QLineEdit(m_state.askDraft(), this);
+    m_field->setObjectName(QStringLiteral("askDraft"));
+    m_field->setPlaceholderText(m_request.options.isEmpty() ? tr("Type your answer…") : tr("Or type your own…"));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 8px; padding: 8px 10px;"
+                                          " background: %1; color: %2; }")
+                               .arg(Color::fromHex(palette.surface).lighter(125).name(), plain.name()));
+    connect(m_field, &QLineEdit::textEdited, &m_state, &TerminalViewState::setAskDraft);
+    connect(&m_state, &TerminalViewState::askDraftChanged, this, [this] {
+        if (m_field->text() != m_state.askDraft())
+            m_field->setText(m_state.askDraft());
+        updateSendEnabled();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &QuestionCard::submitTypedAnswer);
+    answerRow->addWidget(m_field, 1);
+
+    m_send = new QToolButton(this);
+    m_send->setObjectName(QStringLiteral("sendAnswer"));
+    m_send->setAutoRaise(true);
+    m_send->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accent, 22));
+    m_send->setIconSize(QSize(22, 22));
+    m_send->setAccessibleName(tr("Send"));
+    connect(m_send, &QToolButton::clicked, this, &QuestionCard::submitTypedAnswer);
+    answerRow->addWidget(m_send);
+    layout->addLayout(answerRow);
+    updateSendEnabled();
+}
+
+void QuestionCard::updateSendEnabled()
+{
+    if (m_send)
+        m_send->setEnabled(!trimBlanks(m_state.askDraft()).isEmpty());
+}
+
+void QuestionCard::submitTypedAnswer()
+{
+    const QString answer = trimBlanks(m_state.askDraft());
+    if (answer.isEmpty())
+        return;
+    m_vm.answerQuestion(answer);
+    m_state.setAskDraft(QString());
+}
+
+void QuestionCard::showEvent(QShowEvent *event)
+{
+    RoundedPanel::showEvent(event);
+    // A new form opens by itself as soon as its row is on screen.
+    if (isForm(m_request))
+        m_state.setShowingForm(m_request);
+}
+
+void QuestionCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isForm(m_request) && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_state.setShowingForm(m_request);
+    RoundedPanel::mouseReleaseEvent(event);
+}
+
+QString QuestionCard::titleText() const
+{
+    return m_title ? m_title->text() : QString();
+}

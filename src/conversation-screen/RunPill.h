@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPushButton>
+
+// The folded form of a streaming run at the top of the screen: a turning
+// sparkle and "<mascot> working… tap to expand". Pressing it expands the panel.
+class RunPill : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit RunPill(QWidget *parent = nullptr);
+
+    static QString labelText();
+    QString shownText() const;
+
+private:
+    class QLabel *m_label;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The mascot's display name for the avatar style setting ("Robot" by default).
+QString mascotDisplayName();

@@ -1,0 +1,113 @@
+#include "conversation-screen/ApprovalCard.h"
+#include "conversation-screen/FormWizardState.h"
+#include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/TodoPaging.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TodoItem> todoList(int completed, int total)
+{
+    QList<TodoItem> list;
+    for (int i = 0; i < total; ++i)
+        list.append({QStringLiteral("task %1").arg(i + 1),
+                     i < completed ? TodoItem::Status::completed : TodoItem::Status::pending});
+    return list;
+}
+
+AskRequest form(int items)
+{
+    AskRequest request;
+    request.id = QStringLiteral("f1");
+    for (int i = 0; i < items; ++i)
+        request.items.append({i, QStringLiteral("Question %1").arg(i + 1),
+                              {QStringLiteral("Red"), QStringLiteral("  Blue  ")}});
+    return request;
+}
+
+} // namespace
+
+TEST(TodoPagingTest, pages_of_eight_and_the_first_open_item)
+{
+    EXPECT_EQ(TodoPaging::pageCount(0), 1);
+    EXPECT_EQ(TodoPaging::pageCount(8), 1);
+    EXPECT_EQ(TodoPaging::pageCount(9), 2);
+    EXPECT_EQ(TodoPaging::pageIndexes(1, 9), QList<int>{8});
+    // A page chosen on a longer list shows the last page of a shorter one.
+    EXPECT_EQ(TodoPaging::currentPage(2, 5), 0);
+    EXPECT_EQ(TodoPaging::currentPage(2, 20), 2);
+
+    EXPECT_EQ(TodoPaging::firstOpenPage(todoList(17, 20)), 2);
+    EXPECT_EQ(TodoPaging::firstOpenPage(todoList(3, 20)), 0);
+    EXPECT_EQ(TodoPaging::firstOpenPage(todoList(20, 20)), std::nullopt);
+    EXPECT_EQ(TodoPaging::firstOpenPage({}), std::nullopt);
+
+    EXPECT_EQ(TodoPaging::summary(todoList(5, 5), true), QStringLiteral("Tasks · 5/5"));
+    EXPECT_EQ(TodoPaging::summary(todoList(5, 5), false), QStringLiteral("Tasks · 5/5 · all done"));
+    EXPECT_EQ(TodoPaging::summary(todoList(2, 5), false), QStringLiteral("Tasks · 2/5 · run ended"));
+}
+
+TEST(FormWizardStateTest, typed_words_outrank_the_choice_and_every_item_gets_a_place)
+{
+    FormWizardState state(form(3));
+    state.toggleOption(QStringLiteral("  Blue  "));
+    EXPECT_EQ(state.answeredCount(), 1);
+    // Send from the first step: three answers, the last two empty, options untrimmed.
+    EXPECT_EQ(state.answers(), (QStringList{QStringLiteral("  Blue  "), QString(), QString()}));
+
+    state.setTyped(QStringLiteral("  green \n"));
+    EXPECT_EQ(state.effectiveAnswer(0), QStringLiteral("green"));
+    EXPECT_FALSE(state.isSelected(QStringLiteral("  Blue  ")));
+    state.setTyped(QStringLiteral("   ")); // blank: the choice counts again
+    EXPECT_EQ(state.effectiveAnswer(0), QStringLiteral("  Blue  "));
+    EXPECT_TRUE(state.isSelected(QStringLiteral("  Blue  ")));
+
+    state.toggleOption(QStringLiteral("Red")); // choosing empties the typed text
+    EXPECT_EQ(state.typed(0), QString());
+    state.toggleOption(QStringLiteral("Red")); // and tapping it again takes it back
+    EXPECT_EQ(state.answeredCount(), 0);
+
+    EXPECT_FALSE(state.advanceOrSend());
+    state.setTyped(QStringLiteral("second"));
+    EXPECT_FALSE(state.advanceOrSend());
+    EXPECT_TRUE(state.isLastStep());
+    state.goBack();
+    state.goBack();
+    state.goBack();
+    EXPECT_EQ(state.step(), 0);
+    EXPECT_EQ(state.answeredCount(), 1); // counts items after the current step too
+    EXPECT_FALSE(state.advanceOrSend());
+    EXPECT_FALSE(state.advanceOrSend());
+    EXPECT_TRUE(state.advanceOrSend());
+    EXPECT_EQ(state.answers(), (QStringList{QString(), QStringLiteral("second"), QString()}));
+}
+
+TEST(LiveRunPanelTest, counter_reads_seconds_and_tokens)
+{
+    EXPECT_EQ(LiveRunPanel::counterText(0, 0), QStringLiteral("0s · 0 tok"));
+    EXPECT_EQ(LiveRunPanel::counterText(75, 1234), QStringLiteral("75s · 1.2k tok"));
+    EXPECT_EQ(LiveRunPanel::counterText(3, 1'500'000), QStringLiteral("3s · 1.50M tok"));
+}
+
+TEST(ApprovalCardTest, every_tool_shows_what_it_will_run)
+{
+    ApprovalRequest request;
+    request.id = QStringLiteral("a1");
+    request.name = QStringLiteral("delete_file");
+    EXPECT_TRUE(ApprovalCard::isDeleteVariant(request));
+    request.name = QStringLiteral("Delete_file");
+    EXPECT_FALSE(ApprovalCard::isDeleteVariant(request));
+
+    // "run" shows its command in the action line already.
+    request.name = QStringLiteral("run");
+    request.cmd = QStringLiteral("rm -rf build");
+    EXPECT_EQ(ApprovalCard::commandDetail(request), std::nullopt);
+    // A tool outside the table would show only its name and path: its command is added.
+    request.name = QStringLiteral("shell");
+    request.path = QStringLiteral("src");
+    EXPECT_EQ(ApprovalCard::commandDetail(request), QStringLiteral("rm -rf build"));
+    request.cmd = QStringLiteral("   ");
+    EXPECT_EQ(ApprovalCard::commandDetail(request), std::nullopt);
+}
