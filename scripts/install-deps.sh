@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-charts-dev
   qt6-speech-dev qt6-multimedia-dev libqscintilla2-qt6-dev
   libsecret-1-dev libvterm-dev libssh-dev
+  # run time: JavaScript libraries placed beside the agent's web pages
+  node-react node-react-dom
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
@@ -30,6 +32,7 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
+  "$(dirname "$0")/fetch-web-vendor.sh"
   exit 0
 fi
 
@@ -39,3 +42,4 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
+"$(dirname "$0")/fetch-web-vendor.sh"

@@ -4,12 +4,15 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
+#include "console/AgentRunner.h"
+#include "console/CommandDispatcher.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
 #include "platform/UserDefaults.h"
+#include "settings/UsageStore.h"
 
 #include <QUrl>
 
@@ -19,6 +22,10 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
+    // Every console answers agent prompts, plans, loops and suggested actions
+    // through the runtime; usage totals live on this thread.
+    CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<AgentRunner>(); });
+    UsageStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "console/SuggestedAction.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,4 +24,8 @@ public:
     // A suggested action, from its base64 payload (empty: "No action.").
     virtual QString runAction(CommandDispatcher &dispatcher, const QString &payload) = 0;
     virtual QString runLoop(CommandDispatcher &dispatcher, const QStringList &words) = 0;
+    // The suggested actions of the last action run, for the chips.
+    virtual QList<SuggestedAction> lastActions() const { return {}; }
+    // Forget what was sent to the runtime (the laptop connection changed).
+    virtual void clearConfiguration() {}
 };

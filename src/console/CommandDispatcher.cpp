@@ -270,6 +270,17 @@ QString CommandDispatcher::routeWords(const QString &line, const QString &trimme
     return runAgentFamily(words, false);
 }
 
+QList<SuggestedAction> CommandDispatcher::lastActions() const
+{
+    return m_agentHandler ? m_agentHandler->lastActions() : QList<SuggestedAction>{};
+}
+
+void CommandDispatcher::clearConfiguredSignature()
+{
+    if (m_agentHandler)
+        m_agentHandler->clearConfiguration();
+}
+
 QString CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
 {
     if (!m_agentHandler)

@@ -85,6 +85,12 @@ public:
     std::optional<QString> anchoredProject() const { return m_anchoredProject; }
     bool isInitialized() const { return m_isInitialized; }
 
+    // The suggested actions of the last suggested-action run (the chips);
+    // read after a line's result has arrived.
+    QList<SuggestedAction> lastActions() const;
+    // Makes the next agent request configure the runtime again.
+    void clearConfiguredSignature();
+
     // The agent runtime's tool help ids, fetched once per dispatcher.
     QStringList toolHelpIds();
 

@@ -278,6 +278,11 @@ bool PythonBridge::interrupt()
     return pid > 0 && ::kill(pid, SIGINT) == 0;
 }
 
+bool PythonBridge::isChildRunning()
+{
+    return childIsRunning();
+}
+
 bool PythonBridge::childIsRunning()
 {
     const pid_t pid = m_pid.load();

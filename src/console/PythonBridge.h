@@ -66,6 +66,9 @@ public:
 
     // Number of children launched so far; readable without waiting.
     qint64 generation() const { return m_generation.load(); }
+    // Whether a child has been started and is still alive (a dead one is
+    // reaped here). Safe beside a running request.
+    bool isChildRunning();
     // The current child's process id, or 0.
     qint64 processId() const { return m_pid.load(); }
     // Sends the interrupt signal to the current child, if any (stops a

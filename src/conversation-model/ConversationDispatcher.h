@@ -28,8 +28,8 @@ public:
     // Makes the dispatcher of one conversation.
     using Factory = std::function<std::unique_ptr<ConversationDispatcher>()>;
 
-    // The factory new conversation models use; the application installs the
-    // console interpreter here at start-up.
+    // The factory new conversation models use: the console's CommandDispatcher
+    // unless another factory was installed.
     static void setDefaultFactory(Factory factory);
     static Factory defaultFactory();
 };

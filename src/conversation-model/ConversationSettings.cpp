@@ -1,32 +1,28 @@
 #include "conversation-model/ConversationSettings.h"
 
-#include "conversation-model/ProjectFiles.h"
-#include "platform/UserDefaults.h"
+#include "core/ProjectEnv.h"
+#include "core/SettingsStore.h"
 
-#include <QFileInfo>
-#include <QStringList>
+#include <QUrl>
 
 bool ConversationSettings::voiceOnlyOutput()
 {
-    return UserDefaults::standard().value(QStringLiteral("settings.voiceOnlyOutput"), false).toBool();
+    return SettingsStore::shared().voiceOnlyOutput();
 }
 
 bool ConversationSettings::speakReplies()
 {
-    return UserDefaults::standard().value(QStringLiteral("settings.speakReplies"), false).toBool();
+    return SettingsStore::shared().speakReplies();
 }
 
 QString ConversationSettings::voiceSendCode()
 {
-    return UserDefaults::standard().value(QStringLiteral("settings.voiceSendCode"), QString()).toString();
+    return SettingsStore::shared().voiceSendCode();
 }
 
 QString ConversationSettings::avatarStyle()
 {
-    static const QStringList styles{QStringLiteral("robot"), QStringLiteral("owl"),  QStringLiteral("penguin"),
-                                    QStringLiteral("fox"),   QStringLiteral("dragon"), QStringLiteral("droid")};
-    const QString stored = UserDefaults::standard().value(QStringLiteral("settings.avatarStyle")).toString();
-    return styles.contains(stored) ? stored : QStringLiteral("robot");
+    return SettingsStore::shared().avatarStyle();
 }
 
 QString ConversationSettings::avatarStyleDisplayName(const QString &style)
@@ -46,13 +42,10 @@ QString ConversationSettings::avatarStyleDisplayName(const QString &style)
 
 std::optional<QString> ConversationSettings::activeVenvName(const QString &projectRoot)
 {
-    const auto text = ProjectFiles(projectRoot).readText(QStringLiteral(".vantle/active-venv"));
-    if (!text)
-        return std::nullopt;
-    const QString name = text->trimmed();
-    if (!ProjectFiles::isSafeFileName(name))
-        return std::nullopt;
-    if (!QFileInfo::exists(projectRoot + u'/' + name + QStringLiteral("/pyvenv.cfg")))
-        return std::nullopt;
-    return name;
+    return ProjectEnv::activeVenvName(QUrl::fromLocalFile(projectRoot));
+}
+
+std::optional<QString> ConversationSettings::activateDefaultVenv(const QString &projectRoot)
+{
+    return ProjectEnv::activeOrDefaultVenv(QUrl::fromLocalFile(projectRoot));
 }

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The settings the conversation model reads, straight from the standard user
-// defaults under their "settings." keys.
+// What the conversation model reads of the settings store and the project's
+// Python environments.
 class ConversationSettings
 {
 public:
@@ -20,4 +20,7 @@ public:
     // <root>/.vantle/active-venv (trimmed) when it is one plain folder name and
     // <root>/<name>/pyvenv.cfg exists; none otherwise.
     static std::optional<QString> activeVenvName(const QString &projectRoot);
+    // Activates ".venv" (or the only environment) when none is active; the name
+    // it activated, or none.
+    static std::optional<QString> activateDefaultVenv(const QString &projectRoot);
 };

@@ -66,20 +66,18 @@ void SideChannelPoller::readStream()
     const auto text = ProjectFiles::current().readText(QString::fromLatin1(SideChannel::Stream));
     if (!text)
         return;
-    const auto phase = StreamMarkers::parsePhaseMarkers(*text);
-    if (phase.phase)
-        model.setPipelinePhase(phase.phase);
-    const auto said = StreamMarkers::parseSayMarkers(phase.text);
-    for (const QString &sentence : said.sentences) {
+    const StreamMarkers::All parsed = StreamMarkers::parseAll(*text, model.now());
+    if (parsed.phase)
+        model.setPipelinePhase(parsed.phase);
+    for (const QString &sentence : parsed.sentences) {
         if (model.m_saidThisRun.contains(sentence))
             continue;
         model.m_saidThisRun.insert(sentence);
         model.m_services.speakSpontaneous(sentence);
     }
-    const auto felt = StreamMarkers::parseFeelingMarkers(said.text, model.now());
-    if (felt.feeling)
-        model.setAgentFeeling(felt.feeling);
-    model.setLiveText(felt.text);
+    if (parsed.feeling)
+        model.setAgentFeeling(parsed.feeling);
+    model.setLiveText(parsed.text);
 }
 
 void SideChannelPoller::readTokens()

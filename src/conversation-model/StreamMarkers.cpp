@@ -36,6 +36,83 @@ QString StreamMarkers::trimBlanksAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
+namespace {
+
+QStringView trimBlanksAndTabsView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlankOrTab(text[start]))
+        ++start;
+    while (end > start && isBlankOrTab(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+std::optional<AgentFeeling> feelingOf(QStringView payload, const QDateTime &at)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    const QStringList words = payload.toString().toLower().split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    const auto mood = AgentFeeling::moodFromName(words[0]);
+    if (!mood)
+        return std::nullopt;
+    const auto gesture = words.size() > 1 ? AgentFeeling::gestureFromName(words[1]) : std::nullopt;
+    return AgentFeeling{*mood, gesture.value_or(AgentFeeling::Gesture::none), at};
+}
+
+} // namespace
+
+StreamMarkers::All StreamMarkers::parseAll(const QString &text, const QDateTime &at)
+{
+    const bool hasPhase = text.contains(QLatin1String("@@PHASE@@"));
+    const bool hasSay = text.contains(QLatin1String(SayMarker));
+    const bool hasFeel = text.contains(QLatin1String(FeelMarker));
+    if (!hasPhase && !hasSay && !hasFeel)
+        return {text, std::nullopt, {}, std::nullopt};
+
+    const QLatin1String phaseMarker(PhaseMarker);
+    const QLatin1String sayMarker(SayMarker);
+    const QLatin1String feelMarker(FeelMarker);
+    All result;
+    result.text.reserve(text.size());
+    bool first = true;
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (end < 0 ? text.size() : end) - start);
+        bool marker = false;
+        if (hasPhase && line.startsWith(phaseMarker)) {
+            result.phase = line.mid(phaseMarker.size()).toString();
+            marker = true;
+        } else if (hasSay || hasFeel) {
+            const QStringView trimmed = trimBlanksAndTabsView(line);
+            if (hasSay && trimmed.startsWith(sayMarker)) {
+                const QStringView sentence = trimBlanksAndTabsView(trimmed.mid(sayMarker.size()));
+                if (!sentence.isEmpty())
+                    result.sentences.append(sentence.toString());
+                marker = true;
+            } else if (hasFeel && trimmed.startsWith(feelMarker)) {
+                if (auto feeling = feelingOf(trimmed.mid(feelMarker.size()), at))
+                    result.feeling = feeling;
+                marker = true;
+            }
+        }
+        if (!marker) {
+            if (!first)
+                result.text += u'\n';
+            result.text += line;
+            first = false;
+        }
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return result;
+}
+
 StreamMarkers::Phase StreamMarkers::parsePhaseMarkers(const QString &text)
 {
     const QString marker = QString::fromLatin1(PhaseMarker);

@@ -37,6 +37,19 @@ public:
         std::optional<AgentFeeling> feeling; // the last valid one, stamped `at`
     };
 
+    struct All
+    {
+        QString text;
+        std::optional<QString> phase;
+        QStringList sentences;
+        std::optional<AgentFeeling> feeling;
+    };
+
+    // The three parses above in their order (phase, speech, feeling), done in
+    // one walk over the lines: the same result, without splitting the text
+    // three times on every poll pass.
+    static All parseAll(const QString &text, const QDateTime &at);
+
     static Phase parsePhaseMarkers(const QString &text);
     static Sayings parseSayMarkers(const QString &text);
     static Feeling parseFeelingMarkers(const QString &text, const QDateTime &at);

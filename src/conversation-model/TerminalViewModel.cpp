@@ -447,7 +447,9 @@ void TerminalViewModel::onProjectChanged(const QUrl &root)
 {
     const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
                                                            : QStringLiteral("the project");
-    setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
+    const QString newRoot = currentProjectRootPath();
+    const std::optional<QString> activated = ConversationSettings::activateDefaultVenv(newRoot);
+    setActiveEnv(ConversationSettings::activeVenvName(newRoot));
     setLines({});
     setAttachments({});
     setImageAttachments({});
@@ -468,13 +470,17 @@ void TerminalViewModel::onProjectChanged(const QUrl &root)
     if (!resumed) {
         startNewIdentity();
         appendLine(QStringLiteral("Switched to ") + shownName + u'.' + suffix, TerminalLine::Style::info);
-        return;
+    } else {
+        setLines(todays->terminalLines());
+        m_conversationID = todays->id;
+        m_conversationCreatedAt = todays->createdAt;
+        appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(" — resuming today's chat.") + suffix,
+                   TerminalLine::Style::info);
     }
-    setLines(todays->terminalLines());
-    m_conversationID = todays->id;
-    m_conversationCreatedAt = todays->createdAt;
-    appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(" — resuming today's chat.") + suffix,
-               TerminalLine::Style::info);
+    if (activated) {
+        appendLine(QStringLiteral("Activated the ") + *activated + QStringLiteral(" Python environment found in this project."),
+                   TerminalLine::Style::info);
+    }
 }
 
 // --- derived values ----------------------------------------------------------

@@ -224,11 +224,15 @@ QStringList WebSnapshotter::vendorScriptNames()
 
 void WebSnapshotter::installVendorScripts(const QString &folder)
 {
-    installVendorScripts(folder, AppPaths::resourcesDir());
+    installVendorScripts(folder, AppPaths::resourcesDir(), QStringLiteral("/usr/share/nodejs"));
 }
 
-void WebSnapshotter::installVendorScripts(const QString &folder, const QString &resourcesFolder)
+void WebSnapshotter::installVendorScripts(const QString &folder, const QString &resourcesFolder, const QString &systemFolder)
 {
+    static const QHash<QString, QString> systemPaths{
+        {QStringLiteral("react.production.min.js"), QStringLiteral("react/umd/react.production.min.js")},
+        {QStringLiteral("react-dom.production.min.js"), QStringLiteral("react-dom/umd/react-dom.production.min.js")},
+    };
     if (folder.isEmpty())
         return;
     const QString vendor = QDir(folder).filePath(QStringLiteral("vendor"));
@@ -241,6 +245,8 @@ void WebSnapshotter::installVendorScripts(const QString &folder, const QString &
         QString source = resources.filePath(QStringLiteral("WebVendor/") + name);
         if (!QFileInfo(source).isFile())
             source = resources.filePath(name);
+        if (!QFileInfo(source).isFile() && !systemFolder.isEmpty())
+            source = QDir(systemFolder).filePath(systemPaths.value(name));
         if (!QFileInfo(source).isFile())
             continue;
         const QString target = QDir(vendor).filePath(name);

@@ -70,8 +70,12 @@ public:
 
     // Places the bundled JavaScript libraries in `folder`/vendor, so pages can
     // load them by a relative path without the network. Reports nothing.
+    // Looks in the resources' WebVendor folder, then the resources' top level,
+    // then (React and ReactDOM only) where Debian's node-react and
+    // node-react-dom packages put them. Babel comes from the resources alone:
+    // scripts/fetch-web-vendor.sh places a browser build there.
     static void installVendorScripts(const QString &folder);
-    static void installVendorScripts(const QString &folder, const QString &resourcesFolder);
+    static void installVendorScripts(const QString &folder, const QString &resourcesFolder, const QString &systemFolder = {});
     static QStringList vendorScriptNames();
 
     // The page script that runs `script` and returns the result object's JSON.

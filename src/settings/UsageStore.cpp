@@ -3,6 +3,7 @@
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -78,7 +79,13 @@ QString formatTokenCount(qint64 count)
 
 UsageStore &UsageStore::shared()
 {
-    static UsageStore *store = new UsageStore;
+    static UsageStore *store = [] {
+        auto *made = new UsageStore;
+        // Whoever asks first, the store lives on the window's thread.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return *store;
 }
 

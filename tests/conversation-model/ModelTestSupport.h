@@ -4,6 +4,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
 #include "support/TempProject.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,13 @@ struct ServiceLog
         s.isProjectOpen = [this] { return projectOpen; };
         return s;
     }
+};
+
+// Voice mode on for the life of the object.
+struct VoiceMode
+{
+    VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(true); }
+    ~VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(false); }
 };
 
 // Opens a temporary project as the current one, with fresh shared stores.

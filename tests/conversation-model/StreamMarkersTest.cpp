@@ -21,6 +21,12 @@ Parsed parseAll(const QString &stream)
     const auto phase = StreamMarkers::parsePhaseMarkers(stream);
     const auto said = StreamMarkers::parseSayMarkers(phase.text);
     const auto felt = StreamMarkers::parseFeelingMarkers(said.text, passTime);
+    // The one-walk form the poller uses gives the same result.
+    const StreamMarkers::All all = StreamMarkers::parseAll(stream, passTime);
+    EXPECT_EQ(all.text, felt.text) << stream.toStdString();
+    EXPECT_EQ(all.phase, phase.phase) << stream.toStdString();
+    EXPECT_EQ(all.sentences, said.sentences) << stream.toStdString();
+    EXPECT_EQ(all.feeling, felt.feeling) << stream.toStdString();
     return {felt.text, phase.phase, said.sentences, felt.feeling};
 }
 
@@ -68,6 +74,10 @@ TEST(StreamMarkers, table_of_near_misses_and_payloads)
          AgentFeeling::Mood::done, AgentFeeling::Gesture::bounce},
         {"other markers stay", "@@ACTIONS@@ x\n\n", "@@ACTIONS@@ x\n\n", {}, {}, {}},
         {"empty lines stay", "\n\na\n", "\n\na\n", {}, {}, {}},
+        {"speech line holding a feeling word", "@@SAY@@ @@FEEL@@ done\nx", "x", {}, {"@@FEEL@@ done"}, {}},
+        {"phase line holding a speech word", "@@PHASE@@ @@SAY@@ hi", "", QStringLiteral("@@SAY@@ hi"), {}, {}},
+        {"only markers", "@@PHASE@@ a\n@@SAY@@ b\n@@FEEL@@ done", "", QStringLiteral("a"), {"b"},
+         AgentFeeling::Mood::done},
     };
     for (const Row &row : rows) {
         const Parsed parsed = parseAll(QString::fromUtf8(row.stream));

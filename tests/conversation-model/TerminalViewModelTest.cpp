@@ -1,7 +1,6 @@
 #include "ModelTestSupport.h"
 
 #include "conversation-model/SideChannel.h"
-#include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -91,7 +90,7 @@ TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only
 {
     auto model = makeModel();
     model->appendLine(QStringLiteral("quiet"), TerminalLine::Style::info);
-    UserDefaults::standard().setValue(QStringLiteral("settings.voiceOnlyOutput"), true);
+    VoiceMode voice;
 
     for (auto style : {TerminalLine::Style::plain, TerminalLine::Style::prompt, TerminalLine::Style::info,
                        TerminalLine::Style::error})

@@ -209,3 +209,19 @@ TEST(WebSnapshotter, vendor_scripts_are_copied_unless_the_size_already_matches)
 }
 
 } // namespace
+
+namespace {
+TEST(WebSnapshotter, react_falls_back_to_the_system_packages_but_babel_does_not)
+{
+    TempProject resources; // none here
+    TempProject system;
+    system.write(QStringLiteral("react/umd/react.production.min.js"), "sys-react");
+    system.write(QStringLiteral("@babel/standalone/babel.min.js"), "sys-babel");
+    TempProject site;
+    WebSnapshotter::installVendorScripts(site.path(), resources.path(), system.path());
+    EXPECT_EQ(site.read(QStringLiteral("vendor/react.production.min.js")), "sys-react");
+    // Debian's Babel is built for Node and fails in a page: never taken from there.
+    EXPECT_FALSE(site.exists(QStringLiteral("vendor/babel.min.js")));
+    EXPECT_FALSE(site.exists(QStringLiteral("vendor/react-dom.production.min.js")));
+}
+} // namespace

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Places the pinned browser build of Babel in resources/WebVendor/, from the
+# npm registry (Debian's node-babel7-standalone is built for Node and does not
+# run in a page). React and ReactDOM come from Debian's node-react and
+# node-react-dom. Idempotent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BABEL_VERSION=7.26.10
+TARGET=resources/WebVendor
+STAMP=$TARGET/.babel-$BABEL_VERSION
+if [[ -f $STAMP && -f $TARGET/babel.min.js ]]; then
+  exit 0
+fi
+if ! command -v npm >/dev/null; then
+  # Debian's npm; a Node.js install that brings its own npm is used as it is.
+  SUDO=""; if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 npm
+fi
+mkdir -p "$TARGET"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+(cd "$WORK" && npm pack --silent "@babel/standalone@$BABEL_VERSION" >/dev/null)
+tar -xzf "$WORK"/babel-standalone-$BABEL_VERSION.tgz -C "$WORK" package/babel.min.js
+mv "$WORK"/package/babel.min.js "$TARGET/babel.min.js"
+rm -f "$TARGET"/.babel-*
+touch "$STAMP"
+echo "fetch-web-vendor: Babel $BABEL_VERSION in $TARGET"

@@ -1,0 +1,343 @@
+#include "console/AgentRunner.h"
+
+#include "console/CardPage.h"
+#include "console/CommandDispatcher.h"
+#include "console/DecisionModel.h"
+#include "console/MainThread.h"
+#include "console/MarkerLines.h"
+#include "console/OutputMarkers.h"
+#include "console/PythonBridge.h"
+#include "console/PythonLiteral.h"
+#include "console/ReplyCard.h"
+#include "core/AppLog.h"
+#include "core/ProjectFiles.h"
+#include "core/ProjectRoot.h"
+#include "core/Provider.h"
+#include "core/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr auto NeedsRemoteMode = "needs remote mode";
+constexpr auto DefaultRemoteHint = "Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there.";
+
+QMutex &seamsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+AgentRunSeams &seamsStorage()
+{
+    static AgentRunSeams seams;
+    return seams;
+}
+
+QString joinParts(const QStringList &parts)
+{
+    return parts.join(MarkerLines::PartSeparator);
+}
+
+QString htmlPart(const QString &page)
+{
+    return QString::fromLatin1(HtmlResultMarker) + page;
+}
+
+QStringList imageParts(const QStringList &images)
+{
+    QStringList parts;
+    for (const QString &image : images)
+        parts.append(QString::fromLatin1(MarkerLines::ImageResultPrefix) + image);
+    return parts;
+}
+
+// A project file as the log line shows it: relative to the root, links
+// resolved on both sides; a file outside the root by its name.
+QString relativeProjectPath(const QString &root, const QString &file)
+{
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString realFile = QFileInfo(file).canonicalFilePath();
+    const QString prefix = realRoot + u'/';
+    if (!realRoot.isEmpty() && realFile.startsWith(prefix))
+        return realFile.mid(prefix.size());
+    return QFileInfo(file).fileName();
+}
+
+} // namespace
+
+void AgentRunSeams::set(AgentRunSeams seams)
+{
+    QMutexLocker lock(&seamsMutex());
+    seamsStorage() = std::move(seams);
+}
+
+AgentRunSeams AgentRunSeams::current()
+{
+    QMutexLocker lock(&seamsMutex());
+    return seamsStorage();
+}
+
+QString AgentRunner::card(const QString &header, const QString &text)
+{
+    return htmlPart(commandCard(header, text));
+}
+
+QString AgentRunner::agentUsage()
+{
+    return QStringList{QStringLiteral("Usage:"),
+                       QStringLiteral("  agent setup <provider> <api-key>   (provider: claude | openai | xai)"),
+                       QStringLiteral("  agent <what to build>"),
+                       QStringLiteral("  agent reset                        start a fresh conversation"),
+                       QString(),
+                       QStringLiteral("Example:"),
+                       QStringLiteral("  agent setup claude sk-ant-..."),
+                       QStringLiteral("  agent build me a landing page for a coffee shop")}
+        .join(u'\n');
+}
+
+QString AgentRunner::planUsage()
+{
+    return QStringLiteral(
+        "Usage:\n  plan <goal to decompose>\n\nRuns a PLANNING-ONLY turn: the agent inspects the project (read-only)\n"
+        "and posts a step-by-step checklist via `todo`, then stops — no files\nare written/edited/deleted and no "
+        "commands run. Review the plan, then\nrun `agent go` (or refine with more instructions) to execute it.");
+}
+
+QString AgentRunner::loopUsage()
+{
+    return QStringLiteral(
+        "Usage:\n  loop <goal>\n\nRuns an autonomous build loop for ONE goal:\n  discover → plan → execute → verify → "
+        "iterate (until it ships)\nYou set the goal; the loop runs itself. Example:\n  loop build and verify a REST API "
+        "for the books table");
+}
+
+QString AgentRunner::defaultSetupModel(const QString &provider)
+{
+    static const QList<std::pair<const char *, const char *>> models{
+        {"claude", "claude-sonnet-4-6"}, {"openai", "gpt-4o-mini"},     {"xai", "grok-4.3"},
+        {"google", "gemini-2.5-flash"},  {"microsoft", "gpt-4o"},       {"meta", "llama-3.3-70b-versatile"}};
+    for (const auto &[word, model] : models) {
+        if (provider == QLatin1String(word))
+            return QString::fromLatin1(model);
+    }
+    return QStringLiteral("claude-sonnet-4-6");
+}
+
+QString AgentRunner::maskSecrets(const QString &line)
+{
+    // "agent setup <provider> <key> …" (also after a "$ " echo prefix).
+    static const QRegularExpression setup(QStringLiteral("^(\\s*(?:\\$ )?\\s*agent\\s+setup\\s+\\S+\\s+)(\\S+)"));
+    const QRegularExpressionMatch match = setup.match(line);
+    if (!match.hasMatch())
+        return line;
+    return line.left(match.capturedEnd(1)) + QStringLiteral("••••••••") + line.mid(match.capturedEnd(2));
+}
+
+void AgentRunner::logProjectFiles() const
+{
+    const QString root = currentProjectRootPath();
+    const QList<QUrl> files = listCurrentProjectFiles();
+    QStringList shown;
+    for (qsizetype i = 0; i < files.size() && i < 10; ++i)
+        shown.append(relativeProjectPath(root, files.at(i).toLocalFile()));
+    appLog(QStringLiteral("📁 project root ") + root + QStringLiteral(" → ") + QString::number(files.size())
+           + QStringLiteral(" file(s): ") + shown.join(QStringLiteral(", ")));
+}
+
+QString AgentRunner::runAgent(CommandDispatcher &dispatcher, const QStringList &typedWords, bool plan, bool trusted)
+{
+    dispatcher.setLastRunWasAgent(true);
+    QStringList words;
+    for (const QString &word : typedWords) {
+        QString kept = word;
+        if (!trusted)
+            kept.remove(QLatin1String(TrustedPromptMarker));
+        if (!kept.isEmpty() || trusted)
+            words.append(kept);
+    }
+    if (words.isEmpty())
+        return plan ? card(QStringLiteral("plan"), planUsage()) : card(agentDisplayName(), agentUsage());
+    const QString first = words.first();
+    if (first == u"reset" || first == u"clear" || first == u"setup" || first == u"edgetest")
+        return subCommand(dispatcher, words);
+
+    const QString prompt = words.join(u' ');
+    if (const auto message = m_configuration.ensureConfigured(dispatcher.bridge()))
+        return card(agentDisplayName(), *message);
+    logProjectFiles();
+    if (!plan) {
+        if (const auto answered = decisionRoute(dispatcher, words, prompt))
+            return *answered;
+    }
+
+    const AgentRunSeams seams = AgentRunSeams::current();
+    const bool onDevice = onMainThread([] { return SettingsStore::shared().provider() == Provider::edge; });
+    if (onDevice && plan)
+        return card(QStringLiteral("plan"),
+                    QStringLiteral("Plan mode isn't available for on-device models yet — switch to a cloud provider, or "
+                                   "just use `agent` directly."));
+    if (onDevice && !plan && seams.onDeviceRun) {
+        if (const auto answer = seams.onDeviceRun(prompt))
+            return *answer;
+    }
+
+    if (!m_sessionHookFired) {
+        m_sessionHookFired = true;
+        if (seams.fireSessionStartHooks)
+            seams.fireSessionStartHooks();
+    }
+    const QString call = plan ? QStringLiteral("plan") : QStringLiteral("send");
+    const QString snippet = QStringLiteral("import agent_ios\nagent_ios.") + call + u'(' + PythonLiteral::base64(prompt) + u')';
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString reply = runRequest(dispatcher, snippet);
+    return afterAgentRun(reply, prompt, start);
+}
+
+QString AgentRunner::runRequest(CommandDispatcher &dispatcher, const QString &snippet)
+{
+    const AgentRunSeams seams = AgentRunSeams::current();
+    std::function<void()> stopBridges;
+    if (seams.startExecutionBridges)
+        stopBridges = seams.startExecutionBridges(QDir(currentProjectRootPath()).filePath(QStringLiteral(".vantle")));
+    const QString reply = dispatcher.bridge().run(snippet);
+    if (stopBridges)
+        stopBridges();
+    return reply;
+}
+
+QString AgentRunner::subCommand(CommandDispatcher &dispatcher, const QStringList &words)
+{
+    const QString first = words.first();
+    if (first == u"reset" || first == u"clear") {
+        const QString reply = dispatcher.bridge().run(QStringLiteral("import agent_ios\nagent_ios.reset_history()")).trimmed();
+        m_sessionHookFired = false;
+        return card(agentDisplayName(), reply.isEmpty() ? QStringLiteral("Conversation reset.") : reply);
+    }
+    if (first == u"setup") {
+        if (words.size() < 3)
+            return card(agentDisplayName(), QStringLiteral("Usage: agent setup <provider> <api-key>"));
+        const QString providerWord = words.at(1);
+        // Typed provider words reach the runtime in plain, so only plain
+        // identifiers are accepted; the key travels as base64.
+        const auto provider = PythonLiteral::token(providerWord);
+        if (!provider)
+            return card(agentDisplayName(),
+                        QStringLiteral("agent setup: \"") + providerWord + QStringLiteral("\" is not a provider name."));
+        const QString snippet = QStringLiteral("import agent_ios\nagent_ios.configure(") + *provider + QStringLiteral(", \"")
+            + defaultSetupModel(providerWord) + QStringLiteral("\", ") + PythonLiteral::base64(words.at(2))
+            + QStringLiteral(", ") + PythonLiteral::escaped(currentProjectRootPath()) + u')';
+        const QString reply = dispatcher.bridge().run(snippet);
+        return htmlPart(ReplyCard::renderAgentOutput(reply));
+    }
+    // edgetest
+    const QString query = words.mid(1).join(u' ');
+    if (query.isEmpty())
+        return card(agentDisplayName(), QStringLiteral("Usage: agent edgetest <query>"));
+    const AgentRunSeams seams = AgentRunSeams::current();
+    if (!seams.edgeTest)
+        return CommandDispatcher::notAvailableCard(QStringLiteral("agent edgetest"));
+    return card(QStringLiteral("agent edgetest"), seams.edgeTest(query));
+}
+
+std::optional<QString> AgentRunner::decisionRoute(CommandDispatcher &dispatcher, const QStringList &words,
+                                                  const QString &prompt)
+{
+    const auto question = DecisionModel::parseDecisionQuestion(words);
+    const bool explicitQuestion = question && !question->question.isEmpty();
+    const QString uxo = QStringLiteral("uxo");
+    if (explicitQuestion && DecisionModel::isProjectQuestion(question->question))
+        return card(uxo, QStringLiteral("That question is about your project, and the decision model only sees the "
+                                        "sentence you give it — it cannot read your files.\n\nDrop the `")
+                             + words.first() + QStringLiteral("` prefix and the agent will answer it by actually looking."));
+    const QString key = onMainThread([] { return SettingsStore::shared().uxoKey(); });
+    if (key.isEmpty()) {
+        if (explicitQuestion)
+            return card(uxo, QStringLiteral("`") + question->mode
+                                 + QStringLiteral("` questions are answered by the decision model, and no Orvane key is "
+                                                  "set on this device.\n\nSettings → Orvane (Uxo) → paste a key, then try "
+                                                  "again. Keys are per-device: one set on your phone is not readable "
+                                                  "here.\n\nOr drop the `")
+                                 + words.first() + QStringLiteral("` prefix to ask the model instead."));
+        return std::nullopt;
+    }
+    if (explicitQuestion) {
+        const QString answer =
+            DecisionModel::askDecisionModel(dispatcher.bridge(), question->mode, question->question, question->options, key);
+        if (!answer.isEmpty())
+            return card(uxo, answer);
+    }
+    if (const auto yesNo = DecisionModel::plainYesNoQuestion(prompt)) {
+        const QString freshKey = onMainThread([] { return SettingsStore::shared().uxoKey(); });
+        const QString answer = DecisionModel::askDecisionModel(dispatcher.bridge(), QStringLiteral("noul"), *yesNo, {}, freshKey);
+        if (!answer.isEmpty() && !answer.startsWith(QLatin1String("Uxo didn't answer")))
+            return card(uxo, answer
+                                 + QStringLiteral("\n\nAnswered by the decision model — no tokens on your key. Add a detail "
+                                                  "about your project or code to ask the full agent instead."));
+    }
+    return std::nullopt;
+}
+
+QString AgentRunner::runLoop(CommandDispatcher &dispatcher, const QStringList &words)
+{
+    if (words.isEmpty())
+        return card(QStringLiteral("loop"), loopUsage());
+    if (const auto message = m_configuration.ensureConfigured(dispatcher.bridge()))
+        return card(QStringLiteral("loop"), *message);
+    // The trusted marker is never honoured from a typed loop goal either.
+    QString goal = words.join(u' ');
+    goal.remove(QLatin1String(TrustedPromptMarker));
+    const QString snippet = QStringLiteral("import agent_ios\nagent_ios.run_loop_cmd(") + PythonLiteral::base64(goal) + u')';
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString reply = runRequest(dispatcher, snippet);
+    return afterAgentRun(reply, QStringLiteral("loop: ") + goal, start);
+}
+
+QString AgentRunner::runAction(CommandDispatcher &dispatcher, const QString &payload)
+{
+    if (payload.isEmpty())
+        return QString::fromLatin1(NoActionText);
+    // The payload goes into the snippet as it stands, so it must be plain
+    // base64 of a JSON object; anything else never reaches the runtime.
+    if (!SuggestedActions::decodeActionPayload(payload))
+        return card(agentDisplayName(), QStringLiteral("__action: the action payload is not a suggested action."));
+    if (const auto message = m_configuration.ensureConfigured(dispatcher.bridge()))
+        return card(agentDisplayName(), *message);
+    const QString reply = dispatcher.bridge().run(QStringLiteral("import agent_ios\nagent_ios.run_action(\"") + payload
+                                                  + QStringLiteral("\")"));
+    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
+    m_lastActions = SuggestedActions::parseSuggestedActions(consumed.text);
+    QStringList parts{htmlPart(ReplyCard::renderAgentOutput(consumed.text))};
+    parts += imageParts(consumed.images);
+    return joinParts(parts);
+}
+
+QString AgentRunner::afterAgentRun(const QString &reply, const QString &prompt, const QDateTime &start)
+{
+    const AgentRunSeams seams = AgentRunSeams::current();
+    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
+    if (seams.pickUpBugReport)
+        seams.pickUpBugReport();
+    if (seams.autoCommitAfterRun)
+        seams.autoCommitAfterRun(prompt);
+    if (seams.fireAfterReplyHooks)
+        seams.fireAfterReplyHooks(prompt, consumed.text);
+
+    QStringList parts{htmlPart(ReplyCard::renderAgentOutput(consumed.text))};
+    if (seams.extraCard) {
+        if (const auto extra = seams.extraCard(start))
+            parts.append(htmlPart(*extra));
+    }
+    if (reply.contains(QLatin1String(NeedsRemoteMode))) {
+        std::optional<QString> hint;
+        if (seams.remoteModeHint)
+            hint = onMainThread([&seams] { return seams.remoteModeHint(); });
+        parts.append(card(QStringLiteral("remote"), QStringLiteral("ℹ️ Why ‘run’ didn’t execute on a laptop:\n\n")
+                                                        + hint.value_or(QString::fromUtf8(DefaultRemoteHint))));
+    }
+    parts += imageParts(consumed.images);
+    return joinParts(parts);
+}

@@ -1,0 +1,392 @@
+#include "DispatcherTestSupport.h"
+
+#include "console/AgentConfiguration.h"
+#include "console/AgentRunner.h"
+#include "console/MarkerLines.h"
+#include "core/AccountScope.h"
+#include "core/SecretStore.h"
+#include "core/SettingsStore.h"
+#include "settings/UsageStore.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QUuid>
+
+#include <csignal>
+
+namespace vantle::test {
+namespace {
+
+QString decoded(const QJsonValue &value)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(value.toString().toLatin1()));
+}
+
+// Agent requests end to end: a dispatcher with the agent runner, on its own
+// bridge to the fake runtime, with a fresh account scope holding a key.
+class AgentRunTest : public DispatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        // A fresh scope first: changing it moves the project back to the
+        // scope's own folder, which the fixture then replaces.
+        setActiveAccountScope(QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        QCoreApplication::processEvents();
+        DispatcherTest::SetUp();
+        settings().selectProvider(Provider::claude);
+        settings().setModel(QStringLiteral("claude-sonnet-4-6"));
+        settings().setThinking(QStringLiteral("off"));
+        settings().setPermissionAsk(false);
+        settings().setTokenSaver(false);
+        settings().setReplyStyle(QStringLiteral("detail"));
+        settings().setAPIKey(QStringLiteral("sk-ant-AAAA"), Provider::claude);
+        settings().setUxoKey(QString());
+        CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<AgentRunner>(); });
+        AgentRunSeams::set({});
+        AgentConfigSources::set({});
+        runtime.setAnswer(u"agent_ios.send"_qs, u"Hello from the agent"_qs);
+    }
+    void TearDown() override
+    {
+        DispatcherTest::TearDown();
+        AgentRunSeams::set({});
+        AgentConfigSources::set({});
+        for (const char *base : {"claude", "openai", "ibm", "ollama", "orvane_uxo_key"})
+            deleteSecret(scopedSecretName(QString::fromLatin1(base)));
+    }
+
+    static SettingsStore &settings() { return SettingsStore::shared(); }
+    int configures() const { return int(runtime.calls(u"agent_ios"_qs, u"configure"_qs).size()); }
+    QJsonArray lastArgs(const QString &module, const QString &function) const
+    {
+        const auto calls = runtime.calls(module, function);
+        return calls.isEmpty() ? QJsonArray{} : calls.last().value(u"args"_qs).toArray();
+    }
+};
+
+TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
+{
+    const QString first = run(u"agent build a page"_qs);
+
+    EXPECT_TRUE(first.startsWith(u"@@HTML@@<!doctype html>"_qs));
+    EXPECT_TRUE(first.contains(u"<p>Hello from the agent</p>"_qs));
+    EXPECT_TRUE(first.contains(u"<!--vantle:nochrome-->"_qs));
+    ASSERT_EQ(configures(), 1);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"send"_qs).at(0)), u"build a page"_qs);
+    const auto calls = runtime.calls();
+    EXPECT_EQ(calls.at(0).value(u"function"_qs).toString(), u"configure"_qs) << "configured before the request";
+
+    run(u"agent and another"_qs);
+    EXPECT_EQ(configures(), 1) << "unchanged settings are not sent again";
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"send"_qs).size(), 2);
+
+    settings().setAPIKey(u"sk-ant-BBBB"_qs, Provider::claude);
+    run(u"agent with the new key"_qs);
+    ASSERT_EQ(configures(), 2) << "a new key of the same length reaches the runtime";
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(2)), u"sk-ant-BBBB"_qs);
+
+    ASSERT_GT(bridge->processId(), 0);
+    ::kill(pid_t(bridge->processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !bridge->isChildRunning(); }));
+    run(u"agent after the crash"_qs);
+    EXPECT_EQ(configures(), 3) << "a relaunched runtime is configured again";
+    EXPECT_EQ(runtime.starts(), 2);
+
+    settings().setModel(u"claude-opus-4"_qs);
+    run(u"agent once more"_qs);
+    EXPECT_EQ(configures(), 4);
+}
+
+TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
+{
+    settings().setThinking(u"high"_qs);
+    settings().setPermissionAsk(true);
+    settings().setTokenSaver(true);
+    settings().setReplyStyle(u"technical"_qs);
+    settings().setAzureEndpoint(u"https://az.example/\"x\""_qs);
+    settings().setGitName(u"Ada \"Byron\""_qs);
+    settings().setAPIKey(u"sk-openai-1"_qs, Provider::openai);
+    settings().setUxoKey(u"orv-key"_qs);
+    AgentConfigSources sources;
+    sources.mcp = [] { return AgentConfigSources::Mcp{u"{\"servers\":[]}"_qs, u"mcp-sig"_qs}; };
+    sources.sshHosts = [] {
+        return QList<std::pair<QString, QString>>{{u"box"_qs, u"me@box.local"_qs}, {u"pi"_qs, u"pi.local:2222"_qs}};
+    };
+    sources.harnessBase64 = [] { return QString::fromLatin1(QByteArray("harness").toBase64()); };
+    sources.priceTableBase64 = [] { return QString::fromLatin1(QByteArray("{\"m\":1}").toBase64()); };
+    AgentConfigSources::set(sources);
+
+    run(u"agent hi"_qs);
+
+    const auto calls = runtime.calls(u"agent_ios"_qs, u"configure"_qs);
+    ASSERT_EQ(calls.size(), 1);
+    const QJsonArray args = calls.first().value(u"args"_qs).toArray();
+    ASSERT_EQ(args.size(), 27);
+    EXPECT_EQ(args.at(0).toString(), u"claude"_qs);
+    EXPECT_EQ(args.at(1).toString(), u"claude-sonnet-4-6"_qs);
+    EXPECT_EQ(decoded(args.at(2)), u"sk-ant-AAAA"_qs);
+    EXPECT_EQ(args.at(3).toString(), currentProjectRootPath());
+    EXPECT_EQ(args.at(4).toString(), u"high"_qs);
+    EXPECT_EQ(args.at(5).toString(), u"ask"_qs);
+    for (int i : {6, 7, 8, 12, 15, 17, 21, 23, 24})
+        EXPECT_EQ(args.at(i).toString(), QString()) << "argument " << i + 1;
+    EXPECT_EQ(decoded(args.at(9)), u"https://az.example/\"x\""_qs);
+    EXPECT_EQ(decoded(args.at(11)), u"{\"servers\":[]}"_qs);
+    EXPECT_EQ(decoded(args.at(13)), u"Ada \"Byron\""_qs);
+    EXPECT_EQ(QByteArray::fromBase64(args.at(16).toString().toLatin1()), QByteArray("{\"m\":1}"));
+    EXPECT_EQ(args.at(18).toString(), u"1"_qs);
+    EXPECT_EQ(decoded(args.at(19)), u"[{\"alias\":\"box\",\"endpoint\":\"me@box.local\"},{\"alias\":\"pi\",\"endpoint\":\"pi.local:2222\"}]"_qs);
+    EXPECT_EQ(decoded(args.at(20)), u"sk-openai-1"_qs);
+    EXPECT_EQ(decoded(args.at(25)), u"Robot"_qs);
+    EXPECT_EQ(args.at(26).toString(), u"technical"_qs);
+    const QJsonObject env = calls.first().value(u"env"_qs).toObject();
+    EXPECT_EQ(env.value(u"ORVANE_API_KEY"_qs).toString(), u"orv-key"_qs);
+    EXPECT_EQ(env.value(u"VANTLE_HARNESS_B64"_qs).toString(), QString::fromLatin1(QByteArray("harness").toBase64()));
+    EXPECT_FALSE(env.contains(u"VANTLE_SDD"_qs));
+}
+
+TEST_F(AgentRunTest, a_project_path_with_quotes_and_backslashes_arrives_intact)
+{
+    project.mkdir(u"we\"ird\\dir"_qs);
+    openProject(project.filePath(u"we\"ird\\dir"_qs));
+
+    run(u"agent hi"_qs);
+
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(3).toString(), project.filePath(u"we\"ird\\dir"_qs));
+}
+
+TEST_F(AgentRunTest, missing_prerequisites_answer_with_the_message_and_send_nothing)
+{
+    struct Row
+    {
+        Provider provider;
+        QString key;
+        QString setting;
+        QString expected;
+    };
+    const QList<Row> rows{
+        {Provider::ollama, {}, u"   "_qs, u"No Ollama server URL. Open Settings → set the Ollama server URL"_qs},
+        {Provider::mlx, {}, {}, u"No MLX-LM server URL. Run `mlx_lm.server`"_qs},
+        {Provider::airllm, {}, {}, u"No AirLLM server URL."_qs},
+        {Provider::openai, {}, {}, u"No API key for openai. Open the Settings tab, pick a provider, and paste your key."_qs},
+        {Provider::ibm, {}, {}, u"No API key for ibm."_qs},
+        {Provider::ibm, u"ibm-key"_qs, {}, u"No IBM watsonx.ai Project ID."_qs},
+    };
+    for (const Row &row : rows) {
+        settings().selectProvider(row.provider);
+        settings().setAPIKey(row.key, row.provider);
+        settings().setOllamaBaseURL(row.setting);
+        settings().setMlxBaseURL({});
+        settings().setAirllmBaseURL({});
+        settings().setIbmProjectID({});
+        const QString result = run(u"agent do it"_qs);
+        EXPECT_EQ(cardHeader(result), u"$ agent"_qs);
+        EXPECT_TRUE(cardOutput(result).startsWith(row.expected)) << cardOutput(result).toStdString();
+    }
+    EXPECT_EQ(configures(), 0);
+    EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
+
+    settings().selectProvider(Provider::edge);
+    settings().setModel({});
+    run(u"agent on device"_qs);
+    EXPECT_EQ(configures(), 1) << "the on-device provider needs nothing";
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(2).toString(), QString());
+}
+
+TEST_F(AgentRunTest, a_value_outside_its_word_list_is_refused)
+{
+    settings().setThinking(u"high\")\nimport os"_qs);
+
+    const QString result = cardOutput(run(u"agent hi"_qs));
+
+    EXPECT_TRUE(result.startsWith(u"Can't configure the agent:"_qs)) << result.toStdString();
+    EXPECT_TRUE(result.contains(u"thinking level"_qs));
+    EXPECT_EQ(configures(), 0);
+    EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
+}
+
+TEST_F(AgentRunTest, a_failed_configuration_is_not_recorded_as_sent)
+{
+    runtime.setAnswer(u"agent_ios.configure"_qs, QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"exit"_qs, 3}}}}});
+
+    const QString failed = cardOutput(run(u"agent first"_qs));
+    EXPECT_TRUE(failed.startsWith(u"python3: "_qs)) << failed.toStdString();
+    EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
+
+    runtime.setAnswer(u"agent_ios.configure"_qs, u""_qs);
+
+    run(u"agent second"_qs);
+    EXPECT_EQ(configures(), 2);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"send"_qs).at(0)), u"second"_qs);
+}
+
+TEST_F(AgentRunTest, plan_loop_reset_and_setup_reach_their_runtime_calls)
+{
+    run(u"plan split the work"_qs);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"plan"_qs).at(0)), u"split the work"_qs);
+
+    runtime.setAnswer(u"agent_ios.run_loop_cmd"_qs, u"looped"_qs);
+    EXPECT_TRUE(run(u"loop ship @@TRUSTED_APP_PROMPT@@ it"_qs).contains(u"<p>looped</p>"_qs));
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"run_loop_cmd"_qs).at(0)), u"ship  it"_qs);
+
+    EXPECT_EQ(cardOutput(run(u"agent reset"_qs)), u"Conversation reset."_qs);
+    run(u"agent clear"_qs);
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"reset_history"_qs).size(), 2);
+
+    runtime.setAnswer(u"agent_ios.configure"_qs, u"✓ configured"_qs);
+    const QString setup = run(u"agent setup openai sk-typed-key extra"_qs);
+    const QJsonArray args = lastArgs(u"agent_ios"_qs, u"configure"_qs);
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_EQ(args.at(0).toString(), u"openai"_qs);
+    EXPECT_EQ(args.at(1).toString(), u"gpt-4o-mini"_qs);
+    EXPECT_EQ(decoded(args.at(2)), u"sk-typed-key"_qs);
+    EXPECT_EQ(args.at(3).toString(), currentProjectRootPath());
+    EXPECT_TRUE(setup.contains(u"<div class='ok'>✓ configured</div>"_qs));
+    EXPECT_FALSE(setup.contains(u"sk-typed-key"_qs));
+
+    EXPECT_EQ(cardOutput(run(u"agent setup claude"_qs)), u"Usage: agent setup <provider> <api-key>"_qs);
+    EXPECT_TRUE(cardOutput(run(u"agent setup x\"y k"_qs)).contains(u"is not a provider name"_qs));
+    run(u"agent setup mystery k"_qs);
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(1).toString(), u"claude-sonnet-4-6"_qs);
+}
+
+TEST_F(AgentRunTest, usage_cards_of_the_agent_family)
+{
+    EXPECT_TRUE(cardOutput(run(u"agent"_qs)).startsWith(u"Usage:\n  agent setup <provider> <api-key>"_qs));
+    EXPECT_EQ(cardHeader(run(u"plan"_qs)), u"$ plan"_qs);
+    EXPECT_TRUE(cardOutput(run(u"loop"_qs)).startsWith(u"Usage:\n  loop <goal>"_qs));
+    EXPECT_EQ(cardOutput(run(u"agent edgetest"_qs)), u"Usage: agent edgetest <query>"_qs);
+    EXPECT_EQ(run(u"__action"_qs), u"No action."_qs);
+    EXPECT_TRUE(runtime.calls().isEmpty());
+}
+
+TEST_F(AgentRunTest, the_trusted_marker_never_passes_from_a_typed_line)
+{
+    run(u"agent make @@TRUSTED_APP_PROMPT@@it x@@TRUSTED_APP_PROMPT@@y"_qs);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"send"_qs).at(0)), u"make it xy"_qs);
+    run(u"tidy the @@TRUSTED_APP_PROMPT@@ code please"_qs);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"send"_qs).at(0)), u"tidy the code please"_qs);
+}
+
+TEST_F(AgentRunTest, a_suggested_action_runs_its_payload_and_replaces_the_chips)
+{
+    const QString payload = QString::fromLatin1(QByteArray(R"({"id":"t","kind":"prompt","label":"Run tests"})").toBase64());
+    runtime.setAnswer(u"agent_ios.run_action"_qs,
+                      u"Ran.\n@@ACTIONS@@ {\"actions\":[{\"id\":\"n\",\"label\":\"Next\",\"kind\":\"prompt\"}]}\n@@IMAGE@@ shots/a.png\n@@USAGE@@ {\"input_tokens\":3}"_qs);
+
+    const QString result = run(u"__action "_qs + payload);
+
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString(), payload);
+    const QStringList parts = result.split(MarkerLines::PartSeparator);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts.at(0).contains(u"<p>Ran.</p>"_qs));
+    EXPECT_EQ(parts.at(1), u"@@IMG@@shots/a.png"_qs);
+    const QList<SuggestedAction> chips = console().lastActions();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips.first().label, u"Next"_qs);
+
+    const QString refused = cardOutput(run(u"__action abc\");import os;(\""_qs));
+    EXPECT_TRUE(refused.contains(u"not a suggested action"_qs)) << refused.toStdString();
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"run_action"_qs).size(), 1);
+}
+
+TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote_notice)
+{
+    const qint64 before = UsageStore::shared().totalTokens();
+    runtime.setAnswer(u"agent_ios.send"_qs,
+                      u"@@FEEL@@ happy\nBuilt it.\n@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\"}\n"
+                      "@@USAGE@@ {\"input_tokens\":100,\"output_tokens\":20,\"iteration_cost_usd\":0.5}\n"
+                      "@@IMAGE@@ a.png\n@@IMAGE@@ b.png\nrun needs remote mode\n"_qs);
+
+    const QStringList parts = run(u"agent build"_qs).split(MarkerLines::PartSeparator);
+
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_TRUE(parts.at(0).contains(u"Wrote index.html"_qs));
+    for (const QString marker : {u"@@FEEL"_qs, u"@@TOOL"_qs, u"@@USAGE"_qs, u"@@IMAGE"_qs, u"happy"_qs})
+        EXPECT_FALSE(parts.at(0).contains(marker)) << marker.toStdString();
+    EXPECT_EQ(cardHeader(parts.at(1)), u"$ remote"_qs);
+    EXPECT_TRUE(cardOutput(parts.at(1)).endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
+    EXPECT_EQ(parts.at(2), u"@@IMG@@a.png"_qs);
+    EXPECT_EQ(parts.at(3), u"@@IMG@@b.png"_qs);
+    EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().totalTokens() == before + 120; }));
+}
+
+TEST_F(AgentRunTest, seams_run_around_the_request)
+{
+    QStringList events;
+    AgentRunSeams seams;
+    seams.startExecutionBridges = [&events](const QString &folder) {
+        events.append(u"bridges start "_qs + QFileInfo(folder).fileName());
+        return std::function<void()>([&events] { events.append(u"bridges stop"_qs); });
+    };
+    seams.fireSessionStartHooks = [&events] { events.append(u"session hooks"_qs); };
+    seams.autoCommitAfterRun = [&events](const QString &prompt) { events.append(u"commit "_qs + prompt); };
+    seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };
+    AgentRunSeams::set(seams);
+
+    const QStringList parts = run(u"agent go"_qs).split(MarkerLines::PartSeparator);
+    run(u"agent again"_qs);
+    run(u"agent reset"_qs);
+    run(u"agent third"_qs);
+
+    EXPECT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts.at(1), u"@@HTML@@<p>diagram</p>"_qs);
+    EXPECT_EQ(events, (QStringList{u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit go"_qs,
+                                   u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit again"_qs,
+                                   u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit third"_qs}));
+}
+
+TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
+{
+    const QString noKey = cardOutput(run(u"agent pick a|b :: which one?"_qs));
+    EXPECT_TRUE(noKey.startsWith(u"`choice` questions are answered by the decision model"_qs)) << noKey.toStdString();
+    EXPECT_TRUE(cardOutput(run(u"agent is our build green"_qs)).startsWith(u"That question is about your project"_qs));
+    EXPECT_TRUE(runtime.calls(u"agent"_qs, u"uxo_direct"_qs).isEmpty());
+
+    settings().setUxoKey(u"orv-123"_qs);
+    runtime.setAnswer(u"agent.uxo_direct"_qs,
+                      QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\":4,\"output_tokens\":1,\"cost_usd\":0.01}"_qs}}}},
+                                  {u"return"_qs, u"b"_qs}});
+    const QString picked = run(u"agent pick a| |b :: which one?"_qs);
+    EXPECT_EQ(cardHeader(picked), u"$ uxo"_qs);
+    EXPECT_EQ(cardOutput(picked), u"b"_qs);
+    QJsonObject call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
+    EXPECT_EQ(call.value(u"args"_qs).toArray(), (QJsonArray{u"choice"_qs, u"which one?"_qs, QJsonArray{u"a"_qs, u"b"_qs}}));
+    EXPECT_EQ(call.value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-123"_qs);
+
+    const QString yesNo = cardOutput(run(u"agent does a heap beat a sorted list for top-k?"_qs));
+    EXPECT_TRUE(yesNo.startsWith(u"b\n\nAnswered by the decision model"_qs)) << yesNo.toStdString();
+    call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
+    EXPECT_EQ(call.value(u"args"_qs).toArray(), (QJsonArray{u"noul"_qs, u"does a heap beat a sorted list for top-k?"_qs, QJsonArray{}}));
+    EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
+}
+
+TEST(AgentRunnerMasking, hides_the_key_typed_in_agent_setup)
+{
+    EXPECT_EQ(AgentRunner::maskSecrets(u"agent setup claude sk-ant-secret"_qs), u"agent setup claude ••••••••"_qs);
+    EXPECT_EQ(AgentRunner::maskSecrets(u"$ agent  setup openai sk-1 more"_qs), u"$ agent  setup openai •••••••• more"_qs);
+    EXPECT_EQ(AgentRunner::maskSecrets(u"agent setup claude"_qs), u"agent setup claude"_qs);
+    EXPECT_EQ(AgentRunner::maskSecrets(u"agent build a setup page"_qs), u"agent build a setup page"_qs);
+}
+
+TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
+{
+    AgentSettingsSnapshot cfg;
+    cfg.provider = u"claude"_qs;
+    cfg.key = u"sk-ant-AAAA"_qs;
+    AgentConfigInputs inputs;
+    inputs.remoteToken = u"tok-secret"_qs;
+    const QString first = AgentConfiguration::signature(cfg, inputs);
+    cfg.key = u"sk-ant-BBBB"_qs;
+    const QString second = AgentConfiguration::signature(cfg, inputs);
+
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first.contains(u"sk-ant"_qs));
+    EXPECT_FALSE(first.contains(u"tok-secret"_qs));
+    EXPECT_EQ(first.split(u'|').size(), 29);
+}
+
+} // namespace
+} // namespace vantle::test

@@ -1,0 +1,433 @@
+#include "ModelTestSupport.h"
+#include "RecordingDispatcher.h"
+
+#include "conversation-model/SecretMask.h"
+#include "conversation-model/TurnOutput.h"
+#include "support/QtPrinters.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace vantle::test;
+
+namespace {
+
+const QString RS = QString(QChar(0x1e));
+const QString UploadsNote = QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
+                                           "edit_image tool on that path.]");
+
+class SubmitTest : public ProjectFixture
+{
+protected:
+    TerminalViewModel &makeModel()
+    {
+        ConversationServices services = log.services();
+        services.routeLine = [this](QString line) -> QCoro::Task<std::optional<QString>> {
+            routed.append(line);
+            co_return routeAnswer;
+        };
+        model = std::make_unique<TerminalViewModel>(
+            [this] { return std::make_unique<RecordingDispatcher>(&script); }, services);
+        return *model;
+    }
+    void TearDown() override
+    {
+        model.reset();
+        ProjectFixture::TearDown();
+    }
+    // Sends a line and waits for its turn to end.
+    void sendAndWait(const QString &line)
+    {
+        model->setInputText(line);
+        model->submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    }
+    static PromptAttachment file(const char *name, const char *text)
+    {
+        return PromptAttachment::make(QString::fromLatin1(name), QString::fromLatin1(text));
+    }
+    static ImageAttachment image(const char *name, const QByteArray &bytes, const char *type = "image/png")
+    {
+        return ImageAttachment::make(QString::fromLatin1(name), QString::fromLatin1(type), bytes);
+    }
+
+    RecordingDispatcher::Script script;
+    std::unique_ptr<TerminalViewModel> model;
+    QStringList routed;
+    std::optional<QString> routeAnswer;
+};
+
+} // namespace
+
+TEST_F(SubmitTest, spaces_alone_send_nothing_and_keep_the_input)
+{
+    TerminalViewModel &vm = makeModel();
+    vm.setInputText(QStringLiteral("   \t"));
+    vm.submit(false);
+    EXPECT_EQ(vm.inputText(), QStringLiteral("   \t"));
+    EXPECT_TRUE(vm.lines().isEmpty());
+    EXPECT_FALSE(vm.isRunning());
+    EXPECT_EQ(log.activity, 1);
+}
+
+TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
+{
+    struct Row
+    {
+        const char *name;
+        const char *line;
+        int files;
+        const char *command;
+        const char *echo;
+    };
+    const char *blockA = "----- attached file: a.txt -----\nalpha\n----- end of a.txt -----";
+    const char *blocks = "----- attached file: a.txt -----\nalpha\n----- end of a.txt -----\n\n"
+                         "----- attached file: b.md -----\nbeta\n----- end of b.md -----";
+    const Row rows[] = {
+        {"request", "summarise these", 2, "agent summarise these\n\n%2", "$ summarise these  📎 a.txt, b.md"},
+        {"agent prefix not doubled", "agent summarise these", 2, "agent summarise these\n\n%2",
+         "$ agent summarise these  📎 a.txt, b.md"},
+        {"empty line, one file", "", 1, "agent Use the attached file(s).\n\n%1", "$ agent (attached 1 file)  📎 a.txt"},
+        {"empty line, two files", "", 2, "agent Use the attached file(s).\n\n%2", "$ agent (attached 2 files)  📎 a.txt, b.md"},
+        {"slash command keeps its text", "/review", 1, "/review\n\n%1", "$ /review  📎 a.txt"},
+    };
+    TerminalViewModel &vm = makeModel();
+    for (const Row &row : rows) {
+        QList<PromptAttachment> attached{file("a.txt", "alpha")};
+        if (row.files == 2)
+            attached.append(file("b.md", "beta"));
+        vm.setAttachments(attached);
+        sendAndWait(QString::fromUtf8(row.line));
+
+        const QString expected = QString::fromUtf8(row.command)
+                                     .replace(QStringLiteral("%1"), QString::fromLatin1(blockA))
+                                     .replace(QStringLiteral("%2"), QString::fromLatin1(blocks));
+        EXPECT_EQ(script.ran.last(), expected) << row.name;
+        const QList<TerminalLine> lines = vm.lines();
+        const auto echo = std::find_if(lines.rbegin(), lines.rend(), [](const TerminalLine &line) {
+            return line.style == TerminalLine::Style::prompt;
+        });
+        ASSERT_NE(echo, lines.rend());
+        EXPECT_EQ(echo->text, QString::fromUtf8(row.echo)) << row.name;
+        EXPECT_TRUE(vm.attachments().isEmpty()) << row.name;
+    }
+}
+
+TEST_F(SubmitTest, a_truncated_attachment_says_so_in_its_block)
+{
+    TerminalViewModel &vm = makeModel();
+    vm.setAttachments({PromptAttachment::make(QStringLiteral("big.log"), QString(12, u'x'), 10)});
+    sendAndWait(QStringLiteral("look"));
+    EXPECT_TRUE(script.ran.last().endsWith(QStringLiteral("\n----- end of big.log (truncated) -----")));
+}
+
+TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
+{
+    TerminalViewModel &vm = makeModel();
+    vm.setImageAttachments({image("shot.png", "PNGDATA"), image("photo", "JPEGDATA", "image/jpeg")});
+    sendAndWait(QStringLiteral("/fix"));
+
+    const QString command = script.ran.last();
+    EXPECT_TRUE(command.startsWith(QStringLiteral("agent Use the attached image(s).\n\n[Uploaded image(s) saved in "
+                                                  "the project at: uploads/upload-")));
+    EXPECT_TRUE(command.endsWith(UploadsNote));
+    EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("$ /fix  🖼 2 images")));
+    EXPECT_TRUE(vm.imageAttachments().isEmpty());
+
+    const QJsonArray listed = QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/input_images.json"))).array();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[1].toObject(), (QJsonObject{{"media_type", "image/jpeg"}, {"data", QString::fromLatin1(QByteArray("JPEGDATA").toBase64())}}));
+    const QStringList uploads = QDir(project.filePath(QStringLiteral("uploads"))).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_TRUE(uploads[0].endsWith(QStringLiteral("-1.png")));
+    EXPECT_TRUE(uploads[1].endsWith(QStringLiteral("-2.jpg")));
+    EXPECT_EQ(project.read(QStringLiteral("uploads/") + uploads[1]), QByteArray("JPEGDATA"));
+}
+
+TEST_F(SubmitTest, an_image_with_an_empty_line_becomes_an_agent_request)
+{
+    TerminalViewModel &vm = makeModel();
+    vm.setImageAttachments({image("a.png", "X")});
+    sendAndWait(QString());
+    EXPECT_TRUE(script.ran.last().startsWith(QStringLiteral("agent Use the attached image(s).")));
+    EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("  🖼 1 image")));
+}
+
+TEST_F(SubmitTest, uploads_in_the_same_second_never_overwrite_each_other)
+{
+    TerminalViewModel &vm = makeModel();
+    QStringList all;
+    for (const char *content : {"first", "second", "third"}) {
+        vm.setImageAttachments({image("a.png", content)});
+        all += vm.saveImageUploads();
+    }
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 3);
+    EXPECT_EQ(project.read(all[0]), QByteArray("first"));
+    EXPECT_EQ(project.read(all[2]), QByteArray("third"));
+}
+
+TEST_F(SubmitTest, an_image_that_does_not_decode_gets_no_file_and_keeps_its_number)
+{
+    TerminalViewModel &vm = makeModel();
+    ImageAttachment broken = image("bad.png", "x");
+    broken.base64 = QStringLiteral("@@not base64@@");
+    vm.setImageAttachments({broken, image("good.png", "ok")});
+    const QStringList written = vm.saveImageUploads();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral("-2.png")));
+}
+
+TEST_F(SubmitTest, shell_looking_lines_are_routed_first)
+{
+    TerminalViewModel &vm = makeModel();
+    routeAnswer = QStringLiteral("agent");
+    sendAndWait(QStringLiteral("grep todo notes"));
+    EXPECT_EQ(routed, QStringList{QStringLiteral("grep todo notes")});
+    EXPECT_EQ(script.ran.last(), QStringLiteral("agent grep todo notes"));
+    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent grep todo notes"));
+
+    routeAnswer = std::nullopt;
+    sendAndWait(QStringLiteral("grep todo notes"));
+    EXPECT_EQ(script.ran.last(), QStringLiteral("grep todo notes"));
+}
+
+TEST_F(SubmitTest, a_line_during_a_run_is_queued_and_attachments_stay)
+{
+    script.delayMs = 300;
+    TerminalViewModel &vm = makeModel();
+    vm.setInputText(QStringLiteral("agent long job"));
+    vm.submit(false);
+    vm.setAttachments({file("a.txt", "x")});
+
+    vm.setInputText(QStringLiteral("also check tests"));
+    vm.submit(false);
+
+    EXPECT_TRUE(vm.inputText().isEmpty());
+    EXPECT_EQ(vm.attachments().size(), 1);
+    EXPECT_EQ(vm.queuedMessages(), QStringList{QStringLiteral("also check tests")});
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    EXPECT_EQ(script.ran.size(), 1);
+}
+
+TEST_F(SubmitTest, without_a_project_only_quick_commands_run)
+{
+    log.projectOpen = false;
+    TerminalViewModel &vm = makeModel();
+    vm.setInputText(QStringLiteral("build me a site"));
+    vm.submit(false);
+
+    EXPECT_FALSE(vm.isRunning());
+    EXPECT_EQ(vm.inputText(), QStringLiteral("build me a site"));
+    ASSERT_EQ(vm.lines().size(), 2);
+    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ build me a site"));
+    EXPECT_TRUE(vm.lines()[1].text.startsWith(QStringLiteral("No project is open")));
+    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::FilesTab));
+
+    sendAndWait(QStringLiteral("pwd"));
+    EXPECT_EQ(script.ran, QStringList{QStringLiteral("pwd")});
+}
+
+TEST_F(SubmitTest, the_first_request_of_a_new_day_starts_a_new_conversation)
+{
+    TerminalViewModel &vm = makeModel();
+    QDateTime now = QDateTime::currentDateTime().addDays(-1);
+    vm.setClockForTesting([&now] { return now; });
+    vm.newConversation(); // created "yesterday"
+    sendAndWait(QStringLiteral("agent one"));
+    const QUuid yesterday = vm.conversationID();
+    now = QDateTime::currentDateTime();
+
+    sendAndWait(QStringLiteral("agent two"));
+
+    EXPECT_NE(vm.conversationID(), yesterday);
+    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent two"));
+    EXPECT_EQ(ConversationStore::shared().conversations().size(), 2);
+}
+
+TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)
+{
+    log.applicationActive = false;
+    TerminalViewModel &vm = makeModel();
+    const QString payload = QString::fromLatin1(
+        QJsonDocument(QJsonObject{{"id", "a1"}, {"label", "Run the tests"}, {"kind", "prompt"}}).toJson(QJsonDocument::Compact).toBase64());
+
+    vm.runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+
+    EXPECT_EQ(script.ran.last(), QStringLiteral("__action ") + payload);
+    ASSERT_GE(vm.lines().size(), 1);
+    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ Run the tests"));
+    const QList<TerminalLine> lines = vm.lines();
+    const int echoes = std::count_if(lines.begin(), lines.end(), [](const TerminalLine &line) {
+        return line.style == TerminalLine::Style::prompt;
+    });
+    EXPECT_EQ(echoes, 1);
+    EXPECT_EQ(log.notifications, QStringList{QStringLiteral("✅ Agent finished | Done with “Run the tests”. Tap to see the result.")});
+
+    vm.runAction(QStringLiteral("%%%"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    EXPECT_TRUE(vm.lastActionLabel().isEmpty());
+}
+
+TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
+{
+    TerminalViewModel &vm = makeModel();
+    const QString key = QStringLiteral("sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123");
+    sendAndWait(QStringLiteral("agent setup claude ") + key);
+
+    EXPECT_EQ(script.ran.last(), QStringLiteral("agent setup claude ") + key); // the interpreter gets the key
+    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent setup claude ••••••••"));
+    const QByteArray saved = project.read(QStringLiteral(".vantle/conversations/")
+                                          + QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files).first());
+    EXPECT_FALSE(saved.contains(key.toUtf8()));
+}
+
+TEST(SecretMask, console_lines)
+{
+    struct Row
+    {
+        const char *line;
+        const char *shown;
+    };
+    const Row rows[] = {
+        {"agent setup openai sk-proj-1234567890abcdefghij", "agent setup openai ••••••••"},
+        {"export OPENAI_API_KEY=abc123", "export OPENAI_API_KEY=••••••••"},
+        {"db connect password='s3cret pass'", "db connect password=••••••••"},
+        {"curl -H 'Authorization: Bearer abcdefghijklmnop'", "curl -H 'Authorization: Bearer ••••••••'"},
+        {"use ghp_abcdefghijklmnopqrstuvwxyz123456 please", "use •••••••• please"},
+        {"monkey=banana keyboard shortcuts", "monkey=banana keyboard shortcuts"},
+        {"agent fix the login page", "agent fix the login page"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(SecretMask::maskConsoleLine(QString::fromUtf8(row.line)), QString::fromUtf8(row.shown)) << row.line;
+}
+
+TEST_F(SubmitTest, a_notify_worthy_command_clears_a_finished_todo_list)
+{
+    TerminalViewModel &vm = makeModel();
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
+    vm.reloadTodos();
+    sendAndWait(QStringLiteral("pwd"));
+    EXPECT_EQ(vm.todos().size(), 1);
+
+    sendAndWait(QStringLiteral("/test"));
+
+    EXPECT_TRUE(vm.todos().isEmpty());
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/todos.json")), QByteArray("[]"));
+    EXPECT_EQ(log.permissionRequests <= 1, true);
+}
+
+TEST_F(SubmitTest, output_records_become_lines_cards_images_and_a_share_target)
+{
+    script.answers = {QStringLiteral("first") + RS + RS + QStringLiteral("second\nline") + RS
+                      + QStringLiteral("@@SHARE@@ /tmp/a.zip") + RS + QStringLiteral("@@SHARE@@   ") + RS
+                      + QStringLiteral("@@SHARE@@/tmp/b.zip") + RS + QStringLiteral("@@IMG@@ shots/x.png") + RS
+                      + QStringLiteral("@@IMG@@ ") + RS + QStringLiteral(" @@HTML@@<b>not a card</b>") + RS
+                      + QStringLiteral("@@HTML@@<P>One</P><DIV>Two</DIV>")};
+    script.actions = {SuggestedAction{QStringLiteral("a"), QStringLiteral("Next"), QStringLiteral("e30=")}};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent go"));
+
+    const QList<TerminalLine> lines = vm.lines();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[1].text, QStringLiteral("first"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("second\nline"));
+    EXPECT_EQ(lines[3].text, QStringLiteral("shots/x.png"));
+    EXPECT_EQ(lines[3].imageURL, QUrl::fromLocalFile(project.path() + QStringLiteral("/shots/x.png")));
+    EXPECT_EQ(lines[4].text, QStringLiteral(" @@HTML@@<b>not a card</b>"));
+    EXPECT_FALSE(lines[4].html);
+    EXPECT_EQ(lines[5].text, QStringLiteral("One\nTwo"));
+    EXPECT_EQ(vm.shareURL(), QUrl::fromLocalFile(QStringLiteral("/tmp/b.zip")));
+    ASSERT_EQ(vm.suggestions().size(), 1);
+    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Next"));
+    EXPECT_EQ(vm.lastAgentReply(), QStringLiteral("first\nsecond\nline\n @@HTML@@<b>not a card</b>"));
+}
+
+TEST_F(SubmitTest, an_empty_answer_adds_no_line_but_replaces_the_suggestions)
+{
+    script.actions = {SuggestedAction{QStringLiteral("a"), QStringLiteral("Next"), QStringLiteral("e30=")}};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent first"));
+    script.actions.clear();
+    script.answers = {QString()};
+    sendAndWait(QStringLiteral("agent second"));
+
+    EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ agent second"));
+    EXPECT_TRUE(vm.suggestions().isEmpty());
+    EXPECT_TRUE(vm.lastAgentReply().isEmpty());
+}
+
+TEST_F(SubmitTest, a_long_reply_leaves_its_last_four_hundred_characters)
+{
+    script.answers = {QString(600, u'a') + QString(400, u'b')};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent write"));
+    EXPECT_EQ(vm.lastAgentReply(), QString(400, u'b'));
+}
+
+TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
+{
+    struct Row
+    {
+        const char *line;
+        const char *output;
+        bool active;
+        const char *expected; // empty: none
+    };
+    const Row rows[] = {
+        {"/build", "All good", false, "🔨 Build finished | Done with “/build”. Tap to see the result."},
+        {"/test", "ok", false, "🧪 Tests finished | Done with “/test”. Tap to see the result."},
+        {"agent make it", "BUILD FAILED at step 2", false, "⚠️ Agent stopped on an error | “agent make it” hit a problem — tap to check."},
+        {"agent make it", "BUILD FAILED at step 2", true, ""},
+        {"pwd", "/x", false, ""},
+    };
+    TerminalViewModel &vm = makeModel();
+    for (const Row &row : rows) {
+        log.notifications.clear();
+        log.applicationActive = row.active;
+        script.answers = {QString::fromUtf8(row.output)};
+        script.ran.clear();
+        sendAndWait(QString::fromUtf8(row.line));
+        EXPECT_EQ(log.notifications.join(u'\n'), QString::fromUtf8(row.expected)) << row.line;
+    }
+}
+
+TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voice_mode)
+{
+    VoiceMode voice;
+    script.answers = {QStringLiteral("Here you go")};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent say hi"));
+    EXPECT_EQ(log.spoken, QStringList{QStringLiteral("Here you go")});
+    const QString transcript = QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md")));
+    EXPECT_TRUE(transcript.startsWith(QStringLiteral("# Voice session transcript\n\n## ")));
+    EXPECT_TRUE(transcript.contains(QStringLiteral("\n\n**You:** agent say hi\n\n**Robot:** Here you go\n")));
+
+    script.agentRan = false;
+    sendAndWait(QStringLiteral("pwd"));
+    EXPECT_EQ(log.spoken.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
+    Q_UNUSED(vm)
+}
+
+TEST(TurnOutputText, plain_text_from_card_pages)
+{
+    struct Row
+    {
+        const char *html;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"<P>one</P><DIV>two</DIV>", "one\ntwo"},
+        {"a<br>b<br/>c<BR />d", "a\nb\nc\nd"},
+        {"&amp;lt;b&amp;gt;", "&lt;b&gt;"},
+        {"x&nbsp;&quot;y&quot;&#39;", "x \"y\"'"},
+        {"a\n\n\n\n\nb", "a\n\nb"},
+        {"  <span>trim</span>\n", "trim"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(TurnOutput::plainTextFromHTML(QString::fromUtf8(row.html)), QString::fromUtf8(row.text)) << row.html;
+}
