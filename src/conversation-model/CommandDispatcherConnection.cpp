@@ -25,25 +25,38 @@ QCoro::Task<QString> CommandDispatcherConnection::run(QString line)
     co_return future.resultCount() > 0 ? future.result() : QString();
 }
 
-QCoro::Task<bool> CommandDispatcherConnection::lastRunWasAgent()
+namespace {
+
+// Reads a value on the interpreter's thread, behind any line still queued
+// there, and resumes the caller on its own thread with it.
+template<typename T, typename Read>
+QCoro::Task<T> readOnActor(CommandDispatcher *dispatcher, Read read)
 {
-    // Read on the interpreter's thread, behind any line still queued there.
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
-    CommandDispatcher *dispatcher = m_dispatcher.get();
     QMetaObject::invokeMethod(
         dispatcher,
-        [dispatcher, promise] {
-            promise->addResult(dispatcher->lastRunWasAgent());
+        [dispatcher, promise, read] {
+            promise->addResult(read(*dispatcher));
             promise->finish();
         },
         Qt::QueuedConnection);
     co_await qCoro(future).waitForFinished();
-    co_return future.resultCount() > 0 && future.result();
+    if (future.resultCount() == 0)
+        co_return T();
+    T value = future.result();
+    co_return value;
+}
+
+} // namespace
+
+QCoro::Task<bool> CommandDispatcherConnection::lastRunWasAgent()
+{
+    return readOnActor<bool>(m_dispatcher.get(), [](CommandDispatcher &d) { return d.lastRunWasAgent(); });
 }
 
 QCoro::Task<QList<SuggestedAction>> CommandDispatcherConnection::lastActions()
 {
-    co_return QList<SuggestedAction>();
+    return readOnActor<QList<SuggestedAction>>(m_dispatcher.get(), [](CommandDispatcher &d) { return d.lastActions(); });
 }

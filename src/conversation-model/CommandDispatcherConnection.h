@@ -16,7 +16,6 @@ public:
 
     QCoro::Task<QString> run(QString line) override;
     QCoro::Task<bool> lastRunWasAgent() override;
-    // The interpreter does not keep suggested actions yet: always empty.
     QCoro::Task<QList<SuggestedAction>> lastActions() override;
 
     CommandDispatcher *dispatcher() const { return m_dispatcher.get(); }

@@ -5,6 +5,7 @@
 #include "console/AgentRunHandler.h"
 #include "console/CommandDispatcher.h"
 #include "console/PythonBridge.h"
+#include "console/SuggestedAction.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "core/ChildEnvironment.h"
 #include "support/FakeRuntime.h"
@@ -36,18 +37,29 @@ public:
         return send(dispatcher, QStringLiteral("run_loop_cmd"), words.join(u' '));
     }
 
+    QList<SuggestedAction> lastActions() const override { return m_actions; }
+
 private:
-    static QString send(CommandDispatcher &dispatcher, const QString &function, const QString &text)
+    QString send(CommandDispatcher &dispatcher, const QString &function, const QString &text)
     {
         const QString code = QStringLiteral("import agent_ios, base64\n"
                                             "r = agent_ios.%1(base64.b64decode(\"%2\").decode())\n"
                                             "print(r if r is not None else '', end='')")
                                  .arg(function, QString::fromLatin1(text.toUtf8().toBase64()));
         QString reply = dispatcher.bridge().run(code);
+        m_actions = SuggestedActions::parseSuggestedActions(reply);
+        QStringList kept;
+        for (const QString &line : reply.split(u'\n')) {
+            if (!line.trimmed().startsWith(QLatin1String(SuggestedActions::ActionsMarker)))
+                kept.append(line);
+        }
+        reply = kept.join(u'\n');
         while (reply.endsWith(u'\n'))
             reply.chop(1);
         return reply;
     }
+
+    QList<SuggestedAction> m_actions;
 };
 
 // A project, a bridge of its own on the fake runtime (started in the

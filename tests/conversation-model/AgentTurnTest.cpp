@@ -37,6 +37,7 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
                write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
                waitFor(".vantle/ask_response.json"),
                waitFor(".vantle/cancel.flag"),
+               print(R"(@@ACTIONS@@ {"actions":[{"id":"t1","label":"Run the tests","kind":"prompt"}]})"),
                printFile(".vantle/inbox.json"),
                print(RS + "Fixed app.py" + RS + "@@HTML@@<div>Result</div><p>2 files &amp; 1 test</p>")}));
     // The usage before the run is the baseline.
@@ -95,6 +96,9 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     ASSERT_TRUE(card.html);
     EXPECT_EQ(card.text, QStringLiteral("Result\n2 files & 1 test"));
     EXPECT_EQ(vm.lastAgentReply().right(12), QStringLiteral("Fixed app.py"));
+
+    ASSERT_EQ(vm.suggestions().size(), 1);
+    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Run the tests"));
 
     ConversationStore::shared().load();
     ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
@@ -187,4 +191,26 @@ TEST_F(AgentTurnFixture, stale_request_files_from_an_earlier_run_are_ignored)
 
     ASSERT_TRUE(vm.pendingProjectForm());
     EXPECT_EQ(*vm.pendingProjectForm(), (ProjectFormRequest{"form-new", "macos"}));
+}
+
+TEST_F(AgentTurnFixture, a_suggested_action_runs_again_through_the_interpreter)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      QStringLiteral(R"(Done.)" "\n" R"(@@ACTIONS@@ {"actions":[{"id":"t1","label":"Run the tests","kind":"prompt"}]})"));
+    runtime.setAnswer(QStringLiteral("agent_ios.run_action"), QStringLiteral("Tests pass."));
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent fix it"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_EQ(vm.suggestions().size(), 1);
+
+    const QString payload = vm.suggestions().first().payload;
+    vm.runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+
+    const auto calls = runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("run_action"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].value(QStringLiteral("args")).toArray().first().toString(), payload);
+    EXPECT_TRUE(vm.suggestions().isEmpty()); // that run suggested nothing
+    EXPECT_EQ(vm.lines()[vm.lines().size() - 2].text, QStringLiteral("$ Run the tests"));
+    EXPECT_EQ(vm.lines().last().text, QStringLiteral("Tests pass."));
 }
