@@ -39,6 +39,8 @@ ConversationServices ConversationServices::defaults()
             done(PageRenderOutcome{QStringLiteral("snapshot failed: no page renderer is available"), {}, {}});
         });
     };
+    services.isAutocompleteLoaded = [] { return false; }; // no on-device model host in this build
+    services.autocomplete = [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     return services;
 }
 

@@ -41,6 +41,10 @@ struct ConversationServices
     std::function<QCoro::Task<std::optional<QString>>(QString line)> routeLine;
     // The offscreen page renderer for the agent's screenshot requests.
     PageRenderer renderPage;
+    // The on-device autocomplete model: whether it is loaded, and its
+    // continuation of a prefix given recent reply text (none when it has none).
+    std::function<bool()> isAutocompleteLoaded;
+    std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
     // The services new models start with; the application may replace members.
     static ConversationServices &shared();

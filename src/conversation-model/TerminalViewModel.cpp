@@ -9,6 +9,7 @@
 #include "console/ConsoleLineClassification.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
+#include "core/SettingsStore.h"
 #include "core/ProjectRoot.h"
 
 #include <QDebug>
@@ -17,6 +18,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -30,6 +33,18 @@ bool assignIfChanged(T &member, const T &value)
         return false;
     member = value;
     return true;
+}
+
+// Spaces and tabs at both ends; line breaks stay.
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
 }
 
 // White space and line breaks at both ends.
@@ -483,6 +498,46 @@ void TerminalViewModel::onProjectChanged(const QUrl &root)
     }
 }
 
+// --- ghost text --------------------------------------------------------------
+
+void TerminalViewModel::updateGhostText()
+{
+    const quint64 generation = ++m_ghostGeneration; // cancels the pending request
+    setGhostText(QString());
+    if (!SettingsStore::shared().autocompleteEnabled())
+        return;
+    const QString prefix = m_inputText;
+    if (trimSpacesAndTabs(prefix).size() < 3 || isQuickCommandLine(prefix))
+        return;
+    if (!m_services.isAutocompleteLoaded())
+        return;
+    completeAfterPause(prefix, generation);
+}
+
+QCoro::Task<> TerminalViewModel::completeAfterPause(QString prefix, quint64 generation)
+{
+    QPointer<TerminalViewModel> self(this);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(800);
+    co_await pause;
+    if (!self || generation != m_ghostGeneration || m_inputText != prefix)
+        co_return;
+    const std::optional<QString> answer = co_await m_services.autocomplete(prefix, m_lastAgentReply);
+    if (!self || generation != m_ghostGeneration || !answer || answer->isEmpty() || m_inputText != prefix)
+        co_return;
+    setGhostText(*answer);
+}
+
+void TerminalViewModel::acceptGhostText()
+{
+    if (m_ghostText.isEmpty())
+        return;
+    setInputText(m_inputText + m_ghostText);
+    setGhostText(QString());
+    ++m_ghostGeneration;
+}
+
 // --- derived values ----------------------------------------------------------
 
 bool TerminalViewModel::hasActivity() const
@@ -508,18 +563,6 @@ AgentFeeling::Mood TerminalViewModel::avatarMood() const
 // --- sending -------------------------------------------------------------------
 
 namespace {
-
-// Spaces and tabs at both ends; line breaks stay.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 const QStringList &notifyWorthySlashCommands()
 {

@@ -164,6 +164,13 @@ public:
     // The reaction to a project change (connected at construction).
     void onProjectChanged(const QUrl &root);
 
+    // --- ghost text ---
+    // Recomputes the inline completion for the current input: after 800 ms
+    // without typing, when autocomplete is on and the model is loaded.
+    void updateGhostText();
+    // Moves the ghost text into the input.
+    void acceptGhostText();
+
     // --- derived values ---
     bool hasActivity() const;
     AgentFeeling::Mood avatarMood() const;
@@ -267,5 +274,8 @@ private:
     friend class SideChannelPoller;
     void initialise();
     QCoro::Task<> routeThenSubmit(QString line);
+    QCoro::Task<> completeAfterPause(QString prefix, quint64 generation);
+    // Counts ghost-text requests; a request whose number is no longer current is dropped.
+    quint64 m_ghostGeneration = 0;
     static QString fileBlocks(const QList<PromptAttachment> &attachments);
 };

@@ -373,3 +373,35 @@ TEST_F(TerminalViewModelTest, avatar_mood_and_activity)
     EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::asking);
     EXPECT_TRUE(model->hasActivity());
 }
+
+TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_input_only)
+{
+    SettingsStore::shared().setAutocompleteEnabled(true);
+    QStringList asked;
+    ConversationServices services = log.services();
+    services.isAutocompleteLoaded = [] { return true; };
+    services.autocomplete = [&asked](QString prefix, QString) -> QCoro::Task<std::optional<QString>> {
+        asked.append(prefix);
+        co_return QStringLiteral(" world");
+    };
+    OpenModel vm([] { return std::unique_ptr<ConversationDispatcher>(); }, services);
+
+    vm.setInputText(QStringLiteral("he"));
+    vm.updateGhostText();
+    vm.setInputText(QStringLiteral("hel"));
+    vm.updateGhostText();
+    vm.setInputText(QStringLiteral("hello"));
+    vm.updateGhostText(); // restarts the pause
+    ASSERT_TRUE(waitUntil([&] { return !vm.ghostText().isEmpty(); }, 3000));
+
+    EXPECT_EQ(asked, QStringList{QStringLiteral("hello")});
+    vm.acceptGhostText();
+    EXPECT_EQ(vm.inputText(), QStringLiteral("hello world"));
+    EXPECT_TRUE(vm.ghostText().isEmpty());
+
+    vm.setInputText(QStringLiteral("pwd"));
+    vm.updateGhostText(); // built-in commands get no completion
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(asked.size(), 1);
+    SettingsStore::shared().setAutocompleteEnabled(false);
+}
