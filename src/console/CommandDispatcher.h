@@ -6,6 +6,7 @@
 #include "console/ShellOperators.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class AgentRunHandler;
 class PythonBridge;
@@ -63,6 +65,24 @@ public:
     // Queues a line and resolves with its output.
     QFuture<QString> post(const QString &line);
     QCoro::Task<QString> run(QString line);
+    // Runs `read` on the dispatcher's thread, between lines, and resolves
+    // with its result (fields such as lastRunWasAgent are read this way).
+    template<typename Read>
+    auto ask(Read read) -> QFuture<std::invoke_result_t<Read, CommandDispatcher &>>
+    {
+        using Result = std::invoke_result_t<Read, CommandDispatcher &>;
+        auto promise = std::make_shared<QPromise<Result>>();
+        QFuture<Result> future = promise->future();
+        promise->start();
+        QMetaObject::invokeMethod(
+            this,
+            [this, promise, read = std::move(read)] {
+                promise->addResult(read(*this));
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+        return future;
+    }
     // Stop: ends the running shell command (and everything it started).
     void stop();
 

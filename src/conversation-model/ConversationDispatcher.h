@@ -24,6 +24,9 @@ public:
     virtual QCoro::Task<QString> run(QString line) = 0;
     virtual QCoro::Task<bool> lastRunWasAgent() = 0;
     virtual QCoro::Task<QList<SuggestedAction>> lastActions() = 0;
+    // Any thread: Stop ends the command the line is running (a shell command
+    // that never ends, say); the line then answers with what it has.
+    virtual void stop() {}
 
     // Makes the dispatcher of one conversation.
     using Factory = std::function<std::unique_ptr<ConversationDispatcher>()>;

@@ -1,0 +1,41 @@
+#include "conversation-model/ConsoleConversationDispatcher.h"
+
+#include <QCoro/QCoroFuture>
+
+ConsoleConversationDispatcher::ConsoleConversationDispatcher()
+    : ConsoleConversationDispatcher(CommandDispatcher::start())
+{
+}
+
+ConsoleConversationDispatcher::ConsoleConversationDispatcher(CommandDispatcher::Handle console)
+    : m_console(std::move(console))
+{
+}
+
+QCoro::Task<QString> ConsoleConversationDispatcher::run(QString line)
+{
+    co_return co_await m_console->run(std::move(line));
+}
+
+QCoro::Task<bool> ConsoleConversationDispatcher::lastRunWasAgent()
+{
+    QFuture<bool> answer = m_console->ask([](CommandDispatcher &console) { return console.lastRunWasAgent(); });
+    co_await qCoro(answer).waitForFinished();
+    co_return answer.resultCount() > 0 && answer.result();
+}
+
+QCoro::Task<QList<SuggestedAction>> ConsoleConversationDispatcher::lastActions()
+{
+    // The dispatcher keeps no suggested actions until agent runs produce them.
+    co_return QList<SuggestedAction>();
+}
+
+void ConsoleConversationDispatcher::stop()
+{
+    m_console->stop();
+}
+
+ConversationDispatcher::Factory ConsoleConversationDispatcher::factory()
+{
+    return [] { return std::make_unique<ConsoleConversationDispatcher>(); };
+}
