@@ -12,13 +12,18 @@ QString decisionModelKey()
 
 QCoro::Task<std::optional<QString>> routeLineViaAgentRuntime(QString line, QString uxoKey)
 {
-    co_return co_await routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), std::move(uxoKey));
+    QCoro::Task<std::optional<QString>> answer =
+        routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), std::move(uxoKey));
+    const std::optional<QString> route = co_await std::move(answer);
+    co_return route;
 }
 
 QCoro::Task<std::optional<QString>> routeLineViaAgentRuntime(PythonBridge &bridge, QString line, QString uxoKey)
 {
     if (uxoKey.isEmpty())
         co_return std::nullopt;
-    const QString reply = co_await runPythonAsync(bridge, routeSnippet(line));
+    QString snippet = routeSnippet(line);
+    QCoro::Task<QString> call = runPythonAsync(bridge, std::move(snippet));
+    const QString reply = co_await std::move(call);
     co_return parseRouteAnswer(reply);
 }

@@ -593,13 +593,18 @@ std::optional<QString> PythonBridge::findPython3() const
 
 QCoro::Task<QString> runPythonAsync(QString code)
 {
-    co_return co_await runPythonAsync(PythonBridge::shared(), std::move(code));
+    QCoro::Task<QString> reply = runPythonAsync(PythonBridge::shared(), std::move(code));
+    const QString text = co_await std::move(reply);
+    co_return text;
 }
 
+// The future and the work it runs are named locals: g++ 12 destroys a
+// temporary with an init-capture inside a co_await expression twice.
 QCoro::Task<QString> runPythonAsync(PythonBridge &bridge, QString code)
 {
     PythonBridge *target = &bridge;
-    co_return co_await QtConcurrent::run(&asyncCallerPool(), [target, code = std::move(code)] {
-        return target->run(code);
-    });
+    const auto work = [target, code] { return target->run(code); };
+    QFuture<QString> future = QtConcurrent::run(&asyncCallerPool(), work);
+    co_await qCoro(future).waitForFinished();
+    co_return future.resultCount() > 0 ? future.result() : QString();
 }

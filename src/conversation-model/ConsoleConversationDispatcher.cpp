@@ -14,7 +14,9 @@ ConsoleConversationDispatcher::ConsoleConversationDispatcher(CommandDispatcher::
 
 QCoro::Task<QString> ConsoleConversationDispatcher::run(QString line)
 {
-    co_return co_await m_console->run(std::move(line));
+    QCoro::Task<QString> answer = m_console->run(std::move(line));
+    const QString output = co_await std::move(answer);
+    co_return output;
 }
 
 QCoro::Task<bool> ConsoleConversationDispatcher::lastRunWasAgent()

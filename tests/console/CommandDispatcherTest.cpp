@@ -272,9 +272,9 @@ TEST_F(CommandDispatcherTest, man_finds_the_runtime_tool_help)
 TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keeps_its_output)
 {
     project.write(u"log.txt"_qs, "first line\n");
-    QFuture<QString> future = console().post(u"tail -f log.txt"_qs);
-    // Wait until the command has printed, then stop it.
-    QThread::msleep(600);
+    // Prints, says it has, then follows the file for ever.
+    QFuture<QString> future = console().post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
+    ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
     QElapsedTimer timer;
     timer.start();
     console().stop();
@@ -287,8 +287,8 @@ TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keep
 
 TEST_F(CommandDispatcherTest, ending_the_conversation_ends_its_running_shell_command)
 {
-    QFuture<QString> future = console().post(u"tail -f /dev/null"_qs);
-    QThread::msleep(300);
+    QFuture<QString> future = console().post(u"env sh -c 'touch started; exec tail -f /dev/null'"_qs);
+    ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
     QElapsedTimer timer;
     timer.start();
     dispatcher.reset();

@@ -5,6 +5,7 @@
 #include "support/TempProject.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -52,8 +53,12 @@ TEST_F(ConsoleConversationDispatcherTest, stop_ends_a_command_that_never_ends)
 {
     project.write(u"log.txt"_qs, "so far\n");
     ConsoleConversationDispatcher dispatcher;
-    QFuture<QString> line = dispatcher.console().post(u"tail -f log.txt"_qs);
-    QThread::msleep(500);
+    QFuture<QString> line =
+        dispatcher.console().post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
+    QDeadlineTimer deadline(10000);
+    while (!project.exists(u"started"_qs) && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(project.exists(u"started"_qs));
     QElapsedTimer timer;
     timer.start();
     dispatcher.stop();
