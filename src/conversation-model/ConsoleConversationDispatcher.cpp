@@ -28,8 +28,10 @@ QCoro::Task<bool> ConsoleConversationDispatcher::lastRunWasAgent()
 
 QCoro::Task<QList<SuggestedAction>> ConsoleConversationDispatcher::lastActions()
 {
-    // The dispatcher keeps no suggested actions until agent runs produce them.
-    co_return QList<SuggestedAction>();
+    QFuture<QList<SuggestedAction>> answer =
+        m_console->ask([](CommandDispatcher &console) { return console.lastActions(); });
+    co_await qCoro(answer).waitForFinished();
+    co_return answer.resultCount() > 0 ? answer.result() : QList<SuggestedAction>();
 }
 
 void ConsoleConversationDispatcher::stop()
