@@ -1,5 +1,4 @@
 #include "app/VantleAgentApp.h"
-#include "conversation-model/ConsoleConversationDispatcher.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "render/WebSchemes.h"
@@ -16,9 +15,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
     QApplication::setOrganizationName(QStringLiteral("Quorin"));
     QApplication::setDesktopFileName(QStringLiteral("vantle-agent"));
-
-    // Every conversation gets a console interpreter of its own.
-    ConversationDispatcher::setDefaultFactory(ConsoleConversationDispatcher::factory());
 
     VantleAgentApp vantle;
     vantle.showMainWindow();

@@ -60,3 +60,8 @@ QCoro::Task<QList<SuggestedAction>> CommandDispatcherConnection::lastActions()
 {
     return readOnActor<QList<SuggestedAction>>(m_dispatcher.get(), [](CommandDispatcher &d) { return d.lastActions(); });
 }
+
+void CommandDispatcherConnection::stop()
+{
+    m_dispatcher->stop();
+}

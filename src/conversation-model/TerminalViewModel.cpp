@@ -382,6 +382,9 @@ void TerminalViewModel::clearInbox()
 
 bool TerminalViewModel::stop()
 {
+    // A console command that never ends by itself (tail -f, ping) ends too.
+    if (m_isRunning && m_dispatcher)
+        m_dispatcher->stop();
     if (!m_isStreamingRun)
         return false;
     if (!ProjectFiles::current().write(QString::fromLatin1(SideChannel::CancelFlag), QByteArray())) {

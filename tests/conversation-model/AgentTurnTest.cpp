@@ -6,6 +6,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 using namespace vantle::test;
@@ -213,4 +214,22 @@ TEST_F(AgentTurnFixture, a_suggested_action_runs_again_through_the_interpreter)
     EXPECT_TRUE(vm.suggestions().isEmpty()); // that run suggested nothing
     EXPECT_EQ(vm.lines()[vm.lines().size() - 2].text, QStringLiteral("$ Run the tests"));
     EXPECT_EQ(vm.lines().last().text, QStringLiteral("Tests pass."));
+}
+
+TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its_output)
+{
+    project.write(QStringLiteral("log.txt"), "so far\n");
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"));
+    ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("started")); }, 15000));
+    ASSERT_TRUE(vm.isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    vm.stop();
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    bool shown = false;
+    for (const TerminalLine &line : vm.lines())
+        shown = shown || line.text.contains(QStringLiteral("so far")) || line.html.value_or(QString()).contains(QStringLiteral("so far"));
+    EXPECT_TRUE(shown);
 }

@@ -1,4 +1,4 @@
-#include "conversation-model/ConsoleConversationDispatcher.h"
+#include "conversation-model/CommandDispatcherConnection.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectStore.h"
 #include "support/QtPrinters.h"
@@ -14,7 +14,7 @@ using vantle::test::TempProject;
 
 namespace {
 
-class ConsoleConversationDispatcherTest : public ::testing::Test
+class CommandDispatcherConnectionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -30,31 +30,29 @@ protected:
 
 } // namespace
 
-TEST_F(ConsoleConversationDispatcherTest, the_default_factory_gives_each_conversation_a_console)
+TEST_F(CommandDispatcherConnectionTest, the_default_factory_gives_each_conversation_a_console)
 {
-    ConversationDispatcher::setDefaultFactory(ConsoleConversationDispatcher::factory());
     auto first = ConversationDispatcher::defaultFactory()();
     auto second = ConversationDispatcher::defaultFactory()();
-    ConversationDispatcher::setDefaultFactory({});
     const QString answer = QCoro::waitFor(first->run(u"echo hello"_qs));
     EXPECT_TRUE(answer.startsWith(u"@@HTML@@"_qs));
     EXPECT_TRUE(answer.contains(u">hello</pre>"_qs));
     EXPECT_EQ(QCoro::waitFor(second->run(u"clear"_qs)), u"\x1b[2J"_qs);
     EXPECT_FALSE(QCoro::waitFor(first->lastRunWasAgent()));
     EXPECT_TRUE(QCoro::waitFor(first->lastActions()).isEmpty());
-    auto *a = dynamic_cast<ConsoleConversationDispatcher *>(first.get());
-    auto *b = dynamic_cast<ConsoleConversationDispatcher *>(second.get());
+    auto *a = dynamic_cast<CommandDispatcherConnection *>(first.get());
+    auto *b = dynamic_cast<CommandDispatcherConnection *>(second.get());
     ASSERT_TRUE(a && b);
-    EXPECT_NE(a->console().thread(), b->console().thread());
-    EXPECT_NE(a->console().thread(), QThread::currentThread());
+    EXPECT_NE(a->dispatcher()->thread(), b->dispatcher()->thread());
+    EXPECT_NE(a->dispatcher()->thread(), QThread::currentThread());
 }
 
-TEST_F(ConsoleConversationDispatcherTest, stop_ends_a_command_that_never_ends)
+TEST_F(CommandDispatcherConnectionTest, stop_ends_a_command_that_never_ends)
 {
     project.write(u"log.txt"_qs, "so far\n");
-    ConsoleConversationDispatcher dispatcher;
+    CommandDispatcherConnection dispatcher;
     QFuture<QString> line =
-        dispatcher.console().post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
+        dispatcher.dispatcher()->post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
     QDeadlineTimer deadline(10000);
     while (!project.exists(u"started"_qs) && !deadline.hasExpired())
         QThread::msleep(10);
