@@ -95,7 +95,7 @@ void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
         return;
     // A line blocked in the runtime may hold the thread; it then finishes
     // and cleans up after itself.
-    if (thread->wait(3000))
+    if (thread->wait(1000))
         delete thread;
     else
         appLog(u"⚠️ CommandDispatcher: a console line was still running when its conversation ended"_qs);

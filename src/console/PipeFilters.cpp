@@ -24,7 +24,7 @@ struct FilterArguments
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
-    static const QRegularExpression digits(u"^[+-]?[0-9]+$"_qs);
+    static const QRegularExpression digits(u"^[+-]?[0-9]+\\z"_qs, QRegularExpression::UseUnicodePropertiesOption);
     if (!digits.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -140,7 +140,8 @@ QString wc(const FilterArguments &args, const QString &input)
 // other text (a word, "nan", "inf", hex) is 0, so the order stays strict.
 double numericKey(const QString &line)
 {
-    static const QRegularExpression number(u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"_qs);
+    static const QRegularExpression number(u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"_qs,
+                                            QRegularExpression::UseUnicodePropertiesOption);
     QString trimmed = line;
     while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
         trimmed.remove(0, 1);

@@ -72,6 +72,7 @@ TEST(PipeFilters, head_and_tail_take_counts_in_every_form)
         {u"tail"_qs, {u"-99"_qs}, u"a\nb"_qs, u"a\nb"_qs},
         {u"head"_qs, {u"-99999999999999999999"_qs}, u"a\nb"_qs, u"a\nb"_qs}, // out of range: flags, default 10
         {u"head"_qs, {}, QString(), QString()},
+        {u"head"_qs, {u"-2\n"_qs}, lines25, numbered(1, 10)}, // a line break is no part of a number
     });
 }
 
