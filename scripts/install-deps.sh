@@ -21,6 +21,8 @@ PACKAGES=(
   desktop-file-utils xdg-utils
   # run time: faces standing in for Menlo (DejaVu Sans Mono) and Courier New (Liberation Mono)
   fonts-dejavu-core fonts-liberation2
+  # the emoji the screens and the log lines use
+  fonts-noto-color-emoji
 )
 
 missing=()

@@ -75,6 +75,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     , m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("formWizard"));
+    resize(560, 560);
     setWindowTitle(request.question.isEmpty() ? tr("A few questions") : request.question);
     const Palette colours = themePalette();
     const QColor plain = Color::fromHex(colours.plain);
@@ -130,6 +131,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     questionFont.setWeight(QFont::DemiBold);
     m_question->setFont(questionFont);
     m_question->setStyleSheet(textColorCss(plain));
+    m_question->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(m_question);
 
     auto *scroll = new QScrollArea(this);

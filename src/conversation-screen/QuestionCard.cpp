@@ -165,8 +165,10 @@ void QuestionCard::submitTypedAnswer()
     const QString answer = trimBlanks(m_state.askDraft());
     if (answer.isEmpty())
         return;
+    // Answering may take this card off the screen; the draft lives in the screen's state.
+    TerminalViewState &state = m_state;
     m_vm.answerQuestion(answer);
-    m_state.setAskDraft(QString());
+    state.setAskDraft(QString());
 }
 
 void QuestionCard::showEvent(QShowEvent *event)

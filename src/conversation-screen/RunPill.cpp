@@ -30,7 +30,7 @@ RunPill::RunPill(QWidget *parent)
     m_label->setStyleSheet(textColorCss(accent));
     row->addWidget(m_label);
 
-    const int height = sizeHint().height();
+    const int height = layout()->sizeHint().height();
     setStyleSheet(QStringLiteral("QPushButton#runPill { background: %1; border: 1px solid %2; border-radius: %3px; }")
                       .arg(surface.name(), withOpacity(accent, 0.35).name(QColor::HexArgb))
                       .arg(height / 2));
@@ -50,4 +50,9 @@ QString RunPill::labelText()
 QString RunPill::shownText() const
 {
     return m_label->text();
+}
+
+QSize RunPill::sizeHint() const
+{
+    return layout()->sizeHint();
 }

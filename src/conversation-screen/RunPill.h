@@ -13,6 +13,8 @@ public:
 
     static QString labelText();
     QString shownText() const;
+    // A button's own hint knows nothing of the row inside it.
+    QSize sizeHint() const override;
 
 private:
     class QLabel *m_label;
