@@ -127,16 +127,6 @@ QString AgentRunner::defaultSetupModel(const QString &provider)
     return QStringLiteral("claude-sonnet-4-6");
 }
 
-QString AgentRunner::maskSecrets(const QString &line)
-{
-    // "agent setup <provider> <key> …" (also after a "$ " echo prefix).
-    static const QRegularExpression setup(QStringLiteral("^(\\s*(?:\\$ )?\\s*agent\\s+setup\\s+\\S+\\s+)(\\S+)"));
-    const QRegularExpressionMatch match = setup.match(line);
-    if (!match.hasMatch())
-        return line;
-    return line.left(match.capturedEnd(1)) + QStringLiteral("••••••••") + line.mid(match.capturedEnd(2));
-}
-
 void AgentRunner::logProjectFiles() const
 {
     const QString root = currentProjectRootPath();

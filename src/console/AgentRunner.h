@@ -63,9 +63,6 @@ public:
     // "@@HTML@@" + the command card of `header` and `text`.
     static QString card(const QString &header, const QString &text);
     static QString defaultSetupModel(const QString &provider);
-    // The line with the key of "agent setup <provider> <key>" masked, for
-    // echoes, saved conversations and log lines; other lines unchanged.
-    static QString maskSecrets(const QString &line);
     static QString agentUsage();
     static QString planUsage();
     static QString loopUsage();

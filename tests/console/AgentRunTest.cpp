@@ -363,14 +363,6 @@ TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
     EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
 }
 
-TEST(AgentRunnerMasking, hides_the_key_typed_in_agent_setup)
-{
-    EXPECT_EQ(AgentRunner::maskSecrets(u"agent setup claude sk-ant-secret"_qs), u"agent setup claude ••••••••"_qs);
-    EXPECT_EQ(AgentRunner::maskSecrets(u"$ agent  setup openai sk-1 more"_qs), u"$ agent  setup openai •••••••• more"_qs);
-    EXPECT_EQ(AgentRunner::maskSecrets(u"agent setup claude"_qs), u"agent setup claude"_qs);
-    EXPECT_EQ(AgentRunner::maskSecrets(u"agent build a setup page"_qs), u"agent build a setup page"_qs);
-}
-
 TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
 {
     AgentSettingsSnapshot cfg;

@@ -45,6 +45,13 @@ struct ErrorLookRow
     bool error;
 };
 
+// Rows print by name (their padding bytes are never set).
+void PrintTo(const ErrorLookRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+
 class CommandCardErrorLook : public ::testing::TestWithParam<ErrorLookRow>
 {
 };

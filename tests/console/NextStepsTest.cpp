@@ -13,6 +13,13 @@ struct TidyRow
     const char *tidied; // empty: dropped
 };
 
+// Rows print by name (their padding bytes are never set).
+void PrintTo(const TidyRow &row, std::ostream *os)
+{
+    *os << row.step;
+}
+
+
 class TidyActionLabel : public ::testing::TestWithParam<TidyRow>
 {
 };

@@ -23,6 +23,13 @@ struct ReplyRow
     std::vector<const char *> absent;
 };
 
+// Rows print by name (their padding bytes are never set).
+void PrintTo(const ReplyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+
 class RenderAgentOutput : public ::testing::TestWithParam<ReplyRow>
 {
 };

@@ -33,6 +33,13 @@ struct UsageRow
     double uxoCost;
 };
 
+// Rows print by name (their padding bytes are never set).
+void PrintTo(const UsageRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+
 class ConsumeMarkers : public UsageStoreTest, public ::testing::WithParamInterface<UsageRow>
 {
 };
