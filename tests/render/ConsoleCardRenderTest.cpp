@@ -1,0 +1,74 @@
+#include "RenderTestSupport.h"
+
+#include "console/CardPage.h"
+#include "console/ReplyCard.h"
+#include "render/FullScreenHTML.h"
+#include "render/HTMLCard.h"
+#include "render/HTMLWebView.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantle::test {
+namespace {
+
+std::unique_ptr<HTMLCard> shown(const QString &page)
+{
+    auto card = std::make_unique<HTMLCard>(page, 2000, false);
+    card->resize(640, card->height());
+    card->show();
+    return card;
+}
+
+void keepShot(HTMLCard &card, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    card.grab().toImage().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// The console's own reply page: its height script reaches the card, also
+// when a code block is collapsed.
+TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_block)
+{
+    const QString reply = QStringLiteral(
+        "I built the landing page.\n  → checked the layout\n✓ all 12 tests pass\n"
+        "@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\",\"result\":\"wrote 2 KB\"}\n"
+        "@@TOOL@@ {\"name\":\"read_file\",\"path\":\"style.css\",\"ok\":false,\"result\":\"permission denied\"}\n"
+        "```py title=main.py\nfor i in range(3):\n    print(i < 2 and 'a' or 'b')\n\n\n\n\n\n\n```\n"
+        "@@ACTIONS@@ {\"actions\":[{\"id\":\"t\",\"label\":\"Run the tests\",\"description\":\"pytest -q\",\"kind\":\"tool\",\"tool\":\"run\"},"
+        "{\"id\":\"d\",\"label\":\"Deploy to staging\",\"kind\":\"prompt\"}]}");
+    auto card = shown(ReplyCard::renderAgentOutput(reply));
+
+    EXPECT_TRUE(HTMLCard::isChromeless(card->html()));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > 250; }, 15000)) << card->cardHeight();
+    waitUntil([] { return false; }, 300);
+    const double open = card->cardHeight();
+    keepShot(*card, QStringLiteral("reply-card"));
+
+    evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 5000)) << card->cardHeight() << " of " << open;
+}
+
+TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
+{
+    auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")));
+    ASSERT_TRUE(waitForLoad(command->webView()->page()));
+    waitUntil([] { return false; }, 500);
+    keepShot(*command, QStringLiteral("command-card"));
+    EXPECT_EQ(evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
+              QStringLiteral("body err"));
+
+    auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")));
+    ASSERT_TRUE(waitUntil([&] { return tips->cardHeight() > 60; }, 15000)) << tips->cardHeight();
+    waitUntil([] { return false; }, 300);
+    keepShot(*tips, QStringLiteral("reply-tips"));
+}
+
+} // namespace
+} // namespace vantle::test
