@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
+#include "conversation-model/ConversationServices.h"
 #include "console/AgentRunner.h"
 #include "console/CommandDispatcher.h"
 #include "core/AccountScope.h"
@@ -12,8 +13,10 @@
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
 #include "platform/UserDefaults.h"
+#include "render/WebSnapshotter.h"
 #include "settings/UsageStore.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 VantleAgentApp::VantleAgentApp(QObject *parent)
@@ -27,6 +30,23 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<AgentRunner>(); });
     UsageStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
+    connectPageRenderer();
+}
+
+// The agent's screenshot requests are rendered by the offscreen snapshotter.
+void VantleAgentApp::connectPageRenderer()
+{
+    ConversationServices::shared().renderPage = [](const PageRenderJob &job,
+                                                   std::function<void(PageRenderOutcome)> done) {
+        auto *holder = new QObject(qApp);
+        new WebSnapshotter(job.page, job.readAccess, job.script, job.width, job.height,
+                           [holder, done](const SnapshotResult &result) {
+                               done(result.ok ? PageRenderOutcome{std::nullopt, result.payload, result.errors}
+                                              : PageRenderOutcome{result.error.description, {}, {}});
+                               holder->deleteLater();
+                           },
+                           holder);
+    };
 }
 
 VantleAgentApp::~VantleAgentApp()

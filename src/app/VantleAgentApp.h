@@ -35,6 +35,7 @@ public:
 
 private:
     void runStartUpSequence();
+    void connectPageRenderer();
     void step(const QString &name);
 
     QStringList m_completedSteps;

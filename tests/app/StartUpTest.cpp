@@ -3,6 +3,7 @@
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
 #include "app/VantleAgentApp.h"
+#include "conversation-model/ConversationServices.h"
 #include "core/AccountScope.h"
 #include "core/AccountStore.h"
 #include "core/AppLog.h"
@@ -15,6 +16,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
+#include "support/TempProject.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -168,4 +170,24 @@ TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
     content->handleOpenURL(QUrl(QStringLiteral("https://elsewhere.example/open/settings")));
     EXPECT_EQ(router.tab(), 0);
     EXPECT_EQ(router.openedNotebook()->url.fileName(), QStringLiteral("Analysis.IPYNB"));
+}
+
+TEST_F(StartUpTest, screenshot_requests_render_through_the_offscreen_snapshotter)
+{
+    VantleAgentApp app;
+    ASSERT_TRUE(ConversationServices::shared().renderPage);
+    vantle::test::TempProject project;
+    project.write(QStringLiteral("index.html"), "<html><body style='background:#ff0000'>hi</body></html>");
+    PageRenderJob job;
+    job.page = QUrl::fromLocalFile(project.path() + QStringLiteral("/index.html"));
+    job.readAccess = QUrl::fromLocalFile(project.path());
+    job.width = 200;
+    job.height = 120;
+    std::optional<PageRenderOutcome> outcome;
+    ConversationServices::shared().renderPage(job, [&](PageRenderOutcome result) { outcome = std::move(result); });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
+    ASSERT_FALSE(outcome->error.has_value()) << outcome->error->toStdString();
+    const QImage image = QImage::fromData(outcome->data, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 5), QColor(Qt::red));
 }
