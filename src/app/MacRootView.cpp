@@ -2,6 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "app/PlaceholderScreen.h"
+#include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
@@ -65,7 +66,8 @@ MacRootView::MacRootView(QWidget *parent)
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
-    for (const QString &name : {tr("Conversation"), tr("Preview"), tr("Design"), tr("Settings"), tr("File")})
+    m_contentStack->addWidget(new TerminalView(m_chatVM, m_contentStack));
+    for (const QString &name : {tr("Preview"), tr("Design"), tr("Settings"), tr("File")})
         m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
     columnLayout->addWidget(m_contentStack, 1);
     m_vertical->addWidget(column);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "render/FullScreenHTML.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class FullScreenHTML;
 class HTMLWebView;
 class QAbstractButton;
 class QToolButton;

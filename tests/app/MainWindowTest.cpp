@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
     ASSERT_NE(content->rootView(), nullptr);
     EXPECT_EQ(content->signInView(), nullptr);
     EXPECT_TRUE(AccountStore::shared().skipped());
-    EXPECT_EQ(contentName(*content->rootView()), QStringLiteral("placeholder:Conversation"));
+    EXPECT_EQ(contentName(*content->rootView()), QStringLiteral("terminalView"));
     window.grab().save(QStringLiteral("/tmp/vantle-main-window.png"));
 
     AccountStore::shared().setSkipped(false);

@@ -5,6 +5,7 @@
 #include "support/TempProject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,5 +224,29 @@ TEST(WebSnapshotter, react_falls_back_to_the_system_packages_but_babel_does_not)
     // Debian's Babel is built for Node and fails in a page: never taken from there.
     EXPECT_FALSE(site.exists(QStringLiteral("vendor/babel.min.js")));
     EXPECT_FALSE(site.exists(QStringLiteral("vendor/react-dom.production.min.js")));
+}
+} // namespace
+
+namespace {
+TEST(WebSnapshotter, pages_render_with_the_vendor_libraries)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/nodejs/react-dom/umd/react-dom.production.min.js"))
+        || !QFile::exists(QStringLiteral(VANTLE_TEST_SOURCE_DIR "/resources/WebVendor/babel.min.js")))
+        GTEST_SKIP() << "vendor libraries missing: run scripts/install-deps.sh";
+    TempProject project;
+    project.write(QStringLiteral("app.html"),
+                  "<html><head><meta charset=\"utf-8\"></head><body><div id=\"root\"></div>"
+                  "<script src=\"vendor/react.production.min.js\"></script>"
+                  "<script src=\"vendor/react-dom.production.min.js\"></script>"
+                  "<script src=\"vendor/babel.min.js\"></script>"
+                  "<script type=\"text/babel\">ReactDOM.createRoot(document.getElementById('root')).render(<b>Hello {1 + 1}</b>);</script>"
+                  "</body></html>");
+    Outcome outcome;
+    auto snapshotter = snap(project, QStringLiteral("app.html"), QStringLiteral("document.getElementById('root').textContent"), outcome);
+    ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
+    ASSERT_TRUE(outcome.result.ok);
+    EXPECT_EQ(json(outcome.result.payload).value(QStringLiteral("value")).toString(), QStringLiteral("Hello 2"))
+        << outcome.result.payload.toStdString();
+    EXPECT_TRUE(project.exists(QStringLiteral("vendor/babel.min.js")));
 }
 } // namespace

@@ -1,0 +1,79 @@
+#include "conversation-screen/HeaderBar.h"
+
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "render/SymbolIcons.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+HeaderBar::HeaderBar(TerminalViewModel &vm, QWidget *parent)
+    : QWidget(parent)
+    , m_vm(vm)
+    , m_history(new QToolButton(this))
+    , m_help(new QToolButton(this))
+    , m_newChat(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("headerBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(14);
+    m_history->setObjectName(QStringLiteral("historyButton"));
+    m_history->setText(tr("History"));
+    m_help->setObjectName(QStringLiteral("helpButton"));
+    m_help->setAccessibleName(tr("Help"));
+    m_help->setToolTip(tr("Help"));
+    m_newChat->setObjectName(QStringLiteral("newChatButton"));
+    m_newChat->setText(tr("New chat"));
+    for (QToolButton *button : {m_history, m_help, m_newChat}) {
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolButtonStyle(button == m_help ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    }
+    m_newChat->setGraphicsEffect(new QGraphicsOpacityEffect(m_newChat));
+    row->addWidget(m_history);
+    row->addStretch(1);
+    row->addWidget(m_help);
+    row->addWidget(m_newChat);
+
+    connect(m_history, &QToolButton::clicked, this, &HeaderBar::historyRequested);
+    connect(m_help, &QToolButton::clicked, this, &HeaderBar::helpRequested);
+    connect(m_newChat, &QToolButton::clicked, this, [this] { m_vm.newConversation(); });
+    connect(&ConversationStore::shared(), &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
+    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &HeaderBar::sync);
+    connect(&m_vm, &TerminalViewModel::linesChanged, this, &HeaderBar::sync);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
+    restyle();
+    sync();
+}
+
+void HeaderBar::sync()
+{
+    m_history->setVisible(!ConversationStore::shared().conversations().isEmpty());
+    const bool enabled = !m_vm.isRunning() && !m_vm.lines().isEmpty();
+    m_newChat->setEnabled(enabled);
+    static_cast<QGraphicsOpacityEffect *>(m_newChat->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.35);
+}
+
+void HeaderBar::restyle()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    const QColor accent = Color::fromHex(palette.accent);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    caption.setWeight(QFont::DemiBold);
+    for (QToolButton *button : {m_history, m_newChat})
+        button->setFont(caption);
+    m_history->setIcon(SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), accent, 14));
+    m_newChat->setIcon(SymbolIcons::icon(QStringLiteral("square.and.pencil"), accent, 14));
+    m_help->setIcon(SymbolIcons::icon(QStringLiteral("questionmark.circle"), accent, 16));
+    m_help->setIconSize(QSize(16, 16));
+    QColor divider = Color::fromHex(palette.border);
+    setStyleSheet(QStringLiteral("#headerBar { background: %1; border-bottom: 1px solid %2; } QToolButton { color: %3; border: none; }")
+                      .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(divider), Color::hexString(accent)));
+}

@@ -1,0 +1,63 @@
+#include "conversation-screen/QueuedNotesTray.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "render/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, QWidget *parent)
+    : QWidget(parent)
+    , m_vm(vm)
+    , m_icon(new QLabel(this))
+    , m_label(new QLabel(this))
+    , m_clear(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("queuedNotesTray"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    row->addWidget(m_icon);
+    m_label->setObjectName(QStringLiteral("queuedNotesText"));
+    row->addWidget(m_label);
+    row->addStretch(1);
+    m_clear->setObjectName(QStringLiteral("clearQueuedNotes"));
+    m_clear->setText(tr("Clear"));
+    m_clear->setAutoRaise(true);
+    m_clear->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_clear);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_vm.clearInbox(); });
+    connect(&m_vm, &TerminalViewModel::queuedMessagesChanged, this, &QueuedNotesTray::sync);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &QueuedNotesTray::restyle);
+    restyle();
+    sync();
+}
+
+QString QueuedNotesTray::text(qsizetype count)
+{
+    if (count == 1)
+        return QStringLiteral("1 message waiting — the agent reads it at its next step");
+    return QStringLiteral("%1 messages waiting for the agent").arg(count);
+}
+
+void QueuedNotesTray::sync()
+{
+    const qsizetype count = m_vm.queuedMessages().size();
+    m_label->setText(text(count));
+    setVisible(count > 0);
+}
+
+void QueuedNotesTray::restyle()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    QColor tint = Color::fromHex(palette.accent);
+    tint.setAlphaF(0.85);
+    setStyleSheet(QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
+                      .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.accent))));
+    m_label->setFont(ThemeStore::shared().font(0.8));
+    m_icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("tray.full"), tint, 13, devicePixelRatioF()));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class TerminalViewModel;
+
+// Above the composer while notes wait for the running agent: how many, and
+// Clear to drop them.
+class QueuedNotesTray : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QueuedNotesTray(TerminalViewModel &vm, QWidget *parent = nullptr);
+
+    static QString text(qsizetype count);
+    QLabel *label() const { return m_label; }
+    QToolButton *clearButton() const { return m_clear; }
+
+private:
+    void sync();
+    void restyle();
+
+    TerminalViewModel &m_vm;
+    QLabel *m_icon;
+    QLabel *m_label;
+    QToolButton *m_clear;
+};

@@ -1,0 +1,477 @@
+#include "conversation-screen/TranscriptList.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "core/Color.h"
+#include "core/ProjectFiles.h"
+#include "core/ThemeStore.h"
+#include "render/HTMLCard.h"
+#include "render/SymbolIcons.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int FollowWindowMs = 1500;
+
+QColor colorOf(const QString &hex, double opacity = 1.0)
+{
+    QColor color = Color::fromHex(hex);
+    color.setAlphaF(opacity);
+    return color;
+}
+
+QString cssColor(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+QColor lineColor(TerminalLine::Style style, const Palette &palette)
+{
+    switch (style) {
+    case TerminalLine::Style::info:
+        return Color::fromHex(palette.info);
+    case TerminalLine::Style::error:
+        return Color::fromHex(palette.error);
+    default:
+        return Color::fromHex(palette.plain);
+    }
+}
+
+// Pictures are read once and kept, so scrolling back does not decode again.
+QPixmap cachedImage(const QUrl &url)
+{
+    const QString key = QStringLiteral("transcript:") + url.toString();
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    QImageReader reader(url.toLocalFile());
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+// A picture scaled to the row's width, at most 360 high.
+class ImageView : public QWidget
+{
+public:
+    ImageView(QPixmap pixmap, QWidget *parent)
+        : QWidget(parent)
+        , m_pixmap(std::move(pixmap))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(heightFor(400));
+    }
+    int heightFor(int width) const
+    {
+        if (m_pixmap.isNull() || m_pixmap.width() == 0)
+            return 0;
+        return std::min(360, int(std::ceil(double(m_pixmap.height()) * double(width) / m_pixmap.width())));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int wanted = heightFor(width());
+        if (wanted != height())
+            setFixedHeight(wanted);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSizeF size = m_pixmap.size();
+        size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
+        const QRectF target(0, 0, size.width(), size.height());
+        QPainterPath clip;
+        clip.addRoundedRect(target, 12, 12);
+        painter.setClipPath(clip);
+        painter.drawPixmap(target, m_pixmap, m_pixmap.rect());
+        painter.setClipping(false);
+        painter.setPen(QPen(colorOf(ThemeStore::shared().palette().accent, 0.25), 1));
+        painter.drawPath(clip);
+    }
+
+private:
+    QPixmap m_pixmap;
+};
+
+class SpeechTailShape : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(TranscriptList::speechTail(QRectF(rect())), Color::fromHex(ThemeStore::shared().palette().surface));
+    }
+};
+} // namespace
+
+TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWidget *parent)
+    : QWidget(parent)
+    , m_vm(vm)
+    , m_handlers(std::move(handlers))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
+    , m_rowsLayout(new QVBoxLayout(m_content))
+    , m_notice(new QLabel(m_content))
+{
+    setObjectName(QStringLiteral("transcript"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    m_scroll->setObjectName(QStringLiteral("transcriptScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setObjectName(QStringLiteral("transcriptContent"));
+    m_scroll->setWidget(m_content);
+    m_rowsLayout->setContentsMargins(0, 8, 0, 8);
+    m_rowsLayout->setSpacing(2);
+    m_notice->setObjectName(QStringLiteral("hiddenLinesNotice"));
+    m_notice->setContentsMargins(8, 4, 8, 4);
+    m_notice->hide();
+    m_rowsLayout->addWidget(m_notice);
+    m_rowsLayout->addStretch(1);
+    m_scroll->viewport()->installEventFilter(this);
+
+    m_jumpColumn = new QWidget(this);
+    auto *jumpLayout = new QVBoxLayout(m_jumpColumn);
+    jumpLayout->setContentsMargins(0, 0, 0, 0);
+    jumpLayout->setSpacing(8);
+    const auto makeJump = [this, jumpLayout](const QString &name, const QString &label) {
+        auto *button = new QToolButton(m_jumpColumn);
+        button->setObjectName(name);
+        button->setAccessibleName(label);
+        button->setToolTip(label);
+        button->setFixedSize(34, 34);
+        button->setIconSize(QSize(14, 14));
+        button->setCursor(Qt::PointingHandCursor);
+        jumpLayout->addWidget(button);
+        return button;
+    };
+    m_jumpStart = makeJump(QStringLiteral("jumpToStart"), tr("Jump to start"));
+    m_jumpLatest = makeJump(QStringLiteral("jumpToLatest"), tr("Jump to latest"));
+    connect(m_jumpStart, &QToolButton::clicked, this, &TranscriptList::jumpToStart);
+    connect(m_jumpLatest, &QToolButton::clicked, this, &TranscriptList::jumpToLatest);
+
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_followClock.isValid() && m_followClock.elapsed() < FollowWindowMs)
+            m_scroll->verticalScrollBar()->setValue(max);
+    });
+    connect(&m_vm, &TerminalViewModel::linesChanged, this, &TranscriptList::rebuild);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+        restyle();
+        // Text rows take their colours and font when made: make them again.
+        for (auto it = m_rows.begin(); it != m_rows.end();) {
+            if (it->kind == RowKind::card) {
+                ++it;
+                continue;
+            }
+            it->widget->deleteLater();
+            it = m_rows.erase(it);
+        }
+        rebuild();
+    });
+    restyle();
+    m_lastCount = m_vm.lines().size();
+    rebuild();
+}
+
+QSet<QUuid> TranscriptList::liveCardIDs(const QList<TerminalLine> &lines)
+{
+    QSet<QUuid> ids;
+    for (qsizetype i = lines.size() - 1; i >= 0 && ids.size() < LiveCardLimit; --i) {
+        if (lines[i].html)
+            ids.insert(lines[i].id);
+    }
+    return ids;
+}
+
+TranscriptList::RowKind TranscriptList::kindOf(const TerminalLine &line, const QSet<QUuid> &liveCards)
+{
+    if (line.imageURL)
+        return RowKind::image;
+    if (line.html && liveCards.contains(line.id))
+        return RowKind::card;
+    if (line.style == TerminalLine::Style::prompt)
+        return RowKind::prompt;
+    return RowKind::text;
+}
+
+QString TranscriptList::hiddenNoticeText(int hidden)
+{
+    return QStringLiteral("… %1 earlier line%2 not shown").arg(hidden).arg(hidden == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString TranscriptList::bubbleText(const QString &text)
+{
+    return text.startsWith(QLatin1String("$ ")) ? text.mid(2) : text;
+}
+
+QPainterPath TranscriptList::speechTail(const QRectF &rect)
+{
+    QPainterPath path;
+    path.moveTo(rect.right(), rect.top());
+    path.lineTo(rect.left(), rect.top() + 0.45 * rect.height());
+    path.lineTo(rect.right(), rect.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+bool TranscriptList::jumpButtonsShown() const
+{
+    return !m_jumpColumn->isHidden();
+}
+
+QWidget *TranscriptList::rowFor(const QUuid &id) const
+{
+    const auto found = m_rows.constFind(id);
+    return found == m_rows.constEnd() ? nullptr : found->widget;
+}
+
+std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &id) const
+{
+    const auto found = m_rows.constFind(id);
+    if (found == m_rows.constEnd())
+        return std::nullopt;
+    return found->kind;
+}
+
+void TranscriptList::rebuild()
+{
+    const QList<TerminalLine> lines = m_vm.lines();
+    const QSet<QUuid> liveCards = liveCardIDs(lines);
+    const qsizetype count = lines.size();
+    const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
+
+    QHash<QUuid, Row> kept;
+    QList<QWidget *> order;
+    for (qsizetype i = hidden; i < count; ++i) {
+        const TerminalLine &line = lines[i];
+        const RowKind kind = kindOf(line, liveCards);
+        auto existing = m_rows.find(line.id);
+        if (existing != m_rows.end() && existing->kind == kind) {
+            kept.insert(line.id, *existing);
+            m_rows.erase(existing);
+        } else {
+            kept.insert(line.id, Row{kind, makeRow(line, kind)});
+        }
+        order.append(kept.value(line.id).widget);
+    }
+    for (const Row &gone : std::as_const(m_rows))
+        gone.widget->deleteLater();
+    m_rows = kept;
+
+    // Lay the rows out again in model order, between the notice and the stretch.
+    for (QWidget *row : order)
+        m_rowsLayout->removeWidget(row);
+    int at = 1;
+    for (QWidget *row : order)
+        m_rowsLayout->insertWidget(at++, row);
+
+    m_notice->setVisible(hidden > 0);
+    if (hidden > 0)
+        m_notice->setText(hiddenNoticeText(int(hidden)));
+    m_jumpColumn->setVisible(count >= JumpButtonsMinLines);
+    placeJumpButtons();
+
+    // Follow the newest line when the count changes (not on first display).
+    if (count != m_lastCount && count > 0) {
+        m_followClock.start();
+        QTimer::singleShot(0, this, [this] { scrollToBottom(100); });
+    }
+    m_lastCount = count;
+}
+
+QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind)
+{
+    QWidget *row = nullptr;
+    switch (kind) {
+    case RowKind::image:
+        row = makeImageRow(line);
+        break;
+    case RowKind::card:
+        row = makeCardRow(line);
+        break;
+    case RowKind::prompt:
+        row = makePromptRow(line);
+        break;
+    case RowKind::text:
+        row = makeTextRow(line);
+        break;
+    }
+    row->setProperty("lineId", line.id.toString());
+    return row;
+}
+
+QWidget *TranscriptList::makeTextRow(const TerminalLine &line)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    auto *label = new QLabel(line.text, m_content);
+    label->setObjectName(QStringLiteral("textRow"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setContentsMargins(8, 0, 8, 0);
+    label->setFont(ThemeStore::shared().font(1.0));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(lineColor(line.style, palette))));
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+
+QWidget *TranscriptList::makePromptRow(const TerminalLine &line)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    auto *row = new QWidget(m_content);
+    row->setObjectName(QStringLiteral("promptRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(0);
+    layout->addSpacing(40);
+    layout->addStretch(1);
+    // The user's photo and the tail come with account photos; without one the bubble stands alone.
+    auto *bubble = new QLabel(bubbleText(line.text), row);
+    bubble->setObjectName(QStringLiteral("promptBubble"));
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setWordWrap(true);
+    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->setFont(ThemeStore::shared().font(1.0));
+    bubble->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 8px 12px; }")
+                              .arg(Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
+    // A wrapping label asks for a narrow width; short prompts stay on one line.
+    const QFontMetrics metrics(bubble->font());
+    int widest = 0;
+    for (const QString &part : bubble->text().split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(part));
+    if (widest + 30 <= 560)
+        bubble->setWordWrap(false);
+    else
+        bubble->setMinimumWidth(560);
+    layout->addWidget(bubble, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    auto *row = new QWidget(m_content);
+    row->setObjectName(QStringLiteral("imageRow"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
+    const QUrl url = *line.imageURL;
+    const QPixmap picture = cachedImage(url);
+    if (picture.isNull()) {
+        auto *failure = new QLabel(QStringLiteral("🖼 ") + url.fileName() + QStringLiteral(" — couldn't load"), row);
+        failure->setObjectName(QStringLiteral("imageFailure"));
+        failure->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        layout->addWidget(failure);
+    } else {
+        layout->addWidget(new ImageView(picture, row));
+    }
+    auto *caption = new QLabel(QStringLiteral("🖼 ") + projectRelativePath(url), row);
+    caption->setObjectName(QStringLiteral("imageCaption"));
+    caption->setFont(ThemeStore::shared().font(0.8));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colorOf(palette.accent, 0.7))));
+    layout->addWidget(caption);
+    return row;
+}
+
+QWidget *TranscriptList::makeCardRow(const TerminalLine &line)
+{
+    auto *row = new QWidget(m_content);
+    row->setObjectName(QStringLiteral("cardRow"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(2);
+    auto *card = new HTMLCard(*line.html, CardMaxHeight, true,
+                              {m_handlers.onCommand, m_handlers.onFill, m_handlers.onAction}, row);
+    layout->addWidget(card);
+    return row;
+}
+
+void TranscriptList::restyle()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    m_notice->setFont(ThemeStore::shared().font(0.8));
+    m_notice->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    m_content->setStyleSheet(QStringLiteral("#transcriptContent { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                                .arg(cssColor(colorOf(palette.plain, 0.25))));
+    const QString buttonStyle = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }")
+                                    .arg(cssColor(colorOf(palette.surface, 0.92)), cssColor(colorOf(palette.accent, 0.3)));
+    m_jumpStart->setStyleSheet(buttonStyle);
+    m_jumpLatest->setStyleSheet(buttonStyle);
+    m_jumpStart->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.to.line"), colorOf(palette.accent, 0.9), 14));
+    m_jumpLatest->setIcon(SymbolIcons::icon(QStringLiteral("arrow.down.to.line"), colorOf(palette.accent, 0.9), 14));
+}
+
+void TranscriptList::placeJumpButtons()
+{
+    m_jumpColumn->adjustSize();
+    const int scrollBar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
+    m_jumpColumn->move(width() - m_jumpColumn->width() - 8 - scrollBar, height() - m_jumpColumn->height() - 10);
+    m_jumpColumn->raise();
+}
+
+void TranscriptList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeJumpButtons();
+}
+
+bool TranscriptList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::MouseButtonPress)
+        emit tapped();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TranscriptList::scrollToBottom(int durationMs)
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(bar->maximum());
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TranscriptList::jumpToStart()
+{
+    m_followClock.invalidate();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TranscriptList::jumpToLatest()
+{
+    scrollToBottom(250);
+}

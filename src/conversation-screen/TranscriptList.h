@@ -1,0 +1,105 @@
+#pragma once
+
+#include "conversation-model/TerminalLine.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPainterPath>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class TerminalViewModel;
+
+// The scrolling transcript: one row per line of the model, its form chosen by
+// the line's kind (image, live card, prompt bubble, coloured text). Only the
+// newest 400 lines get rows and only the newest 20 HTML lines become cards.
+// It follows the newest line when the count changes, and offers jump buttons
+// from 7 lines on. It reads the model and writes nothing to it.
+class TranscriptList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TranscriptWindow = 400;
+    static constexpr int LiveCardLimit = 20;
+    static constexpr int JumpButtonsMinLines = 7;
+    static constexpr double CardMaxHeight = 620;
+
+    enum class RowKind { image, card, prompt, text };
+
+    struct CardHandlers
+    {
+        std::function<void(const QString &)> onCommand;
+        std::function<void(const QString &)> onFill;
+        std::function<void(const QString &)> onAction;
+    };
+
+    TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWidget *parent = nullptr);
+
+    static QSet<QUuid> liveCardIDs(const QList<TerminalLine> &lines);
+    static RowKind kindOf(const TerminalLine &line, const QSet<QUuid> &liveCards);
+    // "… N earlier line(s) not shown"
+    static QString hiddenNoticeText(int hidden);
+    // The prompt bubble's text: without a leading "$ ".
+    static QString bubbleText(const QString &text);
+    // The tail beside the user's photo: a triangle pointing left.
+    static QPainterPath speechTail(const QRectF &rect);
+
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QLabel *hiddenNotice() const { return m_notice; }
+    QToolButton *jumpToStartButton() const { return m_jumpStart; }
+    QToolButton *jumpToLatestButton() const { return m_jumpLatest; }
+    bool jumpButtonsShown() const;
+    // The row of a line, when it has one.
+    QWidget *rowFor(const QUuid &id) const;
+    std::optional<RowKind> rowKindFor(const QUuid &id) const;
+    int rowCount() const { return m_rows.size(); }
+
+    void jumpToStart();
+    void jumpToLatest();
+
+signals:
+    // The user tapped the transcript (the composer gives up its focus).
+    void tapped();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Row
+    {
+        RowKind kind;
+        QWidget *widget;
+    };
+
+    void rebuild();
+    QWidget *makeRow(const TerminalLine &line, RowKind kind);
+    QWidget *makeTextRow(const TerminalLine &line);
+    QWidget *makePromptRow(const TerminalLine &line);
+    QWidget *makeImageRow(const TerminalLine &line);
+    QWidget *makeCardRow(const TerminalLine &line);
+    void restyle();
+    void placeJumpButtons();
+    void scrollToBottom(int durationMs);
+
+    TerminalViewModel &m_vm;
+    CardHandlers m_handlers;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    QVBoxLayout *m_rowsLayout;
+    QLabel *m_notice;
+    QWidget *m_jumpColumn;
+    QToolButton *m_jumpStart;
+    QToolButton *m_jumpLatest;
+    QHash<QUuid, Row> m_rows;
+    qsizetype m_lastCount = 0;
+    QElapsedTimer m_followClock; // rows that grow right after new lines keep the newest in view
+};

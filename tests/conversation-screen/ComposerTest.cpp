@@ -1,0 +1,194 @@
+#include "ScreenFixture.h"
+
+#include "conversation-model/ConversationStore.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/HeaderBar.h"
+#include "conversation-screen/QueuedNotesTray.h"
+#include "conversation-screen/SlashSpec.h"
+#include "conversation-screen/TerminalView.h"
+#include "core/AppRouter.h"
+#include "render/FullScreenHTML.h"
+#include "support/QtPrinters.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+class ComposerTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        model = settableModel(script, log);
+    }
+    RecordingDispatcher::Script script;
+    std::unique_ptr<SettableModel> model;
+};
+
+TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
+{
+    EXPECT_EQ(SlashSpec::builtIns().size(), 20);
+    EXPECT_EQ(SlashSpec::matches(QStringLiteral("/")).size(), 20);
+    EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/build x")).isEmpty());
+    EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/zz")).isEmpty());
+    EXPECT_TRUE(SlashSpec::matches(QStringLiteral("build")).isEmpty());
+    ASSERT_EQ(SlashSpec::matches(QStringLiteral("/p")).size(), 4); // pipeline, project_usage_report, plugins, plugin
+    EXPECT_EQ(SlashSpec::matches(QStringLiteral("/p")).first().name, QStringLiteral("pipeline"));
+
+    Composer composer(*model);
+    composer.show();
+    QTest::keyClicks(composer.inputField(), QStringLiteral("/BU"));
+    EXPECT_EQ(model->inputText(), QStringLiteral("/BU"));
+    ASSERT_TRUE(composer.slashMenu()->isVisible());
+    ASSERT_EQ(composer.slashMenu()->count(), 1);
+    EXPECT_TRUE(composer.slashMenu()->item(0)->text().startsWith(QLatin1String("/build")));
+
+    QTest::mouseClick(composer.slashMenu()->viewport(), Qt::LeftButton, {},
+                      composer.slashMenu()->visualItemRect(composer.slashMenu()->item(0)).center());
+    EXPECT_EQ(model->inputText(), QStringLiteral("/build "));
+    EXPECT_EQ(composer.inputField()->text(), QStringLiteral("/build "));
+    EXPECT_FALSE(composer.slashMenu()->isVisible());
+}
+
+TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
+{
+    Composer composer(*model);
+    composer.show();
+    EXPECT_FALSE(composer.ghostRow()->isVisible());
+    model->setInputText(QStringLiteral("please add a"));
+    model->setGhostText(QStringLiteral(" login page"));
+    ASSERT_TRUE(composer.ghostRow()->isVisible());
+    EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
+    QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
+    EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
+    EXPECT_EQ(composer.inputField()->text(), QStringLiteral("please add a login page"));
+}
+
+TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_open)
+{
+    Composer composer(*model);
+    composer.show();
+    EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Message VantleAgent…"));
+    EXPECT_TRUE(composer.sendButton()->isEnabled());
+    model->setRunning(true);
+    EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Send a note to the running agent…"));
+    for (QToolButton *button : {composer.sendButton(), composer.attachButton(), composer.photoButton(), composer.expandButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(composer.inputField()->isEnabled());
+    model->setRunning(false);
+    EXPECT_TRUE(composer.sendButton()->isEnabled());
+}
+
+TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
+{
+    Composer composer(*model);
+    composer.show();
+    QImage big(3000, 1000, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    composer.attachPicture(png);
+    composer.attachPicture(png);
+    composer.attachPicture("not a picture");
+    ASSERT_EQ(model->imageAttachments().size(), 3);
+    const ImageAttachment first = model->imageAttachments().first();
+    EXPECT_EQ(first.name, QStringLiteral("image"));
+    EXPECT_EQ(first.mediaType, QStringLiteral("image/jpeg"));
+    const QImage thumbnail = QImage::fromData(QByteArray::fromBase64(first.base64.toLatin1()));
+    EXPECT_EQ(thumbnail.width(), 1568);
+    EXPECT_NEAR(thumbnail.height(), 523, 1);
+    EXPECT_EQ(model->imageAttachments().last().mediaType, QStringLiteral("image/png"));
+    EXPECT_TRUE(composer.imageStrip()->isVisible());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // chips of earlier states
+    const auto chips = composer.imageStrip()->findChildren<QToolButton *>(QStringLiteral("imageChip"));
+    ASSERT_EQ(chips.size(), 3);
+    chips[0]->click();
+    ASSERT_EQ(model->imageAttachments().size(), 2);
+    EXPECT_NE(model->imageAttachments().first().id, first.id);
+}
+
+TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
+{
+    EXPECT_EQ(QueuedNotesTray::text(1), QStringLiteral("1 message waiting — the agent reads it at its next step"));
+    EXPECT_EQ(QueuedNotesTray::text(2), QStringLiteral("2 messages waiting for the agent"));
+    QWidget host;
+    auto &tray = *new QueuedNotesTray(*model, &host);
+    host.show();
+    EXPECT_FALSE(tray.isVisible());
+    model->setQueuedMessages({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(tray.isVisible());
+    EXPECT_EQ(tray.label()->text(), QStringLiteral("2 messages waiting for the agent"));
+    project.write(QStringLiteral(".vantle/inbox.json"), R"({"messages":["a","b"]})");
+    tray.clearButton()->click();
+    EXPECT_FALSE(tray.isVisible());
+    EXPECT_TRUE(model->queuedMessages().isEmpty());
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
+}
+
+TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
+{
+    TerminalView view(model.get());
+    view.show();
+    HeaderBar *header = view.headerBar();
+    EXPECT_FALSE(header->historyButton()->isVisible());
+    EXPECT_FALSE(header->newChatButton()->isEnabled()); // empty transcript
+
+    model->setLines({TerminalLine::make(QStringLiteral("$ hello there"), TerminalLine::Style::prompt),
+                     TerminalLine::make(QStringLiteral("hi"), TerminalLine::Style::plain)});
+    EXPECT_TRUE(header->newChatButton()->isEnabled());
+    model->setRunning(true);
+    EXPECT_FALSE(header->newChatButton()->isEnabled());
+    model->setRunning(false);
+
+    header->newChatButton()->click();
+    EXPECT_TRUE(model->lines().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return header->historyButton()->isVisible(); }, 3000));
+}
+
+TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes)
+{
+    script.answers = {QStringLiteral("@@HTML@@<html><head></head><body><h1>Help page</h1></body></html>")};
+    TerminalView view(model.get());
+    view.resize(800, 600);
+    view.show();
+    view.headerBar()->helpButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.showHelp(); }, 5000));
+    EXPECT_EQ(script.ran, QStringList{QStringLiteral("help")});
+    EXPECT_EQ(view.helpOverlay()->html(), QStringLiteral("<html><head></head><body><h1>Help page</h1></body></html>"));
+    EXPECT_EQ(view.helpOverlay()->geometry(), view.rect());
+    view.helpOverlay()->closeViewer();
+    EXPECT_FALSE(view.showHelp());
+}
+
+TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
+{
+    script.answers = {QStringLiteral("ok")};
+    script.agentRan = false;
+    AppRouter::shared().setPendingCommand(QStringLiteral("ls"));
+    TerminalView view(model.get()); // a command waiting before the screen exists runs
+    EXPECT_FALSE(AppRouter::shared().pendingCommand());
+    ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
+
+    model->setRunning(true);
+    AppRouter::shared().setPendingCommand(QStringLiteral("pwd"));
+    EXPECT_FALSE(AppRouter::shared().pendingCommand());
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(script.ran.contains(QStringLiteral("pwd")));
+    model->setRunning(false);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "ScreenFixture.h"
+
+#include "conversation-model/AgentTurnSupport.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/QueuedNotesTray.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TranscriptList.h"
+#include "render/HTMLCard.h"
+#include "render/StreamingText.h"
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+const QString RecordSep(QChar(0x1E));
+
+class TerminalViewTest : public AgentTurnFixture
+{
+};
+
+TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      steps({write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name."),
+                             sleepMs(300),
+                             write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name.\nAdding it now."),
+                             waitFor(".vantle/go.flag"),
+                             print(RecordSep + "Updated app.py" + RecordSep
+                                   + "@@HTML@@<!doctype html><html><head></head><body style=\"margin:0\"><div style=\"padding:12px\">"
+                                     "<h3 style=\"margin:0;color:var(--accent)\">Done</h3><p style=\"margin:4px 0 0\">1 file changed</p>"
+                                     "</div><script>window.webkit.messageHandlers.resize.postMessage(document.body.scrollHeight)</script>"
+                                     "</body></html>")}));
+    TerminalViewModel &vm = makeModel();
+    TerminalView view(&vm);
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QLineEdit *field = view.composer()->inputField();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    saveShot(view, QStringLiteral("screen-idle"));
+
+    QTest::keyClicks(field, QStringLiteral("agent greet by name"));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    // The echo is a prompt bubble.
+    ASSERT_FALSE(vm.lines().isEmpty());
+    const TerminalLine echo = vm.lines().first();
+    EXPECT_EQ(echo.text, QStringLiteral("$ agent greet by name"));
+    ASSERT_EQ(view.transcript()->rowKindFor(echo.id), TranscriptList::RowKind::prompt);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(view.composer()->sendButton()->isEnabled());
+
+    // The live run shows the streamed reply, revealed by the streaming text.
+    ASSERT_TRUE(waitUntil([&] { return view.liveReplyBox()->isVisible()
+                                       && view.liveReplyText()->visibleText().contains(QStringLiteral("Adding it now.")); },
+                          15000))
+        << view.liveReplyText()->visibleText().toStdString();
+
+    // A note typed during the run is queued and shown in the tray.
+    QTest::keyClicks(field, QStringLiteral("use the full name"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view.queuedNotesTray()->isVisible(); }, 3000));
+    EXPECT_EQ(view.queuedNotesTray()->label()->text(), QStringLiteral("1 message waiting — the agent reads it at its next step"));
+    saveShot(view, QStringLiteral("screen-mid-run"));
+
+    project.write(QStringLiteral(".vantle/go.flag"), "");
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 20000));
+    EXPECT_FALSE(view.liveReplyBox()->isVisible());
+    EXPECT_FALSE(view.queuedNotesTray()->isVisible());
+    EXPECT_TRUE(view.composer()->sendButton()->isEnabled());
+
+    const TerminalLine card = vm.lines().last();
+    ASSERT_TRUE(card.html);
+    ASSERT_EQ(view.transcript()->rowKindFor(card.id), TranscriptList::RowKind::card);
+    auto *htmlCard = view.transcript()->rowFor(card.id)->findChild<HTMLCard *>();
+    ASSERT_NE(htmlCard, nullptr);
+    EXPECT_TRUE(htmlCard->flush());
+    ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 15000));
+    waitUntil([] { return false; }, 500);
+    saveShot(view, QStringLiteral("screen-after-reply"));
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "ScreenFixture.h"
+
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TranscriptList.h"
+#include "render/HTMLCard.h"
+#include "support/QtPrinters.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+QList<TerminalLine> textLines(int count)
+{
+    QList<TerminalLine> lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(TerminalLine::make(QStringLiteral("line %1").arg(i), TerminalLine::Style::plain));
+    return lines;
+}
+
+class TranscriptTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        model = settableModel(script, log);
+    }
+    RecordingDispatcher::Script script;
+    std::unique_ptr<SettableModel> model;
+};
+
+TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
+{
+    project.write(QStringLiteral("shots/pic.png"), QByteArray());
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.save(project.filePath(QStringLiteral("shots/pic.png")));
+    const QUrl image = QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/pic.png")));
+    const QUrl missing = QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/gone.png")));
+    QList<TerminalLine> lines{
+        TerminalLine::make(QStringLiteral("$ fix it"), TerminalLine::Style::prompt),
+        TerminalLine::make(QStringLiteral("$no blank"), TerminalLine::Style::prompt),
+        TerminalLine::make(QStringLiteral("working"), TerminalLine::Style::info),
+        TerminalLine::make(QStringLiteral("failed"), TerminalLine::Style::error),
+        TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain, QStringLiteral("<p>Result</p>")),
+        TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, QStringLiteral("<p>also html</p>"), image),
+        TerminalLine::make(QStringLiteral("gone"), TerminalLine::Style::plain, std::nullopt, missing),
+    };
+    model->setLines(lines);
+    TerminalView view(model.get());
+    view.resize(800, 700);
+    view.show();
+    TranscriptList *list = view.transcript();
+
+    using K = TranscriptList::RowKind;
+    EXPECT_EQ(list->rowKindFor(lines[0].id), K::prompt);
+    EXPECT_EQ(list->rowFor(lines[0].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(), QStringLiteral("fix it"));
+    EXPECT_EQ(list->rowFor(lines[1].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(), QStringLiteral("$no blank"));
+    EXPECT_EQ(list->rowKindFor(lines[2].id), K::text);
+    EXPECT_EQ(list->rowKindFor(lines[4].id), K::card);
+    EXPECT_NE(list->rowFor(lines[4].id)->findChild<HTMLCard *>(), nullptr);
+    EXPECT_EQ(list->rowKindFor(lines[5].id), K::image); // an image wins over HTML
+    EXPECT_EQ(list->rowFor(lines[5].id)->findChild<QLabel *>(QStringLiteral("imageCaption"))->text(), QStringLiteral("🖼 shots/pic.png"));
+    auto *failure = list->rowFor(lines[6].id)->findChild<QLabel *>(QStringLiteral("imageFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), QStringLiteral("🖼 gone.png — couldn't load"));
+    EXPECT_TRUE(list->jumpButtonsShown()); // 7 lines
+    saveShot(view, QStringLiteral("screen-kinds"));
+}
+
+TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_rest)
+{
+    struct Case
+    {
+        int count;
+        bool notice;
+        const char *text;
+    };
+    for (const Case &c : {Case{400, false, ""}, Case{401, true, "… 1 earlier line not shown"}, Case{402, true, "… 2 earlier lines not shown"}}) {
+        SCOPED_TRACE(c.count);
+        const QList<TerminalLine> lines = textLines(c.count);
+        model->setLines(lines);
+        TranscriptList list(*model, {});
+        EXPECT_EQ(list.rowCount(), 400);
+        EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
+        if (c.notice)
+            EXPECT_EQ(list.hiddenNotice()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(list.rowFor(lines.first().id) != nullptr, c.count == 400);
+        EXPECT_NE(list.rowFor(lines.last().id), nullptr);
+    }
+}
+
+TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
+{
+    QList<TerminalLine> lines;
+    for (int i = 0; i < 21; ++i)
+        lines.append(TerminalLine::make(QStringLiteral("card %1").arg(i), TerminalLine::Style::info, QStringLiteral("<p>%1</p>").arg(i)));
+    EXPECT_EQ(TranscriptList::liveCardIDs(lines).size(), 20);
+    EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
+    model->setLines(lines);
+    TranscriptList list(*model, {});
+    EXPECT_EQ(list.rowKindFor(lines.first().id), TranscriptList::RowKind::text);
+    EXPECT_EQ(static_cast<QLabel *>(list.rowFor(lines.first().id))->text(), QStringLiteral("card 0"));
+    EXPECT_EQ(list.rowKindFor(lines[1].id), TranscriptList::RowKind::card);
+}
+
+TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_lines)
+{
+    model->setLines(textLines(6));
+    TerminalView view(model.get());
+    view.resize(600, 400);
+    view.show();
+    TranscriptList *list = view.transcript();
+    EXPECT_FALSE(list->jumpButtonsShown());
+
+    QList<TerminalLine> lines = textLines(60);
+    model->setLines(lines);
+    EXPECT_TRUE(list->jumpButtonsShown());
+    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000)) << bar->value() << "/" << bar->maximum();
+
+    list->jumpToStartButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 3000));
+    list->jumpToLatestButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 3000));
+
+    // A clear does not scroll; the notice and buttons go.
+    model->setLines({});
+    EXPECT_FALSE(list->jumpButtonsShown());
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+TEST_F(TranscriptTest, a_tap_on_the_transcript_takes_the_focus_from_the_input)
+{
+    model->setLines(textLines(3));
+    TerminalView view(model.get());
+    view.resize(600, 400);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QLineEdit *field = view.composer()->inputField();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    QTest::mouseClick(view.transcript()->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(50, 300));
+    EXPECT_FALSE(field->hasFocus());
+}
+
+TEST(SpeechTail, points_left_from_its_right_edge)
+{
+    const QPainterPath tail = TranscriptList::speechTail(QRectF(0, 0, 7, 12));
+    ASSERT_EQ(tail.elementCount(), 4);
+    EXPECT_EQ(QPointF(tail.elementAt(0)), QPointF(7, 0));
+    EXPECT_EQ(QPointF(tail.elementAt(1)), QPointF(0, 5.4));
+    EXPECT_EQ(QPointF(tail.elementAt(2)), QPointF(7, 12));
+}
+
+} // namespace
