@@ -3,7 +3,15 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/PromptAttachment.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/ApprovalCard.h"
 #include "conversation-screen/Composer.h"
+#include "conversation-screen/FormWizard.h"
+#include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/LiveTextBox.h"
+#include "conversation-screen/QuestionCard.h"
+#include "conversation-screen/RunPill.h"
+#include "conversation-screen/TerminalViewState.h"
+#include "conversation-screen/TodoChecklist.h"
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
@@ -13,7 +21,6 @@
 #include "core/ThemeStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
-#include "render/StreamingText.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -40,6 +47,7 @@ QString css(QColor color, double opacity)
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
     : QWidget(parent)
     , m_vm(vm ? vm : new TerminalViewModel(this))
+    , m_state(new TerminalViewState(this))
 {
     setObjectName(QStringLiteral("terminalView"));
     setAttribute(Qt::WA_StyledBackground);
@@ -92,48 +100,55 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
 
 void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
 {
-    const ThemeStore &theme = ThemeStore::shared();
-    m_thinkingStrip = new QWidget(parent);
+    m_thinkingStrip = new LiveTextBox(LiveTextBox::Kind::reasoning, parent);
     m_thinkingStrip->setObjectName(QStringLiteral("thinkingStrip"));
-    m_thinkingStrip->setAttribute(Qt::WA_StyledBackground);
-    auto *thinking = new QVBoxLayout(m_thinkingStrip);
-    thinking->setContentsMargins(10, 6, 10, 6);
-    thinking->setSpacing(2);
-    auto *thinkingHeader = new QLabel(QStringLiteral("💭 Thinking…"), m_thinkingStrip);
-    thinkingHeader->setObjectName(QStringLiteral("thinkingHeader"));
-    thinking->addWidget(thinkingHeader);
-    m_thinkingText = new QLabel(m_thinkingStrip);
-    m_thinkingText->setObjectName(QStringLiteral("thinkingText"));
-    m_thinkingText->setWordWrap(true);
-    m_thinkingText->setTextFormat(Qt::PlainText);
-    m_thinkingText->setMaximumHeight(120);
-    m_thinkingText->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    thinking->addWidget(m_thinkingText);
     column->addWidget(m_thinkingStrip);
-
-    m_liveBox = new QWidget(parent);
+    m_liveBox = new LiveTextBox(LiveTextBox::Kind::reply, parent);
     m_liveBox->setObjectName(QStringLiteral("liveReplyBox"));
-    m_liveBox->setAttribute(Qt::WA_StyledBackground);
-    auto *live = new QVBoxLayout(m_liveBox);
-    live->setContentsMargins(10, 6, 10, 8);
-    auto *liveHeader = new QLabel(QStringLiteral("✍️ Replying…"), m_liveBox);
-    liveHeader->setObjectName(QStringLiteral("liveReplyHeader"));
-    live->addWidget(liveHeader);
-    m_liveText = new StreamingText(QString(), theme.font(1.0), Color::fromHex(theme.palette().plain), 1100, 0.3, m_liveBox);
-    m_liveText->setMaximumHeight(180);
-    live->addWidget(m_liveText);
     column->addWidget(m_liveBox);
+
+    m_requestHolder = new QWidget(parent);
+    auto *requests = new QVBoxLayout(m_requestHolder);
+    requests->setContentsMargins(0, 0, 0, 0);
+    requests->setSpacing(0);
+    column->addWidget(m_requestHolder);
 
     m_shimmerHolder = new QWidget(parent);
     auto *holder = new QVBoxLayout(m_shimmerHolder);
     holder->setContentsMargins(8, 4, 8, 4);
     column->addWidget(m_shimmerHolder);
 
+    m_todos = new TodoChecklist(*m_vm, *m_state, parent);
+    column->addWidget(m_todos);
+
+    // Over the whole screen: the expanded run panel, and the pill at the top.
+    m_liveOverlay = new QWidget(this);
+    m_liveOverlay->setObjectName(QStringLiteral("liveRunOverlay"));
+    m_liveOverlay->setAttribute(Qt::WA_StyledBackground);
+    auto *overlay = new QVBoxLayout(m_liveOverlay);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_liveOverlay);
+    overlay->addWidget(m_livePanel);
+    m_liveOverlay->hide();
+    m_pill = new RunPill(this);
+    m_pill->hide();
+    connect(m_pill, &QPushButton::clicked, this, [this] { m_state->setShowLiveActivity(true); });
+
     connect(m_vm, &TerminalViewModel::liveTextChanged, this, &TerminalView::syncLiveRegions);
     connect(m_vm, &TerminalViewModel::liveThinkingChanged, this, &TerminalView::syncLiveRegions);
     connect(m_vm, &TerminalViewModel::imageGenVerbChanged, this, &TerminalView::syncImagePlaceholder);
+    connect(m_vm, &TerminalViewModel::pendingApprovalChanged, this, &TerminalView::syncRequestCards);
+    connect(m_vm, &TerminalViewModel::pendingQuestionChanged, this, &TerminalView::syncRequestCards);
+    connect(m_vm, &TerminalViewModel::todosChanged, this, [this] { m_todos->setVisible(!m_vm->todos().isEmpty()); });
+    connect(m_vm, &TerminalViewModel::isStreamingRunChanged, this, &TerminalView::syncLiveOverlays);
+    connect(m_state, &TerminalViewState::showLiveActivityChanged, this, &TerminalView::syncLiveOverlays);
+    connect(m_state, &TerminalViewState::showingFormChanged, this, &TerminalView::openFormSheet);
+    m_state->followLiveRun(*m_vm);
+    m_todos->setVisible(!m_vm->todos().isEmpty());
     syncLiveRegions();
     syncImagePlaceholder();
+    syncRequestCards();
+    syncLiveOverlays();
 }
 
 void TerminalView::syncLiveRegions()
@@ -141,9 +156,77 @@ void TerminalView::syncLiveRegions()
     const QString live = m_vm->liveText();
     const QString thought = m_vm->liveThinking();
     m_thinkingStrip->setVisible(live.isEmpty() && !thought.isEmpty());
-    m_thinkingText->setText(thought.right(2000));
+    m_thinkingStrip->setText(thought);
     m_liveBox->setVisible(!live.isEmpty());
-    m_liveText->setText(live);
+    m_liveBox->setText(live);
+}
+
+void TerminalView::syncRequestCards()
+{
+    // A card may be answering from inside its own click: let it go after that.
+    for (QWidget *card : {static_cast<QWidget *>(m_approval), static_cast<QWidget *>(m_question)}) {
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
+    }
+    m_approval = nullptr;
+    m_question = nullptr;
+    if (const auto approval = m_vm->pendingApproval()) {
+        m_approval = new ApprovalCard(*m_vm, *approval, m_requestHolder);
+        m_requestHolder->layout()->addWidget(m_approval);
+    }
+    if (const auto question = m_vm->pendingQuestion()) {
+        m_question = new QuestionCard(*m_vm, *m_state, *question, m_requestHolder);
+        m_requestHolder->layout()->addWidget(m_question);
+    }
+    m_requestHolder->setVisible(m_approval || m_question);
+}
+
+void TerminalView::syncLiveOverlays()
+{
+    const bool expanded = m_state->showLiveActivity();
+    m_liveOverlay->setVisible(expanded);
+    m_pill->setVisible(m_vm->isStreamingRun() && !expanded);
+    placeOverlays();
+}
+
+void TerminalView::placeOverlays()
+{
+    m_liveOverlay->setGeometry(rect());
+    // The pill's label sits in a layout the button's own size hint ignores.
+    const QSize pill = m_pill->layout() ? m_pill->layout()->sizeHint().expandedTo(m_pill->sizeHint()) : m_pill->sizeHint();
+    m_pill->resize(pill);
+    m_pill->move((width() - m_pill->width()) / 2, 8);
+    m_liveOverlay->raise();
+    m_pill->raise();
+    if (m_help)
+        m_help->raise();
+}
+
+void TerminalView::openFormSheet()
+{
+    const auto request = m_state->showingForm();
+    if (!request)
+        return;
+    QPointer<TerminalView> self(this);
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("formSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new FormWizard(*request, [self, sheet](const QStringList &answers) {
+        if (!self)
+            return;
+        self->m_state->setShowingForm(std::nullopt);
+        self->m_vm->answerQuestionItems(answers);
+        sheet->accept();
+    }, sheet));
+    connect(sheet, &QDialog::rejected, this, [self] {
+        if (self)
+            self->m_state->setShowingForm(std::nullopt); // closed without an answer: the question stays pending
+    });
+    sheet->open();
 }
 
 void TerminalView::syncImagePlaceholder()
@@ -263,18 +346,15 @@ void TerminalView::restyle()
     const Palette palette = ThemeStore::shared().palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor purple(0x9b, 0x59, 0xd0);
-    setStyleSheet(QStringLiteral("#terminalView { background: %1; }"
-                                 "#thinkingStrip { background: %2; border: 1px solid %3; border-radius: 10px; margin: 4px 8px; }"
-                                 "#thinkingHeader { color: %4; } #thinkingText { color: %5; }"
-                                 "#liveReplyBox { background: %2; border: 1px solid %6; border-radius: 10px; margin: 4px 8px; }"
-                                 "#liveReplyHeader { color: %7; }"
-                                 "#composerDivider { background: %8; border: none; }")
-                      .arg(Color::hexString(Color::fromHex(palette.background)), Color::hexString(Color::fromHex(palette.surface)),
-                           css(purple, 0.3), css(purple, 0.85), css(Color::fromHex(palette.plain), 0.7), css(accent, 0.3),
-                           css(accent, 0.85), Color::hexString(Color::fromHex(palette.border))));
-    m_liveText->setColor(Color::fromHex(palette.plain));
-    m_liveText->setTextFont(ThemeStore::shared().font(1.0));
-    m_thinkingText->setFont(ThemeStore::shared().font(0.85));
+    // The run panel's scrolling stage shows the overlay's background through it.
+    setStyleSheet(QStringLiteral("#terminalView, #liveRunOverlay { background: %1; } #composerDivider { background: %2; border: none; }"
+                                 "#liveRunOverlay QScrollArea { background: transparent; border: none; }"
+                                 "#liveRunOverlay QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                 "QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 4px; min-height: 24px; }"
+                                 "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                      .arg(Color::hexString(Color::fromHex(palette.background)), Color::hexString(Color::fromHex(palette.border))));
 }
 
 void TerminalView::resizeEvent(QResizeEvent *event)
@@ -282,6 +362,7 @@ void TerminalView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_help)
         m_help->setGeometry(rect());
+    placeOverlays();
 }
 
 void TerminalView::showEvent(QShowEvent *event)

@@ -7,12 +7,18 @@
 
 #include <QCoro/QCoroTask>
 
+class ApprovalCard;
 class Composer;
+class LiveRunPanel;
+class LiveTextBox;
+class QuestionCard;
+class RunPill;
+class TerminalViewState;
+class TodoChecklist;
 class HeaderBar;
 class QLabel;
 class QueuedNotesTray;
 class ShimmerBox;
-class StreamingText;
 class TerminalViewModel;
 class TranscriptList;
 
@@ -33,9 +39,14 @@ public:
     TranscriptList *transcript() const { return m_transcript; }
     Composer *composer() const { return m_composer; }
     QueuedNotesTray *queuedNotesTray() const { return m_tray; }
-    QWidget *liveReplyBox() const { return m_liveBox; }
-    StreamingText *liveReplyText() const { return m_liveText; }
-    QWidget *thinkingStrip() const { return m_thinkingStrip; }
+    TerminalViewState &state() const { return *m_state; }
+    LiveTextBox *liveReplyBox() const { return m_liveBox; }
+    LiveTextBox *thinkingStrip() const { return m_thinkingStrip; }
+    ApprovalCard *approvalCard() const { return m_approval; }
+    QuestionCard *questionCard() const { return m_question; }
+    TodoChecklist *todoChecklist() const { return m_todos; }
+    LiveRunPanel *liveRunPanel() const { return m_livePanel; }
+    RunPill *runPill() const { return m_pill; }
     ShimmerBox *imagePlaceholder() const { return m_shimmer; }
     FullScreenHTML *helpOverlay() const { return m_help; }
     bool showHelp() const { return m_help != nullptr; }
@@ -52,6 +63,10 @@ protected:
 private:
     void buildLiveRegions(QWidget *parent, class QVBoxLayout *column);
     void syncLiveRegions();
+    void syncRequestCards();
+    void syncLiveOverlays();
+    void openFormSheet();
+    void placeOverlays();
     void syncImagePlaceholder();
     void takePendingCommand();
     void showHelpPage(const QString &html);
@@ -62,10 +77,16 @@ private:
     TerminalViewModel *m_vm;
     HeaderBar *m_header;
     TranscriptList *m_transcript;
-    QWidget *m_thinkingStrip = nullptr;
-    QLabel *m_thinkingText = nullptr;
-    QWidget *m_liveBox = nullptr;
-    StreamingText *m_liveText = nullptr;
+    TerminalViewState *m_state;
+    LiveTextBox *m_thinkingStrip = nullptr;
+    LiveTextBox *m_liveBox = nullptr;
+    QWidget *m_requestHolder = nullptr;
+    ApprovalCard *m_approval = nullptr;
+    QuestionCard *m_question = nullptr;
+    TodoChecklist *m_todos = nullptr;
+    LiveRunPanel *m_livePanel = nullptr;
+    QWidget *m_liveOverlay = nullptr;
+    RunPill *m_pill = nullptr;
     ShimmerBox *m_shimmer = nullptr;
     QWidget *m_shimmerHolder = nullptr;
     QueuedNotesTray *m_tray;

@@ -6,7 +6,10 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
 #include "render/HTMLCard.h"
-#include "render/StreamingText.h"
+#include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/LiveTextBox.h"
+#include "conversation-screen/RunPill.h"
+#include "conversation-screen/TerminalViewState.h"
 #include "support/QtPrinters.h"
 
 #include <QLabel>
@@ -59,9 +62,12 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
 
     // The live run shows the streamed reply, revealed by the streaming text.
     ASSERT_TRUE(waitUntil([&] { return view.liveReplyBox()->isVisible()
-                                       && view.liveReplyText()->visibleText().contains(QStringLiteral("Adding it now.")); },
+                                       && view.liveReplyBox()->text().contains(QStringLiteral("Adding it now.")); },
                           15000))
-        << view.liveReplyText()->visibleText().toStdString();
+        << view.liveReplyBox()->text().toStdString();
+    // A streaming run opens the run panel over the screen.
+    EXPECT_TRUE(view.liveRunPanel()->isVisible());
+    EXPECT_EQ(view.liveRunPanel()->parentWidget()->geometry(), view.rect());
 
     // A note typed during the run is queued and shown in the tray.
     QTest::keyClicks(field, QStringLiteral("use the full name"));
@@ -69,10 +75,19 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     ASSERT_TRUE(waitUntil([&] { return view.queuedNotesTray()->isVisible(); }, 3000));
     EXPECT_EQ(view.queuedNotesTray()->label()->text(), QStringLiteral("1 message waiting — the agent reads it at its next step"));
     saveShot(view, QStringLiteral("screen-mid-run"));
+    // Minimize folds it to the pill; the pill opens it again.
+    view.liveRunPanel()->minimizeButton()->click();
+    EXPECT_FALSE(view.liveRunPanel()->isVisible());
+    EXPECT_TRUE(view.runPill()->isVisible());
+    saveShot(view, QStringLiteral("screen-mid-run-folded"));
+    view.runPill()->click();
+    EXPECT_TRUE(view.liveRunPanel()->isVisible());
 
     project.write(QStringLiteral(".vantle/go.flag"), "");
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 20000));
     EXPECT_FALSE(view.liveReplyBox()->isVisible());
+    EXPECT_FALSE(view.liveRunPanel()->isVisible());
+    EXPECT_FALSE(view.runPill()->isVisible());
     EXPECT_FALSE(view.queuedNotesTray()->isVisible());
     EXPECT_TRUE(view.composer()->sendButton()->isEnabled());
 
