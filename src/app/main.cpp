@@ -1,8 +1,6 @@
 #include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
-#include "conversation-model/ConversationServices.h"
-#include "conversation-screen/PageRendererAdapter.h"
 #include "render/WebSchemes.h"
 
 #include <QApplication>
