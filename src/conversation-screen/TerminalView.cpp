@@ -8,6 +8,7 @@
 #include "conversation-screen/FormWizard.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
+#include "conversation-screen/PromptComposerView.h"
 #include "conversation-screen/QuestionCard.h"
 #include "conversation-screen/RunPill.h"
 #include "conversation-screen/TerminalViewState.h"
@@ -85,6 +86,11 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
     column->addWidget(m_composer);
 
     connect(m_transcript, &TranscriptList::tapped, this, [this] { m_composer->inputField()->clearFocus(); });
+    connect(m_composer, &Composer::expandRequested, this, [this] {
+        auto *sheet = new PromptComposerView(*m_vm, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
     connect(m_composer, &Composer::filePickerRequested, this, [this] {
         attachFiles(QFileDialog::getOpenFileNames(this, tr("Attach files")));
     });

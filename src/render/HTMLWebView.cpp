@@ -5,6 +5,7 @@
 #include "render/WebController.h"
 #include "render/WebPage.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChildEvent>
 #include <QJsonValue>
@@ -130,14 +131,21 @@ bool HTMLWebView::event(QEvent *event)
 
 bool HTMLWebView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && m_passesScroll && parentWidget()) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
+    if (event->type() == QEvent::Wheel && m_passesScroll) {
+        // Qt does not pass a synthetic wheel event on to parents: hand it to
+        // the nearest scrolling view around the card ourselves.
         QWidget *target = parentWidget();
-        const QPointF position = target->mapFromGlobal(wheel->globalPosition());
-        QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                              wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
-        QApplication::sendEvent(target, &forwarded);
-        return true;
+        while (target && !qobject_cast<QAbstractScrollArea *>(target))
+            target = target->parentWidget();
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(target)) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            QWidget *viewport = area->viewport();
+            const QPointF position = viewport->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                                  wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+            QApplication::sendEvent(viewport, &forwarded);
+            return true;
+        }
     }
     return QWebEngineView::eventFilter(watched, event);
 }

@@ -192,3 +192,58 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
 }
 
 } // namespace
+
+#include "conversation-screen/PromptComposerView.h"
+#include "conversation-screen/TranscriptList.h"
+#include "render/HTMLCard.h"
+#include "render/HTMLWebView.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+TEST_F(ComposerTest, the_large_editor_edits_the_same_input_and_sends_it)
+{
+    script.answers = {QStringLiteral("done")};
+    script.agentRan = false;
+    model->setInputText(QStringLiteral("first line"));
+    PromptComposerView sheet(*model);
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("first line"));
+    sheet.editor()->setPlainText(QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(model->inputText(), QStringLiteral("first line\nsecond line"));
+    sheet.sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !script.ran.isEmpty(); }, 5000));
+    EXPECT_TRUE(script.ran.first().startsWith(QLatin1String("first line")));
+}
+
+TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
+{
+    QList<TerminalLine> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.append(TerminalLine::make(QStringLiteral("line %1").arg(i), TerminalLine::Style::plain));
+    const TerminalLine card = TerminalLine::make(QStringLiteral("card"), TerminalLine::Style::plain,
+                                                 QStringLiteral("<html><head></head><body><div style=\"height:200px\">card</div></body></html>"));
+    lines.insert(20, card);
+    model->setLines(lines);
+    TerminalView view(model.get());
+    view.resize(700, 500);
+    view.show();
+    TranscriptList *list = view.transcript();
+    auto *htmlCard = list->rowFor(card.id)->findChild<HTMLCard *>();
+    ASSERT_NE(htmlCard, nullptr);
+    list->scrollArea()->ensureWidgetVisible(htmlCard);
+    ASSERT_TRUE(waitUntil([&] { return htmlCard->webView()->focusProxy() != nullptr; }, 15000));
+    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    const int before = bar->value();
+    QWidget *surface = htmlCard->webView()->focusProxy();
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &wheel);
+    EXPECT_GT(bar->value(), before);
+}
+
+} // namespace
