@@ -247,3 +247,26 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
 }
 
 } // namespace
+
+namespace {
+TEST_F(ComposerTest, a_fully_done_todo_list_is_cleared_on_the_first_appearance_only)
+{
+    project.write(QStringLiteral(".vantle/todos.json"),
+                  R"([{"content":"a","status":"completed"},{"content":"b","status":"completed"}])");
+    TerminalView view(model.get());
+    view.show();
+    EXPECT_TRUE(model->todos().isEmpty());
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
+
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
+    view.hide();
+    view.show(); // a later appearance re-reads but does not clear
+    EXPECT_EQ(model->todos().size(), 1);
+
+    project.write(QStringLiteral(".vantle/todos.json"),
+                  R"([{"content":"a","status":"completed"},{"content":"b","status":"in_progress"}])");
+    TerminalView other(model.get());
+    other.show();
+    EXPECT_EQ(model->todos().size(), 2); // one open item keeps the whole list
+}
+} // namespace

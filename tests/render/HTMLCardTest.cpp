@@ -222,3 +222,25 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
 }
 
 } // namespace
+
+#include <csignal>
+
+namespace {
+TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
+{
+    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">still here</h1>")));
+    QWebEnginePage *page = card->webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    const qint64 pid = page->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    const int loads = card->webView()->loadCount();
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return card->webView()->loadCount() == loads + 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] {
+        return evaluate(page, QStringLiteral("document.getElementById('t') ? document.getElementById('t').textContent : ''"), 500)
+                   .toString()
+               == QLatin1String("still here");
+    }, 15000));
+    EXPECT_NE(page->renderProcessPid(), pid);
+}
+} // namespace
