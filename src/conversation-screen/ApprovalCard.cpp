@@ -53,6 +53,7 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     : RoundedPanel(12, parent)
 {
     setObjectName(QStringLiteral("approvalCard"));
+    setContentsMargins(8, 4, 8, 4);
     const bool deleting = isDeleteVariant(request);
     const ThemeStore &theme = ThemeStore::shared();
     const Palette palette = theme.palette();

@@ -180,7 +180,7 @@ void LiveRunPanel::refreshExtras()
     if (wantTodos && !m_todos) {
         auto *holder = new QWidget(this);
         auto *holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(8, 8, 8, 0);
+        holderLayout->setContentsMargins(0, 8, 0, 0);
         holderLayout->addWidget(new TodoChecklist(m_vm, m_state, holder));
         m_extras->insertWidget(0, holder);
         m_todos = holder;

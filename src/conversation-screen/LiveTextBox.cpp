@@ -18,6 +18,7 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
 {
     const bool reply = kind == Kind::reply;
     setObjectName(reply ? QStringLiteral("liveReplyBox") : QStringLiteral("thinkingStrip"));
+    setContentsMargins(8, 4, 8, 4);
     const ThemeStore &theme = ThemeStore::shared();
     const QColor tint = reply ? Color::fromHex(theme.palette().accent) : SystemColors::purple();
     setColors(Color::fromHex(theme.palette().surface), withOpacity(tint, 0.3));
@@ -45,9 +46,13 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setFont(theme.font(1.0));
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; padding: 0 10px 8px 10px; }")
+    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
                               .arg(SystemColors::white(reply ? 0.9 : 0.65).name()));
-    layout->addWidget(m_text);
+    m_text->document()->setDocumentMargin(0);
+    auto *textRow = new QVBoxLayout;
+    textRow->setContentsMargins(10, 0, 10, 8);
+    textRow->addWidget(m_text);
+    layout->addLayout(textRow);
     fitHeight();
 }
 
@@ -77,6 +82,6 @@ void LiveTextBox::fitHeight()
     const int maxHeight = m_kind == Kind::reply ? ReplyMaxHeight : ReasoningMaxHeight;
     // The plain-text layout measures its document in (wrapped) lines.
     const int lines = std::max(1, int(m_text->document()->documentLayout()->documentSize().height()));
-    const int wanted = lines * QFontMetrics(m_text->font()).lineSpacing() + 16;
+    const int wanted = lines * QFontMetrics(m_text->font()).lineSpacing() + 2 * m_text->frameWidth() + 2;
     m_text->setFixedHeight(std::min(wanted, maxHeight));
 }

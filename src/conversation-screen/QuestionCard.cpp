@@ -49,6 +49,7 @@ QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, cons
     , m_request(request)
 {
     setObjectName(QStringLiteral("questionCard"));
+    setContentsMargins(8, 4, 8, 4);
     const Palette palette = ThemeStore::shared().palette();
     setColors(Color::fromHex(palette.surface), withOpacity(Color::fromHex(palette.accent), 0.4));
     if (isForm(request))

@@ -22,13 +22,13 @@ void RoundedPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(m_outline.isValid() ? QPen(m_outline, 1) : Qt::NoPen);
     painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    painter.drawRoundedRect(QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent *event)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    path.addRoundedRect(QRectF(contentsRect()), m_radius, m_radius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
     QWidget::resizeEvent(event);
 }

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // A box with rounded corners, a fill and a one-point outline: the frame of the
-// cards in the conversation column. Children are clipped to the corners.
+// cards in the conversation column. Children are clipped to the corners. The
+// widget's contents margins are the card's outer inset in the column.
 class RoundedPanel : public QWidget
 {
     Q_OBJECT

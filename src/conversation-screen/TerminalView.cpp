@@ -169,21 +169,30 @@ void TerminalView::syncLiveRegions()
 
 void TerminalView::syncRequestCards()
 {
-    // A card may be answering from inside its own click: let it go after that.
-    for (QWidget *card : {static_cast<QWidget *>(m_approval), static_cast<QWidget *>(m_question)}) {
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
+    // A card stays while its request does; a card may be answering from
+    // inside its own click, so one that goes is let go after that.
+    auto retire = [](QWidget *card) {
+        card->hide();
+        card->deleteLater();
+    };
+    const auto approval = m_vm->pendingApproval();
+    if (m_approval && (!approval || m_approval->property("requestId").toString() != approval->id)) {
+        retire(m_approval);
+        m_approval = nullptr;
     }
-    m_approval = nullptr;
-    m_question = nullptr;
-    if (const auto approval = m_vm->pendingApproval()) {
+    if (approval && !m_approval) {
         m_approval = new ApprovalCard(*m_vm, *approval, m_requestHolder);
-        m_requestHolder->layout()->addWidget(m_approval);
+        m_approval->setProperty("requestId", approval->id);
+        static_cast<QVBoxLayout *>(m_requestHolder->layout())->insertWidget(0, m_approval);
     }
-    if (const auto question = m_vm->pendingQuestion()) {
+    const auto question = m_vm->pendingQuestion();
+    if (m_question && (!question || m_question->property("requestId").toString() != question->id)) {
+        retire(m_question);
+        m_question = nullptr;
+    }
+    if (question && !m_question) {
         m_question = new QuestionCard(*m_vm, *m_state, *question, m_requestHolder);
+        m_question->setProperty("requestId", question->id);
         m_requestHolder->layout()->addWidget(m_question);
     }
     m_requestHolder->setVisible(m_approval || m_question);
@@ -213,26 +222,22 @@ void TerminalView::placeOverlays()
 void TerminalView::openFormSheet()
 {
     const auto request = m_state->showingForm();
-    if (!request)
-        return;
+    if (!request || m_formSheet)
+        return; // one form at a time: the row shows again while its sheet is open
     QPointer<TerminalView> self(this);
-    auto *sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("formSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FormWizard(*request, [self, sheet](const QStringList &answers) {
+    m_formSheet = new FormWizard(*request, [self](const QStringList &answers) {
         if (!self)
             return;
         self->m_state->setShowingForm(std::nullopt);
         self->m_vm->answerQuestionItems(answers);
-        sheet->accept();
-    }, sheet));
-    connect(sheet, &QDialog::rejected, this, [self] {
+    }, this);
+    m_formSheet->setObjectName(QStringLiteral("formSheet"));
+    m_formSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_formSheet, &QDialog::rejected, this, [self] {
         if (self)
             self->m_state->setShowingForm(std::nullopt); // closed without an answer: the question stays pending
     });
-    sheet->open();
+    m_formSheet->open();
 }
 
 void TerminalView::syncImagePlaceholder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversation-screen/FormWizard.h"
 #include "render/FullScreenHTML.h"
 
 #include <QPointer>
@@ -50,6 +51,8 @@ public:
     ShimmerBox *imagePlaceholder() const { return m_shimmer; }
     FullScreenHTML *helpOverlay() const { return m_help; }
     bool showHelp() const { return m_help != nullptr; }
+    // The several-questions form while it is open.
+    FormWizard *formSheet() const { return m_formSheet; }
 
     // Fetches the help page from the conversation's interpreter and shows it.
     QCoro::Task<> openHelp();
@@ -92,5 +95,6 @@ private:
     QueuedNotesTray *m_tray;
     Composer *m_composer;
     QPointer<FullScreenHTML> m_help;
+    QPointer<FormWizard> m_formSheet;
     bool m_appeared = false;
 };

@@ -45,6 +45,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QW
     , m_seen(vm.todos())
 {
     setObjectName(QStringLiteral("todoChecklist"));
+    setContentsMargins(8, 0, 8, 4);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 8, 12, 8);
     m_layout->setSpacing(4);

@@ -1,9 +1,12 @@
 #include "conversation-screen/ApprovalCard.h"
 #include "conversation-screen/FormWizardState.h"
 #include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/LiveTextBox.h"
 #include "conversation-screen/TodoPaging.h"
 #include "support/QtPrinters.h"
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,4 +113,23 @@ TEST(ApprovalCardTest, every_tool_shows_what_it_will_run)
     EXPECT_EQ(ApprovalCard::commandDetail(request), QStringLiteral("rm -rf build"));
     request.cmd = QStringLiteral("   ");
     EXPECT_EQ(ApprovalCard::commandDetail(request), std::nullopt);
+}
+
+TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
+{
+    LiveTextBox box(LiveTextBox::Kind::reply);
+    box.resize(400, 200);
+    box.show();
+    box.setText(QStringLiteral("Reading the code"));
+    QCoreApplication::processEvents();
+    // One line fits without scrolling.
+    EXPECT_EQ(box.textView()->verticalScrollBar()->maximum(), 0);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    box.setText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    EXPECT_LE(box.textView()->height(), LiveTextBox::ReplyMaxHeight);
+    EXPECT_TRUE(box.followsEnd());
+    box.grab().save(QStringLiteral("/tmp/vantle-live-box.png"));
 }
