@@ -4,6 +4,7 @@
 #include "conversation-model/PromptAttachment.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/ApprovalCard.h"
+#include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/FormWizard.h"
 #include "conversation-screen/LiveRunPanel.h"
@@ -72,6 +73,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
             m_vm->runAction(QString::fromLatin1(json.toUtf8().toBase64()));
     };
     m_transcript = new TranscriptList(*m_vm, handlers, this);
+    m_centerOverlay = new CenterOverlay(*m_vm, m_transcript);
     column->addWidget(m_transcript, 1);
     buildLiveRegions(this, column);
 

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 class ApprovalCard;
+class CenterOverlay;
 class Composer;
 class LiveRunPanel;
 class LiveTextBox;
@@ -44,6 +45,7 @@ public:
     LiveTextBox *liveReplyBox() const { return m_liveBox; }
     LiveTextBox *thinkingStrip() const { return m_thinkingStrip; }
     ApprovalCard *approvalCard() const { return m_approval; }
+    CenterOverlay *centerOverlay() const { return m_centerOverlay; }
     QuestionCard *questionCard() const { return m_question; }
     TodoChecklist *todoChecklist() const { return m_todos; }
     LiveRunPanel *liveRunPanel() const { return m_livePanel; }
@@ -85,6 +87,7 @@ private:
     LiveTextBox *m_liveBox = nullptr;
     QWidget *m_requestHolder = nullptr;
     ApprovalCard *m_approval = nullptr;
+    CenterOverlay *m_centerOverlay = nullptr;
     QuestionCard *m_question = nullptr;
     TodoChecklist *m_todos = nullptr;
     LiveRunPanel *m_livePanel = nullptr;

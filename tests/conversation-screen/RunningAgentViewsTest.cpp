@@ -1,11 +1,13 @@
 #include "conversation-model/AgentTurnSupport.h"
 
 #include "conversation-screen/ApprovalCard.h"
+#include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/FormWizard.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/QuestionCard.h"
 #include "conversation-screen/RunPill.h"
 #include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoChecklist.h"
 #include "support/QtPrinters.h"
@@ -94,11 +96,15 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
     send(QStringLiteral("agent fix the failing test"));
+    // Until the agent writes anything the mascot thinks in the middle of the transcript.
+    EXPECT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::thinking);
+    shoot(*view.transcript(), "thinking");
     // A streaming run opens the panel expanded, the thinking mascot on stage.
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return !vm.liveThinking().isEmpty(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->stage() == LiveRunPanel::Stage::transcript; }));
     EXPECT_EQ(view.liveRunPanel()->shownReasoning(), QStringLiteral("Looking at the failing test."));
+    EXPECT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::none);
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->shownReply() == QStringLiteral("Reading the code"); }, 15000));
     view.liveRunPanel()->refreshCounter();
     EXPECT_TRUE(view.liveRunPanel()->shownCounter().endsWith(QStringLiteral("s · 1.2k tok"))) << view.liveRunPanel()->shownCounter().toStdString();

@@ -1,0 +1,61 @@
+#include "conversation-screen/CenterOverlay.h"
+
+#include "conversation-model/TerminalViewModel.h"
+#include "mascots/PipelinePhaseBadge.h"
+#include "mascots/ThinkingIndicator.h"
+
+#include <QEvent>
+
+CenterOverlay::CenterOverlay(TerminalViewModel &vm, QWidget *area)
+    : QWidget(area)
+    , m_vm(vm)
+{
+    setObjectName(QStringLiteral("centerOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    area->installEventFilter(this);
+    for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::liveTextChanged,
+                        &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged})
+        connect(&m_vm, signal, this, &CenterOverlay::refresh);
+    refresh();
+}
+
+void CenterOverlay::refresh()
+{
+    Indicator wanted = Indicator::none;
+    const QString phase = m_vm.pipelinePhase().value_or(QString());
+    if (m_vm.pipelinePhase())
+        wanted = Indicator::phase; // shown whether or not a run goes on: the turn clears it
+    else if (m_vm.isRunning() && m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty())
+        wanted = Indicator::thinking;
+    if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase))
+        return;
+    // A thinking mascot that stays keeps its clock and seed; a new one starts afresh.
+    delete m_content;
+    m_indicator = wanted;
+    m_phase = phase;
+    if (wanted == Indicator::phase)
+        m_content = new PipelinePhaseBadge(phase, this);
+    else if (wanted == Indicator::thinking)
+        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
+    setVisible(m_content != nullptr);
+    centre();
+    if (m_content)
+        m_content->show();
+}
+
+void CenterOverlay::centre()
+{
+    if (!m_content || !parentWidget())
+        return;
+    m_content->adjustSize();
+    resize(m_content->size());
+    move((parentWidget()->width() - width()) / 2, (parentWidget()->height() - height()) / 2);
+    raise();
+}
+
+bool CenterOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        centre();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class TerminalViewModel;
+
+// What sits in the middle of the transcript while a request runs: the
+// pipeline phase badge while a phase is reported, else the thinking mascot
+// until the agent's first reasoning or reply text arrives.
+class CenterOverlay : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Indicator { none, phase, thinking };
+
+    // Lies over `area`, centred, and follows its size.
+    CenterOverlay(TerminalViewModel &vm, QWidget *area);
+
+    Indicator indicator() const { return m_indicator; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void centre();
+
+    TerminalViewModel &m_vm;
+    Indicator m_indicator = Indicator::none;
+    QString m_phase;
+    QPointer<QWidget> m_content;
+};
