@@ -14,12 +14,17 @@ fi
 if ! command -v npm >/dev/null; then
   # Debian's npm; a Node.js install that brings its own npm is used as it is.
   SUDO=""; if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 npm
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 npm \
+    || { echo "fetch-web-vendor: npm unavailable; continuing without Babel" >&2; exit 0; }
 fi
 mkdir -p "$TARGET"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-(cd "$WORK" && npm pack --silent "@babel/standalone@$BABEL_VERSION" >/dev/null)
+# Without the registry the app still runs; pages that load Babel then lack it.
+if ! (cd "$WORK" && npm pack --silent "@babel/standalone@$BABEL_VERSION" >/dev/null); then
+  echo "fetch-web-vendor: could not fetch @babel/standalone@$BABEL_VERSION; continuing without it" >&2
+  exit 0
+fi
 tar -xzf "$WORK"/babel-standalone-$BABEL_VERSION.tgz -C "$WORK" package/babel.min.js
 mv "$WORK"/package/babel.min.js "$TARGET/babel.min.js"
 rm -f "$TARGET"/.babel-*
