@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CommandDispatcher;
 
 // What answers the agent family of console lines (agent, plan, loop,
@@ -28,4 +30,11 @@ public:
     virtual QList<SuggestedAction> lastActions() const { return {}; }
     // Forget what was sent to the runtime (the laptop connection changed).
     virtual void clearConfiguration() {}
+    // Makes sure the runtime holds the current settings before a caller
+    // makes it talk to a model; the message to show instead, if any.
+    virtual std::optional<QString> ensureConfigured(CommandDispatcher &dispatcher)
+    {
+        Q_UNUSED(dispatcher);
+        return std::nullopt;
+    }
 };

@@ -271,6 +271,11 @@ std::optional<QString> AgentRunner::decisionRoute(CommandDispatcher &dispatcher,
     return std::nullopt;
 }
 
+std::optional<QString> AgentRunner::ensureConfigured(CommandDispatcher &dispatcher)
+{
+    return m_configuration.ensureConfigured(dispatcher.bridge());
+}
+
 QString AgentRunner::runLoop(CommandDispatcher &dispatcher, const QStringList &words)
 {
     if (words.isEmpty())

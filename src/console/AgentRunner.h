@@ -53,6 +53,7 @@ public:
     QString runLoop(CommandDispatcher &dispatcher, const QStringList &words) override;
     QList<SuggestedAction> lastActions() const override { return m_lastActions; }
     void clearConfiguration() override { m_configuration.clearSignature(); }
+    std::optional<QString> ensureConfigured(CommandDispatcher &dispatcher) override;
 
     // The common tail of a prompt, a plan and a loop.
     QString afterAgentRun(const QString &reply, const QString &prompt, const QDateTime &start);

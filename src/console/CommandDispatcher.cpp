@@ -281,6 +281,11 @@ void CommandDispatcher::clearConfiguredSignature()
         m_agentHandler->clearConfiguration();
 }
 
+std::optional<QString> CommandDispatcher::ensureConfigured()
+{
+    return m_agentHandler ? m_agentHandler->ensureConfigured(*this) : std::nullopt;
+}
+
 QString CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
 {
     if (!m_agentHandler)

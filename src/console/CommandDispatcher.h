@@ -110,6 +110,9 @@ public:
     QList<SuggestedAction> lastActions() const;
     // Makes the next agent request configure the runtime again.
     void clearConfiguredSignature();
+    // Hands the current settings to the runtime when they changed (commit
+    // messages, notebook rewrites); the message to show instead, if any.
+    std::optional<QString> ensureConfigured();
 
     // The agent runtime's tool help ids, fetched once per dispatcher.
     QStringList toolHelpIds();

@@ -363,6 +363,31 @@ TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
     EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
 }
 
+TEST_F(AgentRunTest, a_cleared_signature_or_an_explicit_check_configures_on_the_actor)
+{
+    // Work on the dispatcher's thread while this (main) thread keeps its
+    // event loop running: the configuration reads the settings here.
+    auto onActor = [this](std::function<void()> work) {
+        std::atomic<bool> done = false;
+        QMetaObject::invokeMethod(&console(), [&] { work(); done = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return done.load(); }, 15000));
+    };
+    run(u"agent hi"_qs);
+    ASSERT_EQ(configures(), 1);
+    std::optional<QString> message = u"unset"_qs;
+    onActor([&] { message = console().ensureConfigured(); });
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(configures(), 1) << "nothing changed";
+
+    onActor([&] { console().clearConfiguredSignature(); });
+    run(u"agent again"_qs);
+    EXPECT_EQ(configures(), 2) << "the remote command clears the signature when the laptop connection changes";
+
+    settings().setAPIKey({}, Provider::claude);
+    onActor([&] { message = console().ensureConfigured(); });
+    EXPECT_EQ(message, u"No API key for claude. Open the Settings tab, pick a provider, and paste your key."_qs);
+}
+
 TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
 {
     AgentSettingsSnapshot cfg;
