@@ -1,19 +1,15 @@
 #include "console/MarkerLines.h"
 
+#include "core/TextBlanks.h"
+
 bool MarkerLines::isBlank(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    return TextBlanks::isBlank(c);
 }
 
 QString MarkerLines::trimBlanks(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return TextBlanks::trimmed(text);
 }
 
 std::optional<QString> MarkerLines::payload(const QString &line, const QString &marker)

@@ -23,21 +23,6 @@ QString filterLines(const QString &text, Keep keep)
     return kept.join(u'\n');
 }
 
-} // namespace
-
-QString StreamMarkers::trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlankOrTab(text[start]))
-        ++start;
-    while (end > start && isBlankOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-namespace {
-
 QStringView trimBlanksAndTabsView(QStringView text)
 {
     qsizetype start = 0;
@@ -48,6 +33,15 @@ QStringView trimBlanksAndTabsView(QStringView text)
         --end;
     return text.mid(start, end - start);
 }
+
+} // namespace
+
+QString StreamMarkers::trimBlanksAndTabs(const QString &text)
+{
+    return trimBlanksAndTabsView(text).toString();
+}
+
+namespace {
 
 std::optional<AgentFeeling> feelingOf(QStringView payload, const QDateTime &at)
 {

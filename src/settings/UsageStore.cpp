@@ -1,6 +1,7 @@
 #include "settings/UsageStore.h"
 
 #include "core/AccountScope.h"
+#include "core/TextBlanks.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -42,25 +43,9 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return sum;
 }
 
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 std::optional<QJsonObject> usageObject(const QString &rest)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(trimBlanks(rest).toUtf8());
+    const QJsonDocument document = QJsonDocument::fromJson(TextBlanks::trimmed(rest).toUtf8());
     if (!document.isObject())
         return std::nullopt;
     return document.object();
@@ -143,7 +128,7 @@ QString UsageStore::consumeMarkers(const QString &text)
     const QString uxoUsage = QString::fromLatin1(UxoUsageMarker);
     QStringList kept;
     for (const QString &line : text.split(u'\n')) {
-        const QString trimmed = trimBlanks(line);
+        const QString trimmed = TextBlanks::trimmed(line);
         if (trimmed.startsWith(usage)) {
             if (const auto object = usageObject(trimmed.mid(usage.size())))
                 addUsage(saturatingAdd(integralField(*object, "input_tokens"), integralField(*object, "output_tokens")),

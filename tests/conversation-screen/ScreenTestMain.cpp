@@ -1,28 +1,6 @@
-// Web views need the app's URL schemes registered before the application
-// object, and their pages gone before the web engine shuts down.
-#include "render/WebSchemes.h"
-#include "support/TestEnvironment.h"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <gtest/gtest.h>
+// Web views in this binary: schemes before the application, pages gone before the engine.
+#include "support/WebTestEnvironment.h"
 
 namespace {
-class DeleteLeftoverPages : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
-};
-
-const bool schemesHooked = [] {
-    vantle::test::addBeforeApplicationHook([] { WebSchemes::registerSchemes(); });
-    ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
-    return true;
-}();
+const bool webEnvironment = vantle::test::installWebTestEnvironment();
 } // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Blanks as the marker lines and the usage lines count them: tabs and every
+// Unicode space separator. Line breaks are not blanks.
+namespace TextBlanks {
+
+bool isBlank(QChar c);
+QString trimmed(const QString &text);
+
+} // namespace TextBlanks
