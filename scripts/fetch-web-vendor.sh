@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BABEL_VERSION=7.26.10
+# The registry's integrity of that tarball: a download that differs is not used.
+BABEL_INTEGRITY="sha512-AYXK0hLWfEaK9WAePJqs30qro09a8w7X3YZzjukqtLXreE7xBZYdi5EMrP87T4UrVqmQ9tIX6L6SeTu5LDh3zw=="
 TARGET=resources/WebVendor
 STAMP=$TARGET/.babel-$BABEL_VERSION
 if [[ -f $STAMP && -f $TARGET/babel.min.js ]]; then
@@ -25,7 +27,13 @@ if ! (cd "$WORK" && npm pack --silent "@babel/standalone@$BABEL_VERSION" >/dev/n
   echo "fetch-web-vendor: could not fetch @babel/standalone@$BABEL_VERSION; continuing without it" >&2
   exit 0
 fi
-tar -xzf "$WORK"/babel-standalone-$BABEL_VERSION.tgz -C "$WORK" package/babel.min.js
+TARBALL="$WORK"/babel-standalone-$BABEL_VERSION.tgz
+ACTUAL="sha512-$(openssl dgst -sha512 -binary "$TARBALL" | base64 -w0)"
+if [[ $ACTUAL != "$BABEL_INTEGRITY" ]]; then
+  echo "fetch-web-vendor: @babel/standalone@$BABEL_VERSION does not match its pinned integrity; not using it" >&2
+  exit 0
+fi
+tar -xzf "$TARBALL" -C "$WORK" package/babel.min.js
 mv "$WORK"/package/babel.min.js "$TARGET/babel.min.js"
 rm -f "$TARGET"/.babel-*
 touch "$STAMP"
