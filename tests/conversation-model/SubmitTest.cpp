@@ -427,6 +427,11 @@ TEST(TurnOutputText, plain_text_from_card_pages)
         {"x&nbsp;&quot;y&quot;&#39;", "x \"y\"'"},
         {"a\n\n\n\n\nb", "a\n\nb"},
         {"  <span>trim</span>\n", "trim"},
+        {"&amp;quot;x&amp;#39;", "&quot;x&#39;"},
+        {"<html><head><style>:root{--accent:#0f0}</style></head><body><p>Done</p>"
+         "<script>window.webkit.messageHandlers.resize.postMessage(1)</script></body></html>",
+         "Done"},
+        {"<STYLE type='text/css'>p{}</STYLE>kept", "kept"},
     };
     for (const Row &row : rows)
         EXPECT_EQ(TurnOutput::plainTextFromHTML(QString::fromUtf8(row.html)), QString::fromUtf8(row.text)) << row.html;
