@@ -76,6 +76,15 @@ QString AgentConfiguration::shortDigest(const QString &secret)
     return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
+QString AgentConfiguration::sshEndpoint(const AgentConfigSources::SshHost &host)
+{
+    QString endpoint = host.username.isEmpty() ? QString() : host.username + u'@';
+    endpoint += host.host;
+    if (host.port != 22)
+        endpoint += u':' + QString::number(host.port);
+    return endpoint;
+}
+
 AgentSettingsSnapshot AgentConfiguration::snapshot()
 {
     const AgentConfigSources sources = AgentConfigSources::current();
@@ -133,9 +142,12 @@ AgentConfigInputs AgentConfiguration::gatherInputs()
         const auto hosts = onMainThread([&sources] { return sources.sshHosts(); });
         QJsonArray array;
         QStringList signature;
-        for (const auto &[alias, endpoint] : hosts) {
-            array.append(QJsonObject{{QStringLiteral("alias"), alias}, {QStringLiteral("endpoint"), endpoint}});
-            signature.append(alias + u'@' + endpoint);
+        for (const AgentConfigSources::SshHost &host : hosts) {
+            if (!host.enabled)
+                continue;
+            const QString endpoint = sshEndpoint(host);
+            array.append(QJsonObject{{QStringLiteral("alias"), host.alias}, {QStringLiteral("endpoint"), endpoint}});
+            signature.append(host.alias + u'@' + endpoint);
         }
         inputs.sshHostsJSON = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
         inputs.sshSignature = signature.join(u',');

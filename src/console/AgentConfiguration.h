@@ -75,10 +75,18 @@ struct AgentConfigSources
         QString json;
         QString signature;
     };
+    struct SshHost
+    {
+        QString alias;
+        QString username;
+        QString host;
+        int port = 22;
+        bool enabled = true;
+    };
     // Main thread.
     std::function<Mcp()> mcp;
-    // Main thread: {alias, endpoint} of each enabled SSH host, in order.
-    std::function<QList<std::pair<QString, QString>>()> sshHosts;
+    // Main thread: the SSH hosts as stored, in order.
+    std::function<QList<SshHost>()> sshHosts;
     std::function<Remote()> remote;
     std::function<Database()> databaseProfiles;
     std::function<QString()> harnessBase64;
@@ -124,6 +132,9 @@ public:
     // The remote command calls this when the laptop connection changes.
     void clearSignature() { m_configuredSignature.reset(); }
     std::optional<QString> configuredSignature() const { return m_configuredSignature; }
+
+    // "user@host:port", the user only when set and the port only when not 22.
+    static QString sshEndpoint(const AgentConfigSources::SshHost &host);
 
     // The first 16 hex digits of the SHA-256 of `secret`; empty for empty.
     static QString shortDigest(const QString &secret);

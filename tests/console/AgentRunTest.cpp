@@ -112,7 +112,9 @@ TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
     AgentConfigSources sources;
     sources.mcp = [] { return AgentConfigSources::Mcp{u"{\"servers\":[]}"_qs, u"mcp-sig"_qs}; };
     sources.sshHosts = [] {
-        return QList<std::pair<QString, QString>>{{u"box"_qs, u"me@box.local"_qs}, {u"pi"_qs, u"pi.local:2222"_qs}};
+        using Host = AgentConfigSources::SshHost;
+        return QList<Host>{Host{u"box"_qs, u"me"_qs, u"box.local"_qs, 22, true}, Host{u"off"_qs, u"x"_qs, u"off.local"_qs, 22, false},
+                           Host{u"pi"_qs, {}, u"pi.local"_qs, 2222, true}};
     };
     sources.harnessBase64 = [] { return QString::fromLatin1(QByteArray("harness").toBase64()); };
     sources.priceTableBase64 = [] { return QString::fromLatin1(QByteArray("{\"m\":1}").toBase64()); };
