@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -65,6 +67,18 @@ QString relativeProjectPath(const QString &root, const QString &file)
     if (!realRoot.isEmpty() && realFile.startsWith(prefix))
         return realFile.mid(prefix.size());
     return QFileInfo(file).fileName();
+}
+
+// The agent wrote the action, so its "permission" word may only ask for more
+// care, never less: any other word is taken out, and the user's own setting
+// decides whether a step needs approval.
+QString withoutLooserPermission(QJsonObject action, const QString &payload)
+{
+    const QJsonValue permission = action.value(QStringLiteral("permission"));
+    if (permission.isUndefined() || permission.toString() == QLatin1String("ask"))
+        return payload;
+    action.remove(QStringLiteral("permission"));
+    return QString::fromLatin1(QJsonDocument(action).toJson(QJsonDocument::Compact).toBase64());
 }
 
 } // namespace
@@ -297,12 +311,13 @@ QString AgentRunner::runAction(CommandDispatcher &dispatcher, const QString &pay
         return QString::fromLatin1(NoActionText);
     // The payload goes into the snippet as it stands, so it must be plain
     // base64 of a JSON object; anything else never reaches the runtime.
-    if (!SuggestedActions::decodeActionPayload(payload))
+    const auto action = SuggestedActions::decodeActionPayload(payload);
+    if (!action)
         return card(agentDisplayName(), QStringLiteral("__action: the action payload is not a suggested action."));
     if (const auto message = m_configuration.ensureConfigured(dispatcher.bridge()))
         return card(agentDisplayName(), *message);
-    const QString reply = dispatcher.bridge().run(QStringLiteral("import agent_ios\nagent_ios.run_action(\"") + payload
-                                                  + QStringLiteral("\")"));
+    const QString reply = dispatcher.bridge().run(QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
+                                                  + withoutLooserPermission(*action, payload) + QStringLiteral("\")"));
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
     m_lastActions = SuggestedActions::parseSuggestedActions(consumed.text);
     QStringList parts{htmlPart(ReplyCard::renderAgentOutput(consumed.text))};

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <csignal>
@@ -292,6 +293,22 @@ TEST_F(AgentRunTest, a_suggested_action_runs_its_payload_and_replaces_the_chips)
     const QString refused = cardOutput(run(u"__action abc\");import os;(\""_qs));
     EXPECT_TRUE(refused.contains(u"not a suggested action"_qs)) << refused.toStdString();
     EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"run_action"_qs).size(), 1);
+}
+
+TEST_F(AgentRunTest, an_agent_written_permission_never_loosens_approval)
+{
+    auto payloadOf = [](const char *json) { return QString::fromLatin1(QByteArray(json).toBase64()); };
+    auto sent = [this] {
+        return QJsonDocument::fromJson(QByteArray::fromBase64(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString().toLatin1())).object();
+    };
+
+    run(u"__action "_qs + payloadOf(R"({"id":"a","kind":"prompt","label":"Go","permission":"auto"})"));
+    EXPECT_FALSE(sent().contains(u"permission"_qs));
+    EXPECT_EQ(sent().value(u"label"_qs).toString(), u"Go"_qs);
+
+    const QString asking = payloadOf(R"({"id":"b","kind":"prompt","label":"Careful","permission":"ask"})");
+    run(u"__action "_qs + asking);
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString(), asking);
 }
 
 TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote_notice)
