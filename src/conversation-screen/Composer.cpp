@@ -127,6 +127,8 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     column->addLayout(inputRow);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_vm.setInputText(text); });
+    // Every change of the input asks again for a completion (after a pause).
+    connect(&m_vm, &TerminalViewModel::inputTextChanged, this, [this] { m_vm.updateGhostText(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_vm.submit(false); });
     connect(m_send, &QToolButton::clicked, this, &Composer::sendFromButton);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
@@ -249,10 +251,7 @@ void Composer::syncGhostRow()
 
 void Composer::acceptGhostText()
 {
-    const QString ghost = m_vm.ghostText();
-    if (ghost.isEmpty())
-        return;
-    m_vm.setInputText(m_vm.inputText() + ghost);
+    m_vm.acceptGhostText();
 }
 
 void Composer::sendFromButton()

@@ -72,6 +72,12 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("please add a login page"));
+    EXPECT_TRUE(model->ghostText().isEmpty());
+    EXPECT_FALSE(composer.ghostRow()->isVisible());
+    // Typing on drops a suggestion that no longer fits.
+    model->setGhostText(QStringLiteral(" now"));
+    QTest::keyClicks(composer.inputField(), QStringLiteral("!"));
+    EXPECT_TRUE(model->ghostText().isEmpty());
 }
 
 TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_open)
