@@ -38,12 +38,6 @@
 
 namespace {
 constexpr QChar RecordSeparator(0x1E);
-
-QString css(QColor color, double opacity)
-{
-    color.setAlphaF(opacity);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
-}
 } // namespace
 
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
@@ -357,8 +351,6 @@ void TerminalView::attachFiles(const QStringList &paths)
 void TerminalView::restyle()
 {
     const Palette palette = ThemeStore::shared().palette();
-    const QColor accent = Color::fromHex(palette.accent);
-    const QColor purple(0x9b, 0x59, 0xd0);
     // The run panel's scrolling stage shows the overlay's background through it.
     setStyleSheet(QStringLiteral("#terminalView, #liveRunOverlay { background: %1; } #composerDivider { background: %2; border: none; }"
                                  "#liveRunOverlay QScrollArea { background: transparent; border: none; }"

@@ -323,7 +323,7 @@ TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote
 
     ASSERT_EQ(parts.size(), 4);
     EXPECT_TRUE(parts.at(0).contains(u"Wrote index.html"_qs));
-    for (const QString marker : {u"@@FEEL"_qs, u"@@TOOL"_qs, u"@@USAGE"_qs, u"@@IMAGE"_qs, u"happy"_qs})
+    for (const QString &marker : {u"@@FEEL"_qs, u"@@TOOL"_qs, u"@@USAGE"_qs, u"@@IMAGE"_qs, u"happy"_qs})
         EXPECT_FALSE(parts.at(0).contains(marker)) << marker.toStdString();
     EXPECT_EQ(cardHeader(parts.at(1)), u"$ remote"_qs);
     EXPECT_TRUE(cardOutput(parts.at(1)).endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));

@@ -135,8 +135,9 @@ TEST(RenderAgentOutput, AnAttackerShapedReplyProducesNoLiveMarkup)
         EXPECT_TRUE(allowed.contains(match.captured(2))) << match.captured(0).toStdString();
         EXPECT_TRUE(attributes.match(match.captured(3)).hasMatch()) << match.captured(0).toStdString();
         const qsizetype href = match.captured(3).indexOf(QStringLiteral("href='"));
-        if (href >= 0)
+        if (href >= 0) {
             EXPECT_TRUE(match.captured(3).mid(href + 6).startsWith(QStringLiteral("vantle://"))) << match.captured(0).toStdString();
+        }
     }
     EXPECT_TRUE(body.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt;")));
 }

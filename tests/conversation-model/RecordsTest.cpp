@@ -73,8 +73,9 @@ TEST(TodoItemRecord, status_comes_only_from_the_exact_raw_words)
                         {"in progress", std::nullopt}};
     for (const Row &row : rows) {
         EXPECT_EQ(TodoItem::statusFromRaw(QString::fromLatin1(row.raw)), row.status) << row.raw;
-        if (row.status)
+        if (row.status) {
             EXPECT_EQ(TodoItem::rawValue(*row.status), QString::fromLatin1(row.raw));
+        }
     }
     EXPECT_EQ(qHash(TodoItem::Status::completed, 7), qHash(QStringLiteral("completed"), 7));
 }

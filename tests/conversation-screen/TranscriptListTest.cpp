@@ -93,8 +93,9 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
         TranscriptList list(*model, {});
         EXPECT_EQ(list.rowCount(), 400);
         EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
-        if (c.notice)
+        if (c.notice) {
             EXPECT_EQ(list.hiddenNotice()->text(), QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(list.rowFor(lines.first().id) != nullptr, c.count == 400);
         EXPECT_NE(list.rowFor(lines.last().id), nullptr);
     }

@@ -104,8 +104,9 @@ TEST_F(SettingsStoreTest, stored_values_outside_their_sets_load_as_defaults)
         storeRaw(c.key, c.value);
         UserDefaults::reopenAllForTesting();
         SettingsStore store;
-        if (c.property)
+        if (c.property) {
             EXPECT_EQ(store.property(c.property), c.loaded);
+        }
         EXPECT_EQ(stored(QString::fromLatin1(c.key)).toString(), c.value.toString()) << "the stored value stays";
     }
 
