@@ -2,6 +2,21 @@
 
 set(VANTLE_PCH_CORE <QtCore/QtCore> <QtNetwork/QtNetwork> <memory> <functional> <vector> <optional>)
 set(VANTLE_PCH_WIDGETS ${VANTLE_PCH_CORE} <QtGui/QtGui> <QtWidgets/QtWidgets>)
+set(VANTLE_PCH_TESTS ${VANTLE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# A GCC precompiled header of these sets weighs a few hundred MB, so each set is
+# built once, by a target of its own, and every library or test binary reuses it.
+# The headers in the sets do not depend on which Qt modules a target links, so
+# one header serves targets whose module definitions differ.
+function(vantle_add_pch name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LINK" ${ARGN})
+  add_library(${name} OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch.cpp")
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+vantle_add_pch(vantle_pch_core HEADERS ${VANTLE_PCH_CORE} LINK Qt6::Core Qt6::Network Threads::Threads)
+vantle_add_pch(vantle_pch_widgets HEADERS ${VANTLE_PCH_WIDGETS} LINK Qt6::Widgets Qt6::Network Threads::Threads)
 
 # vantle_add_library(<folder> [WIDGETS] LINK <targets...>)
 # Builds src/<folder>/*.cpp into the static library vantle_<folder>.
@@ -18,9 +33,9 @@ function(vantle_add_library folder)
   target_include_directories(vantle_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(vantle_${name} PUBLIC ${ARG_LINK})
   if(ARG_WIDGETS)
-    target_precompile_headers(vantle_${name} PRIVATE ${VANTLE_PCH_WIDGETS})
+    target_precompile_headers(vantle_${name} REUSE_FROM vantle_pch_widgets)
   else()
-    target_precompile_headers(vantle_${name} PRIVATE ${VANTLE_PCH_CORE})
+    target_precompile_headers(vantle_${name} REUSE_FROM vantle_pch_core)
   endif()
 endfunction()
 
@@ -32,7 +47,7 @@ function(vantle_add_tests folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(vantle_${name}_tests ${srcs})
   target_link_libraries(vantle_${name}_tests PRIVATE ${ARG_LINK} vantle_test_support)
-  target_precompile_headers(vantle_${name}_tests PRIVATE ${VANTLE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(vantle_${name}_tests REUSE_FROM vantle_test_support)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

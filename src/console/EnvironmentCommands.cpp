@@ -95,7 +95,7 @@ QString source(const QStringList &arguments)
         return u"Usage: source <env>/bin/activate"_qs;
     const QString typed = arguments.first();
     QString name = typed;
-    for (const QString ending : {u"/bin/activate"_qs, u"/bin/activate.fish"_qs, u"/bin/activate.csh"_qs}) {
+    for (const QString &ending : {u"/bin/activate"_qs, u"/bin/activate.fish"_qs, u"/bin/activate.csh"_qs}) {
         if (name.endsWith(ending))
             name.chop(ending.size());
     }

@@ -384,7 +384,7 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
         {"agent make it", "BUILD FAILED at step 2", true, ""},
         {"pwd", "/x", false, ""},
     };
-    TerminalViewModel &vm = makeModel();
+    makeModel();
     for (const Row &row : rows) {
         log.notifications.clear();
         log.applicationActive = row.active;
