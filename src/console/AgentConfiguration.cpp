@@ -326,9 +326,10 @@ std::optional<QString> AgentConfiguration::ensureConfigured(PythonBridge &bridge
     if (reply.startsWith(QLatin1String(PythonBridge::FailurePrefix))) {
         // Not recorded as sent, and the request does not go to a runtime
         // that never received its settings: the failure is the answer.
-        m_configuredSignature.reset();
+        clearSignature();
         return reply;
     }
-    m_configuredSignature = settingsSignature + u'|' + QString::number(bridge.generation());
+    m_configuredGeneration = bridge.generation();
+    m_configuredSignature = settingsSignature + u'|' + QString::number(*m_configuredGeneration);
     return std::nullopt;
 }

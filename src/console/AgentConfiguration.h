@@ -130,8 +130,14 @@ public:
                                             const AgentConfigInputs &inputs);
 
     // The remote command calls this when the laptop connection changes.
-    void clearSignature() { m_configuredSignature.reset(); }
+    void clearSignature()
+    {
+        m_configuredSignature.reset();
+        m_configuredGeneration.reset();
+    }
     std::optional<QString> configuredSignature() const { return m_configuredSignature; }
+    // The runtime child (the bridge's generation) that holds the configuration.
+    std::optional<qint64> configuredGeneration() const { return m_configuredGeneration; }
 
     // "user@host:port", the user only when set and the port only when not 22.
     static QString sshEndpoint(const AgentConfigSources::SshHost &host);
@@ -144,4 +150,5 @@ public:
 
 private:
     std::optional<QString> m_configuredSignature;
+    std::optional<qint64> m_configuredGeneration;
 };

@@ -207,10 +207,29 @@ QString AgentRunner::runRequest(CommandDispatcher &dispatcher, const QString &sn
     std::function<void()> stopBridges;
     if (seams.startExecutionBridges)
         stopBridges = seams.startExecutionBridges(QDir(currentProjectRootPath()).filePath(QStringLiteral(".vantle")));
-    const QString reply = dispatcher.bridge().run(snippet);
+    const QString reply = sendConfigured(dispatcher, snippet);
     if (stopBridges)
         stopBridges();
     return reply;
+}
+
+QString AgentRunner::sendConfigured(CommandDispatcher &dispatcher, const QString &snippet)
+{
+    // A request goes only to the child that received the configuration. If
+    // that child died after it was configured, the next one is configured
+    // before the request is sent; a child that dies again fails the request.
+    PythonBridge &bridge = dispatcher.bridge();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) {
+            if (const auto message = m_configuration.ensureConfigured(bridge))
+                return *message;
+        }
+        if (const auto generation = m_configuration.configuredGeneration()) {
+            if (auto reply = bridge.runInGeneration(*generation, snippet))
+                return *reply;
+        }
+    }
+    return QString::fromLatin1(PythonBridge::FailurePrefix) + QLatin1String(PythonBridge::Exited);
 }
 
 QString AgentRunner::subCommand(CommandDispatcher &dispatcher, const QStringList &words)
@@ -316,8 +335,9 @@ QString AgentRunner::runAction(CommandDispatcher &dispatcher, const QString &pay
         return card(agentDisplayName(), QStringLiteral("__action: the action payload is not a suggested action."));
     if (const auto message = m_configuration.ensureConfigured(dispatcher.bridge()))
         return card(agentDisplayName(), *message);
-    const QString reply = dispatcher.bridge().run(QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
-                                                  + withoutLooserPermission(*action, payload) + QStringLiteral("\")"));
+    const QString reply = sendConfigured(dispatcher, QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
+                                                         + withoutLooserPermission(*action, payload)
+                                                         + QStringLiteral("\")"));
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
     m_lastActions = SuggestedActions::parseSuggestedActions(consumed.text);
     QStringList parts{htmlPart(ReplyCard::renderAgentOutput(consumed.text))};

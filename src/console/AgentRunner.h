@@ -72,6 +72,7 @@ private:
     QString subCommand(CommandDispatcher &dispatcher, const QStringList &words);
     std::optional<QString> decisionRoute(CommandDispatcher &dispatcher, const QStringList &words, const QString &prompt);
     QString runRequest(CommandDispatcher &dispatcher, const QString &snippet);
+    QString sendConfigured(CommandDispatcher &dispatcher, const QString &snippet);
     void logProjectFiles() const;
 
     AgentConfiguration m_configuration;

@@ -224,7 +224,19 @@ QString PythonBridge::run(const QString &code)
     Ticket ticket(*this);
     if (!ensureRunning())
         return QString::fromLatin1(Unavailable);
+    return exchange(code);
+}
 
+std::optional<QString> PythonBridge::runInGeneration(qint64 generation, const QString &code)
+{
+    Ticket ticket(*this);
+    if (m_generation.load() != generation || !childIsRunning())
+        return std::nullopt;
+    return exchange(code);
+}
+
+QString PythonBridge::exchange(const QString &code)
+{
     std::optional<Failure> failure = writeRequest(code.toUtf8());
     QByteArray body;
     if (!failure)

@@ -56,6 +56,11 @@ public:
     // Blocks the calling thread; never call it on the window's thread.
     QString run(const QString &code);
 
+    // Runs Python source only in the child of the given generation, if it is
+    // still alive; nothing (and no new child) otherwise. For callers that set
+    // a child up before sending it work: the child may die in between.
+    std::optional<QString> runInGeneration(qint64 generation, const QString &code);
+
     // Runs a Python file as the main module inside the same child with
     // sys.argv = [path, arguments...]; sys.argv and sys.path are restored
     // afterwards, and an exit request ends only the script.
@@ -90,6 +95,8 @@ private:
     };
 
     bool ensureRunning();
+    // Sends one request to the running child and reads its reply.
+    QString exchange(const QString &code);
     bool launch(const QString &interpreter, const QString &agentDir, const QString &script);
     std::optional<Failure> writeRequest(const QByteArray &body);
     std::optional<Failure> readReply(QByteArray *body);

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <QUuid>
 
 #include <csignal>
+#include <utility>
 
 namespace vantle::test {
 namespace {
@@ -98,6 +100,34 @@ TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
     settings().setModel(u"claude-opus-4"_qs);
     run(u"agent once more"_qs);
     EXPECT_EQ(configures(), 4);
+}
+
+TEST_F(AgentRunTest, a_runtime_that_dies_after_its_configuration_is_configured_again_before_the_request)
+{
+    // The bridges seam runs between the configuration and the request: the
+    // runtime is killed there once.
+    bool killed = false;
+    AgentRunSeams seams;
+    seams.startExecutionBridges = [&](const QString &) {
+        if (!std::exchange(killed, true)) {
+            ::kill(pid_t(bridge->processId()), SIGKILL);
+            for (int i = 0; i < 500 && bridge->isChildRunning(); ++i)
+                QThread::msleep(10);
+        }
+        return std::function<void()>();
+    };
+    AgentRunSeams::set(seams);
+
+    const QString reply = run(u"agent after a crash"_qs);
+
+    EXPECT_TRUE(reply.contains(u"<p>Hello from the agent</p>"_qs)) << reply.toStdString();
+    EXPECT_EQ(runtime.starts(), 2);
+    ASSERT_EQ(configures(), 2) << "the new runtime is configured before it gets the request";
+    const auto calls = runtime.calls();
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.at(calls.size() - 2).value(u"function"_qs).toString(), u"configure"_qs);
+    EXPECT_EQ(calls.last().value(u"function"_qs).toString(), u"send"_qs);
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"send"_qs).size(), 1);
 }
 
 TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)

@@ -176,6 +176,25 @@ TEST_F(BridgeTest, a_child_that_exits_between_requests_is_replaced)
     EXPECT_EQ(bridge->generation(), 2);
 }
 
+TEST_F(BridgeTest, run_in_generation_only_reaches_that_living_child)
+{
+    EXPECT_EQ(bridge->runInGeneration(1, QStringLiteral("print('early')")), std::nullopt) << "starts no child";
+    EXPECT_EQ(runtime.starts(), 0);
+
+    ASSERT_EQ(bridge->run(QStringLiteral("print('ok')")), QStringLiteral("ok\n"));
+    EXPECT_EQ(bridge->runInGeneration(1, QStringLiteral("print('same')")), std::optional(QStringLiteral("same\n")));
+    EXPECT_EQ(bridge->runInGeneration(2, QStringLiteral("print('other')")), std::nullopt);
+
+    const qint64 pid = bridge->processId();
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    }));
+    EXPECT_EQ(bridge->runInGeneration(1, QStringLiteral("print('gone')")), std::nullopt);
+    EXPECT_EQ(runtime.starts(), 1) << "a dead child is not replaced here";
+}
+
 TEST_F(BridgeTest, writing_to_a_child_that_stopped_reading_is_a_failure_not_a_signal)
 {
     // The child closes its standard input, answers, and stays alive.
