@@ -99,10 +99,15 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
 
 void FullScreenHTML::closeViewer()
 {
+    reject();
+}
+
+void FullScreenHTML::reject()
+{
     if (m_onClose)
         m_onClose();
     else
-        reject();
+        QDialog::reject();
 }
 
 void FullScreenHTML::search()

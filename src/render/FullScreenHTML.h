@@ -37,6 +37,8 @@ public:
     WebController *controller() const { return m_controller; }
 
     void closeViewer();
+    // Escape too: a viewer given a close action leaves closing to it.
+    void reject() override;
     void copy();
     void search();
 

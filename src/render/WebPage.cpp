@@ -118,12 +118,22 @@ void WebPage::installMessageShim()
 void WebPage::loadHtml(const QString &html)
 {
     releasePublishedPage();
-    if (html.size() * 3 < MaxInlineHtmlBytes || html.toUtf8().size() < MaxInlineHtmlBytes) { // UTF-16 to UTF-8: at most 3 bytes each
+    if (fitsInline(html)) {
         setHtml(html);
         return;
     }
     m_publishedUrl = PageSchemeHandler::shared().publish(html);
     load(m_publishedUrl);
+}
+
+bool WebPage::fitsInline(const QString &html)
+{
+    // Room for "data:text/html;charset=UTF-8," in front of the page.
+    constexpr qsizetype Limit = MaxDataUrlBytes - 64;
+    // A UTF-16 unit is at most 3 UTF-8 bytes, each at most 3 encoded ones.
+    if (html.size() * 9 < Limit)
+        return true;
+    return html.toUtf8().toPercentEncoding().size() < Limit;
 }
 
 void WebPage::releasePublishedPage()

@@ -24,8 +24,11 @@ class WebPage : public QWebEnginePage
     Q_OBJECT
 
 public:
-    // setHtml sends the page as a base64 data URL, which Chromium caps at 2 MB.
-    static constexpr qsizetype MaxInlineHtmlBytes = 1536 * 1024;
+    // setHtml sends the page as a percent-encoded data URL, which Chromium
+    // drops past 2 MiB: markup grows by half, other scripts threefold.
+    static constexpr qsizetype MaxDataUrlBytes = 2 * 1024 * 1024;
+    // Whether loadHtml hands `html` to setHtml rather than the page scheme.
+    static bool fitsInline(const QString &html);
 
     explicit WebPage(QObject *parent = nullptr);
     ~WebPage() override;

@@ -91,7 +91,8 @@ WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, s
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            m_navigationError = SnapshotError{loadingDomainName(info.errorDomain()), info.errorCode(), info.errorString()};
+            finish(SnapshotResult::failure(
+                SnapshotError{loadingDomainName(info.errorDomain()), info.errorCode(), info.errorString()}));
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebSnapshotter::onLoadFinished);
 
@@ -112,8 +113,12 @@ void WebSnapshotter::onLoadFinished(bool ok)
     if (m_done)
         return;
     if (!ok) {
-        finish(SnapshotResult::failure(m_navigationError.value_or(
-            SnapshotError{QStringLiteral("WebEngine"), -1, QStringLiteral("The page could not be loaded.")})));
+        // The failure with its real error arrives through loadingChanged,
+        // which the engine signals after this; this only covers its absence.
+        QTimer::singleShot(0, this, [this] {
+            finish(SnapshotResult::failure(
+                SnapshotError{QStringLiteral("WebEngine"), -1, QStringLiteral("The page could not be loaded.")}));
+        });
         return;
     }
     QTimer::singleShot(m_timing.settleMs, this, &WebSnapshotter::evaluateAfterLoad);

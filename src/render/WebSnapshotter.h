@@ -97,5 +97,4 @@ private:
     QWebEngineView *m_view = nullptr;
     WebPage *m_page = nullptr;
     QStringList m_pageErrors;
-    std::optional<SnapshotError> m_navigationError;
 };

@@ -99,7 +99,8 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
     viewer.show();
     viewer.windowControls()->buttonWidget(WindowControls::Button::close)->click();
     viewer.windowControls()->buttonWidget(WindowControls::Button::zoom)->click();
-    EXPECT_EQ(closes, 2);
+    QTest::keyClick(viewer.searchField(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 3);
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.windowControls()->buttonWidget(WindowControls::Button::minimise), nullptr);
 
@@ -108,6 +109,11 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
     plain.windowControls()->buttonWidget(WindowControls::Button::close)->click();
     EXPECT_FALSE(plain.isVisible());
     EXPECT_EQ(plain.result(), QDialog::Rejected);
+
+    FullScreenHTML escaped(QStringLiteral("<p>x</p>"), QStringLiteral("Output"));
+    escaped.show();
+    QTest::keyClick(escaped.searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(escaped.isVisible());
 }
 
 TEST(WebController, does_nothing_without_a_web_view)

@@ -67,6 +67,25 @@ TEST(WebPage, pages_over_the_inline_limit_are_served_by_the_page_scheme)
     EXPECT_EQ(PageSchemeHandler::shared().publishedCount(), published - 1); // the big page is let go
 }
 
+TEST(WebPage, pages_that_grow_past_the_data_url_limit_when_encoded_load_too)
+{
+    // Under 2 MB as text, over it once percent-encoded: markup grows by half,
+    // text in other scripts threefold.
+    const QString markup = QStringLiteral("<span class=\"x\">a b</span>\n").repeated(45000);
+    const QString cjk = QString(350 * 1024, QChar(0x6F22));
+    for (const QString &filler : {markup, cjk}) {
+        ASSERT_LT(filler.toUtf8().size(), 2 * 1024 * 1024);
+        EXPECT_FALSE(WebPage::fitsInline(filler));
+        ProbedPage probed;
+        probed.page->loadHtml(QStringLiteral("<html><body><p id=\"p\">loaded</p><div style=\"display:none\">") + filler
+                              + QStringLiteral("</div><script>window.webkit.messageHandlers.probe.postMessage("
+                                               "document.getElementById('p').textContent)</script></body></html>"));
+        ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 20000));
+        EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("loaded"));
+    }
+    EXPECT_TRUE(WebPage::fitsInline(QStringLiteral("<p>small</p>")));
+}
+
 TEST(WebPage, file_access_stays_inside_the_read_access_folder)
 {
     TempProject project;

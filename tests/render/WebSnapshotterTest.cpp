@@ -137,7 +137,9 @@ TEST(WebSnapshotter, a_missing_page_fails_once_with_the_navigation_error)
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
     EXPECT_FALSE(outcome.result.ok);
     EXPECT_NE(outcome.result.error.domain, QLatin1String(WebSnapshotter::ErrorDomain));
-    EXPECT_FALSE(outcome.result.error.description.isEmpty());
+    EXPECT_TRUE(outcome.result.error.description.contains(QStringLiteral("FILE_NOT_FOUND")))
+        << outcome.result.error.domain.toStdString() << " " << outcome.result.error.code << " "
+        << outcome.result.error.description.toStdString();
     waitUntil([] { return false; }, 2000); // past the time-out
     EXPECT_EQ(outcome.calls, 1);
 }
