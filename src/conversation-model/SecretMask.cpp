@@ -6,11 +6,14 @@ namespace {
 
 const QString mask = QString::fromUtf8(SecretMask::Mask);
 
-// "agent setup <provider> <key>": everything after the provider word.
+// The interpreter configures a provider from "agent setup <provider> <key>",
+// "plan setup <provider> <key>" and a bare "setup <provider> <key>" (a line
+// of plain words goes to the agent command): the word after the provider is
+// the key in each.
 QString maskSetupKey(const QString &line)
 {
     static const QRegularExpression setup(
-        QStringLiteral("^(\\s*(?:\\$ )?agent\\s+setup\\s+\\S+\\s+)(\\S+)"),
+        QStringLiteral("^(\\s*(?:\\$ )?(?:(?:agent|plan)\\s+)?setup\\s+\\S+\\s+)(\\S+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString out = line;
     const QRegularExpressionMatch match = setup.match(out);

@@ -4,9 +4,9 @@
 
 // Hides secrets that a user may type into a console line before the line is
 // echoed, saved with the conversation or logged: the key of "agent setup
-// <provider> <key>", values of NAME=value words whose name speaks of a key,
-// token, secret or password, bearer values and well-known API key and token
-// shapes. The line sent to the interpreter is never masked.
+// <provider> <key>" (also typed after "plan" or with no command word), values
+// of NAME=value words whose name speaks of a key, token, secret or password,
+// bearer values and well-known API key and token shapes. The line sent to the interpreter is never masked.
 class SecretMask
 {
 public:

@@ -3,6 +3,8 @@
 
 #include "conversation-model/SecretMask.h"
 #include "conversation-model/TurnOutput.h"
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -70,6 +72,93 @@ TEST_F(SubmitTest, spaces_alone_send_nothing_and_keep_the_input)
     EXPECT_TRUE(vm.lines().isEmpty());
     EXPECT_FALSE(vm.isRunning());
     EXPECT_EQ(log.activity, 1);
+}
+
+TEST_F(SubmitTest, the_normalised_line_is_written_back_into_the_input_and_sent)
+{
+    struct Row
+    {
+        const char *typed;
+        const char *inputs; // the input's values after the typed one, joined with "|"
+        const char *ran;
+    };
+    const Row rows[] = {
+        {"LS dash la", "ls -la|", "ls -la"},
+        {"pwd.", "pwd|", "pwd"},
+        {"  agent fix the header\t", "", "agent fix the header"},
+    };
+    TerminalViewModel &vm = makeModel();
+    for (const Row &row : rows) {
+        vm.setInputText(QString::fromUtf8(row.typed));
+        QStringList inputs;
+        const QMetaObject::Connection watch =
+            QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &vm, [&] { inputs.append(vm.inputText()); });
+        vm.submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(inputs.join(u'|'), QString::fromUtf8(row.inputs)) << row.typed;
+        EXPECT_EQ(script.ran.last(), QString::fromUtf8(row.ran)) << row.typed;
+        EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ ") + QString::fromUtf8(row.ran)) << row.typed;
+    }
+}
+
+TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
+{
+    struct Row
+    {
+        const char *code;
+        const char *typed;
+        bool asked;
+        const char *ran; // empty: nothing is sent
+        const char *inputAfter;
+    };
+    const Row rows[] = {
+        {"over", "agent build a timer over", true, "agent build a timer", ""},
+        {"over", "agent build a timer \tover", true, "agent build a timer", ""},
+        {"over", "agent build a timer", true, "agent build a timer", ""},
+        {"over", "over", true, "", ""},
+        {"", "agent build a timer over", false, "agent build a timer over", ""},
+    };
+    struct CodeReset
+    {
+        ~CodeReset() { SettingsStore::shared().setVoiceSendCode(QString()); }
+    } reset;
+    TerminalViewModel &vm = makeModel();
+    QStringList asked;
+    // Cuts a final spoken code, as dictation does.
+    vm.servicesForTesting().stripSpokenSendCode = [&](const QString &transcript,
+                                                      const QString &code) -> std::optional<QString> {
+        asked.append(transcript + u'|' + code);
+        if (!transcript.endsWith(code))
+            return std::nullopt;
+        return transcript.chopped(code.size());
+    };
+    for (const Row &row : rows) {
+        SettingsStore::shared().setVoiceSendCode(QString::fromUtf8(row.code));
+        asked.clear();
+        script.ran.clear();
+        vm.setAttachments({file("notes.txt", "n")});
+        vm.setInputText(QString::fromUtf8(row.typed));
+
+        vm.submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+
+        EXPECT_EQ(asked.size(), row.asked ? 1 : 0) << row.typed;
+        if (row.asked && !asked.isEmpty()) {
+            EXPECT_EQ(asked.first(), QString::fromUtf8(row.typed) + u'|' + QString::fromUtf8(row.code));
+        }
+        const QString ran = QString::fromUtf8(row.ran);
+        if (ran.isEmpty()) {
+            EXPECT_TRUE(script.ran.isEmpty()) << row.typed;
+            EXPECT_EQ(vm.attachments().size(), 1) << row.typed; // kept for the next request
+        } else {
+            ASSERT_EQ(script.ran.size(), 1) << row.typed;
+            EXPECT_TRUE(script.ran.first().startsWith(ran + QStringLiteral("\n\n----- attached file: notes.txt")))
+                << script.ran.first().toStdString();
+        }
+        EXPECT_EQ(vm.inputText(), QString::fromUtf8(row.inputAfter)) << row.typed;
+    }
 }
 
 TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
@@ -274,15 +363,24 @@ TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)
 
 TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
 {
-    TerminalViewModel &vm = makeModel();
+    // Every form of line that configures a provider carries the key as its third word.
     const QString key = QStringLiteral("sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123");
-    sendAndWait(QStringLiteral("agent setup claude ") + key);
+    const QStringList forms{QStringLiteral("agent setup claude "), QStringLiteral("plan setup claude "),
+                            QStringLiteral("setup claude ")};
+    TerminalViewModel &vm = makeModel();
+    for (const QString &form : forms) {
+        sendAndWait(form + key);
 
-    EXPECT_EQ(script.ran.last(), QStringLiteral("agent setup claude ") + key); // the interpreter gets the key
-    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent setup claude ••••••••"));
+        EXPECT_EQ(script.ran.last(), form + key); // the interpreter gets the key
+        EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ ") + form + QStringLiteral("••••••••"));
+    }
     const QByteArray saved = project.read(QStringLiteral(".vantle/conversations/")
                                           + QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files).first());
     EXPECT_FALSE(saved.contains(key.toUtf8()));
+    appLogQueue().sync([] {});
+    const QString logged = appLogToday();
+    EXPECT_TRUE(logged.contains(QStringLiteral("▶️ turn: setup claude ••••••••")));
+    EXPECT_FALSE(logged.contains(key));
 }
 
 TEST(SecretMask, console_lines)
@@ -294,6 +392,12 @@ TEST(SecretMask, console_lines)
     };
     const Row rows[] = {
         {"agent setup openai sk-proj-1234567890abcdefghij", "agent setup openai ••••••••"},
+        {"plan setup xai plainkey123", "plan setup xai ••••••••"},
+        {"setup openai plainkey123", "setup openai ••••••••"},
+        {"$ setup claude plainkey123", "$ setup claude ••••••••"},
+        {"  agent\tsetup  claude   plainkey123 extra", "  agent\tsetup  claude   •••••••• extra"},
+        {"agent setup claude", "agent setup claude"},
+        {"agent set up the database for me", "agent set up the database for me"},
         {"export OPENAI_API_KEY=abc123", "export OPENAI_API_KEY=••••••••"},
         {"db connect password='s3cret pass'", "db connect password=••••••••"},
         {"curl -H 'Authorization: Bearer abcdefghijklmnop'", "curl -H 'Authorization: Bearer ••••••••'"},
