@@ -4,9 +4,9 @@
 #include "conversation-model/SideChannel.h"
 #include "conversation-model/StreamMarkers.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "core/AppLog.h"
 #include "core/ProjectRoot.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -122,10 +122,10 @@ void SideChannelPoller::readQuestion()
     if (!request || request->id == model.m_handledAskID || !isFresh(file))
         return;
     model.setPendingQuestion(request);
-    qInfo().noquote() << QStringLiteral("❓ question card shown: %1 options=%2 items=%3")
-                             .arg(request->question.left(90))
-                             .arg(request->options.size())
-                             .arg(request->items.size());
+    // Concatenated, not arg()-chained: the question may itself hold "%2".
+    appLog(QStringLiteral("❓ question card shown: ") + request->question.left(90) + QStringLiteral(" options=")
+           + QString::number(request->options.size()) + QStringLiteral(" items=")
+           + QString::number(request->items.size()));
     if (!model.m_services.isApplicationActive())
         model.m_services.postNotification(QStringLiteral("❓ The agent has a question"), request->question);
 }

@@ -1,10 +1,13 @@
 #include "ModelTestSupport.h"
 
 #include "conversation-model/SideChannelPoller.h"
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -152,6 +155,26 @@ TEST_F(SideChannelPollerTest, requests_notify_only_while_the_app_is_in_the_backg
 
     EXPECT_EQ(log.notifications, (QStringList{QStringLiteral("⏸ Approval needed | Run on laptop:  make"),
                                               QStringLiteral("❓ The agent has a question | Deploy now?")}));
+}
+
+TEST_F(SideChannelPollerTest, a_question_card_goes_to_the_app_log_with_its_first_ninety_characters)
+{
+    // 120 characters; "%2" stays as typed.
+    const QString question = QStringLiteral("Ship 100%2 of it? ") + QString(102, u'q');
+    project.write(QStringLiteral(".vantle/ask_request.json"),
+                  QJsonDocument(QJsonObject{{"id", "q9"},
+                                            {"question", question},
+                                            {"options", QJsonArray{"yes", "no"}},
+                                            {"items", QJsonArray{QJsonObject{{"q", "Which branch?"}}}}})
+                      .toJson(QJsonDocument::Compact));
+
+    poller->pass();
+
+    ASSERT_TRUE(model->pendingQuestion().has_value());
+    appLogQueue().sync([] {});
+    EXPECT_TRUE(appLogToday().contains(QStringLiteral("❓ question card shown: ") + question.left(90)
+                                       + QStringLiteral(" options=2 items=1\n")))
+        << appLogToday().toStdString();
 }
 
 TEST_F(SideChannelPollerTest, tokens_count_from_the_baseline_and_never_go_negative)
