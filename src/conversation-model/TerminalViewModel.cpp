@@ -1,5 +1,6 @@
 #include "conversation-model/TerminalViewModel.h"
 
+#include "conversation-model/AttachmentContent.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/ProjectFiles.h"
@@ -13,6 +14,8 @@
 #include "core/ProjectRoot.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -730,6 +733,34 @@ void TerminalViewModel::runAction(const QString &payload)
         return;
     setInputText(QStringLiteral("__action ") + payload);
     submit(false);
+}
+
+void TerminalViewModel::attachFile(const QUrl &url)
+{
+    const QFileInfo info(url.toLocalFile());
+    const QString name = info.fileName();
+    if (std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                    [&](const PromptAttachment &attachment) { return attachment.name == name; }))
+        return;
+    const QString extension = info.suffix().toLower();
+    QFile file(info.filePath());
+    const std::optional<QByteArray> bytes =
+        file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+
+    if (bytes && AttachmentContent::imageFileExtensions().contains(extension)) {
+        const auto thumbnail = AttachmentContent::jpegThumbnail(*bytes, AttachmentContent::MaxImagePixelSize);
+        // A picture that cannot be re-encoded still goes, as its own bytes.
+        const ImageAttachment image = thumbnail ? ImageAttachment::make(name, QStringLiteral("image/jpeg"), *thumbnail)
+                                                : ImageAttachment::make(name, QStringLiteral("image/png"), *bytes);
+        setImageAttachments(m_imageAttachments + QList<ImageAttachment>{image});
+        return;
+    }
+    const std::optional<QString> text = bytes ? AttachmentContent::plainText(*bytes, extension) : std::nullopt;
+    if (!text || text->trimmed().isEmpty()) {
+        appendLine(QString::fromUtf8(NoTextPrefix) + name + QString::fromUtf8(NoTextSuffix), TerminalLine::Style::error);
+        return;
+    }
+    setAttachments(m_attachments + QList<PromptAttachment>{PromptAttachment::make(name, *text, MaxAttachmentChars)});
 }
 
 QStringList TerminalViewModel::saveImageUploads()

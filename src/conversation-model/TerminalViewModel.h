@@ -66,6 +66,9 @@ public:
     static constexpr int MaxAttachmentChars = PromptAttachment::MaxChars;
     static constexpr auto TooManyQueued = "Too many queued messages — hit Stop instead.";
     static constexpr auto Queued = "📨 queued — the agent will read this at its next step";
+    static constexpr auto NoTextPrefix = "⚠️ Couldn't extract text from ";
+    static constexpr auto NoTextSuffix =
+        " — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.";
 
     // The model with the application's console interpreter and services.
     explicit TerminalViewModel(QObject *parent = nullptr);
@@ -134,6 +137,11 @@ public:
     void submit(bool alreadyRouted = false);
     // Starts a suggested action (base64 of its JSON).
     void runAction(const QString &payload);
+    // Attaches one picked file to the next request: a picture as an image
+    // attachment, anything else by its text (capped at MaxAttachmentChars);
+    // a file without text is skipped with an error line, and a second text
+    // file of the same name is ignored.
+    void attachFile(const QUrl &url);
     // Writes the image attachments for the agent; the project-relative paths of
     // the upload files written.
     QStringList saveImageUploads();

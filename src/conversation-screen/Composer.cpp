@@ -1,16 +1,14 @@
 #include "conversation-screen/Composer.h"
 
+#include "conversation-model/AttachmentContent.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 
-#include <QBuffer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -269,25 +267,13 @@ void Composer::removeImageAttachment(const QUuid &id)
 
 void Composer::attachPicture(const QByteArray &data)
 {
-    QImage image = QImage::fromData(data);
-    if (image.isNull() && data.isEmpty())
+    if (data.isEmpty())
         return;
-    QByteArray payload;
-    QString mediaType = QStringLiteral("image/png");
-    if (!image.isNull()) {
-        if (std::max(image.width(), image.height()) > 1568)
-            image = image.scaled(1568, 1568, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QBuffer buffer(&payload);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 85))
-            mediaType = QStringLiteral("image/jpeg");
-        else
-            payload.clear();
-    }
-    if (payload.isEmpty())
-        payload = data;
+    // Pictures from the library go the way picked picture files go.
+    const auto thumbnail = AttachmentContent::jpegThumbnail(data, AttachmentContent::MaxImagePixelSize);
     QList<ImageAttachment> images = m_vm.imageAttachments();
-    images.append(ImageAttachment::make(QStringLiteral("image"), mediaType, payload));
+    images.append(thumbnail ? ImageAttachment::make(QStringLiteral("image"), QStringLiteral("image/jpeg"), *thumbnail)
+                            : ImageAttachment::make(QStringLiteral("image"), QStringLiteral("image/png"), data));
     m_vm.setImageAttachments(images);
 }
 

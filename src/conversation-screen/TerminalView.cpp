@@ -1,7 +1,6 @@
 #include "conversation-screen/TerminalView.h"
 
 #include "conversation-model/ConversationStore.h"
-#include "conversation-model/PromptAttachment.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/ApprovalCard.h"
 #include "conversation-screen/CenterOverlay.h"
@@ -26,9 +25,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,14 +335,8 @@ void TerminalView::openHistory()
 
 void TerminalView::attachFiles(const QStringList &paths)
 {
-    QList<PromptAttachment> attachments = m_vm->attachments();
-    for (const QString &path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        attachments.append(PromptAttachment::make(QFileInfo(path).fileName(), QString::fromUtf8(file.readAll())));
-    }
-    m_vm->setAttachments(attachments);
+    for (const QString &path : paths)
+        m_vm->attachFile(QUrl::fromLocalFile(path));
 }
 
 void TerminalView::restyle()

@@ -1,0 +1,97 @@
+#include "conversation-model/AttachmentContent.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<QString> decodeStrictly(QStringDecoder decoder, const QByteArray &data)
+{
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Control characters a text file never holds; tab, line and page breaks and
+// the escape of terminal colours are text.
+bool holdsBinaryControls(const QByteArray &data)
+{
+    return std::any_of(data.begin(), data.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && !(byte >= 0x09 && byte <= 0x0D) && byte != 0x1B;
+    });
+}
+
+} // namespace
+
+const QSet<QString> &AttachmentContent::imageFileExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("tiff"),
+        QStringLiteral("tif"),  QStringLiteral("bmp"),
+    };
+    return extensions;
+}
+
+const QSet<QString> &AttachmentContent::officeDocumentExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("docx"), QStringLiteral("docm"), QStringLiteral("dotx"), QStringLiteral("dotm"),
+        QStringLiteral("doc"),  QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("xltx"),
+        QStringLiteral("xltm"), QStringLiteral("pptx"), QStringLiteral("pptm"), QStringLiteral("potx"),
+        QStringLiteral("potm"), QStringLiteral("ppsx"), QStringLiteral("ppsm"), QStringLiteral("odt"),
+        QStringLiteral("ods"),  QStringLiteral("odp"),
+    };
+    return extensions;
+}
+
+std::optional<QByteArray> AttachmentContent::jpegThumbnail(const QByteArray &data, int maxPixelSize)
+{
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAutoTransform(true); // a photo taken in portrait comes out upright
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    QByteArray jpeg;
+    QBuffer target(&jpeg);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, "jpeg");
+    writer.setQuality(85);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        return std::nullopt;
+    return jpeg;
+}
+
+std::optional<QString> AttachmentContent::plainText(const QByteArray &data, const QString &extension)
+{
+    if (auto text = decodeStrictly(QStringDecoder(QStringDecoder::Utf8), data))
+        return text;
+    if (extension == u"pdf" || officeDocumentExtensions().contains(extension))
+        return std::nullopt;
+    if (const auto announced = QStringConverter::encodingForData(data)) {
+        if (*announced != QStringConverter::Utf8)
+            return decodeStrictly(QStringDecoder(*announced), data);
+    }
+    if (holdsBinaryControls(data))
+        return std::nullopt;
+    // Older text files are mostly Windows-1252; without that codec, Latin-1
+    // still reads every byte.
+    if (auto text = decodeStrictly(QStringDecoder("windows-1252"), data))
+        return text;
+    return QString::fromLatin1(data);
+}

@@ -1,0 +1,186 @@
+#include "ModelTestSupport.h"
+
+#include "support/QtPrinters.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+using namespace vantle::test;
+
+namespace {
+
+const QString NoText = QStringLiteral(" — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.");
+
+class AttachFileTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        model = std::make_unique<TerminalViewModel>([] { return std::unique_ptr<ConversationDispatcher>(); },
+                                                    log.services());
+    }
+    void TearDown() override
+    {
+        model.reset();
+        ProjectFixture::TearDown();
+    }
+    // Writes a file into the picked-files folder and attaches it.
+    void attach(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(picked.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        model->attachFile(QUrl::fromLocalFile(file.fileName()));
+    }
+    static QByteArray picture(int width, int height, const char *format)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QImageWriter(&buffer, format).write(image));
+        return bytes;
+    }
+    // A JPEG as a camera held upright stores it: sideways, with an Exif
+    // orientation of 6 (turn 90 degrees clockwise to show).
+    static QByteArray portraitPhoto()
+    {
+        const QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000"     // APP1, "Exif"
+                                                    "4d4d002a00000008" "0001"      // big-endian TIFF, one entry
+                                                    "011200030000000100060000" "00000000");
+        return picture(300, 200, "jpeg").insert(2, exif);
+    }
+    static QImage decoded(const ImageAttachment &attachment, QByteArray *format = nullptr)
+    {
+        QByteArray bytes = QByteArray::fromBase64(attachment.base64.toLatin1());
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        if (format)
+            *format = reader.format();
+        return reader.read();
+    }
+
+    QTemporaryDir picked;
+    std::unique_ptr<TerminalViewModel> model;
+};
+
+} // namespace
+
+TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *mediaType;
+        QSize size; // of the attached picture; empty: the file's own bytes
+    };
+    const Row rows[] = {
+        {"photo.png", picture(4000, 3000, "png"), "image/jpeg", QSize(1568, 1176)},
+        {"small.JPG", picture(800, 600, "jpeg"), "image/jpeg", QSize(800, 600)},
+        {"portrait.jpg", portraitPhoto(), "image/jpeg", QSize(200, 300)},
+        {"broken.png", QByteArray("not a picture at all"), "image/png", QSize()},
+    };
+    // The portrait photo is stored sideways with an orientation tag.
+    QByteArray portrait = rows[2].bytes;
+    QBuffer stored(&portrait);
+    QImageReader raw(&stored);
+    raw.setAutoTransform(false);
+    EXPECT_EQ(raw.transformation(), QImageIOHandler::TransformationRotate90);
+    ASSERT_EQ(raw.read().size(), QSize(300, 200));
+    for (const Row &row : rows) {
+        attach(QString::fromLatin1(row.name), row.bytes);
+
+        const ImageAttachment attached = model->imageAttachments().last();
+        EXPECT_EQ(attached.name, QString::fromLatin1(row.name));
+        EXPECT_EQ(attached.mediaType, QString::fromLatin1(row.mediaType)) << row.name;
+        if (row.size.isEmpty()) {
+            EXPECT_EQ(QByteArray::fromBase64(attached.base64.toLatin1()), row.bytes) << row.name;
+            continue;
+        }
+        QByteArray format;
+        const QImage image = decoded(attached, &format);
+        EXPECT_EQ(format, QByteArray("jpeg")) << row.name;
+        EXPECT_EQ(image.size(), row.size) << row.name;
+    }
+    EXPECT_EQ(model->imageAttachments().size(), 4);
+    EXPECT_TRUE(model->attachments().isEmpty());
+    EXPECT_TRUE(model->lines().isEmpty());
+}
+
+TEST_F(AttachFileTest, the_same_picture_can_go_twice_but_a_text_file_of_the_same_name_only_once)
+{
+    attach(QStringLiteral("shot.png"), picture(10, 10, "png"));
+    attach(QStringLiteral("shot.png"), picture(10, 10, "png"));
+    attach(QStringLiteral("notes.md"), "first");
+    attach(QStringLiteral("notes.md"), "second");
+
+    EXPECT_EQ(model->imageAttachments().size(), 2);
+    ASSERT_EQ(model->attachments().size(), 1);
+    EXPECT_EQ(model->attachments().first().content, QStringLiteral("first"));
+    EXPECT_TRUE(model->lines().isEmpty());
+}
+
+TEST_F(AttachFileTest, text_is_capped_at_200000_characters)
+{
+    struct Row
+    {
+        const char *name;
+        QString text;
+        qsizetype keptCharacters;
+        bool truncated;
+    };
+    const Row rows[] = {
+        {"long.log", QString(250000, u'x'), 200000, true},
+        {"exact.txt", QString(200000, u'y'), 200000, false},
+        // Characters, not bytes: 400,000 bytes of UTF-8.
+        {"accents.txt", QString(200000, QChar(0xE9)), 200000, false},
+    };
+    for (const Row &row : rows) {
+        attach(QString::fromLatin1(row.name), row.text.toUtf8());
+
+        const PromptAttachment attached = model->attachments().last();
+        EXPECT_EQ(attached.name, QString::fromLatin1(row.name));
+        EXPECT_EQ(attached.content, row.text.left(row.keptCharacters)) << row.name;
+        EXPECT_EQ(attached.truncated, row.truncated) << row.name;
+    }
+    EXPECT_TRUE(model->lines().isEmpty());
+}
+
+TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_are_skipped)
+{
+    QByteArray binary = QByteArray::fromHex("7f454c4602010100000000000000000003003e0001000000");
+    binary += QByteArray(64, '\0') + QByteArray::fromHex("ff fe fd 89 50 4e 47");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray wide = utf16.encode(QStringLiteral("größe = 3\n"));
+
+    attach(QStringLiteral("tool"), binary);
+    attach(QStringLiteral("blank.txt"), " \n\t\n");
+    attach(QStringLiteral("old.txt"), QByteArray("caf\xe9 cr\xe8me\n"));
+    attach(QStringLiteral("wide.ini"), wide);
+    attach(QStringLiteral("photo.jpeg.txt"), "just text");
+    model->attachFile(QUrl::fromLocalFile(picked.filePath(QStringLiteral("missing.txt"))));
+
+    const QList<PromptAttachment> attached = model->attachments();
+    ASSERT_EQ(attached.size(), 3);
+    EXPECT_EQ(attached[0].content, QStringLiteral("café crème\n"));
+    EXPECT_EQ(attached[1].content, QStringLiteral("größe = 3\n"));
+    EXPECT_EQ(attached[2].name, QStringLiteral("photo.jpeg.txt"));
+    EXPECT_TRUE(model->imageAttachments().isEmpty());
+
+    const QList<TerminalLine> lines = model->lines();
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList skipped{QStringLiteral("tool"), QStringLiteral("blank.txt"), QStringLiteral("missing.txt")};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, QStringLiteral("⚠️ Couldn't extract text from ") + skipped[i] + NoText);
+        EXPECT_EQ(lines[i].style, TerminalLine::Style::error);
+    }
+}
