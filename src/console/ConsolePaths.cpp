@@ -135,13 +135,16 @@ std::optional<QString> writeRedirectOutput(const QString &text, const QString &t
     // Write where a link inside the project really points, never through it elsewhere.
     const QString physical = resolvedPhysicalPath(path);
 
-    if (append) {
+    // An append rewrites the whole file under a temporary name and renames it over, so a
+    // failed write never leaves the file half extended.
+    if (append && QFileInfo(physical).isFile()) {
         QFile existing(physical);
-        if (existing.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-            existing.write(bytes);
-            existing.close();
-            return std::nullopt;
-        }
+        if (!existing.open(QIODevice::ReadOnly))
+            return u"cannot write "_qs + path + u": "_qs + existing.errorString();
+        const QByteArray before = existing.readAll();
+        if (existing.error() != QFileDevice::NoError)
+            return u"cannot write "_qs + path + u": "_qs + existing.errorString();
+        bytes.prepend(before);
     }
 
     QSaveFile file(physical);

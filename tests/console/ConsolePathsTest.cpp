@@ -105,6 +105,19 @@ TEST_F(ConsolePaths, writes_and_appends_redirect_output)
     EXPECT_EQ(project.read(u"out.txt"_qs), QString(u"é ✓\n"_qs).toUtf8());
 }
 
+TEST_F(ConsolePaths, an_append_keeps_the_earlier_text_and_the_file_permissions)
+{
+    const ConsolePathContext ctx{project.path(), project.path()};
+    project.write(u"run.sh"_qs, "#!/bin/sh\n");
+    const QString script = project.filePath(u"run.sh"_qs);
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(script, executable));
+
+    EXPECT_EQ(writeRedirectOutput(u"echo hi"_qs, u"run.sh"_qs, true, ctx), std::nullopt);
+    EXPECT_EQ(project.read(u"run.sh"_qs), QByteArray("#!/bin/sh\necho hi\n"));
+    EXPECT_EQ(QFile::permissions(script) & executable, executable);
+}
+
 TEST_F(ConsolePaths, refuses_redirects_that_leave_the_project)
 {
     const ConsolePathContext ctx{project.path(), project.path()};
