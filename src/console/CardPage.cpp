@@ -119,11 +119,11 @@ QString htmlToPlainText(const QString &result)
         // a script's or style sheet's text may pass for the card's own words.
         const QRegularExpression element(u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name
                                              + QStringLiteral("\\s*>|$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         text.remove(element);
     }
     static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>|</tr>"),
-                                           QRegularExpression::CaseInsensitiveOption);
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     text.replace(breaks, QStringLiteral("\n"));
     static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     text.remove(tags);

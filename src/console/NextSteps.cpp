@@ -155,7 +155,7 @@ NextSteps::Extracted NextSteps::extractNextSteps(const QString &reply)
 QString NextSteps::tidyActionLabel(const QString &step)
 {
     static const QString quote = QStringLiteral("[\"'\u201C\u201D]");
-    static const QRegularExpression bullet(QStringLiteral("^[-*•]\\s*"));
+    static const QRegularExpression bullet(QStringLiteral("^[-*•]\\s*"), QRegularExpression::UseUnicodePropertiesOption);
     static const QList<QRegularExpression> courtesies{caseless(QStringLiteral("^let me know\\b")),
                                                       caseless(QStringLiteral("^(that'?s it|all done|done)\\b")),
                                                       caseless(QStringLiteral("^(good luck|enjoy)\\b"))};
@@ -177,7 +177,7 @@ QString NextSteps::tidyActionLabel(const QString &step)
     static const QList<QRegularExpression> trailing{caseless(QStringLiteral("\\s+if\\s+you'?d?\\s*(want|like|prefer).*$")),
                                                     caseless(QStringLiteral("\\s+when\\s+you'?re\\s+ready.*$")),
                                                     caseless(QStringLiteral("\\s+—?\\s*let me know.*$"))};
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
 
     QString text = step.trimmed();
     text.remove(bullet);

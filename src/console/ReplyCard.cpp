@@ -172,7 +172,8 @@ QString ReplyCard::pageBodyContent(const QString &page)
 QString ReplyCard::renderAgentOutput(const QString &output)
 {
     static const QRegularExpression feelingAndSpeech(QStringLiteral("^\\s*@@(FEEL|SAY)@@.*$"),
-                                                     QRegularExpression::MultilineOption);
+                                                     QRegularExpression::MultilineOption
+                                                         | QRegularExpression::UseUnicodePropertiesOption);
     QString text = output;
     text.remove(feelingAndSpeech);
     const NextSteps::Extracted extracted = NextSteps::extractNextSteps(text);

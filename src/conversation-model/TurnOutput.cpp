@@ -15,13 +15,13 @@ QStringList TurnOutput::records(const QString &output)
 QString TurnOutput::plainTextFromHTML(const QString &html)
 {
     static const QRegularExpression lineEnds(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>"),
-                                             QRegularExpression::CaseInsensitiveOption);
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     static const QRegularExpression manyBreaks(QStringLiteral("\\n{3,}"));
     // A card page carries the theme's style sheet and its scripts: they are not text.
     static const QRegularExpression invisible(QStringLiteral("<(style|script|head)\\b[^>]*>.*?</\\1\\s*>"),
                                               QRegularExpression::CaseInsensitiveOption
-                                                  | QRegularExpression::DotMatchesEverythingOption);
+                                                  | QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption);
     QString text = html;
     text.remove(invisible);
     text.replace(lineEnds, QStringLiteral("\n"));

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TidyRow{"If you want me to, write the docs", "Write the docs"},
                       TidyRow{"Just ask me to refactor the parser", "Refactor the parser"},
                       TidyRow{"Tell me to push — let me know", ""},
-                      TidyRow{"Add a README — let me know what you think", "Add a README"}));
+                      TidyRow{"Add a README — let me know what you think", "Add a README"},
+                      TidyRow{"-\u00A0Run\u00A0the\u2003tests", "Run the tests"}));
 
 TEST(ListLines, RecogniseAndStripMarkers)
 {
