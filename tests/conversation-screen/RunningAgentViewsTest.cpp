@@ -103,7 +103,9 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return !vm.liveThinking().isEmpty(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->stage() == LiveRunPanel::Stage::transcript; }));
-    EXPECT_EQ(view.liveRunPanel()->shownReasoning(), QStringLiteral("Looking at the failing test."));
+    // A new stage shows its widgets on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return view.liveRunPanel()->shownReasoning() == QStringLiteral("Looking at the failing test."); }))
+        << view.liveRunPanel()->shownReasoning().toStdString();
     EXPECT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::none);
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->shownReply() == QStringLiteral("Reading the code"); }, 15000));
     view.liveRunPanel()->refreshCounter();

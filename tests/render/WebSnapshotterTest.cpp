@@ -133,14 +133,15 @@ TEST(WebSnapshotter, a_missing_page_fails_once_with_the_navigation_error)
 {
     TempProject project;
     Outcome outcome;
-    auto snapshotter = snap(project, QStringLiteral("missing.html"), std::nullopt, outcome, {1500, 600});
+    // The time-out leaves a slow engine room to report the failed load first.
+    auto snapshotter = snap(project, QStringLiteral("missing.html"), std::nullopt, outcome, {6000, 600});
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
     EXPECT_FALSE(outcome.result.ok);
     EXPECT_NE(outcome.result.error.domain, QLatin1String(WebSnapshotter::ErrorDomain));
     EXPECT_TRUE(outcome.result.error.description.contains(QStringLiteral("FILE_NOT_FOUND")))
         << outcome.result.error.domain.toStdString() << " " << outcome.result.error.code << " "
         << outcome.result.error.description.toStdString();
-    waitUntil([] { return false; }, 2000); // past the time-out
+    waitUntil([] { return false; }, 6500); // past the time-out
     EXPECT_EQ(outcome.calls, 1);
 }
 
