@@ -37,7 +37,8 @@ QString SecretMask::maskConsoleLine(const QString &line)
 
     // Bearer values and the shapes of common keys and tokens.
     static const QRegularExpression bearer(QStringLiteral("\\b(Bearer\\s+)[A-Za-z0-9._~+/=-]{8,}"),
-                                           QRegularExpression::CaseInsensitiveOption);
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::UseUnicodePropertiesOption);
     out.replace(bearer, QStringLiteral("\\1") + mask);
     static const QRegularExpression shapes(QStringLiteral(
         "\\b(?:sk-[A-Za-z0-9_-]{16,}|sk_[A-Za-z0-9_-]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,}"
