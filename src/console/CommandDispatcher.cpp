@@ -332,6 +332,13 @@ QStringList CommandDispatcher::toolHelpIds()
     return ids;
 }
 
+QString CommandDispatcher::macCapabilityNote()
+{
+    // The help catalogue is not part of this build yet; the page says so, as
+    // the help command does.
+    return notAvailableCard(u"help"_qs).mid(qstrlen(HtmlResultMarker));
+}
+
 QString CommandDispatcher::runPython(const QStringList &arguments)
 {
     if (arguments.isEmpty())

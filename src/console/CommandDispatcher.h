@@ -116,6 +116,10 @@ public:
 
     // The agent runtime's tool help ids, fetched once per dispatcher.
     QStringList toolHelpIds();
+    // The help page the Help buttons show, as one complete HTML document. It
+    // is not a console line: lastRunWasAgent and the other per-line state
+    // stay as the last line left them.
+    QString macCapabilityNote();
 
     // The card that answers a command whose handler is not built yet.
     static QString notAvailableCard(const QString &command);

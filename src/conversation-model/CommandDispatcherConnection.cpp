@@ -61,6 +61,11 @@ QCoro::Task<QList<SuggestedAction>> CommandDispatcherConnection::lastActions()
     return readOnActor<QList<SuggestedAction>>(m_dispatcher.get(), [](CommandDispatcher &d) { return d.lastActions(); });
 }
 
+QCoro::Task<QString> CommandDispatcherConnection::macCapabilityNote()
+{
+    return readOnActor<QString>(m_dispatcher.get(), [](CommandDispatcher &d) { return d.macCapabilityNote(); });
+}
+
 void CommandDispatcherConnection::stop()
 {
     m_dispatcher->stop();

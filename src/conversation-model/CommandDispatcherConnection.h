@@ -17,6 +17,7 @@ public:
     QCoro::Task<QString> run(QString line) override;
     QCoro::Task<bool> lastRunWasAgent() override;
     QCoro::Task<QList<SuggestedAction>> lastActions() override;
+    QCoro::Task<QString> macCapabilityNote() override;
     void stop() override;
 
     CommandDispatcher *dispatcher() const { return m_dispatcher.get(); }

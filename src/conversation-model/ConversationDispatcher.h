@@ -14,8 +14,9 @@
 // conversation: run one line and answer with its whole output (records
 // separated by U+001E, or exactly ESC "[2J" for the clear command), then tell
 // whether that line ran the agent and which actions the last agent run
-// suggested. The interpreter itself is an actor on its own thread; these
-// calls resume the caller on its own thread and never fail.
+// suggested; and make the help page. The interpreter itself is an actor on
+// its own thread; these calls resume the caller on its own thread and never
+// fail.
 class ConversationDispatcher
 {
 public:
@@ -24,6 +25,9 @@ public:
     virtual QCoro::Task<QString> run(QString line) = 0;
     virtual QCoro::Task<bool> lastRunWasAgent() = 0;
     virtual QCoro::Task<QList<SuggestedAction>> lastActions() = 0;
+    // The help page (a complete HTML document), made between lines without
+    // running one, so what the last line left (lastRunWasAgent) stays.
+    virtual QCoro::Task<QString> macCapabilityNote() = 0;
     // Any thread: Stop ends the command the line is running (a shell command
     // that never ends, say); the line then answers with what it has.
     virtual void stop() {}

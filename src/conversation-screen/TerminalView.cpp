@@ -33,10 +33,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr QChar RecordSeparator(0x1E);
-} // namespace
-
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
     : QWidget(parent)
     , m_vm(vm ? vm : new TerminalViewModel(this))
@@ -278,18 +274,10 @@ QCoro::Task<> TerminalView::openHelp()
     ConversationDispatcher *dispatcher = m_vm->resolveDispatcher();
     if (!dispatcher)
         co_return;
-    const QString output = co_await dispatcher->run(QStringLiteral("help"));
+    // Not a console line: the last line's state (did it run the agent?) stays.
+    const QString page = co_await dispatcher->macCapabilityNote();
     if (!self)
         co_return;
-    QString page;
-    for (const QString &record : output.split(RecordSeparator)) {
-        if (record.startsWith(QLatin1String("@@HTML@@"))) {
-            page = record.mid(8);
-            break;
-        }
-    }
-    if (page.isEmpty())
-        page = QStringLiteral("<html><head></head><body><pre>") + output.toHtmlEscaped() + QStringLiteral("</pre></body></html>");
     self->showHelpPage(page);
 }
 

@@ -269,6 +269,33 @@ TEST_F(CommandDispatcherTest, man_finds_the_runtime_tool_help)
     EXPECT_EQ(runtime.calls(u"agent"_qs, u"tools_help"_qs).size(), 1);
 }
 
+TEST_F(CommandDispatcherTest, the_help_page_is_no_console_line_and_keeps_what_the_last_line_left)
+{
+    const auto helpPage = [this] {
+        QFuture<QString> page = console().ask([](CommandDispatcher &d) { return d.macCapabilityNote(); });
+        EXPECT_TRUE(waitUntil([&] { return page.isFinished(); }, 5000));
+        return page.result();
+    };
+    const auto agentRan = [this] {
+        QFuture<bool> ran = console().ask([](CommandDispatcher &d) { return d.lastRunWasAgent(); });
+        EXPECT_TRUE(waitUntil([&] { return ran.isFinished(); }, 5000));
+        return ran.result();
+    };
+
+    EXPECT_EQ(run(u"agent build it"_qs), u"agent answered"_qs);
+    ASSERT_TRUE(agentRan());
+    const QString page = helpPage();
+    // A whole document for the viewer, not a console result.
+    EXPECT_FALSE(page.startsWith(QLatin1StringView(HtmlResultMarker)));
+    EXPECT_TRUE(page.trimmed().endsWith(u"</html>"_qs));
+    EXPECT_TRUE(agentRan()) << "the help page reset the last line's agent flag";
+    EXPECT_EQ(calls->agent.size(), 1);
+
+    run(u"echo hi"_qs);
+    helpPage();
+    EXPECT_FALSE(agentRan());
+}
+
 TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keeps_its_output)
 {
     project.write(u"log.txt"_qs, "first line\n");

@@ -22,6 +22,8 @@ public:
         bool agentRan = true;
         QList<SuggestedAction> actions;
         int delayMs = 0;
+        QString helpPage;
+        int helpPagesMade = 0;
     };
 
     explicit RecordingDispatcher(Script *script)
@@ -45,6 +47,13 @@ public:
     {
         QList<SuggestedAction> copy = m_script->actions; // co_return may move from what it is given
         co_return copy;
+    }
+
+    QCoro::Task<QString> macCapabilityNote() override
+    {
+        ++m_script->helpPagesMade;
+        QString page = m_script->helpPage;
+        co_return page;
     }
 
 private:

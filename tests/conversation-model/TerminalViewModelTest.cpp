@@ -20,6 +20,7 @@ public:
     QCoro::Task<QString> run(QString line) override { co_return line; }
     QCoro::Task<bool> lastRunWasAgent() override { co_return false; }
     QCoro::Task<QList<SuggestedAction>> lastActions() override { co_return QList<SuggestedAction>(); }
+    QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
 };
 
 // Opens the model's protected setters to the tests of its operations.

@@ -166,13 +166,15 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
 
 TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes)
 {
-    script.answers = {QStringLiteral("@@HTML@@<html><head></head><body><h1>Help page</h1></body></html>")};
+    script.helpPage = QStringLiteral("<html><head></head><body><h1>Help page</h1></body></html>");
     TerminalView view(model.get());
     view.resize(800, 600);
     view.show();
     view.headerBar()->helpButton()->click();
     ASSERT_TRUE(waitUntil([&] { return view.showHelp(); }, 5000));
-    EXPECT_EQ(script.ran, QStringList{QStringLiteral("help")});
+    // The page comes from the interpreter without running a console line.
+    EXPECT_TRUE(script.ran.isEmpty());
+    EXPECT_EQ(script.helpPagesMade, 1);
     EXPECT_EQ(view.helpOverlay()->html(), QStringLiteral("<html><head></head><body><h1>Help page</h1></body></html>"));
     EXPECT_EQ(view.helpOverlay()->geometry(), view.rect());
     view.helpOverlay()->closeViewer();
