@@ -42,11 +42,20 @@ bool ApprovalCard::isDeleteVariant(const ApprovalRequest &request)
     return request.name == QLatin1String("delete_file");
 }
 
-std::optional<QString> ApprovalCard::commandDetail(const ApprovalRequest &request)
+QStringList ApprovalCard::detailLines(const ApprovalRequest &request)
 {
-    if (toolsWithTheirOwnLine().contains(request.name) || !request.cmd || request.cmd->trimmed().isEmpty())
-        return std::nullopt;
-    return *request.cmd;
+    if (toolsWithTheirOwnLine().contains(request.name))
+        return {};
+    // The action line of any other tool names only the tool and its path.
+    const auto given = [](const std::optional<QString> &field) { return field && !field->trimmed().isEmpty(); };
+    QStringList lines;
+    if (given(request.cmd))
+        lines.append(QStringLiteral("$ ") + *request.cmd);
+    if (given(request.note))
+        lines.append(tr("Note: ") + *request.note);
+    if (given(request.subdir))
+        lines.append(tr("Folder: ") + *request.subdir);
+    return lines;
 }
 
 ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent)
@@ -86,9 +95,9 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     m_action->setStyleSheet(textColorCss(SystemColors::white(0.9)));
     layout->addWidget(m_action);
 
-    if (const auto command = commandDetail(request)) {
-        auto *detail = new QLabel(QStringLiteral("$ ") + *command, this);
-        detail->setObjectName(QStringLiteral("approvalCommand"));
+    if (const QStringList details = detailLines(request); !details.isEmpty()) {
+        auto *detail = new QLabel(details.join(u'\n'), this);
+        detail->setObjectName(QStringLiteral("approvalDetails"));
         detail->setTextFormat(Qt::PlainText);
         detail->setWordWrap(true);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);

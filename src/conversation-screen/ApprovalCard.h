@@ -3,6 +3,8 @@
 #include "conversation-model/ApprovalRequest.h"
 #include "conversation-screen/RoundedPanel.h"
 
+#include <QStringList>
+
 class QLabel;
 class QPushButton;
 class TerminalViewModel;
@@ -17,9 +19,10 @@ public:
     ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent = nullptr);
 
     static bool isDeleteVariant(const ApprovalRequest &request);
-    // The tool's command, for tools whose action line would not show it; the
-    // user never approves a command they cannot see.
-    static std::optional<QString> commandDetail(const ApprovalRequest &request);
+    // What the request carries beyond its action line ("$ " and the command,
+    // the note, the folder), for tools whose action line would not show it;
+    // the user never approves a step they cannot see.
+    static QStringList detailLines(const ApprovalRequest &request);
 
     QString title() const;
     QString actionText() const;

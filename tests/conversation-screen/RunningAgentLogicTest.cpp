@@ -103,16 +103,33 @@ TEST(ApprovalCardTest, every_tool_shows_what_it_will_run)
     request.name = QStringLiteral("Delete_file");
     EXPECT_FALSE(ApprovalCard::isDeleteVariant(request));
 
-    // "run" shows its command in the action line already.
-    request.name = QStringLiteral("run");
-    request.cmd = QStringLiteral("rm -rf build");
-    EXPECT_EQ(ApprovalCard::commandDetail(request), std::nullopt);
-    // A tool outside the table would show only its name and path: its command is added.
-    request.name = QStringLiteral("shell");
-    request.path = QStringLiteral("src");
-    EXPECT_EQ(ApprovalCard::commandDetail(request), QStringLiteral("rm -rf build"));
-    request.cmd = QStringLiteral("   ");
-    EXPECT_EQ(ApprovalCard::commandDetail(request), std::nullopt);
+    const auto text = [](const char *value) { return std::optional<QString>(QString::fromUtf8(value)); };
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> cmd, note, subdir;
+        QStringList details;
+    };
+    const Case cases[] = {
+        // The five named tools say what they do in their action line.
+        {"run", text("rm -rf build"), {}, {}, {}},
+        {"remember", {}, text("likes tabs"), {}, {}},
+        {"write_file", text("x"), text("y"), text("z"), {}},
+        // Any other tool would show only its name and path: what it carries is added.
+        {"shell", text("rm -rf build"), {}, {}, {QStringLiteral("$ rm -rf build")}},
+        {"mcp_call", {}, text("drop table users"), text("db"),
+         {QStringLiteral("Note: drop table users"), QStringLiteral("Folder: db")}},
+        {"Delete_file", text("rm x"), text("n"), text("s"),
+         {QStringLiteral("$ rm x"), QStringLiteral("Note: n"), QStringLiteral("Folder: s")}},
+        {"shell", text("   "), text(""), {}, {}},
+    };
+    for (const Case &c : cases) {
+        request.name = QString::fromUtf8(c.name);
+        request.cmd = c.cmd;
+        request.note = c.note;
+        request.subdir = c.subdir;
+        EXPECT_EQ(ApprovalCard::detailLines(request), c.details) << c.name;
+    }
 }
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
