@@ -13,8 +13,11 @@ CenterOverlay::CenterOverlay(TerminalViewModel &vm, QWidget *area)
     setObjectName(QStringLiteral("centerOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     area->installEventFilter(this);
+    // The last four feed the mascot's mood.
     for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::liveTextChanged,
-                        &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged})
+                        &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged,
+                        &TerminalViewModel::agentFeelingChanged, &TerminalViewModel::pendingApprovalChanged,
+                        &TerminalViewModel::pendingQuestionChanged, &TerminalViewModel::pendingProjectFormChanged})
         connect(&m_vm, signal, this, &CenterOverlay::refresh);
     refresh();
 }
@@ -27,8 +30,11 @@ void CenterOverlay::refresh()
         wanted = Indicator::phase; // shown whether or not a run goes on: the turn clears it
     else if (m_vm.isRunning() && m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty())
         wanted = Indicator::thinking;
-    if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase))
+    if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase)) {
+        if (auto *thinking = qobject_cast<ThinkingIndicator *>(m_content.data()))
+            thinking->setMood(m_vm.avatarMood(), m_vm.agentFeeling());
         return;
+    }
     // A thinking mascot that stays keeps its clock and seed; a new one starts afresh.
     delete m_content;
     m_indicator = wanted;

@@ -6,6 +6,7 @@
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoChecklist.h"
 #include "core/Color.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/MascotName.h"
 #include "mascots/PipelinePhaseBadge.h"
@@ -104,6 +105,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     title->setMinimumWidth(1); // the title is cut before the counter
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title, 1);
+    connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, title,
+            [title] { title->setText(titleText()); });
     m_counter = new QLabel(header);
     m_counter->setObjectName(QStringLiteral("runCounter"));
     m_counter->setFont(ThemeStore::shared().font(0.9));

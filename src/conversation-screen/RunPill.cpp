@@ -2,6 +2,7 @@
 
 #include "conversation-screen/RoundedPanel.h"
 #include "core/Color.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/MascotName.h"
 #include "mascots/RotatingSparkle.h"
@@ -29,6 +30,10 @@ RunPill::RunPill(QWidget *parent)
     m_label->setFont(font);
     m_label->setStyleSheet(textColorCss(accent));
     row->addWidget(m_label);
+    connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, m_label, [this] {
+        m_label->setText(labelText());
+        updateGeometry();
+    });
 
     const int height = layout()->sizeHint().height();
     setStyleSheet(QStringLiteral("QPushButton#runPill { background: %1; border: 1px solid %2; border-radius: %3px; }")

@@ -120,6 +120,13 @@ void ThinkingIndicator::tick()
     m_avatar->setMood(avatarMoodAt(m_mood, t));
 }
 
+void ThinkingIndicator::setMood(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling)
+{
+    Q_UNUSED(feeling);
+    m_mood = mood;
+    m_avatar->setMood(avatarMoodAt(m_mood, m_clock.elapsed()));
+}
+
 QString ThinkingIndicator::shownWord() const { return m_word->text(); }
 QString ThinkingIndicator::shownSpinner() const { return m_spinner->text(); }
 QString ThinkingIndicator::shownSeconds() const { return m_seconds->text(); }

@@ -39,6 +39,8 @@ public:
     AgentFeeling::Mood shownMood() const;
     // Redraws from the clock now (the timer does this every 0.08 s).
     void tick();
+    // A new mood for the mascot; the clock, word and seed go on.
+    void setMood(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling);
 
 private:
     MascotClock m_clock;

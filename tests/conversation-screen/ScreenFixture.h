@@ -14,11 +14,13 @@ namespace vantle::test {
 class SettableModel : public TerminalViewModel
 {
 public:
+    using TerminalViewModel::setAgentFeeling;
     using TerminalViewModel::setGhostText;
     using TerminalViewModel::setImageGenVerb;
     using TerminalViewModel::setLines;
     using TerminalViewModel::setLiveText;
     using TerminalViewModel::setLiveThinking;
+    using TerminalViewModel::setPendingApproval;
     using TerminalViewModel::setQueuedMessages;
     using TerminalViewModel::TerminalViewModel;
 };

@@ -1,0 +1,89 @@
+#include "ScreenFixture.h"
+
+#include "conversation-screen/CenterOverlay.h"
+#include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/RunPill.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TerminalViewState.h"
+#include "core/SettingsStore.h"
+#include "mascots/ThinkingIndicator.h"
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+class MascotFollowsStateTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        model = settableModel(script, log);
+        savedStyle = SettingsStore::shared().avatarStyle();
+    }
+    void TearDown() override
+    {
+        SettingsStore::shared().setAvatarStyle(savedStyle);
+        ProjectFixture::TearDown();
+    }
+    RecordingDispatcher::Script script;
+    std::unique_ptr<SettableModel> model;
+    QString savedStyle;
+};
+
+} // namespace
+
+TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps_its_clock)
+{
+    TerminalView view(model.get());
+    view.resize(800, 600);
+    view.show();
+    model->setRunning(true);
+    ASSERT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::thinking);
+    QPointer<ThinkingIndicator> indicator = view.centerOverlay()->findChild<ThinkingIndicator *>();
+    ASSERT_NE(indicator, nullptr);
+    const int seed = indicator->seed();
+    EXPECT_EQ(indicator->shownMood(), AgentFeeling::Mood::thinking);
+
+    using Mood = AgentFeeling::Mood;
+    const auto feeling = [this](Mood mood) { return AgentFeeling{mood, AgentFeeling::Gesture::none, model->now()}; };
+    const std::function<void()> steps[] = {
+        [&] { model->setAgentFeeling(feeling(Mood::stuck)); },
+        [&] { model->setPendingApproval(ApprovalRequest{QStringLiteral("p-1"), QStringLiteral("run"), {}, {}, {}, QStringLiteral("make")}); },
+        [&] { model->setPendingApproval(std::nullopt); },
+        [&] { model->setAgentFeeling(std::nullopt); },
+    };
+    const Mood expected[] = {Mood::stuck, Mood::asking, Mood::stuck, Mood::thinking};
+    for (int i = 0; i < 4; ++i) {
+        steps[i]();
+        ASSERT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::thinking) << i;
+        EXPECT_EQ(model->avatarMood(), expected[i]) << i;
+        EXPECT_EQ(indicator->shownMood(), expected[i]) << i;
+    }
+    // The same card all along: the mood changed, not the mascot's clock and word.
+    EXPECT_EQ(view.centerOverlay()->findChild<ThinkingIndicator *>(), indicator.data());
+    EXPECT_EQ(indicator->seed(), seed);
+}
+
+TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_setting)
+{
+    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+    TerminalViewState state;
+    LiveRunPanel panel(*model, state);
+    RunPill pill;
+    auto *title = panel.findChild<QLabel *>(QStringLiteral("liveRunTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Robot working…"));
+    EXPECT_EQ(pill.shownText(), QStringLiteral("Robot working… tap to expand"));
+
+    for (const auto &[style, name] : {std::pair{"owl", "Owl"}, std::pair{"Fox", "Robot"}, std::pair{"dragon", "Dragon"}}) {
+        SettingsStore::shared().setAvatarStyle(QString::fromLatin1(style));
+        EXPECT_EQ(title->text(), QString::fromLatin1(name) + QStringLiteral(" working…")) << style;
+        EXPECT_EQ(pill.shownText(), QString::fromLatin1(name) + QStringLiteral(" working… tap to expand")) << style;
+    }
+}
