@@ -4,6 +4,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
 #include "render/HTMLCard.h"
+#include "render/HTMLWebView.h"
 #include "support/QtPrinters.h"
 
 #include <QImage>
@@ -153,6 +154,48 @@ TEST_F(TranscriptTest, a_tap_on_the_transcript_takes_the_focus_from_the_input)
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
     QTest::mouseClick(view.transcript()->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(50, 300));
     EXPECT_FALSE(field->hasFocus());
+}
+
+TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    project.write(QStringLiteral("pic.png"), QByteArray());
+    picture.save(project.filePath(QStringLiteral("pic.png")));
+    const QList<TerminalLine> lines{
+        TerminalLine::make(QStringLiteral("$ fix it"), TerminalLine::Style::prompt),
+        TerminalLine::make(QStringLiteral("working"), TerminalLine::Style::info),
+        TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain,
+                           QStringLiteral("<html><body><p>Result</p></body></html>")),
+        TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, std::nullopt,
+                           QUrl::fromLocalFile(project.filePath(QStringLiteral("pic.png")))),
+    };
+    model->setLines(lines);
+    TerminalView view(model.get());
+    view.resize(800, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TranscriptList *list = view.transcript();
+    auto *card = list->rowFor(lines[2].id)->findChild<HTMLCard *>();
+    ASSERT_NE(card, nullptr);
+    // The card's page draws into a child of its own once it has loaded.
+    ASSERT_TRUE(waitUntil([&] { return card->webView()->focusProxy() != nullptr; }, 15000));
+
+    QLineEdit *field = view.composer()->inputField();
+    for (const TerminalLine &line : lines) {
+        QWidget *row = list->rowFor(line.id);
+        ASSERT_NE(row, nullptr);
+        // Where a real click lands: the innermost widget under the row's middle.
+        const QPoint middle = row->rect().center();
+        QWidget *target = row->childAt(middle);
+        if (!target)
+            target = row;
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(row, middle));
+        EXPECT_FALSE(field->hasFocus()) << line.text.toStdString() << " on " << target->metaObject()->className();
+    }
 }
 
 TEST(SpeechTail, points_left_from_its_right_edge)
