@@ -78,7 +78,10 @@ QString resolvedPhysicalPath(const QString &absolutePath)
 {
     QStringList pending = absolutePath.split(u'/', Qt::SkipEmptyParts);
     QStringList resolved; // components of a real path, root first
-    bool missing = false; // once a part is missing, nothing below it can be a link
+    // Index in `resolved` of the first part that does not exist; nothing below
+    // it can be a link. A ".." back above it makes the parts after it real
+    // candidates again, so they are checked once more.
+    qsizetype missingAt = -1;
     int linksFollowed = 0;
     while (!pending.isEmpty()) {
         const QString part = pending.takeFirst();
@@ -87,10 +90,12 @@ QString resolvedPhysicalPath(const QString &absolutePath)
         if (part == u"..") {
             if (!resolved.isEmpty())
                 resolved.removeLast();
+            if (missingAt >= resolved.size())
+                missingAt = -1;
             continue;
         }
         resolved.append(part);
-        if (missing)
+        if (missingAt >= 0)
             continue;
         const QString here = u'/' + resolved.join(u'/');
         const QFileInfo info(here);
@@ -99,7 +104,7 @@ QString resolvedPhysicalPath(const QString &absolutePath)
                 return here;
             const QString target = readLink(here);
             if (target.isEmpty()) {
-                missing = true;
+                missingAt = resolved.size() - 1;
                 continue;
             }
             resolved.removeLast();
@@ -107,7 +112,7 @@ QString resolvedPhysicalPath(const QString &absolutePath)
                 resolved.clear();
             pending = target.split(u'/', Qt::SkipEmptyParts) + pending;
         } else if (!info.exists()) {
-            missing = true;
+            missingAt = resolved.size() - 1;
         }
     }
     return u'/' + resolved.join(u'/');

@@ -81,6 +81,12 @@ TEST_F(ConsolePaths, follows_symbolic_links_both_ways)
     EXPECT_TRUE(isInsideProjectFolder(root + u"/alias/new/file"_qs, root));
     // "alias/.." is the parent of real, which is the project itself.
     EXPECT_TRUE(isInsideProjectFolder(root + u"/alias/../b"_qs, root));
+    // Stepping back out of a part that does not exist reaches real links again.
+    EXPECT_FALSE(isInsideProjectFolder(root + u"/nothere/../escape/x.txt"_qs, root));
+    EXPECT_FALSE(isInsideProjectFolder(root + u"/no/deeper/../../escape"_qs, root));
+    EXPECT_FALSE(isInsideProjectFolder(root + u"/no/../up/x"_qs, root));
+    EXPECT_TRUE(isInsideProjectFolder(root + u"/no/../alias/new"_qs, root));
+    EXPECT_TRUE(isInsideProjectFolder(root + u"/no/deeper/../escape"_qs, root));
 
     // A project reached through a link still holds its own files.
     QTemporaryDir links;
@@ -126,7 +132,9 @@ TEST_F(ConsolePaths, refuses_redirects_that_leave_the_project)
     ASSERT_TRUE(QFile::link(outside.path() + u"/target.txt"_qs, project.filePath(u"dangling"_qs)));
 
     for (const QString &target : {outside.path() + u"/x.txt"_qs, u"../x.txt"_qs,
-                                  u"escape/x.txt"_qs, u"dangling"_qs}) {
+                                  u"escape/x.txt"_qs, u"dangling"_qs,
+                                  u"nothere/../escape/x.txt"_qs,
+                                  u"nothere/../dangling"_qs}) {
         EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, false, ctx),
                   u"cannot write outside the project"_qs) << target.toStdString();
         EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, true, ctx),
