@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -30,12 +31,31 @@ std::optional<QString> modeOfTypeWord(const QString &word)
     return std::nullopt;
 }
 
+// A whole JSON number as a token count, anything else 0. The runtime's
+// numbers are doubles: one past what qint64 holds is clamped, since
+// converting it would be undefined.
 qint64 tokenField(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble() || std::floor(value.toDouble()) != value.toDouble())
+    if (!value.isDouble())
         return 0;
-    return qint64(value.toDouble());
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number)
+        return 0;
+    constexpr double Limit = 9223372036854775808.0; // 2^63
+    if (number >= Limit)
+        return std::numeric_limits<qint64>::max();
+    if (number < -Limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
+}
+
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 } // namespace
@@ -135,15 +155,19 @@ QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mod
     const QString snippet = askSnippet(mode, question, options, key);
     if (snippet.isEmpty())
         return QStringLiteral("uxo: unknown question type \"") + mode + u'"';
-    QString printed = bridge.run(snippet);
+    const QString printed = bridge.run(snippet);
     const QString marker = QString::fromLatin1(UsageStore::UxoUsageMarker);
-    for (const QString &line : printed.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(marker))
+    QStringList kept;
+    for (const QString &line : printed.split(u'\n')) {
+        const auto payload = MarkerLines::payload(line, marker);
+        if (!payload) {
+            kept.append(line);
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(MarkerLines::trimBlanks(line.mid(marker.size())).toUtf8());
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(payload->toUtf8());
         if (document.isObject()) {
             const QJsonObject usage = document.object();
-            const qint64 tokens = tokenField(usage, "input_tokens") + tokenField(usage, "output_tokens");
+            const qint64 tokens = saturatingAdd(tokenField(usage, "input_tokens"), tokenField(usage, "output_tokens"));
             const QJsonValue cost = usage.value(QStringLiteral("cost_usd"));
             const double dollars = cost.isDouble() ? cost.toDouble() : 0.0;
             // Counted on the store's thread; the answer does not wait for it.
@@ -151,7 +175,6 @@ QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mod
                 &UsageStore::shared(), [tokens, dollars] { UsageStore::shared().addUxoUsage(tokens, dollars); },
                 Qt::QueuedConnection);
         }
-        printed.remove(line);
     }
-    return printed.trimmed();
+    return kept.join(u'\n').trimmed();
 }

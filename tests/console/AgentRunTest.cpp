@@ -2,6 +2,7 @@
 
 #include "console/AgentConfiguration.h"
 #include "console/AgentRunner.h"
+#include "console/DecisionModel.h"
 #include "console/MarkerLines.h"
 #include "core/AccountScope.h"
 #include "core/SecretStore.h"
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <limits>
 #include <utility>
 
 namespace vantle::test {
@@ -419,6 +421,35 @@ TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
     call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
     EXPECT_EQ(call.value(u"args"_qs).toArray(), (QJsonArray{u"noul"_qs, u"does a heap beat a sorted list for top-k?"_qs, QJsonArray{}}));
     EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
+}
+
+TEST_F(AgentRunTest, decision_model_usage_lines_are_read_like_every_marker_and_counts_saturate)
+{
+    // Each printed usage line, then the tokens it adds to the decision model's total.
+    struct Case
+    {
+        QString line;
+        qint64 added;
+    };
+    constexpr qint64 Most = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {u" \t@@UXOUSAGE@@ {\"input_tokens\":4,\"output_tokens\":1,\"cost_usd\":0.5}  "_qs, 5},
+        {u"\u00a0@@UXOUSAGE@@{\"input_tokens\":2.5,\"output_tokens\":3}"_qs, 3}, // not a whole count: 0
+        {u"@@UXOUSAGE@@ not json"_qs, 0},
+        {u"@@UXOUSAGE@@ {\"output_tokens\":7}"_qs, 7},
+        {u"@@UXOUSAGE@@ {\"input_tokens\":1e300,\"output_tokens\":1e300}"_qs, Most},
+    };
+    qint64 before = UsageStore::shared().uxoTokens();
+    for (const Case &c : cases) {
+        runtime.setAnswer(u"agent.uxo_direct"_qs,
+                          QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, c.line}}}}, {u"return"_qs, u"yes"_qs}});
+        EXPECT_EQ(DecisionModel::askDecisionModel(*bridge, u"noul"_qs, u"is water wet?"_qs, {}, u"k"_qs), u"yes"_qs)
+            << c.line.toStdString();
+        QCoreApplication::processEvents(); // the count lands on the store's thread
+        const qint64 after = UsageStore::shared().uxoTokens();
+        EXPECT_EQ(c.added == Most ? after : after - before, c.added) << c.line.toStdString();
+        before = after;
+    }
 }
 
 TEST_F(AgentRunTest, a_cleared_signature_or_an_explicit_check_configures_on_the_actor)
