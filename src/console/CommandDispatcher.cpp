@@ -134,6 +134,7 @@ QFuture<QString> CommandDispatcher::post(const QString &line)
     QMetaObject::invokeMethod(
         this,
         [this, promise, line] {
+            m_shell.beginLine();
             promise->addResult(dispatchLine(line));
             promise->finish();
         },
@@ -396,6 +397,9 @@ QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stage
     QString pending;
     bool lastFailed = false;
     for (qsizetype index = 0; index < stages.size(); ++index) {
+        // Stop ends the whole line: no later stage starts.
+        if (m_shell.stopRequested())
+            break;
         const ShellOperators::Stage &stage = stages.at(index);
         const auto join = stage.joinToPrevious;
         if ((join == ShellOperators::Join::And && lastFailed) || (join == ShellOperators::Join::Or && !lastFailed))

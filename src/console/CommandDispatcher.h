@@ -83,7 +83,8 @@ public:
             Qt::QueuedConnection);
         return future;
     }
-    // Stop: ends the running shell command (and everything it started).
+    // Stop: ends the running shell command (and everything it started);
+    // the later stages of its line do not run.
     void stop();
 
     // --- actor thread only ---

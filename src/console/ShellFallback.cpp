@@ -53,10 +53,8 @@ QString ShellFallback::run(const QString &line, const QString &workingFolder,
     // password on, so nothing waits for input that never comes.
     process.setChildProcessModifier([] { ::setsid(); });
 
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopRequested = false;
-    }
+    if (stopRequested())
+        return firstWord(line) + u": stopped"_qs;
     process.start();
     if (!process.waitForStarted(-1)) {
         appLog(u"⚠️ ShellFallback: could not start "_qs + command.program);
@@ -90,7 +88,6 @@ QString ShellFallback::run(const QString &line, const QString &workingFolder,
         std::lock_guard lock(m_mutex);
         m_group = 0;
         stopped = m_stopRequested;
-        m_stopRequested = false;
     }
     const QString output = QString::fromUtf8(bytes);
     if (!output.isEmpty())
@@ -99,6 +96,18 @@ QString ShellFallback::run(const QString &line, const QString &workingFolder,
         return firstWord(line) + u": stopped"_qs;
     const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return succeeded ? QString() : notFound;
+}
+
+void ShellFallback::beginLine()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopRequested = false;
+}
+
+bool ShellFallback::stopRequested() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopRequested;
 }
 
 void ShellFallback::stop()

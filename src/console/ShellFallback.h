@@ -35,11 +35,17 @@ public:
     // Runs the line to its end on the calling thread and returns what it
     // printed (standard output and error together). An empty output of a
     // failed, stopped or unstartable command gives the line's first word
-    // with ": command not found" or ": stopped".
+    // with ": command not found" or ": stopped". After a stop nothing starts
+    // until beginLine().
     QString run(const QString &line, const QString &workingFolder, const QProcessEnvironment &environment);
 
-    // Any thread: ends the running command's process group, if there is one.
+    // A new console line starts: a stop of the previous one no longer counts.
+    // A line of several stages calls this once, so a stop ends all of them.
+    void beginLine();
+    // Any thread: ends the running command's process group, if there is one,
+    // and keeps later commands of the same line from starting.
     void stop();
+    bool stopRequested() const;
     bool isRunning() const;
 
 private:

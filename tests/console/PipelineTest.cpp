@@ -2,6 +2,8 @@
 
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
+
 using namespace vantle::test;
 
 namespace {
@@ -106,4 +108,25 @@ TEST_F(PipelineTest, shell_fallback_stages_run_inside_pipelines)
 {
     EXPECT_EQ(cardOutput(run(u"printenv HOME | wc -l"_qs)), u"1"_qs);
     EXPECT_EQ(cardOutput(run(u"find . -name notes.txt | grep -c notes"_qs)), u"1"_qs);
+}
+
+TEST_F(PipelineTest, stop_ends_the_whole_line)
+{
+    // The first stage prints before it is stopped, so only the stop keeps the
+    // "&&" stage from running; the ";" stage would run after any failure.
+    QFuture<QString> future = console().post(
+        u"env sh -c 'echo one; touch started; exec sleep 30' && env sh -c 'touch second'; env sh -c 'touch third'"_qs);
+    ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    console().stop();
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(cardOutput(future.result()), u"one\n"_qs);
+    EXPECT_FALSE(project.exists(u"second"_qs));
+    EXPECT_FALSE(project.exists(u"third"_qs));
+
+    // The next line runs all of its stages again.
+    EXPECT_EQ(runPlain(u"env sh -c 'touch second'; echo next"_qs), u"next"_qs);
+    EXPECT_TRUE(project.exists(u"second"_qs));
 }

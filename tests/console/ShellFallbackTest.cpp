@@ -120,4 +120,17 @@ TEST(ShellFallback, stop_kills_a_command_that_ignores_the_polite_signal)
     EXPECT_EQ(output, u"trap: stopped"_qs);
 }
 
+TEST(ShellFallback, a_stop_holds_until_the_next_line_begins)
+{
+    TempProject project;
+    ShellFallback shell;
+    const auto env = environmentWithHome(project.path());
+    shell.stop(); // nothing runs yet: the stop still holds for what comes next
+    EXPECT_EQ(shell.run(u"touch made"_qs, project.path(), env), u"touch: stopped"_qs);
+    EXPECT_FALSE(project.exists(u"made"_qs));
+    shell.beginLine();
+    EXPECT_EQ(shell.run(u"touch made"_qs, project.path(), env), QString());
+    EXPECT_TRUE(project.exists(u"made"_qs));
+}
+
 } // namespace
