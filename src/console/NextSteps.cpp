@@ -57,7 +57,7 @@ QStringList NextSteps::defaultNextStepTips()
 
 QString NextSteps::renderStepsCard(const QString &payload)
 {
-    const auto actions = SuggestedActions::decodePayload(payload);
+    const auto actions = SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard);
     if (!actions || actions->isEmpty())
         return renderProseSteps({});
     QString items;

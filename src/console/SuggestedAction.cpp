@@ -52,8 +52,9 @@ std::optional<SuggestedAction> SuggestedAction::fromJson(const QJsonObject &obje
     return action;
 }
 
-std::optional<QList<ActionRecord>> SuggestedActions::decodePayload(const QString &payloadText)
+std::optional<QList<ActionRecord>> SuggestedActions::decodePayload(const QString &payloadText, PayloadReader reader)
 {
+    const bool readsDescription = reader == PayloadReader::StepsCard;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payloadText.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -68,7 +69,7 @@ std::optional<QList<ActionRecord>> SuggestedActions::decodePayload(const QString
         const QJsonObject object = entry.toObject();
         ActionRecord record;
         if (!readRequired(object, "id", &record.id) || !readRequired(object, "label", &record.label)
-            || !readRequired(object, "kind", &record.kind) || !readOptional(object, "description", &record.description)
+            || !readRequired(object, "kind", &record.kind) || (readsDescription && !readOptional(object, "description", &record.description))
             || !readOptional(object, "instruction", &record.instruction) || !readOptional(object, "tool", &record.tool)
             || !readOptional(object, "permission", &record.permission))
             return std::nullopt;
@@ -84,7 +85,7 @@ QList<SuggestedAction> SuggestedActions::parseSuggestedActions(const QString &ou
         const QString trimmed = MarkerLines::trimBlanks(line);
         if (!trimmed.startsWith(marker))
             continue;
-        const auto records = decodePayload(trimmed.mid(marker.size()));
+        const auto records = decodePayload(trimmed.mid(marker.size()), PayloadReader::SuggestedActions);
         QList<SuggestedAction> result;
         if (!records)
             return result;

@@ -44,10 +44,15 @@ public:
     static constexpr auto ActionsMarker = "@@ACTIONS@@";
     static constexpr auto ActionCommand = "__action";
 
+    // Which reader decodes a payload: the chips never show a description, so
+    // they do not read it, and a bad one cannot cost them their actions.
+    enum class PayloadReader { SuggestedActions, StepsCard };
+
     // {"actions": [...]}: every action needs text id, label and kind; an
     // optional key that is present must be text (or null). Anything else makes
-    // the whole payload fail (nothing).
-    static std::optional<QList<ActionRecord>> decodePayload(const QString &payloadText);
+    // the whole payload fail (nothing). `description` is read for the steps
+    // card only.
+    static std::optional<QList<ActionRecord>> decodePayload(const QString &payloadText, PayloadReader reader);
 
     // The suggested actions of the first "@@ACTIONS@@" line of a run's output
     // (lines trimmed of blanks), in payload order; empty when there is none or

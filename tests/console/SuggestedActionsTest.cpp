@@ -67,6 +67,27 @@ TEST(ParseSuggestedActions, AMissingKindFailsTheWholePayloadButAMissingInstructi
     EXPECT_TRUE(SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@{\"actions\":[]}")).isEmpty());
 }
 
+TEST(ParseSuggestedActions, ADescriptionOfAnyTypeCostsTheChipsNothing)
+{
+    // The chips never show a description, so they do not read it; the steps
+    // card, which shows it, still refuses a payload with a bad one.
+    const QString descriptions[] = {QStringLiteral("7"), QStringLiteral("[\"x\"]"), QStringLiteral("{\"a\":1}"),
+                                    QStringLiteral("true"), QStringLiteral("null"), QStringLiteral("\"fine\"")};
+    for (const QString &description : descriptions) {
+        const QString payload = QStringLiteral(R"({"actions":[{"id":"a","label":"A","kind":"x"},)")
+            + QStringLiteral(R"({"id":"b","label":"B","kind":"y","description":)") + description
+            + QStringLiteral(R"(},{"id":"c","label":"C","kind":"z"}]})");
+        const QList<SuggestedAction> actions = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@") + payload);
+        ASSERT_EQ(actions.size(), 3) << description.toStdString();
+        EXPECT_EQ(actions[1].id, QStringLiteral("b"));
+        EXPECT_EQ(decode(actions[1].payload), (QJsonObject{{"id", "b"}, {"label", "B"}, {"kind", "y"}}));
+
+        const bool readable = description == QStringLiteral("null") || description.startsWith(u'"');
+        EXPECT_EQ(SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard).has_value(), readable)
+            << description.toStdString();
+    }
+}
+
 TEST(SuggestedActionPayload, IsAcceptedOnlyInTheBase64Alphabet)
 {
     const SuggestedAction action = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@ ") + twoActions).first();
@@ -79,7 +100,7 @@ TEST(SuggestedActionPayload, IsAcceptedOnlyInTheBase64Alphabet)
 
 TEST(RenderActionChips, BuildsTheChipLinkWithArgumentAndKeyword)
 {
-    const auto records = SuggestedActions::decodePayload(twoActions);
+    const auto records = SuggestedActions::decodePayload(twoActions, SuggestedActions::PayloadReader::StepsCard);
     ASSERT_TRUE(records.has_value());
 
     const QString prompt = SuggestedActions::renderActionChips(0, records->at(0), twoActions);
@@ -98,7 +119,7 @@ TEST(RenderActionChips, KeywordOnlyForToolKindAndDescriptionAsSubLine)
 {
     const QString payload = QStringLiteral(
         R"({"actions":[{"id":"a","label":"A","kind":"tool"},{"id":"b","label":"B","kind":"prompt","tool":"x","description":"more <i>"}]})");
-    const auto records = SuggestedActions::decodePayload(payload);
+    const auto records = SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard);
 
     EXPECT_TRUE(SuggestedActions::renderActionChips(0, records->at(0), payload).contains(QStringLiteral("<span class='act-kw'>tool</span>")));
     const QString second = SuggestedActions::renderActionChips(1, records->at(1), payload);
@@ -110,7 +131,7 @@ TEST(RenderActionChips, AgentTextCannotLeaveTheHrefAttribute)
 {
     const QString payload = QStringLiteral(
         R"J({"actions":[{"id":"x' onmouseover='alert(1)","label":"<img src=x onerror=alert(1)>","kind":"tool","tool":"\"><script>"}]})J");
-    const auto records = SuggestedActions::decodePayload(payload);
+    const auto records = SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard);
 
     const QString item = SuggestedActions::renderActionChips(0, records->at(0), payload);
 
