@@ -1,6 +1,7 @@
 #include "console/ConsoleText.h"
 
 #include "console/CardPage.h"
+#include "console/Graphemes.h"
 #include "console/MarkerLines.h"
 
 #include <QStringList>
@@ -38,33 +39,20 @@ std::optional<ConsoleText::GitHubRepo> ConsoleText::parseGitHubRemote(const QStr
 
 QString ConsoleText::agentBranchSlug(const QString &summary)
 {
-    QString slug;
-    const QString lower = summary.toLower();
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QChar c = lower.at(i);
-        if (c.isLetterOrNumber()) {
-            slug += c;
-        } else if (c.isHighSurrogate() && i + 1 < lower.size()) {
-            // A letter outside the basic plane stays whole.
-            const char32_t code = QChar::surrogateToUcs4(c, lower.at(i + 1));
-            if (QChar::isLetterOrNumber(code)) {
-                slug += c;
-                slug += lower.at(++i);
-                continue;
-            }
-            ++i;
-            if (!slug.isEmpty() && !slug.endsWith(u'-'))
-                slug += u'-';
-        } else if (!slug.isEmpty() && !slug.endsWith(u'-')) {
-            slug += u'-';
-        }
+    // Whole characters: an accent written as a combining mark stays on its
+    // letter, and the cut at 40 never splits a character in two.
+    QStringList slug;
+    for (const QString &character : graphemeClusters(summary.toLower())) {
+        const QList<uint> codes = character.toUcs4();
+        if (!codes.isEmpty() && QChar::isLetterOrNumber(char32_t(codes.first())))
+            slug.append(character);
+        else if (!slug.isEmpty() && slug.last() != u"-")
+            slug.append(QStringLiteral("-"));
     }
-    slug = slug.left(40);
-    while (slug.startsWith(u'-'))
-        slug.remove(0, 1);
-    while (slug.endsWith(u'-'))
-        slug.chop(1);
-    return slug.isEmpty() ? QStringLiteral("changes") : slug;
+    slug = slug.mid(0, 40);
+    while (!slug.isEmpty() && slug.last() == u"-")
+        slug.removeLast();
+    return slug.isEmpty() ? QStringLiteral("changes") : slug.join(QString());
 }
 
 QString ConsoleText::makeAgentBranchName(const QString &summary)

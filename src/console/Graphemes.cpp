@@ -27,3 +27,17 @@ qsizetype graphemeCount(const QString &text)
         ++count;
     return count;
 }
+
+QString graphemeLeft(const QString &text, qsizetype count)
+{
+    if (count <= 0 || text.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        if (finder.toNextBoundary() == -1)
+            return text;
+        end = finder.position();
+    }
+    return text.left(end);
+}

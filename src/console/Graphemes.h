@@ -7,3 +7,5 @@
 // letter or an emoji written with several code points counts once.
 QStringList graphemeClusters(const QString &text);
 qsizetype graphemeCount(const QString &text);
+// The first `count` characters of the text, never cutting one in two.
+QString graphemeLeft(const QString &text, qsizetype count);

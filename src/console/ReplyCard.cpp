@@ -1,6 +1,7 @@
 #include "console/ReplyCard.h"
 
 #include "console/CardPage.h"
+#include "console/Graphemes.h"
 #include "console/MarkerLines.h"
 #include "console/NextSteps.h"
 #include "console/SuggestedAction.h"
@@ -96,8 +97,8 @@ QString ReplyCard::renderToolResultCard(const QString &json)
             detail = note.value_or(result);
         else
             detail = result.section(u'\n', 0, 0);
-        if (detail.size() > MaxToolDetail)
-            detail = detail.left(MaxToolDetail) + QStringLiteral("…");
+        if (graphemeCount(detail) > MaxToolDetail)
+            detail = graphemeLeft(detail, MaxToolDetail) + QStringLiteral("…");
     }
     QString row = QStringLiteral("<div class='") + (ok ? QStringLiteral("tool") : QStringLiteral("tool err"))
         + QStringLiteral("'><span class='tico'>") + icon + QStringLiteral("</span>") + QStringLiteral("<span class='ttl'>")

@@ -28,6 +28,27 @@ TEST(AgentBranchName, SlugsTheSummaryAndAddsTheTime)
     EXPECT_TRUE(shape.match(ConsoleText::makeAgentBranchName(QStringLiteral("Fix it"))).hasMatch());
 }
 
+TEST(AgentBranchName, SlugCountsAndCutsWholeCharacters)
+{
+    const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+    const QString wave = QStringLiteral("\U0001F44B\U0001F3FD"); // an emoji with a skin tone
+    struct Case
+    {
+        QString summary;
+        QString slug;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Cafe\u0301 menu"), QStringLiteral("cafe\u0301-menu")}, // the accent stays on its letter
+        {accented.repeated(45), accented.repeated(40)},                          // 40 characters, 80 code units
+        {QString(39, u'a') + accented + QStringLiteral("bc"), QString(39, u'a') + accented},
+        {QStringLiteral("\U0001D400\U0001D401 bold"), QStringLiteral("\U0001D400\U0001D401-bold")}, // letters outside the basic plane
+        {wave + QStringLiteral(" hi ") + wave, QStringLiteral("hi")},
+        {QString(39, u'a') + wave + QStringLiteral("b"), QString(39, u'a')},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConsoleText::agentBranchSlug(c.summary), c.slug) << c.summary.toStdString();
+}
+
 TEST(ServerURLFromOutput, TakesTheFirstServeLine)
 {
     EXPECT_EQ(ConsoleText::serverURLFromOutput(QStringLiteral("starting\n\nlistening\n \t@@SERVE@@  http://127.0.0.1:8000 \t\n@@SERVE@@ other")),

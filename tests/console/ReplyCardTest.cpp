@@ -3,6 +3,8 @@
 #include "console/SuggestedAction.h"
 #include "support/QtPrinters.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,30 @@ TEST(RenderAgentOutput, AnAttackerShapedReplyProducesNoLiveMarkup)
         }
     }
     EXPECT_TRUE(body.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt;")));
+}
+
+TEST(ToolResultCard, CutsTheDetailAtWholeCharacters)
+{
+    const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // an emoji with a skin tone
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case
+    {
+        QString detail;
+        QString shown;
+    };
+    const Case cases[] = {
+        {accented.repeated(120), accented.repeated(120)}, // 240 code units, 120 characters: whole
+        {accented.repeated(121), accented.repeated(120) + QStringLiteral("…")},
+        {thumb.repeated(130), thumb.repeated(120) + QStringLiteral("…")},
+        {QString(119, u'x') + family + QStringLiteral("tail"), QString(119, u'x') + family + QStringLiteral("…")},
+        {QString(119, u'x') + thumb, QString(119, u'x') + thumb},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject tool{{QStringLiteral("name"), QStringLiteral("read_file")}, {QStringLiteral("result"), c.detail}};
+        const QString row = ReplyCard::renderToolResultCard(QString::fromUtf8(QJsonDocument(tool).toJson(QJsonDocument::Compact)));
+        EXPECT_TRUE(row.contains(QStringLiteral("<span class='tsub'>") + c.shown + QStringLiteral("</span>"))) << row.toStdString();
+    }
 }
 
 TEST(ToolResultCard, FollowsTheTitleAndDetailTable)
