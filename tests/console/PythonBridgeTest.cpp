@@ -265,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"over_long", QByteArray(40, '1') + "\nabc", {}, true},
         HeaderCase{"over_long_without_newline", QByteArray(4000, '7'), {}, true},
         HeaderCase{"huge_count", "99999999999999\nabc", {}, true},
+        HeaderCase{"just_over_the_frame_cap", QByteArray::number(PythonBridge::MaxFrameBytes + 1) + "\nabc", {}, true},
         HeaderCase{"nul", QByteArray("1\0" "2\nabc", 6), {}, true}),
     [](const ::testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
 
