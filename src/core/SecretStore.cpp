@@ -44,7 +44,7 @@ private:
 std::optional<QByteArray> readLegacy(KeychainBackend &legacy, const QString &name)
 {
     InteractionOff off(legacy);
-    return legacy.read(name);
+    return legacy.read(name).found();
 }
 
 void deleteLegacy(KeychainBackend &legacy, const QString &name)
@@ -71,6 +71,11 @@ std::shared_ptr<KeychainBackend> SecretStore::keychain()
     static auto *real = new std::shared_ptr<KeychainBackend>(
         std::make_shared<SecretServiceKeychain>(keychainServiceName()));
     return *real;
+}
+
+QString SecretStore::serviceName()
+{
+    return keychainServiceName();
 }
 
 void SecretStore::setServiceNameForTesting(const QString &service)
@@ -103,7 +108,7 @@ QString secretsDirectory()
 std::optional<QString> readSecret(const QString &name)
 {
     const auto keychain = SecretStore::keychain();
-    if (auto value = decodeUtf8(keychain->read(name)))
+    if (auto value = decodeUtf8(keychain->read(name).found()))
         return value;
     auto value = decodeUtf8(SecretFileStore::read(name));
     if (!value)
@@ -122,7 +127,7 @@ bool writeSecret(const QString &value, const QString &name)
 
     keychain->remove(name);
     if (keychain->add(name, bytes)) {
-        const auto stored = keychain->read(name);
+        const auto stored = keychain->read(name).found();
         if (stored && *stored == bytes) {
             SecretFileStore::remove(name);
             deleteLegacy(*legacy, name);
@@ -146,10 +151,11 @@ bool writeSecret(const QString &value, const QString &name)
 
 bool deleteSecret(const QString &name)
 {
-    SecretStore::keychain()->remove(name);
+    // A keychain that did not answer may still hold the item: that is no success.
+    const bool reached = SecretStore::keychain()->remove(name) != KeychainOutcome::Unreachable;
     deleteLegacy(*SecretStore::legacyKeychain(), name);
     SecretFileStore::remove(name);
-    return true;
+    return reached;
 }
 
 QString secretStorageLabel()
@@ -193,14 +199,14 @@ void migrateLegacyKeychainItems(const QStringList &names)
     const auto legacy = SecretStore::legacyKeychain();
     int moved = 0;
     for (const QString &name : names) {
-        if (keychain->read(name))
-            continue; // the keychain's value wins; the legacy copy stays
+        if (keychain->read(name).outcome != KeychainOutcome::NotFound)
+            continue; // the keychain's value wins (or it did not answer); the legacy copy stays
         const auto value = readLegacy(*legacy, name);
         if (!value || value->isEmpty())
             continue;
         if (!keychain->add(name, *value))
             continue;
-        if (keychain->read(name) != *value)
+        if (keychain->read(name).found() != *value)
             continue;
         deleteLegacy(*legacy, name);
         ++moved;

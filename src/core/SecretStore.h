@@ -23,12 +23,14 @@ inline constexpr auto StorageLabelUnavailable = "unavailable";
 inline constexpr auto ProbeSecretPrefix = "__probe_";
 inline constexpr auto SelftestSecretPrefix = "__selftest_";
 
-// The value, or none when no store holds it.
+// The value, or none when no store holds it. A keychain that does not answer
+// is passed over for the fallbacks, as one that holds nothing would be.
 std::optional<QString> readSecret(const QString &name);
 // True when a keychain took the value; false when it went only to the private
 // file, or nowhere.
 bool writeSecret(const QString &value, const QString &name);
-// Removes the secret from every store; always true.
+// Removes the secret from every store; false when the keychain did not answer,
+// so that its copy may remain.
 bool deleteSecret(const QString &name);
 // Where secrets end up: "Keychain", "Local file (0600)" or "unavailable".
 QString secretStorageLabel();
@@ -48,12 +50,15 @@ public:
     // The legacy keychain: holds nothing on this platform.
     static std::shared_ptr<KeychainBackend> legacyKeychain();
 
-    // Replaces the keychains; pass null to restore the real ones (tests only).
+    // The service the keychain's items are filed under.
+    static QString serviceName();
+
     // Files this process's keychain items under another service, so that test
     // processes sharing one Secret Service never see each other's items. Call
     // before the first secret is read or written (tests only).
     static void setServiceNameForTesting(const QString &service);
 
+    // Replaces the keychains; pass null to restore the real ones (tests only).
     static void setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,
                                        std::shared_ptr<KeychainBackend> legacy);
 };

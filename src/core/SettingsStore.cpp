@@ -317,9 +317,9 @@ void SettingsStore::storeSecret(const QString &baseName, const QString &value, b
     const QString name = scopedSecretName(baseName);
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty()) {
-        deleteSecret(name);
+        const bool removed = deleteSecret(name);
         if (writeResult)
-            *writeResult = true;
+            *writeResult = removed;
     } else {
         const bool written = writeSecret(trimmed, name);
         if (writeResult)
@@ -344,7 +344,7 @@ bool SettingsStore::setGithubToken(const QString &token)
     storeSecret(QString::fromLatin1(kGitToken), token, &written);
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty())
-        return true;
+        return written; // the removal's answer
 
     // Lengths and outcomes only: no character of the token is ever logged.
     const std::optional<QString> readBack = readSecret(scopedSecretName(QString::fromLatin1(kGitToken)));

@@ -173,7 +173,7 @@ public:
     // Trimmed; empty input removes the stored secret.
     void setAPIKey(const QString &key, Provider provider);
     // The secret store's write result (false when only the private file took
-    // it); true after a removal.
+    // it); after a removal true, or false when the keychain did not answer.
     bool setGithubToken(const QString &token);
     void setUxoKey(const QString &key);
     // Whether the current provider can be used: a key for the hosted ones, a

@@ -1,8 +1,8 @@
 #include "platform/LegacyKeychain.h"
 
-std::optional<QByteArray> LegacyKeychain::read(const QString &)
+KeychainRead LegacyKeychain::read(const QString &)
 {
-    return std::nullopt;
+    return {};
 }
 
 bool LegacyKeychain::add(const QString &, const QByteArray &)
@@ -10,9 +10,9 @@ bool LegacyKeychain::add(const QString &, const QByteArray &)
     return false;
 }
 
-bool LegacyKeychain::remove(const QString &)
+KeychainOutcome LegacyKeychain::remove(const QString &)
 {
-    return false;
+    return KeychainOutcome::NotFound;
 }
 
 QStringList LegacyKeychain::accounts()

@@ -8,8 +8,8 @@
 class LegacyKeychain : public KeychainBackend
 {
 public:
-    std::optional<QByteArray> read(const QString &account) override;
+    KeychainRead read(const QString &account) override;
     bool add(const QString &account, const QByteArray &data) override;
-    bool remove(const QString &account) override;
+    KeychainOutcome remove(const QString &account) override;
     QStringList accounts() override;
 };

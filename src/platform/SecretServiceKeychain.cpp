@@ -106,13 +106,22 @@ struct SecretServiceKeychain::Worker
 
     ~Worker()
     {
-        g_main_loop_quit(loop);
+        // Quit from inside the loop: a quit that came before the thread started
+        // running it would be lost, and the join would wait for ever.
+        g_main_context_invoke(
+            context,
+            [](gpointer data) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop *>(data));
+                return G_SOURCE_REMOVE;
+            },
+            loop);
         thread.join();
         g_main_loop_unref(loop);
         g_main_context_unref(context);
     }
 
-    // Starts `begin` on the worker thread and waits for its result, at most `timeout`.
+    // Starts `begin` on the worker thread and waits for its result, at most
+    // `timeout`; none when the service did not answer or still counts as unreachable.
     template<typename Result>
     std::optional<Result> run(std::function<void(const PendingPtr<Result> &)> begin)
     {
@@ -150,7 +159,7 @@ SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milli
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
-std::optional<QByteArray> SecretServiceKeychain::read(const QString &account)
+KeychainRead SecretServiceKeychain::read(const QString &account)
 {
     const QByteArray name = account.toUtf8();
     using Result = std::optional<QByteArray>;
@@ -176,7 +185,11 @@ std::optional<QByteArray> SecretServiceKeychain::read(const QString &account)
             hold(pending));
         g_hash_table_unref(attributes);
     });
-    return result ? *result : std::nullopt;
+    if (!result)
+        return {KeychainOutcome::Unreachable, {}};
+    if (!*result)
+        return {KeychainOutcome::NotFound, {}};
+    return {KeychainOutcome::Done, **result};
 }
 
 bool SecretServiceKeychain::add(const QString &account, const QByteArray &data)
@@ -202,7 +215,7 @@ bool SecretServiceKeychain::add(const QString &account, const QByteArray &data)
     return result.value_or(false);
 }
 
-bool SecretServiceKeychain::remove(const QString &account)
+KeychainOutcome SecretServiceKeychain::remove(const QString &account)
 {
     const QByteArray name = account.toUtf8();
     const auto result = d->run<bool>([this, name](const PendingPtr<bool> &pending) {
@@ -219,7 +232,9 @@ bool SecretServiceKeychain::remove(const QString &account)
             hold(pending));
         g_hash_table_unref(attributes);
     });
-    return result.value_or(false);
+    if (!result)
+        return KeychainOutcome::Unreachable;
+    return *result ? KeychainOutcome::Done : KeychainOutcome::NotFound;
 }
 
 QStringList SecretServiceKeychain::accounts()

@@ -9,9 +9,11 @@
 // Items carry the attributes "service" and "account". Every call is made
 // asynchronously on a private thread with its own GLib main context and waited
 // for at most `timeout`: a keyring that shows a password prompt or a bus that
-// never answers is cancelled instead of blocking the caller. After a call
-// times out the service counts as unreachable for a short while, so that a
-// burst of calls does not wait again and again.
+// never answers is cancelled instead of blocking the caller, and the call
+// reports that the keychain did not answer. After a call times out the service
+// counts as unreachable for a short while, so that a burst of calls does not
+// wait again and again: meanwhile every call fails at once the same way, never
+// passing for "no such item", a removal or an addition.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
@@ -21,9 +23,9 @@ public:
     SecretServiceKeychain(const SecretServiceKeychain &) = delete;
     SecretServiceKeychain &operator=(const SecretServiceKeychain &) = delete;
 
-    std::optional<QByteArray> read(const QString &account) override;
+    KeychainRead read(const QString &account) override;
     bool add(const QString &account, const QByteArray &data) override;
-    bool remove(const QString &account) override;
+    KeychainOutcome remove(const QString &account) override;
     QStringList accounts() override;
 
     static constexpr auto SchemaName = "com.quorin.vantleagent.GenericPassword";

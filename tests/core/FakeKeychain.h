@@ -11,13 +11,13 @@
 class FakeKeychain : public KeychainBackend
 {
 public:
-    std::optional<QByteArray> read(const QString &account) override
+    KeychainRead read(const QString &account) override
     {
         QMutexLocker lock(&mutex);
         note(QStringLiteral("read ") + account);
         if (!items.contains(account))
-            return std::nullopt;
-        return items.value(account);
+            return {};
+        return {KeychainOutcome::Done, items.value(account)};
     }
     bool add(const QString &account, const QByteArray &data) override
     {
@@ -29,11 +29,11 @@ public:
         items.insert(account, garbleAdds ? data + "!" : data);
         return true;
     }
-    bool remove(const QString &account) override
+    KeychainOutcome remove(const QString &account) override
     {
         QMutexLocker lock(&mutex);
         note(QStringLiteral("remove ") + account);
-        return items.remove(account) > 0;
+        return items.remove(account) > 0 ? KeychainOutcome::Done : KeychainOutcome::NotFound;
     }
     QStringList accounts() override
     {

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "core/SecretStore.h"
 #include "platform/SecretFileStore.h"
+#include "platform/SecretServiceKeychain.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
@@ -79,15 +80,46 @@ TEST_F(SecretStoreTest, real_keychain_writes_reads_describes_and_deletes)
     SecretFileStore::write(name, "stale file copy");
 
     EXPECT_TRUE(writeSecret(value, name));
-    EXPECT_SECRET(SecretStore::keychain()->read(name), std::optional(value.toUtf8()));
+    EXPECT_SECRET(SecretStore::keychain()->read(name).found(), std::optional(value.toUtf8()));
     EXPECT_FALSE(QFile::exists(fileFor(name))) << "the keychain took it: the file copy goes";
     EXPECT_SECRET(readSecret(name), std::optional(value));
     EXPECT_EQ(secretStorageLabel(), QStringLiteral("Keychain"));
 
     EXPECT_TRUE(deleteSecret(name));
     EXPECT_FALSE(readSecret(name).has_value());
-    EXPECT_FALSE(SecretStore::keychain()->read(name).has_value());
+    EXPECT_EQ(SecretStore::keychain()->read(name).outcome, KeychainOutcome::NotFound);
     EXPECT_TRUE(legacy->interactiveCalls().isEmpty());
+}
+
+TEST_F(SecretStoreTest, a_keychain_that_timed_out_reports_failures_and_never_missing_items)
+{
+    if (!secretServiceExpected())
+        GTEST_SKIP() << "needs the test session's Secret Service (scripts/test.sh)";
+    const QString name = unique(QStringLiteral("github_token"));
+    ASSERT_TRUE(writeSecret(QStringLiteral("v1"), name));
+
+    // The same service, given no time to answer: the first call times out and
+    // the service then counts as unreachable, so later calls fail at once.
+    auto silent = std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0));
+    SecretStore::setKeychainsForTesting(silent, nullptr); // the real legacy keychain takes nothing
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(silent->read(name).outcome, KeychainOutcome::Unreachable);
+    EXPECT_EQ(silent->remove(name), KeychainOutcome::Unreachable);
+    EXPECT_FALSE(silent->add(name, "v2"));
+    EXPECT_EQ(silent->read(unique(QStringLiteral("never-there"))).outcome, KeychainOutcome::Unreachable);
+
+    EXPECT_FALSE(deleteSecret(name)) << "the keychain copy may remain";
+    EXPECT_FALSE(writeSecret(QStringLiteral("v2"), name)) << "the keychain did not take it";
+    EXPECT_SECRET(SecretFileStore::read(name), std::optional(QByteArray("v2"))) << "the value is not lost";
+    EXPECT_LT(timer.elapsed(), 2000) << "an unreachable service is not waited for again";
+
+    SecretStore::setKeychainsForTesting(nullptr, legacy);
+    EXPECT_SECRET(SecretStore::keychain()->read(name).found(), std::optional(QByteArray("v1")))
+        << "the item stayed, as the failed delete said";
+    EXPECT_TRUE(deleteSecret(name));
+    EXPECT_EQ(SecretStore::keychain()->read(name).outcome, KeychainOutcome::NotFound);
+    EXPECT_FALSE(QFile::exists(fileFor(name)));
 }
 
 TEST_F(SecretStoreTest, without_a_secret_service_the_store_answers_quickly_from_private_files)
@@ -256,7 +288,7 @@ TEST_F(SecretStoreTest, start_up_moves_leave_each_secret_in_exactly_one_place)
 
     EXPECT_EQ(activeAccountScope(), account);
     for (const QString &name : {fromFile, account + QStringLiteral("__openai"), account + QStringLiteral("__orvane_uxo_key")}) {
-        EXPECT_TRUE(SecretStore::keychain()->read(name).has_value()) << name.toStdString();
+        EXPECT_TRUE(SecretStore::keychain()->read(name).found().has_value()) << name.toStdString();
         EXPECT_FALSE(legacy->items.contains(name)) << name.toStdString();
         EXPECT_FALSE(QFile::exists(fileFor(name))) << name.toStdString();
         deleteSecret(name);

@@ -2,6 +2,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "platform/AppPaths.h"
+#include "platform/SecretServiceKeychain.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
 
@@ -368,6 +369,16 @@ TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(logLines.isEmpty()) << "a removal logs nothing";
     EXPECT_TRUE(store.githubToken().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, removing_the_github_token_while_the_keychain_does_not_answer_is_a_failure)
+{
+    SettingsStore store;
+    // The real service (or none) given no time to answer.
+    SecretStore::setKeychainsForTesting(
+        std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0)), nullptr);
+    EXPECT_FALSE(store.setGithubToken(QStringLiteral("  ")));
+    SecretStore::setKeychainsForTesting(nullptr, nullptr);
 }
 
 TEST_F(SettingsStoreTest, model_choices_are_presets_then_new_fetched_ids)
