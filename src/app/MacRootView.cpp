@@ -4,11 +4,15 @@
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
+#include "chrome/FolderPicker.h"
+#include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
+#include "core/ProjectStore.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -30,7 +34,9 @@ MacRootView::MacRootView(QWidget *parent)
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new RouteRail(*m_model, this));
+    auto *rail = new RouteRail(*m_model, this);
+    connect(rail, &RouteRail::newConversationRequested, this, &MacRootView::startNewConversation);
+    outer->addWidget(rail);
 
     m_horizontal = new QSplitter(Qt::Horizontal, this);
     m_horizontal->setObjectName(QStringLiteral("panelSplitter"));
@@ -98,11 +104,48 @@ MacRootView::MacRootView(QWidget *parent)
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
+    // The Files panel is not a file browser yet, so Open Project is answered here.
+    connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
+        if (AppRouter::shared().fileCommand() == AppRouter::FileCommand::openProject)
+            chooseProjectFolder();
+    });
 
     showFileTabs();
     showPanel();
     showTerminal();
     showContent();
+}
+
+void MacRootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    ConversationStore::shared().load();
+}
+
+void MacRootView::startNewConversation()
+{
+    m_chatVM->newConversation();
+    AppRouter::shared().setTab(tabForRoute(MacRoute::chat));
+    m_model->setRoute(MacRoute::chat);
+}
+
+void MacRootView::chooseProjectFolder()
+{
+    if (AppRouter::shared().agentRunning()) {
+        const QString title = tr("The agent is still running");
+        auto *alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::Ok, this);
+        alert->setInformativeText(tr("Changing project now would cut the run off mid-task and lose its output. "
+                                     "Stop it in the Terminal tab first, or wait for it to finish."));
+        alert->setObjectName(QStringLiteral("agentRunningAlert"));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+        return;
+    }
+    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) { ProjectStore::shared().openFolder(url); });
+    picker->setWindowTitle(tr("Choose a project folder for the agent to work in"));
 }
 
 void MacRootView::showContent()

@@ -26,7 +26,16 @@ public:
     QWidget *currentContent() const;
     QWidget *currentPanel() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The rail's New Conversation: a fresh conversation on the chat route; an
+    // active file tab stays in front.
+    void startNewConversation();
+    // Open Project from the File menu: asks for a folder and opens it, unless
+    // an agent run would be cut off.
+    void chooseProjectFolder();
     void showContent();
     void showPanel();
     void showTerminal();
@@ -40,4 +49,5 @@ private:
     QTabBar *m_fileTabs;
     QStackedWidget *m_contentStack;
     QWidget *m_terminal;
+    bool m_shownOnce = false;
 };

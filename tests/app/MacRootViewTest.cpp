@@ -1,0 +1,135 @@
+#include "app/MacRootView.h"
+#include "app/MainWindowModel.h"
+#include "chrome/FolderPicker.h"
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/SideChannel.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The main window's content on its own, in a project of the test's own.
+class MacRootViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    }
+    void TearDown() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+    }
+
+    QToolButton *railButton(MacRootView &root, const char *name)
+    {
+        return root.findChild<QToolButton *>(QStringLiteral("rail:") + QLatin1String(name));
+    }
+
+    TempProject project;
+};
+
+TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
+{
+    MacRootView root;
+    root.resize(1100, 760);
+    root.show();
+    TerminalViewModel &chat = root.chatVM();
+    chat.appendLine(QStringLiteral("$ agent first question"), TerminalLine::Style::prompt);
+    const QUuid first = chat.conversationID();
+    QTest::mouseClick(railButton(root, "preview"), Qt::LeftButton);
+    ASSERT_EQ(root.model().route(), MacRoute::preview);
+
+    QTest::mouseClick(railButton(root, "newConversation"), Qt::LeftButton);
+
+    EXPECT_TRUE(chat.lines().isEmpty());
+    EXPECT_NE(chat.conversationID(), first);
+    EXPECT_EQ(AppRouter::shared().tab(), 0);
+    EXPECT_EQ(root.model().route(), MacRoute::chat);
+    EXPECT_EQ(root.currentContent()->objectName(), QStringLiteral("terminalView"));
+    EXPECT_TRUE(railButton(root, "chat")->isChecked());
+    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1) << "the previous conversation was saved";
+    EXPECT_EQ(ConversationStore::shared().conversations().first().title, QStringLiteral("first question"));
+
+    // With a file tab in front, the new conversation starts behind it.
+    project.write(QStringLiteral("main.py"), "print(1)\n");
+    root.model().openFile(QUrl::fromLocalFile(project.filePath(QStringLiteral("main.py"))));
+    chat.appendLine(QStringLiteral("$ agent second question"), TerminalLine::Style::prompt);
+    QTest::mouseClick(railButton(root, "newConversation"), Qt::LeftButton);
+    EXPECT_TRUE(chat.lines().isEmpty());
+    EXPECT_EQ(root.model().content(), MainWindowModel::Content::fileTab);
+    EXPECT_FALSE(railButton(root, "chat")->isChecked());
+}
+
+TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
+{
+    MacRootView root;
+    ConversationStore::shared(); // read before the file below exists
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
+    SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
+    project.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + saved.fileName(), saved.encode());
+    ASSERT_TRUE(ConversationStore::shared().conversations().isEmpty());
+
+    root.show();
+
+    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
+    EXPECT_EQ(ConversationStore::shared().conversations().first().title, QStringLiteral("written elsewhere"));
+}
+
+TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
+{
+    project.mkdir(QStringLiteral("elsewhere/app"));
+    const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
+    MacRootView root;
+    root.show();
+
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+
+    auto *picker = root.findChild<FolderPicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Choose a project folder for the agent to work in"));
+    picker->setDirectory(project.filePath(QStringLiteral("elsewhere")));
+    picker->selectFile(chosen);
+    QTest::mouseClick(picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open), Qt::LeftButton);
+
+    EXPECT_EQ(ProjectStore::shared().path(), chosen);
+    EXPECT_TRUE(ProjectStore::shared().isExternal());
+}
+
+TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
+{
+    MacRootView root;
+    root.show();
+    AppRouter::shared().setAgentRunning(true);
+
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+
+    EXPECT_EQ(root.findChild<FolderPicker *>(), nullptr);
+    auto *alert = root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("The agent is still running"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
+                                            "Stop it in the Terminal tab first, or wait for it to finish."));
+    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+}
+
+} // namespace
