@@ -66,7 +66,15 @@ void SideChannelPoller::readStream()
     const auto text = ProjectFiles::current().readText(QString::fromLatin1(SideChannel::Stream));
     if (!text)
         return;
-    const StreamMarkers::All parsed = StreamMarkers::parseAll(*text, model.now());
+    const QDateTime now = model.now();
+    if (m_lastStream != text) {
+        m_lastStreamParse = StreamMarkers::parseAll(*text, now);
+        m_lastStream = text;
+    }
+    StreamMarkers::All parsed = m_lastStreamParse;
+    // A feeling line that stays in the file is renewed on every pass.
+    if (parsed.feeling)
+        parsed.feeling->at = now;
     if (parsed.phase)
         model.setPipelinePhase(parsed.phase);
     for (const QString &sentence : parsed.sentences) {

@@ -2,6 +2,7 @@
 
 #include "conversation-model/PageRender.h"
 #include "conversation-model/ShotRequest.h"
+#include "conversation-model/StreamMarkers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,4 +54,7 @@ private:
     QPointer<TerminalViewModel> m_model;
     QTimer m_timer;
     bool m_cancelled = false;
+    // The live reply as last read and its parse: most passes find it unchanged.
+    std::optional<QString> m_lastStream;
+    StreamMarkers::All m_lastStreamParse;
 };
