@@ -11,9 +11,6 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 std::optional<QString> modeOfTypeWord(const QString &word)
@@ -29,33 +26,6 @@ std::optional<QString> modeOfTypeWord(const QString &word)
         if (lower == QLatin1String(score))
             return QStringLiteral("score");
     return std::nullopt;
-}
-
-// A whole JSON number as a token count, anything else 0. The runtime's
-// numbers are doubles: one past what qint64 holds is clamped, since
-// converting it would be undefined.
-qint64 tokenField(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return 0;
-    constexpr double Limit = 9223372036854775808.0; // 2^63
-    if (number >= Limit)
-        return std::numeric_limits<qint64>::max();
-    if (number < -Limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
-}
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
 }
 
 } // namespace
@@ -167,7 +137,7 @@ QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mod
         const QJsonDocument document = QJsonDocument::fromJson(payload->toUtf8());
         if (document.isObject()) {
             const QJsonObject usage = document.object();
-            const qint64 tokens = saturatingAdd(tokenField(usage, "input_tokens"), tokenField(usage, "output_tokens"));
+            const qint64 tokens = UsageStore::tokensOf(usage);
             const QJsonValue cost = usage.value(QStringLiteral("cost_usd"));
             const double dollars = cost.isDouble() ? cost.toDouble() : 0.0;
             // Counted on the store's thread; the answer does not wait for it.

@@ -15,6 +15,7 @@
 namespace {
 
 // A JSON number with a whole value (10 and 10.0, not 10.5); anything else 0.
+// One past what qint64 holds is clamped, since converting it would be undefined.
 qint64 integralField(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -23,8 +24,11 @@ qint64 integralField(const QJsonObject &object, const char *key)
     const double number = value.toDouble();
     if (!std::isfinite(number) || std::floor(number) != number)
         return 0;
-    if (number >= 9.2e18 || number <= -9.2e18)
-        return number > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    constexpr double Limit = 9223372036854775808.0; // 2^63
+    if (number >= Limit)
+        return std::numeric_limits<qint64>::max();
+    if (number < -Limit)
+        return std::numeric_limits<qint64>::min();
     return qint64(number);
 }
 
@@ -122,6 +126,11 @@ void UsageStore::addUxoUsage(qint64 tokens, double cost)
     suite.setValue(QString::fromLatin1(kUxoCost), m_uxoCostUSD);
 }
 
+qint64 UsageStore::tokensOf(const QJsonObject &usage)
+{
+    return saturatingAdd(integralField(usage, "input_tokens"), integralField(usage, "output_tokens"));
+}
+
 QString UsageStore::consumeMarkers(const QString &text)
 {
     const QString usage = QString::fromLatin1(UsageMarker);
@@ -131,12 +140,10 @@ QString UsageStore::consumeMarkers(const QString &text)
         const QString trimmed = TextBlanks::trimmed(line);
         if (trimmed.startsWith(usage)) {
             if (const auto object = usageObject(trimmed.mid(usage.size())))
-                addUsage(saturatingAdd(integralField(*object, "input_tokens"), integralField(*object, "output_tokens")),
-                         numberField(*object, "iteration_cost_usd"));
+                addUsage(tokensOf(*object), numberField(*object, "iteration_cost_usd"));
         } else if (trimmed.startsWith(uxoUsage)) {
             if (const auto object = usageObject(trimmed.mid(uxoUsage.size())))
-                addUxoUsage(saturatingAdd(integralField(*object, "input_tokens"), integralField(*object, "output_tokens")),
-                            numberField(*object, "cost_usd"));
+                addUxoUsage(tokensOf(*object), numberField(*object, "cost_usd"));
         } else {
             kept.append(line);
         }

@@ -13,6 +13,8 @@ QString formatTokenCount(qint64 count);
 // decision model's. They change only through the two add operations, which
 // store both new totals in the account's defaults suite at once. Used on the
 // window's thread; callers elsewhere hop there first.
+class QJsonObject;
+
 class UsageStore : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,10 @@ public:
     double totalCostUSD() const { return m_totalCostUSD; }
     qint64 uxoTokens() const { return m_uxoTokens; }
     double uxoCostUSD() const { return m_uxoCostUSD; }
+
+    // The input plus output tokens of one usage record: whole JSON numbers
+    // only (anything else counts 0), clamped and summed without overflow.
+    static qint64 tokensOf(const QJsonObject &usage);
 
     void addUsage(qint64 tokens, double cost);
     void addUxoUsage(qint64 tokens, double cost);
