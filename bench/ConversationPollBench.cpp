@@ -2,7 +2,6 @@
 // and a 100 KB live reply, timed over many passes. Prints the median and the
 // 95th percentile per pass and their share of the 140 ms period.
 // Run it from the build folder: bench/vantle_conversation_poll_bench [passes]
-#include "conversation-model/SideChannelPoller.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/ProjectStore.h"
 
@@ -79,7 +78,8 @@ int main(int argc, char **argv)
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});
     };
     TerminalViewModel model([] { return std::unique_ptr<ConversationDispatcher>(); }, services);
-    SideChannelPoller poller(&model);
+    AgentRun &poller = model.agentRun();
+    poller.beginAgentRun(AgentRunStart{root, QDateTime(), 0});
 
     // The first pass takes every request on. Answering them leaves their files
     // in place with handled ids, so every later pass reads and parses all of
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     poller.pass();
     model.answerApproval(true);
     model.answerQuestion(QStringLiteral("yes"));
-    model.setPendingProjectForm(std::nullopt);
+    model.closeProjectForm();
     write(root, QStringLiteral(".vantle/shot_request.json"), R"({"id":"s1"})");
     std::vector<double> micros;
     micros.reserve(passes);

@@ -1,7 +1,7 @@
 // Round trip of a tiny snippet through PythonBridge::run, against the same
 // frame through a bare python3 echo loop over a pipe. Prints both and their
 // ratio. Run it from the build folder: bench/vantle_bridge_bench [rounds]
-#include "console/PythonBridge.h"
+#include "runtime/PythonBridge.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,8 +10,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-ContentView::ContentView(QWidget *parent)
+ContentView::ContentView(ConversationServices services, QWidget *parent)
     : QWidget(parent)
+    , m_services(std::move(services))
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));
@@ -27,7 +28,7 @@ void ContentView::chooseContent()
     const bool showMain = account.isSignedIn() || account.skipped();
     if (showMain && !m_root) {
         delete m_signIn;
-        m_root = new MacRootView(this);
+        m_root = new MacRootView(m_services, this);
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     } else if (!showMain && !m_signIn) {

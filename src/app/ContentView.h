@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversation-model/ConversationServices.h"
+
 #include "app/MacRootView.h"
 
 #include <QPointer>
@@ -16,7 +18,7 @@ class ContentView : public QWidget
     Q_OBJECT
 
 public:
-    explicit ContentView(QWidget *parent = nullptr);
+    explicit ContentView(ConversationServices services, QWidget *parent = nullptr);
 
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }
@@ -29,6 +31,7 @@ private:
     void chooseContent();
     QWidget *makeSignInPage();
 
+    ConversationServices m_services;
     QStackedLayout *m_stack;
     QPointer<MacRootView> m_root;
     QPointer<QWidget> m_signIn;

@@ -25,10 +25,10 @@ const MacPanel panelOrder[] = {MacPanel::files, MacPanel::sourceControl, MacPane
 
 } // namespace
 
-MacRootView::MacRootView(QWidget *parent)
+MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     : QWidget(parent)
     , m_model(new MainWindowModel(AppRouter::shared(), this))
-    , m_chatVM(new TerminalViewModel(this))
+    , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
     auto *outer = new QHBoxLayout(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversation-model/ConversationServices.h"
+
 #include <QWidget>
 
 class MainWindowModel;
@@ -16,7 +18,7 @@ class MacRootView : public QWidget
     Q_OBJECT
 
 public:
-    explicit MacRootView(QWidget *parent = nullptr);
+    explicit MacRootView(ConversationServices services, QWidget *parent = nullptr);
 
     MainWindowModel &model() { return *m_model; }
     // The window's conversation: made once with the view and kept for its

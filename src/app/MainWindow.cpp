@@ -5,9 +5,9 @@
 
 #include <QMenuBar>
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(ConversationServices services, QWidget *parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(this))
+    , m_content(new ContentView(std::move(services), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vantle Agent"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversation-model/ConversationServices.h"
+
 #include <QMainWindow>
 
 class ContentView;
@@ -15,7 +17,8 @@ public:
     static constexpr int MinimumWidth = 900;
     static constexpr int MinimumHeight = 600;
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // `services` are what every conversation of the window works with.
+    explicit MainWindow(ConversationServices services, QWidget *parent = nullptr);
 
     ContentView *contentView() const { return m_content; }
 

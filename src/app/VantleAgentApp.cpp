@@ -4,9 +4,9 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
-#include "conversation-model/ConversationServices.h"
-#include "console/AgentRunner.h"
-#include "console/CommandDispatcher.h"
+#include "conversation-model/CommandDispatcherConnection.h"
+#include "runtime/AgentRunner.h"
+#include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
 #include "core/RelaySession.h"
@@ -14,7 +14,7 @@
 #include "core/ThemeStore.h"
 #include "platform/UserDefaults.h"
 #include "render/WebSnapshotter.h"
-#include "settings/UsageStore.h"
+#include "core/UsageStore.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -25,19 +25,30 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    // Every console answers agent prompts, plans, loops and suggested actions
-    // through the runtime; usage totals live on this thread.
-    CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<AgentRunner>(); });
+    // Usage totals live on this thread.
     UsageStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
-    connectPageRenderer();
+    buildConversationServices();
 }
 
-// The agent's screenshot requests are rendered by the offscreen snapshotter.
-void VantleAgentApp::connectPageRenderer()
+void VantleAgentApp::buildConversationServices()
 {
-    ConversationServices::shared().renderPage = [](const PageRenderJob &job,
-                                                   std::function<void(PageRenderOutcome)> done) {
+    ConversationServices services = ConversationServices::defaults();
+    // Every console answers agent prompts, plans, loops and suggested actions
+    // through the runtime.
+    services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
+        CommandDispatcher::Parts parts;
+        parts.agent = std::make_unique<AgentRunner>();
+        return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
+    };
+    // The owners of MCP servers, SSH hosts, the laptop connection and the
+    // other configuration inputs are not part of this build: they add nothing.
+    services.consoleSnapshot = [] {
+        const AgentConfigSources sources;
+        return ConsoleSnapshot{AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), {}};
+    };
+    // The agent's screenshot requests are rendered by the offscreen snapshotter.
+    services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {
         auto *holder = new QObject(qApp);
         new WebSnapshotter(job.page, job.readAccess, job.script, job.width, job.height,
                            [holder, done](const SnapshotResult &result) {
@@ -47,6 +58,7 @@ void VantleAgentApp::connectPageRenderer()
                            },
                            holder);
     };
+    m_conversationServices = std::move(services);
 }
 
 VantleAgentApp::~VantleAgentApp()
@@ -91,7 +103,7 @@ void VantleAgentApp::runStartUpSequence()
 MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
-        m_window = new MainWindow;
+        m_window = new MainWindow(m_conversationServices);
         m_tasks = new StartUpTasks(m_window);
     }
     m_window->show();

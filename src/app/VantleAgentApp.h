@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "app/MainWindow.h"
+#include "conversation-model/ConversationServices.h"
 class StartUpTasks;
 class ThemeApplier;
 class ThemeStore;
@@ -26,6 +27,10 @@ public:
     // The names of the start-up steps in the order they ran.
     QStringList completedSteps() const { return m_completedSteps; }
 
+    // What every conversation works with: its console (the runtime bridge and
+    // the agent runner), the snapshot each line carries, and the services.
+    const ConversationServices &conversationServices() const { return m_conversationServices; }
+
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const { return m_window; }
     StartUpTasks *startUpTasks() const { return m_tasks; }
@@ -35,10 +40,11 @@ public:
 
 private:
     void runStartUpSequence();
-    void connectPageRenderer();
+    void buildConversationServices();
     void step(const QString &name);
 
     QStringList m_completedSteps;
+    ConversationServices m_conversationServices;
     ThemeStore &m_theme;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;

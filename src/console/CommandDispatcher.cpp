@@ -1,14 +1,15 @@
 #include "console/CommandDispatcher.h"
 
-#include "console/AgentRunHandler.h"
-#include "console/CardPage.h"
+#include "runtime/CardPage.h"
+#include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/EnvironmentCommands.h"
 #include "console/MiniShell.h"
-#include "console/PythonBridge.h"
+#include "runtime/PythonBridge.h"
 #include "console/ShellOperators.h"
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
+#include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QThread>
@@ -24,28 +24,6 @@
 #include <QCoro/QCoroFuture>
 
 namespace {
-
-struct Hooks
-{
-    QMutex mutex;
-    CommandDispatcher::AgentRunHandlerFactory agentRunHandlerFactory;
-    std::function<void(const QString &)> agentRoleSeeder;
-    std::function<bool(const QString &)> helpCatalogueLookup;
-};
-
-Hooks &hooks()
-{
-    static Hooks instance;
-    return instance;
-}
-
-template<typename T>
-T readHook(T Hooks::*member)
-{
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    return h.*member;
-}
 
 // Runs of blanks (spaces, tabs, other horizontal white space); line breaks
 // stay inside words.
@@ -61,21 +39,17 @@ const QString ManUsage = u"Usage: man <command>   ·   or `help commands` for th
 
 // --- creation and retirement ---
 
-CommandDispatcher::CommandDispatcher(PythonBridge &bridge)
+CommandDispatcher::CommandDispatcher(PythonBridge &bridge, Parts parts)
     : m_bridge(&bridge)
+    , m_parts(std::move(parts))
 {
 }
 
-CommandDispatcher::Handle CommandDispatcher::start()
+CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge, Parts parts)
 {
-    return start(PythonBridge::shared());
-}
-
-CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge)
-{
-    auto *dispatcher = new CommandDispatcher(bridge);
-    if (const auto factory = readHook(&Hooks::agentRunHandlerFactory))
-        dispatcher->m_agentHandler = factory();
+    static const int registered = qRegisterMetaType<AgentRunStart>();
+    Q_UNUSED(registered);
+    auto *dispatcher = new CommandDispatcher(bridge, std::move(parts));
     auto *thread = new QThread;
     thread->setObjectName(u"CommandDispatcher"_qs);
     dispatcher->moveToThread(thread);
@@ -101,52 +75,32 @@ void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
         appLog(u"⚠️ CommandDispatcher: a console line was still running when its conversation ended"_qs);
 }
 
-void CommandDispatcher::setAgentRunHandlerFactory(AgentRunHandlerFactory factory)
-{
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    h.agentRunHandlerFactory = std::move(factory);
-}
-
-void CommandDispatcher::setAgentRoleSeeder(std::function<void(const QString &)> seeder)
-{
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    h.agentRoleSeeder = std::move(seeder);
-}
-
-void CommandDispatcher::setHelpCatalogueLookup(std::function<bool(const QString &)> lookup)
-{
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    h.helpCatalogueLookup = std::move(lookup);
-}
-
 // --- any thread ---
 
-QFuture<QString> CommandDispatcher::post(const QString &line)
+QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
+    auto promise = std::make_shared<QPromise<ConsoleReply>>();
+    QFuture<ConsoleReply> future = promise->future();
     promise->start();
     // Not run when the dispatcher is gone first: the promise then ends
     // cancelled and the caller sees an empty answer.
     QMetaObject::invokeMethod(
         this,
-        [this, promise, line] {
+        [this, promise, request = std::move(request)] {
             m_shell.beginLine();
-            promise->addResult(dispatchLine(line));
+            m_snapshot = request.snapshot;
+            promise->addResult(dispatchLine(request.line));
             promise->finish();
         },
         Qt::QueuedConnection);
     return future;
 }
 
-QCoro::Task<QString> CommandDispatcher::run(QString line)
+QCoro::Task<ConsoleReply> CommandDispatcher::run(ConsoleRequest request)
 {
-    QFuture<QString> future = post(line);
+    QFuture<ConsoleReply> future = post(std::move(request));
     co_await qCoro(future).waitForFinished();
-    co_return future.resultCount() > 0 ? future.result() : QString();
+    co_return future.resultCount() > 0 ? future.result() : ConsoleReply();
 }
 
 void CommandDispatcher::stop()
@@ -166,8 +120,8 @@ void CommandDispatcher::prepareProcessEnvironment()
         return;
     m_anchoredProject = root;
     ChildEnvironment::setProjectHome(root);
-    if (const auto seeder = readHook(&Hooks::agentRoleSeeder))
-        seeder(currentProjectRootPath());
+    if (m_parts.agentRoleSeeder)
+        m_parts.agentRoleSeeder(currentProjectRootPath());
     // A vanished folder keeps the old console directory; the anchor still
     // records the root, so this is not retried until the root changes.
     if (QFileInfo(root).isDir())
@@ -179,9 +133,8 @@ ConsolePathContext CommandDispatcher::pathContext() const
     return {currentProjectRootPath(), ChildEnvironment::workingFolder()};
 }
 
-QString CommandDispatcher::dispatchLine(const QString &line)
+ConsoleReply CommandDispatcher::dispatchLine(const QString &line)
 {
-    m_lastRunWasAgent = false;
     m_lastPlainOutput.reset();
     prepareProcessEnvironment();
     const QString trimmed = trimBlanks(line);
@@ -205,7 +158,7 @@ QString CommandDispatcher::dispatchLine(const QString &line)
     return routeWords(line, trimmed, words);
 }
 
-QString CommandDispatcher::routeWords(const QString &line, const QString &trimmed, const QStringList &words)
+ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &trimmed, const QStringList &words)
 {
     const QString first = words.first();
     const QStringList arguments = words.mid(1);
@@ -215,20 +168,22 @@ QString CommandDispatcher::routeWords(const QString &line, const QString &trimme
     if (first == u"man")
         return manPage(arguments);
     if (first == u"clear")
-        return QString::fromLatin1(ClearScreen);
+        return ConsoleReply::cleared();
     if (first == u"agent")
         return runAgentFamily(arguments, false);
     if (first == u"__action") {
-        if (!m_agentHandler)
+        if (!m_parts.agent)
             return notAvailableCard(first);
-        return m_agentHandler->runAction(*this, arguments.value(0));
+        AgentRunContext context = agentContext();
+        return m_parts.agent->runAction(context, arguments.value(0));
     }
     if (first == u"plan")
         return runAgentFamily(arguments, true);
     if (first == u"loop") {
-        if (!m_agentHandler)
+        if (!m_parts.agent)
             return notAvailableCard(first);
-        return m_agentHandler->runLoop(*this, arguments);
+        AgentRunContext context = agentContext();
+        return m_parts.agent->runLoop(context, arguments);
     }
     if (first == u"git" || first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo"
         || first == u"db")
@@ -271,41 +226,58 @@ QString CommandDispatcher::routeWords(const QString &line, const QString &trimme
     return runAgentFamily(words, false);
 }
 
-QList<SuggestedAction> CommandDispatcher::lastActions() const
-{
-    return m_agentHandler ? m_agentHandler->lastActions() : QList<SuggestedAction>{};
-}
-
 void CommandDispatcher::clearConfiguredSignature()
 {
-    if (m_agentHandler)
-        m_agentHandler->clearConfiguration();
+    if (m_parts.agent)
+        m_parts.agent->clearConfiguration();
 }
 
 std::optional<QString> CommandDispatcher::ensureConfigured()
 {
-    return m_agentHandler ? m_agentHandler->ensureConfigured(*this) : std::nullopt;
+    if (!m_parts.agent)
+        return std::nullopt;
+    AgentRunContext context = agentContext();
+    return m_parts.agent->ensureConfigured(context);
 }
 
-QString CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
+ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
 {
-    if (!m_agentHandler)
+    if (!m_parts.agent)
         return notAvailableCard(plan ? u"plan"_qs : u"agent"_qs);
-    return m_agentHandler->runAgent(*this, words, plan, false);
+    AgentRunContext context = agentContext();
+    return m_parts.agent->runAgent(context, words, plan, false);
 }
 
-QString CommandDispatcher::slashCommand(const QString &name, const QString &rest)
+AgentRunContext CommandDispatcher::agentContext()
+{
+    return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }};
+}
+
+void CommandDispatcher::announceAgentRun()
+{
+    const QString root = currentProjectRootPath();
+    const ProjectFiles files(root);
+    // The inbox and the per-turn files of an earlier run go before the runtime
+    // can write this run's; a stop request left over would end it at once.
+    files.remove(QString::fromLatin1(SideChannel::Inbox));
+    for (const QString &file : SideChannel::perTurnFiles())
+        files.remove(file);
+    files.remove(QString::fromLatin1(SideChannel::CancelFlag));
+    emit agentRunStarted(AgentRunStart{root, QDateTime::currentDateTimeUtc(), SideChannel::readLiveUsageTotal(files)});
+}
+
+ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString &rest)
 {
     Q_UNUSED(rest);
     return notAvailableCard(u'/' + name);
 }
 
-QString CommandDispatcher::manPage(const QStringList &arguments)
+ConsoleReply CommandDispatcher::manPage(const QStringList &arguments)
 {
     if (arguments.isEmpty())
         return wrapAsCard(u"man"_qs, ManUsage);
     const QString id = arguments.first().toLower();
-    const auto catalogue = readHook(&Hooks::helpCatalogueLookup);
+    const auto &catalogue = m_parts.helpCatalogueLookup;
     const bool found = (catalogue && catalogue(id)) || toolHelpIds().contains(id);
     if (found)
         return notAvailableCard(u"help"_qs);
@@ -337,7 +309,7 @@ QString CommandDispatcher::macCapabilityNote()
 {
     // The help catalogue is not part of this build yet; the page says so, as
     // the help command does.
-    return notAvailableCard(u"help"_qs).mid(qstrlen(HtmlResultMarker));
+    return notAvailablePage(u"help"_qs);
 }
 
 QString CommandDispatcher::runPython(const QStringList &arguments)
@@ -377,25 +349,25 @@ QString CommandDispatcher::runInZsh(const QString &line)
     return m_shell.run(line, root, ChildEnvironment::forProjectChild(root));
 }
 
-QString CommandDispatcher::notAvailableCard(const QString &command)
+ConsoleReply CommandDispatcher::notAvailableCard(const QString &command)
 {
-    return QString::fromLatin1(HtmlResultMarker)
-        + commandCard(command, command + u": not available yet in this build"_qs);
+    return ConsoleReply::card(notAvailablePage(command));
 }
 
-QString CommandDispatcher::wrapAsCard(const QString &command, const QString &output)
+ConsoleReply CommandDispatcher::wrapAsCard(const QString &command, const QString &output)
 {
     m_lastPlainOutput = output;
     if (output.isEmpty())
         return {};
-    return QString::fromLatin1(HtmlResultMarker) + commandCard(command, output);
+    return ConsoleReply::card(commandCard(command, output));
 }
 
-QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stages)
+ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stages)
 {
     QStringList outputs;
     QString pending;
     bool lastFailed = false;
+    bool agentRan = false;
     for (qsizetype index = 0; index < stages.size(); ++index) {
         // Stop ends the whole line: no later stage starts.
         if (m_shell.stopRequested())
@@ -419,9 +391,10 @@ QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stage
         } else if (const auto fileText = filter ? filterInputFile(arguments, context) : std::nullopt) {
             output = ShellOperators::applyFilter(command, arguments.mid(0, arguments.size() - 1), *fileText);
         } else {
-            const QString result = dispatchLine(stage.command);
+            const ConsoleReply result = dispatchLine(stage.command);
+            agentRan = agentRan || result.agentRan;
             // What the command printed, not the card's header around it.
-            output = m_lastPlainOutput ? *m_lastPlainOutput : htmlToPlainText(result);
+            output = m_lastPlainOutput ? *m_lastPlainOutput : result.plainText();
         }
 
         lastFailed = output.startsWith(command + u':') || output.toLower().startsWith(u"error"_qs);
@@ -437,9 +410,9 @@ QString CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &stage
     }
     outputs.removeAll(QString());
     const QString joined = outputs.join(u'\n');
-    if (joined.isEmpty())
-        return {};
-    return QString::fromLatin1(HtmlResultMarker) + commandCard(QString(), joined);
+    ConsoleReply reply = joined.isEmpty() ? ConsoleReply() : ConsoleReply::card(commandCard(QString(), joined));
+    reply.agentRan = agentRan;
+    return reply;
 }
 
 std::optional<QString> CommandDispatcher::filterInputFile(const QStringList &arguments, const ConsolePathContext &context)

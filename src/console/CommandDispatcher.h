@@ -1,9 +1,12 @@
 #pragma once
 
-#include "console/AgentRunHandler.h"
 #include "console/ConsolePaths.h"
 #include "console/ShellFallback.h"
 #include "console/ShellOperators.h"
+
+#include "runtime/AgentRunHandler.h"
+#include "runtime/ConsoleReply.h"
+#include "runtime/ConsoleRequest.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -18,13 +21,12 @@
 #include <optional>
 #include <type_traits>
 
-class AgentRunHandler;
 class PythonBridge;
 
 // The console interpreter of one conversation: every console line (typed,
 // from a chip or a card link, or one stage of a pipeline) goes through run(),
 // which decides whether a pipeline, a slash command, a built-in, the shell or
-// the agent answers it and returns the text the console shows.
+// the agent answers it and returns what the console shows, as typed parts.
 //
 // It is an actor: a QObject living on a thread of its own. Lines are queued
 // onto that thread and run one at a time; blocking work (the runtime bridge,
@@ -44,27 +46,29 @@ public:
     };
     using Handle = std::unique_ptr<CommandDispatcher, Retire>;
 
-    // A new dispatcher on its own thread, speaking to `bridge` (the shared
-    // runtime bridge unless a test gives its own). Creating one has no other
-    // effect.
-    static Handle start();
-    static Handle start(PythonBridge &bridge);
+    // What a dispatcher is made with, besides its runtime bridge. Each is
+    // optional: without an agent handler the agent family of lines answers
+    // with a not-available card; without a seeder no agent roles are copied
+    // into a project; without a help catalogue only the runtime's tool help
+    // names are known to man.
+    struct Parts
+    {
+        std::unique_ptr<AgentRunHandler> agent;
+        // Copies the bundled agent roles into a project the first time a line runs in it.
+        std::function<void(const QString &projectRoot)> agentRoleSeeder;
+        // Looks a help entry up by id in the built-in help catalogue.
+        std::function<bool(const QString &id)> helpCatalogueLookup;
+    };
 
-    // Handlers of the agent family for new dispatchers; unset, those lines
-    // answer with a not-available card.
-    using AgentRunHandlerFactory = std::function<std::unique_ptr<AgentRunHandler>()>;
-    static void setAgentRunHandlerFactory(AgentRunHandlerFactory factory);
-    // Copies the bundled agent roles into a project the first time a line
-    // runs in it; unset, nothing is copied.
-    static void setAgentRoleSeeder(std::function<void(const QString &projectRoot)> seeder);
-    // Looks a help entry up by id in the built-in help catalogue.
-    static void setHelpCatalogueLookup(std::function<bool(const QString &id)> lookup);
+    // A new dispatcher on its own thread, speaking to `bridge`. Creating one
+    // has no other effect.
+    static Handle start(PythonBridge &bridge, Parts parts = {});
 
     // --- any thread ---
 
-    // Queues a line and resolves with its output.
-    QFuture<QString> post(const QString &line);
-    QCoro::Task<QString> run(QString line);
+    // Queues a line and resolves with its reply.
+    QFuture<ConsoleReply> post(ConsoleRequest request);
+    QCoro::Task<ConsoleReply> run(ConsoleRequest request);
     // Runs `read` on the dispatcher's thread, between lines, and resolves
     // with its result (fields such as lastRunWasAgent are read this way).
     template<typename Read>
@@ -87,28 +91,30 @@ public:
     // the later stages of its line do not run.
     void stop();
 
+signals:
+    // Emitted on the dispatcher's thread right before an agent request
+    // reaches the runtime, once the project's side channel is cleared for it.
+    void agentRunStarted(const AgentRunStart &start);
+
+public:
     // --- actor thread only ---
 
-    // The body of run(): interprets one console line. Never throws.
-    QString dispatchLine(const QString &line);
+    // The body of run(): interprets one console line (or one stage of a
+    // pipeline) with the snapshot of the line being run. Never throws.
+    ConsoleReply dispatchLine(const QString &line);
     void prepareProcessEnvironment();
 
     // The console's project root and current directory as they are now.
     ConsolePathContext pathContext() const;
     QString runInZsh(const QString &line);
     QString changeDirectory(const QString &target);
-    QString runPipeline(const QList<ShellOperators::Stage> &stages);
-    QString slashCommand(const QString &name, const QString &rest);
+    ConsoleReply runPipeline(const QList<ShellOperators::Stage> &stages);
+    ConsoleReply slashCommand(const QString &name, const QString &rest);
     PythonBridge &bridge() const { return *m_bridge; }
 
-    bool lastRunWasAgent() const { return m_lastRunWasAgent; }
-    void setLastRunWasAgent(bool value) { m_lastRunWasAgent = value; }
     std::optional<QString> anchoredProject() const { return m_anchoredProject; }
     bool isInitialized() const { return m_isInitialized; }
 
-    // The suggested actions of the last suggested-action run (the chips);
-    // read after a line's result has arrived.
-    QList<SuggestedAction> lastActions() const;
     // Makes the next agent request configure the runtime again.
     void clearConfiguredSignature();
     // Hands the current settings to the runtime when they changed (commit
@@ -118,38 +124,40 @@ public:
     // The agent runtime's tool help ids, fetched once per dispatcher.
     QStringList toolHelpIds();
     // The help page the Help buttons show, as one complete HTML document. It
-    // is not a console line: lastRunWasAgent and the other per-line state
-    // stay as the last line left them.
+    // is not a console line: the per-line state stays as the last line left it.
     QString macCapabilityNote();
 
     // The card that answers a command whose handler is not built yet.
-    static QString notAvailableCard(const QString &command);
-    // "@@HTML@@" + command card, or nothing for an empty output. Remembers
-    // the output as the line's plain text, for a pipeline stage.
-    QString wrapAsCard(const QString &command, const QString &output);
+    static ConsoleReply notAvailableCard(const QString &command);
+    // The command card, or nothing for an empty output. Remembers the output
+    // as the line's plain text, for a pipeline stage.
+    ConsoleReply wrapAsCard(const QString &command, const QString &output);
     // The text a built-in printed for the line just run, before it became a
     // card; none when the line answered otherwise.
     std::optional<QString> lastPlainOutput() const { return m_lastPlainOutput; }
 
-    static constexpr auto ClearScreen = "\x1b[2J";
-
 private:
-    explicit CommandDispatcher(PythonBridge &bridge);
+    CommandDispatcher(PythonBridge &bridge, Parts parts);
 
-    QString routeWords(const QString &line, const QString &trimmed, const QStringList &words);
+    ConsoleReply routeWords(const QString &line, const QString &trimmed, const QStringList &words);
     QString runPython(const QStringList &arguments);
-    QString manPage(const QStringList &arguments);
-    QString runAgentFamily(const QStringList &words, bool plan);
+    ConsoleReply manPage(const QStringList &arguments);
+    ConsoleReply runAgentFamily(const QStringList &words, bool plan);
+    // What an agent handler runs with for the line being run.
+    AgentRunContext agentContext();
+    // Clears the project's side channel for a new agent request and announces it.
+    void announceAgentRun();
     // The text of a filter's last argument when it names a readable file.
     static std::optional<QString> filterInputFile(const QStringList &arguments, const ConsolePathContext &context);
 
     PythonBridge *m_bridge;
     ShellFallback m_shell;
-    std::unique_ptr<AgentRunHandler> m_agentHandler;
+    Parts m_parts;
+    // The snapshot of the line being run (the last line's between lines).
+    ConsoleSnapshot m_snapshot;
 
     bool m_isInitialized = false;
     std::optional<QString> m_anchoredProject;
-    bool m_lastRunWasAgent = false;
     std::optional<QStringList> m_cachedToolHelp;
     std::optional<QString> m_lastPlainOutput;
 };

@@ -1,6 +1,6 @@
 #include "console/ConsoleLineClassification.h"
 
-#include "console/Graphemes.h"
+#include "core/Graphemes.h"
 
 #include <algorithm>
 #include <vector>
@@ -377,29 +377,4 @@ std::optional<QString> closestCommandName(const QString &word)
     if (bestDistance > 2 || bestPrefix < 1)
         return std::nullopt;
     return best;
-}
-
-QString routeSnippet(const QString &line)
-{
-    QStringList words = consoleCommandWordList();
-    words.sort();
-    const auto b64 = [](const QString &text) {
-        return QString::fromLatin1(text.toUtf8().toBase64());
-    };
-    return u"import agent_ios\nagent_ios.route(\""_qs + b64(line) + u"\", \""_qs
-        + b64(words.join(u',')) + u"\")"_qs;
-}
-
-std::optional<QString> parseRouteAnswer(const QString &output)
-{
-    const QLatin1StringView marker(RouteMarker);
-    for (const QString &raw : output.split(u'\n')) {
-        const QString line = trimBlanks(raw);
-        if (!line.startsWith(marker))
-            continue;
-        const QString answer = trimBlanks(line.mid(marker.size()));
-        if (answer == u"shell" || answer == u"agent")
-            return answer;
-    }
-    return std::nullopt;
 }

@@ -39,9 +39,3 @@ std::optional<QString> closestCommandName(const QString &word);
 // Optimal string alignment distance over grapheme clusters.
 int editDistance(const QString &a, const QString &b);
 int commonPrefixLength(const QString &a, const QString &b);
-
-// The router's snippet for a line and the reading of its answer; the call
-// itself is routeLineViaAgentRuntime (ConsoleRouter.h).
-inline constexpr auto RouteMarker = "@@ROUTE@@";
-QString routeSnippet(const QString &line);
-std::optional<QString> parseRouteAnswer(const QString &output);

@@ -1,8 +1,8 @@
 #include "console/ConsoleText.h"
 
-#include "console/CardPage.h"
-#include "console/Graphemes.h"
-#include "console/MarkerLines.h"
+#include "runtime/CardPage.h"
+#include "core/Graphemes.h"
+#include "runtime/MarkerLines.h"
 
 #include <QStringList>
 #include <QTime>

@@ -1,7 +1,7 @@
 // The ten text filters a console pipe can feed (grep head tail wc sort uniq
 // cut tr nl rev): plain text patterns, no regular expressions, no files.
 
-#include "console/Graphemes.h"
+#include "core/Graphemes.h"
 #include "console/ShellOperators.h"
 
 #include <QHash>

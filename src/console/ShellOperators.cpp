@@ -1,6 +1,6 @@
 #include "console/ShellOperators.h"
 
-#include "console/Graphemes.h"
+#include "core/Graphemes.h"
 
 #include <QDir>
 

@@ -1,27 +1,29 @@
 #pragma once
 
-#include "conversation-model/ConversationDispatcher.h"
 #include "console/CommandDispatcher.h"
+#include "conversation-model/ConversationDispatcher.h"
+
+#include <QObject>
 
 class PythonBridge;
 
 // The conversation's console interpreter (CommandDispatcher on its own
-// thread) seen through the model's dispatcher interface. Values the
-// interpreter keeps are read on its own thread, after the line has run.
+// thread) seen through the model's dispatcher interface.
 class CommandDispatcherConnection : public ConversationDispatcher
 {
 public:
-    CommandDispatcherConnection();
-    explicit CommandDispatcherConnection(PythonBridge &bridge);
+    CommandDispatcherConnection(PythonBridge &bridge, CommandDispatcher::Parts parts = {});
 
-    QCoro::Task<QString> run(QString line) override;
-    QCoro::Task<bool> lastRunWasAgent() override;
-    QCoro::Task<QList<SuggestedAction>> lastActions() override;
+    QCoro::Task<ConsoleReply> run(ConsoleRequest request) override;
     QCoro::Task<QString> macCapabilityNote() override;
     void stop() override;
+    void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override;
 
     CommandDispatcher *dispatcher() const { return m_dispatcher.get(); }
 
 private:
     CommandDispatcher::Handle m_dispatcher;
+    // Lives on the thread that made the connection, so the interpreter's
+    // announcements reach the handler there.
+    QObject m_receiver;
 };

@@ -1,6 +1,8 @@
 #include "conversation-model/ConversationServices.h"
 
-#include "console/ConsoleRouter.h"
+#include "console/ConsoleLineClassification.h"
+#include "runtime/ConsoleRouter.h"
+#include "runtime/PythonBridge.h"
 #include "core/ProjectStore.h"
 #include "platform/UserDefaults.h"
 
@@ -10,6 +12,8 @@
 ConversationServices ConversationServices::defaults()
 {
     ConversationServices services;
+    services.consoleSnapshot = [] { return ConsoleSnapshot(); };
+    services.now = [] { return QDateTime::currentDateTime(); };
     services.speak = [](const QString &, bool) {};
     services.speakSpontaneous = [](const QString &) {};
     services.resetSpontaneousSpacing = [] {};
@@ -31,7 +35,8 @@ ConversationServices ConversationServices::defaults()
         return std::nullopt; // no dictation in this build: nothing ends in a spoken code
     };
     services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
-        return routeLineViaAgentRuntime(std::move(line), decisionModelKey());
+        return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
+                                        decisionModelKey());
     };
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         // No offscreen renderer is connected: the agent learns that at once.
@@ -44,8 +49,3 @@ ConversationServices ConversationServices::defaults()
     return services;
 }
 
-ConversationServices &ConversationServices::shared()
-{
-    static ConversationServices services = defaults();
-    return services;
-}

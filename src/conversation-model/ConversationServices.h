@@ -1,6 +1,10 @@
 #pragma once
 
+#include "conversation-model/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
+#include "runtime/ConsoleRequest.h"
+
+#include <QDateTime>
 
 #include <QString>
 
@@ -9,13 +13,21 @@
 #include <functional>
 #include <optional>
 
-// The neighbours the conversation model calls but does not own: speech, the
-// idle companion, local notifications, the on-device model host and the
-// project-open test, the line router and the page renderer. Each is a function so that the application can connect
-// the real service when it exists and tests can watch the calls; the
-// defaults do the least that is still true (no speech, no notification).
+// The neighbours the conversation model calls but does not own: its console
+// interpreter and the snapshot each line runs with, speech, the idle
+// companion, local notifications, the on-device model host and the
+// project-open test, the line router, the page renderer and the clock. The
+// application builds them once and hands them to every conversation; tests
+// watch the calls. Each is a function; the defaults do the least that is
+// still true (no console, no speech, no notification).
 struct ConversationServices
 {
+    // Makes the console interpreter of one conversation.
+    ConversationDispatcher::Factory makeDispatcher;
+    // What the console needs from the window's side for one line.
+    std::function<ConsoleSnapshot()> consoleSnapshot;
+    // The time as the conversation sees it.
+    std::function<QDateTime()> now;
     // Speech output: speak a reply (force ignores the spoken-replies settings).
     std::function<void(const QString &text, bool force)> speak;
     // An unprompted remark ("@@SAY@@" lines); spaced and filtered by the speaker.
@@ -46,7 +58,5 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
-    // The services new models start with; the application may replace members.
-    static ConversationServices &shared();
     static ConversationServices defaults();
 };

@@ -1,8 +1,8 @@
 #include "conversation-model/ConversationStore.h"
 
-#include "conversation-model/ProjectFiles.h"
-#include "conversation-model/SideChannel.h"
-#include "console/Graphemes.h"
+#include "core/ProjectFiles.h"
+#include "runtime/SideChannel.h"
+#include "core/Graphemes.h"
 #include "core/ProjectRoot.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/ApprovalRequest.h"
+#include "runtime/ApprovalRequest.h"
 #include "conversation-screen/RoundedPanel.h"
 
 #include <QStringList>

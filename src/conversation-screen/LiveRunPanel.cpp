@@ -15,7 +15,7 @@
 #include "render/ShimmerBox.h"
 #include "render/StreamingText.h"
 #include "render/SymbolIcons.h"
-#include "settings/UsageStore.h"
+#include "core/UsageStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -35,7 +35,7 @@
 
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
     : QWidget(parent)
-    , m_vm(vm ? vm : new TerminalViewModel(this))
+    , m_vm(vm)
     , m_state(new TerminalViewState(this))
 {
     setObjectName(QStringLiteral("terminalView"));

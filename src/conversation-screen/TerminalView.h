@@ -34,7 +34,8 @@ class TerminalView : public QWidget
 
 public:
     // Without a model the screen makes its own, kept for the screen's life.
-    explicit TerminalView(TerminalViewModel *vm = nullptr, QWidget *parent = nullptr);
+    // A view of `vm`, which outlives it.
+    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr);
 
     TerminalViewModel &model() const { return *m_vm; }
     HeaderBar *headerBar() const { return m_header; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/AskRequest.h"
+#include "runtime/AskRequest.h"
 
 #include <QObject>
 #include <QString>

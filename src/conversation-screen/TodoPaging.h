@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/TodoItem.h"
+#include "runtime/TodoItem.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
-#include "core/ProjectFiles.h"
+#include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
 #include "render/SymbolIcons.h"
@@ -178,7 +178,10 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWi
         if (m_followClock.isValid() && m_followClock.elapsed() < FollowWindowMs)
             m_scroll->verticalScrollBar()->setValue(max);
     });
-    connect(&m_vm, &TerminalViewModel::linesChanged, this, &TranscriptList::rebuild);
+    TranscriptModel &transcript = m_vm.transcript();
+    connect(&transcript, &TranscriptModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
+    connect(&transcript, &TranscriptModel::modelReset, this, &TranscriptList::rebuild);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         // Text rows take their colours and font when made: make them again.
@@ -259,7 +262,7 @@ std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &i
 
 void TranscriptList::rebuild()
 {
-    const QList<TerminalLine> lines = m_vm.lines();
+    const QList<TerminalLine> &lines = m_vm.transcript().lines();
     const QSet<QUuid> liveCards = liveCardIDs(lines);
     const qsizetype count = lines.size();
     const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
@@ -289,6 +292,63 @@ void TranscriptList::rebuild()
     for (QWidget *row : order)
         m_rowsLayout->insertWidget(at++, row);
 
+    updateChrome(count, hidden);
+}
+
+void TranscriptList::appendRows(int first, int last)
+{
+    const QList<TerminalLine> &lines = m_vm.transcript().lines();
+    const qsizetype count = lines.size();
+    const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
+    const QSet<QUuid> liveCards = liveCardIDs(lines);
+
+    // A card pushed out of the newest cards becomes a text row where it stands.
+    const QList<QUuid> shown = m_rows.keys();
+    for (const QUuid &id : shown) {
+        const Row row = m_rows.value(id);
+        if (row.kind == RowKind::card && !liveCards.contains(id)) {
+            const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                           [&](const TerminalLine &candidate) { return candidate.id == id; });
+            if (line != lines.cend())
+                replaceRow(*line, kindOf(*line, liveCards));
+        }
+    }
+    // Rows that left the window go; the notice stands at index 0.
+    for (qsizetype i = std::max<qsizetype>(0, first - TranscriptWindow); i < hidden; ++i) {
+        const auto gone = m_rows.find(lines[i].id);
+        if (gone == m_rows.end())
+            continue;
+        m_rowsLayout->removeWidget(gone->widget);
+        gone->widget->deleteLater();
+        m_rows.erase(gone);
+    }
+    const int stretchIndex = m_rowsLayout->count() - 1;
+    int at = stretchIndex;
+    for (qsizetype i = std::max<qsizetype>(first, hidden); i <= last; ++i) {
+        const TerminalLine &line = lines[i];
+        const RowKind kind = kindOf(line, liveCards);
+        QWidget *widget = makeRow(line, kind);
+        m_rows.insert(line.id, Row{kind, widget});
+        m_rowsLayout->insertWidget(at++, widget);
+    }
+    updateChrome(count, hidden);
+}
+
+void TranscriptList::replaceRow(const TerminalLine &line, RowKind kind)
+{
+    const auto found = m_rows.find(line.id);
+    if (found == m_rows.end() || found->kind == kind)
+        return;
+    const int index = m_rowsLayout->indexOf(found->widget);
+    m_rowsLayout->removeWidget(found->widget);
+    found->widget->deleteLater();
+    QWidget *widget = makeRow(line, kind);
+    *found = Row{kind, widget};
+    m_rowsLayout->insertWidget(index, widget);
+}
+
+void TranscriptList::updateChrome(qsizetype count, qsizetype hidden)
+{
     m_notice->setVisible(hidden > 0);
     if (hidden > 0)
         m_notice->setText(hiddenNoticeText(int(hidden)));

@@ -80,7 +80,14 @@ private:
         QWidget *widget;
     };
 
+    // Every row again from the model (a conversation came in, the theme changed).
     void rebuild();
+    // Rows for lines appended at the end: only the new rows are made, the
+    // oldest leave the window and a card that is no longer among the newest
+    // becomes text; nothing else is touched.
+    void appendRows(int first, int last);
+    void replaceRow(const TerminalLine &line, RowKind kind);
+    void updateChrome(qsizetype count, qsizetype hidden);
     QWidget *makeRow(const TerminalLine &line, RowKind kind);
     QWidget *makeTextRow(const TerminalLine &line);
     QWidget *makePromptRow(const TerminalLine &line);

@@ -5,171 +5,192 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
-#include <algorithm>
-#include <functional>
-#include <optional>
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
-#include <utility>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
-// What the walk knows of one entry, read without following a symbolic link.
-struct Entry
-{
-    QString path;
-    QString name;
-    std::optional<struct stat> status; // none when it cannot be read
-};
+enum class Kind { missing, folder, file, link, other };
 
-bool isDirectory(const Entry &entry)
+Kind kindOf(const QString &path)
 {
-    return entry.status && S_ISDIR(entry.status->st_mode);
-}
-
-std::optional<struct stat> statusOf(const QString &path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return status;
-}
-
-enum class Descend { Yes, No };
-
-// Depth first, every folder right after its own entry, names in sorted order
-// within a folder. Hidden entries are neither visited nor entered; folders
-// are entered only when the visitor asks for it.
-void walk(const QString &folder, const std::function<Descend(const Entry &)> &visit)
-{
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        Entry entry{folder + QLatin1Char('/') + name, name, {}};
-        entry.status = statusOf(entry.path);
-        if (visit(entry) == Descend::Yes && isDirectory(entry))
-            walk(entry.path, visit);
-    }
-}
-
-// The root as read at this moment; empty when it is no local folder.
-QString rootFolder()
-{
-    const QUrl root = currentProjectRoot();
-    if (!root.isLocalFile())
-        return {};
-    return QDir::cleanPath(root.toLocalFile());
-}
-
-// `path` with every symbolic link resolved. A path that does not exist keeps
-// its missing tail after the resolved form of the part that does.
-QString resolvedPath(const QString &path)
-{
-    QString existing = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-    QString missingTail;
-    for (;;) {
-        const QString canonical = QFileInfo(existing).canonicalFilePath();
-        if (!canonical.isEmpty())
-            return missingTail.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + missingTail);
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return QDir::cleanPath(path);
-        const QString name = existing.mid(slash + 1);
-        missingTail = missingTail.isEmpty() ? name : name + QLatin1Char('/') + missingTail;
-        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
-    }
-}
-
-QString lastPathComponent(const QUrl &url)
-{
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    const QString cleaned = QDir::cleanPath(path);
-    if (cleaned == u"/")
-        return cleaned;
-    return cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1);
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return Kind::missing;
+    if (S_ISLNK(info.st_mode))
+        return Kind::link;
+    if (S_ISDIR(info.st_mode))
+        return Kind::folder;
+    if (S_ISREG(info.st_mode))
+        return Kind::file;
+    return Kind::other;
 }
 
 } // namespace
 
-const QSet<QString> &excludedProjectFolders()
+ProjectFiles::ProjectFiles(QString root)
+    : m_root(QDir::cleanPath(std::move(root)))
 {
-    static const QSet<QString> folders{QStringLiteral("vendor"),      QStringLiteral("usage_logs"),
-                                       QStringLiteral("__pycache__"), QStringLiteral("node_modules"),
-                                       QStringLiteral(".git"),        QStringLiteral(".vantle")};
-    return folders;
 }
 
-QString projectRelativePath(const QUrl &url)
+ProjectFiles ProjectFiles::current()
 {
-    const QString root = resolvedPath(currentProjectRootPath());
-    if (url.isLocalFile()) {
-        const QString path = resolvedPath(url.toLocalFile());
-        const QString prefix = root + QLatin1Char('/');
-        if (path.startsWith(prefix))
-            return path.mid(prefix.size());
-    }
-    return lastPathComponent(url);
+    return ProjectFiles(currentProjectRootPath());
 }
 
-QList<QUrl> listProjectFiles(qint64 maxFileSize)
+bool ProjectFiles::isContainedRelativePath(const QString &relative)
 {
-    const QString root = rootFolder();
-    QList<QUrl> files;
-    if (root.isEmpty())
-        return files;
-    const QSet<QString> &excluded = excludedProjectFolders();
-    walk(root, [&](const Entry &entry) {
-        if (isDirectory(entry))
-            return excluded.contains(entry.name) ? Descend::No : Descend::Yes; // pruned, never walked
-        const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
-        if (size <= maxFileSize)
-            files.append(QUrl::fromLocalFile(entry.path));
-        return Descend::No;
-    });
-    return files;
-}
-
-bool urlIsDirectory(const QUrl &url)
-{
-    if (!url.isLocalFile())
+    if (relative.isEmpty() || relative.startsWith(u'/') || relative.contains(QChar(0)))
         return false;
-    const auto status = statusOf(url.toLocalFile());
-    return status && S_ISDIR(status->st_mode);
-}
-
-QList<QUrl> listCurrentProjectFiles()
-{
-    const QString root = rootFolder();
-    if (root.isEmpty())
-        return {};
-    // Sorted on the names' code points: upper case before lower case, and
-    // characters beyond the 16-bit range after every other.
-    std::vector<std::pair<QList<uint>, QUrl>> found;
-    walk(root, [&](const Entry &entry) {
-        if (entry.status && S_ISREG(entry.status->st_mode))
-            found.emplace_back(entry.name.toUcs4(), QUrl::fromLocalFile(entry.path));
-        return Descend::Yes;
-    });
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<QUrl> files;
-    files.reserve(qsizetype(found.size()));
-    for (auto &item : found)
-        files.append(std::move(item.second));
-    return files;
-}
-
-QList<QUrl> listCurrentProjectHTMLFiles()
-{
-    QList<QUrl> pages;
-    for (const QUrl &file : listCurrentProjectFiles()) {
-        const QString extension = QFileInfo(file.toLocalFile()).suffix().toLower();
-        if (extension == u"html" || extension == u"htm")
-            pages.append(file);
+    const QStringList parts = relative.split(u'/');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
     }
-    return pages;
+    return true;
+}
+
+bool ProjectFiles::isSafeFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return false;
+    if (name.toUtf8().size() > 200)
+        return false;
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar(0x7f))
+            return false;
+    }
+    return true;
+}
+
+QString ProjectFiles::absolutePath(const QString &relative) const
+{
+    if (m_root.isEmpty() || !isContainedRelativePath(relative))
+        return {};
+    return m_root + u'/' + relative;
+}
+
+bool ProjectFiles::prepareParents(const QString &relative, bool create) const
+{
+    const QStringList parts = relative.split(u'/');
+    QString path = m_root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += u'/' + parts[i];
+        switch (kindOf(path)) {
+        case Kind::folder:
+            continue;
+        case Kind::missing:
+            if (!create)
+                return false;
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) == 0)
+                continue;
+            if (errno == EEXIST && kindOf(path) == Kind::folder)
+                continue; // made by someone else meanwhile
+            return false;
+        default:
+            return false; // a link, a file or something else stands in the way
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> ProjectFiles::read(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> ProjectFiles::readText(const QString &relative) const
+{
+    const auto bytes = read(relative);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool ProjectFiles::write(const QString &relative, const QByteArray &content) const
+{
+    return place(relative, content, true);
+}
+
+bool ProjectFiles::createNew(const QString &relative, const QByteArray &content) const
+{
+    return place(relative, content, false);
+}
+
+bool ProjectFiles::place(const QString &relative, const QByteArray &content, bool replace) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, true))
+        return false;
+    const Kind target = kindOf(path);
+    if (target == Kind::folder || target == Kind::other || (!replace && target != Kind::missing))
+        return false;
+
+    const QFileInfo info(path);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return false;
+    if (temporary.write(content) != content.size() || !temporary.flush())
+        return false;
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ReadOther);
+    const QByteArray from = QFile::encodeName(temporary.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    if (!replace) {
+        // link() fails when the name exists, so a file made meanwhile is never replaced.
+        return ::link(from.constData(), to.constData()) == 0; // the temporary goes with its object
+    }
+    // rename() replaces a link at the target with the file; it never writes through it.
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool ProjectFiles::append(const QString &relative, const QByteArray &content) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, false) || kindOf(path) != Kind::file)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(content) == content.size();
+}
+
+bool ProjectFiles::remove(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, false))
+        return false;
+    const Kind target = kindOf(path);
+    if (target == Kind::missing || target == Kind::folder)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+bool ProjectFiles::makeFolder(const QString &relative) const
+{
+    return isContainedRelativePath(relative) && prepareParents(relative + QStringLiteral("/x"), true);
+}
+
+bool ProjectFiles::exists(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    return !path.isEmpty() && kindOf(path) != Kind::missing;
 }

@@ -1,38 +1,57 @@
 #pragma once
 
-#include <QList>
-#include <QSet>
+#include <QByteArray>
 #include <QString>
-#include <QUrl>
 
-// Questions about the files of the current project, answerable from any
-// thread. Each call copies the project root (core/ProjectRoot.h) once, under
-// its lock, and walks the file system without holding anything. None of them
-// fails: an unreadable root or entry only shrinks the answer.
-//
-// The walks skip hidden entries (names beginning with "."), and never follow a
-// symbolic link into a folder: a link is an entry of its own, not a directory.
+#include <optional>
 
-// Folder names listProjectFiles never enters, at any depth: dependency,
-// cache, history and side-channel folders. Built once.
-const QSet<QString> &excludedProjectFolders();
+// File access below one project folder for files that the agent runtime (or
+// anyone who cloned the project) can also touch. A relative path is accepted
+// only when it stays inside the folder: no absolute paths, no "..", no empty
+// or "." components. Writes are atomic (a temporary file in the same folder,
+// then a rename over the target) and never follow a symbolic link: a folder on
+// the way that is a link refuses the write, and a link at the target itself is
+// replaced rather than written through. Missing folders are created one level
+// at a time under the same rule. Every operation reports success as a Boolean
+// and never throws; callers that ignore failures may.
+class ProjectFiles
+{
+public:
+    explicit ProjectFiles(QString root);
 
-// The path of `url` below the project root, both sides with symbolic links
-// resolved; the last path component of `url` when it does not lie below the
-// root (the root itself included).
-QString projectRelativePath(const QUrl &url);
+    // Files of the current project root, read under the project-root lock now.
+    static ProjectFiles current();
 
-// The project's files of at most `maxFileSize` bytes, folders left out and
-// the excluded folders never walked; in walk order.
-QList<QUrl> listProjectFiles(qint64 maxFileSize);
+    QString root() const { return m_root; }
+    // The absolute path of `relative`, or empty when it would leave the folder.
+    QString absolutePath(const QString &relative) const;
 
-// True only when `url` names a directory (a link to one is not).
-bool urlIsDirectory(const QUrl &url);
+    std::optional<QByteArray> read(const QString &relative) const;
+    // The file as strict UTF-8; none when missing, unreadable or not UTF-8.
+    std::optional<QString> readText(const QString &relative) const;
 
-// Every regular file of the project (nothing excluded but hidden entries),
-// sorted by file name in code-point order; equal names keep walk order.
-QList<QUrl> listCurrentProjectFiles();
+    bool write(const QString &relative, const QByteArray &content) const;
+    // Like write(), but only when no file of that name exists yet: two writers
+    // of the same name never overwrite each other.
+    bool createNew(const QString &relative, const QByteArray &content) const;
+    // Appends to an existing regular file that is no link; false otherwise.
+    bool append(const QString &relative, const QByteArray &content) const;
+    bool remove(const QString &relative) const;
+    // Creates the folder and its missing parents, refusing links on the way.
+    bool makeFolder(const QString &relative) const;
+    bool exists(const QString &relative) const;
 
-// The files of listCurrentProjectFiles whose extension is "html" or "htm",
-// in any case.
-QList<QUrl> listCurrentProjectHTMLFiles();
+    // True when `relative` is a plain relative path that stays inside the folder.
+    static bool isContainedRelativePath(const QString &relative);
+    // True when `name` can be one file name: not empty, no "/", not "." or "..",
+    // no control characters, at most 200 bytes.
+    static bool isSafeFileName(const QString &name);
+
+private:
+    bool place(const QString &relative, const QByteArray &content, bool replace) const;
+    // Walks the folders of `relative` below the root; creates the missing ones
+    // when asked. False when one is a link or not a folder.
+    bool prepareParents(const QString &relative, bool create) const;
+
+    QString m_root;
+};

@@ -1,244 +1,105 @@
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "conversation-model/ProjectFiles.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-#include <vector>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using vantle::test::TempProject;
 
-namespace {
-
-class ProjectFilesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ProjectStore::resetSharedForTesting(); }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
-
-    static void openProject(const QString &path)
-    {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(path), true);
-    }
-
-    static void writeSized(const QString &path, qint64 size)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(size));
-    }
-
-    // The listed files as paths below `root`, in list order.
-    static QStringList relativeTo(const QString &root, const QList<QUrl> &urls)
-    {
-        QStringList paths;
-        for (const QUrl &url : urls)
-            paths.append(QDir(root).relativeFilePath(url.toLocalFile()));
-        return paths;
-    }
-};
-
-TEST_F(ProjectFilesTest, relative_paths_resolve_links_and_respect_the_folder_boundary)
-{
-    QTemporaryDir base;
-    const QString root = base.filePath(QStringLiteral("app"));
-    QDir().mkpath(root + QStringLiteral("/src"));
-    QDir().mkpath(base.filePath(QStringLiteral("app2")));
-    QFile(root + QStringLiteral("/src/notes.txt")).open(QIODevice::WriteOnly);
-    QFile(base.filePath(QStringLiteral("app2/x"))).open(QIODevice::WriteOnly);
-    QFile(base.filePath(QStringLiteral("outside.txt"))).open(QIODevice::WriteOnly);
-    QFile::link(root + QStringLiteral("/src"), base.filePath(QStringLiteral("src-link")));
-    QFile::link(root, base.filePath(QStringLiteral("app-link")));
-    openProject(root);
-
-    struct Case
-    {
-        QString file;
-        QString expected;
-    } cases[] = {
-        {root + QStringLiteral("/src/notes.txt"), QStringLiteral("src/notes.txt")},
-        {base.filePath(QStringLiteral("src-link/notes.txt")), QStringLiteral("src/notes.txt")},
-        {base.filePath(QStringLiteral("app-link/src")), QStringLiteral("src")},
-        {root + QStringLiteral("/src/not-yet-written.txt"), QStringLiteral("src/not-yet-written.txt")},
-        {base.filePath(QStringLiteral("outside.txt")), QStringLiteral("outside.txt")},
-        {base.filePath(QStringLiteral("app2/x")), QStringLiteral("x")},
-        {root, QStringLiteral("app")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(projectRelativePath(QUrl::fromLocalFile(c.file)), c.expected) << c.file.toStdString();
-
-    // A root opened through a link still recognises the real paths below it.
-    openProject(base.filePath(QStringLiteral("app-link")));
-    EXPECT_EQ(projectRelativePath(QUrl::fromLocalFile(root + QStringLiteral("/src/notes.txt"))),
-              QStringLiteral("src/notes.txt"));
-}
-
-TEST_F(ProjectFilesTest, listed_files_leave_out_excluded_hidden_and_oversized_entries)
+TEST(ProjectFiles, writes_whole_files_creating_folders_and_leaves_no_temporaries)
 {
     TempProject project;
-    const QString root = project.path();
-    writeSized(project.filePath(QStringLiteral("exactly.bin")), 5000000);
-    writeSized(project.filePath(QStringLiteral("too-big.bin")), 5000001);
-    project.write(QStringLiteral("src/main.py"), "print(1)\n");
-    project.write(QStringLiteral("src/empty.txt"), "");
-    project.write(QStringLiteral("node_modules/lib/index.js"), "x");
-    project.write(QStringLiteral("web/node_modules/deep.js"), "x");
-    project.write(QStringLiteral("src/vendor/react.js"), "x");
-    project.write(QStringLiteral("usage_logs/today.json"), "{}");
-    project.write(QStringLiteral("pkg/__pycache__/mod.pyc"), "x");
-    project.write(QStringLiteral(".env"), "SECRET=1");
-    project.write(QStringLiteral(".cache/blob"), "x");
-    project.write(QStringLiteral("src/.hidden.py"), "x");
-    project.write(QStringLiteral("vendors/kept.js"), "x"); // only the exact folder names are skipped
-    openProject(root);
+    const ProjectFiles files(project.path());
 
-    const QStringList listed = relativeTo(root, listProjectFiles(5000000));
+    ASSERT_TRUE(files.write(QStringLiteral(".vantle/screenshots/a.png"), "one"));
+    ASSERT_TRUE(files.write(QStringLiteral(".vantle/screenshots/a.png"), "two"));
 
-    QStringList expected{QStringLiteral("exactly.bin"), QStringLiteral("src/empty.txt"), QStringLiteral("src/main.py"),
-                         QStringLiteral("vendors/kept.js")};
-    QStringList sorted = listed;
-    sorted.sort();
-    EXPECT_EQ(sorted, expected);
-    // Folders are never listed themselves.
-    for (const QUrl &url : listProjectFiles(5000000))
-        EXPECT_FALSE(QFileInfo(url.toLocalFile()).isDir()) << url.toLocalFile().toStdString();
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/screenshots/a.png")), QByteArray("two"));
+    EXPECT_EQ(QDir(project.filePath(QStringLiteral(".vantle/screenshots"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.png")});
 }
 
-TEST_F(ProjectFilesTest, walk_order_puts_a_folders_files_right_after_it)
-{
-    TempProject project;
-    project.write(QStringLiteral("b/inner.txt"), "x");
-    project.write(QStringLiteral("a.txt"), "x");
-    project.write(QStringLiteral("c.txt"), "x");
-    openProject(project.path());
-
-    EXPECT_EQ(relativeTo(project.path(), listProjectFiles(100)),
-              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b/inner.txt"), QStringLiteral("c.txt")}));
-}
-
-TEST_F(ProjectFilesTest, a_negative_limit_lists_nothing_not_even_empty_files)
-{
-    TempProject project;
-    project.write(QStringLiteral("empty.txt"), "");
-    QFile::link(project.filePath(QStringLiteral("gone")), project.filePath(QStringLiteral("dangling")));
-    openProject(project.path());
-
-    EXPECT_TRUE(listProjectFiles(-1).isEmpty());
-    EXPECT_EQ(relativeTo(project.path(), listProjectFiles(0)), QStringList{QStringLiteral("empty.txt")});
-    EXPECT_EQ(listProjectFiles(4096).size(), 2); // and the link itself, at the size of its own entry
-}
-
-TEST_F(ProjectFilesTest, links_to_folders_are_not_entered)
+TEST(ProjectFiles, never_writes_through_a_linked_folder)
 {
     TempProject project;
     QTemporaryDir elsewhere;
-    QFile(elsewhere.filePath(QStringLiteral("private.txt"))).open(QIODevice::WriteOnly);
-    QFile::link(elsewhere.path(), project.filePath(QStringLiteral("outside")));
-    QFile::link(project.path(), project.filePath(QStringLiteral("loop")));
-    project.write(QStringLiteral("own.txt"), "x");
-    openProject(project.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), project.filePath(QStringLiteral(".vantle"))));
+    const ProjectFiles files(project.path());
 
-    for (const QUrl &url : listProjectFiles(5000000) + listCurrentProjectFiles())
-        EXPECT_FALSE(url.toLocalFile().contains(QStringLiteral("private.txt"))) << url.toLocalFile().toStdString();
-    EXPECT_EQ(relativeTo(project.path(), listCurrentProjectFiles()), QStringList{QStringLiteral("own.txt")});
+    EXPECT_FALSE(files.write(QStringLiteral(".vantle/perm_response.json"), "{}"));
+    EXPECT_FALSE(files.makeFolder(QStringLiteral(".vantle/screenshots")));
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("perm_response.json"))));
+
+    QFile victim(elsewhere.filePath(QStringLiteral("stream.txt")));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    EXPECT_FALSE(files.remove(QStringLiteral(".vantle/stream.txt")));
+    EXPECT_TRUE(victim.exists());
 }
 
-TEST_F(ProjectFilesTest, current_project_files_include_dependency_folders_sorted_by_file_name)
+TEST(ProjectFiles, a_link_at_the_target_is_replaced_not_written_through)
 {
     TempProject project;
-    project.write(QStringLiteral("node_modules/lib/index.js"), "x");
-    project.write(QStringLiteral("vendor/zeta.js"), "x");
-    project.write(QStringLiteral("a/same.txt"), "1");
-    project.write(QStringLiteral("b/same.txt"), "2");
-    project.write(QStringLiteral("Zed.md"), "x");
-    project.write(QStringLiteral("apple.md"), "x");
-    project.write(QStringLiteral(".env"), "x");
-    project.write(QStringLiteral(".git/config"), "x");
-    project.mkdir(QStringLiteral("empty-folder"));
-    openProject(project.path());
-
-    EXPECT_EQ(relativeTo(project.path(), listCurrentProjectFiles()),
-              (QStringList{QStringLiteral("Zed.md"), QStringLiteral("apple.md"), QStringLiteral("node_modules/lib/index.js"),
-                           QStringLiteral("a/same.txt"), QStringLiteral("b/same.txt"), QStringLiteral("vendor/zeta.js")}));
-}
-
-TEST_F(ProjectFilesTest, html_pages_are_matched_on_the_extension_in_any_case)
-{
-    TempProject project;
-    for (const char *name : {"Index.HTML", "page.htm", "page.xhtml", "notes.html.txt", "site/about.html", "html"})
-        project.write(QString::fromLatin1(name), "<p>");
-    openProject(project.path());
-
-    EXPECT_EQ(relativeTo(project.path(), listCurrentProjectHTMLFiles()),
-              (QStringList{QStringLiteral("Index.HTML"), QStringLiteral("site/about.html"), QStringLiteral("page.htm")}));
-}
-
-TEST_F(ProjectFilesTest, directory_test_reads_the_entry_itself)
-{
-    TempProject project;
-    project.write(QStringLiteral("file.txt"), "x");
-    project.mkdir(QStringLiteral("folder"));
-    QFile::link(project.filePath(QStringLiteral("folder")), project.filePath(QStringLiteral("folder-link")));
-
-    EXPECT_TRUE(urlIsDirectory(QUrl::fromLocalFile(project.filePath(QStringLiteral("folder")))));
-    EXPECT_FALSE(urlIsDirectory(QUrl::fromLocalFile(project.filePath(QStringLiteral("file.txt")))));
-    EXPECT_FALSE(urlIsDirectory(QUrl::fromLocalFile(project.filePath(QStringLiteral("missing")))));
-    EXPECT_FALSE(urlIsDirectory(QUrl::fromLocalFile(project.filePath(QStringLiteral("folder-link")))));
-    EXPECT_FALSE(urlIsDirectory(QUrl(QStringLiteral("https://example.invalid/folder/"))));
-}
-
-TEST_F(ProjectFilesTest, excluded_folder_names)
-{
-    EXPECT_EQ(excludedProjectFolders(),
-              (QSet<QString>{QStringLiteral("vendor"), QStringLiteral("usage_logs"), QStringLiteral("__pycache__"),
-                             QStringLiteral("node_modules"), QStringLiteral(".git"), QStringLiteral(".vantle")}));
-}
-
-TEST_F(ProjectFilesTest, a_walk_on_a_worker_thread_sees_one_root_while_the_main_thread_switches)
-{
-    TempProject a;
-    TempProject b;
-    for (int i = 0; i < 20; ++i) {
-        a.write(QStringLiteral("d%1/a.txt").arg(i), "a");
-        b.write(QStringLiteral("d%1/b.txt").arg(i), "b");
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("bashrc"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
     }
-    openProject(a.path());
+    project.mkdir(QStringLiteral(".vantle"));
+    ASSERT_TRUE(QFile::link(victim, project.filePath(QStringLiteral(".vantle/cancel.flag"))));
+    const ProjectFiles files(project.path());
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> mixed{0};
-    std::atomic<int> walks{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 3; ++t) {
-        workers.emplace_back([&] {
-            while (!stop) {
-                const QList<QUrl> files = listProjectFiles(5000000);
-                const QString first = files.value(0).toLocalFile();
-                const QString root = first.startsWith(a.path()) ? a.path() : b.path();
-                for (const QUrl &url : files) {
-                    if (!url.toLocalFile().startsWith(root + QLatin1Char('/')))
-                        ++mixed;
-                }
-                if (files.size() != 20)
-                    ++mixed;
-                ++walks;
-            }
-        });
-    }
-    for (int switches = 0; switches < 200 || walks < 30; ++switches)
-        openProject(switches % 2 ? a.path() : b.path());
-    stop = true;
-    for (auto &worker : workers)
-        worker.join();
+    ASSERT_TRUE(files.write(QStringLiteral(".vantle/cancel.flag"), QByteArray()));
 
-    EXPECT_EQ(mixed, 0);
+    QFile original(victim);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(project.filePath(QStringLiteral(".vantle/cancel.flag"))).isSymLink());
 }
 
-} // namespace
+TEST(ProjectFiles, appends_only_to_a_regular_file)
+{
+    TempProject project;
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("log"));
+    QFile(victim).open(QIODevice::WriteOnly);
+    project.mkdir(QStringLiteral(".vantle"));
+    ASSERT_TRUE(QFile::link(victim, project.filePath(QStringLiteral(".vantle/voice-transcript.md"))));
+    const ProjectFiles files(project.path());
+
+    EXPECT_FALSE(files.append(QStringLiteral(".vantle/voice-transcript.md"), "x"));
+    EXPECT_EQ(QFileInfo(victim).size(), 0);
+    EXPECT_FALSE(files.append(QStringLiteral(".vantle/missing.md"), "x"));
+    ASSERT_TRUE(files.write(QStringLiteral(".vantle/t.md"), "a"));
+    ASSERT_TRUE(files.append(QStringLiteral(".vantle/t.md"), "b"));
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/t.md")), QByteArray("ab"));
+}
+
+TEST(ProjectFiles, paths_that_leave_the_folder_are_refused)
+{
+    TempProject project;
+    const ProjectFiles files(project.path() + QStringLiteral("/inner"));
+    project.mkdir(QStringLiteral("inner"));
+
+    for (const char *path : {"../escape.txt", "/etc/passwd", ".vantle/../../escape.txt", "", "a//b", "./a"}) {
+        EXPECT_FALSE(files.write(QString::fromLatin1(path), "x")) << path;
+        EXPECT_TRUE(files.absolutePath(QString::fromLatin1(path)).isEmpty()) << path;
+    }
+    EXPECT_FALSE(project.exists(QStringLiteral("escape.txt")));
+}
+
+TEST(ProjectFiles, safe_file_names)
+{
+    for (const char *name : {"abc", "A1-B2", "shot.1", "é"})
+        EXPECT_TRUE(ProjectFiles::isSafeFileName(QString::fromUtf8(name))) << name;
+    for (const char *name : {"", ".", "..", "a/b", "../x", "a\nb"})
+        EXPECT_FALSE(ProjectFiles::isSafeFileName(QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(ProjectFiles::isSafeFileName(QString(201, u'a')));
+}

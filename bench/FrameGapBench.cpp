@@ -1,0 +1,169 @@
+// How smooth the conversation screen stays under load: a transcript of 400
+// lines (20 of them HTML cards) on screen, a scripted agent run streaming a
+// 4 MB live reply into the side channel, and a new transcript line every
+// 100 ms. A 1 ms timer on the window's thread records the gaps between its
+// ticks; the same probe runs first on the idle window. Prints the longest gap
+// and the 99th percentile as ratios to a 16 ms frame, and exits non-zero when
+// the longest gap under load reaches a frame.
+// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_frame_gap_bench
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/TerminalView.h"
+#include "core/ProjectStore.h"
+#include "render/WebSchemes.h"
+#include "runtime/CardPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double FrameMs = 16.0;
+constexpr qint64 ReplyBytes = 4 * 1024 * 1024;
+
+// The gaps between the ticks of a 1 ms timer while `loop` runs for `ms`.
+std::vector<double> probe(int ms)
+{
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return gaps;
+}
+
+void report(const char *name, std::vector<double> gaps)
+{
+    std::sort(gaps.begin(), gaps.end());
+    const double longest = gaps.empty() ? 0 : gaps.back();
+    const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    std::printf("%-6s ticks %6zu  longest %7.2f ms (%.2f frame)  p99 %6.2f ms (%.2f frame)\n", name, gaps.size(),
+                longest, longest / FrameMs, p99, p99 / FrameMs);
+}
+
+// A console that plays one agent run: it announces the run, grows the live
+// reply to 4 MB from a worker thread, then answers with a card.
+class ScriptedRun : public ConversationDispatcher
+{
+public:
+    explicit ScriptedRun(QString root)
+        : m_root(std::move(root))
+    {
+    }
+
+    QCoro::Task<ConsoleReply> run(ConsoleRequest) override
+    {
+        if (m_started)
+            m_started(AgentRunStart{m_root, QDateTime::currentDateTimeUtc(), 0});
+        std::atomic<bool> done = false;
+        QThread *writer = QThread::create([this, &done] {
+            QFile stream(m_root + QStringLiteral("/.vantle/stream.txt"));
+            stream.open(QIODevice::WriteOnly);
+            const QByteArray chunk = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n")
+                                         .repeated(256);
+            for (qint64 written = 0; written < ReplyBytes; written += chunk.size()) {
+                stream.write(chunk);
+                stream.flush();
+                QThread::msleep(10);
+            }
+            done = true;
+        });
+        writer->start();
+        while (!done) {
+            QTimer wait;
+            wait.start(20);
+            co_await wait;
+        }
+        writer->wait();
+        delete writer;
+        co_return ConsoleReply::card(commandCard(QStringLiteral("agent"), QStringLiteral("done")));
+    }
+    QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
+    void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override
+    {
+        m_started = std::move(handler);
+    }
+
+private:
+    QString m_root;
+    std::function<void(const AgentRunStart &)> m_started;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebSchemes::registerSchemes();
+    QApplication app(argc, argv);
+
+    QTemporaryDir project;
+    QDir(project.path()).mkpath(QStringLiteral(".vantle"));
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    const QString root = project.path();
+    ConversationServices services = ConversationServices::defaults();
+    services.makeDispatcher = [root] { return std::make_unique<ScriptedRun>(root); };
+    TerminalViewModel model(services);
+    for (int i = 0; i < 400; ++i) {
+        if (i % 20 == 19) {
+            const QString page = commandCard(QStringLiteral("ls"), QStringLiteral("card %1").arg(i));
+            model.transcript().append(TerminalLine::make(plainTextFromHTML(page), TerminalLine::Style::plain, page));
+        } else {
+            model.transcript().appendLine(QStringLiteral("line %1 of the transcript").arg(i), TerminalLine::Style::plain);
+        }
+    }
+    TerminalView view(&model);
+    view.resize(1180, 820);
+    view.show();
+    // Let the cards load before measuring.
+    probe(3000);
+
+    const std::vector<double> idle = probe(3000);
+
+    QTimer newLines;
+    int added = 0;
+    QObject::connect(&newLines, &QTimer::timeout,
+                     [&] { model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain); });
+    model.setInputText(QStringLiteral("agent write a long reply"));
+    model.submit(true);
+    newLines.start(100);
+    std::vector<double> loaded;
+    while (model.isRunning()) {
+        const std::vector<double> part = probe(250);
+        loaded.insert(loaded.end(), part.begin(), part.end());
+    }
+    newLines.stop();
+
+    std::printf("frame gaps of the window's thread (1 ms probe), frame = %.0f ms\n", FrameMs);
+    report("idle", idle);
+    report("loaded", loaded);
+    const double longest = loaded.empty() ? 0 : *std::max_element(loaded.begin(), loaded.end());
+    return longest < FrameMs ? 0 : 1;
+}

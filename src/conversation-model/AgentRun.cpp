@@ -1,0 +1,670 @@
+#include "conversation-model/AgentRun.h"
+
+#include "conversation-model/ConversationServices.h"
+#include "conversation-model/ConversationSettings.h"
+#include "conversation-model/ConversationStore.h"
+#include "core/AppLog.h"
+#include "core/AppRouter.h"
+#include "core/Graphemes.h"
+#include "core/ProjectFiles.h"
+#include "core/ProjectRoot.h"
+#include "runtime/CardPage.h"
+#include "runtime/SideChannel.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+constexpr auto NotDelivered = "⚠️ Your answer could not be written for the agent, so it was not delivered. "
+                              "Try again.";
+constexpr auto NoConsole = "⚠️ No console is connected to this conversation, so the line could not run.";
+
+template<typename T>
+bool assignIfChanged(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+QString fileName(const char *relative)
+{
+    return QString::fromLatin1(relative);
+}
+
+} // namespace
+
+AgentRun::AgentRun(ConversationServices &services, TranscriptModel &transcript, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_transcript(transcript)
+{
+    m_activeEnv = ConversationSettings::activeVenvName(currentProjectRootPath());
+    m_pollTimer.setInterval(PollPeriodMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { passInBackground(); });
+}
+
+AgentRun::~AgentRun() = default;
+
+ConversationDispatcher *AgentRun::resolveDispatcher()
+{
+    if (!m_dispatcher && m_services.makeDispatcher) {
+        m_dispatcher = m_services.makeDispatcher();
+        if (m_dispatcher) {
+            QPointer<AgentRun> self(this);
+            m_dispatcher->setAgentRunStartedHandler([self](const AgentRunStart &start) {
+                if (self)
+                    self->beginAgentRun(start);
+            });
+        }
+    }
+    return m_dispatcher.get();
+}
+
+// --- published state ---------------------------------------------------------
+
+void AgentRun::setRunning(bool running)
+{
+    if (assignIfChanged(m_isRunning, running))
+        emit isRunningChanged();
+    AppRouter::shared().setAgentRunning(m_isRunning);
+}
+
+void AgentRun::setStreamingRun(bool streaming)
+{
+    if (assignIfChanged(m_isStreamingRun, streaming))
+        emit isStreamingRunChanged();
+}
+
+void AgentRun::setRunStartedAt(const std::optional<QDateTime> &at)
+{
+    if (assignIfChanged(m_runStartedAt, at))
+        emit runStartedAtChanged();
+}
+
+void AgentRun::setRunTokens(qint64 tokens)
+{
+    if (assignIfChanged(m_runTokens, tokens))
+        emit runTokensChanged();
+}
+
+void AgentRun::setLiveText(const QString &text)
+{
+    if (assignIfChanged(m_liveText, text))
+        emit liveTextChanged();
+}
+
+void AgentRun::setLiveThinking(const QString &text)
+{
+    if (assignIfChanged(m_liveThinking, text))
+        emit liveThinkingChanged();
+}
+
+void AgentRun::setPipelinePhase(const std::optional<QString> &phase)
+{
+    m_pipelinePhase = phase;
+    emit pipelinePhaseChanged();
+}
+
+void AgentRun::setImageGenVerb(const std::optional<QString> &verb)
+{
+    if (assignIfChanged(m_imageGenVerb, verb))
+        emit imageGenVerbChanged();
+}
+
+void AgentRun::setAgentFeeling(const std::optional<AgentFeeling> &feeling)
+{
+    m_agentFeeling = feeling;
+    emit agentFeelingChanged();
+}
+
+void AgentRun::setPendingApproval(const std::optional<ApprovalRequest> &request)
+{
+    if (assignIfChanged(m_pendingApproval, request))
+        emit pendingApprovalChanged();
+}
+
+void AgentRun::setPendingQuestion(const std::optional<AskRequest> &request)
+{
+    if (assignIfChanged(m_pendingQuestion, request))
+        emit pendingQuestionChanged();
+}
+
+void AgentRun::setPendingProjectForm(const std::optional<ProjectFormRequest> &request)
+{
+    if (assignIfChanged(m_pendingProjectForm, request))
+        emit pendingProjectFormChanged();
+}
+
+void AgentRun::setTodos(const QList<TodoItem> &todos)
+{
+    if (assignIfChanged(m_todos, todos))
+        emit todosChanged();
+}
+
+void AgentRun::setSuggestions(const QList<SuggestedAction> &suggestions)
+{
+    if (assignIfChanged(m_suggestions, suggestions))
+        emit suggestionsChanged();
+}
+
+void AgentRun::setActiveEnv(const std::optional<QString> &env)
+{
+    if (assignIfChanged(m_activeEnv, env))
+        emit activeEnvChanged();
+}
+
+void AgentRun::setShareURL(const std::optional<QUrl> &url)
+{
+    if (assignIfChanged(m_shareURL, url))
+        emit shareURLChanged();
+}
+
+void AgentRun::clearShareURL()
+{
+    setShareURL(std::nullopt);
+}
+
+// --- a turn --------------------------------------------------------------------
+
+void AgentRun::start(const Turn &turn)
+{
+    setRunning(true);
+    runTurn(turn);
+}
+
+QCoro::Task<> AgentRun::runTurn(Turn turn)
+{
+    QPointer<AgentRun> self(this);
+    const TranscriptModel::Owner owner = m_transcript.owner();
+    ConversationDispatcher *dispatcher = resolveDispatcher();
+    if (!dispatcher) {
+        m_transcript.appendLine(QString::fromUtf8(NoConsole), TerminalLine::Style::error);
+        setRunning(false);
+        emit turnFinished();
+        co_return;
+    }
+    ConsoleRequest request{turn.command, m_services.consoleSnapshot()};
+    const ConsoleReply reply = co_await dispatcher->run(std::move(request));
+    if (!self)
+        co_return;
+    stopPolling();
+    endLiveState();
+    if (reply.clearScreen) {
+        startNewConversation();
+        setRunning(false);
+        emit turnFinished();
+        co_return;
+    }
+    setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
+    showReply(reply, turn, owner);
+}
+
+void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner)
+{
+    // The answer goes to the conversation the turn belongs to.
+    const bool showing = m_transcript.isShowing(owner);
+    QList<TerminalLine> elsewhere = owner.lines;
+    const auto add = [&](const TerminalLine &line) {
+        if (showing)
+            m_transcript.append(line);
+        else
+            elsewhere.append(line);
+    };
+
+    QStringList plainParts;
+    QStringList speakables;
+    for (const ReplyPart &part : reply.parts) {
+        switch (part.kind) {
+        case ReplyPart::Kind::card:
+            add(TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain, part.content));
+            speakables.append(m_services.speakableTextFromHTML(part.content));
+            break;
+        case ReplyPart::Kind::share:
+            if (!part.content.trimmed().isEmpty() && showing)
+                setShareURL(QUrl::fromLocalFile(part.content.trimmed()));
+            break;
+        case ReplyPart::Kind::image:
+            if (!part.content.trimmed().isEmpty())
+                add(TerminalLine::make(part.content.trimmed(), TerminalLine::Style::plain, std::nullopt,
+                                       QUrl::fromLocalFile(owner.root + u'/' + part.content.trimmed())));
+            break;
+        case ReplyPart::Kind::text:
+            if (part.content.isEmpty())
+                break;
+            if (showing)
+                m_transcript.appendLine(part.content, TerminalLine::Style::plain);
+            else
+                elsewhere.append(TerminalLine::make(part.content, TerminalLine::Style::plain));
+            plainParts.append(part.content);
+            speakables.append(m_services.speakableText(part.content));
+            break;
+        }
+    }
+    const QString replyText = plainParts.join(u'\n').trimmed();
+    setSuggestions(reply.actions);
+    appendVoiceTranscript(turn.userText, replyText);
+    m_lastAgentReply = replyText.right(400);
+
+    qInfo().noquote() << QStringLiteral("🗣 turn end: agentRun=%1 speakable=%2 chars")
+                             .arg(reply.agentRan ? QStringLiteral("true") : QStringLiteral("false"))
+                             .arg(speakables.join(QString()).size());
+    if (reply.agentRan)
+        m_services.speak(m_services.speakableText(speakables.join(u' ').trimmed()), false);
+    appLog(QStringLiteral("⏹ turn end: output=%1 chars").arg(reply.plainText().size()));
+    setRunning(false);
+    if (showing)
+        m_transcript.save();
+    else if (!elsewhere.isEmpty())
+        ConversationStore::shared().save(owner.conversationID, owner.createdAt, elsewhere, owner.root);
+    emit turnFinished();
+    if (turn.notifyWhenDone)
+        notifyTurnFinished(turn, reply);
+}
+
+void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
+{
+    if (m_services.isApplicationActive())
+        return;
+    const QString lower = reply.plainText().toLower();
+    const bool failed = reply.error || lower.contains(QLatin1String("api error"))
+                        || lower.contains(QLatin1String("api call failed")) || lower.contains(QLatin1String("build failed"))
+                        || lower.contains(QStringLiteral("✗"));
+    if (failed) {
+        m_services.postNotification(QStringLiteral("⚠️ Agent stopped on an error"),
+                                    QStringLiteral("“") + turn.label + QStringLiteral("” hit a problem — tap to check."));
+        return;
+    }
+    QString title = QStringLiteral("✅ Agent finished");
+    if (turn.command.startsWith(QLatin1String("/build")))
+        title = QStringLiteral("🔨 Build finished");
+    else if (turn.command.startsWith(QLatin1String("/test")))
+        title = QStringLiteral("🧪 Tests finished");
+    else if (turn.command.startsWith(QLatin1String("loop ")))
+        title = QStringLiteral("🔁 Loop finished");
+    m_services.postNotification(title,
+                                QStringLiteral("Done with “") + turn.label + QStringLiteral("”. Tap to see the result."));
+}
+
+void AgentRun::appendVoiceTranscript(const QString &userText, const QString &reply)
+{
+    if (!ConversationSettings::voiceOnlyOutput())
+        return;
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    // Short date and the time with seconds (the long time form without its zone).
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    QString entry = QStringLiteral("\n## ") + locale.toString(now.date(), QLocale::ShortFormat) + u' '
+                    + locale.toString(now.time(), timeFormat.trimmed()) + QStringLiteral("\n\n**You:** ") + userText
+                    + QStringLiteral("\n\n");
+    if (!reply.isEmpty())
+        entry += QStringLiteral("**") + ConversationSettings::avatarStyleDisplayName(ConversationSettings::avatarStyle())
+                 + QStringLiteral(":** ") + reply + u'\n';
+    const ProjectFiles files = ProjectFiles::current();
+    const QString name = fileName(SideChannel::VoiceTranscript);
+    if (files.append(name, entry.toUtf8()))
+        return;
+    if (!files.exists(name))
+        files.write(name, QStringLiteral("# Voice session transcript\n").toUtf8() + entry.toUtf8());
+}
+
+bool AgentRun::stop()
+{
+    // A console command that never ends by itself (tail -f, ping) ends too.
+    if (m_isRunning && m_dispatcher)
+        m_dispatcher->stop();
+    if (!m_isStreamingRun)
+        return false;
+    if (!ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray())) {
+        m_transcript.appendLine(QStringLiteral("⚠️ Stop could not be sent to the agent."), TerminalLine::Style::error);
+        return false;
+    }
+    return true;
+}
+
+// --- the live state of an agent request ----------------------------------------
+
+void AgentRun::beginAgentRun(const AgentRunStart &start)
+{
+    setLiveText(QString());
+    setLiveThinking(QString());
+    setPipelinePhase(std::nullopt);
+    setPendingApproval(std::nullopt);
+    m_handledApprovalID.reset();
+    m_handledShotID.reset();
+    setImageGenVerb(std::nullopt);
+    setPendingQuestion(std::nullopt);
+    m_handledAskID.reset();
+    setAgentFeeling(std::nullopt);
+    setSuggestions({});
+    m_saidThisRun.clear();
+    m_services.resetSpontaneousSpacing();
+    setStreamingRun(true);
+    setRunStartedAt(m_services.now());
+    m_runFreshSince = start.freshSince;
+    m_runTokenBaseline = start.tokenBaseline;
+    setRunTokens(0);
+    m_lastStream.reset();
+    ++m_runGeneration;
+    emit agentRunStarted();
+    QTimer::singleShot(0, this, [this] { passInBackground(); });
+    m_pollTimer.start();
+}
+
+void AgentRun::stopPolling()
+{
+    m_pollTimer.stop();
+    // A scan still under way belongs to the run that ended.
+    ++m_runGeneration;
+}
+
+void AgentRun::endLiveState()
+{
+    setLiveText(QString());
+    setLiveThinking(QString());
+    setPipelinePhase(std::nullopt);
+    setStreamingRun(false);
+    setRunStartedAt(std::nullopt);
+    setImageGenVerb(std::nullopt);
+    setPendingApproval(std::nullopt);
+}
+
+void AgentRun::pass()
+{
+    if (!m_isStreamingRun)
+        return;
+    apply(SideChannelScan::read(ProjectFiles::current(), m_runFreshSince, m_services.now(), m_lastStream));
+}
+
+QCoro::Task<> AgentRun::passInBackground()
+{
+    if (!m_isStreamingRun || m_scanInFlight)
+        co_return;
+    m_scanInFlight = true;
+    QPointer<AgentRun> self(this);
+    const quint64 run = m_runGeneration;
+    const ProjectFiles files = ProjectFiles::current();
+    const QDateTime freshSince = m_runFreshSince;
+    const QDateTime now = m_services.now();
+    const std::optional<QString> lastStream = m_lastStream;
+    // The files are read and parsed on a worker thread; the window's thread
+    // only takes the result on.
+    const SideChannelScan scan = co_await QtConcurrent::run(
+        [files, freshSince, now, lastStream] { return SideChannelScan::read(files, freshSince, now, lastStream); });
+    if (!self)
+        co_return;
+    m_scanInFlight = false;
+    if (run == m_runGeneration && m_isStreamingRun)
+        apply(scan);
+}
+
+void AgentRun::apply(const SideChannelScan &scan)
+{
+    applyStream(scan);
+    qint64 count = 0;
+    if (__builtin_sub_overflow(scan.usageTotal, m_runTokenBaseline, &count) || count < 0)
+        count = 0;
+    setRunTokens(count);
+    if (scan.thinking)
+        setLiveThinking(*scan.thinking);
+    applyApproval(scan.approval);
+    applyQuestion(scan.question);
+    applyShotRequest(scan.shot);
+    const auto &form = scan.projectForm;
+    if (!m_pendingProjectForm && form.request && form.request->id != m_handledFormID && form.fresh) {
+        m_handledFormID = form.request->id;
+        setPendingProjectForm(form.request);
+    }
+    setTodos(scan.todos.value_or(QList<TodoItem>()));
+    setImageGenVerb(scan.imageVerb);
+}
+
+void AgentRun::applyStream(const SideChannelScan &scan)
+{
+    if (!scan.stream)
+        return;
+    const QDateTime now = m_services.now();
+    if (scan.streamParse) {
+        m_lastStreamParse = *scan.streamParse;
+        m_lastStream = scan.stream;
+    }
+    StreamMarkers::All parsed = m_lastStreamParse;
+    // A feeling line that stays in the file is renewed on every pass.
+    if (parsed.feeling)
+        parsed.feeling->at = now;
+    if (parsed.phase)
+        setPipelinePhase(parsed.phase);
+    for (const QString &sentence : parsed.sentences) {
+        if (m_saidThisRun.contains(sentence))
+            continue;
+        m_saidThisRun.insert(sentence);
+        m_services.speakSpontaneous(sentence);
+    }
+    if (parsed.feeling)
+        setAgentFeeling(parsed.feeling);
+    setLiveText(parsed.text);
+}
+
+void AgentRun::applyApproval(const SideChannelScan::Found<ApprovalRequest> &found)
+{
+    if (m_pendingApproval || !found.request || found.request->id == m_handledApprovalID || !found.fresh)
+        return;
+    setPendingApproval(found.request);
+    if (!m_services.isApplicationActive())
+        m_services.postNotification(QStringLiteral("⏸ Approval needed"), approvalLabel(*found.request));
+}
+
+void AgentRun::applyQuestion(const SideChannelScan::Found<AskRequest> &found)
+{
+    if (m_pendingQuestion || !found.request || found.request->id == m_handledAskID || !found.fresh)
+        return;
+    const AskRequest &request = *found.request;
+    setPendingQuestion(request);
+    // Concatenated, not arg()-chained: the question may itself hold "%2".
+    appLog(QStringLiteral("❓ question card shown: ") + graphemeLeft(request.question, 90) + QStringLiteral(" options=")
+           + QString::number(request.options.size()) + QStringLiteral(" items=")
+           + QString::number(request.items.size()));
+    if (!m_services.isApplicationActive())
+        m_services.postNotification(QStringLiteral("❓ The agent has a question"), request.question);
+}
+
+void AgentRun::applyShotRequest(const SideChannelScan::Found<ShotRequest> &found)
+{
+    if (m_renderInProgress || !found.request || found.request->id == m_handledShotID || !found.fresh)
+        return;
+    const ShotRequest &request = *found.request;
+    const ProjectFiles files = ProjectFiles::current();
+    m_handledShotID = request.id;
+    files.remove(fileName(SideChannel::ShotRequestFile));
+
+    const QString root = files.root();
+    QPointer<AgentRun> guard(this);
+    // The id names a file and the page must lie inside the project.
+    if (!ProjectFiles::isSafeFileName(request.id + QStringLiteral(".png"))) {
+        writeShotResult(PageRenderOutcome{QStringLiteral("invalid request id"), {}, {}}, request, root, guard);
+        return;
+    }
+    if (!ProjectFiles::isContainedRelativePath(request.html)) {
+        writeShotResult(PageRenderOutcome{QStringLiteral("page outside the project"), {}, {}}, request, root, guard);
+        return;
+    }
+    files.makeFolder(fileName(SideChannel::Screenshots));
+    const PageRenderJob job{QUrl::fromLocalFile(files.absolutePath(request.html)), QUrl::fromLocalFile(root),
+                            request.js, request.width, request.height};
+    m_renderInProgress = true;
+    m_services.renderPage(job, [request, root, guard](PageRenderOutcome outcome) {
+        writeShotResult(outcome, request, root, guard);
+    });
+}
+
+void AgentRun::writeShotResult(const PageRenderOutcome &outcome, const ShotRequest &request, const QString &root,
+                               QPointer<AgentRun> run)
+{
+    const ProjectFiles files(root);
+    QJsonObject result{{QStringLiteral("id"), request.id}};
+    if (outcome.error) {
+        result.insert(QStringLiteral("error"), *outcome.error);
+    } else if (request.js) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(outcome.data);
+        result.insert(QStringLiteral("js_result"), decoder.hasError() ? QString() : text);
+    } else {
+        const QString png = fileName(SideChannel::Screenshots) + u'/' + request.id + QStringLiteral(".png");
+        if (files.write(png, outcome.data)) {
+            result.insert(QStringLiteral("png_path"), files.absolutePath(png));
+            if (!outcome.pageErrors.isEmpty())
+                result.insert(QStringLiteral("errors"), QJsonArray::fromStringList(outcome.pageErrors));
+        } else {
+            // Never name a picture that is not there.
+            result.insert(QStringLiteral("error"), QStringLiteral("snapshot could not be saved"));
+        }
+    }
+    files.write(fileName(SideChannel::ShotResult), SideChannel::compact(result));
+    if (run)
+        run->m_renderInProgress = false;
+}
+
+// --- answers to the agent --------------------------------------------------------
+
+QString AgentRun::approvalLabel(const ApprovalRequest &request)
+{
+    const QString &name = request.name;
+    if (name == QLatin1String("write_file"))
+        return QStringLiteral("Write ") + request.path.value_or(QStringLiteral("a file"));
+    if (name == QLatin1String("str_replace"))
+        return QStringLiteral("Edit ") + request.path.value_or(QStringLiteral("a file"));
+    if (name == QLatin1String("delete_file"))
+        return QStringLiteral("⚠️ Delete ") + request.path.value_or(QStringLiteral("a file or folder"));
+    if (name == QLatin1String("remember"))
+        return QStringLiteral("Save to memory: ") + request.note.value_or(QString());
+    if (name == QLatin1String("run"))
+        return QStringLiteral("Run on laptop:  ") + request.cmd.value_or(QString());
+    return request.path ? name + u' ' + *request.path : name;
+}
+
+bool AgentRun::answerApproval(bool allow)
+{
+    if (!m_pendingApproval)
+        return false;
+    const QString id = m_pendingApproval->id;
+    const QJsonObject answer{{QStringLiteral("id"), id},
+                             {QStringLiteral("decision"), allow ? QStringLiteral("allow") : QStringLiteral("deny")}};
+    if (!ProjectFiles::current().write(fileName(SideChannel::PermResponse), SideChannel::compact(answer))) {
+        m_transcript.appendLine(QString::fromUtf8(NotDelivered), TerminalLine::Style::error);
+        return false;
+    }
+    m_handledApprovalID = id;
+    setPendingApproval(std::nullopt);
+    return true;
+}
+
+bool AgentRun::answerQuestion(const QString &text)
+{
+    if (!m_pendingQuestion)
+        return false;
+    const QString answer = text.trimmed();
+    if (answer.isEmpty())
+        return false;
+    const AskRequest request = *m_pendingQuestion;
+    const QJsonObject file{{QStringLiteral("id"), request.id}, {QStringLiteral("answer"), answer}};
+    if (!ProjectFiles::current().write(fileName(SideChannel::AskResponse), SideChannel::compact(file))) {
+        m_transcript.appendLine(QString::fromUtf8(NotDelivered), TerminalLine::Style::error);
+        return false;
+    }
+    m_handledAskID = request.id;
+    m_transcript.appendLine(QStringLiteral("❓ ") + request.question + QStringLiteral("\n→ ") + answer,
+                            TerminalLine::Style::info);
+    setPendingQuestion(std::nullopt);
+    return true;
+}
+
+bool AgentRun::answerQuestionItems(const QStringList &answers)
+{
+    if (!m_pendingQuestion || m_pendingQuestion->items.isEmpty())
+        return false;
+    const AskRequest request = *m_pendingQuestion;
+    const QJsonObject file{{QStringLiteral("id"), request.id},
+                           {QStringLiteral("answers"), QJsonArray::fromStringList(answers)}};
+    if (!ProjectFiles::current().write(fileName(SideChannel::AskResponse), SideChannel::compact(file))) {
+        m_transcript.appendLine(QString::fromUtf8(NotDelivered), TerminalLine::Style::error);
+        return false;
+    }
+    m_handledAskID = request.id;
+    QStringList entries;
+    const qsizetype count = std::min(request.items.size(), answers.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString answer = answers[i].isEmpty() ? QStringLiteral("(skipped)") : answers[i];
+        entries.append(QStringLiteral("❓ ") + request.items[i].question + QStringLiteral("\n→ ") + answer);
+    }
+    m_transcript.appendLine(entries.join(u'\n'), TerminalLine::Style::info);
+    setPendingQuestion(std::nullopt);
+    return true;
+}
+
+void AgentRun::closeProjectForm()
+{
+    setPendingProjectForm(std::nullopt);
+}
+
+// --- to-dos ------------------------------------------------------------------------
+
+void AgentRun::reloadTodos()
+{
+    const auto json = SideChannel::readJson(ProjectFiles::current(), fileName(SideChannel::Todos));
+    const auto list = json ? SideChannel::todos(*json) : std::nullopt;
+    setTodos(list.value_or(QList<TodoItem>()));
+}
+
+void AgentRun::clearTodos()
+{
+    setTodos({});
+    ProjectFiles::current().remove(fileName(SideChannel::Todos));
+}
+
+void AgentRun::clearCompletedTodos()
+{
+    if (m_todos.isEmpty())
+        return;
+    for (const TodoItem &item : std::as_const(m_todos)) {
+        if (item.status != TodoItem::Status::completed)
+            return;
+    }
+    setTodos({});
+    ProjectFiles::current().write(fileName(SideChannel::Todos), QByteArrayLiteral("[]"));
+}
+
+void AgentRun::startNewConversation()
+{
+    m_transcript.newConversation();
+    clearTodos();
+    m_services.resetOnDeviceConversation();
+}
+
+std::optional<QString> AgentRun::openProject()
+{
+    const QString root = currentProjectRootPath();
+    const std::optional<QString> activated = ConversationSettings::activateDefaultVenv(root);
+    setActiveEnv(ConversationSettings::activeVenvName(root));
+    setTodos({});
+    setLiveText(QString());
+    return activated;
+}
+
+AgentFeeling::Mood AgentRun::avatarMood() const
+{
+    if (m_pendingQuestion || m_pendingApproval || m_pendingProjectForm)
+        return AgentFeeling::Mood::asking;
+    if (m_agentFeeling && m_agentFeeling->at.msecsTo(m_services.now()) < 20000)
+        return m_agentFeeling->mood;
+    return m_isRunning ? AgentFeeling::Mood::thinking : AgentFeeling::Mood::waiting;
+}

@@ -1,0 +1,411 @@
+#include "conversation-model/ComposerModel.h"
+
+#include "conversation-model/AgentRun.h"
+#include "conversation-model/AttachmentContent.h"
+#include "conversation-model/ConversationServices.h"
+#include "conversation-model/ConversationSettings.h"
+#include "conversation-model/SecretMask.h"
+#include "conversation-model/TranscriptModel.h"
+#include "conversation-model/Turn.h"
+#include "console/ConsoleLineClassification.h"
+#include "core/AppLog.h"
+#include "core/AppRouter.h"
+#include "core/Graphemes.h"
+#include "core/ProjectFiles.h"
+#include "core/SettingsStore.h"
+#include "runtime/SideChannel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+namespace {
+
+template<typename T>
+bool assignIfChanged(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// Spaces and tabs at both ends; line breaks stay.
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+const QStringList &notifyWorthySlashCommands()
+{
+    static const QStringList commands{QStringLiteral("/build"), QStringLiteral("/test"),     QStringLiteral("/review"),
+                                      QStringLiteral("/fix"),   QStringLiteral("/pipeline"), QStringLiteral("/explain")};
+    return commands;
+}
+
+bool &notificationPermissionAsked()
+{
+    static bool asked = false; // once per process
+    return asked;
+}
+
+} // namespace
+
+ComposerModel::ComposerModel(ConversationServices &services, TranscriptModel &transcript, AgentRun &run,
+                             QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_transcript(transcript)
+    , m_run(run)
+{
+    // Notes are for the run they were queued in: a new request and the end
+    // of a line leave none behind.
+    connect(&m_run, &AgentRun::agentRunStarted, this, [this] { setQueuedMessages({}); });
+    connect(&m_run, &AgentRun::turnFinished, this, &ComposerModel::clearInbox);
+}
+
+void ComposerModel::setInputText(const QString &text)
+{
+    if (assignIfChanged(m_inputText, text))
+        emit inputTextChanged();
+}
+
+void ComposerModel::setAttachments(const QList<PromptAttachment> &attachments)
+{
+    if (assignIfChanged(m_attachments, attachments))
+        emit attachmentsChanged();
+}
+
+void ComposerModel::setImageAttachments(const QList<ImageAttachment> &images)
+{
+    if (assignIfChanged(m_imageAttachments, images))
+        emit imageAttachmentsChanged();
+}
+
+void ComposerModel::setGhostText(const QString &text)
+{
+    if (assignIfChanged(m_ghostText, text))
+        emit ghostTextChanged();
+}
+
+void ComposerModel::setQueuedMessages(const QStringList &messages)
+{
+    if (assignIfChanged(m_queuedMessages, messages))
+        emit queuedMessagesChanged();
+}
+
+void ComposerModel::clearAttachments()
+{
+    setAttachments({});
+    setImageAttachments({});
+}
+
+bool ComposerModel::canSend() const
+{
+    if (m_run.isRunning())
+        return false;
+    const bool hasText = !trimSpacesAndTabs(m_inputText).isEmpty();
+    return hasText || !m_attachments.isEmpty() || !m_imageAttachments.isEmpty();
+}
+
+// --- notes for a running agent ---------------------------------------------------
+
+void ComposerModel::queueInboxMessage(const QString &text)
+{
+    // Spaces and tabs only: a note keeps its line breaks.
+    const QString trimmed = trimSpacesAndTabs(text);
+    if (trimmed.isEmpty())
+        return;
+
+    const ProjectFiles files = ProjectFiles::current();
+    QStringList queue = SideChannel::inboxMessages(
+        SideChannel::readJson(files, QString::fromLatin1(SideChannel::Inbox)).value_or(QJsonValue()));
+    if (queue.size() >= SideChannel::MaxInboxMessages) {
+        m_transcript.appendLine(QString::fromUtf8(TooManyQueued), TerminalLine::Style::plain);
+        return;
+    }
+    queue.append(trimmed);
+    const QJsonObject inbox{{QStringLiteral("messages"), QJsonArray::fromStringList(queue)}};
+    if (!files.write(QString::fromLatin1(SideChannel::Inbox), SideChannel::compact(inbox))) {
+        m_transcript.appendLine(QStringLiteral("⚠️ The note could not be queued for the agent."),
+                                TerminalLine::Style::error);
+        return;
+    }
+    setQueuedMessages(queue);
+    m_transcript.appendLine(QString::fromUtf8(Queued), TerminalLine::Style::plain);
+}
+
+void ComposerModel::clearInbox()
+{
+    setQueuedMessages({});
+    ProjectFiles::current().remove(QString::fromLatin1(SideChannel::Inbox));
+}
+
+// --- ghost text ----------------------------------------------------------------------
+
+void ComposerModel::updateGhostText()
+{
+    const quint64 generation = ++m_ghostGeneration; // cancels the pending request
+    setGhostText(QString());
+    if (!SettingsStore::shared().autocompleteEnabled())
+        return;
+    const QString prefix = m_inputText;
+    if (trimSpacesAndTabs(prefix).size() < 3 || isQuickCommandLine(prefix))
+        return;
+    if (!m_services.isAutocompleteLoaded())
+        return;
+    completeAfterPause(prefix, generation);
+}
+
+QCoro::Task<> ComposerModel::completeAfterPause(QString prefix, quint64 generation)
+{
+    QPointer<ComposerModel> self(this);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(800);
+    co_await pause;
+    if (!self || generation != m_ghostGeneration || m_inputText != prefix)
+        co_return;
+    const std::optional<QString> answer = co_await m_services.autocomplete(prefix, m_run.lastAgentReply());
+    if (!self || generation != m_ghostGeneration || !answer || answer->isEmpty() || m_inputText != prefix)
+        co_return;
+    setGhostText(*answer);
+}
+
+void ComposerModel::acceptGhostText()
+{
+    if (m_ghostText.isEmpty())
+        return;
+    setInputText(m_inputText + m_ghostText);
+    setGhostText(QString());
+    ++m_ghostGeneration;
+}
+
+// --- sending ---------------------------------------------------------------------------
+
+QString ComposerModel::fileBlocks(const QList<PromptAttachment> &attachments)
+{
+    QStringList blocks;
+    for (const PromptAttachment &attachment : attachments) {
+        blocks.append(QStringLiteral("----- attached file: ") + attachment.name + QStringLiteral(" -----\n")
+                      + attachment.content + QStringLiteral("\n----- end of ") + attachment.name
+                      + (attachment.truncated ? QStringLiteral(" (truncated)") : QString()) + QStringLiteral(" -----"));
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+void ComposerModel::submit(bool alreadyRouted)
+{
+    m_services.recordActivity();
+    const QString trimmed = trimSpacesAndTabs(m_inputText);
+    QString line = normalizeCommandLine(trimmed);
+    if (line != trimmed)
+        setInputText(line);
+
+    const QString sendCode = ConversationSettings::voiceSendCode();
+    if (!sendCode.isEmpty()) {
+        if (const auto stripped = m_services.stripSpokenSendCode(line, sendCode)) {
+            const QString rest = trimSpacesAndTabs(*stripped);
+            setInputText(rest);
+            if (rest.isEmpty())
+                return;
+            line = rest;
+        }
+    }
+    if (line.isEmpty() && m_attachments.isEmpty() && m_imageAttachments.isEmpty())
+        return;
+
+    const bool running = m_run.isRunning();
+    if (!alreadyRouted && !running && isShellCommandLine(line)) {
+        routeThenSubmit(line);
+        return;
+    }
+    if (running) {
+        queueInboxMessage(line);
+        setInputText(QString());
+        return;
+    }
+    const QString shownLine = SecretMask::maskConsoleLine(line);
+    if (!isQuickCommandLine(line) && !m_services.isProjectOpen()) {
+        m_transcript.appendLine(QStringLiteral("$ ") + shownLine, TerminalLine::Style::prompt);
+        m_transcript.appendLine(QStringLiteral("No project is open, so there's nowhere to put the work. Opening Files — "
+                                               "start a new project or open an existing folder, then send this again."),
+                                TerminalLine::Style::info);
+        AppRouter::shared().setTab(AppRouter::FilesTab);
+        return;
+    }
+    if (m_transcript.startedOnAnotherDay())
+        m_run.startNewConversation();
+
+    QString command = line;
+    QString display = QStringLiteral("$ ") + shownLine;
+    if (!m_attachments.isEmpty()) {
+        QStringList names;
+        for (const PromptAttachment &attachment : std::as_const(m_attachments))
+            names.append(attachment.name);
+        const QString blocks = fileBlocks(m_attachments);
+        if (line.startsWith(u'/')) {
+            command = line + QStringLiteral("\n\n") + blocks;
+        } else {
+            QString request = line.startsWith(QLatin1String("agent ")) ? line.mid(6) : line;
+            if (request.isEmpty())
+                request = QStringLiteral("Use the attached file(s).");
+            command = QStringLiteral("agent ") + request + QStringLiteral("\n\n") + blocks;
+        }
+        const qsizetype count = m_attachments.size();
+        const QString shown = line.isEmpty() ? QStringLiteral("agent (attached %1 file%2)")
+                                                   .arg(count)
+                                                   .arg(count == 1 ? QString() : QStringLiteral("s"))
+                                             : shownLine;
+        display = QStringLiteral("$ ") + shown + QStringLiteral("  📎 ") + names.join(QStringLiteral(", "));
+    }
+    if (!m_imageAttachments.isEmpty()) {
+        const QStringList paths = saveImageUploads();
+        if (!command.startsWith(QLatin1String("agent "))) {
+            command = command.startsWith(u'/') || command.isEmpty() ? QStringLiteral("agent Use the attached image(s).")
+                                                                    : QStringLiteral("agent ") + command;
+        }
+        if (!paths.isEmpty()) {
+            command += QStringLiteral("\n\n[Uploaded image(s) saved in the project at: ")
+                       + paths.join(QStringLiteral(", "))
+                       + QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
+                                        "edit_image tool on that path.]");
+        }
+        const qsizetype count = m_imageAttachments.size();
+        display += QStringLiteral("  🖼 %1 image%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+        setImageAttachments({});
+    }
+    const bool isAction = line.startsWith(QLatin1String("__action "));
+    if (!isAction)
+        m_transcript.appendLine(display, TerminalLine::Style::prompt);
+    setInputText(QString());
+    setAttachments({});
+
+    Turn turn;
+    turn.command = command;
+    turn.userText = shownLine;
+    // Only for the log line and the notification: whether the agent really
+    // runs is the console's answer.
+    const bool agentPrompt = isAgentPromptLine(command);
+    appLog(QStringLiteral("▶️ turn: ") + SecretMask::maskConsoleLine(graphemeLeft(command, 80))
+           + QStringLiteral(" | poller=") + (agentPrompt ? QStringLiteral("true") : QStringLiteral("false")));
+    turn.notifyWhenDone = agentPrompt && !command.startsWith(u'/');
+    for (const QString &slash : notifyWorthySlashCommands()) {
+        if (command.startsWith(slash))
+            turn.notifyWhenDone = true;
+    }
+    if (command.startsWith(QLatin1String("__action ")))
+        turn.label = m_lastActionLabel.isEmpty() ? QStringLiteral("your task") : m_lastActionLabel;
+    else
+        turn.label = shownLine.isEmpty() ? QStringLiteral("your task") : shownLine;
+    if (turn.notifyWhenDone) {
+        if (!notificationPermissionAsked()) {
+            notificationPermissionAsked() = true;
+            m_services.requestNotificationPermission();
+        }
+        m_run.clearCompletedTodos();
+    }
+    m_run.start(turn);
+}
+
+QCoro::Task<> ComposerModel::routeThenSubmit(QString line)
+{
+    QPointer<ComposerModel> self(this);
+    const std::optional<QString> answer = co_await m_services.routeLine(line);
+    if (!self)
+        co_return;
+    setInputText(answer == QStringLiteral("agent") ? QStringLiteral("agent ") + line : line);
+    submit(true);
+}
+
+void ComposerModel::runAction(const QString &payload)
+{
+    if (m_run.isRunning())
+        return;
+    const QByteArray decoded = QByteArray::fromBase64(
+        payload.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto json = SideChannel::parseJson(decoded);
+    const QString label =
+        json && json->isObject() ? json->toObject().value(QStringLiteral("label")).toString() : QString();
+    m_lastActionLabel = label;
+    if (!label.isEmpty())
+        m_transcript.appendLine(QStringLiteral("$ ") + label, TerminalLine::Style::prompt);
+    setInputText(QStringLiteral("__action ") + payload);
+    submit(false);
+}
+
+void ComposerModel::attachFile(const QUrl &url)
+{
+    const QFileInfo info(url.toLocalFile());
+    const QString name = info.fileName();
+    if (std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                    [&](const PromptAttachment &attachment) { return attachment.name == name; }))
+        return;
+    const QString extension = info.suffix().toLower();
+    QFile file(info.filePath());
+    const std::optional<QByteArray> bytes =
+        file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+
+    if (bytes && AttachmentContent::imageFileExtensions().contains(extension)) {
+        const auto thumbnail = AttachmentContent::jpegThumbnail(*bytes, AttachmentContent::MaxImagePixelSize);
+        // A picture that cannot be re-encoded still goes, as its own bytes.
+        const ImageAttachment image = thumbnail ? ImageAttachment::make(name, QStringLiteral("image/jpeg"), *thumbnail)
+                                                : ImageAttachment::make(name, QStringLiteral("image/png"), *bytes);
+        setImageAttachments(m_imageAttachments + QList<ImageAttachment>{image});
+        return;
+    }
+    const std::optional<QString> text = bytes ? AttachmentContent::plainText(*bytes, extension) : std::nullopt;
+    if (!text || text->trimmed().isEmpty()) {
+        m_transcript.appendLine(QString::fromUtf8(NoTextPrefix) + name + QString::fromUtf8(NoTextSuffix),
+                                TerminalLine::Style::error);
+        return;
+    }
+    setAttachments(m_attachments + QList<PromptAttachment>{PromptAttachment::make(name, *text, MaxAttachmentChars)});
+}
+
+QStringList ComposerModel::saveImageUploads()
+{
+    if (m_imageAttachments.isEmpty())
+        return {};
+    QJsonArray list;
+    for (const ImageAttachment &image : std::as_const(m_imageAttachments))
+        list.append(QJsonObject{{QStringLiteral("media_type"), image.mediaType}, {QStringLiteral("data"), image.base64}});
+    const ProjectFiles files = ProjectFiles::current();
+    files.write(QString::fromLatin1(SideChannel::InputImages), SideChannel::compact(list));
+
+    const qint64 seconds = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QStringList written;
+    for (qsizetype i = 0; i < m_imageAttachments.size(); ++i) {
+        const ImageAttachment &image = m_imageAttachments[i];
+        const auto bytes =
+            QByteArray::fromBase64Encoding(image.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes)
+            continue;
+        const QString extension =
+            image.mediaType.endsWith(QLatin1String("jpeg")) ? QStringLiteral("jpg") : QStringLiteral("png");
+        const QString stem = QStringLiteral("upload-%1-%2").arg(seconds).arg(i + 1);
+        // Another upload of the same second and position keeps its file: this one takes the next free name.
+        for (int copy = 1; copy <= 100; ++copy) {
+            const QString name = (copy == 1 ? stem : stem + QStringLiteral("-%1").arg(copy)) + u'.' + extension;
+            const QString relative = QString::fromLatin1(SideChannel::Uploads) + u'/' + name;
+            if (files.createNew(relative, *bytes)) {
+                written.append(relative);
+                break;
+            }
+            if (!files.exists(relative))
+                break; // not a name clash: the folder cannot be written
+        }
+    }
+    return written;
+}

@@ -1,0 +1,146 @@
+#include "conversation-model/TranscriptModel.h"
+
+#include "conversation-model/ConversationServices.h"
+#include "conversation-model/ConversationSettings.h"
+#include "conversation-model/ConversationStore.h"
+#include "core/ProjectRoot.h"
+
+#include <QLocale>
+
+TranscriptModel::TranscriptModel(ConversationServices &services, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_services(services)
+{
+    startNewIdentity();
+}
+
+int TranscriptModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant TranscriptModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const TerminalLine &line = m_lines.at(index.row());
+    if (role == Qt::DisplayRole)
+        return line.text;
+    if (role == LineRole)
+        return QVariant::fromValue(line);
+    return {};
+}
+
+QHash<int, QByteArray> TranscriptModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "text"}, {LineRole, "line"}};
+}
+
+void TranscriptModel::append(const TerminalLine &line)
+{
+    const int row = int(m_lines.size());
+    beginInsertRows({}, row, row);
+    m_lines.append(line);
+    endInsertRows();
+    emit linesChanged();
+}
+
+void TranscriptModel::appendLine(const QString &text, TerminalLine::Style style)
+{
+    append(TerminalLine::make(text, style));
+    const bool spoken = style == TerminalLine::Style::info || style == TerminalLine::Style::error;
+    if (spoken && ConversationSettings::voiceOnlyOutput())
+        m_services.speak(m_services.speakableText(text), true);
+}
+
+void TranscriptModel::replace(const QList<TerminalLine> &lines)
+{
+    beginResetModel();
+    m_lines = lines;
+    endResetModel();
+    emit linesChanged();
+}
+
+void TranscriptModel::save()
+{
+    if (!m_lines.isEmpty())
+        ConversationStore::shared().save(m_conversationID, m_conversationCreatedAt, m_lines);
+}
+
+void TranscriptModel::startNewIdentity()
+{
+    m_conversationID = QUuid::createUuid();
+    m_conversationCreatedAt = m_services.now();
+}
+
+void TranscriptModel::takeIdentity(const SavedConversation &saved)
+{
+    m_conversationID = saved.id;
+    m_conversationCreatedAt = saved.createdAt;
+}
+
+void TranscriptModel::newConversation()
+{
+    save();
+    replace({});
+    startNewIdentity();
+}
+
+void TranscriptModel::continueConversation(const SavedConversation &saved)
+{
+    save();
+    replace(saved.terminalLines());
+    if (saved.updatedAt.toLocalTime().date() == m_services.now().toLocalTime().date()) {
+        takeIdentity(saved);
+        return;
+    }
+    startNewIdentity();
+    const QString date = QLocale().toString(saved.updatedAt.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+    appendLine(QStringLiteral("Continuing ") + saved.title + QStringLiteral(" from ") + date
+                   + QStringLiteral(". This picks up where it left off and saves as today's chat; "
+                                    "the original is unchanged."),
+               TerminalLine::Style::info);
+}
+
+void TranscriptModel::openProject(const QUrl &root)
+{
+    const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
+                                                           : QStringLiteral("the project");
+    replace({});
+    ConversationStore &store = ConversationStore::shared();
+    store.load();
+    const QList<SavedConversation> saved = store.conversations();
+    const QDate today = m_services.now().toLocalTime().date();
+    const auto todays = std::find_if(saved.begin(), saved.end(), [&](const SavedConversation &conversation) {
+        return conversation.updatedAt.toLocalTime().date() == today;
+    });
+    const bool resumed = todays != saved.end();
+    const bool others = saved.size() > (resumed ? 1 : 0);
+    const QString suffix = others ? QStringLiteral(" Earlier chats are in History.") : QString();
+    const QString shownName = name.isEmpty() ? QStringLiteral("the project") : name;
+    if (!resumed) {
+        startNewIdentity();
+        appendLine(QStringLiteral("Switched to ") + shownName + u'.' + suffix, TerminalLine::Style::info);
+        return;
+    }
+    replace(todays->terminalLines());
+    takeIdentity(*todays);
+    appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(" — resuming today's chat.") + suffix,
+               TerminalLine::Style::info);
+}
+
+bool TranscriptModel::startedOnAnotherDay() const
+{
+    return !m_lines.isEmpty()
+           && m_conversationCreatedAt.toLocalTime().date() != m_services.now().toLocalTime().date();
+}
+
+TranscriptModel::Owner TranscriptModel::owner() const
+{
+    return {currentProjectRootPath(), m_conversationID, m_conversationCreatedAt, m_lines};
+}
+
+bool TranscriptModel::isShowing(const Owner &owner) const
+{
+    return m_conversationID == owner.conversationID && currentProjectRootPath() == owner.root;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "conversation-model/SavedConversation.h"
+#include "conversation-model/TerminalLine.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QList>
+#include <QUrl>
+#include <QUuid>
+
+struct ConversationServices;
+
+// The transcript of the open conversation and its identity (id and creation
+// time). The only writer of its lines: rows are appended one at a time, and
+// the whole list is replaced only when another conversation comes in. Each
+// change is announced with the list model's row signals and linesChanged.
+class TranscriptModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<TerminalLine> lines READ lines NOTIFY linesChanged)
+
+public:
+    enum Role { LineRole = Qt::UserRole + 1 };
+
+    // The conversation a turn belongs to, as it was when the turn started.
+    struct Owner
+    {
+        QString root;
+        QUuid conversationID;
+        QDateTime createdAt;
+        QList<TerminalLine> lines;
+    };
+
+    TranscriptModel(ConversationServices &services, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<TerminalLine> &lines() const { return m_lines; }
+    QUuid conversationID() const { return m_conversationID; }
+    QDateTime conversationCreatedAt() const { return m_conversationCreatedAt; }
+
+    void append(const TerminalLine &line);
+    // Appends a line with a fresh id; info and error lines are also spoken in voice mode.
+    void appendLine(const QString &text, TerminalLine::Style style);
+
+    // Saves the conversation (nothing while it has no line).
+    void save();
+    // Saves, then starts an empty conversation with a new identity.
+    void newConversation();
+    // Saves, then shows a saved conversation: today's goes on under its own
+    // identity, an older one continues as today's chat.
+    void continueConversation(const SavedConversation &saved);
+    // The transcript of a newly opened project: today's saved chat resumed,
+    // or a fresh conversation; either way a line says where the user is.
+    void openProject(const QUrl &root);
+    // True when the conversation has lines and was started on another day.
+    bool startedOnAnotherDay() const;
+
+    Owner owner() const;
+    bool isShowing(const Owner &owner) const;
+
+signals:
+    void linesChanged();
+
+private:
+    void replace(const QList<TerminalLine> &lines);
+    void startNewIdentity();
+    void takeIdentity(const SavedConversation &saved);
+
+    ConversationServices &m_services;
+    QList<TerminalLine> m_lines;
+    QUuid m_conversationID;
+    QDateTime m_conversationCreatedAt;
+};

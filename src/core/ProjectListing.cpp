@@ -1,0 +1,175 @@
+#include "core/ProjectListing.h"
+
+#include "core/ProjectRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the walk knows of one entry, read without following a symbolic link.
+struct Entry
+{
+    QString path;
+    QString name;
+    std::optional<struct stat> status; // none when it cannot be read
+};
+
+bool isDirectory(const Entry &entry)
+{
+    return entry.status && S_ISDIR(entry.status->st_mode);
+}
+
+std::optional<struct stat> statusOf(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+enum class Descend { Yes, No };
+
+// Depth first, every folder right after its own entry, names in sorted order
+// within a folder. Hidden entries are neither visited nor entered; folders
+// are entered only when the visitor asks for it.
+void walk(const QString &folder, const std::function<Descend(const Entry &)> &visit)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        Entry entry{folder + QLatin1Char('/') + name, name, {}};
+        entry.status = statusOf(entry.path);
+        if (visit(entry) == Descend::Yes && isDirectory(entry))
+            walk(entry.path, visit);
+    }
+}
+
+// The root as read at this moment; empty when it is no local folder.
+QString rootFolder()
+{
+    const QUrl root = currentProjectRoot();
+    if (!root.isLocalFile())
+        return {};
+    return QDir::cleanPath(root.toLocalFile());
+}
+
+// `path` with every symbolic link resolved. A path that does not exist keeps
+// its missing tail after the resolved form of the part that does.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QString missingTail;
+    for (;;) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return missingTail.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + missingTail);
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QDir::cleanPath(path);
+        const QString name = existing.mid(slash + 1);
+        missingTail = missingTail.isEmpty() ? name : name + QLatin1Char('/') + missingTail;
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+}
+
+QString lastPathComponent(const QUrl &url)
+{
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString cleaned = QDir::cleanPath(path);
+    if (cleaned == u"/")
+        return cleaned;
+    return cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+const QSet<QString> &excludedProjectFolders()
+{
+    static const QSet<QString> folders{QStringLiteral("vendor"),      QStringLiteral("usage_logs"),
+                                       QStringLiteral("__pycache__"), QStringLiteral("node_modules"),
+                                       QStringLiteral(".git"),        QStringLiteral(".vantle")};
+    return folders;
+}
+
+QString projectRelativePath(const QUrl &url)
+{
+    const QString root = resolvedPath(currentProjectRootPath());
+    if (url.isLocalFile()) {
+        const QString path = resolvedPath(url.toLocalFile());
+        const QString prefix = root + QLatin1Char('/');
+        if (path.startsWith(prefix))
+            return path.mid(prefix.size());
+    }
+    return lastPathComponent(url);
+}
+
+QList<QUrl> listProjectFiles(qint64 maxFileSize)
+{
+    const QString root = rootFolder();
+    QList<QUrl> files;
+    if (root.isEmpty())
+        return files;
+    const QSet<QString> &excluded = excludedProjectFolders();
+    walk(root, [&](const Entry &entry) {
+        if (isDirectory(entry))
+            return excluded.contains(entry.name) ? Descend::No : Descend::Yes; // pruned, never walked
+        const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
+        if (size <= maxFileSize)
+            files.append(QUrl::fromLocalFile(entry.path));
+        return Descend::No;
+    });
+    return files;
+}
+
+bool urlIsDirectory(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const auto status = statusOf(url.toLocalFile());
+    return status && S_ISDIR(status->st_mode);
+}
+
+QList<QUrl> listCurrentProjectFiles()
+{
+    const QString root = rootFolder();
+    if (root.isEmpty())
+        return {};
+    // Sorted on the names' code points: upper case before lower case, and
+    // characters beyond the 16-bit range after every other.
+    std::vector<std::pair<QList<uint>, QUrl>> found;
+    walk(root, [&](const Entry &entry) {
+        if (entry.status && S_ISREG(entry.status->st_mode))
+            found.emplace_back(entry.name.toUcs4(), QUrl::fromLocalFile(entry.path));
+        return Descend::Yes;
+    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QUrl> files;
+    files.reserve(qsizetype(found.size()));
+    for (auto &item : found)
+        files.append(std::move(item.second));
+    return files;
+}
+
+QList<QUrl> listCurrentProjectHTMLFiles()
+{
+    QList<QUrl> pages;
+    for (const QUrl &file : listCurrentProjectFiles()) {
+        const QString extension = QFileInfo(file.toLocalFile()).suffix().toLower();
+        if (extension == u"html" || extension == u"htm")
+            pages.append(file);
+    }
+    return pages;
+}

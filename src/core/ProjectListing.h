@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+// Questions about the files of the current project, answerable from any
+// thread. Each call copies the project root (core/ProjectRoot.h) once, under
+// its lock, and walks the file system without holding anything. None of them
+// fails: an unreadable root or entry only shrinks the answer.
+//
+// The walks skip hidden entries (names beginning with "."), and never follow a
+// symbolic link into a folder: a link is an entry of its own, not a directory.
+
+// Folder names listProjectFiles never enters, at any depth: dependency,
+// cache, history and side-channel folders. Built once.
+const QSet<QString> &excludedProjectFolders();
+
+// The path of `url` below the project root, both sides with symbolic links
+// resolved; the last path component of `url` when it does not lie below the
+// root (the root itself included).
+QString projectRelativePath(const QUrl &url);
+
+// The project's files of at most `maxFileSize` bytes, folders left out and
+// the excluded folders never walked; in walk order.
+QList<QUrl> listProjectFiles(qint64 maxFileSize);
+
+// True only when `url` names a directory (a link to one is not).
+bool urlIsDirectory(const QUrl &url);
+
+// Every regular file of the project (nothing excluded but hidden entries),
+// sorted by file name in code-point order; equal names keep walk order.
+QList<QUrl> listCurrentProjectFiles();
+
+// The files of listCurrentProjectFiles whose extension is "html" or "htm",
+// in any case.
+QList<QUrl> listCurrentProjectHTMLFiles();

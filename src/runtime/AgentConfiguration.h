@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class PythonBridge;
+
+// The settings snapshot handed to the runtime: taken fresh on the main thread
+// for every request, never stored.
+struct AgentSettingsSnapshot
+{
+    QString provider;
+    QString model;
+    QString key;
+    QString thinking;
+    QString permission;
+    QString azureEndpoint;
+    QString azureVersion;
+    QString mcpJSON;
+    QString mcpSig;
+    QString gitName;
+    QString gitEmail;
+    QString ollamaBase;
+    QString mlxBase;
+    QString airllmBase;
+    bool tokenSaver = false;
+    QString openaiKey;
+    QString xaiKey;
+    QString ibmProjectID;
+    QString uxoKey;
+    QString agentName;
+    QString replyStyle;
+};
+
+// Everything else the configuration carries, gathered per request.
+struct AgentConfigInputs
+{
+    QString projectRoot;
+    QString remoteURL;
+    QString remoteToken;
+    QString relayHostId;
+    bool remoteFlag = false;
+    QString databaseJSON;
+    QString databaseSignature;
+    QString sshHostsJSON = QStringLiteral("[]");
+    QString sshSignature;
+    QString harnessText;
+    QString priceTable;
+    QString simulatorDevice;
+};
+
+// Where the inputs that other parts of the program own come from. Each one is
+// unset until its owner is built; unset, it contributes nothing (no MCP
+// servers, no database profiles, no SSH hosts, no harness, no price table, no
+// laptop connection).
+struct AgentConfigSources
+{
+    struct Mcp
+    {
+        QString json;
+        QString signature;
+    };
+    struct Remote
+    {
+        QString url;
+        QString token;
+        QString relayHostId;
+        bool on = false;
+    };
+    struct Database
+    {
+        QString json;
+        QString signature;
+    };
+    struct SshHost
+    {
+        QString alias;
+        QString username;
+        QString host;
+        int port = 22;
+        bool enabled = true;
+    };
+    // All of these are called on the window's thread.
+    std::function<Mcp()> mcp;
+    // The SSH hosts as stored, in order.
+    std::function<QList<SshHost>()> sshHosts;
+    std::function<Remote()> remote;
+    std::function<Database()> databaseProfiles;
+    std::function<QString()> harnessBase64;
+    std::function<QString()> priceTableBase64;
+
+};
+
+// Hands the user's model settings, keys and connections to the agent runtime
+// (agent_ios.configure), only when they differ from what this dispatcher
+// sent last or the runtime was relaunched since.
+class AgentConfiguration
+{
+public:
+    static constexpr auto TrustedPromptMarker = "@@TRUSTED_APP_PROMPT@@";
+
+    // The settings and inputs as they are now; window's thread only.
+    static AgentSettingsSnapshot snapshot(const AgentConfigSources &sources);
+    static AgentConfigInputs gatherInputs(const AgentConfigSources &sources);
+
+    // The user-facing message when the selected provider lacks what it needs.
+    static std::optional<QString> prerequisiteMessage(const AgentSettingsSnapshot &cfg);
+
+    // What decides whether the runtime must be configured again. Keys, tokens
+    // and the harness enter only as short SHA-256 digests.
+    static QString signature(const AgentSettingsSnapshot &cfg, const AgentConfigInputs &inputs);
+
+    // The configuration snippet, or the reason a value cannot be sent.
+    struct Snippet
+    {
+        QString code;
+        QString error;
+    };
+    static Snippet configurationSnippet(const AgentSettingsSnapshot &cfg, const AgentConfigInputs &inputs);
+
+    // Nothing when the runtime holds the current configuration now (or
+    // already did); otherwise the message to show instead of running.
+    std::optional<QString> ensureConfigured(PythonBridge &bridge, const AgentSettingsSnapshot &cfg,
+                                            const AgentConfigInputs &inputs);
+
+    // The remote command calls this when the laptop connection changes.
+    void clearSignature()
+    {
+        m_configuredSignature.reset();
+        m_configuredGeneration.reset();
+    }
+    std::optional<QString> configuredSignature() const { return m_configuredSignature; }
+    // The runtime child (the bridge's generation) that holds the configuration.
+    std::optional<qint64> configuredGeneration() const { return m_configuredGeneration; }
+
+    // "user@host:port", the user only when set and the port only when not 22.
+    static QString sshEndpoint(const AgentConfigSources::SshHost &host);
+
+    // The first 16 hex digits of the SHA-256 of `secret`; empty for empty.
+    static QString shortDigest(const QString &secret);
+    static QStringList thinkingLevels();
+    static QStringList permissionWords();
+    static QStringList replyStyles();
+
+private:
+    std::optional<QString> m_configuredSignature;
+    std::optional<qint64> m_configuredGeneration;
+};

@@ -1,0 +1,143 @@
+#include "runtime/CardPage.h"
+
+#include "core/Theme.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+static void initCardResources()
+{
+    // Resources compiled into a static library must be registered by hand.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(cards);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+constexpr auto AgentNameKey = "settings.agent.name";
+
+QString resourceText(const QString &path)
+{
+    initCardResources();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString headStart(const QString &themeBlock)
+{
+    return QStringLiteral("<!doctype html><html><head>"
+                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+                          "<style>\n  ")
+        + themeBlock + u'\n';
+}
+
+} // namespace
+
+QString cardPageStyleSheet()
+{
+    static const QString sheet = resourceText(QStringLiteral(":/cards/card-page.css"));
+    return sheet;
+}
+
+QString commandCardStyleSheet()
+{
+    static const QString sheet = resourceText(QStringLiteral(":/cards/command-card.css"));
+    return sheet;
+}
+
+QString cardHeightScript()
+{
+    static const QString script = resourceText(QStringLiteral(":/cards/resize.js"));
+    return script;
+}
+
+QString escapeHTML(const QString &text)
+{
+    QString out = text;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    return out;
+}
+
+QString cardPage(const QString &body)
+{
+    return cardPage(body, themeCSSRootBlock());
+}
+
+QString cardPage(const QString &body, const QString &themeBlock)
+{
+    return headStart(themeBlock) + cardPageStyleSheet() + QStringLiteral("</style></head><body>\n  ") + body
+        + QStringLiteral("\n<script>\n") + cardHeightScript() + QStringLiteral("</script>\n</body></html>");
+}
+
+bool commandCardShowsError(const QString &command, const QString &output)
+{
+    const QString spaced = command + u' ';
+    return output.startsWith(command + u':') || output.contains(QStringLiteral(": No such file"))
+        || (output.startsWith(spaced) && output.contains(QStringLiteral(": error:")))
+        || (output.startsWith(spaced) && output.contains(QStringLiteral(": no GitHub token")))
+        || output.startsWith(QStringLiteral("python3:"));
+}
+
+QString commandCard(const QString &command, const QString &output)
+{
+    return commandCard(command, output, themeCSSRootBlock());
+}
+
+QString commandCard(const QString &command, const QString &output, const QString &themeBlock)
+{
+    const QString bodyClass = commandCardShowsError(command, output) ? QStringLiteral("body err")
+                                                                        : QStringLiteral("body");
+    return headStart(themeBlock) + commandCardStyleSheet() + QStringLiteral("</style></head><body>\n")
+        + QStringLiteral("  <div class=\"card\">\n") + QStringLiteral("    <div class=\"hd\">$ ") + escapeHTML(command)
+        + QStringLiteral("</div>\n") + QStringLiteral("    <pre class=\"") + bodyClass + QStringLiteral("\">")
+        + escapeHTML(output) + QStringLiteral("</pre>\n") + QStringLiteral("  </div>\n</body></html>");
+}
+
+QString agentDisplayName()
+{
+    const QString name = UserDefaults::standard().value(QString::fromLatin1(AgentNameKey)).toString().trimmed();
+    return name.isEmpty() ? QStringLiteral("agent") : name;
+}
+
+QString notAvailablePage(const QString &command)
+{
+    return commandCard(command, command + u": not available yet in this build"_qs);
+}
+
+QString plainTextFromHTML(const QString &html)
+{
+    QString text = html;
+    for (const char *tag : {"head", "script", "style"}) {
+        const QString name = QString::fromLatin1(tag);
+        // Any letter case, and an element left open runs to the end: none of
+        // a script's or style sheet's text may pass for the card's own words.
+        const QRegularExpression element(u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name
+                                             + QStringLiteral("\\s*>|$)"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+        text.remove(element);
+    }
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>|</tr>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::UseUnicodePropertiesOption);
+    text.replace(breaks, QStringLiteral("\n"));
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    text.remove(tags);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    static const QRegularExpression manyBreaks(QStringLiteral("\\n{3,}"));
+    text.replace(manyBreaks, QStringLiteral("\n\n"));
+    return text.trimmed();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "runtime/SuggestedAction.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One piece of what a console line answered, already typed: the conversation
+// shows it as it is and never parses it again.
+struct ReplyPart
+{
+    enum class Kind { card, text, image, share };
+
+    Kind kind = Kind::text;
+    // The complete HTML page of a card, the text of a text part, or the path
+    // of an image (relative to the project) or of a file to share.
+    QString content;
+
+    static ReplyPart card(const QString &page) { return {Kind::card, page}; }
+    static ReplyPart text(const QString &text) { return {Kind::text, text}; }
+    static ReplyPart image(const QString &path) { return {Kind::image, path}; }
+    static ReplyPart share(const QString &path) { return {Kind::share, path}; }
+
+    bool operator==(const ReplyPart &) const = default;
+};
+
+// The console's whole answer to one line.
+struct ConsoleReply
+{
+    QList<ReplyPart> parts;
+    // The line cleared the screen (the conversation starts afresh).
+    bool clearScreen = false;
+    // The line ran the agent (speech, notifications and the chips follow it).
+    bool agentRan = false;
+    // The suggested actions of an agent run, for the chips.
+    QList<SuggestedAction> actions;
+    // The line failed; the text is what the user is told (also among the parts).
+    std::optional<QString> error;
+
+    static ConsoleReply none() { return {}; }
+    static ConsoleReply card(const QString &page);
+    static ConsoleReply text(const QString &text);
+    static ConsoleReply cleared();
+
+    bool isEmpty() const { return parts.isEmpty() && !clearScreen; }
+    // What the line printed as plain text, for the next stage of a pipeline
+    // and for the words a notification looks at: card pages without their
+    // markup, text parts as they are, one per line.
+    QString plainText() const;
+
+    bool operator==(const ConsoleReply &) const = default;
+};

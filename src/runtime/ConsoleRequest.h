@@ -1,0 +1,38 @@
+#pragma once
+
+#include "runtime/AgentConfiguration.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// What the console needs from the rest of the program to run one line, taken
+// on the window's thread when the line is sent: the console thread reads
+// these values and never reaches back for them.
+struct ConsoleSnapshot
+{
+    AgentSettingsSnapshot settings;
+    AgentConfigInputs inputs;
+    // Why a command did not run on the laptop, when the laptop connection knows.
+    std::optional<QString> remoteModeHint;
+};
+
+// One console line and the snapshot it runs with.
+struct ConsoleRequest
+{
+    QString line;
+    ConsoleSnapshot snapshot;
+};
+
+// An agent request is about to reach the runtime: the side channel of the
+// project has been cleared for it. Request files older than `freshSince`
+// belong to an earlier run; `tokenBaseline` is the runtime's cumulative token
+// count before this run.
+struct AgentRunStart
+{
+    QString projectRoot;
+    QDateTime freshSince;
+    qint64 tokenBaseline = 0;
+};
+Q_DECLARE_METATYPE(AgentRunStart)
