@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "console/CardPage.h"
-#include "console/ReplyCard.h"
+#include "runtime/CardPage.h"
+#include "runtime/ReplyCard.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
