@@ -7,6 +7,14 @@
 #include "platform/UserDefaults.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+
+namespace {
+// Faces scripts/install-deps.sh installs, for when the machine's own choice
+// is not what it claims to be.
+const char *const PackagedMonoFamily = "DejaVu Sans Mono";
+const char *const PackagedSansFamily = "DejaVu Sans";
+} // namespace
 
 QString themeCSSRootBlock(AppTheme theme, AppFont font, AppTextSize textSize)
 {
@@ -56,25 +64,49 @@ QString cssFontStack(AppFont font)
     return cssFontStack(AppFont::systemMono);
 }
 
+QFont fixedPitchFont(const QFont &preferred)
+{
+    if (QFontInfo(preferred).fixedPitch())
+        return preferred;
+    QFont packaged = preferred;
+    packaged.setFamilies({QString::fromLatin1(PackagedMonoFamily)});
+    packaged.setStyleHint(QFont::Monospace);
+    return packaged;
+}
+
+QFont proportionalFont(const QFont &preferred)
+{
+    if (!QFontInfo(preferred).fixedPitch())
+        return preferred;
+    QFont packaged = preferred;
+    packaged.setFamilies({QString::fromLatin1(PackagedSansFamily)});
+    packaged.setStyleHint(QFont::SansSerif);
+    return packaged;
+}
+
 QFont appFont(AppFont font, double size)
 {
     QFont result;
     switch (font) {
-    case AppFont::systemMono:
-        result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        result.setStyleHint(QFont::Monospace);
+    case AppFont::systemMono: {
+        QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        system.setStyleHint(QFont::Monospace);
+        result = fixedPitchFont(system);
         break;
+    }
     case AppFont::menlo:
         // The real face wins where it is installed.
-        result.setFamilies({QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")});
+        result.setFamilies({QStringLiteral("Menlo"), QString::fromLatin1(PackagedMonoFamily)});
         result.setStyleHint(QFont::Monospace);
+        result = fixedPitchFont(result);
         break;
     case AppFont::courier:
         result.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
         result.setStyleHint(QFont::TypeWriter);
+        result = fixedPitchFont(result);
         break;
     case AppFont::systemSans:
-        result = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        result = proportionalFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
         break;
     }
     result.setPointSizeF(size);

@@ -28,8 +28,16 @@ QString cssFontStack(AppFont font);
 // The widget font of `font` at `size` points. Families that do not exist on
 // this platform map to installed equivalents: the system monospace face for
 // systemMono, DejaVu Sans Mono for Menlo (Menlo derives from it), Liberation
-// Mono for Courier New (metric-compatible).
+// Mono for Courier New (metric-compatible). The three monospaced choices are
+// always fixed-pitch faces and systemSans never is one.
 QFont appFont(AppFont font, double size);
+
+// `preferred` if it resolves to a fixed-pitch face, else the packaged DejaVu
+// Sans Mono: fontconfig may call a face "monospace" whose glyphs are not all
+// one width, and columns of text do not line up in it.
+QFont fixedPitchFont(const QFont &preferred);
+// `preferred` unless it resolves to a fixed-pitch face, else DejaVu Sans.
+QFont proportionalFont(const QFont &preferred);
 
 // For the code editor's colours: one leading "#" dropped, the leading hex
 // number's low 24 bits as RGB, opacity 1; text without hex digits gives black.

@@ -1,10 +1,10 @@
 #include "render/ShimmerBox.h"
 
 #include "core/Color.h"
+#include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -85,8 +85,7 @@ void ShimmerBox::paintEvent(QPaintEvent *)
     painter.restore();
 
     // Symbol and caption, centred with 10 points between them.
-    QFont caption = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    caption.setPointSizeF(10);
+    const QFont caption = appFont(AppFont::systemMono, 10);
     const QFontMetrics metrics(caption);
     const int symbolSize = 34;
     const int total = symbolSize + 10 + metrics.height();

@@ -1,11 +1,13 @@
 #include "render/WebPage.h"
 
 #include "core/AppLog.h"
+#include "core/Theme.h"
 #include "render/FolderAccessGuard.h"
 #include "render/PageSchemeHandler.h"
 #include "render/VantleLink.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
@@ -15,6 +17,13 @@
 #include <QWebEngineSettings>
 
 namespace {
+QString resolvedFamily(AppFont font)
+{
+    static const QString mono = QFontInfo(appFont(AppFont::systemMono, 12)).family();
+    static const QString sans = QFontInfo(appFont(AppFont::systemSans, 12)).family();
+    return font == AppFont::systemSans ? sans : mono;
+}
+
 constexpr auto ShimScriptName = "vantle-message-handlers";
 constexpr auto BridgeObjectName = "vantleBridge";
 
@@ -71,6 +80,10 @@ WebPage::WebPage(QObject *parent)
     PageSchemeHandler::shared(); // the schemes' handler exists before any load
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The pages' generic "monospace" and "sans-serif" are the faces the widgets use,
+    // not whatever fontconfig calls by those names.
+    settings()->setFontFamily(QWebEngineSettings::FixedFont, resolvedFamily(AppFont::systemMono));
+    settings()->setFontFamily(QWebEngineSettings::SansSerifFont, resolvedFamily(AppFont::systemSans));
     setUrlRequestInterceptor(m_guard);
     m_channel->registerObject(QString::fromLatin1(BridgeObjectName), m_bridge);
     setWebChannel(m_channel);

@@ -153,10 +153,39 @@ TEST(ThemeFont, sizes_are_scale_times_base)
 
 TEST(ThemeFont, families_stand_in_for_the_missing_faces)
 {
-    EXPECT_TRUE(QFontInfo(appFont(AppFont::systemMono, 12)).fixedPitch());
+    for (AppFont font : {AppFont::systemMono, AppFont::menlo, AppFont::courier})
+        EXPECT_TRUE(QFontInfo(appFont(font, 12)).fixedPitch()) << rawValue(font).toStdString();
     EXPECT_EQ(QFontInfo(appFont(AppFont::menlo, 12)).family(), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(QFontInfo(appFont(AppFont::courier, 12)).family(), QStringLiteral("Liberation Mono"));
     EXPECT_FALSE(QFontInfo(appFont(AppFont::systemSans, 12)).fixedPitch());
+}
+
+// Whatever the machine's fontconfig calls "monospace" or "sans-serif", a face
+// of the wrong kind gives way to the packaged one, at the same size.
+TEST(ThemeFont, a_face_of_the_wrong_kind_gives_way_to_the_packaged_one)
+{
+    struct Case
+    {
+        const char *name;
+        QFont (*pick)(const QFont &);
+        QString requested;
+        QString resolved;
+    };
+    const Case cases[] = {
+        {"proportional face asked to be fixed", fixedPitchFont, QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")},
+        {"fixed face stays fixed", fixedPitchFont, QStringLiteral("Liberation Mono"), QStringLiteral("Liberation Mono")},
+        {"fixed face asked to be proportional", proportionalFont, QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans")},
+        {"proportional face stays", proportionalFont, QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Sans")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont requested(c.requested);
+        requested.setPointSizeF(11.5);
+        const QFont picked = c.pick(requested);
+        EXPECT_EQ(QFontInfo(picked).family(), c.resolved);
+        EXPECT_DOUBLE_EQ(picked.pointSizeF(), 11.5);
+        EXPECT_EQ(QFontInfo(picked).fixedPitch(), c.pick == fixedPitchFont);
+    }
 }
 
 TEST(ThemeColours, ns_color_from_hex)
