@@ -75,7 +75,16 @@ WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, s
     , m_script(std::move(script))
     , m_timing(timing)
 {
+    // Stopped by finish: once the completion has run, nothing is left to fire.
+    m_timeout = new QTimer(this);
+    m_timeout->setObjectName(QStringLiteral("renderTimeout"));
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        finish(SnapshotResult::failure({QString::fromLatin1(ErrorDomain), TimedOut, QStringLiteral("render timed out")}));
+    });
+
     m_view = new QWebEngineView;
+    m_view->setObjectName(QStringLiteral("webSnapshotterView"));
     m_page = new WebPage(m_view);
     m_page->addDocumentStartScript(QStringLiteral("vantle-error-collector"), QString::fromLatin1(ErrorCollector));
     m_page->setReadAccessFolder(readAccessFolder.toLocalFile());
@@ -98,9 +107,7 @@ WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, s
 
     installVendorScripts(readAccessFolder.toLocalFile());
     m_page->load(file);
-    QTimer::singleShot(m_timing.timeoutMs, this, [this] {
-        finish(SnapshotResult::failure({QString::fromLatin1(ErrorDomain), TimedOut, QStringLiteral("render timed out")}));
-    });
+    m_timeout->start(m_timing.timeoutMs);
 }
 
 WebSnapshotter::~WebSnapshotter()
@@ -203,6 +210,7 @@ void WebSnapshotter::finish(const SnapshotResult &result)
     if (m_done)
         return;
     m_done = true;
+    m_timeout->stop();
     teardown();
     if (m_completion) {
         // The completion may delete this object: nothing runs after it.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QWebEngineView;
 class WebPage;
 
@@ -39,7 +40,9 @@ struct SnapshotResult
 // runs the caller's script and returns its result object, or takes a PNG of
 // the viewport; both report the script errors and console.error messages the
 // page produced. The completion runs exactly once, unless the snapshotter is
-// deleted first; the work starts in the constructor.
+// deleted first; the work starts in the constructor. After the completion the
+// time-out ("renderTimeout") is stopped and the window ("webSnapshotterView")
+// goes at the next turn of the event loop.
 class WebSnapshotter : public QObject
 {
     Q_OBJECT
@@ -96,5 +99,6 @@ private:
     bool m_done = false;
     QWebEngineView *m_view = nullptr;
     WebPage *m_page = nullptr;
+    QTimer *m_timeout = nullptr;
     QStringList m_pageErrors;
 };

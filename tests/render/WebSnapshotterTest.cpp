@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using vantle::test::TempProject;
@@ -39,6 +40,23 @@ std::unique_ptr<WebSnapshotter> snap(const TempProject &project, const QString &
 QJsonObject json(const QByteArray &bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
+}
+
+// Returns once the work already posted to the event loop (such as the
+// snapshotter's own zero-time steps) has run.
+void runPostedWork()
+{
+    QObject context;
+    bool ran = false;
+    QTimer::singleShot(0, &context, [&] { ran = true; });
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+}
+
+// Whether the time-out could still fire a second completion.
+bool timeoutPending(const WebSnapshotter &snapshotter)
+{
+    const auto *timeout = snapshotter.findChild<QTimer *>(QStringLiteral("renderTimeout"));
+    return !timeout || timeout->isActive();
 }
 
 const QByteArray ErrorPage = "<html><head><style>body{margin:0;background:#ffffff}#box{width:100px;height:50px;background:#ff0000}</style>"
@@ -141,8 +159,9 @@ TEST(WebSnapshotter, a_missing_page_fails_once_with_the_navigation_error)
     EXPECT_TRUE(outcome.result.error.description.contains(QStringLiteral("FILE_NOT_FOUND")))
         << outcome.result.error.domain.toStdString() << " " << outcome.result.error.code << " "
         << outcome.result.error.description.toStdString();
-    waitUntil([] { return false; }, 6500); // past the time-out
+    runPostedWork();
     EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(timeoutPending(*snapshotter));
 }
 
 TEST(WebSnapshotter, a_page_that_never_finishes_times_out_once)
@@ -162,7 +181,10 @@ TEST(WebSnapshotter, a_page_that_never_finishes_times_out_once)
     EXPECT_EQ(outcome.result.error.domain, QStringLiteral("WebSnapshotter"));
     EXPECT_EQ(outcome.result.error.code, 1);
     EXPECT_EQ(outcome.result.error.description, QStringLiteral("render timed out"));
-    waitUntil([] { return false; }, 1000);
+    // The script's load now ends, but the snapshotter no longer listens.
+    qDeleteAll(held);
+    held.clear();
+    runPostedWork();
     EXPECT_EQ(outcome.calls, 1);
 }
 
@@ -175,8 +197,9 @@ TEST(WebSnapshotter, a_page_that_reloads_itself_still_gives_one_result)
     Outcome outcome;
     auto snapshotter = snap(project, QStringLiteral("reload.html"), QStringLiteral("location.hash"), outcome, {4000, 600});
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
-    waitUntil([] { return false; }, 4500);
+    runPostedWork();
     EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(timeoutPending(*snapshotter));
 }
 
 TEST(WebSnapshotter, a_dropped_snapshotter_never_calls_back)
@@ -186,7 +209,7 @@ TEST(WebSnapshotter, a_dropped_snapshotter_never_calls_back)
     Outcome outcome;
     auto snapshotter = snap(project, QStringLiteral("index.html"), std::nullopt, outcome, {1500, 600});
     snapshotter.reset();
-    waitUntil([] { return false; }, 2000);
+    runPostedWork();
     EXPECT_EQ(outcome.calls, 0);
 }
 
