@@ -5,19 +5,27 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <memory>
+
 namespace vantle::test {
 
-// Runs a script in the page and waits for its result.
+// Runs a script in the page and waits for its result; an invalid QVariant
+// after `timeoutMs`. A result that comes later lands in the shared state, not
+// in this call's finished frame.
 inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    struct Outcome
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    page->runJavaScript(script, [outcome](const QVariant &value) {
+        outcome->result = value;
+        outcome->done = true;
     });
-    waitUntil([&] { return done; }, timeoutMs);
-    return result;
+    waitUntil([&] { return outcome->done; }, timeoutMs);
+    return outcome->result;
 }
 
 inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
