@@ -23,13 +23,36 @@ std::unique_ptr<HTMLCard> shown(const QString &page)
     return card;
 }
 
+// An image with more than one colour in it: the page has drawn something.
+bool painted(const QImage &image)
+{
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 void keepShot(HTMLCard &card, const QString &name)
 {
     const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
     if (folder.isEmpty())
         return;
+    QImage shot;
+    waitUntil([&] {
+        shot = card.grab().toImage();
+        return painted(shot);
+    });
     QDir().mkpath(folder);
-    card.grab().toImage().save(folder + u'/' + name + QStringLiteral(".png"));
+    shot.save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// The height the page measures itself, which its height script reports.
+double pageHeight(HTMLCard &card)
+{
+    return evaluate(card.webView()->page(), QStringLiteral("document.body.scrollHeight")).toDouble();
 }
 
 // The console's own reply page: its height script reaches the card, also
@@ -46,9 +69,10 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
     auto card = shown(ReplyCard::renderAgentOutput(reply));
 
     EXPECT_TRUE(HTMLCard::isChromeless(card->html()));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > 250; }, 15000)) << card->cardHeight();
-    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(waitForLoad(card->webView()->page()));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == pageHeight(*card); }, 15000)) << card->cardHeight();
     const double open = card->cardHeight();
+    EXPECT_GT(open, 250);
     keepShot(*card, QStringLiteral("reply-card"));
 
     evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
@@ -59,14 +83,12 @@ TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
 {
     auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")));
     ASSERT_TRUE(waitForLoad(command->webView()->page()));
-    waitUntil([] { return false; }, 500);
     keepShot(*command, QStringLiteral("command-card"));
     EXPECT_EQ(evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
               QStringLiteral("body err"));
 
     auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")));
     ASSERT_TRUE(waitUntil([&] { return tips->cardHeight() > 60; }, 15000)) << tips->cardHeight();
-    waitUntil([] { return false; }, 300);
     keepShot(*tips, QStringLiteral("reply-tips"));
 }
 

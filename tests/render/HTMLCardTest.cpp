@@ -49,16 +49,23 @@ TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_deta
                                                  "<details><summary style=\"height:20px\">more</summary>"
                                                  "<div style=\"height:300px\">hidden</div></details>")));
     EXPECT_EQ(card->cardHeight(), HTMLCard::StartHeight);
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 200; }, 15000)) << card->cardHeight();
-    EXPECT_EQ(card->height(), 200);
+    QWebEnginePage *page = card->webView()->page();
+    // What the page measures itself: the summary's line may stand out of its
+    // 20 px by a pixel or two, depending on the monospaced face.
+    const auto measured = [&] { return evaluate(page, QStringLiteral("document.body.scrollHeight")).toDouble(); };
+    ASSERT_TRUE(waitForLoad(page));
+    const double closed = measured();
+    EXPECT_GE(closed, 200);
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 15000)) << card->cardHeight() << " for " << closed;
+    EXPECT_EQ(card->height(), closed);
     EXPECT_FALSE(card->clamped());
     EXPECT_TRUE(card->webView()->passesScroll());
 
-    evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = true"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 500; }, 5000)) << card->cardHeight();
+    evaluate(page, QStringLiteral("document.querySelector('details').open = true"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 5000)) << card->cardHeight();
 
-    evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == 200; }, 5000)) << card->cardHeight();
+    evaluate(page, QStringLiteral("document.querySelector('details').open = false"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 5000)) << card->cardHeight();
 }
 
 TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
@@ -106,31 +113,39 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
                                                  "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a>"
                                                  "<a id=\"other\" href=\"vantle://open?x=1\">other</a>"
                                                  "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a>"
-                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a>")
+                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a>"
+                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a>")
                                       .arg(act)),
                          620, false, recordInto(calls));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
 
-    for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown"})
+    // Links are handled in the order they are clicked: once the last one has
+    // arrived, so has whatever the others were going to send.
+    for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown", "last"})
         evaluate(page, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
-    ASSERT_TRUE(waitUntil([&] { return calls.commands.size() + calls.fills.size() + calls.actions.size() >= 3; }));
-    waitUntil([] { return false; }, 300); // nothing else arrives
+    ASSERT_TRUE(waitUntil([&] { return calls.fills.contains(QStringLiteral("last")); }));
 
     EXPECT_EQ(calls.commands, QStringList{QStringLiteral("help git")});
     EXPECT_EQ(calls.actions, QStringList{QStringLiteral(R"({"id":"x","payload":"cnVu"})")});
-    EXPECT_EQ(calls.fills, QStringList{QStringLiteral("agent build")});
+    EXPECT_EQ(calls.fills, (QStringList{QStringLiteral("agent build"), QStringLiteral("last")}));
     // Still the card's own page: no link navigated.
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(), QStringLiteral("links"));
 }
 
-TEST_F(HTMLCardTest, a_card_without_handlers_swallows_command_links)
+TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 {
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>")));
+    // Only the fill handler is there, to learn when the later link has arrived.
+    QStringList fills;
+    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>"
+                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a>")),
+                         620, false, {{}, [&](const QString &s) { fills << s; }, {}});
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     evaluate(page, QStringLiteral("document.getElementById('help').click()"));
-    waitUntil([] { return false; }, 300);
+    evaluate(page, QStringLiteral("document.getElementById('last').click()"));
+    ASSERT_TRUE(waitUntil([&] { return !fills.isEmpty(); }));
+    EXPECT_EQ(fills, QStringList{QStringLiteral("last")});
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));
 }
 
@@ -204,16 +219,21 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
         ThemeStore::shared().setTheme(theme);
         auto card = showCard(page);
         ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 15000));
-        waitUntil([] { return false; }, 400);
-        const QImage shot = card->grab().toImage();
-        EXPECT_EQ(shot.size(), card->size());
         // The page's themed background is painted: the pixel under the text block matches the palette.
         const QColor expected(Palette::forTheme(theme).background);
-        const QColor sample = shot.pixelColor(shot.width() - 20, shot.height() - 8);
-        EXPECT_LE(std::abs(sample.red() - expected.red()) + std::abs(sample.green() - expected.green())
-                      + std::abs(sample.blue() - expected.blue()),
-                  12)
-            << rawValue(theme).toStdString() << " " << sample.name().toStdString();
+        QImage shot;
+        QColor sample;
+        const auto distance = [&] {
+            return std::abs(sample.red() - expected.red()) + std::abs(sample.green() - expected.green())
+                   + std::abs(sample.blue() - expected.blue());
+        };
+        waitUntil([&] {
+            shot = card->grab().toImage();
+            sample = shot.pixelColor(shot.width() - 20, shot.height() - 8);
+            return distance() <= 12;
+        }, 10000);
+        EXPECT_EQ(shot.size(), card->size());
+        EXPECT_LE(distance(), 12) << rawValue(theme).toStdString() << " " << sample.name().toStdString();
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             shot.save(folder + QStringLiteral("/card-") + rawValue(theme) + QStringLiteral(".png"));

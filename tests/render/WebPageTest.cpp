@@ -110,14 +110,20 @@ TEST(WebPage, pages_from_text_read_no_files_and_unknown_schemes_go_nowhere)
     TempProject project;
     project.write(QStringLiteral("secret.txt"), "secret");
     ProbedPage probed;
+    QList<QUrl> commandLinks;
+    probed.page->setCommandLinkHandler([&](const QUrl &url) { commandLinks << url; });
     probed.page->loadHtml(QStringLiteral("<html><body><h1 id=\"t\">stay</h1><a id=\"a\" href=\"strange-scheme://x\">x</a>"
+                                         "<a id=\"last\" href=\"vantle://help\">last</a>"
                                          "<img src=\"%1\" onload=\"window.webkit.messageHandlers.probe.postMessage('read')\" "
                                          "onerror=\"window.webkit.messageHandlers.probe.postMessage('refused')\"></body></html>")
                               .arg(QUrl::fromLocalFile(project.filePath(QStringLiteral("secret.txt"))).toString()));
     ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 15000));
     EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("refused"));
     evaluate(probed.page, QStringLiteral("document.getElementById('a').click()"));
-    waitUntil([] { return false; }, 400);
+    // Links are decided in the order they are clicked: once the later one has
+    // been handed over, the unknown one has been decided too.
+    evaluate(probed.page, QStringLiteral("document.getElementById('last').click()"));
+    ASSERT_TRUE(waitUntil([&] { return !commandLinks.isEmpty(); }));
     EXPECT_EQ(evaluate(probed.page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("stay"));
 }
 
