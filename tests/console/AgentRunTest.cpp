@@ -113,8 +113,7 @@ TEST_F(AgentRunTest, a_runtime_that_dies_after_its_configuration_is_configured_a
     seams.startExecutionBridges = [&](const QString &) {
         if (!std::exchange(killed, true)) {
             ::kill(pid_t(bridge->processId()), SIGKILL);
-            for (int i = 0; i < 500 && bridge->isChildRunning(); ++i)
-                QThread::msleep(10);
+            EXPECT_TRUE(pollUntil([&] { return !bridge->isChildRunning(); }));
         }
         return std::function<void()>();
     };

@@ -84,11 +84,10 @@ TEST(ShellFallback, stop_ends_a_command_that_never_ends_and_keeps_its_output)
     QElapsedTimer stoppedAt;
     std::thread worker([&] {
         // A child of the shell that keeps running after it: the whole group ends.
-        output = shell.run(u"echo first; sleep 60 & echo second; tail -f /dev/null"_qs, project.path(), env);
+        output = shell.run(u"echo first; sleep 60 & echo second; touch printed; tail -f /dev/null"_qs, project.path(), env);
         done = true;
     });
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return shell.isRunning(); }));
-    QThread::msleep(300); // let it print
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return project.exists(u"printed"_qs); }));
     stoppedAt.start();
     shell.stop();
     ASSERT_TRUE(vantle::test::waitUntil([&] { return done.load(); }, 3000));
@@ -106,11 +105,10 @@ TEST(ShellFallback, stop_kills_a_command_that_ignores_the_polite_signal)
     std::atomic<bool> done = false;
     QString output;
     std::thread worker([&] {
-        output = shell.run(u"trap '' TERM; sleep 60"_qs, project.path(), env);
+        output = shell.run(u"trap '' TERM; touch trapped; sleep 60"_qs, project.path(), env);
         done = true;
     });
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return shell.isRunning(); }));
-    QThread::msleep(200);
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return project.exists(u"trapped"_qs); }));
     QElapsedTimer timer;
     timer.start();
     shell.stop();

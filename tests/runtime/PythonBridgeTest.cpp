@@ -330,13 +330,19 @@ TEST_F(BridgeTest, run_python_async_leaves_the_calling_thread_free)
     QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++ticks; });
     timer.start();
 
+    // The child answers only once the test has seen ten ticks go by.
     std::optional<QString> reply;
-    auto task = runPythonAsync(*bridge, QStringLiteral("import time\ntime.sleep(0.3)\nprint('slow')"));
+    auto task = runPythonAsync(*bridge, QStringLiteral("import os, time\n"
+                                                       "while not os.path.exists('go'):\n"
+                                                       "    time.sleep(0.01)\n"
+                                                       "print('slow')"));
     task.then([&](const QString &text) { reply = text; });
     EXPECT_FALSE(reply.has_value()) << "returned before the child answered";
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 10; })) << "the event loop kept running while the child worked";
+    EXPECT_FALSE(reply.has_value());
+    project.write(QStringLiteral("go"), "");
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 10000));
     EXPECT_EQ(*reply, QStringLiteral("slow\n"));
-    EXPECT_GE(ticks, 10) << "the event loop kept running while the child worked";
 }
 
 TEST_F(BridgeTest, by_default_the_runtime_starts_in_the_current_project_root)
