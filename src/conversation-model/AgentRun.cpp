@@ -393,19 +393,17 @@ QCoro::Task<> AgentRun::passInBackground()
     m_scanInFlight = true;
     QPointer<AgentRun> self(this);
     const quint64 run = m_runGeneration;
-    const ProjectFiles files = ProjectFiles::current();
-    const QDateTime freshSince = m_runFreshSince;
-    const QDateTime now = m_services.now();
-    const std::optional<QString> lastStream = m_lastStream;
     // The files are read and parsed on a worker thread; the window's thread
-    // only takes the result on.
-    const SideChannelScan scan = co_await QtConcurrent::run(
-        [files, freshSince, now, lastStream] { return SideChannelScan::read(files, freshSince, now, lastStream); });
+    // only takes the result on. (The future is a named local: temporaries
+    // inside a co_await expression are not safe with this compiler.)
+    QFuture<SideChannelScan> reading = QtConcurrent::run(
+        &SideChannelScan::read, ProjectFiles::current(), m_runFreshSince, m_services.now(), m_lastStream);
+    co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return;
     m_scanInFlight = false;
-    if (run == m_runGeneration && m_isStreamingRun)
-        apply(scan);
+    if (run == m_runGeneration && m_isStreamingRun && reading.resultCount() > 0)
+        apply(reading.result());
 }
 
 void AgentRun::apply(const SideChannelScan &scan)

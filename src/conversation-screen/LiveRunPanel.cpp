@@ -1,5 +1,7 @@
 #include "conversation-screen/LiveRunPanel.h"
 
+#include "conversation-screen/LiveTextBox.h"
+
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/RoundedPanel.h"
 #include "conversation-screen/SystemColors.h"
@@ -294,9 +296,9 @@ void LiveRunPanel::refreshTexts()
     if (m_stage != Stage::transcript || !m_reasoning || !m_reply)
         return;
     m_reasoningSection->setVisible(!m_vm.liveThinking().isEmpty());
-    m_reasoning->setText(m_vm.liveThinking());
+    m_reasoning->setText(LiveTextBox::shownTail(m_vm.liveThinking()));
     m_reply->setVisible(!m_vm.liveText().isEmpty());
-    m_reply->setText(m_vm.liveText());
+    m_reply->setText(LiveTextBox::shownTail(m_vm.liveText()));
     // Follow the newest text.
     QTimer::singleShot(0, m_transcript, [scroll = m_transcript] {
         if (scroll)
