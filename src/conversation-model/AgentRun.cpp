@@ -3,6 +3,8 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
+#include "conversation-model/SecretMask.h"
+#include "console/ConsolePaths.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Graphemes.h"
@@ -233,11 +235,19 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
             if (!part.content.trimmed().isEmpty() && showing)
                 setShareURL(QUrl::fromLocalFile(part.content.trimmed()));
             break;
-        case ReplyPart::Kind::image:
-            if (!part.content.trimmed().isEmpty())
-                add(TerminalLine::make(part.content.trimmed(), TerminalLine::Style::plain, std::nullopt,
-                                       QUrl::fromLocalFile(owner.root + u'/' + part.content.trimmed())));
+        case ReplyPart::Kind::image: {
+            const QString path = part.content.trimmed();
+            if (path.isEmpty())
+                break;
+            // A picture is shown only from inside the project; any other path
+            // stays a line of text.
+            const QString file = owner.root + u'/' + path;
+            if (ProjectFiles::isContainedRelativePath(path) && isInsideProjectFolder(file, owner.root))
+                add(TerminalLine::make(path, TerminalLine::Style::plain, std::nullopt, QUrl::fromLocalFile(file)));
+            else
+                add(TerminalLine::make(path, TerminalLine::Style::plain));
             break;
+        }
         case ReplyPart::Kind::text:
             if (part.content.isEmpty())
                 break;
@@ -580,7 +590,9 @@ bool AgentRun::answerQuestion(const QString &text)
         return false;
     }
     m_handledAskID = request.id;
-    m_transcript.appendLine(QStringLiteral("❓ ") + request.question + QStringLiteral("\n→ ") + answer,
+    // The agent gets the answer as typed; the transcript keeps it masked.
+    m_transcript.appendLine(QStringLiteral("❓ ") + request.question + QStringLiteral("\n→ ")
+                                + SecretMask::maskConsoleLine(answer),
                             TerminalLine::Style::info);
     setPendingQuestion(std::nullopt);
     return true;
@@ -601,7 +613,8 @@ bool AgentRun::answerQuestionItems(const QStringList &answers)
     QStringList entries;
     const qsizetype count = std::min(request.items.size(), answers.size());
     for (qsizetype i = 0; i < count; ++i) {
-        const QString answer = answers[i].isEmpty() ? QStringLiteral("(skipped)") : answers[i];
+        const QString answer =
+            answers[i].isEmpty() ? QStringLiteral("(skipped)") : SecretMask::maskConsoleLine(answers[i]);
         entries.append(QStringLiteral("❓ ") + request.items[i].question + QStringLiteral("\n→ ") + answer);
     }
     m_transcript.appendLine(entries.join(u'\n'), TerminalLine::Style::info);

@@ -75,10 +75,12 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(SymbolIcons::pixmap(deleting ? QStringLiteral("trash.fill") : QStringLiteral("hand.raised.fill"),
                                         deleting ? SystemColors::red() : SystemColors::yellow(), 14, devicePixelRatioF()));
     header->addWidget(icon);
     m_title = new QLabel(deleting ? tr("Confirm delete") : tr("Approval needed"), this);
+    m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
@@ -108,6 +110,7 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
 
     if (deleting) {
         auto *warning = new QLabel(tr("This cannot be undone."), this);
+        warning->setTextFormat(Qt::PlainText);
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         warning->setFont(small);

@@ -35,6 +35,7 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
         row->addWidget(mascot);
     }
     auto *label = new QLabel(reply ? tr("streaming…") : tr("💭 Thinking…"), this);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(0.8));
     label->setStyleSheet(textColorCss(withOpacity(tint, 0.85)));
     row->addWidget(label);
