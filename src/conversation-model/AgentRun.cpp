@@ -180,6 +180,7 @@ void AgentRun::clearShareURL()
 
 void AgentRun::start(const Turn &turn)
 {
+    ++m_turnNumber;
     setRunning(true);
     runTurn(turn);
 }
@@ -331,8 +332,16 @@ void AgentRun::appendVoiceTranscript(const QString &userText, const QString &rep
 bool AgentRun::stop()
 {
     // A console command that never ends by itself (tail -f, ping) ends too.
-    if (m_isRunning && m_dispatcher)
+    if (m_isRunning && m_dispatcher) {
         m_dispatcher->stop();
+        const quint64 turn = m_turnNumber;
+        QTimer::singleShot(StopGraceMs, this, [this, turn] {
+            if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
+                return;
+            m_dispatcher->forceStop();
+            m_transcript.appendLine(QString::fromUtf8(RuntimeEnded), TerminalLine::Style::info);
+        });
+    }
     if (!m_isStreamingRun)
         return false;
     if (!ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray())) {

@@ -211,10 +211,20 @@ std::optional<QString> activeVenvName(const QUrl &root)
     return name;
 }
 
+bool isProjectChosen()
+{
+    return UserDefaults::standard().value(QString::fromLatin1(ChosenProjectKey), false).toBool();
+}
+
+void setProjectChosen(bool chosen)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(ChosenProjectKey), chosen);
+}
+
 CreateResult createVenv(const QString &name, const QUrl &root)
 {
     CreateResult result;
-    if (!UserDefaults::standard().value(QString::fromLatin1(ChosenProjectKey), false).toBool()) {
+    if (!isProjectChosen()) {
         result.failure = CreateFailure::NoProjectOpen;
         result.errorText = QStringLiteral("No project is open.");
         return result;
