@@ -113,7 +113,7 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     ASSERT_TRUE(waitForLoad(page));
 
     for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown"})
-        evaluate(page, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+        ASSERT_TRUE(clickElement(card->webView(), QLatin1String(id))) << id;
     ASSERT_TRUE(waitUntil([&] { return calls.commands.size() + calls.fills.size() + calls.actions.size() >= 3; }));
     waitUntil([] { return false; }, 300); // nothing else arrives
 
@@ -124,12 +124,42 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(), QStringLiteral("links"));
 }
 
+TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
+{
+    // A saved card (or any page) that follows a command link by itself: a
+    // refresh, a script's navigation, a scripted click, a frame.
+    const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%7D");
+    const struct
+    {
+        const char *name;
+        QString body;
+    } cases[] = {
+        {"meta refresh", QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\"><p id=\"t\">x</p>").arg(act)},
+        {"script navigation", QStringLiteral("<p id=\"t\">x</p><script>location.href='%1'</script>").arg(act)},
+        {"scripted click", QStringLiteral("<p id=\"t\">x</p><a id=\"a\" href=\"%1\">a</a>"
+                                          "<script>document.getElementById('a').click()</script>")
+                               .arg(act)},
+        {"frame", QStringLiteral("<p id=\"t\">x</p><iframe src=\"%1\"></iframe>").arg(act)},
+    };
+    for (const auto &test : cases) {
+        Calls calls;
+        auto card = showCard(cardPage(test.body), 620, false, recordInto(calls));
+        QWebEnginePage *page = card->webView()->page();
+        ASSERT_TRUE(waitForLoad(page)) << test.name;
+        waitUntil([] { return false; }, 500); // room for a refresh to fire
+        EXPECT_TRUE(calls.actions.isEmpty()) << test.name;
+        EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(),
+                  QStringLiteral("x"))
+            << test.name;
+    }
+}
+
 TEST_F(HTMLCardTest, a_card_without_handlers_swallows_command_links)
 {
     auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>")));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
-    evaluate(page, QStringLiteral("document.getElementById('help').click()"));
+    ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("help")));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));
 }

@@ -2,8 +2,10 @@
 
 #include "support/Wait.h"
 
+#include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace vantle::test {
 
@@ -25,6 +27,22 @@ inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
     // The view starts on about:blank; wait for the page itself.
     return waitUntil([&] { return evaluate(page, QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"), 500).toBool(); },
                      timeoutMs);
+}
+
+// Clicks an element of the view's page as the user would: a real mouse click
+// on the view at the element's centre. False when the element has no box.
+inline bool clickElement(QWebEngineView *view, const QString &id)
+{
+    const QVariantList centre =
+        evaluate(view->page(), QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
+                                              "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                                   .arg(id))
+            .toList();
+    if (centre.size() != 2)
+        return false;
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+    return true;
 }
 
 // A card page as the console builds them: reports its body height to the
