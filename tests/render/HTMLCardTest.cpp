@@ -100,20 +100,24 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
 {
     Calls calls;
     const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22payload%22%3A%22cnVu%22%7D");
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"title\">links</h1>"
-                                                 "<a id=\"help\" href=\"vantle://help/git/\">help</a>"
-                                                 "<a id=\"act\" href=\"%1\">act</a>"
-                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a>"
-                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a>"
-                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a>"
-                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a>")
+    // The links come first, so that they are inside the card as it first sizes
+    // itself, and clear of the card's corner buttons.
+    auto card = showCard(cardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
+                                                 "<a id=\"act\" href=\"%1\">act</a> "
+                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a> "
+                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a> "
+                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a> "
+                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a></p>"
+                                                 "<h1 id=\"title\">links</h1>")
                                       .arg(act)),
                          620, false, recordInto(calls));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
+    // The card takes the page's height, so every link is on screen to click.
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() != HTMLCard::StartHeight; }, 15000));
 
     for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown"})
-        ASSERT_TRUE(clickElement(card->webView(), QLatin1String(id))) << id;
+        ASSERT_TRUE(vantle::test::clickElement(card->webView(), QLatin1String(id))) << id;
     ASSERT_TRUE(waitUntil([&] { return calls.commands.size() + calls.fills.size() + calls.actions.size() >= 3; }));
     waitUntil([] { return false; }, 300); // nothing else arrives
 
@@ -156,10 +160,11 @@ TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
 
 TEST_F(HTMLCardTest, a_card_without_handlers_swallows_command_links)
 {
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>")));
+    auto card = showCard(cardPage(
+        QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a></p><h1 id=\"t\">x</h1>")));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
-    ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("help")));
+    ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("help")));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));
 }

@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QVariant>
+#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -40,8 +41,18 @@ inline bool clickElement(QWebEngineView *view, const QString &id)
             .toList();
     if (centre.size() != 2)
         return false;
-    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return false;
+    // The page's input arrives through the view's render widget.
+    QWidget *target = view->focusProxy();
+    if (!target)
+        return false;
+    // Through the window, as the platform delivers a real click.
+    const QPoint point = target->mapTo(view->window(), QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+    QWindow *window = view->window()->windowHandle();
+    QTest::mouseMove(window, point);
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point, 20);
     return true;
 }
 
