@@ -262,7 +262,10 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
         }
     }
     const QString replyText = plainParts.join(u'\n').trimmed();
-    setSuggestions(reply.actions);
+    // The chips are those of the last suggested-action run, until the next one.
+    if (turn.command.startsWith(QLatin1String("__action ")))
+        m_lastActions = reply.actions;
+    setSuggestions(m_lastActions);
     appendVoiceTranscript(turn.userText, replyText);
     m_lastAgentReply = replyText.right(400);
 

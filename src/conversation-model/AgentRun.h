@@ -232,6 +232,7 @@ private:
     std::optional<QUrl> m_shareURL;
 
     QString m_lastAgentReply;
+    QList<SuggestedAction> m_lastActions;
     qint64 m_runTokenBaseline = 0;
     std::optional<QString> m_handledApprovalID;
     std::optional<QString> m_handledAskID;
