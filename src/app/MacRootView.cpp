@@ -8,6 +8,7 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
+#include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
 
 #include <QFileInfo>
@@ -144,7 +145,11 @@ void MacRootView::chooseProjectFolder()
         alert->open();
         return;
     }
-    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) { ProjectStore::shared().openFolder(url); });
+    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) {
+        ProjectStore::shared().openFolder(url);
+        // The user has chosen a project: the environment commands work in it.
+        ProjectEnv::setProjectChosen(true);
+    });
     picker->setWindowTitle(tr("Choose a project folder for the agent to work in"));
 }
 

@@ -1,6 +1,7 @@
 #include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
+#include "runtime/PythonBridge.h"
 #include "render/WebSchemes.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     if (ok && quitAfter > 0)
         QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
     const int code = app.exec();
+    // The runtime and whatever it started end with the program.
+    PythonBridge::shared().shutDown();
     appLogQueue().sync([] {}); // let pending log lines reach the file
     return code;
 }

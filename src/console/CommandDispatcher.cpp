@@ -89,7 +89,10 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
         [this, promise, request = std::move(request)] {
             m_shell.beginLine();
             m_snapshot = request.snapshot;
-            promise->addResult(dispatchLine(request.line));
+            m_lineRunning = true;
+            ConsoleReply reply = dispatchLine(request.line);
+            m_lineRunning = false;
+            promise->addResult(std::move(reply));
             promise->finish();
         },
         Qt::QueuedConnection);
@@ -106,6 +109,15 @@ QCoro::Task<ConsoleReply> CommandDispatcher::run(ConsoleRequest request)
 void CommandDispatcher::stop()
 {
     m_shell.stop();
+    if (m_lineRunning)
+        m_bridge->interrupt();
+}
+
+void CommandDispatcher::forceStop()
+{
+    m_shell.stop();
+    if (m_lineRunning)
+        m_bridge->terminate();
 }
 
 // --- the actor ---

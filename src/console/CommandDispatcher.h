@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,9 +88,13 @@ public:
             Qt::QueuedConnection);
         return future;
     }
-    // Stop: ends the running shell command (and everything it started);
-    // the later stages of its line do not run.
+    // Stop: ends the running shell command (and everything it started) and
+    // interrupts the runtime when a line is waiting on it; the later stages
+    // of the line do not run.
     void stop();
+    // For a line that did not end after stop(): ends the runtime child and
+    // everything it started, so the line answers at once.
+    void forceStop();
 
 signals:
     // Emitted on the dispatcher's thread right before an agent request
@@ -156,6 +161,8 @@ private:
     // The snapshot of the line being run (the last line's between lines).
     ConsoleSnapshot m_snapshot;
 
+    // A line is being run (read from any thread by stop()).
+    std::atomic<bool> m_lineRunning = false;
     bool m_isInitialized = false;
     std::optional<QString> m_anchoredProject;
     std::optional<QStringList> m_cachedToolHelp;

@@ -100,8 +100,10 @@ QString resolvedPhysicalPath(const QString &absolutePath)
         const QString here = u'/' + resolved.join(u'/');
         const QFileInfo info(here);
         if (info.isSymLink()) {
-            if (++linksFollowed > 64) // a loop of links; keep what we have
-                return here;
+            // A loop or a chain too long to follow: where it leads is
+            // unknown, so the path is refused rather than taken as the link.
+            if (++linksFollowed > MaxLinksFollowed)
+                return {};
             const QString target = readLink(here);
             if (target.isEmpty()) {
                 missingAt = resolved.size() - 1;
@@ -122,6 +124,8 @@ bool isInsideProjectFolder(const QString &absolutePath, const QString &projectRo
 {
     const QString root = resolvedPhysicalPath(projectRoot);
     const QString candidate = resolvedPhysicalPath(absolutePath);
+    if (root.isEmpty() || candidate.isEmpty())
+        return false;
     if (candidate == root)
         return true;
     const QString prefix = root.endsWith(u'/') ? root : root + u'/';

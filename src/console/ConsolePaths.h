@@ -26,5 +26,7 @@ std::optional<QString> writeRedirectOutput(const QString &text, const QString &t
                                            bool append, const ConsolePathContext &context);
 
 // The path with "." and ".." taken out and every symbolic link that exists on
-// the way resolved, also below a part that does not exist yet.
+// the way resolved, also below a part that does not exist yet. Empty when the
+// links on the way loop or chain on for more than MaxLinksFollowed links.
+inline constexpr int MaxLinksFollowed = 64;
 QString resolvedPhysicalPath(const QString &absolutePath);

@@ -3,6 +3,8 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
+#include "conversation-model/SecretMask.h"
+#include "console/ConsolePaths.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Graphemes.h"
@@ -178,6 +180,7 @@ void AgentRun::clearShareURL()
 
 void AgentRun::start(const Turn &turn)
 {
+    ++m_turnNumber;
     setRunning(true);
     runTurn(turn);
 }
@@ -233,11 +236,19 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
             if (!part.content.trimmed().isEmpty() && showing)
                 setShareURL(QUrl::fromLocalFile(part.content.trimmed()));
             break;
-        case ReplyPart::Kind::image:
-            if (!part.content.trimmed().isEmpty())
-                add(TerminalLine::make(part.content.trimmed(), TerminalLine::Style::plain, std::nullopt,
-                                       QUrl::fromLocalFile(owner.root + u'/' + part.content.trimmed())));
+        case ReplyPart::Kind::image: {
+            const QString path = part.content.trimmed();
+            if (path.isEmpty())
+                break;
+            // A picture is shown only from inside the project; any other path
+            // stays a line of text.
+            const QString file = owner.root + u'/' + path;
+            if (ProjectFiles::isContainedRelativePath(path) && isInsideProjectFolder(file, owner.root))
+                add(TerminalLine::make(path, TerminalLine::Style::plain, std::nullopt, QUrl::fromLocalFile(file)));
+            else
+                add(TerminalLine::make(path, TerminalLine::Style::plain));
             break;
+        }
         case ReplyPart::Kind::text:
             if (part.content.isEmpty())
                 break;
@@ -251,7 +262,10 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
         }
     }
     const QString replyText = plainParts.join(u'\n').trimmed();
-    setSuggestions(reply.actions);
+    // The chips are those of the last suggested-action run, until the next one.
+    if (turn.command.startsWith(QLatin1String("__action ")))
+        m_lastActions = reply.actions;
+    setSuggestions(m_lastActions);
     appendVoiceTranscript(turn.userText, replyText);
     m_lastAgentReply = replyText.right(400);
 
@@ -321,8 +335,16 @@ void AgentRun::appendVoiceTranscript(const QString &userText, const QString &rep
 bool AgentRun::stop()
 {
     // A console command that never ends by itself (tail -f, ping) ends too.
-    if (m_isRunning && m_dispatcher)
+    if (m_isRunning && m_dispatcher) {
         m_dispatcher->stop();
+        const quint64 turn = m_turnNumber;
+        QTimer::singleShot(StopGraceMs, this, [this, turn] {
+            if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
+                return;
+            m_dispatcher->forceStop();
+            m_transcript.appendLine(QString::fromUtf8(RuntimeEnded), TerminalLine::Style::info);
+        });
+    }
     if (!m_isStreamingRun)
         return false;
     if (!ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray())) {
@@ -393,19 +415,17 @@ QCoro::Task<> AgentRun::passInBackground()
     m_scanInFlight = true;
     QPointer<AgentRun> self(this);
     const quint64 run = m_runGeneration;
-    const ProjectFiles files = ProjectFiles::current();
-    const QDateTime freshSince = m_runFreshSince;
-    const QDateTime now = m_services.now();
-    const std::optional<QString> lastStream = m_lastStream;
     // The files are read and parsed on a worker thread; the window's thread
-    // only takes the result on.
-    const SideChannelScan scan = co_await QtConcurrent::run(
-        [files, freshSince, now, lastStream] { return SideChannelScan::read(files, freshSince, now, lastStream); });
+    // only takes the result on. (The future is a named local: temporaries
+    // inside a co_await expression are not safe with this compiler.)
+    QFuture<SideChannelScan> reading = QtConcurrent::run(
+        &SideChannelScan::read, ProjectFiles::current(), m_runFreshSince, m_services.now(), m_lastStream);
+    co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return;
     m_scanInFlight = false;
-    if (run == m_runGeneration && m_isStreamingRun)
-        apply(scan);
+    if (run == m_runGeneration && m_isStreamingRun && reading.resultCount() > 0)
+        apply(reading.result());
 }
 
 void AgentRun::apply(const SideChannelScan &scan)
@@ -582,7 +602,9 @@ bool AgentRun::answerQuestion(const QString &text)
         return false;
     }
     m_handledAskID = request.id;
-    m_transcript.appendLine(QStringLiteral("❓ ") + request.question + QStringLiteral("\n→ ") + answer,
+    // The agent gets the answer as typed; the transcript keeps it masked.
+    m_transcript.appendLine(QStringLiteral("❓ ") + request.question + QStringLiteral("\n→ ")
+                                + SecretMask::maskConsoleLine(answer),
                             TerminalLine::Style::info);
     setPendingQuestion(std::nullopt);
     return true;
@@ -603,7 +625,8 @@ bool AgentRun::answerQuestionItems(const QStringList &answers)
     QStringList entries;
     const qsizetype count = std::min(request.items.size(), answers.size());
     for (qsizetype i = 0; i < count; ++i) {
-        const QString answer = answers[i].isEmpty() ? QStringLiteral("(skipped)") : answers[i];
+        const QString answer =
+            answers[i].isEmpty() ? QStringLiteral("(skipped)") : SecretMask::maskConsoleLine(answers[i]);
         entries.append(QStringLiteral("❓ ") + request.items[i].question + QStringLiteral("\n→ ") + answer);
     }
     m_transcript.appendLine(entries.join(u'\n'), TerminalLine::Style::info);

@@ -61,6 +61,9 @@ class AgentRun : public QObject
 
 public:
     static constexpr int PollPeriodMs = 140;
+    // How long a line may go on after Stop before its runtime is ended.
+    static constexpr int StopGraceMs = 5000;
+    static constexpr auto RuntimeEnded = "⏹ The agent runtime did not stop within 5 seconds, so it was ended.";
 
     AgentRun(ConversationServices &services, TranscriptModel &transcript, QObject *parent = nullptr);
     ~AgentRun() override;
@@ -102,9 +105,11 @@ public:
     // belongs to (a switch of project or conversation meanwhile never mixes
     // them).
     void start(const Turn &turn);
-    // Asks a streaming run to stop (creates .vantle/cancel.flag) and ends a
-    // console command that never ends by itself; false when no streaming run
-    // is going or the file could not be made.
+    // Asks a streaming run to stop (creates .vantle/cancel.flag), ends a
+    // console command that never ends by itself and interrupts the runtime;
+    // a line still running StopGraceMs later has its runtime ended, and the
+    // transcript says so. False when no streaming run is going or the file
+    // could not be made.
     bool stop();
 
     // --- answers to the agent ---
@@ -227,6 +232,7 @@ private:
     std::optional<QUrl> m_shareURL;
 
     QString m_lastAgentReply;
+    QList<SuggestedAction> m_lastActions;
     qint64 m_runTokenBaseline = 0;
     std::optional<QString> m_handledApprovalID;
     std::optional<QString> m_handledAskID;
@@ -239,6 +245,8 @@ private:
     bool m_renderInProgress = false;
 
     QTimer m_pollTimer;
+    // Counts the lines run; a stop's grace period belongs to one of them.
+    quint64 m_turnNumber = 0;
     bool m_scanInFlight = false;
     // Counts agent requests; a scan of an earlier one is not applied.
     quint64 m_runGeneration = 0;

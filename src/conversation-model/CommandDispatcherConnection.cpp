@@ -28,6 +28,11 @@ void CommandDispatcherConnection::stop()
     m_dispatcher->stop();
 }
 
+void CommandDispatcherConnection::forceStop()
+{
+    m_dispatcher->forceStop();
+}
+
 void CommandDispatcherConnection::setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler)
 {
     QObject::disconnect(m_dispatcher.get(), &CommandDispatcher::agentRunStarted, &m_receiver, nullptr);

@@ -123,8 +123,9 @@ bool ComposerModel::canSend() const
 
 void ComposerModel::queueInboxMessage(const QString &text)
 {
-    // Spaces and tabs only: a note keeps its line breaks.
-    const QString trimmed = trimSpacesAndTabs(text);
+    // Spaces and tabs only: a note keeps its line breaks. Secrets are masked:
+    // the note is shown, saved and handed to the agent as a transcript line is.
+    const QString trimmed = SecretMask::maskConsoleLine(trimSpacesAndTabs(text));
     if (trimmed.isEmpty())
         return;
 
@@ -232,6 +233,12 @@ void ComposerModel::submit(bool alreadyRouted)
         return;
     }
     if (running) {
+        // A key never travels as a note to the agent: the line waits in the
+        // input until the run is over.
+        if (SecretMask::isSetupLine(line)) {
+            m_transcript.appendLine(QString::fromUtf8(SetupNotQueued), TerminalLine::Style::error);
+            return;
+        }
         queueInboxMessage(line);
         setInputText(QString());
         return;

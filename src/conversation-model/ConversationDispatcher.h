@@ -26,6 +26,9 @@ public:
     // Any thread: Stop ends the command the line is running (a shell command
     // that never ends, say); the line then answers with what it has.
     virtual void stop() {}
+    // Any thread: for a line still running a while after stop(), ends the
+    // runtime so that the line answers at once.
+    virtual void forceStop() {}
     // Called on the window's thread each time a line's agent request reaches
     // the runtime, before that line's reply arrives.
     virtual void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler)

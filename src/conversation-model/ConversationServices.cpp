@@ -4,7 +4,7 @@
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
 #include "core/ProjectStore.h"
-#include "platform/UserDefaults.h"
+#include "core/ProjectEnv.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -28,8 +28,7 @@ ConversationServices ConversationServices::defaults()
     services.recordActivity = [] {};
     services.resetOnDeviceConversation = [] {};
     services.isProjectOpen = [] {
-        return UserDefaults::standard().value(QStringLiteral("project.chosen"), false).toBool()
-               || ProjectStore::shared().isExternal();
+        return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal();
     };
     services.stripSpokenSendCode = [](const QString &, const QString &) -> std::optional<QString> {
         return std::nullopt; // no dictation in this build: nothing ends in a spoken code

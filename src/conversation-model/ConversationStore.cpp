@@ -89,10 +89,11 @@ void ConversationStore::load()
         for (const QFileInfo &entry : entries) {
             if (entry.suffix() != QLatin1String("json"))
                 continue;
-            QFile file(entry.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly))
+            // A cloned project can ship anything here: only regular files are read.
+            const auto bytes = ProjectFiles::readRegularFile(entry.absoluteFilePath());
+            if (!bytes)
                 continue;
-            auto conversation = SavedConversation::decode(file.readAll());
+            auto conversation = SavedConversation::decode(*bytes);
             if (!conversation)
                 continue;
             conversation->sourceFile = entry.absoluteFilePath();
@@ -118,9 +119,10 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
         record.lines.append(SavedConversation::storedLine(line));
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
+    m_lastSaveFailed =
+        !files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
     load();
-    prune(KeepLimit);
+    prune(KeepLimit, id);
     return id;
 }
 
@@ -133,14 +135,31 @@ void ConversationStore::remove(const SavedConversation &conversation)
     load();
 }
 
-void ConversationStore::prune(int limit)
+void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
 {
     if (limit <= 0 || m_conversations.size() <= limit)
         return;
+    // Newest first by a date that is not in the future: planted files dated
+    // ahead never push out the user's real conversations.
+    const QDateTime latest = now().addSecs(60);
+    QList<SavedConversation> ranked = m_conversations;
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const SavedConversation &a, const SavedConversation &b) {
+        const bool aFuture = a.updatedAt > latest;
+        const bool bFuture = b.updatedAt > latest;
+        if (aFuture != bFuture)
+            return bFuture;
+        return a.updatedAt > b.updatedAt;
+    });
     const QString folder = QDir(folderPath()).absolutePath();
-    for (qsizetype i = limit; i < m_conversations.size(); ++i) {
-        const QFileInfo source(m_conversations[i].sourceFile);
-        if (source.absolutePath() == folder )
+    qsizetype kept = 0;
+    for (const SavedConversation &conversation : std::as_const(ranked)) {
+        const bool spared = keep && conversation.id == *keep;
+        if (spared || kept < limit) {
+            ++kept;
+            continue;
+        }
+        const QFileInfo source(conversation.sourceFile);
+        if (source.absolutePath() == folder)
             QFile::remove(source.absoluteFilePath());
     }
     load();

@@ -39,10 +39,14 @@ public:
     // finished after the user switched away from its project).
     std::optional<QUuid> save(const QUuid &id, const QDateTime &createdAt, const QList<TerminalLine> &lines,
                               const QString &projectRoot = QString());
+    // True when the last save attempted a write and it failed (full disk, a
+    // folder that cannot be written): the older file, if any, is untouched.
+    bool lastSaveFailed() const { return m_lastSaveFailed; }
     // Removes the file the conversation was read from, then rereads.
     void remove(const SavedConversation &conversation);
-    // Removes every conversation after the first `limit`, then rereads.
-    void prune(int limit);
+    // Removes every conversation after the first `limit`, then rereads. A
+    // date in the future counts as the oldest, and `keep` is never removed.
+    void prune(int limit, const std::optional<QUuid> &keep = std::nullopt);
 
     static QString fileName(const SavedConversation &conversation) { return conversation.fileName(); }
     // From the first prompt line: "$ " and then "agent " dropped, attachment
@@ -64,5 +68,6 @@ private:
     QDateTime now() const;
 
     QList<SavedConversation> m_conversations;
+    bool m_lastSaveFailed = false;
     std::function<QDateTime()> m_clock;
 };

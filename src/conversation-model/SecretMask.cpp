@@ -10,19 +10,29 @@ const QString mask = QString::fromUtf8(SecretMask::Mask);
 // "plan setup <provider> <key>" and a bare "setup <provider> <key>" (a line
 // of plain words goes to the agent command): the word after the provider is
 // the key in each.
-QString maskSetupKey(const QString &line)
+const QRegularExpression &setupLine()
 {
     static const QRegularExpression setup(
         QStringLiteral("^(\\s*(?:\\$ )?(?:(?:agent|plan)\\s+)?setup\\s+\\S+\\s+)(\\S+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return setup;
+}
+
+QString maskSetupKey(const QString &line)
+{
     QString out = line;
-    const QRegularExpressionMatch match = setup.match(out);
+    const QRegularExpressionMatch match = setupLine().match(out);
     if (match.hasMatch())
         out.replace(match.capturedStart(2), match.capturedLength(2), mask);
     return out;
 }
 
 } // namespace
+
+bool SecretMask::isSetupLine(const QString &line)
+{
+    return setupLine().match(line).hasMatch();
+}
 
 QString SecretMask::maskConsoleLine(const QString &line)
 {

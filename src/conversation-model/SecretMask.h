@@ -13,4 +13,6 @@ public:
     static constexpr auto Mask = "••••••••";
 
     static QString maskConsoleLine(const QString &line);
+    // True for a line that configures a provider with its key.
+    static bool isSetupLine(const QString &line);
 };

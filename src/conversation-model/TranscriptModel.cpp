@@ -63,8 +63,17 @@ void TranscriptModel::replace(const QList<TerminalLine> &lines)
 
 void TranscriptModel::save()
 {
-    if (!m_lines.isEmpty())
-        ConversationStore::shared().save(m_conversationID, m_conversationCreatedAt, m_lines);
+    if (m_lines.isEmpty())
+        return;
+    ConversationStore &store = ConversationStore::shared();
+    store.save(m_conversationID, m_conversationCreatedAt, m_lines);
+    // Said once, not after every turn, until a save works again.
+    if (store.lastSaveFailed() && !m_saveFailureShown) {
+        m_saveFailureShown = true;
+        appendLine(QString::fromUtf8(SaveFailed), TerminalLine::Style::error);
+    } else if (!store.lastSaveFailed()) {
+        m_saveFailureShown = false;
+    }
 }
 
 void TranscriptModel::startNewIdentity()

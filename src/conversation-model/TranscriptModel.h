@@ -23,6 +23,9 @@ class TranscriptModel : public QAbstractListModel
 public:
     enum Role { LineRole = Qt::UserRole + 1 };
 
+    static constexpr auto SaveFailed = "⚠️ This conversation could not be saved (is the disk full?). "
+                                       "It stays on screen; earlier saves are kept.";
+
     // The conversation a turn belongs to, as it was when the turn started.
     struct Owner
     {
@@ -74,4 +77,5 @@ private:
     QList<TerminalLine> m_lines;
     QUuid m_conversationID;
     QDateTime m_conversationCreatedAt;
+    bool m_saveFailureShown = false;
 };

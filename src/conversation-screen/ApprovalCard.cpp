@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,10 +76,12 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(SymbolIcons::pixmap(deleting ? QStringLiteral("trash.fill") : QStringLiteral("hand.raised.fill"),
                                         deleting ? SystemColors::red() : SystemColors::yellow(), 14, devicePixelRatioF()));
     header->addWidget(icon);
     m_title = new QLabel(deleting ? tr("Confirm delete") : tr("Approval needed"), this);
+    m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
@@ -87,27 +90,27 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     header->addStretch(1);
     layout->addLayout(header);
 
-    m_action = new QLabel(TerminalViewModel::approvalLabel(request), this);
+    // The whole step, never clipped: a selectable block that scrolls when a
+    // command runs long, with its line breaks and hidden characters marked.
+    QStringList shown{TerminalViewModel::approvalLabel(request)};
+    shown += detailLines(request);
+    m_action = new QPlainTextEdit(withVisibleMarks(shown.join(u'\n')), this);
     m_action->setObjectName(QStringLiteral("approvalAction"));
-    m_action->setTextFormat(Qt::PlainText);
-    m_action->setWordWrap(true);
+    m_action->setReadOnly(true);
+    m_action->setFrameShape(QFrame::NoFrame);
+    m_action->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_action->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_action->setFont(theme.font(1.0));
-    m_action->setStyleSheet(textColorCss(SystemColors::white(0.9)));
+    m_action->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; %1 }")
+                                .arg(textColorCss(SystemColors::white(0.9))));
+    const int lines = int(m_action->document()->blockCount());
+    const int wanted = lines * QFontMetrics(m_action->font()).lineSpacing() + 8;
+    m_action->setFixedHeight(std::min(wanted, ActionMaxHeight));
     layout->addWidget(m_action);
-
-    if (const QStringList details = detailLines(request); !details.isEmpty()) {
-        auto *detail = new QLabel(details.join(u'\n'), this);
-        detail->setObjectName(QStringLiteral("approvalDetails"));
-        detail->setTextFormat(Qt::PlainText);
-        detail->setWordWrap(true);
-        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        detail->setFont(theme.font(0.9));
-        detail->setStyleSheet(textColorCss(SystemColors::white(0.75)));
-        layout->addWidget(detail);
-    }
 
     if (deleting) {
         auto *warning = new QLabel(tr("This cannot be undone."), this);
+        warning->setTextFormat(Qt::PlainText);
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         warning->setFont(small);
@@ -144,5 +147,25 @@ QString ApprovalCard::title() const
 
 QString ApprovalCard::actionText() const
 {
-    return m_action->text();
+    return m_action->toPlainText();
+}
+
+QString ApprovalCard::withVisibleMarks(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\n')
+            shown += QStringLiteral("⏎\n");
+        else if (code < 0x20)
+            shown += QChar(0x2400 + code); // the Control Pictures block: ␀ … ␟
+        else if (code == 0x7f)
+            shown += QChar(0x2421);
+        else if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
+            shown += QStringLiteral("⟨U+%1⟩").arg(int(code), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class TerminalViewModel;
 
@@ -24,6 +25,13 @@ public:
     // the user never approves a step they cannot see.
     static QStringList detailLines(const ApprovalRequest &request);
 
+    // Text as the card shows it: every line break and control or invisible
+    // formatting character becomes a visible mark (a line break keeps its
+    // break after the mark), so nothing of a command hides.
+    static QString withVisibleMarks(const QString &text);
+    // The most the action block grows before it scrolls.
+    static constexpr int ActionMaxHeight = 160;
+
     QString title() const;
     QString actionText() const;
     QPushButton *cancelButton() const { return m_cancel; }
@@ -31,7 +39,7 @@ public:
 
 private:
     QLabel *m_title;
-    QLabel *m_action;
+    QPlainTextEdit *m_action;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
 };

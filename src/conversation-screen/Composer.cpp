@@ -65,11 +65,13 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     ghost->setContentsMargins(10, 6, 10, 6);
     ghost->setSpacing(6);
     m_ghostIcon = new QLabel(m_ghostRow);
+    m_ghostIcon->setTextFormat(Qt::PlainText);
     m_ghostLabel = new QLabel(m_ghostRow);
     m_ghostLabel->setObjectName(QStringLiteral("ghostText"));
     m_ghostLabel->setWordWrap(true);
     m_ghostLabel->setTextFormat(Qt::PlainText);
     m_ghostAccept = new QLabel(m_ghostRow);
+    m_ghostAccept->setTextFormat(Qt::PlainText);
     ghost->addWidget(m_ghostIcon, 0, Qt::AlignTop);
     ghost->addWidget(m_ghostLabel, 1);
     ghost->addWidget(m_ghostAccept, 0, Qt::AlignTop);
@@ -284,6 +286,7 @@ void Composer::syncAttachments()
     clearLayout(m_fileChips->layout());
     for (const PromptAttachment &file : m_vm.attachments()) {
         auto *label = new QLabel(QStringLiteral("📄 ") + file.name, m_fileChips);
+        label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(chip);
         m_fileChips->layout()->addWidget(label);
     }

@@ -90,6 +90,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
 
     auto *toolbar = new QHBoxLayout;
     auto *title = new QLabel(windowTitle(), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("formTitle"));
     QFont titleFont = font();
     titleFont.setBold(true);
@@ -108,7 +109,9 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_header = new QLabel(this);
+    m_header->setTextFormat(Qt::PlainText);
     m_answered = new QLabel(this);
+    m_answered->setTextFormat(Qt::PlainText);
     for (QLabel *label : {m_header, m_answered}) {
         label->setFont(caption);
         label->setStyleSheet(textColorCss(withOpacity(plain, 0.6)));
@@ -148,6 +151,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     m_optionsLayout->setSpacing(10);
     areaLayout->addWidget(m_options);
     m_hint = new QLabel(tr("Or answer in your own words"), area);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setFont(caption);
     m_hint->setContentsMargins(0, 4, 0, 0);
     m_hint->setStyleSheet(textColorCss(withOpacity(plain, 0.6)));

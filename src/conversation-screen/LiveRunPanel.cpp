@@ -1,5 +1,7 @@
 #include "conversation-screen/LiveRunPanel.h"
 
+#include "conversation-screen/LiveTextBox.h"
+
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/RoundedPanel.h"
 #include "conversation-screen/SystemColors.h"
@@ -97,6 +99,7 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     row->setSpacing(8);
     row->addWidget(new RotatingSparkle(15, accent(), 0.9, header));
     auto *title = new QLabel(titleText(), header);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("liveRunTitle"));
     QFont titleFont = ThemeStore::shared().font(1.1);
     titleFont.setWeight(QFont::DemiBold);
@@ -108,6 +111,7 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, title,
             [title] { title->setText(titleText()); });
     m_counter = new QLabel(header);
+    m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("runCounter"));
     m_counter->setFont(ThemeStore::shared().font(0.9));
     m_counter->setStyleSheet(textColorCss(withOpacity(accent(), 0.6)));
@@ -258,6 +262,7 @@ void LiveRunPanel::refreshStage()
         sectionLayout->setContentsMargins(0, 0, 0, 0);
         sectionLayout->setSpacing(4);
         auto *label = new QLabel(tr("💭 Thinking"), section);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(ThemeStore::shared().font(0.8));
         label->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
         sectionLayout->addWidget(label);
@@ -294,9 +299,9 @@ void LiveRunPanel::refreshTexts()
     if (m_stage != Stage::transcript || !m_reasoning || !m_reply)
         return;
     m_reasoningSection->setVisible(!m_vm.liveThinking().isEmpty());
-    m_reasoning->setText(m_vm.liveThinking());
+    m_reasoning->setText(LiveTextBox::shownTail(m_vm.liveThinking()));
     m_reply->setVisible(!m_vm.liveText().isEmpty());
-    m_reply->setText(m_vm.liveText());
+    m_reply->setText(LiveTextBox::shownTail(m_vm.liveText()));
     // Follow the newest text.
     QTimer::singleShot(0, m_transcript, [scroll = m_transcript] {
         if (scroll)

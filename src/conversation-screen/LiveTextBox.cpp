@@ -35,6 +35,7 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
         row->addWidget(mascot);
     }
     auto *label = new QLabel(reply ? tr("streaming…") : tr("💭 Thinking…"), this);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(0.8));
     label->setStyleSheet(textColorCss(withOpacity(tint, 0.85)));
     row->addWidget(label);
@@ -56,11 +57,25 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
     fitHeight();
 }
 
+QString LiveTextBox::shownTail(const QString &text)
+{
+    if (text.size() <= ShownTailChars)
+        return text;
+    qsizetype start = text.size() - ShownTailChars;
+    const qsizetype lineStart = text.indexOf(u'\n', start);
+    if (lineStart >= 0 && lineStart + 1 < text.size())
+        start = lineStart + 1;
+    else if (text.at(start).isLowSurrogate())
+        ++start;
+    return text.mid(start);
+}
+
 void LiveTextBox::setText(const QString &text)
 {
-    if (m_text->toPlainText() == text)
+    const QString shown = shownTail(text);
+    if (m_text->toPlainText() == shown)
         return;
-    m_text->setPlainText(text); // plain text: nothing the agent writes is read as markup
+    m_text->setPlainText(shown); // plain text: nothing the agent writes is read as markup
     fitHeight();
     // Keep the newest line in view once the box is full.
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());

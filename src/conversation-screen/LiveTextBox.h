@@ -15,11 +15,17 @@ public:
     enum class Kind { reply, reasoning };
 
     static constexpr int ReplyMaxHeight = 150;
+    // A live text is shown by its newest part only: laying out megabytes on
+    // every poll would stall the window.
+    static constexpr qsizetype ShownTailChars = 8000;
     static constexpr int ReasoningMaxHeight = 120;
 
     explicit LiveTextBox(Kind kind, QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    // The newest ShownTailChars of `text`, from the start of a line when one
+    // begins in that stretch, never splitting a character.
+    static QString shownTail(const QString &text);
     QString text() const;
     QPlainTextEdit *textView() const { return m_text; }
     bool followsEnd() const;

@@ -73,11 +73,13 @@ void QuestionCard::buildSummaryRow()
     row->addWidget(m_title);
     row->addStretch(1);
     auto *count = new QLabel(QString::number(m_request.items.size()) + tr(" to answer"), this);
+    count->setTextFormat(Qt::PlainText);
     count->setObjectName(QStringLiteral("questionCount"));
     count->setFont(captionFont(this, 0.8, false));
     count->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.6)));
     row->addWidget(count);
     auto *chevron = new QLabel(this);
+    chevron->setTextFormat(Qt::PlainText);
     chevron->setPixmap(SymbolIcons::pixmap(QStringLiteral("chevron.right"), accent, 11, devicePixelRatioF()));
     row->addWidget(chevron);
     setCursor(Qt::PointingHandCursor);
@@ -96,6 +98,7 @@ void QuestionCard::buildSingleQuestion()
     header->setSpacing(6);
     header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, this));
     m_title = new QLabel(mascotDisplayName() + tr(" is asking"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));
     m_title->setStyleSheet(textColorCss(accent));
     header->addWidget(m_title);

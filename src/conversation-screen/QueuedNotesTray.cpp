@@ -23,6 +23,7 @@ QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, QWidget *parent)
     row->setSpacing(8);
     row->addWidget(m_icon);
     m_label->setObjectName(QStringLiteral("queuedNotesText"));
+    m_label->setTextFormat(Qt::PlainText);
     row->addWidget(m_label);
     row->addStretch(1);
     m_clear->setObjectName(QStringLiteral("clearQueuedNotes"));

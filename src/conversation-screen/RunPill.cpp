@@ -25,6 +25,7 @@ RunPill::RunPill(QWidget *parent)
     row->setSpacing(6);
     row->addWidget(new RotatingSparkle(11, accent, 0.9, this));
     m_label = new QLabel(labelText(), this);
+    m_label->setTextFormat(Qt::PlainText);
     QFont font = theme.font(0.8);
     font.setWeight(QFont::DemiBold);
     m_label->setFont(font);

@@ -21,6 +21,7 @@ constexpr int SymbolSize = 13; // the second caption size
 QLabel *symbolLabel(const QString &name, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(SymbolIcons::pixmap(name, colour, SymbolSize, parent->devicePixelRatioF()));
     label->setFixedSize(SymbolSize, SymbolSize);
     return label;
@@ -55,6 +56,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QW
     const QColor accent = withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), 0.85);
     header->addWidget(symbolLabel(QStringLiteral("checklist"), accent, this));
     m_summary = new QLabel(this);
+    m_summary->setTextFormat(Qt::PlainText);
     m_summary->setObjectName(QStringLiteral("todoSummary"));
     m_summary->setFont(ThemeStore::shared().font(0.8));
     m_summary->setStyleSheet(textColorCss(accent));

@@ -443,6 +443,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
     const QPixmap picture = cachedImage(url);
     if (picture.isNull()) {
         auto *failure = new QLabel(QStringLiteral("🖼 ") + url.fileName() + QStringLiteral(" — couldn't load"), row);
+        failure->setTextFormat(Qt::PlainText);
         failure->setObjectName(QStringLiteral("imageFailure"));
         failure->setStyleSheet(QStringLiteral("color: palette(mid);"));
         layout->addWidget(failure);
@@ -450,6 +451,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
         layout->addWidget(new ImageView(picture, row));
     }
     auto *caption = new QLabel(QStringLiteral("🖼 ") + projectRelativePath(url), row);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("imageCaption"));
     caption->setFont(ThemeStore::shared().font(0.8));
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colorOf(palette.accent, 0.7))));

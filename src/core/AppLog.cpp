@@ -88,12 +88,25 @@ QString appLogFileForToday()
            + QStringLiteral(".log");
 }
 
+static QString oneLogLine(const QString &message)
+{
+    // Messages carry outside text (an agent's question, a file name): a line
+    // break in it must not start what reads as a log line of its own.
+    QString line = message;
+    line.replace(u'\r', QStringLiteral("\\r"));
+    line.replace(u'\n', QStringLiteral("\\n"));
+    line.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    line.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return line;
+}
+
 void appLog(const QString &message)
 {
-    writeSystemLog(message);
+    const QString text = oneLogLine(message);
+    writeSystemLog(text);
     if (!isLoggingEnabled())
         return;
-    const QString line = now().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + message
+    const QString line = now().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + text
                          + QLatin1Char('\n');
     appLogQueue().async([line] { appendLogLine(line); });
 }

@@ -1,6 +1,7 @@
 #include "core/ProjectEnv.h"
 
 #include "core/AccountScope.h"
+#include "core/ProjectFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -17,6 +18,9 @@
 namespace ProjectEnv {
 
 namespace {
+
+// The marker, ignore and memory files are small; anything larger is not read.
+constexpr qint64 MaxTextFileBytes = 4 * 1024 * 1024;
 
 constexpr auto ConfigFileName = "pyvenv.cfg";
 constexpr auto InternalPlaceLabel = "Internal · VantleAgent";
@@ -57,16 +61,15 @@ bool staysBelow(const QString &base, const QString &relative)
 }
 
 // The file's text; none when it is missing, unreadable or not UTF-8.
+// A project can ship anything under these names (a link to a device, a
+// FIFO): only a small regular file is read.
 std::optional<QString> readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const auto bytes = ProjectFiles::readRegularFile(path, MaxTextFileBytes);
+    if (!bytes)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -208,10 +211,20 @@ std::optional<QString> activeVenvName(const QUrl &root)
     return name;
 }
 
+bool isProjectChosen()
+{
+    return UserDefaults::standard().value(QString::fromLatin1(ChosenProjectKey), false).toBool();
+}
+
+void setProjectChosen(bool chosen)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(ChosenProjectKey), chosen);
+}
+
 CreateResult createVenv(const QString &name, const QUrl &root)
 {
     CreateResult result;
-    if (!UserDefaults::standard().value(QString::fromLatin1(ChosenProjectKey), false).toBool()) {
+    if (!isProjectChosen()) {
         result.failure = CreateFailure::NoProjectOpen;
         result.errorText = QStringLiteral("No project is open.");
         return result;

@@ -43,6 +43,11 @@ struct CreateResult
     bool ok() const { return failure == CreateFailure::None; }
 };
 
+// Whether the user has chosen a project folder ("project.chosen" in the
+// standard defaults), and recording that they did or closed it.
+bool isProjectChosen();
+void setProjectChosen(bool chosen);
+
 // True for a name that can be an environment: one folder name, not "." or "..".
 bool isEnvironmentName(const QString &name);
 

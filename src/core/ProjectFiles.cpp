@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,15 +100,44 @@ bool ProjectFiles::prepareParents(const QString &relative, bool create) const
     return true;
 }
 
+std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qint64 maxBytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto fail = [fd]() -> std::optional<QByteArray> {
+        ::close(fd);
+        return std::nullopt;
+    };
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return fail();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail();
+        if (count == 0)
+            break;
+        // A file that grows past the cap while it is read is refused too.
+        if (bytes.size() + count > maxBytes)
+            return fail();
+        bytes.append(buffer, count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::optional<QByteArray> ProjectFiles::read(const QString &relative) const
 {
     const QString path = absolutePath(relative);
-    if (path.isEmpty())
+    if (path.isEmpty() || !prepareParents(relative, false))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return readRegularFile(path);
 }
 
 std::optional<QString> ProjectFiles::readText(const QString &relative) const

@@ -26,6 +26,8 @@ public:
     // The absolute path of `relative`, or empty when it would leave the folder.
     QString absolutePath(const QString &relative) const;
 
+    // Reads only a regular file that is no link, of at most MaxReadBytes:
+    // a FIFO, a device or a link to one is "nothing there", never a wait.
     std::optional<QByteArray> read(const QString &relative) const;
     // The file as strict UTF-8; none when missing, unreadable or not UTF-8.
     std::optional<QString> readText(const QString &relative) const;
@@ -40,6 +42,11 @@ public:
     // Creates the folder and its missing parents, refusing links on the way.
     bool makeFolder(const QString &relative) const;
     bool exists(const QString &relative) const;
+
+    static constexpr qint64 MaxReadBytes = 16 * 1024 * 1024;
+    // The bytes of the regular file at `path` (its last component no link),
+    // opened without waiting and read only when it holds at most `maxBytes`.
+    static std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = MaxReadBytes);
 
     // True when `relative` is a plain relative path that stays inside the folder.
     static bool isContainedRelativePath(const QString &relative);

@@ -131,24 +131,43 @@ qint64 UsageStore::tokensOf(const QJsonObject &usage)
     return saturatingAdd(integralField(usage, "input_tokens"), integralField(usage, "output_tokens"));
 }
 
-QString UsageStore::consumeMarkers(const QString &text)
+UsageStore::Parsed UsageStore::parseMarkers(const QString &text)
 {
     const QString usage = QString::fromLatin1(UsageMarker);
     const QString uxoUsage = QString::fromLatin1(UxoUsageMarker);
+    Parsed parsed;
     QStringList kept;
     for (const QString &line : text.split(u'\n')) {
         const QString trimmed = TextBlanks::trimmed(line);
         if (trimmed.startsWith(usage)) {
             if (const auto object = usageObject(trimmed.mid(usage.size())))
-                addUsage(tokensOf(*object), numberField(*object, "iteration_cost_usd"));
+                parsed.usages.append({false, tokensOf(*object), numberField(*object, "iteration_cost_usd")});
         } else if (trimmed.startsWith(uxoUsage)) {
             if (const auto object = usageObject(trimmed.mid(uxoUsage.size())))
-                addUxoUsage(tokensOf(*object), numberField(*object, "cost_usd"));
+                parsed.usages.append({true, tokensOf(*object), numberField(*object, "cost_usd")});
         } else {
             kept.append(line);
         }
     }
-    return kept.join(u'\n');
+    parsed.text = kept.join(u'\n');
+    return parsed;
+}
+
+void UsageStore::record(const QList<Usage> &usages)
+{
+    for (const Usage &usage : usages) {
+        if (usage.decisionModel)
+            addUxoUsage(usage.tokens, usage.cost);
+        else
+            addUsage(usage.tokens, usage.cost);
+    }
+}
+
+QString UsageStore::consumeMarkers(const QString &text)
+{
+    Parsed parsed = parseMarkers(text);
+    record(parsed.usages);
+    return parsed.text;
 }
 
 std::optional<QString> UsageStore::costLabel() const

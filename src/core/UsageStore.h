@@ -48,6 +48,22 @@ public:
     void addUsage(qint64 tokens, double cost);
     void addUxoUsage(qint64 tokens, double cost);
 
+    // One usage line of a printed output.
+    struct Usage
+    {
+        bool decisionModel = false; // "@@UXOUSAGE@@" rather than "@@USAGE@@"
+        qint64 tokens = 0;
+        double cost = 0;
+    };
+    struct Parsed
+    {
+        QString text; // the other lines exactly as they were, joined with line feeds
+        QList<Usage> usages;
+    };
+    // Takes every usage line out of one printed output; any thread.
+    static Parsed parseMarkers(const QString &text);
+    // Adds parsed usage to the totals; the store's thread.
+    void record(const QList<Usage> &usages);
     // Counts and removes every usage line of one printed output and returns
     // the other lines exactly as they were, joined with line feeds.
     QString consumeMarkers(const QString &text);

@@ -1,5 +1,8 @@
 #include "render/WebPage.h"
 
+#include "render/UserGesture.h"
+#include <QWebEngineView>
+
 #include "core/AppLog.h"
 #include "core/Theme.h"
 #include "render/FolderAccessGuard.h"
@@ -78,6 +81,7 @@ WebPage::WebPage(QObject *parent)
     , m_guard(new FolderAccessGuard(this))
 {
     PageSchemeHandler::shared(); // the schemes' handler exists before any load
+    UserGesture::watch();
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // The pages' generic "monospace" and "sans-serif" are the faces the widgets use,
@@ -159,8 +163,15 @@ void WebPage::releasePublishedPage()
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (VantleLink::isCommandLink(url)) {
-        if (m_commandLinkHandler)
+        // Only a link the user clicked in the page itself acts: a refresh, a
+        // redirect, a frame or a script of the page (also one loaded from a
+        // saved conversation) cannot start a command.
+        const bool clicked = type == NavigationTypeLinkClicked && isMainFrame
+                             && UserGesture::recentlyIn(QWebEngineView::forPage(this));
+        if (clicked && m_commandLinkHandler)
             m_commandLinkHandler(url);
+        else if (!clicked)
+            appLog(QStringLiteral("🚫 WebPage: a command link the user did not click was refused"));
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

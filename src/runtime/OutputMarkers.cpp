@@ -4,6 +4,7 @@
 #include "core/UsageStore.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &output)
@@ -13,14 +14,21 @@ OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &outpu
 
 OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &output, UsageStore &store)
 {
-    QString withoutUsage;
+    UsageStore::Parsed parsed = UsageStore::parseMarkers(output);
     if (QThread::currentThread() == store.thread()) {
-        withoutUsage = store.consumeMarkers(output);
-    } else {
+        store.record(parsed.usages);
+    } else if (!parsed.usages.isEmpty()) {
+        // Counted on the store's thread; the reply does not wait for it.
+        QPointer<UsageStore> target(&store);
         QMetaObject::invokeMethod(
-            &store, [&] { withoutUsage = store.consumeMarkers(output); }, Qt::BlockingQueuedConnection);
+            &store,
+            [target, usages = parsed.usages] {
+                if (target)
+                    target->record(usages);
+            },
+            Qt::QueuedConnection);
     }
-    return takeImageLines(withoutUsage);
+    return takeImageLines(parsed.text);
 }
 
 OutputMarkers::Consumed OutputMarkers::takeImageLines(const QString &text)

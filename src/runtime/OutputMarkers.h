@@ -17,7 +17,7 @@ public:
     };
 
     // Usage is counted on the store's own thread (the window's): from any
-    // other thread this waits for that thread to do it.
+    // other thread it is queued there, without waiting.
     static Consumed consumeOutputMarkers(const QString &output);
     static Consumed consumeOutputMarkers(const QString &output, UsageStore &store);
 

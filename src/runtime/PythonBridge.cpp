@@ -29,6 +29,8 @@ namespace {
 
 constexpr qint64 ReadChunk = 64 * 1024;
 constexpr auto TerminateGrace = std::chrono::seconds(3);
+// Quitting waits this long for the runtime before killing it.
+constexpr auto ShutDownGrace = std::chrono::milliseconds(1000);
 
 // A write to a child that has gone must come back as EPIPE, not end the program.
 void ignoreSigpipeOnce()
@@ -78,22 +80,31 @@ bool makePipe(int fds[2])
     return true;
 }
 
-// Waits for a terminated child off the caller's thread, escalating to SIGKILL
-// when it does not go within the grace period, so no zombie is left behind.
+// Waits up to `grace` for a terminated child, then kills its whole group and
+// reaps it, so no zombie and no straggler of the runtime is left behind. The
+// child is reaped only after its group was signalled: until then its id
+// cannot be taken by another process.
+void reapWithin(pid_t pid, std::chrono::milliseconds grace)
+{
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        const int waited = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (waited < 0 && errno == EINTR)
+            continue;
+        if (waited < 0 || info.si_pid == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// The same off the caller's thread.
 void reapInBackground(pid_t pid)
 {
-    std::thread([pid] {
-        const auto deadline = std::chrono::steady_clock::now() + TerminateGrace;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-            if (done == pid || (done < 0 && errno != EINTR))
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { reapWithin(pid, TerminateGrace); }).detach();
 }
 
 struct SpawnSetup
@@ -114,7 +125,10 @@ struct SpawnSetup
         for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT})
             sigaddset(&defaults, sig);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own: Stop and quitting reach whatever the
+        // runtime started too.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSetup()
     {
@@ -287,7 +301,29 @@ bool PythonBridge::interrupt()
 {
     std::lock_guard lock(m_pidMutex);
     const pid_t pid = m_pid.load();
-    return pid > 0 && ::kill(pid, SIGINT) == 0;
+    return pid > 0 && ::kill(-pid, SIGINT) == 0;
+}
+
+bool PythonBridge::terminate()
+{
+    // Under the lock the child is not reaped yet, so its id is still its own.
+    std::lock_guard lock(m_pidMutex);
+    const pid_t pid = m_pid.load();
+    if (pid <= 0)
+        return false;
+    // The waiting request reads the end of the stream and fails; the
+    // bridge then reaps the child and starts a new one for the next request.
+    return ::kill(-pid, SIGKILL) == 0;
+}
+
+void PythonBridge::shutDown()
+{
+    std::lock_guard lock(m_pidMutex);
+    const pid_t pid = m_pid.exchange(0);
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGTERM);
+    reapWithin(pid, ShutDownGrace);
 }
 
 bool PythonBridge::isChildRunning()
@@ -297,6 +333,8 @@ bool PythonBridge::isChildRunning()
 
 bool PythonBridge::childIsRunning()
 {
+    // Reaped under the lock, so nobody signals an id that is free again.
+    std::lock_guard lock(m_pidMutex);
     const pid_t pid = m_pid.load();
     if (pid <= 0)
         return false;
@@ -308,7 +346,6 @@ bool PythonBridge::childIsRunning()
     if (done == 0)
         return true;
     // Gone (and now reaped), or not ours to wait for any more.
-    std::lock_guard lock(m_pidMutex);
     m_pid.store(0);
     return false;
 }
@@ -524,17 +561,34 @@ std::optional<PythonBridge::Failure> PythonBridge::readReply(QByteArray *body)
     if (std::optional<Failure> failure = readHeader(&count))
         return failure;
 
-    // Grow with what arrives rather than trusting the count up front.
+    // Grow with what arrives rather than trusting the count up front; keep
+    // at most MaxKeptReplyBytes and read the rest only to stay in step.
     body->clear();
     body->reserve(qsizetype(std::min<qint64>(count, 4 * ReadChunk)));
-    while (body->size() < count) {
+    const qint64 kept = std::min(count, MaxKeptReplyBytes);
+    while (body->size() < kept) {
         const qsizetype have = body->size();
-        const qint64 wanted = std::min<qint64>(count - have, ReadChunk);
+        const qint64 wanted = std::min<qint64>(kept - have, ReadChunk);
         body->resize(have + qsizetype(wanted));
         const qint64 got = readSome(body->data() + have, wanted);
         body->resize(have + qsizetype(std::max<qint64>(got, 0)));
         if (got <= 0)
             return Failure{QString::fromLatin1(Exited)};
+    }
+    QByteArray scratch(qsizetype(std::min<qint64>(count - kept, ReadChunk)), Qt::Uninitialized);
+    for (qint64 skipped = kept; skipped < count;) {
+        const qint64 got = readSome(scratch.data(), std::min<qint64>(count - skipped, ReadChunk));
+        if (got <= 0)
+            return Failure{QString::fromLatin1(Exited)};
+        skipped += got;
+    }
+    if (count > kept) {
+        // Never end inside a character.
+        while (!body->isEmpty() && (uchar(body->back()) & 0xC0) == 0x80)
+            body->chop(1);
+        if (!body->isEmpty() && uchar(body->back()) >= 0xC0)
+            body->chop(1);
+        body->append(QByteArray(ReplyCutNote));
     }
     return std::nullopt;
 }
@@ -545,7 +599,7 @@ void PythonBridge::stop()
         std::lock_guard lock(m_pidMutex);
         const pid_t pid = m_pid.exchange(0);
         if (pid > 0) {
-            ::kill(pid, SIGTERM);
+            ::kill(-pid, SIGTERM);
             reapInBackground(pid);
         }
     }

@@ -41,6 +41,9 @@ public:
     // protocol error rather than a reason to wait or allocate.
     static constexpr int MaxHeaderBytes = 32;
     static constexpr qint64 MaxFrameBytes = qint64(256) * 1024 * 1024;
+    // A longer reply is read to its end but kept only this far, with a note.
+    static constexpr qint64 MaxKeptReplyBytes = qint64(8) * 1024 * 1024;
+    static constexpr auto ReplyCutNote = "\n… (the reply was longer than 8 MB and was cut here)";
 
     // The application's one bridge, made on first use and never destroyed.
     static PythonBridge &shared();
@@ -76,9 +79,17 @@ public:
     bool isChildRunning();
     // The current child's process id, or 0.
     qint64 processId() const { return m_pid.load(); }
-    // Sends the interrupt signal to the current child, if any (stops a
-    // running notebook cell while another caller waits on the reply).
+    // Sends the interrupt signal to the current child and what it started,
+    // if any (stops a running notebook cell or agent request while another
+    // caller waits on the reply).
     bool interrupt();
+    // Ends the current child and what it started (terminate, then kill after
+    // a grace period), for a child that does not answer an interrupt; the
+    // waiting request fails as "interpreter exited". Any thread.
+    bool terminate();
+    // Ends the child for good when the program quits, waiting at most a
+    // second before killing its process group.
+    void shutDown();
 
     // Where the interpreter is looked for: the fixed candidates in order,
     // then `command -v python3` in a login shell (skipped when empty).

@@ -10,6 +10,8 @@ struct ShotRequest
 {
     QString id;
     QString html = QStringLiteral("index.html"); // relative to the project root
+    static constexpr int MaxShotSide = 4096;
+
     double width = 390;
     double height = 844;
     std::optional<QString> js;

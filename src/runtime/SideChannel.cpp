@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -124,10 +125,13 @@ std::optional<ShotRequest> SideChannel::shotRequest(const QJsonValue &json)
     request.id = *id;
     if (const auto html = stringMember(object, "html"))
         request.html = *html;
+    // A page is rendered at most MaxShotSide points a side: a request for a
+    // giant picture would hold the window and gigabytes of memory.
+    const auto side = [](double value) { return std::clamp(value, 1.0, double(ShotRequest::MaxShotSide)); };
     if (const auto width = numberValue(object.value(QLatin1String("width"))))
-        request.width = *width;
+        request.width = side(*width);
     if (const auto height = numberValue(object.value(QLatin1String("height"))))
-        request.height = *height;
+        request.height = side(*height);
     request.js = stringMember(object, "js");
     return request;
 }

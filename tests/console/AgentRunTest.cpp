@@ -1,18 +1,20 @@
 #include "DispatcherTestSupport.h"
 
-#include "console/AgentConfiguration.h"
-#include "console/AgentRunner.h"
-#include "console/DecisionModel.h"
-#include "console/MarkerLines.h"
+#include "runtime/AgentConfiguration.h"
+#include "runtime/AgentRunner.h"
+#include "runtime/DecisionModel.h"
+#include "runtime/SideChannel.h"
 #include "core/AccountScope.h"
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
-#include "settings/UsageStore.h"
+#include "core/UsageStore.h"
 #include "support/QtPrinters.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QThread>
 #include <QUuid>
 
@@ -48,19 +50,23 @@ protected:
         settings().setReplyStyle(QStringLiteral("detail"));
         settings().setAPIKey(QStringLiteral("sk-ant-AAAA"), Provider::claude);
         settings().setUxoKey(QString());
-        CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<AgentRunner>(); });
-        AgentRunSeams::set({});
-        AgentConfigSources::set({});
+        useSeams({});
         runtime.setAnswer(u"agent_ios.send"_qs, u"Hello from the agent"_qs);
     }
     void TearDown() override
     {
         DispatcherTest::TearDown();
-        AgentRunSeams::set({});
-        AgentConfigSources::set({});
         for (const char *base : {"claude", "openai", "ibm", "ollama", "orvane_uxo_key"})
             deleteSecret(scopedSecretName(QString::fromLatin1(base)));
     }
+
+    // The settings and inputs as the window takes them when a line is sent.
+    ConsoleSnapshot snapshot() override
+    {
+        return {AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), remoteModeHint};
+    }
+    // The runner the dispatcher gets; before its first line only.
+    void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
 
     static SettingsStore &settings() { return SettingsStore::shared(); }
     int configures() const { return int(runtime.calls(u"agent_ios"_qs, u"configure"_qs).size()); }
@@ -69,15 +75,22 @@ protected:
         const auto calls = runtime.calls(module, function);
         return calls.isEmpty() ? QJsonArray{} : calls.last().value(u"args"_qs).toArray();
     }
+
+    AgentConfigSources sources;
+    std::optional<QString> remoteModeHint;
 };
 
 TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
 {
-    const QString first = run(u"agent build a page"_qs);
+    const ConsoleReply first = run(u"agent build a page"_qs);
 
-    EXPECT_TRUE(first.startsWith(u"@@HTML@@<!doctype html>"_qs));
-    EXPECT_TRUE(first.contains(u"<p>Hello from the agent</p>"_qs));
-    EXPECT_TRUE(first.contains(u"<!--vantle:nochrome-->"_qs));
+    ASSERT_EQ(first.parts.size(), 1);
+    const QString page = pageOf(first);
+    EXPECT_TRUE(page.startsWith(u"<!doctype html>"_qs));
+    EXPECT_TRUE(page.contains(u"<p>Hello from the agent</p>"_qs));
+    EXPECT_TRUE(page.contains(u"<!--vantle:nochrome-->"_qs));
+    EXPECT_TRUE(first.agentRan);
+    EXPECT_EQ(first.error, std::nullopt);
     ASSERT_EQ(configures(), 1);
     EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"send"_qs).at(0)), u"build a page"_qs);
     const auto calls = runtime.calls();
@@ -117,11 +130,11 @@ TEST_F(AgentRunTest, a_runtime_that_dies_after_its_configuration_is_configured_a
         }
         return std::function<void()>();
     };
-    AgentRunSeams::set(seams);
+    useSeams(seams);
 
-    const QString reply = run(u"agent after a crash"_qs);
+    const ConsoleReply reply = run(u"agent after a crash"_qs);
 
-    EXPECT_TRUE(reply.contains(u"<p>Hello from the agent</p>"_qs)) << reply.toStdString();
+    EXPECT_TRUE(pageOf(reply).contains(u"<p>Hello from the agent</p>"_qs)) << ::testing::PrintToString(reply);
     EXPECT_EQ(runtime.starts(), 2);
     ASSERT_EQ(configures(), 2) << "the new runtime is configured before it gets the request";
     const auto calls = runtime.calls();
@@ -141,7 +154,6 @@ TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
     settings().setGitName(u"Ada \"Byron\""_qs);
     settings().setAPIKey(u"sk-openai-1"_qs, Provider::openai);
     settings().setUxoKey(u"orv-key"_qs);
-    AgentConfigSources sources;
     sources.mcp = [] { return AgentConfigSources::Mcp{u"{\"servers\":[]}"_qs, u"mcp-sig"_qs}; };
     sources.sshHosts = [] {
         using Host = AgentConfigSources::SshHost;
@@ -150,7 +162,6 @@ TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
     };
     sources.harnessBase64 = [] { return QString::fromLatin1(QByteArray("harness").toBase64()); };
     sources.priceTableBase64 = [] { return QString::fromLatin1(QByteArray("{\"m\":1}").toBase64()); };
-    AgentConfigSources::set(sources);
 
     run(u"agent hi"_qs);
 
@@ -215,7 +226,7 @@ TEST_F(AgentRunTest, missing_prerequisites_answer_with_the_message_and_send_noth
         settings().setMlxBaseURL({});
         settings().setAirllmBaseURL({});
         settings().setIbmProjectID({});
-        const QString result = run(u"agent do it"_qs);
+        const ConsoleReply result = run(u"agent do it"_qs);
         EXPECT_EQ(cardHeader(result), u"$ agent"_qs);
         EXPECT_TRUE(cardOutput(result).startsWith(row.expected)) << cardOutput(result).toStdString();
     }
@@ -262,7 +273,7 @@ TEST_F(AgentRunTest, plan_loop_reset_and_setup_reach_their_runtime_calls)
     EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"plan"_qs).at(0)), u"split the work"_qs);
 
     runtime.setAnswer(u"agent_ios.run_loop_cmd"_qs, u"looped"_qs);
-    EXPECT_TRUE(run(u"loop ship @@TRUSTED_APP_PROMPT@@ it"_qs).contains(u"<p>looped</p>"_qs));
+    EXPECT_TRUE(pageOf(run(u"loop ship @@TRUSTED_APP_PROMPT@@ it"_qs)).contains(u"<p>looped</p>"_qs));
     EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"run_loop_cmd"_qs).at(0)), u"ship  it"_qs);
 
     EXPECT_EQ(cardOutput(run(u"agent reset"_qs)), u"Conversation reset."_qs);
@@ -270,7 +281,7 @@ TEST_F(AgentRunTest, plan_loop_reset_and_setup_reach_their_runtime_calls)
     EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"reset_history"_qs).size(), 2);
 
     runtime.setAnswer(u"agent_ios.configure"_qs, u"✓ configured"_qs);
-    const QString setup = run(u"agent setup openai sk-typed-key extra"_qs);
+    const QString setup = pageOf(run(u"agent setup openai sk-typed-key extra"_qs));
     const QJsonArray args = lastArgs(u"agent_ios"_qs, u"configure"_qs);
     ASSERT_EQ(args.size(), 4);
     EXPECT_EQ(args.at(0).toString(), u"openai"_qs);
@@ -292,7 +303,7 @@ TEST_F(AgentRunTest, usage_cards_of_the_agent_family)
     EXPECT_EQ(cardHeader(run(u"plan"_qs)), u"$ plan"_qs);
     EXPECT_TRUE(cardOutput(run(u"loop"_qs)).startsWith(u"Usage:\n  loop <goal>"_qs));
     EXPECT_EQ(cardOutput(run(u"agent edgetest"_qs)), u"Usage: agent edgetest <query>"_qs);
-    EXPECT_EQ(run(u"__action"_qs), u"No action."_qs);
+    EXPECT_EQ(run(u"__action"_qs).parts, (QList<ReplyPart>{ReplyPart::text(u"No action."_qs)}));
     EXPECT_TRUE(runtime.calls().isEmpty());
 }
 
@@ -319,14 +330,13 @@ TEST_F(AgentRunTest, a_suggested_action_runs_its_payload_and_replaces_the_chips)
     runtime.setAnswer(u"agent_ios.run_action"_qs,
                       u"Ran.\n@@ACTIONS@@ {\"actions\":[{\"id\":\"n\",\"label\":\"Next\",\"kind\":\"prompt\"}]}\n@@IMAGE@@ shots/a.png\n@@USAGE@@ {\"input_tokens\":3}"_qs);
 
-    const QString result = run(u"__action "_qs + payload);
+    const ConsoleReply result = run(u"__action "_qs + payload);
 
     EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString(), payload);
-    const QStringList parts = result.split(MarkerLines::PartSeparator);
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_TRUE(parts.at(0).contains(u"<p>Ran.</p>"_qs));
-    EXPECT_EQ(parts.at(1), u"@@IMG@@shots/a.png"_qs);
-    const QList<SuggestedAction> chips = console().lastActions();
+    ASSERT_EQ(result.parts.size(), 2);
+    EXPECT_TRUE(pageOf(result).contains(u"<p>Ran.</p>"_qs));
+    EXPECT_EQ(result.parts.at(1), ReplyPart::image(u"shots/a.png"_qs));
+    const QList<SuggestedAction> chips = result.actions;
     ASSERT_EQ(chips.size(), 1);
     EXPECT_EQ(chips.first().label, u"Next"_qs);
 
@@ -359,17 +369,25 @@ TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote
                       "@@USAGE@@ {\"input_tokens\":100,\"output_tokens\":20,\"iteration_cost_usd\":0.5}\n"
                       "@@IMAGE@@ a.png\n@@IMAGE@@ b.png\nrun needs remote mode\n"_qs);
 
-    const QStringList parts = run(u"agent build"_qs).split(MarkerLines::PartSeparator);
+    const QList<ReplyPart> parts = run(u"agent build"_qs).parts;
 
     ASSERT_EQ(parts.size(), 4);
-    EXPECT_TRUE(parts.at(0).contains(u"Wrote index.html"_qs));
+    EXPECT_EQ(parts.at(0).kind, ReplyPart::Kind::card);
+    EXPECT_TRUE(parts.at(0).content.contains(u"Wrote index.html"_qs));
     for (const QString &marker : {u"@@FEEL"_qs, u"@@TOOL"_qs, u"@@USAGE"_qs, u"@@IMAGE"_qs, u"happy"_qs})
-        EXPECT_FALSE(parts.at(0).contains(marker)) << marker.toStdString();
-    EXPECT_EQ(cardHeader(parts.at(1)), u"$ remote"_qs);
-    EXPECT_TRUE(cardOutput(parts.at(1)).endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
-    EXPECT_EQ(parts.at(2), u"@@IMG@@a.png"_qs);
-    EXPECT_EQ(parts.at(3), u"@@IMG@@b.png"_qs);
+        EXPECT_FALSE(parts.at(0).content.contains(marker)) << marker.toStdString();
+    EXPECT_EQ(parts.at(1).kind, ReplyPart::Kind::card);
+    EXPECT_EQ(cardHeader(parts.at(1).content), u"$ remote"_qs);
+    EXPECT_TRUE(cardOutput(parts.at(1).content).endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
+    EXPECT_EQ(parts.at(2), ReplyPart::image(u"a.png"_qs));
+    EXPECT_EQ(parts.at(3), ReplyPart::image(u"b.png"_qs));
     EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().totalTokens() == before + 120; }));
+
+    // The window's hint of why the laptop did not run it replaces the default one.
+    remoteModeHint = u"The laptop is asleep."_qs;
+    const QList<ReplyPart> hinted = run(u"agent build"_qs).parts;
+    ASSERT_EQ(hinted.size(), 4);
+    EXPECT_TRUE(cardOutput(hinted.at(1).content).endsWith(u"\n\nThe laptop is asleep."_qs)) << hinted.at(1).content.toStdString();
 }
 
 TEST_F(AgentRunTest, seams_run_around_the_request)
@@ -383,15 +401,15 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
     seams.fireSessionStartHooks = [&events] { events.append(u"session hooks"_qs); };
     seams.autoCommitAfterRun = [&events](const QString &prompt) { events.append(u"commit "_qs + prompt); };
     seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };
-    AgentRunSeams::set(seams);
+    useSeams(seams);
 
-    const QStringList parts = run(u"agent go"_qs).split(MarkerLines::PartSeparator);
+    const QList<ReplyPart> parts = run(u"agent go"_qs).parts;
     run(u"agent again"_qs);
     run(u"agent reset"_qs);
     run(u"agent third"_qs);
 
     EXPECT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts.at(1), u"@@HTML@@<p>diagram</p>"_qs);
+    EXPECT_EQ(parts.at(1), ReplyPart::card(u"<p>diagram</p>"_qs));
     EXPECT_EQ(events, (QStringList{u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit go"_qs,
                                    u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit again"_qs,
                                    u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit third"_qs}));
@@ -408,7 +426,7 @@ TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
     runtime.setAnswer(u"agent.uxo_direct"_qs,
                       QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\":4,\"output_tokens\":1,\"cost_usd\":0.01}"_qs}}}},
                                   {u"return"_qs, u"b"_qs}});
-    const QString picked = run(u"agent pick a| |b :: which one?"_qs);
+    const ConsoleReply picked = run(u"agent pick a| |b :: which one?"_qs);
     EXPECT_EQ(cardHeader(picked), u"$ uxo"_qs);
     EXPECT_EQ(cardOutput(picked), u"b"_qs);
     QJsonObject call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
@@ -453,27 +471,158 @@ TEST_F(AgentRunTest, decision_model_usage_lines_are_read_like_every_marker_and_c
 
 TEST_F(AgentRunTest, a_cleared_signature_or_an_explicit_check_configures_on_the_actor)
 {
-    // Work on the dispatcher's thread while this (main) thread keeps its
-    // event loop running: the configuration reads the settings here.
-    auto onActor = [this](std::function<void()> work) {
-        std::atomic<bool> done = false;
-        QMetaObject::invokeMethod(&console(), [&] { work(); done = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitUntil([&] { return done.load(); }, 15000));
+    // Work on the dispatcher's thread, between lines.
+    auto onActor = [this](auto work) {
+        auto future = console().ask(std::move(work));
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
+        return future.result();
     };
     run(u"agent hi"_qs);
     ASSERT_EQ(configures(), 1);
-    std::optional<QString> message = u"unset"_qs;
-    onActor([&] { message = console().ensureConfigured(); });
-    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(onActor([](CommandDispatcher &d) { return d.ensureConfigured(); }), std::nullopt);
     EXPECT_EQ(configures(), 1) << "nothing changed";
 
-    onActor([&] { console().clearConfiguredSignature(); });
+    onActor([](CommandDispatcher &d) {
+        d.clearConfiguredSignature();
+        return true;
+    });
     run(u"agent again"_qs);
     EXPECT_EQ(configures(), 2) << "the remote command clears the signature when the laptop connection changes";
 
+    // The check reads the settings the last line was sent with.
     settings().setAPIKey({}, Provider::claude);
-    onActor([&] { message = console().ensureConfigured(); });
-    EXPECT_EQ(message, u"No API key for claude. Open the Settings tab, pick a provider, and paste your key."_qs);
+    EXPECT_EQ(onActor([](CommandDispatcher &d) { return d.ensureConfigured(); }), std::nullopt);
+    run(u"echo the next line"_qs);
+    EXPECT_EQ(onActor([](CommandDispatcher &d) { return d.ensureConfigured(); }),
+              u"No API key for claude. Open the Settings tab, pick a provider, and paste your key."_qs);
+    EXPECT_EQ(configures(), 2);
+}
+
+TEST_F(AgentRunTest, words_in_a_reply_never_become_parts_of_their_own)
+{
+    // Text that once separated or introduced parts, inside the agent's
+    // words; only the image marker lines name pictures.
+    const QString answer = u"Look \u001e@@IMG@@x.png\u001e@@SHARE@@/etc/passwd\u001e@@HTML@@<h1>big</h1>\n"
+                           "@@IMG@@x.png\n@@SHARE@@/etc/passwd\n@@HTML@@<h1>big</h1>\n\u001e\n"
+                           "@@IMAGE@@ named.png\ndone"_qs;
+    const QString payload = QString::fromLatin1(QByteArray(R"({"id":"t","kind":"prompt","label":"Go"})").toBase64());
+    struct Case
+    {
+        QString line;
+        QString call;
+    };
+    const Case cases[] = {
+        {u"agent show it"_qs, u"agent_ios.send"_qs},
+        {u"plan show it"_qs, u"agent_ios.plan"_qs},
+        {u"loop show it"_qs, u"agent_ios.run_loop_cmd"_qs},
+        {u"__action "_qs + payload, u"agent_ios.run_action"_qs},
+    };
+    for (const Case &c : cases) {
+        runtime.setAnswer(c.call, answer);
+
+        const ConsoleReply reply = QCoro::waitFor(console().run(request(c.line)));
+
+        ASSERT_EQ(reply.parts.size(), 2) << c.line.toStdString() << ' ' << ::testing::PrintToString(reply);
+        EXPECT_EQ(reply.parts.at(0).kind, ReplyPart::Kind::card) << c.line.toStdString();
+        EXPECT_EQ(reply.parts.at(1), ReplyPart::image(u"named.png"_qs)) << c.line.toStdString();
+        const QString page = reply.parts.at(0).content;
+        EXPECT_FALSE(page.contains(u"<h1>"_qs)) << "the agent's markup is text on the card";
+        const QString text = plainTextFromHTML(page);
+        for (const QString &words : {u"@@IMG@@x.png"_qs, u"@@SHARE@@/etc/passwd"_qs, u"@@HTML@@<h1>big</h1>"_qs})
+            EXPECT_EQ(text.count(words), 2) << c.line.toStdString() << ": " << words.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.startsWith(u"Look"_qs) && text.contains(u"\ndone"_qs)) << text.toStdString();
+        EXPECT_EQ(reply.error, std::nullopt);
+    }
+}
+
+TEST_F(AgentRunTest, the_console_announces_each_agent_request_once_its_side_channel_is_cleared)
+{
+    // What the side channel and the runtime looked like when the console
+    // announced a run, seen on the console's thread.
+    struct Announced
+    {
+        AgentRunStart start;
+        QStringList leftOver;
+        bool liveUsageKept = false;
+        qsizetype callsBefore = 0;
+        bool onConsoleThread = false;
+    };
+    QMutex mutex;
+    QList<Announced> announced;
+    QStringList cleared = SideChannel::perTurnFiles();
+    cleared << QString::fromLatin1(SideChannel::Inbox) << QString::fromLatin1(SideChannel::CancelFlag);
+    QObject::connect(
+        &console(), &CommandDispatcher::agentRunStarted, &console(),
+        [&](const AgentRunStart &start) {
+            Announced seen{start, {}, project.exists(QString::fromLatin1(SideChannel::LiveUsage)), runtime.calls().size(),
+                           QThread::currentThread() == console().thread()};
+            for (const QString &file : cleared) {
+                if (project.exists(file))
+                    seen.leftOver.append(file);
+            }
+            QMutexLocker lock(&mutex);
+            announced.append(seen);
+        },
+        Qt::DirectConnection);
+
+    const QString payload = QString::fromLatin1(QByteArray(R"({"id":"t","kind":"prompt","label":"Go"})").toBase64());
+    struct Case
+    {
+        QString line;
+        QString request; // the runtime call the announcement comes right before; "" for none
+    };
+    const Case cases[] = {
+        {u"agent build it"_qs, u"send"_qs},
+        {u"echo not the agent"_qs, QString()},
+        {u"pwd"_qs, QString()},
+        {u"agent"_qs, QString()},
+        {u"plan"_qs, QString()},
+        {u"loop"_qs, QString()},
+        {u"agent reset"_qs, QString()},
+        {u"agent setup claude"_qs, QString()},
+        {u"agent edgetest"_qs, QString()},
+        {u"__action"_qs, QString()},
+        {u"__action not-base64!"_qs, QString()},
+        {u"agent pick a|b :: which one?"_qs, QString()},
+        {u"plan split the work"_qs, u"plan"_qs},
+        {u"loop ship it"_qs, u"run_loop_cmd"_qs},
+        {u"__action "_qs + payload, u"run_action"_qs},
+        {u"fix the login page"_qs, u"send"_qs},
+    };
+    qint64 baseline = 1000;
+    for (const Case &c : cases) {
+        ++baseline;
+        for (const QString &file : cleared)
+            project.write(file, "{}");
+        project.write(QString::fromLatin1(SideChannel::LiveUsage),
+                      QByteArray("{\"cumulative_input\":") + QByteArray::number(baseline - 7) + ",\"cumulative_output\":7}");
+        const qsizetype announcedBefore = announced.size();
+        const QDateTime sent = QDateTime::currentDateTimeUtc();
+
+        run(c.line);
+
+        QMutexLocker lock(&mutex);
+        if (c.request.isEmpty()) {
+            EXPECT_EQ(announced.size(), announcedBefore) << c.line.toStdString();
+            for (const QString &file : cleared)
+                EXPECT_TRUE(project.exists(file)) << c.line.toStdString() << " removed " << file.toStdString();
+            continue;
+        }
+        ASSERT_EQ(announced.size(), announcedBefore + 1) << c.line.toStdString();
+        const Announced &seen = announced.last();
+        EXPECT_TRUE(seen.onConsoleThread) << c.line.toStdString();
+        EXPECT_EQ(seen.leftOver, QStringList()) << c.line.toStdString();
+        EXPECT_TRUE(seen.liveUsageKept) << c.line.toStdString();
+        EXPECT_EQ(seen.start.projectRoot, project.path()) << c.line.toStdString();
+        EXPECT_EQ(seen.start.tokenBaseline, baseline) << c.line.toStdString();
+        EXPECT_GE(seen.start.freshSince, sent.addSecs(-1)) << c.line.toStdString();
+        EXPECT_LE(seen.start.freshSince, QDateTime::currentDateTimeUtc()) << c.line.toStdString();
+        // The request itself is the runtime's next call.
+        const QList<QJsonObject> calls = runtime.calls();
+        ASSERT_GT(calls.size(), seen.callsBefore) << c.line.toStdString();
+        EXPECT_EQ(calls.at(seen.callsBefore).value(u"module"_qs).toString(), u"agent_ios"_qs) << c.line.toStdString();
+        EXPECT_EQ(calls.at(seen.callsBefore).value(u"function"_qs).toString(), c.request) << c.line.toStdString();
+    }
 }
 
 TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)

@@ -1,6 +1,6 @@
 #include "DispatcherTestSupport.h"
 
-#include "console/AgentRunHandler.h"
+#include "runtime/AgentRunHandler.h"
 #include "console/ConsoleLineClassification.h"
 #include "support/QtPrinters.h"
 
@@ -24,6 +24,8 @@ struct AgentCalls
     QList<bool> plans;
     QStringList actions;
     QList<QStringList> loops;
+    // What an agent line answers; a text part when unset.
+    std::optional<ConsoleReply> reply;
 };
 
 class RecordingAgent : public AgentRunHandler
@@ -33,25 +35,26 @@ public:
         : m_calls(std::move(calls))
     {
     }
-    QString runAgent(CommandDispatcher &dispatcher, const QStringList &words, bool plan, bool) override
+    ConsoleReply runAgent(AgentRunContext &, const QStringList &words, bool plan, bool) override
     {
         QMutexLocker lock(&m_calls->mutex);
         m_calls->agent.append(words);
         m_calls->plans.append(plan);
-        dispatcher.setLastRunWasAgent(true);
-        return u"agent answered"_qs;
+        ConsoleReply reply = m_calls->reply.value_or(ConsoleReply::text(u"agent answered"_qs));
+        reply.agentRan = true;
+        return reply;
     }
-    QString runAction(CommandDispatcher &, const QString &payload) override
+    ConsoleReply runAction(AgentRunContext &, const QString &payload) override
     {
         QMutexLocker lock(&m_calls->mutex);
         m_calls->actions.append(payload);
-        return payload.isEmpty() ? u"No action."_qs : u"action"_qs;
+        return ConsoleReply::text(payload.isEmpty() ? u"No action."_qs : u"action"_qs);
     }
-    QString runLoop(CommandDispatcher &, const QStringList &words) override
+    ConsoleReply runLoop(AgentRunContext &, const QStringList &words) override
     {
         QMutexLocker lock(&m_calls->mutex);
         m_calls->loops.append(words);
-        return u"loop"_qs;
+        return ConsoleReply::text(u"loop"_qs);
     }
 
 private:
@@ -64,7 +67,7 @@ protected:
     void SetUp() override
     {
         DispatcherTest::SetUp();
-        CommandDispatcher::setAgentRunHandlerFactory([calls = calls] { return std::make_unique<RecordingAgent>(calls); });
+        parts.agent = std::make_unique<RecordingAgent>(calls);
     }
     std::shared_ptr<AgentCalls> calls = std::make_shared<AgentCalls>();
 };
@@ -90,22 +93,26 @@ TEST_F(CommandDispatcherTest, small_built_ins_answer_inside_the_routing_step)
         {u"man frobnicate"_qs, u"No manual page for 'frobnicate'. Try `help commands` for the list of built-in commands."_qs},
     };
     for (const Case &c : cases) {
-        const QString result = run(c.line);
+        const ConsoleReply reply = run(c.line);
         if (c.output.isEmpty()) {
-            EXPECT_EQ(result, QString()) << c.line.toStdString();
+            EXPECT_EQ(reply, ConsoleReply()) << c.line.toStdString();
             continue;
         }
-        EXPECT_TRUE(result.startsWith(u"@@HTML@@"_qs)) << c.line.toStdString();
-        EXPECT_EQ(runPlain(c.line), c.output) << c.line.toStdString();
+        ASSERT_EQ(reply.parts.size(), 1) << c.line.toStdString();
+        EXPECT_EQ(reply.parts.first().kind, ReplyPart::Kind::card) << c.line.toStdString();
+        EXPECT_EQ(cardOutput(reply), c.output) << c.line.toStdString();
+        EXPECT_FALSE(reply.agentRan || reply.clearScreen) << c.line.toStdString();
     }
-    EXPECT_EQ(run(u"clear"_qs), u"\x1b[2J"_qs);
+    const ConsoleReply cleared = run(u"clear"_qs);
+    EXPECT_TRUE(cleared.clearScreen);
+    EXPECT_TRUE(cleared.parts.isEmpty());
     EXPECT_EQ(cardHeader(run(u"agnt"_qs)), u"$ agnt"_qs);
     EXPECT_EQ(cardHeader(run(u"man"_qs)), u"$ man"_qs);
 }
 
 TEST_F(CommandDispatcherTest, agent_family_gets_exactly_the_words)
 {
-    EXPECT_EQ(run(u"  agent   build   it  "_qs), u"agent answered"_qs);
+    EXPECT_EQ(cardOutput(run(u"  agent   build   it  "_qs)), u"agent answered"_qs);
     run(u"plan the parser"_qs);
     run(u"agnt build it"_qs);
     run(u"fix the login page"_qs);
@@ -123,15 +130,37 @@ TEST_F(CommandDispatcherTest, agent_family_gets_exactly_the_words)
     EXPECT_EQ(calls->loops, (QList<QStringList>{{u"make"_qs, u"tests"_qs}}));
 }
 
-TEST_F(CommandDispatcherTest, last_run_was_agent_is_reset_at_every_line)
+TEST_F(CommandDispatcherTest, each_reply_says_whether_the_agent_ran)
 {
-    run(u"agent go"_qs);
-    std::atomic<bool> wasAgent = false;
-    QMetaObject::invokeMethod(&console(), [&] { wasAgent = console().lastRunWasAgent(); }, Qt::BlockingQueuedConnection);
-    EXPECT_TRUE(wasAgent);
-    run(u"echo x"_qs);
-    QMetaObject::invokeMethod(&console(), [&] { wasAgent = console().lastRunWasAgent(); }, Qt::BlockingQueuedConnection);
-    EXPECT_FALSE(wasAgent);
+    EXPECT_TRUE(run(u"agent go"_qs).agentRan);
+    EXPECT_FALSE(run(u"echo x"_qs).agentRan);
+    // A pipeline ran the agent when any of its stages did.
+    EXPECT_TRUE(run(u"echo x; agent go"_qs).agentRan);
+    EXPECT_FALSE(run(u"echo x; echo y"_qs).agentRan);
+}
+
+TEST_F(CommandDispatcherTest, a_pipeline_stage_reads_the_plain_text_of_its_reply)
+{
+    // An agent stage's reply: a card with markup and an entity, a text part
+    // and a picture; only the card's words and the text pass on.
+    ConsoleReply agentReply = ConsoleReply::card(cardPage(u"<p>alpha &amp;lt; beta</p><p>second</p>"_qs));
+    agentReply.parts.append(ReplyPart::text(u"third"_qs));
+    agentReply.parts.append(ReplyPart::image(u"shot.png"_qs));
+    calls->reply = agentReply;
+
+    EXPECT_EQ(agentReply.plainText(), u"alpha &lt; beta\nsecond\nthird"_qs);
+    const ConsoleReply redirected = run(u"agent go > out.txt"_qs);
+    EXPECT_TRUE(redirected.parts.isEmpty()) << ::testing::PrintToString(redirected);
+    EXPECT_TRUE(redirected.agentRan);
+    EXPECT_EQ(project.read(u"out.txt"_qs), "alpha &lt; beta\nsecond\nthird\n");
+
+    const ConsoleReply piped = run(u"agent go | wc -l"_qs);
+    ASSERT_EQ(piped.parts.size(), 1);
+    EXPECT_EQ(cardHeader(piped), u"$ "_qs);
+    EXPECT_EQ(cardOutput(piped), u"3"_qs);
+    EXPECT_EQ(cardOutput(run(u"agent go | grep -c shot"_qs)), u"0"_qs) << "an image part prints nothing";
+    QMutexLocker lock(&calls->mutex);
+    EXPECT_EQ(calls->agent.size(), 3);
 }
 
 TEST_F(CommandDispatcherTest, command_words_without_a_row_go_to_the_shell_in_the_project_root)
@@ -139,17 +168,17 @@ TEST_F(CommandDispatcherTest, command_words_without_a_row_go_to_the_shell_in_the
     project.write(u"a.txt"_qs, "alpha\n");
     project.mkdir(u"src"_qs);
     // "Clear" matches no row (case-sensitive) but is a command word.
-    const QString clear = run(u"Clear"_qs);
+    const ConsoleReply clear = run(u"Clear"_qs);
     EXPECT_EQ(cardHeader(clear), u"$ Clear"_qs);
     // The line reaches the shell as typed, wildcard and all.
     EXPECT_EQ(runPlain(u"grep alpha *.txt"_qs), u"alpha\n"_qs);
     // The shell runs in the project root with the project as HOME, even after a cd.
-    EXPECT_EQ(run(u"cd src"_qs), QString());
+    EXPECT_TRUE(run(u"cd src"_qs).isEmpty());
     EXPECT_EQ(runPlain(u"printenv PWD"_qs), project.path() + u'\n');
     EXPECT_EQ(runPlain(u"printenv HOME"_qs), project.path() + u'\n');
     EXPECT_EQ(runPlain(u"printenv PYTHONNOUSERSITE"_qs), u"1\n"_qs);
     EXPECT_EQ(runPlain(u"env false"_qs), u"env: command not found"_qs);
-    EXPECT_EQ(run(u"env true"_qs), QString());
+    EXPECT_TRUE(run(u"env true"_qs).isEmpty());
 }
 
 TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_class)
@@ -157,14 +186,14 @@ TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_cla
     project.write(u"xfile.txt"_qs, "");
     // A pipeline and a one-stage redirect line run as pipelines.
     EXPECT_EQ(cardOutput(run(u"ls -la | grep xfile"_qs)).count(u"xfile.txt"_qs), 1);
-    EXPECT_EQ(run(u"echo hi > out.txt"_qs), QString());
+    EXPECT_TRUE(run(u"echo hi > out.txt"_qs).isEmpty());
     EXPECT_EQ(project.read(u"out.txt"_qs), "hi\n");
     // A single stage without a redirect runs as the line it is.
     EXPECT_EQ(cardOutput(run(u"echo a & b"_qs)), u"a & b"_qs);
     // Lines beginning with "/" are slash commands, never pipelines.
     EXPECT_EQ(cardHeader(run(u"/review src | tail"_qs)), u"$ /review"_qs);
     // Natural language with a pipe goes to the agent.
-    EXPECT_EQ(run(u"what does a | b mean in the shell?"_qs), u"agent answered"_qs);
+    EXPECT_EQ(cardOutput(run(u"what does a | b mean in the shell?"_qs)), u"agent answered"_qs);
 }
 
 TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_command)
@@ -172,7 +201,8 @@ TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_com
     for (const QString &line : {u"git status"_qs, u"serve"_qs, u"ui list"_qs, u"remote hosts"_qs, u"uxo is it?"_qs,
                                 u"db main select 1"_qs, u"help"_qs, u"pip install x"_qs}) {
         const QString word = line.section(u' ', 0, 0);
-        const QString result = run(line);
+        const ConsoleReply result = run(line);
+        ASSERT_EQ(result.parts.size(), 1) << line.toStdString();
         EXPECT_EQ(cardHeader(result), u"$ "_qs + word) << line.toStdString();
         EXPECT_TRUE(cardOutput(result).contains(word + u": not available yet"_qs)) << line.toStdString();
     }
@@ -220,10 +250,10 @@ TEST_F(CommandDispatcherTest, the_first_line_in_a_project_anchors_home_and_the_c
 {
     QStringList seeded;
     QMutex seededMutex;
-    CommandDispatcher::setAgentRoleSeeder([&](const QString &root) {
+    parts.agentRoleSeeder = [&](const QString &root) {
         QMutexLocker lock(&seededMutex);
         seeded.append(root);
-    });
+    };
     EXPECT_EQ(ChildEnvironment::projectHome(), QString()); // creating it has no effect
     EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
     EXPECT_EQ(ChildEnvironment::projectHome(), project.path());
@@ -257,10 +287,10 @@ TEST_F(CommandDispatcherTest, man_finds_the_runtime_tool_help)
 {
     runtime.setAnswer(u"agent.tools_help"_qs, u"[{\"id\": \"grep\", \"examples\": []}]"_qs);
     bool asked = false;
-    CommandDispatcher::setHelpCatalogueLookup([&](const QString &id) {
+    parts.helpCatalogueLookup = [&](const QString &id) {
         asked = true;
         return id == u"commands";
-    });
+    };
     EXPECT_TRUE(cardOutput(run(u"man GREP"_qs)).contains(u"help: not available yet"_qs));
     EXPECT_TRUE(cardOutput(run(u"man commands"_qs)).contains(u"help: not available yet"_qs));
     EXPECT_TRUE(asked);
@@ -276,31 +306,33 @@ TEST_F(CommandDispatcherTest, the_help_page_is_no_console_line_and_keeps_what_th
         EXPECT_TRUE(waitUntil([&] { return page.isFinished(); }, 5000));
         return page.result();
     };
-    const auto agentRan = [this] {
-        QFuture<bool> ran = console().ask([](CommandDispatcher &d) { return d.lastRunWasAgent(); });
-        EXPECT_TRUE(waitUntil([&] { return ran.isFinished(); }, 5000));
-        return ran.result();
+    // What the last line printed, the per-line state a pipeline stage reads.
+    const auto lastOutput = [this] {
+        QFuture<std::optional<QString>> output = console().ask([](CommandDispatcher &d) { return d.lastPlainOutput(); });
+        EXPECT_TRUE(waitUntil([&] { return output.isFinished(); }, 5000));
+        return output.result();
     };
 
-    EXPECT_EQ(run(u"agent build it"_qs), u"agent answered"_qs);
-    ASSERT_TRUE(agentRan());
+    run(u"echo hi"_qs);
+    ASSERT_EQ(lastOutput(), u"hi"_qs);
     const QString page = helpPage();
     // A whole document for the viewer, not a console result.
-    EXPECT_FALSE(page.startsWith(QLatin1StringView(HtmlResultMarker)));
+    EXPECT_TRUE(page.startsWith(u"<!doctype html>"_qs)) << page.left(80).toStdString();
     EXPECT_TRUE(page.trimmed().endsWith(u"</html>"_qs));
-    EXPECT_TRUE(agentRan()) << "the help page reset the last line's agent flag";
-    EXPECT_EQ(calls->agent.size(), 1);
+    EXPECT_EQ(lastOutput(), u"hi"_qs) << "the help page reset the last line's output";
 
-    run(u"echo hi"_qs);
+    EXPECT_EQ(cardOutput(run(u"agent build it"_qs)), u"agent answered"_qs);
     helpPage();
-    EXPECT_FALSE(agentRan());
+    EXPECT_EQ(lastOutput(), std::nullopt);
+    QMutexLocker lock(&calls->mutex);
+    EXPECT_EQ(calls->agent.size(), 1);
 }
 
 TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keeps_its_output)
 {
     project.write(u"log.txt"_qs, "first line\n");
     // Prints, says it has, then follows the file for ever.
-    QFuture<QString> future = console().post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
+    QFuture<ConsoleReply> future = post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
     ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
     QElapsedTimer timer;
     timer.start();
@@ -314,7 +346,7 @@ TEST_F(CommandDispatcherTest, stop_ends_a_shell_command_that_never_ends_and_keep
 
 TEST_F(CommandDispatcherTest, ending_the_conversation_ends_its_running_shell_command)
 {
-    QFuture<QString> future = console().post(u"env sh -c 'touch started; exec tail -f /dev/null'"_qs);
+    QFuture<ConsoleReply> future = post(u"env sh -c 'touch started; exec tail -f /dev/null'"_qs);
     ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,5 @@
 #include "console/ConsoleLineClassification.h"
+#include "runtime/ConsoleRouter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST(ConsoleLineClassification, measures_in_graphemes)
 
 TEST(ConsoleLineClassification, builds_the_router_snippet_and_reads_its_answer)
 {
-    const QString snippet = routeSnippet(u"find crashes"_qs);
+    const QString snippet = routeSnippet(u"find crashes"_qs, consoleCommandWordList());
     EXPECT_TRUE(snippet.startsWith(u"import agent_ios\nagent_ios.route(\"ZmluZCBjcmFzaGVz\", \""_qs));
     EXPECT_TRUE(snippet.endsWith(u"\")"_qs));
     const QString listB64 = snippet.section(u'"', 3, 3);
@@ -131,7 +132,9 @@ TEST(ConsoleLineClassification, builds_the_router_snippet_and_reads_its_answer)
 
     EXPECT_EQ(parseRouteAnswer(u"noise\n@@ROUTE@@ maybe\n@@ROUTE@@ agent\n"_qs), u"agent"_qs);
     EXPECT_EQ(parseRouteAnswer(u"@@ROUTE@@shell"_qs), u"shell"_qs);
-    EXPECT_EQ(parseRouteAnswer(u"  @@ROUTE@@ agent"_qs), u"agent"_qs);
+    // Only a line that begins with the marker answers.
+    EXPECT_EQ(parseRouteAnswer(u"  @@ROUTE@@ agent"_qs), std::nullopt);
+    EXPECT_EQ(parseRouteAnswer(u"the router printed @@ROUTE@@ shell\n@@ROUTE@@ agent"_qs), u"agent"_qs);
     EXPECT_EQ(parseRouteAnswer(u"python3: the agent runtime stopped"_qs), std::nullopt);
 }
 

@@ -1,6 +1,6 @@
 #include "console/ConsoleLineClassification.h"
-#include "console/ConsoleRouter.h"
-#include "console/PythonBridge.h"
+#include "runtime/ConsoleRouter.h"
+#include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -23,7 +23,7 @@ protected:
     }
     std::optional<QString> route(const QString &line, const QString &key)
     {
-        return QCoro::waitFor(routeLineViaAgentRuntime(bridge, line, key));
+        return QCoro::waitFor(routeLineViaAgentRuntime(bridge, line, consoleCommandWordList(), key));
     }
 
     FakeRuntime runtime;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "console/CardPage.h"
+#include "runtime/CardPage.h"
 #include "console/CommandDispatcher.h"
-#include "console/PythonBridge.h"
+#include "runtime/ConsoleReply.h"
+#include "runtime/ConsoleRequest.h"
+#include "runtime/PythonBridge.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
@@ -15,11 +17,30 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Failure messages show a reply's parts by kind, then its flags.
+inline void PrintTo(const ReplyPart &part, std::ostream *os)
+{
+    static const char *const kinds[] = {"card", "text", "image", "share"};
+    *os << kinds[int(part.kind)] << ": " << part.content.left(200).toStdString();
+}
+inline void PrintTo(const ConsoleReply &reply, std::ostream *os)
+{
+    *os << '{';
+    for (const ReplyPart &part : reply.parts) {
+        PrintTo(part, os);
+        *os << "; ";
+    }
+    *os << (reply.clearScreen ? "cleared " : "") << (reply.agentRan ? "agent ran " : "")
+        << (reply.error ? "error: " + reply.error->toStdString() : std::string()) << '}';
+}
 
 namespace vantle::test {
 
 // A dispatcher on its own thread, on a bridge of its own to the fake
-// runtime, with a temporary folder as the current project.
+// runtime, with a temporary folder as the current project. Tests set up
+// `parts` before the first line: the dispatcher is made on first use.
 class DispatcherTest : public ::testing::Test
 {
 protected:
@@ -35,9 +56,6 @@ protected:
     {
         dispatcher.reset();
         bridge.reset();
-        CommandDispatcher::setAgentRunHandlerFactory({});
-        CommandDispatcher::setAgentRoleSeeder({});
-        CommandDispatcher::setHelpCatalogueLookup({});
         ChildEnvironment::resetForTesting();
     }
 
@@ -49,19 +67,26 @@ protected:
     CommandDispatcher &console()
     {
         if (!dispatcher)
-            dispatcher = CommandDispatcher::start(*bridge);
+            dispatcher = CommandDispatcher::start(*bridge, std::move(parts));
         return *dispatcher;
     }
 
-    // The line's output as the console would get it.
-    QString run(const QString &line, int timeoutMs = 15000)
+    // What the window hands over with each line; taken here, on the test's
+    // (the window's) thread.
+    virtual ConsoleSnapshot snapshot() { return {}; }
+    ConsoleRequest request(const QString &line) { return ConsoleRequest{line, snapshot()}; }
+
+    QFuture<ConsoleReply> post(const QString &line) { return console().post(request(line)); }
+
+    // The line's reply as the conversation would get it.
+    ConsoleReply run(const QString &line, int timeoutMs = 15000)
     {
-        QFuture<QString> future = console().post(line);
+        QFuture<ConsoleReply> future = post(line);
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, timeoutMs)) << line.toStdString();
-        return future.isFinished() && future.resultCount() > 0 ? future.result() : QString();
+        return future.isFinished() && future.resultCount() > 0 ? future.result() : ConsoleReply();
     }
 
-    // The output shown in a command card, or the plain result.
+    // The output shown in the line's command card (or its text part).
     QString runPlain(const QString &line) { return cardOutput(run(line)); }
 
     static QString unescape(QString text)
@@ -71,25 +96,46 @@ protected:
         text.replace(u"&amp;"_qs, u"&"_qs);
         return text;
     }
-    static QString cardOutput(const QString &result)
+    // The page of the reply's first part when it is a card, else nothing.
+    static QString pageOf(const ConsoleReply &reply)
     {
-        if (!result.startsWith(QLatin1StringView(HtmlResultMarker)))
-            return result;
-        const qsizetype open = result.indexOf(u"<pre class=\""_qs);
-        const qsizetype start = result.indexOf(u'>', open) + 1;
-        const qsizetype end = result.lastIndexOf(u"</pre>"_qs);
-        return unescape(result.mid(start, end - start));
+        if (reply.parts.isEmpty() || reply.parts.first().kind != ReplyPart::Kind::card)
+            return {};
+        return reply.parts.first().content;
     }
-    static QString cardHeader(const QString &result)
+    // The output of a command card page.
+    static QString cardOutput(const QString &page)
+    {
+        const qsizetype open = page.indexOf(u"<pre class=\""_qs);
+        if (open < 0)
+            return {};
+        const qsizetype start = page.indexOf(u'>', open) + 1;
+        const qsizetype end = page.lastIndexOf(u"</pre>"_qs);
+        return unescape(page.mid(start, end - start));
+    }
+    // The output of the reply's command card, or the text of its text part.
+    static QString cardOutput(const ConsoleReply &reply)
+    {
+        if (reply.parts.isEmpty())
+            return {};
+        const ReplyPart &first = reply.parts.first();
+        return first.kind == ReplyPart::Kind::card ? cardOutput(first.content) : first.content;
+    }
+    static QString cardHeader(const QString &page)
     {
         const QString open = u"<div class=\"hd\">"_qs;
-        const qsizetype start = result.indexOf(open) + open.size();
-        return unescape(result.mid(start, result.indexOf(u"</div>"_qs, start) - start));
+        const qsizetype start = page.indexOf(open);
+        if (start < 0)
+            return {};
+        const qsizetype from = start + open.size();
+        return unescape(page.mid(from, page.indexOf(u"</div>"_qs, from) - from));
     }
+    static QString cardHeader(const ConsoleReply &reply) { return cardHeader(pageOf(reply)); }
 
     FakeRuntime runtime;
     TempProject project;
     std::unique_ptr<PythonBridge> bridge;
+    CommandDispatcher::Parts parts;
     CommandDispatcher::Handle dispatcher;
 };
 

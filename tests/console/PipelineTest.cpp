@@ -53,11 +53,12 @@ TEST_F(PipelineTest, stages_pipe_and_join_as_the_operators_say)
         {u"grep -c urgent note*.txt | head -1"_qs, u"3"_qs}, // a filter reads its last (expanded) word's file
     };
     for (const Case &c : cases) {
-        const QString result = run(c.line);
+        const ConsoleReply result = run(c.line);
         if (c.output.isEmpty()) {
-            EXPECT_EQ(result, QString()) << c.line.toStdString();
+            EXPECT_EQ(result, ConsoleReply()) << c.line.toStdString();
             continue;
         }
+        ASSERT_EQ(result.parts.size(), 1) << c.line.toStdString();
         EXPECT_EQ(cardHeader(result), u"$ "_qs) << c.line.toStdString();
         EXPECT_EQ(cardOutput(result), c.output) << c.line.toStdString();
     }
@@ -73,8 +74,8 @@ TEST_F(PipelineTest, redirects_write_inside_the_project_and_pass_text_on)
     // The card shows what cat printed; the redirect adds nothing.
     EXPECT_EQ(cardOutput(run(u"cat notes.txt | sort > sorted.txt"_qs)), project.read(u"notes.txt"_qs));
     EXPECT_EQ(project.read(u"sorted.txt"_qs), "later\nurgent: call\nurgent: fix\nurgent: pay\n");
-    EXPECT_EQ(run(u"echo hi > out.txt"_qs), QString());
-    EXPECT_EQ(run(u"echo more >> out.txt"_qs), QString());
+    EXPECT_EQ(run(u"echo hi > out.txt"_qs), ConsoleReply());
+    EXPECT_EQ(run(u"echo more >> out.txt"_qs), ConsoleReply());
     EXPECT_EQ(project.read(u"out.txt"_qs), "hi\nmore\n");
     // A redirect passes its text on to the next pipe stage.
     EXPECT_EQ(cardOutput(run(u"echo abc > copy.txt | rev"_qs)), u"cba"_qs);
@@ -85,8 +86,9 @@ TEST_F(PipelineTest, one_card_for_ls_grep_redirect_and_cat)
 {
     project.write(u"xray.txt"_qs, "");
     project.write(u"box.md"_qs, "");
-    const QString result = run(u"ls | grep x > out.txt && cat out.txt"_qs);
-    EXPECT_EQ(result.count(u"@@HTML@@"_qs), 1);
+    const ConsoleReply result = run(u"ls | grep x > out.txt && cat out.txt"_qs);
+    ASSERT_EQ(result.parts.size(), 1);
+    EXPECT_EQ(result.parts.first().kind, ReplyPart::Kind::card);
     EXPECT_EQ(cardOutput(result), u"a.txt\nbox.md\nnotes.txt\nxray.txt\n"_qs);
     EXPECT_EQ(project.read(u"out.txt"_qs), "a.txt\nbox.md\nnotes.txt\nxray.txt\n");
     // The piped text is what ls printed, not the card around it.
@@ -114,7 +116,7 @@ TEST_F(PipelineTest, stop_ends_the_whole_line)
 {
     // The first stage prints before it is stopped, so only the stop keeps the
     // "&&" stage from running; the ";" stage would run after any failure.
-    QFuture<QString> future = console().post(
+    QFuture<ConsoleReply> future = post(
         u"env sh -c 'echo one; touch started; exec sleep 30' && env sh -c 'touch second'; env sh -c 'touch third'"_qs);
     ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
     QElapsedTimer timer;

@@ -2,68 +2,38 @@
 
 #include "ModelTestSupport.h"
 
-#include "console/AgentRunHandler.h"
 #include "console/CommandDispatcher.h"
-#include "console/PythonBridge.h"
-#include "console/SuggestedAction.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "core/ChildEnvironment.h"
+#include "platform/AppPaths.h"
+#include "runtime/AgentRunner.h"
+#include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace vantle::test {
 
-// Answers agent lines the way the runtime's agent run does at its core: one
-// agent_ios.send call through the interpreter's bridge, its printed text the
-// answer. Records that the line ran the agent.
-class RuntimeAgent : public AgentRunHandler
+// The settings a line runs with: a provider with a key, so that agent lines
+// configure the runtime and reach it.
+inline ConsoleSnapshot agentSnapshot(const QString &projectRoot)
 {
-public:
-    QString runAgent(CommandDispatcher &dispatcher, const QStringList &words, bool plan, bool) override
-    {
-        dispatcher.setLastRunWasAgent(true);
-        return send(dispatcher, plan ? QStringLiteral("plan") : QStringLiteral("send"), words.join(u' '));
-    }
-    QString runAction(CommandDispatcher &dispatcher, const QString &payload) override
-    {
-        dispatcher.setLastRunWasAgent(true);
-        return send(dispatcher, QStringLiteral("run_action"), payload);
-    }
-    QString runLoop(CommandDispatcher &dispatcher, const QStringList &words) override
-    {
-        dispatcher.setLastRunWasAgent(true);
-        return send(dispatcher, QStringLiteral("run_loop_cmd"), words.join(u' '));
-    }
-
-    QList<SuggestedAction> lastActions() const override { return m_actions; }
-
-private:
-    QString send(CommandDispatcher &dispatcher, const QString &function, const QString &text)
-    {
-        const QString code = QStringLiteral("import agent_ios, base64\n"
-                                            "r = agent_ios.%1(base64.b64decode(\"%2\").decode())\n"
-                                            "print(r if r is not None else '', end='')")
-                                 .arg(function, QString::fromLatin1(text.toUtf8().toBase64()));
-        QString reply = dispatcher.bridge().run(code);
-        m_actions = SuggestedActions::parseSuggestedActions(reply);
-        QStringList kept;
-        for (const QString &line : reply.split(u'\n')) {
-            if (!line.trimmed().startsWith(QLatin1String(SuggestedActions::ActionsMarker)))
-                kept.append(line);
-        }
-        reply = kept.join(u'\n');
-        while (reply.endsWith(u'\n'))
-            reply.chop(1);
-        return reply;
-    }
-
-    QList<SuggestedAction> m_actions;
-};
+    ConsoleSnapshot snapshot;
+    snapshot.settings.provider = QStringLiteral("claude");
+    snapshot.settings.model = QStringLiteral("claude-sonnet-4-6");
+    snapshot.settings.key = QStringLiteral("sk-ant-test");
+    snapshot.settings.thinking = QStringLiteral("off");
+    snapshot.settings.permission = QStringLiteral("auto");
+    snapshot.settings.replyStyle = QStringLiteral("detail");
+    snapshot.inputs.projectRoot = projectRoot;
+    return snapshot;
+}
 
 // A project, a bridge of its own on the fake runtime (started in the
-// project) and models whose interpreter is the real console dispatcher.
+// project) and models whose interpreter is the real console dispatcher with
+// the real agent runner, as the application makes it.
 class AgentTurnFixture : public ProjectFixture
 {
 protected:
@@ -71,15 +41,15 @@ protected:
     {
         ProjectFixture::SetUp();
         ChildEnvironment::resetForTesting();
+        // The runtime is looked up where the fake runtime just pointed, whatever ran before.
+        AppPaths::overrideForTesting(testHome());
         bridge = std::make_unique<PythonBridge>();
         const QString folder = project.path();
         bridge->setWorkingFolderProvider([folder] { return folder; });
-        CommandDispatcher::setAgentRunHandlerFactory([] { return std::make_unique<RuntimeAgent>(); });
     }
     void TearDown() override
     {
         model.reset();
-        CommandDispatcher::setAgentRunHandlerFactory({});
         bridge.reset();
         ProjectFixture::TearDown();
     }
@@ -91,9 +61,16 @@ protected:
             routed.append(line);
             co_return routeAnswer;
         };
+        const QString root = project.path();
+        services.consoleSnapshot = [root] { return agentSnapshot(root); };
         PythonBridge *shared = bridge.get();
         model = std::make_unique<TerminalViewModel>(
-            [shared] { return std::make_unique<CommandDispatcherConnection>(*shared); }, services);
+            [shared] {
+                CommandDispatcher::Parts parts;
+                parts.agent = std::make_unique<AgentRunner>();
+                return std::make_unique<CommandDispatcherConnection>(*shared, std::move(parts));
+            },
+            services);
         return *model;
     }
 
@@ -122,6 +99,17 @@ protected:
     static QJsonObject sleepMs(int ms) { return {{QStringLiteral("sleep_ms"), ms}}; }
     static QJsonObject print(const QString &text) { return {{QStringLiteral("print"), text}}; }
     static QJsonObject printFile(const QString &path) { return {{QStringLiteral("print_file"), path}}; }
+
+    // The card lines of the transcript.
+    QList<TerminalLine> cards() const
+    {
+        QList<TerminalLine> found;
+        for (const TerminalLine &line : model->lines()) {
+            if (line.html)
+                found.append(line);
+        }
+        return found;
+    }
 
     FakeRuntime runtime;
     std::unique_ptr<PythonBridge> bridge;

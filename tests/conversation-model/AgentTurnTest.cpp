@@ -1,7 +1,6 @@
 #include "AgentTurnSupport.h"
 
-#include "conversation-model/SideChannel.h"
-#include "conversation-model/TurnOutput.h"
+#include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -26,21 +25,19 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
 {
     runtime.setAnswer(
         QStringLiteral("agent_ios.send"),
-        steps({write(".vantle/stream.txt", "Reading the code"),
-               write(".vantle/live_usage.json", R"({"cumulative_input":1500,"cumulative_output":20})"),
-               sleepMs(400),
-               write(".vantle/stream.txt", "Reading the code\nWriting the fix\n@@PHASE@@ build\n@@SAY@@ Almost there."),
-               write(".vantle/think.txt", "The bug is an off-by-one."),
-               write(".vantle/todos.json", R"([{"content":"Find the bug","status":"completed"},)"
-                                           R"({"content":"Fix it","status":"in_progress"}])"),
-               write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
-               waitFor(".vantle/perm_response.json"),
-               write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
-               waitFor(".vantle/ask_response.json"),
-               waitFor(".vantle/cancel.flag"),
-               print(R"(@@ACTIONS@@ {"actions":[{"id":"t1","label":"Run the tests","kind":"prompt"}]})"),
-               printFile(".vantle/inbox.json"),
-               print(RS + "Fixed app.py" + RS + "@@HTML@@<div>Result</div><p>2 files &amp; 1 test</p>")}));
+        steps(
+            {write(".vantle/stream.txt", "Reading the code"),
+             write(".vantle/live_usage.json", R"({"cumulative_input":1500,"cumulative_output":20})"), sleepMs(400),
+             write(".vantle/stream.txt", "Reading the code\nWriting the fix\n@@PHASE@@ build\n@@SAY@@ Almost there."),
+             write(".vantle/think.txt", "The bug is an off-by-one."),
+             write(".vantle/todos.json", R"([{"content":"Find the bug","status":"completed"},)"
+                                         R"({"content":"Fix it","status":"in_progress"}])"),
+             write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
+             waitFor(".vantle/perm_response.json"),
+             write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
+             waitFor(".vantle/ask_response.json"), waitFor(".vantle/notes-queued"),
+             print(R"(@@ACTIONS@@ {"actions":[{"id":"t1","label":"Run the tests","kind":"prompt"}]})"),
+             printFile(".vantle/inbox.json"), print("\nFixed app.py")}));
     // The usage before the run is the baseline.
     project.write(QStringLiteral(".vantle/live_usage.json"), R"({"cumulative_input":1000,"cumulative_output":0})");
     project.write(QStringLiteral(".vantle/cancel.flag"), ""); // left over from an earlier run
@@ -52,17 +49,21 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ agent fix the bug"));
     EXPECT_EQ(vm.lines()[0].style, TerminalLine::Style::prompt);
 
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("Reading the code"); }, 15000))
-        << vm.liveText().toStdString() << " / " << vm.lines().last().text.toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.liveText() == QStringLiteral("Reading the code") && vm.runTokens() == 520; }, 15000))
+        << vm.liveText().toStdString() << " / " << vm.runTokens() << " / " << vm.lines().last().text.toStdString();
     EXPECT_TRUE(vm.isStreamingRun());
     EXPECT_TRUE(vm.runStartedAt());
-    EXPECT_EQ(vm.runTokens(), 520);
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingApproval().has_value(); }, 15000));
-    EXPECT_EQ(vm.liveText(), QStringLiteral("Reading the code\nWriting the fix"));
+    // The request is held until it is answered: wait for everything written before it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return vm.pendingApproval() && vm.todos().size() == 2 && vm.pipelinePhase()
+                   && vm.liveText() == QStringLiteral("Reading the code\nWriting the fix");
+        },
+        15000));
     EXPECT_EQ(vm.pipelinePhase(), QStringLiteral("build"));
     EXPECT_EQ(log.spontaneous, QStringList{QStringLiteral("Almost there.")});
     EXPECT_EQ(vm.liveThinking(), QStringLiteral("The bug is an off-by-one."));
-    EXPECT_EQ(vm.todos().size(), 2);
     EXPECT_EQ(vm.pendingApproval()->path, QStringLiteral("app.py"));
     EXPECT_TRUE(log.notifications.isEmpty()); // the app is in front
 
@@ -79,27 +80,29 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(TerminalViewModel::TooManyQueued));
     EXPECT_EQ(SideChannel::inboxMessages(readObject(project, ".vantle/inbox.json")).size(), 8);
 
-    ASSERT_TRUE(vm.stop());
+    project.write(QStringLiteral(".vantle/notes-queued"), "");
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
 
     EXPECT_FALSE(vm.isStreamingRun());
     EXPECT_TRUE(vm.liveText().isEmpty());
     EXPECT_FALSE(vm.runStartedAt());
+    EXPECT_FALSE(vm.agentRun().isPolling());
     EXPECT_TRUE(vm.queuedMessages().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
+    // The echo, the answered question, eight queued notes, the refusal of
+    // the ninth, and the reply card.
     const QList<TerminalLine> lines = vm.lines();
-    ASSERT_GE(lines.size(), 4);
-    const TerminalLine &delivered = lines[lines.size() - 3];
-    EXPECT_TRUE(delivered.text.contains(QStringLiteral("note 8"))) << delivered.text.toStdString();
-    EXPECT_FALSE(delivered.text.contains(QStringLiteral("note 9")));
-    EXPECT_EQ(lines[lines.size() - 2].text, QStringLiteral("Fixed app.py"));
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[1].text, QStringLiteral("❓ Keep the old API?\n→ yes"));
     const TerminalLine &card = lines.last();
     ASSERT_TRUE(card.html);
-    EXPECT_EQ(card.text, QStringLiteral("Result\n2 files & 1 test"));
-    EXPECT_EQ(vm.lastAgentReply().right(12), QStringLiteral("Fixed app.py"));
-
-    ASSERT_EQ(vm.suggestions().size(), 1);
-    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Run the tests"));
+    EXPECT_TRUE(card.text.contains(QStringLiteral("note 8"))) << card.text.toStdString();
+    EXPECT_FALSE(card.text.contains(QStringLiteral("note 9")));
+    EXPECT_TRUE(card.text.contains(QStringLiteral("Fixed app.py")));
+    // An ordinary prompt's suggested steps are links in its card, not chips.
+    EXPECT_FALSE(card.text.contains(QStringLiteral("@@ACTIONS@@")));
+    EXPECT_TRUE(card.html->contains(QStringLiteral("Run the tests")));
+    EXPECT_TRUE(vm.suggestions().isEmpty());
 
     ConversationStore::shared().load();
     ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
@@ -108,6 +111,78 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     EXPECT_EQ(saved.title, QStringLiteral("fix the bug"));
     EXPECT_EQ(saved.lines.size(), lines.size());
     EXPECT_EQ(saved.lines.last().html, card.html);
+}
+
+TEST_F(AgentTurnFixture, the_live_state_starts_only_when_the_console_announces_an_agent_request)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      steps({write(".vantle/stream.txt", "Working on it"), waitFor(".vantle/go"), print("Finished.")}));
+    TerminalViewModel &vm = makeModel();
+    int streamingChanges = 0;
+    int announced = 0;
+    QObject::connect(&vm, &TerminalViewModel::isStreamingRunChanged, &vm, [&] { ++streamingChanges; });
+    QObject::connect(&vm.agentRun(), &AgentRun::agentRunStarted, &vm, [&] { ++announced; });
+
+    send(QStringLiteral("pwd"));
+    ASSERT_TRUE(vm.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    EXPECT_EQ(streamingChanges, 0);
+    EXPECT_EQ(announced, 0);
+    EXPECT_FALSE(vm.agentRun().isPolling());
+
+    send(QStringLiteral("agent do it"));
+    EXPECT_TRUE(vm.isRunning());
+    EXPECT_FALSE(vm.isStreamingRun()); // no guess before the console says so
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("Working on it"); }, 15000))
+        << vm.lines().last().text.toStdString();
+    EXPECT_TRUE(vm.isStreamingRun());
+    EXPECT_TRUE(vm.runStartedAt());
+    EXPECT_EQ(announced, 1);
+
+    project.write(QStringLiteral(".vantle/go"), "");
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    EXPECT_FALSE(vm.isStreamingRun());
+    EXPECT_TRUE(vm.liveText().isEmpty());
+    EXPECT_FALSE(vm.agentRun().isPolling());
+    EXPECT_EQ(streamingChanges, 2);
+    ASSERT_EQ(cards().size(), 2);
+    EXPECT_TRUE(cards().last().text.contains(QStringLiteral("Finished.")));
+}
+
+TEST_F(AgentTurnFixture, a_reply_holding_old_separators_and_markers_is_one_card_and_its_real_images)
+{
+    // Record separators, an old card prefix, an old image prefix, a raw page
+    // and a share line are all just text of the agent's reply now; only the
+    // runtime's image lines become pictures.
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      QStringLiteral("Here it is.") + RS + QStringLiteral("@@HTML@@<p>not a card</p>") + RS
+                          + QStringLiteral("@@IMG@@ shots/fake.png\n"
+                                           "<html><body><h1>raw chunk</h1></body></html>\n"
+                                           "@@SHARE@@ /tmp/leak.zip\n"
+                                           "@@IMAGE@@ shots/real.png\n"
+                                           "Done."));
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent draw it"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+
+    const QList<TerminalLine> lines = vm.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].text, QStringLiteral("$ agent draw it"));
+    const TerminalLine &card = lines[1];
+    ASSERT_TRUE(card.html);
+    EXPECT_FALSE(card.imageURL);
+    for (const char *shown : {"Here it is.", "@@HTML@@<p>not a card</p>", "@@IMG@@ shots/fake.png", "raw chunk",
+                              "@@SHARE@@ /tmp/leak.zip", "Done."})
+        EXPECT_TRUE(card.text.contains(QString::fromUtf8(shown))) << shown << "\n" << card.text.toStdString();
+    EXPECT_FALSE(card.text.contains(QStringLiteral("shots/real.png")));
+    // The raw page is shown as text, never as markup of the card.
+    EXPECT_FALSE(card.html->contains(QStringLiteral("<h1>raw chunk</h1>")));
+    const TerminalLine &image = lines[2];
+    EXPECT_FALSE(image.html);
+    EXPECT_EQ(image.text, QStringLiteral("shots/real.png"));
+    EXPECT_EQ(image.imageURL, QUrl::fromLocalFile(project.path() + QStringLiteral("/shots/real.png")));
+    EXPECT_FALSE(vm.shareURL());
+    EXPECT_TRUE(vm.suggestions().isEmpty());
 }
 
 TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)
@@ -169,7 +244,8 @@ TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_ow
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().id, oldChat);
     ASSERT_EQ(saved.first().lines.size(), 2);
-    EXPECT_EQ(saved.first().lines[1].text, QStringLiteral("Old project reply"));
+    EXPECT_TRUE(saved.first().lines[1].html);
+    EXPECT_TRUE(saved.first().lines[1].text.contains(QStringLiteral("Old project reply")));
 }
 
 TEST_F(AgentTurnFixture, stale_request_files_from_an_earlier_run_are_ignored)
@@ -194,26 +270,61 @@ TEST_F(AgentTurnFixture, stale_request_files_from_an_earlier_run_are_ignored)
     EXPECT_EQ(*vm.pendingProjectForm(), (ProjectFormRequest{"form-new", "macos"}));
 }
 
-TEST_F(AgentTurnFixture, a_suggested_action_runs_again_through_the_interpreter)
+TEST_F(AgentTurnFixture, a_suggested_action_runs_through_the_interpreter_and_its_steps_become_chips)
 {
-    runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      QStringLiteral(R"(Done.)" "\n" R"(@@ACTIONS@@ {"actions":[{"id":"t1","label":"Run the tests","kind":"prompt"}]})"));
-    runtime.setAnswer(QStringLiteral("agent_ios.run_action"), QStringLiteral("Tests pass."));
+    const QString deploy = QStringLiteral(R"(@@ACTIONS@@ {"actions":[{"id":"d1","label":"Deploy","kind":"prompt"}]})");
+    runtime.setAnswer(QStringLiteral("agent_ios.run_action"),
+                      QJsonArray{QStringLiteral("Tests pass.\n") + deploy, QStringLiteral("Deployed.")});
     TerminalViewModel &vm = makeModel();
-    send(QStringLiteral("agent fix it"));
+    const QString first
+        = QString::fromLatin1(QJsonDocument(QJsonObject{{"id", "t1"}, {"label", "Run the tests"}, {"kind", "prompt"}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toBase64());
+
+    vm.runAction(first);
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     ASSERT_EQ(vm.suggestions().size(), 1);
+    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Deploy"));
+    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ Run the tests"));
 
     const QString payload = vm.suggestions().first().payload;
     vm.runAction(payload);
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
 
     const auto calls = runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("run_action"));
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].value(QStringLiteral("args")).toArray().first().toString(), payload);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].value(QStringLiteral("args")).toArray().first().toString(), first);
+    EXPECT_EQ(calls[1].value(QStringLiteral("args")).toArray().first().toString(), payload);
     EXPECT_TRUE(vm.suggestions().isEmpty()); // that run suggested nothing
-    EXPECT_EQ(vm.lines()[vm.lines().size() - 2].text, QStringLiteral("$ Run the tests"));
-    EXPECT_EQ(vm.lines().last().text, QStringLiteral("Tests pass."));
+    EXPECT_EQ(vm.lines()[vm.lines().size() - 2].text, QStringLiteral("$ Deploy"));
+    ASSERT_TRUE(vm.lines().last().html);
+    EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("Deployed.")));
+}
+
+TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_starts_without_the_flag)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      QJsonArray{steps({write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 30000)}),
+                                 steps({printFile(".vantle/cancel.flag")})});
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent work on it"));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(vm.stop());
+    EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    EXPECT_LT(timer.elapsed(), AgentRun::StopGraceMs); // interrupted, not ended after the grace period
+    EXPECT_FALSE(vm.isStreamingRun());
+    EXPECT_TRUE(vm.liveText().isEmpty());
+    for (const TerminalLine &line : vm.lines())
+        EXPECT_NE(line.text, QString::fromUtf8(AgentRun::RuntimeEnded));
+
+    send(QStringLiteral("agent again"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(vm.lines().last().html);
+    EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("missing"))) << vm.lines().last().text.toStdString();
 }
 
 TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its_output)

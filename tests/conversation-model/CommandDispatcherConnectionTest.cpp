@@ -1,66 +1,114 @@
-#include "conversation-model/CommandDispatcherConnection.h"
-#include "core/ChildEnvironment.h"
-#include "core/ProjectStore.h"
+#include "AgentTurnSupport.h"
+
 #include "support/QtPrinters.h"
-#include "support/TempProject.h"
+#include "support/Wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
-#include <gtest/gtest.h>
 
-using vantle::test::TempProject;
+using namespace vantle::test;
 
 namespace {
 
-class CommandDispatcherConnectionTest : public ::testing::Test
+class CommandDispatcherConnectionTest : public ProjectFixture
 {
 protected:
     void SetUp() override
     {
+        ProjectFixture::SetUp();
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        // The runtime is looked up where the fake runtime just pointed, whatever ran before.
+        AppPaths::overrideForTesting(testHome());
+        bridge = std::make_unique<PythonBridge>();
+        const QString folder = project.path();
+        bridge->setWorkingFolderProvider([folder] { return folder; });
     }
-    void TearDown() override { ChildEnvironment::resetForTesting(); }
+    void TearDown() override
+    {
+        bridge.reset();
+        ChildEnvironment::resetForTesting();
+        ProjectFixture::TearDown();
+    }
 
-    TempProject project;
+    ConsoleRequest request(const QString &line) const { return ConsoleRequest{line, agentSnapshot(project.path())}; }
+
+    FakeRuntime runtime;
+    std::unique_ptr<PythonBridge> bridge;
 };
 
 } // namespace
 
-TEST_F(CommandDispatcherConnectionTest, the_default_factory_gives_each_conversation_a_console)
+TEST_F(CommandDispatcherConnectionTest, each_connection_is_a_console_of_its_own_with_typed_replies)
 {
-    auto first = ConversationDispatcher::defaultFactory()();
-    auto second = ConversationDispatcher::defaultFactory()();
-    const QString answer = QCoro::waitFor(first->run(u"echo hello"_qs));
-    EXPECT_TRUE(answer.startsWith(u"@@HTML@@"_qs));
-    EXPECT_TRUE(answer.contains(u">hello</pre>"_qs));
-    EXPECT_EQ(QCoro::waitFor(second->run(u"clear"_qs)), u"\x1b[2J"_qs);
-    EXPECT_FALSE(QCoro::waitFor(first->lastRunWasAgent()));
-    EXPECT_TRUE(QCoro::waitFor(first->lastActions()).isEmpty());
-    auto *a = dynamic_cast<CommandDispatcherConnection *>(first.get());
-    auto *b = dynamic_cast<CommandDispatcherConnection *>(second.get());
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(a->dispatcher()->thread(), b->dispatcher()->thread());
-    EXPECT_NE(a->dispatcher()->thread(), QThread::currentThread());
+    CommandDispatcherConnection first(*bridge);
+    CommandDispatcherConnection second(*bridge);
+
+    const ConsoleReply echo = QCoro::waitFor(first.run(request(u"echo hello"_qs)));
+    ASSERT_EQ(echo.parts.size(), 1);
+    EXPECT_EQ(echo.parts[0].kind, ReplyPart::Kind::card);
+    EXPECT_TRUE(echo.parts[0].content.contains(u">hello</pre>"_qs));
+    EXPECT_FALSE(echo.agentRan);
+    EXPECT_TRUE(echo.actions.isEmpty());
+    EXPECT_FALSE(echo.error);
+
+    const ConsoleReply clear = QCoro::waitFor(second.run(request(u"clear"_qs)));
+    EXPECT_TRUE(clear.clearScreen);
+    EXPECT_TRUE(clear.parts.isEmpty());
+
+    EXPECT_NE(first.dispatcher()->thread(), second.dispatcher()->thread());
+    EXPECT_NE(first.dispatcher()->thread(), QThread::currentThread());
+}
+
+TEST_F(CommandDispatcherConnectionTest, an_agent_request_is_announced_on_the_callers_thread_before_its_reply)
+{
+    runtime.setAnswer(u"agent_ios.send"_qs, u"Hello"_qs);
+    project.write(u".vantle/live_usage.json"_qs, R"({"cumulative_input":1200,"cumulative_output":34})");
+    project.write(u".vantle/cancel.flag"_qs, "");
+    CommandDispatcher::Parts parts;
+    parts.agent = std::make_unique<AgentRunner>();
+    CommandDispatcherConnection connection(*bridge, std::move(parts));
+    QList<AgentRunStart> starts;
+    bool replied = false;
+    bool repliedBeforeAnnouncement = false;
+    connection.setAgentRunStartedHandler([&](const AgentRunStart &start) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        repliedBeforeAnnouncement = replied;
+        starts.append(start);
+    });
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        const ConsoleReply builtIn = co_await connection.run(request(u"pwd"_qs));
+        EXPECT_FALSE(builtIn.agentRan);
+        const ConsoleReply agent = co_await connection.run(request(u"agent say hello"_qs));
+        replied = true;
+        EXPECT_TRUE(agent.agentRan);
+    }());
+
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_FALSE(repliedBeforeAnnouncement);
+    EXPECT_EQ(starts[0].projectRoot, project.path());
+    EXPECT_GE(starts[0].freshSince, before);
+    EXPECT_EQ(starts[0].tokenBaseline, 1234);
+    EXPECT_FALSE(project.exists(u".vantle/cancel.flag"_qs)); // cleared before the request went out
 }
 
 TEST_F(CommandDispatcherConnectionTest, stop_ends_a_command_that_never_ends)
 {
     project.write(u"log.txt"_qs, "so far\n");
-    CommandDispatcherConnection dispatcher;
-    QFuture<QString> line =
-        dispatcher.dispatcher()->post(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs);
+    CommandDispatcherConnection connection(*bridge);
+    QFuture<ConsoleReply> line
+        = connection.dispatcher()->post(request(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs));
     QDeadlineTimer deadline(10000);
     while (!project.exists(u"started"_qs) && !deadline.hasExpired())
         QThread::msleep(10);
     ASSERT_TRUE(project.exists(u"started"_qs));
     QElapsedTimer timer;
     timer.start();
-    dispatcher.stop();
+    connection.stop();
     line.waitForFinished();
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_TRUE(line.result().contains(u"so far"_qs));
+    EXPECT_TRUE(line.result().plainText().contains(u"so far"_qs));
 }

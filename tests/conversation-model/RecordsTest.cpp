@@ -1,9 +1,9 @@
 #include "conversation-model/AgentFeeling.h"
-#include "conversation-model/ApprovalRequest.h"
-#include "conversation-model/AskRequest.h"
+#include "runtime/ApprovalRequest.h"
+#include "runtime/AskRequest.h"
 #include "conversation-model/PromptAttachment.h"
 #include "conversation-model/TerminalLine.h"
-#include "conversation-model/TodoItem.h"
+#include "runtime/TodoItem.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

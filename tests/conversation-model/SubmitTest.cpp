@@ -2,7 +2,6 @@
 #include "RecordingDispatcher.h"
 
 #include "conversation-model/SecretMask.h"
-#include "conversation-model/TurnOutput.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"
@@ -16,7 +15,6 @@ using namespace vantle::test;
 
 namespace {
 
-const QString RS = QString(QChar(0x1e));
 const QString UploadsNote = QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
                                            "edit_image tool on that path.]");
 
@@ -424,100 +422,46 @@ TEST_F(SubmitTest, a_notify_worthy_command_clears_a_finished_todo_list)
     EXPECT_EQ(log.permissionRequests <= 1, true);
 }
 
-TEST_F(SubmitTest, output_records_become_lines_cards_images_and_a_share_target)
+TEST_F(SubmitTest, reply_parts_become_lines_cards_images_and_a_share_target)
 {
-    script.answers = {QStringLiteral("first") + RS + RS + QStringLiteral("second\nline") + RS
-                      + QStringLiteral("@@SHARE@@ /tmp/a.zip") + RS + QStringLiteral("@@SHARE@@   ") + RS
-                      + QStringLiteral("@@SHARE@@/tmp/b.zip") + RS + QStringLiteral("@@IMG@@ shots/x.png") + RS
-                      + QStringLiteral("@@IMG@@ ") + RS + QStringLiteral(" @@HTML@@<b>not a card</b>") + RS
-                      + QStringLiteral("@@HTML@@<P>One</P><DIV>Two</DIV>")};
+    ConsoleReply reply;
+    reply.parts = {ReplyPart::text(QStringLiteral("first")), ReplyPart::text(QString()),
+                   ReplyPart::text(QStringLiteral("second\nline")), ReplyPart::share(QStringLiteral("/tmp/a.zip")),
+                   ReplyPart::share(QStringLiteral("   ")), ReplyPart::share(QStringLiteral("/tmp/b.zip")),
+                   ReplyPart::image(QStringLiteral(" shots/x.png")), ReplyPart::image(QStringLiteral(" ")),
+                   // Text is shown as it is: old prefixes are not read any more.
+                   ReplyPart::text(QStringLiteral("@@HTML@@<b>not a card</b>")),
+                   ReplyPart::text(QStringLiteral("@@IMG@@ not/an/image.png")),
+                   ReplyPart::card(QStringLiteral("<P>One</P><DIV>Two</DIV>"))};
+    script.replies = {reply};
     script.actions = {SuggestedAction{QStringLiteral("a"), QStringLiteral("Next"), QStringLiteral("e30=")}};
     TerminalViewModel &vm = makeModel();
     sendAndWait(QStringLiteral("agent go"));
 
     const QList<TerminalLine> lines = vm.lines();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[1].text, QStringLiteral("first"));
     EXPECT_EQ(lines[2].text, QStringLiteral("second\nline"));
     EXPECT_EQ(lines[3].text, QStringLiteral("shots/x.png"));
     EXPECT_EQ(lines[3].imageURL, QUrl::fromLocalFile(project.path() + QStringLiteral("/shots/x.png")));
-    EXPECT_EQ(lines[4].text, QStringLiteral(" @@HTML@@<b>not a card</b>"));
+    EXPECT_EQ(lines[4].text, QStringLiteral("@@HTML@@<b>not a card</b>"));
     EXPECT_FALSE(lines[4].html);
-    EXPECT_EQ(lines[5].text, QStringLiteral("One\nTwo"));
+    EXPECT_EQ(lines[5].text, QStringLiteral("@@IMG@@ not/an/image.png"));
+    EXPECT_FALSE(lines[5].imageURL);
+    EXPECT_EQ(lines[6].text, QStringLiteral("One\nTwo"));
+    EXPECT_EQ(lines[6].html, QStringLiteral("<P>One</P><DIV>Two</DIV>"));
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_EQ(lines[i].style, TerminalLine::Style::plain);
+        EXPECT_FALSE(lines[i].html) << i;
+    }
     EXPECT_EQ(vm.shareURL(), QUrl::fromLocalFile(QStringLiteral("/tmp/b.zip")));
     ASSERT_EQ(vm.suggestions().size(), 1);
     EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Next"));
-    EXPECT_EQ(vm.lastAgentReply(), QStringLiteral("first\nsecond\nline\n @@HTML@@<b>not a card</b>"));
+    EXPECT_EQ(vm.lastAgentReply(),
+              QStringLiteral("first\nsecond\nline\n@@HTML@@<b>not a card</b>\n@@IMG@@ not/an/image.png"));
 }
 
-TEST_F(SubmitTest, an_empty_answer_adds_no_line_but_replaces_the_suggestions)
-{
-    script.actions = {SuggestedAction{QStringLiteral("a"), QStringLiteral("Next"), QStringLiteral("e30=")}};
-    TerminalViewModel &vm = makeModel();
-    sendAndWait(QStringLiteral("agent first"));
-    script.actions.clear();
-    script.answers = {QString()};
-    sendAndWait(QStringLiteral("agent second"));
-
-    EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ agent second"));
-    EXPECT_TRUE(vm.suggestions().isEmpty());
-    EXPECT_TRUE(vm.lastAgentReply().isEmpty());
-}
-
-TEST_F(SubmitTest, a_long_reply_leaves_its_last_four_hundred_characters)
-{
-    script.answers = {QString(600, u'a') + QString(400, u'b')};
-    TerminalViewModel &vm = makeModel();
-    sendAndWait(QStringLiteral("agent write"));
-    EXPECT_EQ(vm.lastAgentReply(), QString(400, u'b'));
-}
-
-TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
-{
-    struct Row
-    {
-        const char *line;
-        const char *output;
-        bool active;
-        const char *expected; // empty: none
-    };
-    const Row rows[] = {
-        {"/build", "All good", false, "🔨 Build finished | Done with “/build”. Tap to see the result."},
-        {"/test", "ok", false, "🧪 Tests finished | Done with “/test”. Tap to see the result."},
-        {"agent make it", "BUILD FAILED at step 2", false, "⚠️ Agent stopped on an error | “agent make it” hit a problem — tap to check."},
-        {"agent make it", "BUILD FAILED at step 2", true, ""},
-        {"pwd", "/x", false, ""},
-    };
-    makeModel();
-    for (const Row &row : rows) {
-        log.notifications.clear();
-        log.applicationActive = row.active;
-        script.answers = {QString::fromUtf8(row.output)};
-        script.ran.clear();
-        sendAndWait(QString::fromUtf8(row.line));
-        EXPECT_EQ(log.notifications.join(u'\n'), QString::fromUtf8(row.expected)) << row.line;
-    }
-}
-
-TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voice_mode)
-{
-    VoiceMode voice;
-    script.answers = {QStringLiteral("Here you go")};
-    TerminalViewModel &vm = makeModel();
-    sendAndWait(QStringLiteral("agent say hi"));
-    EXPECT_EQ(log.spoken, QStringList{QStringLiteral("Here you go")});
-    const QString transcript = QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md")));
-    EXPECT_TRUE(transcript.startsWith(QStringLiteral("# Voice session transcript\n\n## ")));
-    EXPECT_TRUE(transcript.contains(QStringLiteral("\n\n**You:** agent say hi\n\n**Robot:** Here you go\n")));
-
-    script.agentRan = false;
-    sendAndWait(QStringLiteral("pwd"));
-    EXPECT_EQ(log.spoken.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
-    Q_UNUSED(vm)
-}
-
-TEST(TurnOutputText, plain_text_from_card_pages)
+TEST_F(SubmitTest, a_card_line_reads_as_the_plain_text_of_its_page)
 {
     struct Row
     {
@@ -537,6 +481,138 @@ TEST(TurnOutputText, plain_text_from_card_pages)
          "Done"},
         {"<STYLE type='text/css'>p{}</STYLE>kept", "kept"},
     };
-    for (const Row &row : rows)
-        EXPECT_EQ(TurnOutput::plainTextFromHTML(QString::fromUtf8(row.html)), QString::fromUtf8(row.text)) << row.html;
+    TerminalViewModel &vm = makeModel();
+    for (const Row &row : rows) {
+        script.replies = {ConsoleReply::card(QString::fromUtf8(row.html))};
+        sendAndWait(QStringLiteral("pwd"));
+        ASSERT_TRUE(vm.lines().last().html) << row.html;
+        EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(row.text)) << row.html;
+        EXPECT_EQ(*vm.lines().last().html, QString::fromUtf8(row.html));
+    }
+}
+
+TEST_F(SubmitTest, an_empty_answer_adds_no_line_but_replaces_the_suggestions)
+{
+    script.actions = {SuggestedAction{QStringLiteral("a"), QStringLiteral("Next"), QStringLiteral("e30=")}};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent first"));
+    script.actions.clear();
+    script.replies = {ConsoleReply()};
+    sendAndWait(QStringLiteral("agent second"));
+
+    EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ agent second"));
+    EXPECT_TRUE(vm.suggestions().isEmpty());
+    EXPECT_TRUE(vm.lastAgentReply().isEmpty());
+}
+
+TEST_F(SubmitTest, a_long_reply_leaves_its_last_four_hundred_characters)
+{
+    script.replies = {ConsoleReply::text(QString(600, u'a') + QString(400, u'b'))};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent write"));
+    EXPECT_EQ(vm.lastAgentReply(), QString(400, u'b'));
+}
+
+TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
+{
+    struct Row
+    {
+        const char *line;
+        const char *output;
+        bool active;
+        const char *expected; // empty: none
+        bool error = false;
+    };
+    const Row rows[] = {
+        {"/build", "All good", false, "🔨 Build finished | Done with “/build”. Tap to see the result."},
+        {"/test", "ok", false, "🧪 Tests finished | Done with “/test”. Tap to see the result."},
+        {"agent make it", "BUILD FAILED at step 2", false,
+         "⚠️ Agent stopped on an error | “agent make it” hit a problem — tap to check."},
+        {"agent make it", "BUILD FAILED at step 2", true, ""},
+        {"agent make it", "The runtime stopped.", false,
+         "⚠️ Agent stopped on an error | “agent make it” hit a problem — tap to check.", true},
+        {"pwd", "/x", false, ""},
+    };
+    makeModel();
+    for (const Row &row : rows) {
+        log.notifications.clear();
+        log.applicationActive = row.active;
+        ConsoleReply reply = ConsoleReply::text(QString::fromUtf8(row.output));
+        if (row.error)
+            reply.error = QString::fromUtf8(row.output);
+        script.replies = {reply};
+        script.ran.clear();
+        sendAndWait(QString::fromUtf8(row.line));
+        EXPECT_EQ(log.notifications.join(u'\n'), QString::fromUtf8(row.expected)) << row.line;
+    }
+}
+
+TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voice_mode)
+{
+    VoiceMode voice;
+    script.replies = {ConsoleReply::text(QStringLiteral("Here you go"))};
+    TerminalViewModel &vm = makeModel();
+    sendAndWait(QStringLiteral("agent say hi"));
+    EXPECT_EQ(log.spoken, QStringList{QStringLiteral("Here you go")});
+    const QString transcript = QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md")));
+    EXPECT_TRUE(transcript.startsWith(QStringLiteral("# Voice session transcript\n\n## ")));
+    EXPECT_TRUE(transcript.contains(QStringLiteral("\n\n**You:** agent say hi\n\n**Robot:** Here you go\n")));
+
+    script.agentRan = false;
+    sendAndWait(QStringLiteral("pwd"));
+    EXPECT_EQ(log.spoken.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
+    Q_UNUSED(vm)
+}
+
+TEST_F(SubmitTest, each_line_goes_with_a_snapshot_taken_when_it_is_sent)
+{
+    TerminalViewModel &vm = makeModel();
+    int taken = 0;
+    vm.servicesForTesting().consoleSnapshot = [&taken] {
+        ConsoleSnapshot snapshot;
+        snapshot.settings.provider = QStringLiteral("claude");
+        snapshot.remoteModeHint = QStringLiteral("snapshot %1").arg(++taken);
+        return snapshot;
+    };
+    sendAndWait(QStringLiteral("pwd"));
+    sendAndWait(QStringLiteral("agent two"));
+
+    ASSERT_EQ(script.requests.size(), 2);
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(script.requests[0].line, QStringLiteral("pwd"));
+    EXPECT_EQ(script.requests[0].snapshot.remoteModeHint, QStringLiteral("snapshot 1"));
+    EXPECT_EQ(script.requests[1].line, QStringLiteral("agent two"));
+    EXPECT_EQ(script.requests[1].snapshot.remoteModeHint, QStringLiteral("snapshot 2"));
+    EXPECT_EQ(script.requests[1].snapshot.settings.provider, QStringLiteral("claude"));
+}
+
+TEST_F(SubmitTest, the_turn_log_line_keeps_the_first_eighty_whole_characters)
+{
+    struct Row
+    {
+        const char *name;
+        QString line;
+        QString logged;
+    };
+    // "agent " and 73 letters are 79 characters; the 80th takes several code units.
+    const QString lead = QStringLiteral("agent ") + QString(73, u'x');
+    const QString thumb = QStringLiteral("👍🏽");
+    const QString accented = QStringLiteral("e\u0301");
+    const Row rows[] = {
+        {"plain text", QStringLiteral("agent ") + QString(100, u'y'), QStringLiteral("agent ") + QString(74, u'y')},
+        {"an emoji at the cut", lead + thumb + QStringLiteral(" tail"), lead + thumb},
+        {"an accent at the cut", lead + accented + QStringLiteral("tc"), lead + accented},
+        {"short", QStringLiteral("agent hi ") + thumb, QStringLiteral("agent hi ") + thumb},
+    };
+    makeModel();
+    for (const Row &row : rows) {
+        sendAndWait(row.line);
+        ASSERT_EQ(script.ran.last(), row.line) << row.name;
+        appLogQueue().sync([] {});
+        EXPECT_TRUE(
+            appLogToday().contains(QStringLiteral("▶️ turn: ") + row.logged + QStringLiteral(" | poller=true\n")))
+            << row.name << "\n"
+            << appLogToday().right(400).toStdString();
+    }
 }

@@ -1,10 +1,13 @@
 #include "ModelTestSupport.h"
+#include "RecordingDispatcher.h"
 
-#include "conversation-model/SideChannel.h"
+#include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -13,42 +16,43 @@ using namespace vantle::test;
 
 namespace {
 
-class CountingDispatcher : public ConversationDispatcher
-{
-public:
-    explicit CountingDispatcher(int *made) { ++*made; }
-    QCoro::Task<QString> run(QString line) override { co_return line; }
-    QCoro::Task<bool> lastRunWasAgent() override { co_return false; }
-    QCoro::Task<QList<SuggestedAction>> lastActions() override { co_return QList<SuggestedAction>(); }
-    QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
-};
-
-// Opens the model's protected setters to the tests of its operations.
-class OpenModel : public TerminalViewModel
-{
-public:
-    using TerminalViewModel::TerminalViewModel;
-    using TerminalViewModel::setPendingApproval;
-    using TerminalViewModel::setPendingQuestion;
-    using TerminalViewModel::setStreamingRun;
-    using TerminalViewModel::setTodos;
-    using TerminalViewModel::setAgentFeeling;
-};
-
 class TerminalViewModelTest : public ProjectFixture
 {
 protected:
-    std::unique_ptr<OpenModel> makeModel()
+    void TearDown() override
     {
-        return std::make_unique<OpenModel>([this] { return std::make_unique<CountingDispatcher>(&made); },
-                                           log.services());
+        model.reset();
+        ProjectFixture::TearDown();
+    }
+    TerminalViewModel &makeModel()
+    {
+        ConversationServices services = log.services();
+        services.routeLine = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        model = std::make_unique<TerminalViewModel>([this] { return std::make_unique<RecordingDispatcher>(&script); },
+                                                    services);
+        return *model;
     }
     QJsonObject readObject(const char *relative)
     {
         return QJsonDocument::fromJson(project.read(QString::fromLatin1(relative))).object();
     }
+    // What the agent asks, as the side channel carries it during a run.
+    void agentWrites(const char *relative, const QByteArray &content)
+    {
+        if (!model->isStreamingRun())
+            model->agentRun().beginAgentRun({project.path(), {}, 0});
+        project.write(QString::fromLatin1(relative), content);
+        model->agentRun().pass();
+    }
+    void sendAndWait(const QString &line)
+    {
+        model->setInputText(line);
+        model->submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    }
 
-    int made = 0;
+    RecordingDispatcher::Script script;
+    std::unique_ptr<TerminalViewModel> model;
 };
 
 } // namespace
@@ -58,7 +62,7 @@ TEST_F(TerminalViewModelTest, a_new_model_starts_empty_with_the_active_environme
     project.write(QStringLiteral(".vantle/active-venv"), "  .venv\n");
     project.write(QStringLiteral(".venv/pyvenv.cfg"), "home = /usr/bin\n");
 
-    auto model = makeModel();
+    makeModel();
 
     EXPECT_TRUE(model->lines().isEmpty());
     EXPECT_TRUE(model->suggestions().isEmpty());
@@ -73,23 +77,23 @@ TEST_F(TerminalViewModelTest, an_environment_name_that_is_not_one_folder_is_igno
 {
     project.write(QStringLiteral(".vantle/active-venv"), "../elsewhere");
     project.write(QStringLiteral("../elsewhere/pyvenv.cfg"), "x");
-    EXPECT_FALSE(makeModel()->activeEnv());
+    EXPECT_FALSE(makeModel().activeEnv());
 }
 
 TEST_F(TerminalViewModelTest, the_dispatcher_is_made_once_right_after_creation)
 {
-    auto model = makeModel();
-    EXPECT_EQ(made, 0);
-    ASSERT_TRUE(waitUntil([&] { return made == 1; }));
+    makeModel();
+    EXPECT_EQ(script.made, 0);
+    ASSERT_TRUE(waitUntil([&] { return script.made == 1; }));
 
     ConversationDispatcher *first = model->resolveDispatcher();
     EXPECT_EQ(model->resolveDispatcher(), first);
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(script.made, 1);
 }
 
 TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only)
 {
-    auto model = makeModel();
+    makeModel();
     model->appendLine(QStringLiteral("quiet"), TerminalLine::Style::info);
     VoiceMode voice;
 
@@ -105,12 +109,14 @@ TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only
 
 TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
 {
-    auto model = makeModel();
+    makeModel();
     QSignalSpy spy(model.get(), &TerminalViewModel::isRunningChanged);
 
-    model->setRunning(true);
+    model->setInputText(QStringLiteral("pwd"));
+    model->submit(false);
+    EXPECT_TRUE(model->isRunning());
     EXPECT_TRUE(AppRouter::shared().agentRunning());
-    model->setRunning(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
 
     EXPECT_FALSE(AppRouter::shared().agentRunning());
     EXPECT_EQ(spy.count(), 2);
@@ -118,7 +124,7 @@ TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
 
 TEST_F(TerminalViewModelTest, can_send)
 {
-    auto model = makeModel();
+    makeModel();
     model->setInputText(QStringLiteral(" \t "));
     EXPECT_FALSE(model->canSend());
     model->setAttachments({PromptAttachment::make(QStringLiteral("a.txt"), QStringLiteral("x"))});
@@ -126,8 +132,12 @@ TEST_F(TerminalViewModelTest, can_send)
     model->setAttachments({});
     model->setInputText(QStringLiteral("\n"));
     EXPECT_TRUE(model->canSend()); // only spaces and tabs count as empty
-    model->setRunning(true);
+    model->submit(false);
+    ASSERT_TRUE(model->isRunning());
+    model->setInputText(QStringLiteral("more"));
     EXPECT_FALSE(model->canSend());
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    EXPECT_TRUE(model->canSend());
 }
 
 TEST_F(TerminalViewModelTest, approval_labels)
@@ -155,14 +165,17 @@ TEST_F(TerminalViewModelTest, approval_labels)
 
 TEST_F(TerminalViewModelTest, allowing_an_approval_writes_the_answer_and_clears_the_card)
 {
-    auto model = makeModel();
-    model->setPendingApproval(ApprovalRequest{"p-1", "run", {}, {}, {}, "make"});
+    makeModel();
+    agentWrites(".vantle/perm_request.json", R"({"id":"p-1","name":"run","cmd":"make"})");
+    ASSERT_EQ(model->pendingApproval(), (ApprovalRequest{"p-1", "run", {}, {}, {}, "make"}));
 
     EXPECT_TRUE(model->answerApproval(true));
     EXPECT_EQ(readObject(".vantle/perm_response.json"),
               (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
     EXPECT_FALSE(model->pendingApproval());
-    EXPECT_EQ(model->handledApprovalID(), QStringLiteral("p-1"));
+    EXPECT_EQ(model->agentRun().handledApprovalID(), QStringLiteral("p-1"));
+    model->agentRun().pass(); // the request file is still there: it is not raised again
+    EXPECT_FALSE(model->pendingApproval());
 
     project.write(QStringLiteral(".vantle/perm_response.json"), "untouched");
     EXPECT_FALSE(model->answerApproval(false));
@@ -171,19 +184,22 @@ TEST_F(TerminalViewModelTest, allowing_an_approval_writes_the_answer_and_clears_
 
 TEST_F(TerminalViewModelTest, an_answer_that_cannot_be_written_is_not_delivered_and_stays_pending)
 {
-    auto model = makeModel();
+    makeModel();
+    agentWrites(".vantle/perm_request.json", R"({"id":"p-2","name":"write_file","path":"a"})");
+    agentWrites(".vantle/ask_request.json", R"({"id":"q-2","question":"Why?"})");
+    ASSERT_TRUE(model->pendingApproval() && model->pendingQuestion());
+    // The side-channel folder becomes a link to a file: no answer can be written.
+    ASSERT_TRUE(QDir(project.filePath(QStringLiteral(".vantle"))).removeRecursively());
     project.write(QStringLiteral("blocker"), "x");
     ASSERT_TRUE(QFile::link(project.filePath(QStringLiteral("blocker")), project.filePath(QStringLiteral(".vantle"))));
-    model->setPendingApproval(ApprovalRequest{"p-2", "write_file", "a", {}, {}, {}});
-    model->setPendingQuestion(AskRequest{"q-2", "Why?", {}, {}});
 
     EXPECT_FALSE(model->answerApproval(false));
     EXPECT_FALSE(model->answerQuestion(QStringLiteral("because")));
 
     EXPECT_TRUE(model->pendingApproval());
     EXPECT_TRUE(model->pendingQuestion());
-    EXPECT_FALSE(model->handledApprovalID());
-    EXPECT_FALSE(model->handledAskID());
+    EXPECT_FALSE(model->agentRun().handledApprovalID());
+    EXPECT_FALSE(model->agentRun().handledAskID());
     ASSERT_EQ(model->lines().size(), 2);
     EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::error);
     EXPECT_TRUE(model->lines()[0].text.contains(QStringLiteral("not delivered")));
@@ -192,8 +208,9 @@ TEST_F(TerminalViewModelTest, an_answer_that_cannot_be_written_is_not_delivered_
 
 TEST_F(TerminalViewModelTest, a_single_question_is_answered_with_its_trimmed_text)
 {
-    auto model = makeModel();
-    model->setPendingQuestion(AskRequest{"q-1", "Which port?", {"80", "8080"}, {}});
+    makeModel();
+    agentWrites(".vantle/ask_request.json", R"({"id":"q-1","question":"Which port?","options":["80","8080"]})");
+    ASSERT_EQ(model->pendingQuestion(), (AskRequest{"q-1", "Which port?", {"80", "8080"}, {}}));
 
     EXPECT_FALSE(model->answerQuestion(QStringLiteral("  \n ")));
     EXPECT_TRUE(model->pendingQuestion());
@@ -205,13 +222,15 @@ TEST_F(TerminalViewModelTest, a_single_question_is_answered_with_its_trimmed_tex
     ASSERT_EQ(model->lines().size(), 1);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("❓ Which port?\n→ 8080"));
     EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::info);
-    EXPECT_EQ(model->handledAskID(), QStringLiteral("q-1"));
+    EXPECT_EQ(model->agentRun().handledAskID(), QStringLiteral("q-1"));
 }
 
 TEST_F(TerminalViewModelTest, a_form_of_three_answered_with_two_shows_two_pairs)
 {
-    auto model = makeModel();
-    model->setPendingQuestion(AskRequest{"f-1", "", {}, {{0, "Name?", {}}, {1, "Colour?", {}}, {2, "Size?", {}}}});
+    makeModel();
+    agentWrites(".vantle/ask_request.json", R"({"id":"f-1","items":[{"q":"Name?"},{"q":"Colour?"},{"q":"Size?"}]})");
+    ASSERT_TRUE(model->pendingQuestion());
+    ASSERT_EQ(model->pendingQuestion()->items.size(), 3);
 
     EXPECT_TRUE(model->answerQuestionItems({QStringLiteral("Ada"), QString()}));
 
@@ -224,7 +243,7 @@ TEST_F(TerminalViewModelTest, a_form_of_three_answered_with_two_shows_two_pairs)
 
 TEST_F(TerminalViewModelTest, the_inbox_takes_eight_notes_and_refuses_the_ninth)
 {
-    auto model = makeModel();
+    makeModel();
     for (int i = 1; i <= 8; ++i)
         model->queueInboxMessage(QStringLiteral("  note %1\t").arg(i));
     const QByteArray eight = project.read(QStringLiteral(".vantle/inbox.json"));
@@ -248,11 +267,12 @@ TEST_F(TerminalViewModelTest, the_inbox_takes_eight_notes_and_refuses_the_ninth)
 
 TEST_F(TerminalViewModelTest, stop_creates_the_flag_only_during_a_streaming_run)
 {
-    auto model = makeModel();
+    makeModel();
     EXPECT_FALSE(model->stop());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/cancel.flag")));
 
-    model->setStreamingRun(true);
+    model->agentRun().beginAgentRun({project.path(), {}, 0});
+    EXPECT_TRUE(model->isStreamingRun());
     EXPECT_TRUE(model->stop());
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
     EXPECT_TRUE(project.read(QStringLiteral(".vantle/cancel.flag")).isEmpty());
@@ -260,7 +280,7 @@ TEST_F(TerminalViewModelTest, stop_creates_the_flag_only_during_a_streaming_run)
 
 TEST_F(TerminalViewModelTest, todos_reload_clear_and_clear_when_completed)
 {
-    auto model = makeModel();
+    makeModel();
     QSignalSpy spy(model.get(), &TerminalViewModel::todosChanged);
     project.write(QStringLiteral(".vantle/todos.json"),
                   R"([{"content":"a","status":"blocked"},{"status":"completed"},{"content":"b","status":"completed"}])");
@@ -274,13 +294,16 @@ TEST_F(TerminalViewModelTest, todos_reload_clear_and_clear_when_completed)
     model->clearCompletedTodos(); // not all completed: nothing
     EXPECT_EQ(model->todos().size(), 2);
 
-    model->setTodos({{"a", TodoItem::Status::completed}});
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
+    model->reloadTodos();
     model->clearCompletedTodos();
     EXPECT_TRUE(model->todos().isEmpty());
     EXPECT_EQ(project.read(QStringLiteral(".vantle/todos.json")), QByteArray("[]"));
 
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"pending"}])");
+    model->reloadTodos();
+    ASSERT_EQ(model->todos().size(), 1);
     project.write(QStringLiteral(".vantle/todos.json"), R"({"content":"x"})");
-    model->setTodos({{"a", TodoItem::Status::pending}});
     model->reloadTodos();
     EXPECT_TRUE(model->todos().isEmpty());
 
@@ -290,7 +313,7 @@ TEST_F(TerminalViewModelTest, todos_reload_clear_and_clear_when_completed)
 
 TEST_F(TerminalViewModelTest, new_conversation_saves_and_starts_afresh)
 {
-    auto model = makeModel();
+    makeModel();
     model->appendLine(QStringLiteral("$ hello"), TerminalLine::Style::prompt);
     const QUuid before = model->conversationID();
     project.write(QStringLiteral(".vantle/todos.json"), "[]");
@@ -307,7 +330,7 @@ TEST_F(TerminalViewModelTest, new_conversation_saves_and_starts_afresh)
 
 TEST_F(TerminalViewModelTest, continuing_an_older_chat_starts_today_and_leaves_the_original)
 {
-    auto model = makeModel();
+    makeModel();
     const QDateTime now = QDateTime::currentDateTime();
     model->setClockForTesting([now] { return now; });
     SavedConversation today{QUuid::createUuid(), "today", now.addSecs(-60), now.addSecs(-30), {{"$ a", "prompt", {}}}, {}};
@@ -338,7 +361,7 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
                                          {TerminalLine::make("$ today", TerminalLine::Style::prompt)});
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    auto model = makeModel();
+    makeModel();
     model->appendLine(QStringLiteral("$ here"), TerminalLine::Style::prompt);
     model->setAttachments({PromptAttachment::make(QStringLiteral("a"), QStringLiteral("b"))});
 
@@ -359,20 +382,27 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
 
 TEST_F(TerminalViewModelTest, avatar_mood_and_activity)
 {
-    auto model = makeModel();
+    makeModel();
     QDateTime now = QDateTime::currentDateTime();
     model->setClockForTesting([&now] { return now; });
     EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::waiting);
     EXPECT_FALSE(model->hasActivity());
 
-    model->setAgentFeeling(AgentFeeling{AgentFeeling::Mood::stuck, AgentFeeling::Gesture::none, now.addSecs(-19)});
+    agentWrites(".vantle/stream.txt", "@@FEEL@@ stuck\nthinking");
+    now = now.addSecs(19);
     EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::stuck);
     now = now.addSecs(1);
-    model->setRunning(true);
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::waiting); // a feeling lasts twenty seconds
+
+    script.held = true;
+    model->setInputText(QStringLiteral("agent go"));
+    model->submit(false);
     EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::thinking);
-    model->setPendingApproval(ApprovalRequest{"a", "tool", {}, {}, {}, {}});
-    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::asking);
     EXPECT_TRUE(model->hasActivity());
+    agentWrites(".vantle/perm_request.json", R"({"id":"a","name":"tool"})");
+    EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::asking);
+    script.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
 }
 
 TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_input_only)
@@ -385,7 +415,7 @@ TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_i
         asked.append(prefix);
         co_return QStringLiteral(" world");
     };
-    OpenModel vm([] { return std::unique_ptr<ConversationDispatcher>(); }, services);
+    TerminalViewModel vm([] { return std::unique_ptr<ConversationDispatcher>(); }, services);
 
     vm.setInputText(QStringLiteral("he"));
     vm.updateGhostText();

@@ -75,22 +75,33 @@ TEST_F(AppLogTest, switched_off_writes_nothing_and_a_missing_key_counts_as_on)
     EXPECT_EQ(readFile(appLogFileForToday()), "09:05:03.007  one\n09:05:03.007  three\n");
 }
 
+TEST_F(AppLogTest, a_message_is_one_line_whatever_breaks_it_holds)
+{
+    appLog(QStringLiteral("a"));
+    appLog(QStringLiteral("b\nsecond half"));
+    appLog(QStringLiteral("c\r\nstill c"));
+    appLog(QStringLiteral("d\u2028e\u2029f"));
+    flush();
+
+    EXPECT_EQ(readFile(appLogFileForToday()),
+              "09:05:03.007  a\n09:05:03.007  b\\nsecond half\n09:05:03.007  c\\r\\nstill c\n"
+              "09:05:03.007  d\\u2028e\\u2029f\n");
+}
+
 TEST_F(AppLogTest, tail_counts_pieces_split_at_line_feeds)
 {
     EXPECT_EQ(appLogToday(), QString::fromLatin1(NoLogEntriesToday));
     EXPECT_EQ(appLogTail(5), QString::fromLatin1(NoLogEntriesToday));
 
-    appLog(QStringLiteral("a"));
-    appLog(QStringLiteral("b\nsecond half"));
-    appLog(QStringLiteral("c\r\nstill c"));
-    flush();
+    // A day file written by an earlier build, whose lines could hold breaks.
+    const QByteArray whole = "09:05:03.007  a\n09:05:03.007  b\nsecond half\n09:05:03.007  c\r\nstill c\n";
+    writeFile(appLogFileForToday(), whole);
 
-    const QString whole = QStringLiteral("09:05:03.007  a\n09:05:03.007  b\nsecond half\n09:05:03.007  c\r\nstill c\n");
-    EXPECT_EQ(appLogToday(), whole);
+    EXPECT_EQ(appLogToday(), QString::fromLatin1(whole));
     EXPECT_EQ(appLogTail(0), QString());
     EXPECT_EQ(appLogTail(2), QStringLiteral("09:05:03.007  c\r\nstill c\n"));
     EXPECT_EQ(appLogTail(3), QStringLiteral("second half\n09:05:03.007  c\r\nstill c\n"));
-    EXPECT_EQ(appLogTail(100), whole);
+    EXPECT_EQ(appLogTail(100), QString::fromLatin1(whole));
 }
 
 TEST_F(AppLogTest, empty_day_file_reads_as_empty_text)

@@ -1,4 +1,4 @@
-#include "conversation-model/ProjectFiles.h"
+#include "core/ProjectFiles.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 

@@ -1,4 +1,4 @@
-#include "core/ProjectFiles.h"
+#include "core/ProjectListing.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "support/QtPrinters.h"

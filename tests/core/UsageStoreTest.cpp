@@ -1,6 +1,6 @@
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
-#include "settings/UsageStore.h"
+#include "core/UsageStore.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 

@@ -107,23 +107,27 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
 {
     Calls calls;
     const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22payload%22%3A%22cnVu%22%7D");
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"title\">links</h1>"
-                                                 "<a id=\"help\" href=\"vantle://help/git/\">help</a>"
-                                                 "<a id=\"act\" href=\"%1\">act</a>"
-                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a>"
-                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a>"
-                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a>"
-                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a>"
-                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a>")
+    // The links come first, so that they are inside the card as it first sizes
+    // itself, and clear of the card's corner buttons.
+    auto card = showCard(cardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
+                                                 "<a id=\"act\" href=\"%1\">act</a> "
+                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a> "
+                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a> "
+                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a> "
+                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a> "
+                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p>"
+                                                 "<h1 id=\"title\">links</h1>")
                                       .arg(act)),
                          620, false, recordInto(calls));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
+    // The card takes the page's height, so every link is on screen to click.
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() != HTMLCard::StartHeight; }, 15000));
 
     // Links are handled in the order they are clicked: once the last one has
     // arrived, so has whatever the others were going to send.
     for (const char *id : {"help", "act", "fill", "other", "unsafe", "unknown", "last"})
-        evaluate(page, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+        ASSERT_TRUE(vantle::test::clickElement(card->webView(), QLatin1String(id))) << id;
     ASSERT_TRUE(waitUntil([&] { return calls.fills.contains(QStringLiteral("last")); }));
 
     EXPECT_EQ(calls.commands, QStringList{QStringLiteral("help git")});
@@ -133,17 +137,53 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(), QStringLiteral("links"));
 }
 
+TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
+{
+    // A saved card (or any page) that follows a command link by itself: a
+    // refresh, a script's navigation, a scripted click, a frame.
+    const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%7D");
+    const struct
+    {
+        const char *name;
+        QString body;
+    } cases[] = {
+        {"meta refresh", QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\"><p id=\"t\">x</p>").arg(act)},
+        {"script navigation", QStringLiteral("<p id=\"t\">x</p><script>location.href='%1'</script>").arg(act)},
+        {"scripted click", QStringLiteral("<p id=\"t\">x</p><a id=\"a\" href=\"%1\">a</a>"
+                                          "<script>document.getElementById('a').click()</script>")
+                               .arg(act)},
+        {"frame", QStringLiteral("<p id=\"t\">x</p><iframe src=\"%1\"></iframe>").arg(act)},
+    };
+    // The user's click on a later link: the page's own attempts, all made by
+    // the time it has loaded (the refresh right after), are decided before it.
+    const QString last = QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"last\" href=\"vantle://fill?text=last\">last</a></p>");
+    for (const auto &test : cases) {
+        Calls calls;
+        auto card = showCard(cardPage(last + test.body), 620, false, recordInto(calls));
+        QWebEnginePage *page = card->webView()->page();
+        ASSERT_TRUE(waitForLoad(page)) << test.name;
+        ASSERT_TRUE(waitUntil([&] { return card->cardHeight() != HTMLCard::StartHeight; }, 15000)) << test.name;
+        ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("last"))) << test.name;
+        ASSERT_TRUE(waitUntil([&] { return !calls.fills.isEmpty(); })) << test.name;
+        EXPECT_TRUE(calls.actions.isEmpty()) << test.name;
+        EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(),
+                  QStringLiteral("x"))
+            << test.name;
+    }
+}
+
 TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 {
     // Only the fill handler is there, to learn when the later link has arrived.
     QStringList fills;
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">x</h1><a id=\"help\" href=\"vantle://help\">help</a>"
-                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a>")),
+    auto card = showCard(cardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a> "
+                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p><h1 id=\"t\">x</h1>")),
                          620, false, {{}, [&](const QString &s) { fills << s; }, {}});
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
-    evaluate(page, QStringLiteral("document.getElementById('help').click()"));
-    evaluate(page, QStringLiteral("document.getElementById('last').click()"));
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() != HTMLCard::StartHeight; }, 15000));
+    ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("help")));
+    ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("last")));
     ASSERT_TRUE(waitUntil([&] { return !fills.isEmpty(); }));
     EXPECT_EQ(fills, QStringList{QStringLiteral("last")});
     EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));

@@ -2,8 +2,11 @@
 
 #include "support/Wait.h"
 
+#include <QTest>
 #include <QVariant>
+#include <QWindow>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -33,6 +36,32 @@ inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
     // The view starts on about:blank; wait for the page itself.
     return waitUntil([&] { return evaluate(page, QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"), 500).toBool(); },
                      timeoutMs);
+}
+
+// Clicks an element of the view's page as the user would: a real mouse click
+// on the view at the element's centre. False when the element has no box.
+inline bool clickElement(QWebEngineView *view, const QString &id)
+{
+    const QVariantList centre =
+        evaluate(view->page(), QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
+                                              "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                                   .arg(id))
+            .toList();
+    if (centre.size() != 2)
+        return false;
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return false;
+    // The page's input arrives through the view's render widget.
+    QWidget *target = view->focusProxy();
+    if (!target)
+        return false;
+    // Through the window, as the platform delivers a real click.
+    const QPoint point = target->mapTo(view->window(), QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+    QWindow *window = view->window()->windowHandle();
+    QTest::mouseMove(window, point);
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point, 20);
+    return true;
 }
 
 // A card page as the console builds them: reports its body height to the

@@ -119,10 +119,10 @@ TEST(WebPage, pages_from_text_read_no_files_and_unknown_schemes_go_nowhere)
                               .arg(QUrl::fromLocalFile(project.filePath(QStringLiteral("secret.txt"))).toString()));
     ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 15000));
     EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("refused"));
-    evaluate(probed.page, QStringLiteral("document.getElementById('a').click()"));
     // Links are decided in the order they are clicked: once the later one has
     // been handed over, the unknown one has been decided too.
-    evaluate(probed.page, QStringLiteral("document.getElementById('last').click()"));
+    ASSERT_TRUE(vantle::test::clickElement(&probed.view, QStringLiteral("a")));
+    ASSERT_TRUE(vantle::test::clickElement(&probed.view, QStringLiteral("last")));
     ASSERT_TRUE(waitUntil([&] { return !commandLinks.isEmpty(); }));
     EXPECT_EQ(evaluate(probed.page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("stay"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/PythonBridge.h"
+#include "runtime/PythonBridge.h"
 #include "core/ChildEnvironment.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"

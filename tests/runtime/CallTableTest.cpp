@@ -3,7 +3,7 @@
 // test's script.
 #include "BridgeTestSupport.h"
 
-#include "console/PythonLiteral.h"
+#include "runtime/PythonLiteral.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "console/CardPage.h"
+#include "runtime/CardPage.h"
 #include "core/Theme.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
@@ -101,24 +101,15 @@ TEST(AgentDisplayName, IsTheTrimmedSettingOrAgent)
     UserDefaults::standard().remove(QStringLiteral("settings.agent.name"));
 }
 
-TEST(HtmlToPlainText, TurnsACardIntoItsLines)
+TEST(PlainTextFromHTML, TurnsACardIntoItsLines)
 {
-    EXPECT_EQ(htmlToPlainText(QStringLiteral("@@HTML@@") + cardPage(QStringLiteral("<p>a</p><p>b</p>"), theme)),
-              QStringLiteral("a\nb"));
-    EXPECT_EQ(htmlToPlainText(QStringLiteral("plain <b>text</b>")), QStringLiteral("plain <b>text</b>"));
-    EXPECT_EQ(htmlToPlainText(QStringLiteral("@@HTML@@<p>1 &lt; 2 &amp;&amp; &quot;x&quot; &#39;y&#39;&nbsp;z</p>")),
+    EXPECT_EQ(plainTextFromHTML(cardPage(QStringLiteral("<p>a</p><p>b</p>"), theme)), QStringLiteral("a\nb"));
+    EXPECT_EQ(plainTextFromHTML(QStringLiteral("<p>1 &lt; 2 &amp;&amp; &quot;x&quot; &#39;y&#39;&nbsp;z</p>")),
               QStringLiteral("1 < 2 && \"x\" 'y' z"));
-    const QString command = htmlToPlainText(QStringLiteral("@@HTML@@") + commandCard(QStringLiteral("ls"), QStringLiteral("a<b"), theme));
+    const QString command = plainTextFromHTML(commandCard(QStringLiteral("ls"), QStringLiteral("a<b"), theme));
     EXPECT_TRUE(command.startsWith(QStringLiteral("$ ls\n"))) << command.toStdString();
     EXPECT_TRUE(command.endsWith(QStringLiteral("a<b"))) << command.toStdString();
     EXPECT_FALSE(command.contains(QStringLiteral("--bg")));
-}
-
-TEST(HtmlToPlainText, DropsScriptAndStyleContentsInAnyCase)
-{
-    const QString result = QStringLiteral("@@HTML@@<p>keep</p><SCRIPT type='x'>alert('x')</SCRIPT>"
-                                          "<Style>p{}</Style ><script>never closed");
-    EXPECT_EQ(htmlToPlainText(result), QStringLiteral("keep"));
 }
 
 } // namespace

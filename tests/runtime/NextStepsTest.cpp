@@ -1,4 +1,4 @@
-#include "console/NextSteps.h"
+#include "runtime/NextSteps.h"
 #include "support/QtPrinters.h"
 
 #include <QUrl>

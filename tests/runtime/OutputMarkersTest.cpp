@@ -1,5 +1,5 @@
-#include "console/OutputMarkers.h"
-#include "settings/UsageStore.h"
+#include "runtime/OutputMarkers.h"
+#include "core/UsageStore.h"
 #include "support/QtPrinters.h"
 
 #include <QtConcurrent>

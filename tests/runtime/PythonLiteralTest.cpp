@@ -1,7 +1,7 @@
 // Every literal reads back in a real interpreter as exactly the value given.
 #include "BridgeTestSupport.h"
 
-#include "console/PythonLiteral.h"
+#include "runtime/PythonLiteral.h"
 #include "support/QtPrinters.h"
 
 using vantle::test::BridgeTest;

@@ -1,6 +1,6 @@
-#include "console/CardPage.h"
-#include "console/ReplyCard.h"
-#include "console/SuggestedAction.h"
+#include "runtime/CardPage.h"
+#include "runtime/ReplyCard.h"
+#include "runtime/SuggestedAction.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonDocument>

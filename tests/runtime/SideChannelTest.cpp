@@ -1,5 +1,5 @@
-#include "conversation-model/ProjectFiles.h"
-#include "conversation-model/SideChannel.h"
+#include "core/ProjectFiles.h"
+#include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 

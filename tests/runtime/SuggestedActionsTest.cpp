@@ -1,4 +1,4 @@
-#include "console/SuggestedAction.h"
+#include "runtime/SuggestedAction.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
