@@ -156,13 +156,13 @@ TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
     };
     // The user's click on a later link: the page's own attempts, all made by
     // the time it has loaded (the refresh right after), are decided before it.
-    const QString last = QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"last\" href=\"vantle://fill?text=last\">last</a></p>");
+    // Without the header row the link is on screen whatever height the card has.
+    const QString last = QStringLiteral("<!--vantle:nochrome--><a id=\"last\" href=\"vantle://fill?text=last\">last</a>");
     for (const auto &test : cases) {
         Calls calls;
         auto card = showCard(cardPage(last + test.body), 620, false, recordInto(calls));
         QWebEnginePage *page = card->webView()->page();
         ASSERT_TRUE(waitForLoad(page)) << test.name;
-        ASSERT_TRUE(waitUntil([&] { return card->cardHeight() != HTMLCard::StartHeight; }, 15000)) << test.name;
         ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("last"))) << test.name;
         ASSERT_TRUE(waitUntil([&] { return !calls.fills.isEmpty(); })) << test.name;
         EXPECT_TRUE(calls.actions.isEmpty()) << test.name;
