@@ -18,17 +18,27 @@ endfunction()
 vantle_add_pch(vantle_pch_core HEADERS ${VANTLE_PCH_CORE} LINK Qt6::Core Qt6::Network Threads::Threads)
 vantle_add_pch(vantle_pch_widgets HEADERS ${VANTLE_PCH_WIDGETS} LINK Qt6::Widgets Qt6::Network Threads::Threads)
 
-# vantle_add_library(<folder> [WIDGETS] LINK <targets...>)
+# Unity builds (see CMakeLists.txt) put a target's files into one unit eight
+# at a time, so two files of a folder must not both define an internal helper
+# of the same name and signature. UNITY_SKIP names files that compile alone.
+function(_vantle_unity_skip)
+  foreach(_file IN LISTS ARGN)
+    set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${_file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# vantle_add_library(<folder> [WIDGETS] LINK <targets...> [UNITY_SKIP <files...>])
 # Builds src/<folder>/*.cpp into the static library vantle_<folder>.
 # Folders hold one class per file pair; new files are picked up on the next configure.
 function(vantle_add_library folder)
-  cmake_parse_arguments(ARG "WIDGETS" "" "LINK;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "LINK;SOURCES;UNITY_SKIP" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vantle_add_library: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
   string(REPLACE "-" "_" name "${folder}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  _vantle_unity_skip(${ARG_UNITY_SKIP})
   add_library(vantle_${name} STATIC ${srcs} ${ARG_SOURCES})
   target_include_directories(vantle_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(vantle_${name} PUBLIC ${ARG_LINK})
@@ -39,10 +49,14 @@ function(vantle_add_library folder)
   endif()
 endfunction()
 
-# vantle_add_tests(<folder> LINK <targets...>)
+# vantle_add_tests(<folder> LINK <targets...> [TIMEOUT <s>] [UNITY_SKIP <files...>])
 # One GoogleTest binary per folder of tests/, discovered by CTest.
 function(vantle_add_tests folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;UNITY_SKIP" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vantle_add_tests: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  _vantle_unity_skip(${ARG_UNITY_SKIP})
   string(REPLACE "-" "_" name "${folder}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(vantle_${name}_tests ${srcs})

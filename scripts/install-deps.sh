@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build ccache g++ pkg-config git python3
+  # links the test binaries about ten times faster than GNU ld
+  mold
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libssl-dev openssl
   qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-charts-dev
   qt6-speech-dev qt6-multimedia-dev libqscintilla2-qt6-dev

@@ -1,27 +1,13 @@
 #include "core/Color.h"
 
+#include "core/TextBlanks.h"
+
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
 #include <limits>
 
 namespace {
-
-bool isTrimmedSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Lengths count user-perceived characters, not UTF-16 units.
 QStringList graphemes(const QString &text)
@@ -76,7 +62,7 @@ quint64 Color::leadingHexValue(const QString &text)
 
 QColor Color::fromHex(const QString &text)
 {
-    QString hex = trimSpacesAndTabs(text);
+    QString hex = TextBlanks::trimmed(text);
     if (hex.startsWith(u'#'))
         hex.remove(0, 1);
     QStringList characters = graphemes(hex);
@@ -116,6 +102,12 @@ std::optional<QColor> Color::fromName(const QString &word)
             return QColor::fromRgba(named.rgba);
     }
     return std::nullopt;
+}
+
+QColor Color::withOpacity(QColor colour, double opacity)
+{
+    colour.setAlphaF(opacity);
+    return colour;
 }
 
 QString Color::hexString(const QColor &colour)

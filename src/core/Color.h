@@ -25,6 +25,9 @@ public:
     // "#RRGGBB" in upper case, components truncated, opacity dropped.
     static QString hexString(const QColor &colour);
 
+    // The same colour at `opacity` (0 to 1).
+    static QColor withOpacity(QColor colour, double opacity);
+
     // The leading hexadecimal number of the text, read as fromHex reads it
     // (blanks skipped, optional "0x", saturating); 0 when there is none.
     static quint64 leadingHexValue(const QString &text);

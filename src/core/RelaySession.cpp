@@ -9,14 +9,14 @@
 
 namespace {
 
-QString key(const char *name)
+QString settingKey(const char *name)
 {
     return QString::fromLatin1(name);
 }
 
 QString storedText(const char *name)
 {
-    const QVariant value = UserDefaults::standard().value(key(name));
+    const QVariant value = UserDefaults::standard().value(settingKey(name));
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
@@ -27,7 +27,7 @@ bool parsesAsUrl(const QString &text)
 
 bool hasSecret(const char *name)
 {
-    const std::optional<QString> value = readSecret(key(name));
+    const std::optional<QString> value = readSecret(settingKey(name));
     return value && !value->isEmpty();
 }
 
@@ -64,7 +64,7 @@ std::optional<RemoteMethod> currentRemoteMethod()
 
 bool isAgentRemoteModeOn()
 {
-    const QVariant value = UserDefaults::standard().value(key(RelayKeys::RemoteAgentMode));
+    const QVariant value = UserDefaults::standard().value(settingKey(RelayKeys::RemoteAgentMode));
     // The INI file gives booleans back as the text "true"/"false".
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
@@ -120,11 +120,11 @@ std::optional<QString> relayAccountID(const QString &token)
 bool saveRelaySession(const QString &url, const QString &email, const QString &token)
 {
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.setValue(key(RelayKeys::Url), url);
-    defaults.setValue(key(RelayKeys::Email), email);
+    defaults.setValue(settingKey(RelayKeys::Url), url);
+    defaults.setValue(settingKey(RelayKeys::Email), email);
     if (const auto id = relayAccountID(token))
-        defaults.setValue(key(RelayKeys::AccountId), *id);
-    return writeSecret(token, key(RelayKeys::Token));
+        defaults.setValue(settingKey(RelayKeys::AccountId), *id);
+    return writeSecret(token, settingKey(RelayKeys::Token));
 }
 
 void clearRelaySession()
@@ -132,39 +132,39 @@ void clearRelaySession()
     UserDefaults &defaults = UserDefaults::standard();
     for (const char *name : {RelayKeys::Url, RelayKeys::Email, RelayKeys::AccountId,
                              RelayKeys::HostId, RelayKeys::HostName})
-        defaults.remove(key(name));
-    deleteSecret(key(RelayKeys::Token));
+        defaults.remove(settingKey(name));
+    deleteSecret(settingKey(RelayKeys::Token));
 }
 
 void selectRelayHost(const QString &hostId, const QString &hostName,
                      const std::optional<QString> &workspace)
 {
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.setValue(key(RelayKeys::HostId), hostId);
-    defaults.setValue(key(RelayKeys::HostName), hostName);
+    defaults.setValue(settingKey(RelayKeys::HostId), hostId);
+    defaults.setValue(settingKey(RelayKeys::HostName), hostName);
     if (workspace)
-        defaults.setValue(key(RelayKeys::RemoteWorkspace), *workspace);
+        defaults.setValue(settingKey(RelayKeys::RemoteWorkspace), *workspace);
     else
-        defaults.remove(key(RelayKeys::RemoteWorkspace));
+        defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
 }
 
 void disconnectRemote()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.remove(key(RelayKeys::RemoteUrl));
-    defaults.remove(key(RelayKeys::RemoteWorkspace));
-    deleteSecret(key(RelayKeys::RemoteToken));
-    defaults.remove(key(RelayKeys::HostId));
-    defaults.remove(key(RelayKeys::HostName));
+    defaults.remove(settingKey(RelayKeys::RemoteUrl));
+    defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
+    deleteSecret(settingKey(RelayKeys::RemoteToken));
+    defaults.remove(settingKey(RelayKeys::HostId));
+    defaults.remove(settingKey(RelayKeys::HostName));
 }
 
 void backfillRelayAccountID()
 {
     if (!storedText(RelayKeys::AccountId).isEmpty())
         return;
-    const std::optional<QString> token = readSecret(key(RelayKeys::Token));
+    const std::optional<QString> token = readSecret(settingKey(RelayKeys::Token));
     if (!token)
         return;
     if (const auto id = relayAccountID(*token))
-        UserDefaults::standard().setValue(key(RelayKeys::AccountId), *id);
+        UserDefaults::standard().setValue(settingKey(RelayKeys::AccountId), *id);
 }

@@ -18,12 +18,6 @@
 namespace {
 constexpr int HeaderHeight = 34;
 constexpr double CornerRadius = 12;
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
 } // namespace
 
 HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent)
@@ -88,9 +82,9 @@ void HTMLCard::restyle()
 {
     if (m_copyButton) {
         const Palette palette = ThemeStore::shared().palette();
-        const QColor tint = m_copied ? Color::fromHex(palette.accent) : withOpacity(Color::fromHex(palette.plain), 0.85);
+        const QColor tint = m_copied ? Color::fromHex(palette.accent) : Color::withOpacity(Color::fromHex(palette.plain), 0.85);
         m_copyButton->setIcon(SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), tint, 12));
-        const QColor surface = withOpacity(Color::fromHex(palette.surface), 0.92);
+        const QColor surface = Color::withOpacity(Color::fromHex(palette.surface), 0.92);
         m_copyButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 7px; padding: 6px; }")
                                         .arg(surface.red())
                                         .arg(surface.green())
@@ -186,7 +180,7 @@ void HTMLCard::paintEvent(QPaintEvent *)
     path.addRoundedRect(box, radius, radius);
     painter.fillPath(path, Color::fromHex(palette.background));
     if (!m_flush) {
-        painter.setPen(QPen(withOpacity(Color::fromHex(palette.accent), 0.25), 1));
+        painter.setPen(QPen(Color::withOpacity(Color::fromHex(palette.accent), 0.25), 1));
         painter.drawPath(path);
     }
 }

@@ -9,14 +9,6 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-namespace {
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
-} // namespace
-
 ShimmerBox::ShimmerBox(const QString &label, QWidget *parent)
     : QWidget(parent)
     , m_label(label)
@@ -79,7 +71,7 @@ void ShimmerBox::paintEvent(QPaintEvent *)
     const double left = (w - bandWidth) / 2 + bandOffset();
     QLinearGradient band(left, 0, left + bandWidth, 0);
     band.setColorAt(0, Qt::transparent);
-    band.setColorAt(0.5, withOpacity(accent, 0.22));
+    band.setColorAt(0.5, Color::withOpacity(accent, 0.22));
     band.setColorAt(1, Qt::transparent);
     painter.fillRect(QRectF(left, 0, bandWidth, height()), band);
     painter.restore();
@@ -91,12 +83,12 @@ void ShimmerBox::paintEvent(QPaintEvent *)
     const int total = symbolSize + 10 + metrics.height();
     const int top = (height() - total) / 2;
     painter.drawPixmap((width() - symbolSize) / 2, top,
-                       SymbolIcons::pixmap(QStringLiteral("photo"), withOpacity(accent, 0.5), symbolSize, devicePixelRatioF()));
+                       SymbolIcons::pixmap(QStringLiteral("photo"), Color::withOpacity(accent, 0.5), symbolSize, devicePixelRatioF()));
     painter.setFont(caption);
-    painter.setPen(withOpacity(accent, 0.85));
+    painter.setPen(Color::withOpacity(accent, 0.85));
     painter.drawText(QRect(0, top + symbolSize + 10, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, m_label);
 
-    painter.setPen(QPen(withOpacity(accent, 0.25), 1));
+    painter.setPen(QPen(Color::withOpacity(accent, 0.25), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 }

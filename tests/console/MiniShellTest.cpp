@@ -34,7 +34,7 @@ protected:
     QString currentSub;
 };
 
-struct Case
+struct ShellCase
 {
     QString line;
     QString output;
@@ -46,7 +46,7 @@ TEST_F(MiniShellTest, options_are_parsed_the_same_way_everywhere)
 {
     project.write(u".hidden"_qs, "");
     project.write(u"shown.txt"_qs, "");
-    const Case cases[] = {
+    const ShellCase cases[] = {
         {u"ls -x"_qs, u"ls: unknown option -x"_qs},
         {u"ls --size"_qs, u"ls: unknown option --size"_qs},
         {u"ls -- -a"_qs, u".hidden\nshown.txt"_qs},
@@ -56,7 +56,7 @@ TEST_F(MiniShellTest, options_are_parsed_the_same_way_everywhere)
         {u"cat -z x"_qs, u"cat: unknown option -z"_qs},
         {u"touch --no-create --bogus"_qs, u"touch: unknown option --bogus"_qs},
     };
-    for (const Case &c : cases)
+    for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
 }
 
@@ -69,7 +69,7 @@ TEST_F(MiniShellTest, ls_lists_keeps_to_the_project_and_sorts)
     project.mkdir(u"dots"_qs);
     project.write(u"dots/.only"_qs, "");
     currentSub = QString();
-    const Case cases[] = {
+    const ShellCase cases[] = {
         {u"ls"_qs, u"B.txt\na.txt\ndots/\nnotes.txt\nsrc/"_qs},
         {u"ls -r"_qs, u"src/\nnotes.txt\ndots/\na.txt\nB.txt"_qs},
         {u"ls dots"_qs, u"(empty)"_qs},
@@ -80,7 +80,7 @@ TEST_F(MiniShellTest, ls_lists_keeps_to_the_project_and_sorts)
         {u"ls notes.txt"_qs, u"ls: "_qs + project.path() + u"/notes.txt: "_qs + strerrorText(ENOTDIR)},
         {u"ls ~/"_qs, u"B.txt\na.txt\ndots/\nnotes.txt\nsrc/"_qs},
     };
-    for (const Case &c : cases)
+    for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
 }
 
@@ -132,7 +132,7 @@ TEST_F(MiniShellTest, cat_numbers_marks_and_squeezes)
     project.write(u"squeeze.txt"_qs, "x\n\n\n\ny");
     project.write(u"bad.txt"_qs, "\xff\xfe");
     project.mkdir(u"folder"_qs);
-    const Case cases[] = {
+    const ShellCase cases[] = {
         {u"cat ab.txt"_qs, u"a\nb\n"_qs},
         {u"cat -n ab.txt"_qs, u"     1\ta\n     2\tb\n     3\t"_qs},
         {u"cat -b gap.txt"_qs, u"     1\ta\n      \t\n     2\tb"_qs},
@@ -145,7 +145,7 @@ TEST_F(MiniShellTest, cat_numbers_marks_and_squeezes)
         {u"cat bad.txt"_qs, u"cat: bad.txt: "_qs + strerrorText(EILSEQ)},
         {u"cat -n"_qs, u"cat: missing filename"_qs},
     };
-    for (const Case &c : cases)
+    for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
 }
 
@@ -153,7 +153,7 @@ TEST_F(MiniShellTest, mkdir_rm_and_touch)
 {
     project.write(u"x"_qs, "file");
     project.mkdir(u"existing"_qs);
-    const Case cases[] = {
+    const ShellCase cases[] = {
         {u"mkdir a/b"_qs, u"mkdir: a/b: No such file or directory"_qs},
         {u"mkdir -p a/b"_qs, QString()},
         {u"mkdir -pv existing"_qs, u"mkdir: created directory 'existing'"_qs},
@@ -174,7 +174,7 @@ TEST_F(MiniShellTest, mkdir_rm_and_touch)
         {u"touch"_qs, u"touch: missing operand"_qs},
         {u"touch no/such/place.txt"_qs, u"touch: no/such/place.txt: cannot create"_qs},
     };
-    for (const Case &c : cases)
+    for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
     EXPECT_TRUE(project.exists(u"existing"_qs));
     EXPECT_FALSE(project.exists(u"a"_qs));
@@ -212,7 +212,7 @@ TEST_F(MiniShellTest, mv_and_cp)
     project.mkdir(u"docs"_qs);
     project.write(u"src/one.c"_qs, "1");
     project.write(u"src/deep/two.c"_qs, "2");
-    const Case cases[] = {
+    const ShellCase cases[] = {
         {u"mv a.txt b.txt"_qs, u"mv: b.txt: already exists (use -f to replace)"_qs},
         {u"mv -n a.txt b.txt"_qs, QString()},
         {u"mv -v a.txt docs"_qs, u"a.txt -> docs"_qs},
@@ -225,7 +225,7 @@ TEST_F(MiniShellTest, mv_and_cp)
         {u"cp -f docs/a.txt b.txt"_qs, QString()},
         {u"cp -v b.txt c.txt"_qs, u"b.txt -> c.txt"_qs},
     };
-    for (const Case &c : cases)
+    for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
     EXPECT_EQ(project.read(u"docs/a.txt"_qs), "A");
     EXPECT_EQ(project.read(u"b.txt"_qs), "A");

@@ -7,7 +7,7 @@ using ShellOperators::applyFilter;
 
 namespace {
 
-struct Case
+struct FilterCase
 {
     QString command;
     QStringList arguments;
@@ -15,9 +15,9 @@ struct Case
     QString output;
 };
 
-void check(const std::vector<Case> &cases)
+void check(const std::vector<FilterCase> &cases)
 {
-    for (const Case &c : cases) {
+    for (const FilterCase &c : cases) {
         EXPECT_EQ(applyFilter(c.command, c.arguments, c.input), c.output)
             << c.command.toStdString() << " " << c.arguments.join(u' ').toStdString() << " <<< "
             << c.input.toStdString();

@@ -21,7 +21,7 @@ protected:
     }
 };
 
-struct Case
+struct LineCase
 {
     QString line;
     QString output; // the card's output; "" means the empty result
@@ -31,7 +31,7 @@ struct Case
 
 TEST_F(PipelineTest, stages_pipe_and_join_as_the_operators_say)
 {
-    const Case cases[] = {
+    const LineCase cases[] = {
         {u"ls | grep .txt"_qs, u"a.txt\nnotes.txt"_qs},
         {u"ls | wc -l"_qs, u"4"_qs},
         {u"grep urgent notes.txt | head -2"_qs, u"urgent: call\nurgent: pay"_qs},
@@ -52,7 +52,7 @@ TEST_F(PipelineTest, stages_pipe_and_join_as_the_operators_say)
         {u"echo *.txt | rev"_qs, u"txt.*"_qs}, // only filters see expanded words
         {u"grep -c urgent note*.txt | head -1"_qs, u"3"_qs}, // a filter reads its last (expanded) word's file
     };
-    for (const Case &c : cases) {
+    for (const LineCase &c : cases) {
         const ConsoleReply result = run(c.line);
         if (c.output.isEmpty()) {
             EXPECT_EQ(result, ConsoleReply()) << c.line.toStdString();

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-using vantle::test::cardPage;
+using vantle::test::reportingCardPage;
 using vantle::test::evaluate;
 using vantle::test::waitForLoad;
 using vantle::test::waitUntil;
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_details_toggle)
 {
-    auto card = showCard(cardPage(QStringLiteral("<div style=\"height:180px\">top</div>"
+    auto card = showCard(reportingCardPage(QStringLiteral("<div style=\"height:180px\">top</div>"
                                                  "<details><summary style=\"height:20px\">more</summary>"
                                                  "<div style=\"height:300px\">hidden</div></details>")));
     EXPECT_EQ(card->cardHeight(), HTMLCard::StartHeight);
@@ -109,7 +109,7 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22payload%22%3A%22cnVu%22%7D");
     // The links come first, so that they are inside the card as it first sizes
     // itself, and clear of the card's corner buttons.
-    auto card = showCard(cardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
+    auto card = showCard(reportingCardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
                                                  "<a id=\"act\" href=\"%1\">act</a> "
                                                  "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a> "
                                                  "<a id=\"other\" href=\"vantle://open?x=1\">other</a> "
@@ -160,7 +160,7 @@ TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
     const QString last = QStringLiteral("<!--vantle:nochrome--><a id=\"last\" href=\"vantle://fill?text=last\">last</a>");
     for (const auto &test : cases) {
         Calls calls;
-        auto card = showCard(cardPage(last + test.body), 620, false, recordInto(calls));
+        auto card = showCard(reportingCardPage(last + test.body), 620, false, recordInto(calls));
         QWebEnginePage *page = card->webView()->page();
         ASSERT_TRUE(waitForLoad(page)) << test.name;
         ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("last"))) << test.name;
@@ -176,7 +176,7 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 {
     // Only the fill handler is there, to learn when the later link has arrived.
     QStringList fills;
-    auto card = showCard(cardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a> "
+    auto card = showCard(reportingCardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a> "
                                                  "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p><h1 id=\"t\">x</h1>")),
                          620, false, {{}, [&](const QString &s) { fills << s; }, {}});
     QWebEnginePage *page = card->webView()->page();
@@ -191,7 +191,7 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 
 TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
 {
-    HTMLCard framed(cardPage(QStringLiteral("<p>x</p>")), 620, false);
+    HTMLCard framed(reportingCardPage(QStringLiteral("<p>x</p>")), 620, false);
     EXPECT_TRUE(framed.hasHeaderRow());
     ASSERT_NE(framed.zoomButton(), nullptr);
     ASSERT_NE(framed.copyButton(), nullptr);
@@ -201,14 +201,14 @@ TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
     EXPECT_FALSE(steps.hasHeaderRow());
     EXPECT_EQ(steps.copyButton(), nullptr);
 
-    HTMLCard flush(cardPage(QStringLiteral("<p>x</p>")), 620, true);
+    HTMLCard flush(reportingCardPage(QStringLiteral("<p>x</p>")), 620, true);
     EXPECT_FALSE(flush.hasHeaderRow());
     EXPECT_FALSE(HTMLCard::isChromeless(QStringLiteral("VANTLE:NOCHROME")));
 }
 
 TEST_F(HTMLCardTest, theme_change_reloads_the_page_once_with_the_new_variables)
 {
-    auto card = showCard(cardPage(QStringLiteral("<p>themed</p>")));
+    auto card = showCard(reportingCardPage(QStringLiteral("<p>themed</p>")));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     const auto bg = [&] {
@@ -228,7 +228,7 @@ TEST_F(HTMLCardTest, theme_change_reloads_the_page_once_with_the_new_variables)
 
 TEST_F(HTMLCardTest, zoom_opens_the_viewer_and_closing_it_clears_zoomed)
 {
-    auto card = showCard(cardPage(QStringLiteral("<p>zoom me</p>")));
+    auto card = showCard(reportingCardPage(QStringLiteral("<p>zoom me</p>")));
     card->zoomButton()->click();
     ASSERT_TRUE(card->zoomed());
     ASSERT_NE(card->viewer(), nullptr);
@@ -239,7 +239,7 @@ TEST_F(HTMLCardTest, zoom_opens_the_viewer_and_closing_it_clears_zoomed)
 
 TEST_F(HTMLCardTest, copy_puts_the_page_text_on_the_clipboard_and_shows_the_checkmark)
 {
-    auto card = showCard(cardPage(QStringLiteral("<p>  copied text  </p>")));
+    auto card = showCard(reportingCardPage(QStringLiteral("<p>  copied text  </p>")));
     ASSERT_TRUE(waitForLoad(card->webView()->page()));
     card->copyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return card->copied(); }));
@@ -250,7 +250,7 @@ TEST_F(HTMLCardTest, copy_puts_the_page_text_on_the_clipboard_and_shows_the_chec
 TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
 {
     const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    const QString page = cardPage(QStringLiteral(
+    const QString page = reportingCardPage(QStringLiteral(
         "<div style=\"padding:14px 16px\"><h3 style=\"margin:0 0 6px;color:var(--accent)\">git status</h3>"
         "<pre style=\"margin:0;font-size:var(--fs)\">On branch main\n  modified: src/app.py\n  <span style=\"color:var(--err)\">deleted: old.txt</span></pre>"
         "<p style=\"color:var(--dim)\">2 files changed</p>"
@@ -288,7 +288,7 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
 namespace {
 TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
 {
-    auto card = showCard(cardPage(QStringLiteral("<h1 id=\"t\">still here</h1>")));
+    auto card = showCard(reportingCardPage(QStringLiteral("<h1 id=\"t\">still here</h1>")));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     const qint64 pid = page->renderProcessPid();

@@ -66,7 +66,7 @@ inline bool clickElement(QWebEngineView *view, const QString &id)
 
 // A card page as the console builds them: reports its body height to the
 // "resize" handler on load and after each toggle of a details element.
-inline QString cardPage(const QString &body)
+inline QString reportingCardPage(const QString &body)
 {
     return QStringLiteral("<!doctype html><html><head><meta name=\"viewport\" content=\"width=device-width\">"
                           "<style>body{margin:0;font-family:var(--mono);background:var(--bg);color:var(--fg)}</style></head><body>")
