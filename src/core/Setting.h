@@ -22,7 +22,7 @@ bool toBool(const QVariant &stored);
 // It reads its stored value once, when made, and writes nothing then; every
 // assignment stores the value at once, also an unchanged one. Stored values
 // are checked only at load: an assignment stores any value.
-template <typename T>
+template<typename T>
 class Setting
 {
 public:

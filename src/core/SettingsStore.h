@@ -30,47 +30,50 @@ class QNetworkAccessManager;
 // as when missing or not allowed, then the allowed values (none: any). A row
 // gives the Q_PROPERTY, the getter, the setter, the change signal (getter +
 // "Changed") and the key constant.
-#define VANTLE_PLAIN_SETTINGS(X)                                                                                   \
-    X(QString, thinking, setThinking, kThinking, "settings.thinking", "off")                                        \
-    X(bool, permissionAsk, setPermissionAsk, kPermission, "settings.permissionAsk", false)                         \
-    X(bool, tokenSaver, setTokenSaver, kTokenSaver, "settings.tokenSaver", false)                                  \
-    X(QString, voiceSendCode, setVoiceSendCode, kSendCode, "settings.voiceSendCode", QString())                     \
-    X(QString, replyStyle, setReplyStyle, kReplyStyle, "settings.replyStyle", "detail",                            \
-      {"plain", "detail", "technical"})                                                                            \
-    X(bool, voiceOnlyOutput, setVoiceOnlyOutput, kVoiceOnly, "settings.voiceOnlyOutput", false)                    \
-    X(QString, speechVoiceID, setSpeechVoiceID, kSpeechVoice, "settings.speechVoiceID", QString())                  \
-    X(bool, alwaysListening, setAlwaysListening, kAlwaysListening, "settings.alwaysListening", false)              \
-    X(int, alwaysListeningIdleMinutes, setAlwaysListeningIdleMinutes, kListenIdle,                                 \
-      "settings.alwaysListeningIdleMinutes", 5, {2, 5, 15, 60})                                                    \
-    X(bool, idleChat, setIdleChat, kIdleChat, "settings.idleChat", false)                                          \
-    X(int, idleChatMinutes, setIdleChatMinutes, kIdleMinutes, "settings.idleChatMinutes", 5, {2, 5, 15, 30})       \
-    X(bool, idleChatAI, setIdleChatAI, kIdleAI, "settings.idleChatAI", false)                                      \
-    X(int, idleChatDailyCap, setIdleChatDailyCap, kIdleCap, "settings.idleChatDailyCap", 10, {5, 10, 25, 50})      \
-    X(QString, avatarStyle, setAvatarStyle, kAvatarStyle, "settings.avatarStyle", "robot",                         \
-      {"robot", "owl", "penguin", "fox", "dragon", "droid"})                                                       \
-    X(bool, speakReplies, setSpeakReplies, kSpeakReplies, "settings.speakReplies", false)                          \
-    X(bool, voiceInput, setVoiceInput, kVoiceInput, "settings.voiceInput", false)                                  \
-    X(bool, autocompleteEnabled, setAutocompleteEnabled, kAutocomplete, "settings.autocompleteEnabled", false)     \
-    X(QString, autocompleteModelName, setAutocompleteModelName, kAutocompleteModel,                                \
-      "settings.edge.autocompleteModel", QString())                                                                \
-    X(bool, uiWebOnDevice, setUiWebOnDevice, kUIWebOnDevice, "settings.edge.uiWebOnDevice", false)                 \
-    X(QString, azureEndpoint, setAzureEndpoint, kAzureEndpoint, "settings.azure.endpoint", QString())               \
-    X(QString, azureAPIVersion, setAzureAPIVersion, kAzureVersion, "settings.azure.version", "2024-05-01-preview")  \
-    X(QString, ibmProjectID, setIbmProjectID, kIBMProjectID, "settings.ibm.projectID", QString())                   \
-    X(QString, ollamaBaseURL, setOllamaBaseURL, kOllamaBase, "settings.ollama.base", QString())                     \
-    X(QString, mlxBaseURL, setMlxBaseURL, kMLXBase, "settings.mlx.base", QString())                                 \
+#define VANTLE_PLAIN_SETTINGS(X)                                                                                       \
+    X(QString, thinking, setThinking, kThinking, "settings.thinking", "off")                                           \
+    X(bool, permissionAsk, setPermissionAsk, kPermission, "settings.permissionAsk", false)                             \
+    X(bool, tokenSaver, setTokenSaver, kTokenSaver, "settings.tokenSaver", false)                                      \
+    X(QString, voiceSendCode, setVoiceSendCode, kSendCode, "settings.voiceSendCode", QString())                        \
+    X(QString, replyStyle, setReplyStyle, kReplyStyle, "settings.replyStyle", "detail",                                \
+      {"plain", "detail", "technical"})                                                                                \
+    X(bool, voiceOnlyOutput, setVoiceOnlyOutput, kVoiceOnly, "settings.voiceOnlyOutput", false)                        \
+    X(QString, speechVoiceID, setSpeechVoiceID, kSpeechVoice, "settings.speechVoiceID", QString())                     \
+    X(bool, alwaysListening, setAlwaysListening, kAlwaysListening, "settings.alwaysListening", false)                  \
+    X(int, alwaysListeningIdleMinutes, setAlwaysListeningIdleMinutes, kListenIdle,                                     \
+      "settings.alwaysListeningIdleMinutes", 5, {2, 5, 15, 60})                                                        \
+    X(bool, idleChat, setIdleChat, kIdleChat, "settings.idleChat", false)                                              \
+    X(int, idleChatMinutes, setIdleChatMinutes, kIdleMinutes, "settings.idleChatMinutes", 5, {2, 5, 15, 30})           \
+    X(bool, idleChatAI, setIdleChatAI, kIdleAI, "settings.idleChatAI", false)                                          \
+    X(int, idleChatDailyCap, setIdleChatDailyCap, kIdleCap, "settings.idleChatDailyCap", 10, {5, 10, 25, 50})          \
+    X(QString, avatarStyle, setAvatarStyle, kAvatarStyle, "settings.avatarStyle", "robot",                             \
+      {"robot", "owl", "penguin", "fox", "dragon", "droid"})                                                           \
+    X(bool, speakReplies, setSpeakReplies, kSpeakReplies, "settings.speakReplies", false)                              \
+    X(bool, voiceInput, setVoiceInput, kVoiceInput, "settings.voiceInput", false)                                      \
+    X(bool, autocompleteEnabled, setAutocompleteEnabled, kAutocomplete, "settings.autocompleteEnabled", false)         \
+    X(QString, autocompleteModelName, setAutocompleteModelName, kAutocompleteModel, "settings.edge.autocompleteModel", \
+      QString())                                                                                                       \
+    X(bool, uiWebOnDevice, setUiWebOnDevice, kUIWebOnDevice, "settings.edge.uiWebOnDevice", false)                     \
+    X(QString, azureEndpoint, setAzureEndpoint, kAzureEndpoint, "settings.azure.endpoint", QString())                  \
+    X(QString, azureAPIVersion, setAzureAPIVersion, kAzureVersion, "settings.azure.version", "2024-05-01-preview")     \
+    X(QString, ibmProjectID, setIbmProjectID, kIBMProjectID, "settings.ibm.projectID", QString())                      \
+    X(QString, ollamaBaseURL, setOllamaBaseURL, kOllamaBase, "settings.ollama.base", QString())                        \
+    X(QString, mlxBaseURL, setMlxBaseURL, kMLXBase, "settings.mlx.base", QString())                                    \
     X(QString, airllmBaseURL, setAirllmBaseURL, kAirLLMBase, "settings.airllm.base", QString())
 
-#define VANTLE_DECLARE_SETTING(Type, getter, setter, keyConstant, keyText, ...)                                   \
-    Q_PROPERTY(Type getter READ getter WRITE setter NOTIFY getter##Changed)                                         \
-public:                                                                                                            \
-    static constexpr auto keyConstant = keyText;                                                                   \
-    Type getter() const { return m_##getter.value(); }                                                             \
-    void setter(Setting<Type>::Arg value) { update(m_##getter, value, &SettingsStore::getter##Changed); }          \
-    Q_SIGNAL void getter##Changed();                                                                               \
-                                                                                                                   \
-private:                                                                                                           \
+// One declaration per line reads better here than the split form.
+// clang-format off
+#define VANTLE_DECLARE_SETTING(Type, getter, setter, keyConstant, keyText, ...)                                        \
+    Q_PROPERTY(Type getter READ getter WRITE setter NOTIFY getter##Changed)                                            \
+public:                                                                                                                \
+    static constexpr auto keyConstant = keyText;                                                                       \
+    Type getter() const { return m_##getter.value(); }                                                                 \
+    void setter(Setting<Type>::Arg value) { update(m_##getter, value, &SettingsStore::getter##Changed); }              \
+    Q_SIGNAL void getter##Changed();                                                                                   \
+                                                                                                                       \
+private:                                                                                                               \
     Setting<Type> m_##getter{keyConstant, __VA_ARGS__};
+// clang-format on
 
 class SettingsStore : public QObject
 {
@@ -162,11 +165,11 @@ signals:
     void edgeModelReloadRequested();
 
 private:
-    template <typename T>
+    template<typename T>
     void update(Setting<T> &setting, typename Setting<T>::Arg value, void (SettingsStore::*changedSignal)())
     {
         if (setting.assign(value))
-            emit (this->*changedSignal)();
+            emit(this->*changedSignal)();
     }
     void setFetching(bool fetching);
     void requestEdgeReloadIfCurrent();

@@ -263,7 +263,8 @@ const StoredSetting storedSettings[] = {
     {"autocompleteEnabled", "settings.autocompleteEnabled", true, false},
     {"autocompleteModelName", "settings.edge.autocompleteModel", QStringLiteral("a.gguf"), QStringLiteral("b.gguf")},
     {"uiWebOnDevice", "settings.edge.uiWebOnDevice", true, false},
-    {"azureEndpoint", "settings.azure.endpoint", QStringLiteral("https://a.invalid"), QStringLiteral("https://b.invalid")},
+    {"azureEndpoint", "settings.azure.endpoint", QStringLiteral("https://a.invalid"),
+     QStringLiteral("https://b.invalid")},
     {"azureAPIVersion", "settings.azure.version", QStringLiteral("2024-10-21"), QStringLiteral("2025-01-01")},
     {"ibmProjectID", "settings.ibm.projectID", QStringLiteral("proj-1"), QStringLiteral("proj-2")},
     {"ollamaBaseURL", "settings.ollama.base", QStringLiteral("http://localhost:11434"), QString()},
@@ -311,8 +312,7 @@ TEST_F(SettingsStoreTest, an_unchanged_assignment_is_stored_but_announces_nothin
     SettingsStore store;
     for (const StoredSetting &row : storedSettings) {
         SCOPED_TRACE(row.property);
-        const QMetaProperty property =
-            store.metaObject()->property(store.metaObject()->indexOfProperty(row.property));
+        const QMetaProperty property = store.metaObject()->property(store.metaObject()->indexOfProperty(row.property));
         QSignalSpy changed(&store, property.notifySignal());
         const QString key = QString::fromLatin1(row.key);
 
