@@ -4,6 +4,8 @@
 
 #include <QTest>
 #include <QVariant>
+
+#include <memory>
 #include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -13,14 +15,20 @@ namespace vantle::test {
 // Runs a script in the page and waits for its result.
 inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    // Shared with the callback: a result that arrives after the wait gave up
+    // must not write into this finished call.
+    struct Outcome
+    {
+        QVariant result;
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    page->runJavaScript(script, [outcome](const QVariant &value) {
+        outcome->result = value;
+        outcome->done = true;
     });
-    waitUntil([&] { return done; }, timeoutMs);
-    return result;
+    waitUntil([&] { return outcome->done; }, timeoutMs);
+    return outcome->result;
 }
 
 inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
