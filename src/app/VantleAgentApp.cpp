@@ -12,7 +12,6 @@
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
-#include "platform/UserDefaults.h"
 #include "render/WebSnapshotter.h"
 #include "core/UsageStore.h"
 
@@ -82,12 +81,9 @@ void VantleAgentApp::runStartUpSequence()
     backfillRelayAccountID();
     step(QStringLiteral("backfillRelayAccountID"));
 
-    // A plain write: no store exists yet that would need to hear of it, and
-    // the theme loaded above stays that of the previous scope until the next
-    // announced change.
-    const QString accountId = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::AccountId)).toString();
-    if (!accountId.isEmpty())
-        UserDefaults::standard().setValue(QString::fromLatin1(ActiveScopeKey), accountId);
+    // Not announced: the theme loaded above stays that of the previous scope
+    // until the next announced change.
+    adoptRelayAccountScope();
     step(QStringLiteral("adoptRelayAccount"));
 
     migrateLegacyAccountData(legacySecretNames());

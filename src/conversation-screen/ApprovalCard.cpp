@@ -154,18 +154,22 @@ QString ApprovalCard::withVisibleMarks(const QString &text)
 {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code == u'\n')
+    // Whole code points: invisible characters beyond the first plane (tag
+    // characters) are marked too.
+    for (const char32_t code : text.toUcs4()) {
+        const QChar::Category category = QChar::category(code);
+        if (code == U'\n')
             shown += QStringLiteral("⏎\n");
         else if (code < 0x20)
-            shown += QChar(0x2400 + code); // the Control Pictures block: ␀ … ␟
+            shown += QChar(char16_t(0x2400 + code)); // the Control Pictures block: ␀ … ␟
         else if (code == 0x7f)
             shown += QChar(0x2421);
-        else if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
-            shown += QStringLiteral("⟨U+%1⟩").arg(int(code), 4, 16, QLatin1Char('0')).toUpper();
+        else if (category == QChar::Other_Format || category == QChar::Other_Control
+                 || category == QChar::Other_Surrogate)
+            shown += QStringLiteral("⟨U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, u'0')
+                     + QStringLiteral("⟩");
         else
-            shown += c;
+            shown += QString::fromUcs4(&code, 1);
     }
     return shown;
 }

@@ -1,5 +1,6 @@
 #include "core/AccountScope.h"
 
+#include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -87,6 +88,13 @@ void setActiveAccountScope(const QString &scope)
     emit AccountScope::shared().accountScopeChanged();
 }
 
+void adoptRelayAccountScope()
+{
+    const QString accountId = storedRelayAccountID();
+    if (!accountId.isEmpty())
+        UserDefaults::standard().setValue(QString::fromLatin1(ActiveScopeKey), accountId);
+}
+
 QStringList legacySecretNames()
 {
     return {QStringLiteral("claude"),     QStringLiteral("openai"),    QStringLiteral("xai"),
@@ -144,16 +152,13 @@ QStringList startupLegacyKeychainNames()
     for (const QString &name : legacySecretNames())
         names.append(scopedSecretName(name));
     names.append(scopedSecretName(QStringLiteral("orvane_uxo_key")));
-    names.append(QStringLiteral("relay.token"));
+    names.append(QString::fromLatin1(RelayKeys::Token));
     return names;
 }
 
 void prepareAccountsAndSecretsAtStartup()
 {
-    UserDefaults &standard = UserDefaults::standard();
-    const QString accountId = standard.value(QStringLiteral("relay.accountId")).toString();
-    if (!accountId.isEmpty())
-        standard.setValue(QString::fromLatin1(ActiveScopeKey), accountId); // no store exists yet to tell
+    adoptRelayAccountScope();
     migrateLegacyAccountData(legacySecretNames());
     migrateFileSecretsToKeychain();
     migrateLegacyKeychainItems(startupLegacyKeychainNames());

@@ -158,6 +158,16 @@ void disconnectRemote()
     defaults.remove(settingKey(RelayKeys::HostName));
 }
 
+QString storedRelayAccountID()
+{
+    return storedText(RelayKeys::AccountId);
+}
+
+QString remoteSimulatorDevice()
+{
+    return storedText(RelayKeys::SimulatorDevice);
+}
+
 void backfillRelayAccountID()
 {
     if (!storedText(RelayKeys::AccountId).isEmpty())

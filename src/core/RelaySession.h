@@ -22,6 +22,7 @@ inline constexpr auto RemoteUrl = "remote.url";
 inline constexpr auto RemoteWorkspace = "remote.workspace";
 inline constexpr auto RemoteAgentMode = "remote.agentMode";
 inline constexpr auto RemoteToken = "remote.token"; // secret, no scope prefix
+inline constexpr auto SimulatorDevice = "remote.simulatorDevice";
 } // namespace RelayKeys
 
 bool isRelaySignedIn();
@@ -41,5 +42,10 @@ void clearRelaySession();
 void selectRelayHost(const QString &hostId, const QString &hostName,
                      const std::optional<QString> &workspace);
 void disconnectRemote();
+// The relay account id as stored; empty when missing.
+QString storedRelayAccountID();
+// The simulator chosen for runs on the laptop; empty when none is pinned.
+QString remoteSimulatorDevice();
+
 // Derives "relay.accountId" from a stored token when it is missing.
 void backfillRelayAccountID();

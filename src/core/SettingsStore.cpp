@@ -33,38 +33,6 @@ QString loadString(const char *name, const QString &missing = {})
     return value.isValid() ? value.toString() : missing;
 }
 
-// A Bool as the defaults read one: "true" or "yes" in any case, or a number
-// other than 0; anything else, or nothing, is false.
-bool loadBool(const char *name)
-{
-    const QVariant value = defaults().value(key(name));
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    const QString text = value.toString().trimmed().toLower();
-    if (text == u"true" || text == u"yes")
-        return true;
-    bool isNumber = false;
-    const double number = text.toDouble(&isNumber);
-    return isNumber && number != 0.0;
-}
-
-// A missing or unreadable integer reads as 0, which no allowed set contains.
-int loadChoice(const char *name, std::initializer_list<int> allowed, int fallback)
-{
-    const int value = defaults().value(key(name)).toInt();
-    return std::find(allowed.begin(), allowed.end(), value) != allowed.end() ? value : fallback;
-}
-
-QString loadStringChoice(const char *name, std::initializer_list<const char *> allowed, const char *fallback)
-{
-    const QString value = loadString(name);
-    for (const char *word : allowed) {
-        if (value == QLatin1String(word))
-            return value;
-    }
-    return QString::fromLatin1(fallback);
-}
-
 Provider loadProvider()
 {
     const std::optional<Provider> stored = providerFromRawValue(loadString(SettingsStore::kProv));
@@ -163,80 +131,13 @@ SettingsStore &SettingsStore::shared()
     return *instance;
 }
 
+// Each plain setting loads itself as its member is made.
 SettingsStore::SettingsStore(QObject *parent)
     : QObject(parent)
+    , m_provider(loadProvider())
+    , m_model(rememberedOrFirstPreset(m_provider))
 {
-    m_isFetching = false;
-    m_provider = loadProvider();
-    m_model = rememberedOrFirstPreset(m_provider);
-    m_thinking = loadString(kThinking, QStringLiteral("off"));
-    m_permissionAsk = loadBool(kPermission);
-    m_tokenSaver = loadBool(kTokenSaver);
-    m_speakReplies = loadBool(kSpeakReplies);
-    m_voiceInput = loadBool(kVoiceInput);
-    m_voiceOnlyOutput = loadBool(kVoiceOnly);
-    m_voiceSendCode = loadString(kSendCode);
-    m_speechVoiceID = loadString(kSpeechVoice);
-    m_alwaysListening = loadBool(kAlwaysListening);
-    m_alwaysListeningIdleMinutes = loadChoice(kListenIdle, {2, 5, 15, 60}, 5);
-    m_idleChat = loadBool(kIdleChat);
-    m_idleChatAI = loadBool(kIdleAI);
-    m_idleChatDailyCap = loadChoice(kIdleCap, {5, 10, 25, 50}, 10);
-    m_idleChatMinutes = loadChoice(kIdleMinutes, {2, 5, 15, 30}, 5);
-    m_replyStyle = loadStringChoice(kReplyStyle, {"plain", "detail", "technical"}, "detail");
-    m_avatarStyle =
-        loadStringChoice(kAvatarStyle, {"robot", "owl", "penguin", "fox", "dragon", "droid"}, "robot");
-    m_autocompleteEnabled = loadBool(kAutocomplete);
-    m_autocompleteModelName = loadString(kAutocompleteModel);
-    m_uiWebOnDevice = loadBool(kUIWebOnDevice);
-    m_azureEndpoint = loadString(kAzureEndpoint);
-    m_azureAPIVersion = loadString(kAzureVersion, QStringLiteral("2024-05-01-preview"));
-    m_ibmProjectID = loadString(kIBMProjectID);
-    m_ollamaBaseURL = loadString(kOllamaBase);
-    m_mlxBaseURL = loadString(kMLXBase);
-    m_airllmBaseURL = loadString(kAirLLMBase);
 }
-
-// Every setter stores first, also an unchanged value, then announces a change.
-#define VANTLE_STORED_SETTER(Type, setter, member, keyName, signal)                                                 \
-    void SettingsStore::setter(Type value)                                                                          \
-    {                                                                                                              \
-        defaults().setValue(key(keyName), value);                                                                   \
-        if (member == value)                                                                                       \
-            return;                                                                                                \
-        member = value;                                                                                            \
-        emit signal();                                                                                             \
-    }
-
-VANTLE_STORED_SETTER(const QString &, setThinking, m_thinking, kThinking, thinkingChanged)
-VANTLE_STORED_SETTER(bool, setPermissionAsk, m_permissionAsk, kPermission, permissionAskChanged)
-VANTLE_STORED_SETTER(bool, setTokenSaver, m_tokenSaver, kTokenSaver, tokenSaverChanged)
-VANTLE_STORED_SETTER(const QString &, setVoiceSendCode, m_voiceSendCode, kSendCode, voiceSendCodeChanged)
-VANTLE_STORED_SETTER(const QString &, setReplyStyle, m_replyStyle, kReplyStyle, replyStyleChanged)
-VANTLE_STORED_SETTER(bool, setVoiceOnlyOutput, m_voiceOnlyOutput, kVoiceOnly, voiceOnlyOutputChanged)
-VANTLE_STORED_SETTER(const QString &, setSpeechVoiceID, m_speechVoiceID, kSpeechVoice, speechVoiceIDChanged)
-VANTLE_STORED_SETTER(bool, setAlwaysListening, m_alwaysListening, kAlwaysListening, alwaysListeningChanged)
-VANTLE_STORED_SETTER(int, setAlwaysListeningIdleMinutes, m_alwaysListeningIdleMinutes, kListenIdle,
-                     alwaysListeningIdleMinutesChanged)
-VANTLE_STORED_SETTER(bool, setIdleChat, m_idleChat, kIdleChat, idleChatChanged)
-VANTLE_STORED_SETTER(int, setIdleChatMinutes, m_idleChatMinutes, kIdleMinutes, idleChatMinutesChanged)
-VANTLE_STORED_SETTER(bool, setIdleChatAI, m_idleChatAI, kIdleAI, idleChatAIChanged)
-VANTLE_STORED_SETTER(int, setIdleChatDailyCap, m_idleChatDailyCap, kIdleCap, idleChatDailyCapChanged)
-VANTLE_STORED_SETTER(const QString &, setAvatarStyle, m_avatarStyle, kAvatarStyle, avatarStyleChanged)
-VANTLE_STORED_SETTER(bool, setSpeakReplies, m_speakReplies, kSpeakReplies, speakRepliesChanged)
-VANTLE_STORED_SETTER(bool, setVoiceInput, m_voiceInput, kVoiceInput, voiceInputChanged)
-VANTLE_STORED_SETTER(bool, setAutocompleteEnabled, m_autocompleteEnabled, kAutocomplete, autocompleteEnabledChanged)
-VANTLE_STORED_SETTER(const QString &, setAutocompleteModelName, m_autocompleteModelName, kAutocompleteModel,
-                     autocompleteModelNameChanged)
-VANTLE_STORED_SETTER(bool, setUiWebOnDevice, m_uiWebOnDevice, kUIWebOnDevice, uiWebOnDeviceChanged)
-VANTLE_STORED_SETTER(const QString &, setAzureEndpoint, m_azureEndpoint, kAzureEndpoint, azureEndpointChanged)
-VANTLE_STORED_SETTER(const QString &, setAzureAPIVersion, m_azureAPIVersion, kAzureVersion, azureAPIVersionChanged)
-VANTLE_STORED_SETTER(const QString &, setIbmProjectID, m_ibmProjectID, kIBMProjectID, ibmProjectIDChanged)
-VANTLE_STORED_SETTER(const QString &, setOllamaBaseURL, m_ollamaBaseURL, kOllamaBase, ollamaBaseURLChanged)
-VANTLE_STORED_SETTER(const QString &, setMlxBaseURL, m_mlxBaseURL, kMLXBase, mlxBaseURLChanged)
-VANTLE_STORED_SETTER(const QString &, setAirllmBaseURL, m_airllmBaseURL, kAirLLMBase, airllmBaseURLChanged)
-
-#undef VANTLE_STORED_SETTER
 
 void SettingsStore::setProvider(Provider provider)
 {
@@ -294,6 +195,11 @@ void SettingsStore::setGitEmail(const QString &email)
 {
     defaults().setValue(key(kGitEmail), email);
     emit changed();
+}
+
+QString SettingsStore::agentName()
+{
+    return loadString(kAgentName);
 }
 
 QString SettingsStore::githubToken() const
@@ -366,11 +272,11 @@ bool SettingsStore::hasAPIKey() const
 {
     switch (m_provider) {
     case Provider::ollama:
-        return !trimSpacesAndTabs(m_ollamaBaseURL).isEmpty();
+        return !trimSpacesAndTabs(ollamaBaseURL()).isEmpty();
     case Provider::mlx:
-        return !trimSpacesAndTabs(m_mlxBaseURL).isEmpty();
+        return !trimSpacesAndTabs(mlxBaseURL()).isEmpty();
     case Provider::airllm:
-        return !trimSpacesAndTabs(m_airllmBaseURL).isEmpty();
+        return !trimSpacesAndTabs(airllmBaseURL()).isEmpty();
     case Provider::edge:
         return true;
     default: {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Provider.h"
+#include "core/Setting.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,77 +20,78 @@ class QNetworkAccessManager;
 // GitHub token, the decision-model key) live only in the secret store, under
 // names of the active account scope looked up at every access.
 //
-// Each property is stored at once on every assignment, also when unchanged.
-// Stored values are checked only at load; a value outside its allowed set
-// loads as its default. Main thread only.
+// Each property is stored at once on every assignment, also when unchanged;
+// its change signal comes only when the value changed. Stored values are
+// checked only at load; a value outside its allowed set loads as its default.
+// Main thread only.
+
+// The published settings that are one value under one fixed key, each
+// declared once: type, getter, setter, key constant, key, the value it loads
+// as when missing or not allowed, then the allowed values (none: any). A row
+// gives the Q_PROPERTY, the getter, the setter, the change signal (getter +
+// "Changed") and the key constant.
+#define VANTLE_PLAIN_SETTINGS(X)                                                                                       \
+    X(QString, thinking, setThinking, kThinking, "settings.thinking", "off")                                           \
+    X(bool, permissionAsk, setPermissionAsk, kPermission, "settings.permissionAsk", false)                             \
+    X(bool, tokenSaver, setTokenSaver, kTokenSaver, "settings.tokenSaver", false)                                      \
+    X(QString, voiceSendCode, setVoiceSendCode, kSendCode, "settings.voiceSendCode", QString())                        \
+    X(QString, replyStyle, setReplyStyle, kReplyStyle, "settings.replyStyle", "detail",                                \
+      {"plain", "detail", "technical"})                                                                                \
+    X(bool, voiceOnlyOutput, setVoiceOnlyOutput, kVoiceOnly, "settings.voiceOnlyOutput", false)                        \
+    X(QString, speechVoiceID, setSpeechVoiceID, kSpeechVoice, "settings.speechVoiceID", QString())                     \
+    X(bool, alwaysListening, setAlwaysListening, kAlwaysListening, "settings.alwaysListening", false)                  \
+    X(int, alwaysListeningIdleMinutes, setAlwaysListeningIdleMinutes, kListenIdle,                                     \
+      "settings.alwaysListeningIdleMinutes", 5, {2, 5, 15, 60})                                                        \
+    X(bool, idleChat, setIdleChat, kIdleChat, "settings.idleChat", false)                                              \
+    X(int, idleChatMinutes, setIdleChatMinutes, kIdleMinutes, "settings.idleChatMinutes", 5, {2, 5, 15, 30})           \
+    X(bool, idleChatAI, setIdleChatAI, kIdleAI, "settings.idleChatAI", false)                                          \
+    X(int, idleChatDailyCap, setIdleChatDailyCap, kIdleCap, "settings.idleChatDailyCap", 10, {5, 10, 25, 50})          \
+    X(QString, avatarStyle, setAvatarStyle, kAvatarStyle, "settings.avatarStyle", "robot",                             \
+      {"robot", "owl", "penguin", "fox", "dragon", "droid"})                                                           \
+    X(bool, speakReplies, setSpeakReplies, kSpeakReplies, "settings.speakReplies", false)                              \
+    X(bool, voiceInput, setVoiceInput, kVoiceInput, "settings.voiceInput", false)                                      \
+    X(bool, autocompleteEnabled, setAutocompleteEnabled, kAutocomplete, "settings.autocompleteEnabled", false)         \
+    X(QString, autocompleteModelName, setAutocompleteModelName, kAutocompleteModel, "settings.edge.autocompleteModel", \
+      QString())                                                                                                       \
+    X(bool, uiWebOnDevice, setUiWebOnDevice, kUIWebOnDevice, "settings.edge.uiWebOnDevice", false)                     \
+    X(QString, azureEndpoint, setAzureEndpoint, kAzureEndpoint, "settings.azure.endpoint", QString())                  \
+    X(QString, azureAPIVersion, setAzureAPIVersion, kAzureVersion, "settings.azure.version", "2024-05-01-preview")     \
+    X(QString, ibmProjectID, setIbmProjectID, kIBMProjectID, "settings.ibm.projectID", QString())                      \
+    X(QString, ollamaBaseURL, setOllamaBaseURL, kOllamaBase, "settings.ollama.base", QString())                        \
+    X(QString, mlxBaseURL, setMlxBaseURL, kMLXBase, "settings.mlx.base", QString())                                    \
+    X(QString, airllmBaseURL, setAirllmBaseURL, kAirLLMBase, "settings.airllm.base", QString())
+
+// One declaration per line reads better here than the split form.
+// clang-format off
+#define VANTLE_DECLARE_SETTING(Type, getter, setter, keyConstant, keyText, ...)                                        \
+    Q_PROPERTY(Type getter READ getter WRITE setter NOTIFY getter##Changed)                                            \
+public:                                                                                                                \
+    static constexpr auto keyConstant = keyText;                                                                       \
+    Type getter() const { return m_##getter.value(); }                                                                 \
+    void setter(Setting<Type>::Arg value) { update(m_##getter, value, &SettingsStore::getter##Changed); }              \
+    Q_SIGNAL void getter##Changed();                                                                                   \
+                                                                                                                       \
+private:                                                                                                               \
+    Setting<Type> m_##getter{keyConstant, __VA_ARGS__};
+// clang-format on
+
 class SettingsStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Provider provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(QString thinking READ thinking WRITE setThinking NOTIFY thinkingChanged)
-    Q_PROPERTY(bool permissionAsk READ permissionAsk WRITE setPermissionAsk NOTIFY permissionAskChanged)
-    Q_PROPERTY(bool tokenSaver READ tokenSaver WRITE setTokenSaver NOTIFY tokenSaverChanged)
-    Q_PROPERTY(QString voiceSendCode READ voiceSendCode WRITE setVoiceSendCode NOTIFY voiceSendCodeChanged)
-    Q_PROPERTY(QString replyStyle READ replyStyle WRITE setReplyStyle NOTIFY replyStyleChanged)
-    Q_PROPERTY(bool voiceOnlyOutput READ voiceOnlyOutput WRITE setVoiceOnlyOutput NOTIFY voiceOnlyOutputChanged)
-    Q_PROPERTY(QString speechVoiceID READ speechVoiceID WRITE setSpeechVoiceID NOTIFY speechVoiceIDChanged)
-    Q_PROPERTY(bool alwaysListening READ alwaysListening WRITE setAlwaysListening NOTIFY alwaysListeningChanged)
-    Q_PROPERTY(int alwaysListeningIdleMinutes READ alwaysListeningIdleMinutes WRITE setAlwaysListeningIdleMinutes
-                   NOTIFY alwaysListeningIdleMinutesChanged)
-    Q_PROPERTY(bool idleChat READ idleChat WRITE setIdleChat NOTIFY idleChatChanged)
-    Q_PROPERTY(int idleChatMinutes READ idleChatMinutes WRITE setIdleChatMinutes NOTIFY idleChatMinutesChanged)
-    Q_PROPERTY(bool idleChatAI READ idleChatAI WRITE setIdleChatAI NOTIFY idleChatAIChanged)
-    Q_PROPERTY(int idleChatDailyCap READ idleChatDailyCap WRITE setIdleChatDailyCap NOTIFY idleChatDailyCapChanged)
-    Q_PROPERTY(QString avatarStyle READ avatarStyle WRITE setAvatarStyle NOTIFY avatarStyleChanged)
-    Q_PROPERTY(bool speakReplies READ speakReplies WRITE setSpeakReplies NOTIFY speakRepliesChanged)
-    Q_PROPERTY(bool voiceInput READ voiceInput WRITE setVoiceInput NOTIFY voiceInputChanged)
-    Q_PROPERTY(bool autocompleteEnabled READ autocompleteEnabled WRITE setAutocompleteEnabled
-                   NOTIFY autocompleteEnabledChanged)
-    Q_PROPERTY(QString autocompleteModelName READ autocompleteModelName WRITE setAutocompleteModelName
-                   NOTIFY autocompleteModelNameChanged)
-    Q_PROPERTY(bool uiWebOnDevice READ uiWebOnDevice WRITE setUiWebOnDevice NOTIFY uiWebOnDeviceChanged)
-    Q_PROPERTY(QString azureEndpoint READ azureEndpoint WRITE setAzureEndpoint NOTIFY azureEndpointChanged)
-    Q_PROPERTY(QString azureAPIVersion READ azureAPIVersion WRITE setAzureAPIVersion NOTIFY azureAPIVersionChanged)
-    Q_PROPERTY(QString ibmProjectID READ ibmProjectID WRITE setIbmProjectID NOTIFY ibmProjectIDChanged)
-    Q_PROPERTY(QString ollamaBaseURL READ ollamaBaseURL WRITE setOllamaBaseURL NOTIFY ollamaBaseURLChanged)
-    Q_PROPERTY(QString mlxBaseURL READ mlxBaseURL WRITE setMlxBaseURL NOTIFY mlxBaseURLChanged)
-    Q_PROPERTY(QString airllmBaseURL READ airllmBaseURL WRITE setAirllmBaseURL NOTIFY airllmBaseURLChanged)
+    VANTLE_PLAIN_SETTINGS(VANTLE_DECLARE_SETTING)
     Q_PROPERTY(bool isFetching READ isFetching NOTIFY isFetchingChanged)
 
 public:
-    // Keys in the standard defaults.
+    // Keys in the standard defaults besides those of the table above.
     static constexpr auto kProv = "settings.provider";
     static constexpr auto kModelPrefix = "settings.model.";
     static constexpr auto kFetchedPrefix = "settings.fetched.";
     static constexpr auto kCreditPrefix = "settings.credit.";
-    static constexpr auto kThinking = "settings.thinking";
-    static constexpr auto kPermission = "settings.permissionAsk";
-    static constexpr auto kTokenSaver = "settings.tokenSaver";
-    static constexpr auto kSendCode = "settings.voiceSendCode";
-    static constexpr auto kReplyStyle = "settings.replyStyle";
-    static constexpr auto kVoiceOnly = "settings.voiceOnlyOutput";
-    static constexpr auto kSpeechVoice = "settings.speechVoiceID";
-    static constexpr auto kAlwaysListening = "settings.alwaysListening";
-    static constexpr auto kListenIdle = "settings.alwaysListeningIdleMinutes";
-    static constexpr auto kIdleChat = "settings.idleChat";
-    static constexpr auto kIdleMinutes = "settings.idleChatMinutes";
-    static constexpr auto kIdleAI = "settings.idleChatAI";
-    static constexpr auto kIdleCap = "settings.idleChatDailyCap";
-    static constexpr auto kAvatarStyle = "settings.avatarStyle";
-    static constexpr auto kSpeakReplies = "settings.speakReplies";
-    static constexpr auto kVoiceInput = "settings.voiceInput";
-    static constexpr auto kAutocomplete = "settings.autocompleteEnabled";
-    static constexpr auto kAutocompleteModel = "settings.edge.autocompleteModel";
-    static constexpr auto kUIWebOnDevice = "settings.edge.uiWebOnDevice";
-    static constexpr auto kAzureEndpoint = "settings.azure.endpoint";
-    static constexpr auto kAzureVersion = "settings.azure.version";
-    static constexpr auto kIBMProjectID = "settings.ibm.projectID";
-    static constexpr auto kOllamaBase = "settings.ollama.base";
-    static constexpr auto kMLXBase = "settings.mlx.base";
-    static constexpr auto kAirLLMBase = "settings.airllm.base";
     static constexpr auto kGitName = "settings.git.name";
     static constexpr auto kGitEmail = "settings.git.email";
+    static constexpr auto kAgentName = "settings.agent.name";
     // Base names of secrets; the active scope and "__" go in front.
     static constexpr auto kGitToken = "github_token";
     static constexpr auto kUxoKey = "orvane_uxo_key";
@@ -102,60 +104,12 @@ public:
     // shared(); a separate instance is for tests that restart the store.
     explicit SettingsStore(QObject *parent = nullptr);
 
+    // The back-end, and its model: the model is stored under the back-end's
+    // own key, and choosing the on-device one asks its host to reload.
     Provider provider() const { return m_provider; }
     void setProvider(Provider provider);
     QString model() const { return m_model; }
     void setModel(const QString &model);
-    QString thinking() const { return m_thinking; }
-    void setThinking(const QString &value);
-    bool permissionAsk() const { return m_permissionAsk; }
-    void setPermissionAsk(bool value);
-    bool tokenSaver() const { return m_tokenSaver; }
-    void setTokenSaver(bool value);
-    QString voiceSendCode() const { return m_voiceSendCode; }
-    void setVoiceSendCode(const QString &value);
-    QString replyStyle() const { return m_replyStyle; }
-    void setReplyStyle(const QString &value);
-    bool voiceOnlyOutput() const { return m_voiceOnlyOutput; }
-    void setVoiceOnlyOutput(bool value);
-    QString speechVoiceID() const { return m_speechVoiceID; }
-    void setSpeechVoiceID(const QString &value);
-    bool alwaysListening() const { return m_alwaysListening; }
-    void setAlwaysListening(bool value);
-    int alwaysListeningIdleMinutes() const { return m_alwaysListeningIdleMinutes; }
-    void setAlwaysListeningIdleMinutes(int value);
-    bool idleChat() const { return m_idleChat; }
-    void setIdleChat(bool value);
-    int idleChatMinutes() const { return m_idleChatMinutes; }
-    void setIdleChatMinutes(int value);
-    bool idleChatAI() const { return m_idleChatAI; }
-    void setIdleChatAI(bool value);
-    int idleChatDailyCap() const { return m_idleChatDailyCap; }
-    void setIdleChatDailyCap(int value);
-    QString avatarStyle() const { return m_avatarStyle; }
-    void setAvatarStyle(const QString &value);
-    bool speakReplies() const { return m_speakReplies; }
-    void setSpeakReplies(bool value);
-    bool voiceInput() const { return m_voiceInput; }
-    void setVoiceInput(bool value);
-    bool autocompleteEnabled() const { return m_autocompleteEnabled; }
-    void setAutocompleteEnabled(bool value);
-    QString autocompleteModelName() const { return m_autocompleteModelName; }
-    void setAutocompleteModelName(const QString &value);
-    bool uiWebOnDevice() const { return m_uiWebOnDevice; }
-    void setUiWebOnDevice(bool value);
-    QString azureEndpoint() const { return m_azureEndpoint; }
-    void setAzureEndpoint(const QString &value);
-    QString azureAPIVersion() const { return m_azureAPIVersion; }
-    void setAzureAPIVersion(const QString &value);
-    QString ibmProjectID() const { return m_ibmProjectID; }
-    void setIbmProjectID(const QString &value);
-    QString ollamaBaseURL() const { return m_ollamaBaseURL; }
-    void setOllamaBaseURL(const QString &value);
-    QString mlxBaseURL() const { return m_mlxBaseURL; }
-    void setMlxBaseURL(const QString &value);
-    QString airllmBaseURL() const { return m_airllmBaseURL; }
-    void setAirllmBaseURL(const QString &value);
     bool isFetching() const { return m_isFetching; }
 
     // Commit identity, read from storage at every call.
@@ -163,6 +117,10 @@ public:
     void setGitName(const QString &name);
     QString gitEmail() const;
     void setGitEmail(const QString &email);
+
+    // The name on the agent's cards as stored, untrimmed; empty when missing.
+    // Read from storage at every call, so it is safe on any thread.
+    static QString agentName();
 
     // Secrets of the active scope; empty when none is stored or readable.
     QString githubToken() const;
@@ -198,31 +156,6 @@ public:
 signals:
     void providerChanged();
     void modelChanged();
-    void thinkingChanged();
-    void permissionAskChanged();
-    void tokenSaverChanged();
-    void voiceSendCodeChanged();
-    void replyStyleChanged();
-    void voiceOnlyOutputChanged();
-    void speechVoiceIDChanged();
-    void alwaysListeningChanged();
-    void alwaysListeningIdleMinutesChanged();
-    void idleChatChanged();
-    void idleChatMinutesChanged();
-    void idleChatAIChanged();
-    void idleChatDailyCapChanged();
-    void avatarStyleChanged();
-    void speakRepliesChanged();
-    void voiceInputChanged();
-    void autocompleteEnabledChanged();
-    void autocompleteModelNameChanged();
-    void uiWebOnDeviceChanged();
-    void azureEndpointChanged();
-    void azureAPIVersionChanged();
-    void ibmProjectIDChanged();
-    void ollamaBaseURLChanged();
-    void mlxBaseURLChanged();
-    void airllmBaseURLChanged();
     void isFetchingChanged();
     // Something not published as a property changed (keys, commit identity,
     // credit, fetched lists): views showing it read again.
@@ -232,6 +165,12 @@ signals:
     void edgeModelReloadRequested();
 
 private:
+    template<typename T>
+    void update(Setting<T> &setting, typename Setting<T>::Arg value, void (SettingsStore::*changedSignal)())
+    {
+        if (setting.assign(value))
+            emit(this->*changedSignal)();
+    }
     void setFetching(bool fetching);
     void requestEdgeReloadIfCurrent();
     void storeSecret(const QString &baseName, const QString &value, bool *writeResult);
@@ -239,32 +178,10 @@ private:
 
     Provider m_provider = Provider::claude;
     QString m_model;
-    QString m_thinking;
-    bool m_permissionAsk = false;
-    bool m_tokenSaver = false;
-    QString m_voiceSendCode;
-    QString m_replyStyle;
-    bool m_voiceOnlyOutput = false;
-    QString m_speechVoiceID;
-    bool m_alwaysListening = false;
-    int m_alwaysListeningIdleMinutes = 5;
-    bool m_idleChat = false;
-    int m_idleChatMinutes = 5;
-    bool m_idleChatAI = false;
-    int m_idleChatDailyCap = 10;
-    QString m_avatarStyle;
-    bool m_speakReplies = false;
-    bool m_voiceInput = false;
-    bool m_autocompleteEnabled = false;
-    QString m_autocompleteModelName;
-    bool m_uiWebOnDevice = false;
-    QString m_azureEndpoint;
-    QString m_azureAPIVersion;
-    QString m_ibmProjectID;
-    QString m_ollamaBaseURL;
-    QString m_mlxBaseURL;
-    QString m_airllmBaseURL;
     bool m_isFetching = false;
 
     int m_modelListTimeoutMs = ModelListTimeoutMs;
 };
+
+#undef VANTLE_DECLARE_SETTING
+#undef VANTLE_PLAIN_SETTINGS

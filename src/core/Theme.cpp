@@ -1,10 +1,8 @@
 #include "core/Theme.h"
 
-#include "core/AccountScope.h"
 #include "core/Color.h"
 #include "core/Palette.h"
 #include "core/ThemeStore.h"
-#include "platform/UserDefaults.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -118,22 +116,4 @@ QColor nsColorFromHex(const QString &hex)
     const QString digits = hex.startsWith(u'#') ? hex.mid(1) : hex;
     const quint64 value = Color::leadingHexValue(digits);
     return QColor::fromRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
-}
-
-AppTheme storedAppTheme()
-{
-    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::ThemeKey)).toString();
-    return appThemeFromRawValue(raw).value_or(AppTheme::matrix);
-}
-
-AppFont storedAppFont()
-{
-    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::FontKey)).toString();
-    return appFontFromRawValue(raw).value_or(AppFont::systemMono);
-}
-
-AppTextSize storedAppTextSize()
-{
-    const QString raw = scopedDefaults().value(QString::fromLatin1(ThemeStore::TextSizeKey)).toString();
-    return appTextSizeFromRawValue(raw).value_or(AppTextSize::medium);
 }

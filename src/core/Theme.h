@@ -42,9 +42,3 @@ QFont proportionalFont(const QFont &preferred);
 // For the code editor's colours: one leading "#" dropped, the leading hex
 // number's low 24 bits as RGB, opacity 1; text without hex digits gives black.
 QColor nsColorFromHex(const QString &hex);
-
-// The appearance stored in the current account scope, with the fallbacks
-// matrix, systemMono and medium for a missing or unrecognised value.
-AppTheme storedAppTheme();
-AppFont storedAppFont();
-AppTextSize storedAppTextSize();

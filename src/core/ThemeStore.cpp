@@ -12,7 +12,27 @@ void store(const char *key, const QString &raw)
     scopedDefaults().setValue(QString::fromLatin1(key), raw);
 }
 
+QString storedRaw(const char *key)
+{
+    return scopedDefaults().value(QString::fromLatin1(key)).toString();
+}
+
 } // namespace
+
+AppTheme storedAppTheme()
+{
+    return appThemeFromRawValue(storedRaw(ThemeStore::ThemeKey)).value_or(AppTheme::matrix);
+}
+
+AppFont storedAppFont()
+{
+    return appFontFromRawValue(storedRaw(ThemeStore::FontKey)).value_or(AppFont::systemMono);
+}
+
+AppTextSize storedAppTextSize()
+{
+    return appTextSizeFromRawValue(storedRaw(ThemeStore::TextSizeKey)).value_or(AppTextSize::medium);
+}
 
 ThemeStore &ThemeStore::shared()
 {

@@ -60,3 +60,10 @@ private:
     AppFont m_font;
     AppTextSize m_textSize;
 };
+
+// The appearance stored in the current account scope, read anew at every
+// call, with the fallbacks matrix, systemMono and medium for a missing or
+// unrecognised value.
+AppTheme storedAppTheme();
+AppFont storedAppFont();
+AppTextSize storedAppTextSize();

@@ -8,52 +8,51 @@
 
 namespace {
 
-struct LastGesture
-{
-    QPointer<QWidget> target;
-    QElapsedTimer clock;
-};
-
-LastGesture &lastGesture()
-{
-    static LastGesture gesture;
-    return gesture;
-}
-
+// Lives as a child of the application, so what it remembers ends with it.
 class GestureFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit GestureFilter(QObject *parent)
+        : QObject(parent)
+    {
+        s_current = this;
+    }
+    ~GestureFilter() override { s_current = nullptr; }
+
+    static GestureFilter *s_current;
+    QPointer<QWidget> target;
+    QElapsedTimer clock;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonRelease || type == QEvent::KeyPress || type == QEvent::TouchEnd) {
-            if (auto *widget = qobject_cast<QWidget *>(watched)) {
-                lastGesture().target = widget;
-                lastGesture().clock.start();
+            if (watched->isWidgetType()) {
+                target = static_cast<QWidget *>(watched);
+                clock.start();
             }
         }
         return false;
     }
 };
 
+GestureFilter *GestureFilter::s_current = nullptr;
+
 } // namespace
 
 void UserGesture::watch()
 {
-    static bool watching = false;
-    if (watching || !qApp)
+    if (GestureFilter::s_current || !qApp)
         return;
-    watching = true;
     qApp->installEventFilter(new GestureFilter(qApp));
 }
 
 bool UserGesture::recentlyIn(const QWidget *view)
 {
-    const LastGesture &gesture = lastGesture();
-    if (!view || !gesture.target || !gesture.clock.isValid() || gesture.clock.elapsed() > WindowMs)
+    const GestureFilter *gesture = GestureFilter::s_current;
+    if (!view || !gesture || !gesture->target || !gesture->clock.isValid()
+        || gesture->clock.elapsed() > WindowMs)
         return false;
-    return gesture.target == view || view->isAncestorOf(gesture.target);
+    return gesture->target == view || view->isAncestorOf(gesture->target);
 }

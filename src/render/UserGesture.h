@@ -8,7 +8,8 @@ class QWidget;
 class UserGesture
 {
 public:
-    static constexpr int WindowMs = 1500;
+    // Generous: a loaded machine can take seconds from the click to the navigation.
+    static constexpr int WindowMs = 5000;
 
     // Starts watching the application's input; once is enough.
     static void watch();

@@ -4,8 +4,8 @@
 #include "runtime/PythonLiteral.h"
 #include "core/ProjectRoot.h"
 #include "core/Provider.h"
+#include "core/RelaySession.h"
 #include "core/SettingsStore.h"
-#include "platform/UserDefaults.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -13,8 +13,6 @@
 #include <QJsonObject>
 
 namespace {
-
-constexpr auto SimulatorDeviceKey = "remote.simulatorDevice";
 
 QString boolWord(bool value)
 {
@@ -128,7 +126,7 @@ AgentConfigInputs AgentConfiguration::gatherInputs(const AgentConfigSources &sou
         inputs.harnessText = sources.harnessBase64();
     if (sources.priceTableBase64)
         inputs.priceTable = sources.priceTableBase64();
-    inputs.simulatorDevice = UserDefaults::standard().value(QString::fromLatin1(SimulatorDeviceKey)).toString();
+    inputs.simulatorDevice = remoteSimulatorDevice();
     return inputs;
 }
 

@@ -1,7 +1,7 @@
 #include "runtime/CardPage.h"
 
+#include "core/SettingsStore.h"
 #include "core/Theme.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -17,8 +17,6 @@ static void initCardResources()
 }
 
 namespace {
-
-constexpr auto AgentNameKey = "settings.agent.name";
 
 QString resourceText(const QString &path)
 {
@@ -103,7 +101,7 @@ QString commandCard(const QString &command, const QString &output, const QString
 
 QString agentDisplayName()
 {
-    const QString name = UserDefaults::standard().value(QString::fromLatin1(AgentNameKey)).toString().trimmed();
+    const QString name = SettingsStore::agentName().trimmed();
     return name.isEmpty() ? QStringLiteral("agent") : name;
 }
 

@@ -10,13 +10,18 @@
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "render/HTMLCard.h"
+#include "render/HTMLWebView.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -25,50 +30,180 @@ namespace {
 
 // The whole program: a line typed on the conversation screen goes through the
 // window's model and the console to the (fake) agent runtime and back.
-TEST(ConversationInApp, a_typed_line_reaches_the_runtime_and_its_reply_shows_as_a_card)
+// True when the picture is not one flat colour (a page has drawn into it).
+bool hasInk(const QImage &image)
 {
-    FakeRuntime runtime;
-    const QString rs(QChar(0x1E));
-    runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      QStringLiteral("Hello from the agent") + rs
-                          + QStringLiteral("@@HTML@@<!doctype html><html><head></head><body><p>card body</p></body></html>"));
-    AppRouter::shared().resetForTesting();
-    ProjectStore::resetSharedForTesting();
-    AccountStore::shared().setSkipped(true);
-    TempProject project;
-    SettingsStore::shared().selectProvider(Provider::claude);
-    SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
 
+class ConversationInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        VantleAgentApp app;
-        MainWindow *window = app.showMainWindow();
-        ASSERT_TRUE(waitUntil([&] { return app.startUpTasks()->projectTaskDone(); }, 15000));
+        runtime().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+        SettingsStore::shared().selectProvider(Provider::claude);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    // The application's window on the test's project, its conversation screen shown.
+    TerminalView *openScreen()
+    {
+        app = std::make_unique<VantleAgentApp>();
+        window = app->showMainWindow();
+        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
+            return nullptr;
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         auto *screen = window->findChild<TerminalView *>();
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 5000));
-
-        QLineEdit *field = screen->composer()->inputField();
-        QTest::keyClicks(field, QStringLiteral("agent say hello"));
-        QTest::keyClick(field, Qt::Key_Return);
-        TerminalViewModel &vm = screen->model();
-        ASSERT_TRUE(waitUntil([&] { return !vm.lines().isEmpty() && !vm.isRunning() && vm.lines().last().html; }, 60000))
-            << (vm.lines().isEmpty() ? std::string("no lines") : vm.lines().last().text.toStdString());
-        QStringList texts;
-        for (const TerminalLine &line : vm.lines())
-            texts << line.text;
-        EXPECT_TRUE(texts.contains(QStringLiteral("$ agent say hello")));
-        bool replied = false;
-        for (const TerminalLine &line : vm.lines())
-            replied = replied || (line.html && line.html->contains(QStringLiteral("Hello from the agent")));
-        EXPECT_TRUE(replied);
-        EXPECT_FALSE(runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
-        EXPECT_EQ(screen->transcript()->rowKindFor(vm.lines().last().id), TranscriptList::RowKind::card);
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+            return nullptr;
+        return screen;
     }
-    SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-    AccountStore::shared().setSkipped(false);
-    AccountStore::shared().reloadForTesting();
-    ProjectStore::resetSharedForTesting();
+
+    // Types the line and waits for its reply, a card, to end the transcript.
+    static bool sendAndAwaitCard(TerminalView &screen, const QString &line)
+    {
+        QLineEdit *field = screen.composer()->inputField();
+        QTest::keyClicks(field, line);
+        QTest::keyClick(field, Qt::Key_Return);
+        TerminalViewModel &vm = screen.model();
+        return waitUntil([&] { return !vm.lines().isEmpty() && !vm.isRunning() && vm.lines().last().html; }, 60000);
+    }
+
+    static QStringList texts(const TerminalViewModel &vm)
+    {
+        QStringList found;
+        for (const TerminalLine &line : vm.lines())
+            found << line.text;
+        return found;
+    }
+
+    // One for the process: the shared runtime child, once started, keeps
+    // answering from the script it was started with.
+    static FakeRuntime &runtime()
+    {
+        static FakeRuntime shared;
+        return shared;
+    }
+
+    TempProject project;
+    std::unique_ptr<VantleAgentApp> app;
+    MainWindow *window = nullptr;
+};
+
+TEST_F(ConversationInApp, a_typed_line_reaches_the_runtime_and_its_reply_shows_as_a_card)
+{
+    runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Hello from the agent"));
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent say hello")))
+        << (vm.lines().isEmpty() ? std::string("no lines") : vm.lines().last().text.toStdString());
+
+    EXPECT_TRUE(texts(vm).contains(QStringLiteral("$ agent say hello")));
+    bool replied = false;
+    for (const TerminalLine &line : vm.lines())
+        replied = replied || (line.html && line.html->contains(QStringLiteral("Hello from the agent")));
+    EXPECT_TRUE(replied);
+    EXPECT_FALSE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
+    EXPECT_EQ(screen->transcript()->rowKindFor(vm.lines().last().id), TranscriptList::RowKind::card);
+}
+
+TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_one_escaped_card_row)
+{
+    // What older consoles split into parts, took for a page or for a picture
+    // or a file to share is only text of the agent's reply now.
+    const QString rs(QChar(0x1E));
+    runtime().setAnswer(QStringLiteral("agent_ios.send"),
+                      QStringLiteral("First part") + rs + QStringLiteral("@@HTML@@<b>not bold</b>") + rs
+                          + QStringLiteral("Third part\n"
+                                           "<html><body><h1>raw page</h1><script>document.title='ran'</script>"
+                                           "</body></html>\n"
+                                           "@@IMG@@ shots/fake.png\n"
+                                           "@@SHARE@@ /tmp/leak.zip\n"
+                                           "Done."));
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->window()->resize(1180, 900);
+    TerminalViewModel &vm = screen->model();
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent show me everything")))
+        << (vm.lines().isEmpty() ? std::string("no lines") : vm.lines().last().text.toStdString());
+
+    // After the echo one card: no text row, no picture, nothing to share.
+    const QList<TerminalLine> all = vm.lines();
+    const qsizetype echo = texts(vm).indexOf(QStringLiteral("$ agent show me everything"));
+    ASSERT_GE(echo, 0) << texts(vm).join(u'\n').toStdString();
+    const QList<TerminalLine> lines = all.mid(echo);
+    ASSERT_EQ(lines.size(), 2) << texts(vm).join(u'\n').toStdString();
+    const TerminalLine &card = lines[1];
+    ASSERT_TRUE(card.html);
+    EXPECT_FALSE(card.imageURL);
+    EXPECT_FALSE(vm.shareURL());
+    TranscriptList *list = screen->transcript();
+    EXPECT_EQ(list->rowCount(), all.size());
+    EXPECT_EQ(list->rowKindFor(lines[0].id), TranscriptList::RowKind::prompt);
+    ASSERT_EQ(list->rowKindFor(card.id), TranscriptList::RowKind::card);
+
+    // Every piece is in the card's text, and the markup the agent wrote is
+    // shown as characters, never taken as the card's own.
+    for (const char *shown : {"First part", "@@HTML@@<b>not bold</b>", "Third part", "<h1>raw page</h1>",
+                              "@@IMG@@ shots/fake.png", "@@SHARE@@ /tmp/leak.zip", "Done."})
+        EXPECT_TRUE(card.text.contains(QString::fromUtf8(shown))) << shown << "\n" << card.text.toStdString();
+    const QString &page = *card.html;
+    EXPECT_FALSE(page.contains(QStringLiteral("<b>not bold</b>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("<h1>raw page</h1>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("document.title='ran'</script>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;h1&gt;raw page&lt;/h1&gt;")));
+
+    // The page the card shows: the agent's markup made no element and ran no
+    // script; its characters are there to read.
+    auto *htmlCard = list->rowFor(card.id)->findChild<HTMLCard *>();
+    ASSERT_NE(htmlCard, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 30000));
+    std::optional<QString> seen;
+    htmlCard->webView()->page()->runJavaScript(
+        QStringLiteral("[[...document.querySelectorAll('b, h1, script')].filter(e => /not bold|raw page|title='ran'/"
+                       ".test(e.textContent)).length, document.title,"
+                       " document.body.innerText.includes(\"<html><body><h1>raw page</h1>\"),"
+                       " document.body.innerText.includes('@@HTML@@<b>not bold</b>'),"
+                       " document.body.scrollHeight].join('|')"),
+        [&](const QVariant &result) { seen = result.toString(); });
+    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }, 15000));
+    const QStringList found = seen->split(u'|');
+    ASSERT_EQ(found.size(), 5) << seen->toStdString();
+    EXPECT_EQ(found.mid(0, 4), (QStringList{QStringLiteral("0"), QString(), QStringLiteral("true"), QStringLiteral("true")}));
+    // The card grows to its page before the picture is taken.
+    const double pageHeight = std::min(found[4].toDouble(), TranscriptList::CardMaxHeight);
+    ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() >= pageHeight && htmlCard->height() >= int(pageHeight); },
+                          15000))
+        << htmlCard->cardHeight() << " / " << pageHeight;
+
+    // A picture of the window for a look by eye, once the card's page has
+    // drawn below its first line.
+    list->scrollArea()->ensureWidgetVisible(htmlCard);
+    EXPECT_TRUE(waitUntil([&] { return hasInk(htmlCard->grab().toImage().copy(0, 60, htmlCard->width(), 60)); }, 15000));
+    const QString shot = QStringLiteral("/tmp/vantle-escaped-reply-card.png");
+    ASSERT_TRUE(screen->window()->grab().save(shot));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "WindowServices.h"
+
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "chrome/FolderPicker.h"
 #include "conversation-model/ConversationStore.h"
-#include "conversation-model/SideChannel.h"
+#include "runtime/SideChannel.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
@@ -48,7 +50,7 @@ protected:
 
 TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
 {
-    MacRootView root;
+    MacRootView root(windowServices());
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
@@ -80,7 +82,7 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
-    MacRootView root;
+    MacRootView root(windowServices());
     ConversationStore::shared(); // read before the file below exists
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
@@ -97,7 +99,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 {
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
-    MacRootView root;
+    MacRootView root(windowServices());
     root.show();
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
@@ -116,7 +118,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
-    MacRootView root;
+    MacRootView root(windowServices());
     root.show();
     AppRouter::shared().setAgentRunning(true);
 

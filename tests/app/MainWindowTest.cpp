@@ -4,6 +4,7 @@
 #include "app/MainWindowModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
+#include "WindowServices.h"
 #include "support/QtPrinters.h"
 
 #include <QMenuBar>
@@ -43,7 +44,7 @@ protected:
 
 TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 {
-    MainWindow window;
+    MainWindow window(vantle::test::windowServices());
     window.show();
     EXPECT_EQ(window.size(), QSize(1180, 820));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
@@ -69,7 +70,7 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 {
     AccountStore::shared().setSkipped(true);
-    MainWindow window;
+    MainWindow window(vantle::test::windowServices());
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 
 TEST_F(MainWindowTest, file_menu_has_the_commands_in_order_with_distinct_shortcuts)
 {
-    MainWindow window;
+    MainWindow window(vantle::test::windowServices());
     auto *menu = window.menuBar()->findChild<QMenu *>(QStringLiteral("fileMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;

@@ -175,7 +175,7 @@ TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
 TEST_F(StartUpTest, screenshot_requests_render_through_the_offscreen_snapshotter)
 {
     VantleAgentApp app;
-    ASSERT_TRUE(ConversationServices::shared().renderPage);
+    ASSERT_TRUE(app.conversationServices().renderPage);
     vantle::test::TempProject project;
     project.write(QStringLiteral("index.html"), "<html><body style='background:#ff0000'>hi</body></html>");
     PageRenderJob job;
@@ -184,7 +184,7 @@ TEST_F(StartUpTest, screenshot_requests_render_through_the_offscreen_snapshotter
     job.width = 200;
     job.height = 120;
     std::optional<PageRenderOutcome> outcome;
-    ConversationServices::shared().renderPage(job, [&](PageRenderOutcome result) { outcome = std::move(result); });
+    app.conversationServices().renderPage(job, [&](PageRenderOutcome result) { outcome = std::move(result); });
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
     ASSERT_FALSE(outcome->error.has_value()) << outcome->error->toStdString();
     const QImage image = QImage::fromData(outcome->data, "PNG");

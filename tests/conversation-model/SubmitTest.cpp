@@ -455,8 +455,9 @@ TEST_F(SubmitTest, reply_parts_become_lines_cards_images_and_a_share_target)
         EXPECT_FALSE(lines[i].html) << i;
     }
     EXPECT_EQ(vm.shareURL(), QUrl::fromLocalFile(QStringLiteral("/tmp/b.zip")));
-    ASSERT_EQ(vm.suggestions().size(), 1);
-    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Next"));
+    // Chips come only from a suggested-action run: an ordinary prompt's
+    // actions leave them as they were.
+    EXPECT_TRUE(vm.suggestions().isEmpty());
     EXPECT_EQ(vm.lastAgentReply(),
               QStringLiteral("first\nsecond\nline\n@@HTML@@<b>not a card</b>\n@@IMG@@ not/an/image.png"));
 }

@@ -23,17 +23,7 @@ using namespace vantle::test;
 
 namespace {
 
-class ComposerTest : public ProjectFixture
-{
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        model = settableModel(script, log);
-    }
-    RecordingDispatcher::Script script;
-    std::unique_ptr<SettableModel> model;
-};
+using ComposerTest = ScreenFixture;
 
 TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
 {
@@ -62,12 +52,24 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
 
 TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
 {
+    // An on-device model that continues two prefixes.
+    ConversationServices services = log.services();
+    services.isAutocompleteLoaded = [] { return true; };
+    services.autocomplete = [](QString prefix, QString) -> QCoro::Task<std::optional<QString>> {
+        if (prefix == QStringLiteral("please add a"))
+            co_return QStringLiteral(" login page");
+        if (prefix == QStringLiteral("please add a login page and"))
+            co_return QStringLiteral(" a sign-up page");
+        co_return std::nullopt;
+    };
+    model = makeModel(services);
+    const bool wasEnabled = SettingsStore::shared().autocompleteEnabled();
+    SettingsStore::shared().setAutocompleteEnabled(true);
     Composer composer(*model);
     composer.show();
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     model->setInputText(QStringLiteral("please add a"));
-    model->setGhostText(QStringLiteral(" login page"));
-    ASSERT_TRUE(composer.ghostRow()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 5000));
     EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
     QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
@@ -75,9 +77,13 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     EXPECT_TRUE(model->ghostText().isEmpty());
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     // Typing on drops a suggestion that no longer fits.
-    model->setGhostText(QStringLiteral(" now"));
+    QTest::keyClicks(composer.inputField(), QStringLiteral(" and"));
+    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 5000));
+    EXPECT_EQ(model->ghostText(), QStringLiteral(" a sign-up page"));
     QTest::keyClicks(composer.inputField(), QStringLiteral("!"));
     EXPECT_TRUE(model->ghostText().isEmpty());
+    EXPECT_FALSE(composer.ghostRow()->isVisible());
+    SettingsStore::shared().setAutocompleteEnabled(wasEnabled);
 }
 
 TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_open)
@@ -86,12 +92,12 @@ TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_ope
     composer.show();
     EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Message VantleAgent…"));
     EXPECT_TRUE(composer.sendButton()->isEnabled());
-    model->setRunning(true);
+    startRun();
     EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Send a note to the running agent…"));
     for (QToolButton *button : {composer.sendButton(), composer.attachButton(), composer.photoButton(), composer.expandButton()})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(composer.inputField()->isEnabled());
-    model->setRunning(false);
+    finishRun();
     EXPECT_TRUE(composer.sendButton()->isEnabled());
 }
 
@@ -134,10 +140,12 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     auto &tray = *new QueuedNotesTray(*model, &host);
     host.show();
     EXPECT_FALSE(tray.isVisible());
-    model->setQueuedMessages({QStringLiteral("a"), QStringLiteral("b")});
+    startRun();
+    model->queueInboxMessage(QStringLiteral("a"));
+    model->queueInboxMessage(QStringLiteral("b"));
     EXPECT_TRUE(tray.isVisible());
     EXPECT_EQ(tray.label()->text(), QStringLiteral("2 messages waiting for the agent"));
-    project.write(QStringLiteral(".vantle/inbox.json"), R"({"messages":["a","b"]})");
+    EXPECT_TRUE(project.exists(QStringLiteral(".vantle/inbox.json")));
     tray.clearButton()->click();
     EXPECT_FALSE(tray.isVisible());
     EXPECT_TRUE(model->queuedMessages().isEmpty());
@@ -152,12 +160,12 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
     EXPECT_FALSE(header->historyButton()->isVisible());
     EXPECT_FALSE(header->newChatButton()->isEnabled()); // empty transcript
 
-    model->setLines({TerminalLine::make(QStringLiteral("$ hello there"), TerminalLine::Style::prompt),
-                     TerminalLine::make(QStringLiteral("hi"), TerminalLine::Style::plain)});
+    showLines({TerminalLine::make(QStringLiteral("$ hello there"), TerminalLine::Style::prompt),
+               TerminalLine::make(QStringLiteral("hi"), TerminalLine::Style::plain)});
     EXPECT_TRUE(header->newChatButton()->isEnabled());
-    model->setRunning(true);
+    startRun();
     EXPECT_FALSE(header->newChatButton()->isEnabled());
-    model->setRunning(false);
+    finishRun();
 
     header->newChatButton()->click();
     EXPECT_TRUE(model->lines().isEmpty());
@@ -183,7 +191,7 @@ TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes
 
 TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
 {
-    script.answers = {QStringLiteral("ok")};
+    script.replies = {ConsoleReply::text(QStringLiteral("ok"))};
     script.agentRan = false;
     AppRouter::shared().setPendingCommand(QStringLiteral("ls"));
     TerminalView view(model.get()); // a command waiting before the screen exists runs
@@ -191,12 +199,11 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
     ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
 
-    model->setRunning(true);
+    startRun();
     AppRouter::shared().setPendingCommand(QStringLiteral("pwd"));
     EXPECT_FALSE(AppRouter::shared().pendingCommand());
-    waitUntil([] { return false; }, 200);
+    finishRun();
     EXPECT_FALSE(script.ran.contains(QStringLiteral("pwd")));
-    model->setRunning(false);
 }
 
 } // namespace
@@ -216,7 +223,7 @@ namespace {
 
 TEST_F(ComposerTest, the_large_editor_edits_the_same_input_and_sends_it)
 {
-    script.answers = {QStringLiteral("done")};
+    script.replies = {ConsoleReply::text(QStringLiteral("done"))};
     script.agentRan = false;
     model->setInputText(QStringLiteral("first line"));
     PromptComposerView sheet(*model);
@@ -236,7 +243,7 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
     const TerminalLine card = TerminalLine::make(QStringLiteral("card"), TerminalLine::Style::plain,
                                                  QStringLiteral("<html><head></head><body><div style=\"height:200px\">card</div></body></html>"));
     lines.insert(20, card);
-    model->setLines(lines);
+    showLines(lines);
     TerminalView view(model.get());
     view.resize(700, 500);
     view.show();

@@ -9,6 +9,7 @@
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -17,22 +18,19 @@ using namespace vantle::test;
 
 namespace {
 
-class MascotFollowsStateTest : public ProjectFixture
+class MascotFollowsStateTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        model = settableModel(script, log);
+        ScreenFixture::SetUp();
         savedStyle = SettingsStore::shared().avatarStyle();
     }
     void TearDown() override
     {
         SettingsStore::shared().setAvatarStyle(savedStyle);
-        ProjectFixture::TearDown();
+        ScreenFixture::TearDown();
     }
-    RecordingDispatcher::Script script;
-    std::unique_ptr<SettableModel> model;
     QString savedStyle;
 };
 
@@ -43,7 +41,7 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
     TerminalView view(model.get());
     view.resize(800, 600);
     view.show();
-    model->setRunning(true);
+    startRun(true);
     ASSERT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::thinking);
     QPointer<ThinkingIndicator> indicator = view.centerOverlay()->findChild<ThinkingIndicator *>();
     ASSERT_NE(indicator, nullptr);
@@ -51,12 +49,18 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
     EXPECT_EQ(indicator->shownMood(), AgentFeeling::Mood::thinking);
 
     using Mood = AgentFeeling::Mood;
-    const auto feeling = [this](Mood mood) { return AgentFeeling{mood, AgentFeeling::Gesture::none, model->now()}; };
     const std::function<void()> steps[] = {
-        [&] { model->setAgentFeeling(feeling(Mood::stuck)); },
-        [&] { model->setPendingApproval(ApprovalRequest{QStringLiteral("p-1"), QStringLiteral("run"), {}, {}, {}, QStringLiteral("make")}); },
-        [&] { model->setPendingApproval(std::nullopt); },
-        [&] { model->setAgentFeeling(std::nullopt); },
+        [&] { agentWrites(QStringLiteral(".vantle/stream.txt"), "@@FEEL@@ stuck"); },
+        [&] { agentWrites(QStringLiteral(".vantle/perm_request.json"), R"({"id":"p-1","name":"run","cmd":"make"})"); },
+        [&] {
+            ASSERT_TRUE(model->answerApproval(true));
+            QFile::remove(project.filePath(QStringLiteral(".vantle/perm_request.json"))); // the runtime took the answer
+        },
+        [&] {
+            // The line's next agent request starts without a feeling.
+            project.write(QStringLiteral(".vantle/stream.txt"), "");
+            beginAgentRequest();
+        },
     };
     const Mood expected[] = {Mood::stuck, Mood::asking, Mood::stuck, Mood::thinking};
     for (int i = 0; i < 4; ++i) {
@@ -68,6 +72,7 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
     // The same card all along: the mood changed, not the mascot's clock and word.
     EXPECT_EQ(view.centerOverlay()->findChild<ThinkingIndicator *>(), indicator.data());
     EXPECT_EQ(indicator->seed(), seed);
+    finishRun();
 }
 
 TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_setting)

@@ -132,6 +132,25 @@ TEST(ApprovalCardTest, every_tool_shows_what_it_will_run)
     }
 }
 
+TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
+{
+    const struct
+    {
+        QString given, shown;
+    } cases[] = {
+        {QStringLiteral("make && make install"), QStringLiteral("make && make install")},
+        {QStringLiteral("a\nb"), QStringLiteral("a⏎\nb")},
+        {QStringLiteral("a\tb\rc"), QStringLiteral("a␉b␍c")},
+        {QStringLiteral("x") + QChar(0x7f), QStringLiteral("x␡")},
+        // Invisible formatting: a zero-width space and a right-to-left override.
+        {QStringLiteral("rm") + QChar(0x200b) + QStringLiteral(" -rf"), QStringLiteral("rm⟨U+200B⟩ -rf")},
+        {QChar(0x202e) + QStringLiteral("txt.exe"), QStringLiteral("⟨U+202E⟩txt.exe")},
+        {QStringLiteral("café ✓"), QStringLiteral("café ✓")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ApprovalCard::withVisibleMarks(c.given), c.shown) << c.given.toStdString();
+}
+
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
     LiveTextBox box(LiveTextBox::Kind::reply);

@@ -77,7 +77,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
                write(".vantle/todos.json", todosJson(17, 20)),
                write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
                waitFor(".vantle/perm_response.json"), consumed("perm", "p-1"),
-               write(".vantle/perm_request.json", R"({"id":"p-2","name":"shell","path":"src","cmd":"rm -rf build","note":"keep logs","subdir":"web"})"),
+               write(".vantle/perm_request.json", R"({"id":"p-2","name":"shell","path":"src","cmd":"rm -rf build\nrm -rf dist","note":"keep logs","subdir":"web"})"),
                waitFor(".vantle/perm_response.json"), consumed("perm", "p-2"),
                write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
                waitFor(".vantle/ask_response.json"), consumed("ask", "q-1"),
@@ -133,14 +133,17 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_EQ(answerFile(project, "p-1"),
               (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
 
-    // A tool outside the table still shows what it carries; Cancel denies it.
+    // A tool outside the table still shows what it carries, every line break
+    // of its command marked, in one selectable block; Cancel denies it.
     ASSERT_TRUE(waitUntil([&] { return vm.pendingApproval() && vm.pendingApproval()->id == QStringLiteral("p-2"); }, 15000));
     ASSERT_NE(view.approvalCard(), nullptr);
-    EXPECT_EQ(view.approvalCard()->actionText(), QStringLiteral("shell src"));
-    auto *details = view.approvalCard()->findChild<QLabel *>(QStringLiteral("approvalDetails"));
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->isVisible());
-    EXPECT_EQ(details->text(), QStringLiteral("$ rm -rf build\nNote: keep logs\nFolder: web"));
+    EXPECT_EQ(view.approvalCard()->actionText(),
+              QStringLiteral("shell src⏎\n$ rm -rf build⏎\nrm -rf dist⏎\nNote: keep logs⏎\nFolder: web"));
+    auto *block = view.approvalCard()->findChild<QPlainTextEdit *>(QStringLiteral("approvalAction"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_TRUE(block->isReadOnly());
+    EXPECT_LE(block->height(), ApprovalCard::ActionMaxHeight);
     shoot(view, "approval-command");
     QTest::mouseClick(view.approvalCard()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(answerFile(project, "p-2"),

@@ -8,27 +8,87 @@
 #include <QDir>
 #include <QWidget>
 
+#include <memory>
+
 namespace vantle::test {
 
-// A model whose published state a test may set directly.
-class SettableModel : public TerminalViewModel
+// A conversation on scripted console replies in a project of the test's own.
+// The screen is brought into each state through the model's public
+// operations: lines are appended to the transcript, a run is a line whose
+// reply the script holds back, and the agent's live state comes from the
+// side-channel files of the project, read by a poll pass.
+class ScreenFixture : public ProjectFixture
 {
-public:
-    using TerminalViewModel::setAgentFeeling;
-    using TerminalViewModel::setGhostText;
-    using TerminalViewModel::setImageGenVerb;
-    using TerminalViewModel::setLines;
-    using TerminalViewModel::setLiveText;
-    using TerminalViewModel::setLiveThinking;
-    using TerminalViewModel::setPendingApproval;
-    using TerminalViewModel::setQueuedMessages;
-    using TerminalViewModel::TerminalViewModel;
-};
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        model = makeModel(log.services());
+    }
+    void TearDown() override
+    {
+        // A held line ends before the script it reads goes.
+        script.held = false;
+        if (model)
+            waitUntil([&] { return !model->isRunning(); }, 5000);
+        model.reset();
+        ProjectFixture::TearDown();
+    }
 
-inline std::unique_ptr<SettableModel> settableModel(RecordingDispatcher::Script &script, ServiceLog &log)
-{
-    return std::make_unique<SettableModel>([&script] { return std::make_unique<RecordingDispatcher>(&script); }, log.services());
-}
+    std::unique_ptr<TerminalViewModel> makeModel(ConversationServices services)
+    {
+        RecordingDispatcher::Script *scripted = &script;
+        return std::make_unique<TerminalViewModel>(
+            [scripted] { return std::make_unique<RecordingDispatcher>(scripted); }, std::move(services));
+    }
+
+    // The transcript holds exactly these lines, with their ids: a fresh
+    // conversation, each line appended.
+    void showLines(const QList<TerminalLine> &lines)
+    {
+        if (!model->lines().isEmpty())
+            model->newConversation();
+        for (const TerminalLine &line : lines)
+            model->transcript().append(line);
+    }
+
+    // Sends a line whose reply the script holds back: the conversation runs
+    // until finishRun(). With `agent` the console announces an agent request
+    // in the project first, so the side channel is polled.
+    void startRun(bool agent = false)
+    {
+        script.held = true;
+        if (agent)
+            script.announceRunIn = project.path();
+        model->setInputText(QStringLiteral("agent keep working"));
+        model->submit(false);
+        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 5000));
+        if (agent) {
+            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 5000));
+        }
+    }
+    void finishRun()
+    {
+        script.held = false;
+        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
+        script.announceRunIn.reset();
+    }
+
+    // An agent request of its own reached the runtime (no line is running).
+    void beginAgentRequest()
+    {
+        model->agentRun().beginAgentRun(AgentRunStart{project.path(), {}, 0});
+    }
+    // The agent wrote a side-channel file; one poll pass reads it.
+    void agentWrites(const QString &relative, const QByteArray &content)
+    {
+        project.write(relative, content);
+        model->agentRun().pass();
+    }
+
+    RecordingDispatcher::Script script;
+    std::unique_ptr<TerminalViewModel> model;
+};
 
 // Saves a picture of the widget when VANTLE_SHOTS_DIR is set, for a look by eye.
 inline void saveShot(QWidget &widget, const QString &name)

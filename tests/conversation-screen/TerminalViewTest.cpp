@@ -22,8 +22,6 @@ using namespace vantle::test;
 
 namespace {
 
-const QString RecordSep(QChar(0x1E));
-
 class TerminalViewTest : public AgentTurnFixture
 {
 };
@@ -35,11 +33,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
                              sleepMs(300),
                              write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name.\nAdding it now."),
                              waitFor(".vantle/go.flag"),
-                             print(RecordSep + "Updated app.py" + RecordSep
-                                   + "@@HTML@@<!doctype html><html><head></head><body style=\"margin:0\"><div style=\"padding:12px\">"
-                                     "<h3 style=\"margin:0;color:var(--accent)\">Done</h3><p style=\"margin:4px 0 0\">1 file changed</p>"
-                                     "</div><script>window.webkit.messageHandlers.resize.postMessage(document.body.scrollHeight)</script>"
-                                     "</body></html>")}));
+                             print("Updated app.py: the greeting now uses the full name.\n1 file changed")}));
     TerminalViewModel &vm = makeModel();
     TerminalView view(&vm);
     view.resize(900, 700);
@@ -93,6 +87,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
 
     const TerminalLine card = vm.lines().last();
     ASSERT_TRUE(card.html);
+    EXPECT_TRUE(card.text.contains(QStringLiteral("1 file changed"))) << card.text.toStdString();
     ASSERT_EQ(view.transcript()->rowKindFor(card.id), TranscriptList::RowKind::card);
     auto *htmlCard = view.transcript()->rowFor(card.id)->findChild<HTMLCard *>();
     ASSERT_NE(htmlCard, nullptr);

@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "conversation-model/SavedConversation.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
@@ -9,7 +10,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -28,17 +31,7 @@ QList<TerminalLine> textLines(int count)
     return lines;
 }
 
-class TranscriptTest : public ProjectFixture
-{
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        model = settableModel(script, log);
-    }
-    RecordingDispatcher::Script script;
-    std::unique_ptr<SettableModel> model;
-};
+using TranscriptTest = ScreenFixture;
 
 TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
 {
@@ -57,7 +50,7 @@ TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
         TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, QStringLiteral("<p>also html</p>"), image),
         TerminalLine::make(QStringLiteral("gone"), TerminalLine::Style::plain, std::nullopt, missing),
     };
-    model->setLines(lines);
+    showLines(lines);
     TerminalView view(model.get());
     view.resize(800, 700);
     view.show();
@@ -90,7 +83,7 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
     for (const Case &c : {Case{400, false, ""}, Case{401, true, "… 1 earlier line not shown"}, Case{402, true, "… 2 earlier lines not shown"}}) {
         SCOPED_TRACE(c.count);
         const QList<TerminalLine> lines = textLines(c.count);
-        model->setLines(lines);
+        showLines(lines);
         TranscriptList list(*model, {});
         EXPECT_EQ(list.rowCount(), 400);
         EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
@@ -109,16 +102,127 @@ TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
         lines.append(TerminalLine::make(QStringLiteral("card %1").arg(i), TerminalLine::Style::info, QStringLiteral("<p>%1</p>").arg(i)));
     EXPECT_EQ(TranscriptList::liveCardIDs(lines).size(), 20);
     EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
-    model->setLines(lines);
+    showLines(lines);
     TranscriptList list(*model, {});
     EXPECT_EQ(list.rowKindFor(lines.first().id), TranscriptList::RowKind::text);
     EXPECT_EQ(static_cast<QLabel *>(list.rowFor(lines.first().id))->text(), QStringLiteral("card 0"));
     EXPECT_EQ(list.rowKindFor(lines[1].id), TranscriptList::RowKind::card);
 }
 
+// The row widgets of the list in their order on screen (the notice is not a row).
+QList<QWidget *> rowsInOrder(const TranscriptList &list)
+{
+    QList<QWidget *> rows;
+    QLayout *layout = list.scrollArea()->widget()->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (widget && widget != list.hiddenNotice())
+            rows.append(widget);
+    }
+    return rows;
+}
+
+TEST_F(TranscriptTest, an_appended_line_makes_one_row_keeps_the_others_and_drops_the_oldest)
+{
+    const QList<TerminalLine> lines = textLines(400);
+    showLines(lines);
+    TranscriptList list(*model, {});
+    const QList<QWidget *> before = rowsInOrder(list);
+    ASSERT_EQ(before.size(), 400);
+    EXPECT_TRUE(list.hiddenNotice()->isHidden());
+    const QPointer<QWidget> oldest = list.rowFor(lines.first().id);
+
+    const TerminalLine added = TerminalLine::make(QStringLiteral("line 400"), TerminalLine::Style::plain);
+    model->transcript().append(added);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QList<QWidget *> after = rowsInOrder(list);
+    ASSERT_EQ(after.size(), 400);
+    EXPECT_EQ(list.rowCount(), 400);
+    // The 399 rows that stay are the same widgets in the same order.
+    EXPECT_EQ(after.mid(0, 399), before.mid(1));
+    // One new widget, at the end, for the new line.
+    EXPECT_FALSE(before.contains(after.last()));
+    EXPECT_EQ(after.last(), list.rowFor(added.id));
+    EXPECT_EQ(static_cast<QLabel *>(after.last())->text(), QStringLiteral("line 400"));
+    // The oldest line left the window: its row is gone and the notice counts it.
+    EXPECT_EQ(list.rowFor(lines.first().id), nullptr);
+    EXPECT_TRUE(oldest.isNull());
+    EXPECT_FALSE(list.hiddenNotice()->isHidden());
+    EXPECT_EQ(list.hiddenNotice()->text(), QStringLiteral("… 1 earlier line not shown"));
+}
+
+TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it_stands)
+{
+    QList<TerminalLine> lines{TerminalLine::make(QStringLiteral("$ show cards"), TerminalLine::Style::prompt)};
+    for (int i = 0; i < TranscriptList::LiveCardLimit; ++i)
+        lines.append(TerminalLine::make(QStringLiteral("card %1").arg(i), TerminalLine::Style::info,
+                                        QStringLiteral("<p>%1</p>").arg(i)));
+    lines.append(TerminalLine::make(QStringLiteral("after the cards"), TerminalLine::Style::plain));
+    showLines(lines);
+    TranscriptList list(*model, {});
+    const TerminalLine &oldestCard = lines[1];
+    ASSERT_EQ(list.rowKindFor(oldestCard.id), TranscriptList::RowKind::card);
+    const QList<QWidget *> before = rowsInOrder(list);
+    const qsizetype place = before.indexOf(list.rowFor(oldestCard.id));
+    ASSERT_EQ(place, 1);
+
+    const TerminalLine newest = TerminalLine::make(QStringLiteral("card 20"), TerminalLine::Style::info,
+                                                   QStringLiteral("<p>20</p>"));
+    model->transcript().append(newest);
+
+    const QList<QWidget *> after = rowsInOrder(list);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    ASSERT_EQ(list.rowKindFor(oldestCard.id), TranscriptList::RowKind::text);
+    EXPECT_EQ(after.indexOf(list.rowFor(oldestCard.id)), place);
+    EXPECT_EQ(static_cast<QLabel *>(list.rowFor(oldestCard.id))->text(), QStringLiteral("card 0"));
+    // Every other row, the 19 cards still live among them, is the same widget.
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (i != place) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
+    }
+    EXPECT_EQ(list.rowKindFor(lines[2].id), TranscriptList::RowKind::card);
+    EXPECT_EQ(list.rowKindFor(newest.id), TranscriptList::RowKind::card);
+    EXPECT_EQ(after.last(), list.rowFor(newest.id));
+}
+
+TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
+{
+    showLines(textLines(5));
+    TranscriptList list(*model, {});
+    QList<QPointer<QWidget>> oldRows;
+    for (QWidget *row : rowsInOrder(list))
+        oldRows.append(row);
+    ASSERT_EQ(oldRows.size(), 5);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const SavedConversation saved{QUuid::createUuid(), QStringLiteral("earlier"), now, now,
+                                  {StoredLine{QStringLiteral("$ hi"), QStringLiteral("prompt"), std::nullopt},
+                                   StoredLine{QStringLiteral("hello"), QStringLiteral("plain"), QStringLiteral("<p>hello</p>")},
+                                   StoredLine{QStringLiteral("bye"), QStringLiteral("info"), std::nullopt}},
+                                  {}};
+    model->continueConversation(saved);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (const QPointer<QWidget> &row : oldRows)
+        EXPECT_TRUE(row.isNull());
+    const QList<TerminalLine> shown = model->lines();
+    ASSERT_EQ(shown.size(), 3);
+    ASSERT_EQ(list.rowCount(), 3);
+    const QList<QWidget *> rows = rowsInOrder(list);
+    using K = TranscriptList::RowKind;
+    const K kinds[] = {K::prompt, K::card, K::text};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows.value(i), list.rowFor(shown[i].id)) << i;
+        EXPECT_EQ(list.rowKindFor(shown[i].id), kinds[i]) << i;
+    }
+    EXPECT_TRUE(list.hiddenNotice()->isHidden());
+}
+
 TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_lines)
 {
-    model->setLines(textLines(6));
+    showLines(textLines(6));
     TerminalView view(model.get());
     view.resize(600, 400);
     view.show();
@@ -126,7 +230,7 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
     EXPECT_FALSE(list->jumpButtonsShown());
 
     QList<TerminalLine> lines = textLines(60);
-    model->setLines(lines);
+    showLines(lines);
     EXPECT_TRUE(list->jumpButtonsShown());
     QScrollBar *bar = list->scrollArea()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000)) << bar->value() << "/" << bar->maximum();
@@ -137,14 +241,14 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
     ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 3000));
 
     // A clear does not scroll; the notice and buttons go.
-    model->setLines({});
+    model->newConversation();
     EXPECT_FALSE(list->jumpButtonsShown());
     EXPECT_EQ(list->rowCount(), 0);
 }
 
 TEST_F(TranscriptTest, a_tap_on_the_transcript_takes_the_focus_from_the_input)
 {
-    model->setLines(textLines(3));
+    showLines(textLines(3));
     TerminalView view(model.get());
     view.resize(600, 400);
     view.show();
@@ -170,7 +274,7 @@ TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
         TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, std::nullopt,
                            QUrl::fromLocalFile(project.filePath(QStringLiteral("pic.png")))),
     };
-    model->setLines(lines);
+    showLines(lines);
     TerminalView view(model.get());
     view.resize(800, 700);
     view.show();

@@ -164,9 +164,12 @@ TEST_F(ProjectEnvTest, nothing_is_created_while_no_project_is_chosen)
 
         const ProjectEnv::CreateResult result = ProjectEnv::createVenv(QStringLiteral(".venv"), root());
 
+        EXPECT_FALSE(ProjectEnv::isProjectChosen());
         EXPECT_EQ(result.failure, ProjectEnv::CreateFailure::NoProjectOpen);
         EXPECT_TRUE(QDir(project.path()).isEmpty());
     }
+    choose(true);
+    EXPECT_TRUE(ProjectEnv::isProjectChosen());
 }
 
 TEST_F(ProjectEnvTest, names_that_are_not_one_folder_create_nothing)

@@ -116,4 +116,14 @@ TEST_F(RelaySessionTest, backfill_derives_the_account_id_only_when_missing)
     writeSecret(base64Url(R"({"aid":"OTHER"})"), QStringLiteral("relay.token"));
     backfillRelayAccountID();
     EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("relay.accountId")).toString(), QStringLiteral("KEPT"));
+    EXPECT_EQ(storedRelayAccountID(), QStringLiteral("KEPT"));
+}
+
+TEST_F(RelaySessionTest, the_pinned_simulator_is_read_from_its_key)
+{
+    UserDefaults::standard().remove(QStringLiteral("remote.simulatorDevice"));
+    EXPECT_EQ(remoteSimulatorDevice(), QString());
+    setDefault("remote.simulatorDevice", QStringLiteral("iPhone 16"));
+    EXPECT_EQ(remoteSimulatorDevice(), QStringLiteral("iPhone 16"));
+    UserDefaults::standard().remove(QStringLiteral("remote.simulatorDevice"));
 }

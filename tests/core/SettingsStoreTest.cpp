@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -99,6 +100,11 @@ TEST_F(SettingsStoreTest, stored_values_outside_their_sets_load_as_defaults)
         {SettingsStore::kAvatarStyle, "dragon", "avatarStyle", "dragon"},
         {SettingsStore::kThinking, "high", "thinking", "high"},
         {SettingsStore::kTokenSaver, "yes please", "tokenSaver", false},
+        {SettingsStore::kPermission, " YES ", "permissionAsk", true},
+        {SettingsStore::kIdleChat, "2", "idleChat", true},
+        {SettingsStore::kVoiceInput, "0", "voiceInput", false},
+        {SettingsStore::kListenIdle, "", "alwaysListeningIdleMinutes", 5},
+        {SettingsStore::kAzureVersion, "", "azureAPIVersion", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value.toString().toStdString());
@@ -225,6 +231,120 @@ TEST_F(SettingsStoreTest, assignments_store_even_unchanged_values_and_notify_onl
     store.setIdleChatDailyCap(25);
     EXPECT_EQ(thinking.count(), 1);
     EXPECT_EQ(cap.count(), 1);
+}
+
+// Every published setting under the key earlier versions used, with a value
+// of the shape they stored and another to assign.
+struct StoredSetting
+{
+    const char *property;
+    const char *key;
+    QVariant stored;
+    QVariant assigned;
+};
+
+const StoredSetting storedSettings[] = {
+    {"thinking", "settings.thinking", QStringLiteral("high"), QStringLiteral("low")},
+    {"permissionAsk", "settings.permissionAsk", true, false},
+    {"tokenSaver", "settings.tokenSaver", true, false},
+    {"voiceSendCode", "settings.voiceSendCode", QStringLiteral("over"), QStringLiteral("send it")},
+    {"replyStyle", "settings.replyStyle", QStringLiteral("technical"), QStringLiteral("plain")},
+    {"voiceOnlyOutput", "settings.voiceOnlyOutput", true, false},
+    {"speechVoiceID", "settings.speechVoiceID", QStringLiteral("voice-1"), QStringLiteral("voice-2")},
+    {"alwaysListening", "settings.alwaysListening", true, false},
+    {"alwaysListeningIdleMinutes", "settings.alwaysListeningIdleMinutes", 60, 2},
+    {"idleChat", "settings.idleChat", true, false},
+    {"idleChatMinutes", "settings.idleChatMinutes", 30, 15},
+    {"idleChatAI", "settings.idleChatAI", true, false},
+    {"idleChatDailyCap", "settings.idleChatDailyCap", 50, 5},
+    {"avatarStyle", "settings.avatarStyle", QStringLiteral("droid"), QStringLiteral("owl")},
+    {"speakReplies", "settings.speakReplies", true, false},
+    {"voiceInput", "settings.voiceInput", true, false},
+    {"autocompleteEnabled", "settings.autocompleteEnabled", true, false},
+    {"autocompleteModelName", "settings.edge.autocompleteModel", QStringLiteral("a.gguf"), QStringLiteral("b.gguf")},
+    {"uiWebOnDevice", "settings.edge.uiWebOnDevice", true, false},
+    {"azureEndpoint", "settings.azure.endpoint", QStringLiteral("https://a.invalid"),
+     QStringLiteral("https://b.invalid")},
+    {"azureAPIVersion", "settings.azure.version", QStringLiteral("2024-10-21"), QStringLiteral("2025-01-01")},
+    {"ibmProjectID", "settings.ibm.projectID", QStringLiteral("proj-1"), QStringLiteral("proj-2")},
+    {"ollamaBaseURL", "settings.ollama.base", QStringLiteral("http://localhost:11434"), QString()},
+    {"mlxBaseURL", "settings.mlx.base", QStringLiteral("http://localhost:8080"), QString()},
+    {"airllmBaseURL", "settings.airllm.base", QStringLiteral("http://localhost:8800"), QString()},
+};
+
+TEST_F(SettingsStoreTest, every_setting_keeps_its_key_and_stored_shape)
+{
+    for (const StoredSetting &row : storedSettings) {
+        SCOPED_TRACE(row.property);
+        const QString key = QString::fromLatin1(row.key);
+        standard().setValue(key, row.stored);
+        UserDefaults::reopenAllForTesting(); // read back from the file, as after an update
+
+        SettingsStore store;
+        EXPECT_EQ(store.property(row.property), row.stored) << "a value stored before reads the same";
+
+        EXPECT_TRUE(store.setProperty(row.property, row.assigned));
+        EXPECT_EQ(stored(key), row.assigned);
+        EXPECT_EQ(stored(key).typeId(), row.assigned.typeId()) << "stored as the same kind of value";
+        UserDefaults::reopenAllForTesting();
+        EXPECT_EQ(SettingsStore().property(row.property), row.assigned);
+    }
+}
+
+TEST_F(SettingsStoreTest, the_key_table_covers_every_published_setting)
+{
+    QStringList published;
+    const QMetaObject &meta = SettingsStore::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        if (meta.property(i).isWritable())
+            published.append(QString::fromLatin1(meta.property(i).name()));
+    }
+    QStringList tabled = {QStringLiteral("provider"), QStringLiteral("model")}; // tested on their own
+    for (const StoredSetting &row : storedSettings)
+        tabled.append(QString::fromLatin1(row.property));
+    published.sort();
+    tabled.sort();
+    EXPECT_EQ(published, tabled);
+}
+
+TEST_F(SettingsStoreTest, an_unchanged_assignment_is_stored_but_announces_nothing)
+{
+    SettingsStore store;
+    for (const StoredSetting &row : storedSettings) {
+        SCOPED_TRACE(row.property);
+        const QMetaProperty property = store.metaObject()->property(store.metaObject()->indexOfProperty(row.property));
+        QSignalSpy changed(&store, property.notifySignal());
+        const QString key = QString::fromLatin1(row.key);
+
+        standard().remove(key);
+        ASSERT_TRUE(property.write(&store, property.read(&store)));
+        EXPECT_TRUE(standard().contains(key)) << "written although unchanged";
+        EXPECT_EQ(changed.count(), 0);
+
+        const QVariant other = property.read(&store) == row.stored ? row.assigned : row.stored;
+        ASSERT_TRUE(property.write(&store, other));
+        ASSERT_TRUE(property.write(&store, other));
+        EXPECT_EQ(changed.count(), 1) << "one announcement for one change";
+    }
+
+    QSignalSpy provider(&store, &SettingsStore::providerChanged);
+    QSignalSpy model(&store, &SettingsStore::modelChanged);
+    standard().remove(QStringLiteral("settings.provider"));
+    store.setProvider(store.provider());
+    store.setModel(store.model());
+    EXPECT_EQ(stored(QStringLiteral("settings.provider")), QStringLiteral("claude"));
+    EXPECT_EQ(stored(QStringLiteral("settings.model.claude")), QStringLiteral("claude-sonnet-4-6"));
+    EXPECT_EQ(provider.count(), 0);
+    EXPECT_EQ(model.count(), 0);
+}
+
+TEST_F(SettingsStoreTest, agent_name_is_read_as_stored_at_every_call)
+{
+    standard().remove(QStringLiteral("settings.agent.name"));
+    EXPECT_EQ(SettingsStore::agentName(), QString());
+    storeRaw("settings.agent.name", QStringLiteral(" Nova\n"));
+    EXPECT_EQ(SettingsStore::agentName(), QStringLiteral(" Nova\n"));
+    standard().remove(QStringLiteral("settings.agent.name"));
 }
 
 TEST_F(SettingsStoreTest, each_provider_remembers_its_model)

@@ -4,25 +4,25 @@
 
 #include <QTest>
 #include <QVariant>
+
+#include <memory>
 #include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <memory>
-
 namespace vantle::test {
 
-// Runs a script in the page and waits for its result; an invalid QVariant
-// after `timeoutMs`. A result that comes later lands in the shared state, not
-// in this call's finished frame.
+// Runs a script in the page and waits for its result.
 inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000)
 {
+    // Shared with the callback: a result that arrives after the wait gave up
+    // must not write into this finished call.
     struct Outcome
     {
         QVariant result;
         bool done = false;
     };
-    const auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<Outcome>();
     page->runJavaScript(script, [outcome](const QVariant &value) {
         outcome->result = value;
         outcome->done = true;

@@ -1,6 +1,7 @@
 #include "runtime/OutputMarkers.h"
 #include "core/UsageStore.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 
 #include <QtConcurrent>
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ TEST(OutputMarkers, CountsUsageOnTheStoresThreadWhenCalledFromAWorker)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     EXPECT_EQ(future.result().text, QStringLiteral("reply"));
-    EXPECT_EQ(store.totalTokens(), before + 7);
+    // Queued to the store's thread: the worker never waits for it.
+    EXPECT_TRUE(vantle::test::waitUntil([&] { return store.totalTokens() == before + 7; }));
 }
 
 } // namespace

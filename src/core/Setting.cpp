@@ -1,0 +1,29 @@
+#include "core/Setting.h"
+
+#include "platform/UserDefaults.h"
+
+namespace SettingStorage {
+
+QVariant read(const char *key)
+{
+    return UserDefaults::standard().value(QString::fromLatin1(key));
+}
+
+void write(const char *key, const QVariant &value)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(key), value);
+}
+
+bool toBool(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == u"true" || text == u"yes")
+        return true;
+    bool isNumber = false;
+    const double number = text.toDouble(&isNumber);
+    return isNumber && number != 0.0;
+}
+
+} // namespace SettingStorage

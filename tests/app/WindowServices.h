@@ -1,0 +1,26 @@
+#pragma once
+
+#include "console/CommandDispatcher.h"
+#include "conversation-model/CommandDispatcherConnection.h"
+#include "conversation-model/ConversationServices.h"
+#include "runtime/AgentRunner.h"
+#include "runtime/PythonBridge.h"
+
+#include <memory>
+
+namespace vantle::test {
+
+// The services a window built without the application gets: the defaults,
+// with the console on the shared runtime (started only when a line runs).
+inline ConversationServices windowServices()
+{
+    ConversationServices services = ConversationServices::defaults();
+    services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
+        CommandDispatcher::Parts parts;
+        parts.agent = std::make_unique<AgentRunner>();
+        return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
+    };
+    return services;
+}
+
+} // namespace vantle::test
