@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     write(root, QStringLiteral(".vantle/image_pending"), "Painting");
     QByteArray todos = "[";
     for (int i = 0; i < 20; ++i)
-        todos += (i ? "," : "") + QByteArray(R"({"content":"Step )") + QByteArray::number(i) + R"(","status":"pending"})";
+        todos
+            += (i ? "," : "") + QByteArray(R"({"content":"Step )") + QByteArray::number(i) + R"(","status":"pending"})";
     write(root, QStringLiteral(".vantle/todos.json"), todos + "]");
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
     const double median = micros[micros.size() / 2];
     const double p95 = micros[micros.size() * 95 / 100];
     std::printf("poll pass over a full .vantle folder, 100 KB live reply, %d passes\n", passes);
-    std::printf("median %.1f us (%.2f%% of the 140 ms period), p95 %.1f us (%.2f%%)\n", median,
-                median / 1400.0, p95, p95 / 1400.0);
+    std::printf("median %.1f us (%.2f%% of the 140 ms period), p95 %.1f us (%.2f%%)\n", median, median / 1400.0, p95,
+                p95 / 1400.0);
     return 0;
 }

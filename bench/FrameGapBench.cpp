@@ -82,8 +82,8 @@ public:
         QThread *writer = QThread::create([this, &done] {
             QFile stream(m_root + QStringLiteral("/.vantle/stream.txt"));
             stream.open(QIODevice::WriteOnly);
-            const QByteArray chunk = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n")
-                                         .repeated(256);
+            const QByteArray chunk
+                = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n").repeated(256);
             for (qint64 written = 0; written < ReplyBytes; written += chunk.size()) {
                 stream.write(chunk);
                 stream.flush();
@@ -136,7 +136,8 @@ int main(int argc, char **argv)
             const QString page = commandCard(QStringLiteral("ls"), QStringLiteral("card %1").arg(i));
             model.transcript().append(TerminalLine::make(plainTextFromHTML(page), TerminalLine::Style::plain, page));
         } else {
-            model.transcript().appendLine(QStringLiteral("line %1 of the transcript").arg(i), TerminalLine::Style::plain);
+            model.transcript().appendLine(QStringLiteral("line %1 of the transcript").arg(i),
+                                          TerminalLine::Style::plain);
         }
     }
     TerminalView view(&model);
@@ -149,8 +150,9 @@ int main(int argc, char **argv)
 
     QTimer newLines;
     int added = 0;
-    QObject::connect(&newLines, &QTimer::timeout,
-                     [&] { model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain); });
+    QObject::connect(&newLines, &QTimer::timeout, [&] {
+        model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain);
+    });
     model.setInputText(QStringLiteral("agent write a long reply"));
     model.submit(true);
     newLines.start(100);

@@ -36,7 +36,9 @@ QStringList pathComponents(const QUrl &url)
 
 QString makerWebsite()
 {
-    return UserDefaults::standard().value(QString::fromLatin1(WebsiteKey), QString::fromLatin1(DefaultWebsite)).toString();
+    return UserDefaults::standard()
+        .value(QString::fromLatin1(WebsiteKey), QString::fromLatin1(DefaultWebsite))
+        .toString();
 }
 
 QString makerWebDomain()
@@ -66,12 +68,18 @@ std::optional<DeepLinkTarget> parseDeepLink(const QUrl &url)
 int tabForDeepLink(DeepLinkTarget target)
 {
     switch (target) {
-    case DeepLinkTarget::conversation: return 0;
-    case DeepLinkTarget::preview: return 1;
-    case DeepLinkTarget::design: return 2;
-    case DeepLinkTarget::files: return 3;
-    case DeepLinkTarget::settings: return 4;
-    case DeepLinkTarget::notebook: return 3;
+    case DeepLinkTarget::conversation:
+        return 0;
+    case DeepLinkTarget::preview:
+        return 1;
+    case DeepLinkTarget::design:
+        return 2;
+    case DeepLinkTarget::files:
+        return 3;
+    case DeepLinkTarget::settings:
+        return 4;
+    case DeepLinkTarget::notebook:
+        return 3;
     }
     return 0;
 }

@@ -48,8 +48,10 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_panelStack->setObjectName(QStringLiteral("sidePanel"));
     m_panelStack->setMinimumWidth(int(MainWindowModel::MinPanelWidth));
     m_panelStack->setMaximumWidth(int(MainWindowModel::MaxPanelWidth));
-    for (auto [panel, name] : {std::pair{MacPanel::files, tr("Files")}, {MacPanel::sourceControl, tr("Source Control")},
-                               {MacPanel::devices, tr("Devices")}, {MacPanel::assets, tr("Assets")}}) {
+    for (auto [panel, name] : {std::pair{MacPanel::files, tr("Files")},
+                               {MacPanel::sourceControl, tr("Source Control")},
+                               {MacPanel::devices, tr("Devices")},
+                               {MacPanel::assets, tr("Assets")}}) {
         Q_UNUSED(panel);
         m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
     }
@@ -157,11 +159,21 @@ void MacRootView::showContent()
 {
     using Content = MainWindowModel::Content;
     switch (m_model->content()) {
-    case Content::fileTab: m_contentStack->setCurrentIndex(FileTabPage); break;
-    case Content::preview: m_contentStack->setCurrentIndex(PreviewPage); break;
-    case Content::design: m_contentStack->setCurrentIndex(DesignPage); break;
-    case Content::settings: m_contentStack->setCurrentIndex(SettingsPage); break;
-    case Content::conversation: m_contentStack->setCurrentIndex(ConversationPage); break;
+    case Content::fileTab:
+        m_contentStack->setCurrentIndex(FileTabPage);
+        break;
+    case Content::preview:
+        m_contentStack->setCurrentIndex(PreviewPage);
+        break;
+    case Content::design:
+        m_contentStack->setCurrentIndex(DesignPage);
+        break;
+    case Content::settings:
+        m_contentStack->setCurrentIndex(SettingsPage);
+        break;
+    case Content::conversation:
+        m_contentStack->setCurrentIndex(ConversationPage);
+        break;
     }
 }
 
@@ -171,7 +183,8 @@ void MacRootView::showPanel()
     m_panelStack->setVisible(panel.has_value());
     if (!panel)
         return;
-    m_panelStack->setCurrentIndex(int(std::find(std::begin(panelOrder), std::end(panelOrder), *panel) - std::begin(panelOrder)));
+    m_panelStack->setCurrentIndex(
+        int(std::find(std::begin(panelOrder), std::end(panelOrder), *panel) - std::begin(panelOrder)));
     const int width = int(m_model->panelWidth());
     m_horizontal->setSizes({width, qMax(1, m_horizontal->width() - width)});
 }

@@ -8,10 +8,14 @@
 QString macPanelRawValue(MacPanel panel)
 {
     switch (panel) {
-    case MacPanel::files: return QStringLiteral("files");
-    case MacPanel::sourceControl: return QStringLiteral("sourceControl");
-    case MacPanel::devices: return QStringLiteral("devices");
-    case MacPanel::assets: return QStringLiteral("assets");
+    case MacPanel::files:
+        return QStringLiteral("files");
+    case MacPanel::sourceControl:
+        return QStringLiteral("sourceControl");
+    case MacPanel::devices:
+        return QStringLiteral("devices");
+    case MacPanel::assets:
+        return QStringLiteral("assets");
     }
     return {};
 }
@@ -28,10 +32,14 @@ std::optional<MacPanel> macPanelFromRawValue(const QString &raw)
 int tabForRoute(MacRoute route)
 {
     switch (route) {
-    case MacRoute::chat: return 0;
-    case MacRoute::preview: return 1;
-    case MacRoute::design: return 2;
-    case MacRoute::settings: return 4;
+    case MacRoute::chat:
+        return 0;
+    case MacRoute::preview:
+        return 1;
+    case MacRoute::design:
+        return 2;
+    case MacRoute::settings:
+        return 4;
     }
     return 0;
 }
@@ -39,10 +47,14 @@ int tabForRoute(MacRoute route)
 MacRoute routeForTab(int tab)
 {
     switch (tab) {
-    case 1: return MacRoute::preview;
-    case 2: return MacRoute::design;
-    case 4: return MacRoute::settings;
-    default: return MacRoute::chat; // 3 (files) and anything else show the conversation
+    case 1:
+        return MacRoute::preview;
+    case 2:
+        return MacRoute::design;
+    case 4:
+        return MacRoute::settings;
+    default:
+        return MacRoute::chat; // 3 (files) and anything else show the conversation
     }
 }
 
@@ -105,7 +117,8 @@ double MainWindowModel::panelWidth() const
 
 void MainWindowModel::setPanelWidth(double width)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(PanelWidthKey), std::clamp(width, MinPanelWidth, MaxPanelWidth));
+    UserDefaults::standard().setValue(QString::fromLatin1(PanelWidthKey),
+                                      std::clamp(width, MinPanelWidth, MaxPanelWidth));
     emit panelWidthChanged();
 }
 
@@ -170,9 +183,13 @@ MainWindowModel::Content MainWindowModel::content() const
             return Content::fileTab;
     }
     switch (m_router.tab()) {
-    case 1: return Content::preview;
-    case 2: return Content::design;
-    case 4: return Content::settings;
-    default: return Content::conversation;
+    case 1:
+        return Content::preview;
+    case 2:
+        return Content::design;
+    case 4:
+        return Content::settings;
+    default:
+        return Content::conversation;
     }
 }

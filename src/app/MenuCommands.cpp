@@ -30,7 +30,13 @@ void installMenuCommands(QMenuBar &menuBar)
     using FC = AppRouter::FileCommand;
     QMenu *file = menuBar.addMenu(QObject::tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    const struct { QString title; QKeySequence keys; FC command; bool dividerBefore; } items[] = {
+    const struct
+    {
+        QString title;
+        QKeySequence keys;
+        FC command;
+        bool dividerBefore;
+    } items[] = {
         {QObject::tr("New Project…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), FC::newProject, false},
         {QObject::tr("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O), FC::openProject, false},
         {QObject::tr("New Folder…"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), FC::newFolder, true},
@@ -38,7 +44,8 @@ void installMenuCommands(QMenuBar &menuBar)
         {QObject::tr("Add Files…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), FC::addFiles, false},
         {QObject::tr("Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), FC::refresh, false},
         {QObject::tr("Close Project"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), FC::closeProject, true},
-        {QObject::tr("Show Hidden Files"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), FC::toggleHidden, false},
+        {QObject::tr("Show Hidden Files"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), FC::toggleHidden,
+         false},
     };
     for (const auto &item : items) {
         if (item.dividerBefore)
@@ -55,7 +62,12 @@ void installMenuCommands(QMenuBar &menuBar)
     helpItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)); // Ctrl-? on most layouts
     QObject::connect(helpItem, &QAction::triggered, help, [] { AppRouter::shared().requestHelp(); });
     help->addSeparator();
-    const struct { QString title; QString page; bool dividerBefore; } pages[] = {
+    const struct
+    {
+        QString title;
+        QString page;
+        bool dividerBefore;
+    } pages[] = {
         {QObject::tr("VantleAgent Website"), QString(), false},
         {QObject::tr("Documentation"), QStringLiteral("docs.html"), false},
         {QObject::tr("Privacy Policy"), QStringLiteral("privacy.html"), true},

@@ -37,7 +37,13 @@ RouteRail::RouteRail(MainWindowModel &model, QWidget *parent)
     layout->addWidget(m_buttons.last(), 0, Qt::AlignHCenter);
     layout->addWidget(divider(this));
 
-    const struct { const char *name; const char *glyph; QString title; std::function<void()> action; } items[] = {
+    const struct
+    {
+        const char *name;
+        const char *glyph;
+        QString title;
+        std::function<void()> action;
+    } items[] = {
         {"chat", "⌨", tr("Chat"), route(MacRoute::chat)},
         {"preview", "◎", tr("Preview"), route(MacRoute::preview)},
         {"design", "⚒", tr("Design"), route(MacRoute::design)},

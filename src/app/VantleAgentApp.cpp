@@ -49,13 +49,14 @@ void VantleAgentApp::buildConversationServices()
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
     services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {
         auto *holder = new QObject(qApp);
-        new WebSnapshotter(job.page, job.readAccess, job.script, job.width, job.height,
-                           [holder, done](const SnapshotResult &result) {
-                               done(result.ok ? PageRenderOutcome{std::nullopt, result.payload, result.errors}
-                                              : PageRenderOutcome{result.error.description, {}, {}});
-                               holder->deleteLater();
-                           },
-                           holder);
+        new WebSnapshotter(
+            job.page, job.readAccess, job.script, job.width, job.height,
+            [holder, done](const SnapshotResult &result) {
+                done(result.ok ? PageRenderOutcome{std::nullopt, result.payload, result.errors}
+                               : PageRenderOutcome{result.error.description, {}, {}});
+                holder->deleteLater();
+            },
+            holder);
     };
     m_conversationServices = std::move(services);
 }

@@ -46,8 +46,9 @@ WindowControls::WindowControls(Action onClose, Action onMinimise, Action onZoom,
     , m_size(size)
     , m_gap(gap)
 {
-    const std::pair<Button, Action> wanted[] = {
-        {Button::close, std::move(onClose)}, {Button::minimise, std::move(onMinimise)}, {Button::zoom, std::move(onZoom)}};
+    const std::pair<Button, Action> wanted[] = {{Button::close, std::move(onClose)},
+                                                {Button::minimise, std::move(onMinimise)},
+                                                {Button::zoom, std::move(onZoom)}};
     for (const auto &[button, action] : wanted) {
         if (!action)
             continue; // left out entirely: the other circles close up

@@ -394,7 +394,8 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
             continue;
         const QString command = words.first();
         const ConsolePathContext context = pathContext();
-        const QStringList arguments = ShellOperators::expandGlobs(words, context.currentDirectory, context.projectRoot).mid(1);
+        const QStringList arguments
+            = ShellOperators::expandGlobs(words, context.currentDirectory, context.projectRoot).mid(1);
         const bool filter = ShellOperators::filterNames().contains(command);
 
         QString output;
@@ -413,7 +414,8 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
         pending = output;
         if (stage.redirect) {
             const bool append = stage.redirect->kind == ShellOperators::Redirect::Kind::Append;
-            outputs.append(writeRedirectOutput(output, stage.redirect->target, append, pathContext()).value_or(QString()));
+            outputs.append(
+                writeRedirectOutput(output, stage.redirect->target, append, pathContext()).value_or(QString()));
         } else if (piped || index == stages.size() - 1) {
             outputs = QStringList{output};
         } else {
@@ -427,7 +429,8 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     return reply;
 }
 
-std::optional<QString> CommandDispatcher::filterInputFile(const QStringList &arguments, const ConsolePathContext &context)
+std::optional<QString> CommandDispatcher::filterInputFile(const QStringList &arguments,
+                                                          const ConsolePathContext &context)
 {
     if (arguments.isEmpty() || arguments.last().startsWith(u'-'))
         return std::nullopt;

@@ -15,13 +15,13 @@ QSet<QString> makeSet(const QStringList &words)
 const QSet<QString> &englishFunctionWords()
 {
     static const QSet<QString> words = makeSet({
-        u"a"_qs, u"am"_qs, u"an"_qs, u"and"_qs, u"are"_qs, u"can"_qs, u"could"_qs, u"did"_qs,
-        u"do"_qs, u"does"_qs, u"for"_qs, u"from"_qs, u"has"_qs, u"have"_qs, u"how"_qs, u"i"_qs,
-        u"in"_qs, u"is"_qs, u"it"_qs, u"me"_qs, u"my"_qs, u"need"_qs, u"of"_qs, u"on"_qs,
-        u"or"_qs, u"our"_qs, u"please"_qs, u"should"_qs, u"that"_qs, u"the"_qs, u"them"_qs,
-        u"there"_qs, u"they"_qs, u"this"_qs, u"to"_qs, u"want"_qs, u"was"_qs, u"we"_qs,
-        u"were"_qs, u"what"_qs, u"when"_qs, u"where"_qs, u"which"_qs, u"who"_qs, u"why"_qs,
-        u"will"_qs, u"with"_qs, u"would"_qs, u"you"_qs, u"your"_qs,
+        u"a"_qs,    u"am"_qs,    u"an"_qs,     u"and"_qs,    u"are"_qs,  u"can"_qs,  u"could"_qs, u"did"_qs,
+        u"do"_qs,   u"does"_qs,  u"for"_qs,    u"from"_qs,   u"has"_qs,  u"have"_qs, u"how"_qs,   u"i"_qs,
+        u"in"_qs,   u"is"_qs,    u"it"_qs,     u"me"_qs,     u"my"_qs,   u"need"_qs, u"of"_qs,    u"on"_qs,
+        u"or"_qs,   u"our"_qs,   u"please"_qs, u"should"_qs, u"that"_qs, u"the"_qs,  u"them"_qs,  u"there"_qs,
+        u"they"_qs, u"this"_qs,  u"to"_qs,     u"want"_qs,   u"was"_qs,  u"we"_qs,   u"were"_qs,  u"what"_qs,
+        u"when"_qs, u"where"_qs, u"which"_qs,  u"who"_qs,    u"why"_qs,  u"will"_qs, u"with"_qs,  u"would"_qs,
+        u"you"_qs,  u"your"_qs,
     });
     return words;
 }
@@ -44,8 +44,8 @@ bool isLetterWord(const QString &word)
             continue;
         }
         const auto cat = QChar::category(cp);
-        const bool mark = cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
-            || cat == QChar::Mark_Enclosing;
+        const bool mark
+            = cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
         if (first || !mark)
             return false;
     }
@@ -72,16 +72,16 @@ bool startsWithAgentRunPrefix(const QString &text)
 const QStringList &consoleCommandWordTable()
 {
     static const QStringList table = {
-        u"help"_qs, u"clear"_qs, u"agent"_qs, u"loop"_qs, u"git"_qs, u"serve"_qs, u"ui"_qs,
-        u"remote"_qs, u"db"_qs, u"ssh"_qs, u"uxo"_qs, u"echo"_qs, u"pwd"_qs, u"cd"_qs, u"ls"_qs,
-        u"cat"_qs, u"mkdir"_qs, u"rm"_qs, u"mv"_qs, u"cp"_qs, u"touch"_qs, u"python"_qs,
-        u"python3"_qs, u"pip"_qs, u"pip3"_qs, u"venv"_qs, u"source"_qs, u"activate"_qs,
-        u"deactivate"_qs, u"node"_qs, u"npm"_qs, u"npx"_qs, u"grep"_qs, u"awk"_qs, u"sed"_qs,
-        u"find"_qs, u"curl"_qs, u"wget"_qs, u"tar"_qs, u"gzip"_qs, u"gunzip"_qs, u"zip"_qs,
-        u"unzip"_qs, u"scp"_qs, u"sftp"_qs, u"nslookup"_qs, u"ping"_qs, u"whoami"_qs, u"date"_qs,
-        u"env"_qs, u"head"_qs, u"tail"_qs, u"wc"_qs, u"sort"_qs, u"uniq"_qs, u"cut"_qs, u"tr"_qs,
-        u"diff"_qs, u"more"_qs, u"less"_qs, u"man"_qs, u"which"_qs, u"chmod"_qs, u"ln"_qs,
-        u"printenv"_qs, u"history"_qs, u"clear"_qs,
+        u"help"_qs,       u"clear"_qs,    u"agent"_qs,   u"loop"_qs,     u"git"_qs,  u"serve"_qs,  u"ui"_qs,
+        u"remote"_qs,     u"db"_qs,       u"ssh"_qs,     u"uxo"_qs,      u"echo"_qs, u"pwd"_qs,    u"cd"_qs,
+        u"ls"_qs,         u"cat"_qs,      u"mkdir"_qs,   u"rm"_qs,       u"mv"_qs,   u"cp"_qs,     u"touch"_qs,
+        u"python"_qs,     u"python3"_qs,  u"pip"_qs,     u"pip3"_qs,     u"venv"_qs, u"source"_qs, u"activate"_qs,
+        u"deactivate"_qs, u"node"_qs,     u"npm"_qs,     u"npx"_qs,      u"grep"_qs, u"awk"_qs,    u"sed"_qs,
+        u"find"_qs,       u"curl"_qs,     u"wget"_qs,    u"tar"_qs,      u"gzip"_qs, u"gunzip"_qs, u"zip"_qs,
+        u"unzip"_qs,      u"scp"_qs,      u"sftp"_qs,    u"nslookup"_qs, u"ping"_qs, u"whoami"_qs, u"date"_qs,
+        u"env"_qs,        u"head"_qs,     u"tail"_qs,    u"wc"_qs,       u"sort"_qs, u"uniq"_qs,   u"cut"_qs,
+        u"tr"_qs,         u"diff"_qs,     u"more"_qs,    u"less"_qs,     u"man"_qs,  u"which"_qs,  u"chmod"_qs,
+        u"ln"_qs,         u"printenv"_qs, u"history"_qs, u"clear"_qs,
     };
     return table;
 }
@@ -108,12 +108,12 @@ const QSet<QString> &consoleCommandWords()
 const QSet<QString> &directCommandWords()
 {
     static const QSet<QString> words = makeSet({
-        u"git"_qs, u"npm"_qs, u"npx"_qs, u"pip"_qs, u"pip3"_qs, u"python"_qs, u"python3"_qs,
-        u"node"_qs, u"venv"_qs, u"source"_qs, u"activate"_qs, u"deactivate"_qs, u"remote"_qs,
-        u"db"_qs, u"ssh"_qs, u"serve"_qs, u"ui"_qs, u"uxo"_qs, u"help"_qs, u"man"_qs,
-        u"which"_qs, u"env"_qs, u"printenv"_qs, u"history"_qs, u"date"_qs, u"whoami"_qs,
-        u"chmod"_qs, u"ln"_qs, u"scp"_qs, u"sftp"_qs, u"curl"_qs, u"wget"_qs, u"ping"_qs,
-        u"nslookup"_qs, u"tar"_qs, u"zip"_qs, u"unzip"_qs, u"gzip"_qs, u"gunzip"_qs,
+        u"git"_qs,  u"npm"_qs,      u"npx"_qs,     u"pip"_qs,      u"pip3"_qs,       u"python"_qs,   u"python3"_qs,
+        u"node"_qs, u"venv"_qs,     u"source"_qs,  u"activate"_qs, u"deactivate"_qs, u"remote"_qs,   u"db"_qs,
+        u"ssh"_qs,  u"serve"_qs,    u"ui"_qs,      u"uxo"_qs,      u"help"_qs,       u"man"_qs,      u"which"_qs,
+        u"env"_qs,  u"printenv"_qs, u"history"_qs, u"date"_qs,     u"whoami"_qs,     u"chmod"_qs,    u"ln"_qs,
+        u"scp"_qs,  u"sftp"_qs,     u"curl"_qs,    u"wget"_qs,     u"ping"_qs,       u"nslookup"_qs, u"tar"_qs,
+        u"zip"_qs,  u"unzip"_qs,    u"gzip"_qs,    u"gunzip"_qs,
     });
     return words;
 }
@@ -224,8 +224,7 @@ QString normalizeCommandLine(const QString &line)
     bool periodRemoved = false;
     if (text.endsWith(u'.') && !text.endsWith(u"..")) {
         const QString withoutPeriod = text.chopped(1);
-        const bool keep = withoutPeriod.contains(u' ')
-            && !isConsoleCommandWord(firstWordLower(withoutPeriod));
+        const bool keep = withoutPeriod.contains(u' ') && !isConsoleCommandWord(firstWordLower(withoutPeriod));
         if (!keep) {
             text = withoutPeriod;
             periodRemoved = true;
@@ -367,8 +366,7 @@ std::optional<QString> closestCommandName(const QString &word)
     for (const QString &command : consoleCommandWordList()) {
         const int distance = editDistance(lower, command);
         const int prefix = commonPrefixLength(lower, command);
-        if (best.isEmpty() || distance < bestDistance
-            || (distance == bestDistance && prefix > bestPrefix)) {
+        if (best.isEmpty() || distance < bestDistance || (distance == bestDistance && prefix > bestPrefix)) {
             best = command;
             bestDistance = distance;
             bestPrefix = prefix;

@@ -132,8 +132,8 @@ bool isInsideProjectFolder(const QString &absolutePath, const QString &projectRo
     return candidate.startsWith(prefix);
 }
 
-std::optional<QString> writeRedirectOutput(const QString &text, const QString &typedTarget,
-                                           bool append, const ConsolePathContext &context)
+std::optional<QString> writeRedirectOutput(const QString &text, const QString &typedTarget, bool append,
+                                           const ConsolePathContext &context)
 {
     const QString path = resolveProjectPath(typedTarget, context);
     if (!isInsideProjectFolder(path, context.projectRoot))

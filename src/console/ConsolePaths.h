@@ -13,7 +13,7 @@
 
 struct ConsolePathContext
 {
-    QString projectRoot;      // absolute path of the project folder
+    QString projectRoot; // absolute path of the project folder
     QString currentDirectory; // the console's current directory (absolute)
 };
 
@@ -22,8 +22,8 @@ QStringList splitShellWords(const QString &line);
 QString resolveProjectPath(const QString &typed, const ConsolePathContext &context);
 bool isInsideProjectFolder(const QString &absolutePath, const QString &projectRoot);
 // Nothing on success, else the message to show.
-std::optional<QString> writeRedirectOutput(const QString &text, const QString &typedTarget,
-                                           bool append, const ConsolePathContext &context);
+std::optional<QString> writeRedirectOutput(const QString &text, const QString &typedTarget, bool append,
+                                           const ConsolePathContext &context);
 
 // The path with "." and ".." taken out and every symbolic link that exists on
 // the way resolved, also below a part that does not exist yet. Empty when the

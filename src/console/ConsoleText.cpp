@@ -57,7 +57,8 @@ QString ConsoleText::agentBranchSlug(const QString &summary)
 
 QString ConsoleText::makeAgentBranchName(const QString &summary)
 {
-    return QStringLiteral("agent/") + agentBranchSlug(summary) + u'-' + QTime::currentTime().toString(QStringLiteral("HHmmss"));
+    return QStringLiteral("agent/") + agentBranchSlug(summary) + u'-'
+           + QTime::currentTime().toString(QStringLiteral("HHmmss"));
 }
 
 std::optional<QString> ConsoleText::serverURLFromOutput(const QString &output)
@@ -76,6 +77,6 @@ QString ConsoleText::formatRelayHostList(const QList<RelayHostInfo> &hosts)
     QString text = QStringLiteral("Online hosts:\n");
     for (int i = 0; i < hosts.size(); ++i)
         text += QStringLiteral("  ") + QString::number(i + 1) + QStringLiteral(") ") + hosts.at(i).name
-            + QStringLiteral("   ") + hosts.at(i).workspace + u'\n';
+                + QStringLiteral("   ") + hosts.at(i).workspace + u'\n';
     return text;
 }

@@ -23,7 +23,8 @@ QString noProjectText()
         QString(),
         u"Then run this again. A project that already has an environment comes"_qs,
         u"back with it active as soon as you open the folder."_qs,
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 bool isEnvironment(const QString &name, const QUrl &root)
 {
     return ProjectEnv::isEnvironmentName(name)
-        && QFileInfo::exists(root.toLocalFile() + u'/' + name + u"/pyvenv.cfg"_qs);
+           && QFileInfo::exists(root.toLocalFile() + u'/' + name + u"/pyvenv.cfg"_qs);
 }
 
 QString activated(const QString &name)
@@ -107,7 +108,7 @@ QString source(const QStringList &arguments)
     if (isEnvironment(name, root) && ProjectEnv::activateVenv(name, root))
         return activated(name);
     return typed + u" is not an environment in this project.\n\n`venv` lists what is here; `python -m venv "_qs + name
-        + u"` creates it.\nOnly activate scripts can be sourced — there is no shell to run other scripts in."_qs;
+           + u"` creates it.\nOnly activate scripts can be sourced — there is no shell to run other scripts in."_qs;
 }
 
 QString deactivate()
@@ -119,6 +120,5 @@ QString deactivate()
     ProjectEnv::deactivateVenv(root);
     return u"Deactivated "_qs + *active + u". `python` and `pip` now use the app's own packages."_qs;
 }
-
 
 } // namespace EnvironmentCommands

@@ -275,7 +275,7 @@ QString longListingLine(const QString &name, const QString &folder, bool human)
     const QString sizeText = human ? humanReadableSize(size) : QString::number(size);
     const QString dateText = QLocale::system().toString(date.toLocalTime(), u"dd MMM HH:mm"_qs);
     return (folderEntry ? u"d"_qs : u"-"_qs) + u"  "_qs + sizeText.rightJustified(8, u' ') + u"  "_qs + dateText
-        + u"  "_qs + name + (folderEntry ? u"/"_qs : QString());
+           + u"  "_qs + name + (folderEntry ? u"/"_qs : QString());
 }
 
 const QHash<QString, QChar> &longOptionsFor(const QString &command)
@@ -439,7 +439,7 @@ QString builtinLs(const QStringList &arguments, const ConsolePathContext &contex
     const QString folder = typed ? resolveProjectPath(parsed.operands.first(), context) : context.currentDirectory;
     if (!isInsideProjectFolder(folder, context.projectRoot))
         return u"ls: "_qs + (typed ? parsed.operands.first() : folder)
-            + u": outside the project — the project folder is the top level"_qs;
+               + u": outside the project — the project folder is the top level"_qs;
 
     DIR *dir = ::opendir(native(folder).constData());
     if (!dir)

@@ -141,7 +141,7 @@ QString wc(const FilterArguments &args, const QString &input)
 double numericKey(const QString &line)
 {
     static const QRegularExpression number(u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"_qs,
-                                            QRegularExpression::UseUnicodePropertiesOption);
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString trimmed = line;
     while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
         trimmed.remove(0, 1);
@@ -262,7 +262,7 @@ QString rev(const QString &input)
 
 const QSet<QString> &filterNames()
 {
-    static const QSet<QString> names{u"grep"_qs, u"head"_qs, u"tail"_qs, u"wc"_qs,  u"sort"_qs,
+    static const QSet<QString> names{u"grep"_qs, u"head"_qs, u"tail"_qs, u"wc"_qs, u"sort"_qs,
                                      u"uniq"_qs, u"cut"_qs,  u"tr"_qs,   u"nl"_qs, u"rev"_qs};
     return names;
 }

@@ -15,9 +15,8 @@ namespace {
 
 QString firstWord(const QString &line)
 {
-    const QStringList words = trimBlanks(line).split(QRegularExpression(u"\\h+"_qs,
-                                                                        QRegularExpression::UseUnicodePropertiesOption),
-                                                     Qt::SkipEmptyParts);
+    const QStringList words = trimBlanks(line).split(
+        QRegularExpression(u"\\h+"_qs, QRegularExpression::UseUnicodePropertiesOption), Qt::SkipEmptyParts);
     return words.isEmpty() ? u"?"_qs : words.first();
 }
 
@@ -36,8 +35,7 @@ ShellFallback::Command ShellFallback::commandFor(const QString &line)
     return commandFor(line, zsh.isFile() && zsh.isExecutable());
 }
 
-QString ShellFallback::run(const QString &line, const QString &workingFolder,
-                           const QProcessEnvironment &environment)
+QString ShellFallback::run(const QString &line, const QString &workingFolder, const QProcessEnvironment &environment)
 {
     const Command command = commandFor(line);
     const QString notFound = firstWord(line) + u": command not found"_qs;

@@ -160,8 +160,7 @@ bool matchesGlob(const QString &name, const QString &pattern)
             if (j == p.size()) {
                 result = i == n.size();
             } else if (p.at(j) == u"*") {
-                result = memo[size_t(i * cols + j + 1)] == 1
-                    || (i < n.size() && memo[size_t((i + 1) * cols + j)] == 1);
+                result = memo[size_t(i * cols + j + 1)] == 1 || (i < n.size() && memo[size_t((i + 1) * cols + j)] == 1);
             } else if (i < n.size() && (p.at(j) == u"?" || p.at(j) == n.at(i))) {
                 result = memo[size_t((i + 1) * cols + j + 1)] == 1;
             } else {
@@ -200,8 +199,8 @@ QStringList expandGlobs(const QStringList &words, const QString &folder, const Q
             listed += folderPart;
         }
         const QDir dir(listed);
-        QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::NoSort);
+        QStringList names
+            = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         QStringList kept;
         const bool dotPattern = pattern.startsWith(u'.');
         for (const QString &name : names) {
@@ -214,9 +213,8 @@ QStringList expandGlobs(const QStringList &words, const QString &folder, const Q
             expanded.append(word);
             continue;
         }
-        std::sort(kept.begin(), kept.end(), [](const QString &a, const QString &b) {
-            return QString::compare(a, b, Qt::CaseSensitive) < 0;
-        });
+        std::sort(kept.begin(), kept.end(),
+                  [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
         for (const QString &name : kept) {
             if (folderPart.isEmpty())
                 expanded.append(name);

@@ -291,11 +291,12 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
         return;
     const QString lower = reply.plainText().toLower();
     const bool failed = reply.error || lower.contains(QLatin1String("api error"))
-                        || lower.contains(QLatin1String("api call failed")) || lower.contains(QLatin1String("build failed"))
-                        || lower.contains(QStringLiteral("✗"));
+                        || lower.contains(QLatin1String("api call failed"))
+                        || lower.contains(QLatin1String("build failed")) || lower.contains(QStringLiteral("✗"));
     if (failed) {
         m_services.postNotification(QStringLiteral("⚠️ Agent stopped on an error"),
-                                    QStringLiteral("“") + turn.label + QStringLiteral("” hit a problem — tap to check."));
+                                    QStringLiteral("“") + turn.label
+                                        + QStringLiteral("” hit a problem — tap to check."));
         return;
     }
     QString title = QStringLiteral("✅ Agent finished");
@@ -305,8 +306,8 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
         title = QStringLiteral("🧪 Tests finished");
     else if (turn.command.startsWith(QLatin1String("loop ")))
         title = QStringLiteral("🔁 Loop finished");
-    m_services.postNotification(title,
-                                QStringLiteral("Done with “") + turn.label + QStringLiteral("”. Tap to see the result."));
+    m_services.postNotification(title, QStringLiteral("Done with “") + turn.label
+                                           + QStringLiteral("”. Tap to see the result."));
 }
 
 void AgentRun::appendVoiceTranscript(const QString &userText, const QString &reply)
@@ -322,7 +323,8 @@ void AgentRun::appendVoiceTranscript(const QString &userText, const QString &rep
                     + locale.toString(now.time(), timeFormat.trimmed()) + QStringLiteral("\n\n**You:** ") + userText
                     + QStringLiteral("\n\n");
     if (!reply.isEmpty())
-        entry += QStringLiteral("**") + ConversationSettings::avatarStyleDisplayName(ConversationSettings::avatarStyle())
+        entry += QStringLiteral("**")
+                 + ConversationSettings::avatarStyleDisplayName(ConversationSettings::avatarStyle())
                  + QStringLiteral(":** ") + reply + u'\n';
     const ProjectFiles files = ProjectFiles::current();
     const QString name = fileName(SideChannel::VoiceTranscript);
@@ -348,7 +350,8 @@ bool AgentRun::stop()
     if (!m_isStreamingRun)
         return false;
     if (!ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray())) {
-        m_transcript.appendLine(QStringLiteral("⚠️ Stop could not be sent to the agent."), TerminalLine::Style::error);
+        m_transcript.appendLine(QStringLiteral("⚠️ Stop could not be sent to the agent."),
+                                TerminalLine::Style::error);
         return false;
     }
     return true;
@@ -418,8 +421,8 @@ QCoro::Task<> AgentRun::passInBackground()
     // The files are read and parsed on a worker thread; the window's thread
     // only takes the result on. (The future is a named local: temporaries
     // inside a co_await expression are not safe with this compiler.)
-    QFuture<SideChannelScan> reading = QtConcurrent::run(
-        &SideChannelScan::read, ProjectFiles::current(), m_runFreshSince, m_services.now(), m_lastStream);
+    QFuture<SideChannelScan> reading = QtConcurrent::run(&SideChannelScan::read, ProjectFiles::current(),
+                                                         m_runFreshSince, m_services.now(), m_lastStream);
     co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return;
@@ -522,9 +525,8 @@ void AgentRun::applyShotRequest(const SideChannelScan::Found<ShotRequest> &found
     const PageRenderJob job{QUrl::fromLocalFile(files.absolutePath(request.html)), QUrl::fromLocalFile(root),
                             request.js, request.width, request.height};
     m_renderInProgress = true;
-    m_services.renderPage(job, [request, root, guard](PageRenderOutcome outcome) {
-        writeShotResult(outcome, request, root, guard);
-    });
+    m_services.renderPage(
+        job, [request, root, guard](PageRenderOutcome outcome) { writeShotResult(outcome, request, root, guard); });
 }
 
 void AgentRun::writeShotResult(const PageRenderOutcome &outcome, const ShotRequest &request, const QString &root,
@@ -625,8 +627,8 @@ bool AgentRun::answerQuestionItems(const QStringList &answers)
     QStringList entries;
     const qsizetype count = std::min(request.items.size(), answers.size());
     for (qsizetype i = 0; i < count; ++i) {
-        const QString answer =
-            answers[i].isEmpty() ? QStringLiteral("(skipped)") : SecretMask::maskConsoleLine(answers[i]);
+        const QString answer
+            = answers[i].isEmpty() ? QStringLiteral("(skipped)") : SecretMask::maskConsoleLine(answers[i]);
         entries.append(QStringLiteral("❓ ") + request.items[i].question + QStringLiteral("\n→ ") + answer);
     }
     m_transcript.appendLine(entries.join(u'\n'), TerminalLine::Style::info);

@@ -52,8 +52,8 @@ class AgentRun : public QObject
     Q_PROPERTY(std::optional<AgentFeeling> agentFeeling READ agentFeeling NOTIFY agentFeelingChanged)
     Q_PROPERTY(std::optional<ApprovalRequest> pendingApproval READ pendingApproval NOTIFY pendingApprovalChanged)
     Q_PROPERTY(std::optional<AskRequest> pendingQuestion READ pendingQuestion NOTIFY pendingQuestionChanged)
-    Q_PROPERTY(std::optional<ProjectFormRequest> pendingProjectForm READ pendingProjectForm NOTIFY
-                   pendingProjectFormChanged)
+    Q_PROPERTY(
+        std::optional<ProjectFormRequest> pendingProjectForm READ pendingProjectForm NOTIFY pendingProjectFormChanged)
     Q_PROPERTY(QList<TodoItem> todos READ todos NOTIFY todosChanged)
     Q_PROPERTY(QList<SuggestedAction> suggestions READ suggestions NOTIFY suggestionsChanged)
     Q_PROPERTY(std::optional<QString> activeEnv READ activeEnv NOTIFY activeEnvChanged)

@@ -35,8 +35,8 @@ bool holdsBinaryControls(const QByteArray &data)
 const QSet<QString> &AttachmentContent::imageFileExtensions()
 {
     static const QSet<QString> extensions{
-        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("heic"),
-        QStringLiteral("heif"), QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("tiff"),
+        QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("tiff"),
         QStringLiteral("tif"),  QStringLiteral("bmp"),
     };
     return extensions;

@@ -49,8 +49,9 @@ QString trimSpacesAndTabs(const QString &text)
 
 const QStringList &notifyWorthySlashCommands()
 {
-    static const QStringList commands{QStringLiteral("/build"), QStringLiteral("/test"),     QStringLiteral("/review"),
-                                      QStringLiteral("/fix"),   QStringLiteral("/pipeline"), QStringLiteral("/explain")};
+    static const QStringList commands{QStringLiteral("/build"),    QStringLiteral("/test"),
+                                      QStringLiteral("/review"),   QStringLiteral("/fix"),
+                                      QStringLiteral("/pipeline"), QStringLiteral("/explain")};
     return commands;
 }
 
@@ -246,9 +247,10 @@ void ComposerModel::submit(bool alreadyRouted)
     const QString shownLine = SecretMask::maskConsoleLine(line);
     if (!isQuickCommandLine(line) && !m_services.isProjectOpen()) {
         m_transcript.appendLine(QStringLiteral("$ ") + shownLine, TerminalLine::Style::prompt);
-        m_transcript.appendLine(QStringLiteral("No project is open, so there's nowhere to put the work. Opening Files — "
-                                               "start a new project or open an existing folder, then send this again."),
-                                TerminalLine::Style::info);
+        m_transcript.appendLine(
+            QStringLiteral("No project is open, so there's nowhere to put the work. Opening Files — "
+                           "start a new project or open an existing folder, then send this again."),
+            TerminalLine::Style::info);
         AppRouter::shared().setTab(AppRouter::FilesTab);
         return;
     }
@@ -343,8 +345,8 @@ void ComposerModel::runAction(const QString &payload)
     const QByteArray decoded = QByteArray::fromBase64(
         payload.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     const auto json = SideChannel::parseJson(decoded);
-    const QString label =
-        json && json->isObject() ? json->toObject().value(QStringLiteral("label")).toString() : QString();
+    const QString label
+        = json && json->isObject() ? json->toObject().value(QStringLiteral("label")).toString() : QString();
     m_lastActionLabel = label;
     if (!label.isEmpty())
         m_transcript.appendLine(QStringLiteral("$ ") + label, TerminalLine::Style::prompt);
@@ -361,8 +363,8 @@ void ComposerModel::attachFile(const QUrl &url)
         return;
     const QString extension = info.suffix().toLower();
     QFile file(info.filePath());
-    const std::optional<QByteArray> bytes =
-        file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+    const std::optional<QByteArray> bytes
+        = file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
 
     if (bytes && AttachmentContent::imageFileExtensions().contains(extension)) {
         const auto thumbnail = AttachmentContent::jpegThumbnail(*bytes, AttachmentContent::MaxImagePixelSize);
@@ -387,7 +389,8 @@ QStringList ComposerModel::saveImageUploads()
         return {};
     QJsonArray list;
     for (const ImageAttachment &image : std::as_const(m_imageAttachments))
-        list.append(QJsonObject{{QStringLiteral("media_type"), image.mediaType}, {QStringLiteral("data"), image.base64}});
+        list.append(
+            QJsonObject{{QStringLiteral("media_type"), image.mediaType}, {QStringLiteral("data"), image.base64}});
     const ProjectFiles files = ProjectFiles::current();
     files.write(QString::fromLatin1(SideChannel::InputImages), SideChannel::compact(list));
 
@@ -395,12 +398,12 @@ QStringList ComposerModel::saveImageUploads()
     QStringList written;
     for (qsizetype i = 0; i < m_imageAttachments.size(); ++i) {
         const ImageAttachment &image = m_imageAttachments[i];
-        const auto bytes =
-            QByteArray::fromBase64Encoding(image.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto bytes
+            = QByteArray::fromBase64Encoding(image.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes)
             continue;
-        const QString extension =
-            image.mediaType.endsWith(QLatin1String("jpeg")) ? QStringLiteral("jpg") : QStringLiteral("png");
+        const QString extension
+            = image.mediaType.endsWith(QLatin1String("jpeg")) ? QStringLiteral("jpg") : QStringLiteral("png");
         const QString stem = QStringLiteral("upload-%1-%2").arg(seconds).arg(i + 1);
         // Another upload of the same second and position keeps its file: this one takes the next free name.
         for (int copy = 1; copy <= 100; ++copy) {

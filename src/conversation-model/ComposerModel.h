@@ -33,11 +33,12 @@ public:
     static constexpr int MaxAttachmentChars = PromptAttachment::MaxChars;
     static constexpr auto TooManyQueued = "Too many queued messages — hit Stop instead.";
     static constexpr auto Queued = "📨 queued — the agent will read this at its next step";
-    static constexpr auto SetupNotQueued = "⚠️ A setup line holds a key, so it is not queued for the running agent. "
-                                           "Send it again when the run has finished.";
+    static constexpr auto SetupNotQueued
+        = "⚠️ A setup line holds a key, so it is not queued for the running agent. "
+          "Send it again when the run has finished.";
     static constexpr auto NoTextPrefix = "⚠️ Couldn't extract text from ";
-    static constexpr auto NoTextSuffix =
-        " — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.";
+    static constexpr auto NoTextSuffix
+        = " — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.";
 
     ComposerModel(ConversationServices &services, TranscriptModel &transcript, AgentRun &run,
                   QObject *parent = nullptr);

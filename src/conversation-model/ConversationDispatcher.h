@@ -25,16 +25,13 @@ public:
     virtual QCoro::Task<QString> macCapabilityNote() = 0;
     // Any thread: Stop ends the command the line is running (a shell command
     // that never ends, say); the line then answers with what it has.
-    virtual void stop() {}
+    virtual void stop() { }
     // Any thread: for a line still running a while after stop(), ends the
     // runtime so that the line answers at once.
-    virtual void forceStop() {}
+    virtual void forceStop() { }
     // Called on the window's thread each time a line's agent request reaches
     // the runtime, before that line's reply arrives.
-    virtual void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler)
-    {
-        Q_UNUSED(handler);
-    }
+    virtual void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) { Q_UNUSED(handler); }
 
     // Makes the dispatcher of one conversation.
     using Factory = std::function<std::unique_ptr<ConversationDispatcher>()>;

@@ -27,9 +27,7 @@ ConversationServices ConversationServices::defaults()
     };
     services.recordActivity = [] {};
     services.resetOnDeviceConversation = [] {};
-    services.isProjectOpen = [] {
-        return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal();
-    };
+    services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
     services.stripSpokenSendCode = [](const QString &, const QString &) -> std::optional<QString> {
         return std::nullopt; // no dictation in this build: nothing ends in a spoken code
     };
@@ -47,4 +45,3 @@ ConversationServices ConversationServices::defaults()
     services.autocomplete = [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     return services;
 }
-

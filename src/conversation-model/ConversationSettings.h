@@ -9,10 +9,10 @@
 class ConversationSettings
 {
 public:
-    static bool voiceOnlyOutput();  // "settings.voiceOnlyOutput", false when unset
-    static bool speakReplies();     // "settings.speakReplies", false when unset
+    static bool voiceOnlyOutput(); // "settings.voiceOnlyOutput", false when unset
+    static bool speakReplies(); // "settings.speakReplies", false when unset
     static QString voiceSendCode(); // "settings.voiceSendCode", empty when unset
-    static QString avatarStyle();   // "settings.avatarStyle"; unknown values read "robot"
+    static QString avatarStyle(); // "settings.avatarStyle"; unknown values read "robot"
     // "Owl", "Penguin", "Fox", "Dragon", "Droid"; anything else "Robot".
     static QString avatarStyleDisplayName(const QString &style);
 

@@ -58,8 +58,8 @@ QString ConversationStore::folderPath()
 
 std::optional<QString> ConversationStore::title(const QList<TerminalLine> &lines)
 {
-    const auto prompt = std::find_if(lines.begin(), lines.end(),
-                                     [](const TerminalLine &line) { return line.style == TerminalLine::Style::prompt; });
+    const auto prompt = std::find_if(
+        lines.begin(), lines.end(), [](const TerminalLine &line) { return line.style == TerminalLine::Style::prompt; });
     if (prompt == lines.end())
         return std::nullopt;
     QString text = prompt->text.trimmed();
@@ -84,8 +84,8 @@ void ConversationStore::load()
     const QDir folder(folderPath());
     QList<SavedConversation> found;
     if (folder.exists()) {
-        const QFileInfoList entries =
-            folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+        const QFileInfoList entries
+            = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QFileInfo &entry : entries) {
             if (entry.suffix() != QLatin1String("json"))
                 continue;
@@ -100,9 +100,8 @@ void ConversationStore::load()
             found.append(*conversation);
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const SavedConversation &a, const SavedConversation &b) {
-        return a.updatedAt > b.updatedAt;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
     m_conversations = found;
     emit conversationsChanged();
 }
@@ -119,8 +118,8 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
         record.lines.append(SavedConversation::storedLine(line));
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    m_lastSaveFailed =
-        !files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
+    m_lastSaveFailed
+        = !files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
     load();
     prune(KeepLimit, id);
     return id;

@@ -11,7 +11,7 @@ struct ImageAttachment
     QUuid id;
     QString name;
     QString mediaType; // "image/jpeg" or "image/png"
-    QString base64;    // standard Base64 without line breaks
+    QString base64; // standard Base64 without line breaks
 
     static ImageAttachment make(const QString &name, const QString &mediaType, const QByteArray &bytes);
 

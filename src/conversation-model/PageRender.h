@@ -12,8 +12,8 @@
 // rendered offscreen at a size, or a script evaluated in it.
 struct PageRenderJob
 {
-    QUrl page;          // the page file
-    QUrl readAccess;    // the folder the page may read from (the project root)
+    QUrl page; // the page file
+    QUrl readAccess; // the folder the page may read from (the project root)
     std::optional<QString> script;
     double width = 390;
     double height = 844;

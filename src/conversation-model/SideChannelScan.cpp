@@ -47,15 +47,16 @@ SideChannelScan SideChannelScan::read(const ProjectFiles &files, const QDateTime
         scan.streamParse = StreamMarkers::parseAll(*scan.stream, now);
     scan.usageTotal = SideChannel::readLiveUsageTotal(files);
     scan.thinking = files.readText(fileName(SideChannel::Think));
-    scan.approval = readRequest<ApprovalRequest>(files, SideChannel::PermRequest, freshSince,
-                                                 [](const QJsonValue &json) { return SideChannel::approvalRequest(json); });
+    scan.approval
+        = readRequest<ApprovalRequest>(files, SideChannel::PermRequest, freshSince,
+                                       [](const QJsonValue &json) { return SideChannel::approvalRequest(json); });
     scan.question = readRequest<AskRequest>(files, SideChannel::AskRequestFile, freshSince,
                                             [](const QJsonValue &json) { return SideChannel::askRequest(json); });
     scan.shot = readRequest<ShotRequest>(files, SideChannel::ShotRequestFile, freshSince,
                                          [](const QJsonValue &json) { return SideChannel::shotRequest(json); });
-    scan.projectForm =
-        readRequest<ProjectFormRequest>(files, SideChannel::ProjectFormRequestFile, freshSince,
-                                        [](const QJsonValue &json) { return SideChannel::projectFormRequest(json); });
+    scan.projectForm
+        = readRequest<ProjectFormRequest>(files, SideChannel::ProjectFormRequestFile, freshSince,
+                                          [](const QJsonValue &json) { return SideChannel::projectFormRequest(json); });
     if (const auto json = SideChannel::readJson(files, fileName(SideChannel::Todos)))
         scan.todos = SideChannel::todos(*json);
     if (const auto text = files.readText(fileName(SideChannel::ImagePending)))

@@ -21,18 +21,18 @@ TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *par
     qInfo().noquote() << QStringLiteral("🟢 TerminalViewModel init started");
     connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this,
             [this](const QUrl &root) { onProjectChanged(root); });
-    qInfo().noquote() << QStringLiteral("🟢 TerminalViewModel init completed - lines count: %1")
-                             .arg(m_transcript.lines().size());
+    qInfo().noquote()
+        << QStringLiteral("🟢 TerminalViewModel init completed - lines count: %1").arg(m_transcript.lines().size());
 }
 
 TerminalViewModel::TerminalViewModel(ConversationDispatcher::Factory factory, ConversationServices services,
                                      QObject *parent)
     : TerminalViewModel(
-          [&] {
-              services.makeDispatcher = std::move(factory);
-              return std::move(services);
-          }(),
-          parent)
+        [&] {
+            services.makeDispatcher = std::move(factory);
+            return std::move(services);
+        }(),
+        parent)
 {
 }
 

@@ -38,8 +38,8 @@ class TerminalViewModel : public QObject
     Q_PROPERTY(std::optional<AgentFeeling> agentFeeling READ agentFeeling NOTIFY agentFeelingChanged)
     Q_PROPERTY(std::optional<ApprovalRequest> pendingApproval READ pendingApproval NOTIFY pendingApprovalChanged)
     Q_PROPERTY(std::optional<AskRequest> pendingQuestion READ pendingQuestion NOTIFY pendingQuestionChanged)
-    Q_PROPERTY(std::optional<ProjectFormRequest> pendingProjectForm READ pendingProjectForm NOTIFY
-                   pendingProjectFormChanged)
+    Q_PROPERTY(
+        std::optional<ProjectFormRequest> pendingProjectForm READ pendingProjectForm NOTIFY pendingProjectFormChanged)
     Q_PROPERTY(QList<TodoItem> todos READ todos NOTIFY todosChanged)
 
 public:

@@ -140,8 +140,7 @@ void TranscriptModel::openProject(const QUrl &root)
 
 bool TranscriptModel::startedOnAnotherDay() const
 {
-    return !m_lines.isEmpty()
-           && m_conversationCreatedAt.toLocalTime().date() != m_services.now().toLocalTime().date();
+    return !m_lines.isEmpty() && m_conversationCreatedAt.toLocalTime().date() != m_services.now().toLocalTime().date();
 }
 
 TranscriptModel::Owner TranscriptModel::owner() const

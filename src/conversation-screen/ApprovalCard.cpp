@@ -67,7 +67,8 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     const bool deleting = isDeleteVariant(request);
     const ThemeStore &theme = ThemeStore::shared();
     const Palette palette = theme.palette();
-    setColors(Color::fromHex(palette.surface), withOpacity(deleting ? SystemColors::red() : SystemColors::yellow(), 0.5));
+    setColors(Color::fromHex(palette.surface),
+              withOpacity(deleting ? SystemColors::red() : SystemColors::yellow(), 0.5));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -78,7 +79,8 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     auto *icon = new QLabel(this);
     icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(SymbolIcons::pixmap(deleting ? QStringLiteral("trash.fill") : QStringLiteral("hand.raised.fill"),
-                                        deleting ? SystemColors::red() : SystemColors::yellow(), 14, devicePixelRatioF()));
+                                        deleting ? SystemColors::red() : SystemColors::yellow(), 14,
+                                        devicePixelRatioF()));
     header->addWidget(icon);
     m_title = new QLabel(deleting ? tr("Confirm delete") : tr("Approval needed"), this);
     m_title->setTextFormat(Qt::PlainText);
@@ -101,8 +103,8 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     m_action->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_action->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_action->setFont(theme.font(1.0));
-    m_action->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; %1 }")
-                                .arg(textColorCss(SystemColors::white(0.9))));
+    m_action->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; %1 }").arg(textColorCss(SystemColors::white(0.9))));
     const int lines = int(m_action->document()->blockCount());
     const int wanted = lines * QFontMetrics(m_action->font()).lineSpacing() + 8;
     m_action->setFixedHeight(std::min(wanted, ActionMaxHeight));

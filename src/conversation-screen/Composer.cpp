@@ -178,25 +178,32 @@ void Composer::restyle()
     const Palette palette = ThemeStore::shared().palette();
     const QString accent = css(accentAt(1.0));
     const bool focused = m_field->hasFocus();
-    setStyleSheet(QStringLiteral("#composer { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
-    m_inputBox->setStyleSheet(QStringLiteral("#inputBox { background: %1; border: %2px solid %3; border-radius: 12px; }"
-                                             "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
-                                  .arg(Color::hexString(Color::fromHex(palette.surface)))
-                                  .arg(focused ? 1.5 : 1.0)
-                                  .arg(focused ? accent : css(accentAt(0.35)), Color::hexString(Color::fromHex(palette.plain)),
-                                       css(accentAt(0.4))));
+    setStyleSheet(
+        QStringLiteral("#composer { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
+    m_inputBox->setStyleSheet(
+        QStringLiteral("#inputBox { background: %1; border: %2px solid %3; border-radius: 12px; }"
+                       "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
+            .arg(Color::hexString(Color::fromHex(palette.surface)))
+            .arg(focused ? 1.5 : 1.0)
+            .arg(focused ? accent : css(accentAt(0.35)), Color::hexString(Color::fromHex(palette.plain)),
+                 css(accentAt(0.4))));
     m_field->setFont(ThemeStore::shared().font(1.0));
     for (QToolButton *button : {m_attach, m_photo, m_expand})
-        button->setIcon(SymbolIcons::icon(button->property("symbol").toString(), accentAt(0.8), button->iconSize().width()));
-    m_send->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_vm.isRunning() ? 0.3 : 1.0), 30));
+        button->setIcon(
+            SymbolIcons::icon(button->property("symbol").toString(), accentAt(0.8), button->iconSize().width()));
+    m_send->setIcon(
+        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_vm.isRunning() ? 0.3 : 1.0), 30));
     m_ghostRow->setStyleSheet(QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                   .arg(Color::hexString(Color::fromHex(palette.surface)), css(accentAt(0.25))));
-    m_ghostIcon->setPixmap(SymbolIcons::pixmap(QStringLiteral("wand.and.sparkles"), accentAt(0.5), 11, devicePixelRatioF()));
-    m_ghostAccept->setPixmap(SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(0.7), 11, devicePixelRatioF()));
+    m_ghostIcon->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("wand.and.sparkles"), accentAt(0.5), 11, devicePixelRatioF()));
+    m_ghostAccept->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(0.7), 11, devicePixelRatioF()));
     m_ghostLabel->setFont(ThemeStore::shared().font(1.0));
     m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(0.6))));
-    m_slashMenu->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; border-radius: 8px; }")
-                                   .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.plain))));
+    m_slashMenu->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; color: %2; border-radius: 8px; }")
+            .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.plain))));
     syncSlashMenu();
     syncAttachments();
 }

@@ -29,8 +29,9 @@ QColor accent()
 
 QString buttonCss(const QColor &fill, const QColor &ink, int hPad, int radius)
 {
-    return QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 12px %2px; background: %3; color: %4;"
-                          " text-align: left; }")
+    return QStringLiteral(
+               "QPushButton { border: none; border-radius: %1px; padding: 12px %2px; background: %3; color: %4;"
+               " text-align: left; }")
         .arg(radius)
         .arg(hPad)
         .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb));
@@ -243,10 +244,10 @@ void FormWizard::refreshAnswerState()
         button->setProperty("selected", selected);
     }
     const bool typed = !m_field->toPlainText().isEmpty();
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 12px;"
-                                          " background: %2; color: %3; }")
-                               .arg(withOpacity(accent(), typed ? 0.6 : 0.15).name(QColor::HexArgb), colours.surface,
-                                    colours.plain));
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 12px;"
+                       " background: %2; color: %3; }")
+            .arg(withOpacity(accent(), typed ? 0.6 : 0.15).name(QColor::HexArgb), colours.surface, colours.plain));
 }
 
 QString FormWizard::headerText() const

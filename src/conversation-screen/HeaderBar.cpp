@@ -74,6 +74,9 @@ void HeaderBar::restyle()
     m_help->setIcon(SymbolIcons::icon(QStringLiteral("questionmark.circle"), accent, 16));
     m_help->setIconSize(QSize(16, 16));
     QColor divider = Color::fromHex(palette.border);
-    setStyleSheet(QStringLiteral("#headerBar { background: %1; border-bottom: 1px solid %2; } QToolButton { color: %3; border: none; }")
-                      .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(divider), Color::hexString(accent)));
+    setStyleSheet(
+        QStringLiteral(
+            "#headerBar { background: %1; border-bottom: 1px solid %2; } QToolButton { color: %3; border: none; }")
+            .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(divider),
+                 Color::hexString(accent)));
 }

@@ -122,7 +122,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     m_stop->setObjectName(QStringLiteral("stopRun"));
     connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.stop(); });
     row->addWidget(m_stop);
-    m_minimize = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(), 0.9), tr("Minimize"), header);
+    m_minimize
+        = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(), 0.9), tr("Minimize"), header);
     m_minimize->setObjectName(QStringLiteral("minimizeRun"));
     connect(m_minimize, &QToolButton::clicked, this, [this] { m_state.setShowLiveActivity(false); });
     row->addWidget(m_minimize);
@@ -239,7 +240,8 @@ void LiveRunPanel::refreshStage()
         break;
     case Stage::thinking:
         layout->addStretch(1);
-        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, stage), 0, Qt::AlignHCenter);
+        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, stage), 0,
+                          Qt::AlignHCenter);
         layout->addStretch(1);
         break;
     case Stage::empty:

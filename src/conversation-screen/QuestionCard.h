@@ -18,8 +18,7 @@ class QuestionCard : public RoundedPanel
     Q_OBJECT
 
 public:
-    QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request,
-                 QWidget *parent = nullptr);
+    QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, QWidget *parent = nullptr);
 
     static bool isForm(const AskRequest &request) { return !request.items.isEmpty(); }
 

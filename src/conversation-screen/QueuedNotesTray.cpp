@@ -57,8 +57,9 @@ void QueuedNotesTray::restyle()
     const Palette palette = ThemeStore::shared().palette();
     QColor tint = Color::fromHex(palette.accent);
     tint.setAlphaF(0.85);
-    setStyleSheet(QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
-                      .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.accent))));
+    setStyleSheet(
+        QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
+            .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.accent))));
     m_label->setFont(ThemeStore::shared().font(0.8));
     m_icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("tray.full"), tint, 13, devicePixelRatioF()));
 }

@@ -80,14 +80,12 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });
-    connect(m_composer, &Composer::filePickerRequested, this, [this] {
-        attachFiles(QFileDialog::getOpenFileNames(this, tr("Attach files")));
-    });
+    connect(m_composer, &Composer::filePickerRequested, this,
+            [this] { attachFiles(QFileDialog::getOpenFileNames(this, tr("Attach files"))); });
     connect(&AppRouter::shared(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
-    connect(m_vm, &TerminalViewModel::linesChanged, this, [this] {
-        appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size()));
-    });
+    connect(m_vm, &TerminalViewModel::linesChanged, this,
+            [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
     restyle();
     // A command posted before the screen existed runs now.
     takePendingCommand();
@@ -199,7 +197,8 @@ void TerminalView::placeOverlays()
 {
     m_liveOverlay->setGeometry(rect());
     // The pill's label sits in a layout the button's own size hint ignores.
-    const QSize pill = m_pill->layout() ? m_pill->layout()->sizeHint().expandedTo(m_pill->sizeHint()) : m_pill->sizeHint();
+    const QSize pill
+        = m_pill->layout() ? m_pill->layout()->sizeHint().expandedTo(m_pill->sizeHint()) : m_pill->sizeHint();
     m_pill->resize(pill);
     m_pill->move((width() - m_pill->width()) / 2, 8);
     m_liveOverlay->raise();
@@ -214,12 +213,15 @@ void TerminalView::openFormSheet()
     if (!request || m_formSheet)
         return; // one form at a time: the row shows again while its sheet is open
     QPointer<TerminalView> self(this);
-    m_formSheet = new FormWizard(*request, [self](const QStringList &answers) {
-        if (!self)
-            return;
-        self->m_state->setShowingForm(std::nullopt);
-        self->m_vm->answerQuestionItems(answers);
-    }, this);
+    m_formSheet = new FormWizard(
+        *request,
+        [self](const QStringList &answers) {
+            if (!self)
+                return;
+            self->m_state->setShowingForm(std::nullopt);
+            self->m_vm->answerQuestionItems(answers);
+        },
+        this);
     m_formSheet->setObjectName(QStringLiteral("formSheet"));
     m_formSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_formSheet, &QDialog::rejected, this, [self] {
@@ -284,7 +286,8 @@ QCoro::Task<> TerminalView::openHelp()
 void TerminalView::showHelpPage(const QString &html)
 {
     closeHelp();
-    m_help = new FullScreenHTML(html, QStringLiteral("Help"), [this] { closeHelp(); }, this);
+    m_help = new FullScreenHTML(
+        html, QStringLiteral("Help"), [this] { closeHelp(); }, this);
     m_help->setWindowFlags(Qt::Widget); // an overlay over the screen, not a window of its own
     m_help->setMinimumSize(0, 0);
     m_help->setGeometry(rect());
@@ -331,14 +334,17 @@ void TerminalView::restyle()
 {
     const Palette palette = ThemeStore::shared().palette();
     // The run panel's scrolling stage shows the overlay's background through it.
-    setStyleSheet(QStringLiteral("#terminalView, #liveRunOverlay { background: %1; } #composerDivider { background: %2; border: none; }"
-                                 "#liveRunOverlay QScrollArea { background: transparent; border: none; }"
-                                 "#liveRunOverlay QScrollArea > QWidget > QWidget { background: transparent; }"
-                                 "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                 "QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 4px; min-height: 24px; }"
-                                 "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                      .arg(Color::hexString(Color::fromHex(palette.background)), Color::hexString(Color::fromHex(palette.border))));
+    setStyleSheet(
+        QStringLiteral(
+            "#terminalView, #liveRunOverlay { background: %1; } #composerDivider { background: %2; border: none; }"
+            "#liveRunOverlay QScrollArea { background: transparent; border: none; }"
+            "#liveRunOverlay QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 4px; min-height: 24px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Color::hexString(Color::fromHex(palette.background)),
+                 Color::hexString(Color::fromHex(palette.border))));
 }
 
 void TerminalView::resizeEvent(QResizeEvent *event)

@@ -155,7 +155,8 @@ void TodoChecklist::addPager(int pageCount, int current)
     m_previous = symbolButton(QStringLiteral("chevron.left"), accent, m_body);
     m_previous->setObjectName(QStringLiteral("previousTodoPage"));
     m_previous->setEnabled(current > 0);
-    connect(m_previous, &QToolButton::clicked, this, [this, current] { m_state.setTodoPage(std::max(0, current - 1)); });
+    connect(m_previous, &QToolButton::clicked, this,
+            [this, current] { m_state.setTodoPage(std::max(0, current - 1)); });
     row->addWidget(m_previous);
     row->addStretch(1);
     for (int page = 0; page < pageCount; ++page) {
@@ -167,10 +168,14 @@ void TodoChecklist::addPager(int pageCount, int current)
         button->setCheckable(true);
         button->setChecked(page == current);
         const QColor fill = page == current ? withOpacity(accent, 0.25 / 0.85) : QColor(Qt::transparent);
-        const QColor text = page == current ? Color::fromHex(ThemeStore::shared().palette().accent) : SystemColors::gray();
+        const QColor text
+            = page == current ? Color::fromHex(ThemeStore::shared().palette().accent) : SystemColors::gray();
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px 4px;"
                                              " background: rgba(%1,%2,%3,%4); %5 }")
-                                  .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF())
+                                  .arg(fill.red())
+                                  .arg(fill.green())
+                                  .arg(fill.blue())
+                                  .arg(fill.alphaF())
                                   .arg(textColorCss(text)));
         connect(button, &QToolButton::clicked, this, [this, page] { m_state.setTodoPage(page); });
         m_pageButtons.append(button);

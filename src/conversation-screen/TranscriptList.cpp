@@ -121,7 +121,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(TranscriptList::speechTail(QRectF(rect())), Color::fromHex(ThemeStore::shared().palette().surface));
+        painter.fillPath(TranscriptList::speechTail(QRectF(rect())),
+                         Color::fromHex(ThemeStore::shared().palette().surface));
     }
 };
 } // namespace
@@ -223,7 +224,9 @@ TranscriptList::RowKind TranscriptList::kindOf(const TerminalLine &line, const Q
 
 QString TranscriptList::hiddenNoticeText(int hidden)
 {
-    return QStringLiteral("… %1 earlier line%2 not shown").arg(hidden).arg(hidden == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("… %1 earlier line%2 not shown")
+        .arg(hidden)
+        .arg(hidden == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString TranscriptList::bubbleText(const QString &text)
@@ -416,8 +419,9 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line)
     bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bubble->setFont(ThemeStore::shared().font(1.0));
-    bubble->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 8px 12px; }")
-                              .arg(Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
+    bubble->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 8px 12px; }")
+            .arg(Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
     // A wrapping label asks for a narrow width; short prompts stay on one line.
     const QFontMetrics metrics(bubble->font());
     int widest = 0;
@@ -477,14 +481,17 @@ void TranscriptList::restyle()
     const Palette palette = ThemeStore::shared().palette();
     m_notice->setFont(ThemeStore::shared().font(0.8));
     m_notice->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    m_content->setStyleSheet(QStringLiteral("#transcriptContent { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                                .arg(cssColor(colorOf(palette.plain, 0.25))));
-    const QString buttonStyle = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }")
-                                    .arg(cssColor(colorOf(palette.surface, 0.92)), cssColor(colorOf(palette.accent, 0.3)));
+    m_content->setStyleSheet(QStringLiteral("#transcriptContent { background: %1; }")
+                                 .arg(Color::hexString(Color::fromHex(palette.background))));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(cssColor(colorOf(palette.plain, 0.25))));
+    const QString buttonStyle
+        = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }")
+              .arg(cssColor(colorOf(palette.surface, 0.92)), cssColor(colorOf(palette.accent, 0.3)));
     m_jumpStart->setStyleSheet(buttonStyle);
     m_jumpLatest->setStyleSheet(buttonStyle);
     m_jumpStart->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.to.line"), colorOf(palette.accent, 0.9), 14));

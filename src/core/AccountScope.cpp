@@ -33,8 +33,8 @@ namespace {
 
 bool isSafeScopeCharacter(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-           || c == u'_' || c == u'.' || c == u'@' || c == u'+' || c == u'~';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
+           || c == u'.' || c == u'@' || c == u'+' || c == u'~';
 }
 
 bool isSafeComponent(const QString &scope)
@@ -97,21 +97,21 @@ void adoptRelayAccountScope()
 
 QStringList legacySecretNames()
 {
-    return {QStringLiteral("claude"),     QStringLiteral("openai"),    QStringLiteral("xai"),
-            QStringLiteral("google"),     QStringLiteral("microsoft"), QStringLiteral("meta"),
-            QStringLiteral("azure"),      QStringLiteral("openrouter"), QStringLiteral("deepseek"),
-            QStringLiteral("moonshot"),   QStringLiteral("huggingface"), QStringLiteral("ibm"),
-            QStringLiteral("ollama"),     QStringLiteral("mlx"),       QStringLiteral("airllm"),
-            QStringLiteral("edge"),       QStringLiteral("github_token")};
+    return {QStringLiteral("claude"),   QStringLiteral("openai"),      QStringLiteral("xai"),
+            QStringLiteral("google"),   QStringLiteral("microsoft"),   QStringLiteral("meta"),
+            QStringLiteral("azure"),    QStringLiteral("openrouter"),  QStringLiteral("deepseek"),
+            QStringLiteral("moonshot"), QStringLiteral("huggingface"), QStringLiteral("ibm"),
+            QStringLiteral("ollama"),   QStringLiteral("mlx"),         QStringLiteral("airllm"),
+            QStringLiteral("edge"),     QStringLiteral("github_token")};
 }
 
 namespace {
 
 bool staysAppWide(const QString &key)
 {
-    static const QStringList prefixes = {QStringLiteral("remote."), QStringLiteral("relay."),
-                                         QStringLiteral("account."), QStringLiteral("project."),
-                                         QStringLiteral("Apple"), QStringLiteral("NS"), QStringLiteral("com.apple")};
+    static const QStringList prefixes
+        = {QStringLiteral("remote."), QStringLiteral("relay."), QStringLiteral("account."), QStringLiteral("project."),
+           QStringLiteral("Apple"),   QStringLiteral("NS"),     QStringLiteral("com.apple")};
     for (const QString &prefix : prefixes) {
         if (key.startsWith(prefix))
             return true;
@@ -127,7 +127,8 @@ void migrateLegacyAccountData(const QStringList &names)
     if (standard.value(QString::fromLatin1(LegacyMigratedKey), false).toBool())
         return;
 
-    const QString legacyFolder = AppPaths::documentsDir() + QLatin1Char('/') + QString::fromLatin1(LegacyProjectFolderName);
+    const QString legacyFolder
+        = AppPaths::documentsDir() + QLatin1Char('/') + QString::fromLatin1(LegacyProjectFolderName);
     const QString destination = accountScopeDirectory() + QStringLiteral("/project");
     if (QFileInfo::exists(legacyFolder) && !QFileInfo::exists(destination))
         QDir().rename(legacyFolder, destination); // a failed move leaves the folder where it was

@@ -106,8 +106,8 @@ void appLog(const QString &message)
     writeSystemLog(text);
     if (!isLoggingEnabled())
         return;
-    const QString line = now().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + text
-                         + QLatin1Char('\n');
+    const QString line
+        = now().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + text + QLatin1Char('\n');
     appLogQueue().async([line] { appendLogLine(line); });
 }
 
@@ -195,9 +195,8 @@ QStringList appLogFiles()
         if (hasLogExtension(info))
             files.append(info.absoluteFilePath());
     }
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return QFileInfo(a).fileName() > QFileInfo(b).fileName();
-    });
+    std::sort(files.begin(), files.end(),
+              [](const QString &a, const QString &b) { return QFileInfo(a).fileName() > QFileInfo(b).fileName(); });
     return files;
 }
 

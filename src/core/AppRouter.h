@@ -56,7 +56,16 @@ class AppRouter : public QObject
     Q_PROPERTY(int helpRequested READ helpRequested WRITE setHelpRequested NOTIFY helpRequestedChanged)
 
 public:
-    enum class FileCommand { newProject, openProject, newFolder, newFile, addFiles, refresh, closeProject, toggleHidden };
+    enum class FileCommand {
+        newProject,
+        openProject,
+        newFolder,
+        newFile,
+        addFiles,
+        refresh,
+        closeProject,
+        toggleHidden
+    };
     Q_ENUM(FileCommand)
 
     // Main areas: 0 conversation, 1 preview, 2 design, 3 files, 4 settings.

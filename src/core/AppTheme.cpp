@@ -28,6 +28,7 @@ std::optional<AppTheme> appThemeFromRawValue(const QString &raw)
 
 const QList<AppTheme> &allAppThemes()
 {
-    static const QList<AppTheme> values{AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light, AppTheme::contrast};
+    static const QList<AppTheme> values{AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light,
+                                        AppTheme::contrast};
     return values;
 }

@@ -96,8 +96,8 @@ bool writeText(const QString &path, const QString &text)
 
 bool isLineBreak(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-           || c == QChar(0x2028) || c == QChar(0x2029);
+    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) || c == QChar(0x2028)
+           || c == QChar(0x2029);
 }
 
 QString trimmedOfLineBreaks(const QString &text)
@@ -137,7 +137,8 @@ QString activateText(const QString &name)
                           "#\n"
                           "#     source ")
            + name + QStringLiteral("/bin/activate     (or: venv activate ") + name
-           + QStringLiteral(")\n#     deactivate\n#\n# While active, `python` and `pip` in this terminal use this folder.");
+           + QStringLiteral(
+               ")\n#     deactivate\n#\n# While active, `python` and `pip` in this terminal use this folder.");
 }
 
 QString memoryNote(const QString &name)
@@ -156,7 +157,8 @@ void addGitignoreEntry(const QString &root, const QString &name)
     const QString entry = name + QLatin1Char('/');
     if (text->contains(entry))
         return;
-    writeText(path, text->isEmpty() ? entry + QLatin1Char('\n') : *text + QLatin1Char('\n') + entry + QLatin1Char('\n'));
+    writeText(path,
+              text->isEmpty() ? entry + QLatin1Char('\n') : *text + QLatin1Char('\n') + entry + QLatin1Char('\n'));
 }
 
 void addMemoryNote(const QString &root, const QString &name)
@@ -299,8 +301,8 @@ bool deleteVenv(const QString &name, const QUrl &root)
 
 QStringList listEnvironments(const QUrl &root)
 {
-    const QStringList entries =
-        QDir(rootPath(root)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(rootPath(root)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList names;
     for (const QString &entry : entries) {
         if (hasConfig(root, entry))
@@ -315,8 +317,8 @@ QStringList installedPackages(const QString &name, const QUrl &root)
     if (!isEnvironmentName(name))
         return {};
     const QString sitePackages = environmentFolder(root, name) + QLatin1Char('/') + QLatin1String(SitePackagesPath);
-    const QStringList entries =
-        QDir(sitePackages).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(sitePackages).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList packages;
     for (const QString &entry : entries) {
         if (!entry.endsWith(QStringLiteral(".dist-info")))
@@ -365,7 +367,8 @@ QString venvStatusText(const QUrl &root)
             lines.append(QStringLiteral("  ") + package);
         lines.append(QStringLiteral("\n`deactivate` to leave it."));
     } else {
-        lines.append(QStringLiteral("None active. `source ") + envs.first() + QStringLiteral("/bin/activate` to use one."));
+        lines.append(QStringLiteral("None active. `source ") + envs.first()
+                     + QStringLiteral("/bin/activate` to use one."));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -27,9 +27,9 @@ inline constexpr auto DefaultName = ".venv";
 // Why createVenv made no environment.
 enum class CreateFailure {
     None,
-    NoProjectOpen,    // the user has not chosen a project folder
-    InvalidName,      // not a single folder name
-    CannotCreate,     // the file system refused the site-packages folder
+    NoProjectOpen, // the user has not chosen a project folder
+    InvalidName, // not a single folder name
+    CannotCreate, // the file system refused the site-packages folder
 };
 
 struct CreateResult

@@ -20,7 +20,9 @@ enum class Kind { missing, folder, file, link, other };
 
 Kind kindOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return Kind::missing;
     if (S_ISLNK(info.st_mode))
@@ -109,7 +111,9 @@ std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qin
         ::close(fd);
         return std::nullopt;
     };
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
         return fail();
     QByteArray bytes;

@@ -30,7 +30,9 @@ bool isDirectory(const Entry &entry)
 
 std::optional<struct stat> statusOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return status;
@@ -44,8 +46,7 @@ enum class Descend { Yes, No };
 void walk(const QString &folder, const std::function<Descend(const Entry &)> &visit)
 {
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
@@ -154,8 +155,7 @@ QList<QUrl> listCurrentProjectFiles()
             found.emplace_back(entry.name.toUcs4(), QUrl::fromLocalFile(entry.path));
         return Descend::Yes;
     });
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<QUrl> files;
     files.reserve(qsizetype(found.size()));
     for (auto &item : found)

@@ -58,12 +58,16 @@ ProjectStore::ProjectStore()
     , m_safetyWarningDismissed(UserDefaults::standard().value(QString::fromLatin1(SafetyDismissedKey), false).toBool())
 {
     restoreBookmark();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this,
-            [this] {
-                // Reloaded on a later turn of the main loop, after the scope change has settled.
-                QMetaObject::invokeMethod(
-                    this, [guard = QPointer(this)] { if (guard) guard->reloadForScope(); }, Qt::QueuedConnection);
-            });
+    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, [this] {
+        // Reloaded on a later turn of the main loop, after the scope change has settled.
+        QMetaObject::invokeMethod(
+            this,
+            [guard = QPointer(this)] {
+                if (guard)
+                    guard->reloadForScope();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString ProjectStore::path() const

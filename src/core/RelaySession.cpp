@@ -84,14 +84,12 @@ std::optional<QString> remoteModeHint()
             "`remote use <n>` — or pick a host in Settings → Remote (laptop). Make sure the companion "
             "app is running and signed in on the laptop.");
     if (isRemoteAvailable() && !isAgentRemoteModeOn())
-        return QStringLiteral(
-            "A laptop is connected but agent remote mode is OFF, so commands run on-device. Turn it "
-            "on with `remote mode on`, then retry.");
+        return QStringLiteral("A laptop is connected but agent remote mode is OFF, so commands run on-device. Turn it "
+                              "on with `remote mode on`, then retry.");
     if (!isRelaySignedIn() && !parsesAsUrl(storedText(RelayKeys::RemoteUrl)))
         return std::nullopt;
-    return QStringLiteral(
-        "Your laptop isn't connected right now. Check `remote status` and reconnect (the companion "
-        "app must be running on the laptop).");
+    return QStringLiteral("Your laptop isn't connected right now. Check `remote status` and reconnect (the companion "
+                          "app must be running on the laptop).");
 }
 
 std::optional<QString> relayAccountID(const QString &token)
@@ -103,8 +101,7 @@ std::optional<QString> relayAccountID(const QString &token)
     piece.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (piece.size() % 4 != 0)
         piece.append(QLatin1Char('='));
-    const auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // toLatin1 turns characters beyond Latin-1 into "?", which the decoder refuses.
     if (!decoded)
         return std::nullopt;
@@ -130,14 +127,13 @@ bool saveRelaySession(const QString &url, const QString &email, const QString &t
 void clearRelaySession()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    for (const char *name : {RelayKeys::Url, RelayKeys::Email, RelayKeys::AccountId,
-                             RelayKeys::HostId, RelayKeys::HostName})
+    for (const char *name :
+         {RelayKeys::Url, RelayKeys::Email, RelayKeys::AccountId, RelayKeys::HostId, RelayKeys::HostName})
         defaults.remove(settingKey(name));
     deleteSecret(settingKey(RelayKeys::Token));
 }
 
-void selectRelayHost(const QString &hostId, const QString &hostName,
-                     const std::optional<QString> &workspace)
+void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(settingKey(RelayKeys::HostId), hostId);

@@ -39,8 +39,7 @@ std::optional<QString> relayAccountID(const QString &token);
 // True when the secret store took the token.
 bool saveRelaySession(const QString &url, const QString &email, const QString &token);
 void clearRelaySession();
-void selectRelayHost(const QString &hostId, const QString &hostName,
-                     const std::optional<QString> &workspace);
+void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace);
 void disconnectRemote();
 // The relay account id as stored; empty when missing.
 QString storedRelayAccountID();

@@ -68,8 +68,8 @@ std::shared_ptr<KeychainBackend> SecretStore::keychain()
     if (keychainOverride)
         return keychainOverride;
     // One for the life of the process; its worker thread must outlive every caller.
-    static auto *real = new std::shared_ptr<KeychainBackend>(
-        std::make_shared<SecretServiceKeychain>(keychainServiceName()));
+    static auto *real
+        = new std::shared_ptr<KeychainBackend>(std::make_shared<SecretServiceKeychain>(keychainServiceName()));
     return *real;
 }
 
@@ -160,8 +160,8 @@ bool deleteSecret(const QString &name)
 
 QString secretStorageLabel()
 {
-    const QString probe = QString::fromLatin1(ProbeSecretPrefix)
-                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
+    const QString probe
+        = QString::fromLatin1(ProbeSecretPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
     const QString word = QStringLiteral("probe");
     const bool stored = writeSecret(word, probe);
     const auto readBack = readSecret(probe);
@@ -218,9 +218,11 @@ void migrateLegacyKeychainItems(const QStringList &names)
         leftovers = legacy->accounts();
     }
     for (const QString &account : leftovers) {
-        if (account.startsWith(QLatin1String(ProbeSecretPrefix)) || account.startsWith(QLatin1String(SelftestSecretPrefix)))
+        if (account.startsWith(QLatin1String(ProbeSecretPrefix))
+            || account.startsWith(QLatin1String(SelftestSecretPrefix)))
             deleteLegacy(*legacy, account);
     }
     if (moved > 0)
-        appLog(QStringLiteral("🔑 Moved %1 secret(s) from the legacy keychain into the data-protection keychain").arg(moved));
+        appLog(QStringLiteral("🔑 Moved %1 secret(s) from the legacy keychain into the data-protection keychain")
+                   .arg(moved));
 }

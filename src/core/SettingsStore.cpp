@@ -110,7 +110,7 @@ QStringList chatModelIds(const QJsonDocument &json, Provider provider)
     for (const QJsonValue &entry : entries.value_or(QJsonArray())) {
         const QJsonObject object = entry.toObject();
         const QJsonValue id = object.contains(QStringLiteral("id")) ? object.value(QStringLiteral("id"))
-                                                                     : object.value(QStringLiteral("name"));
+                                                                    : object.value(QStringLiteral("name"));
         if (id.isString() && isChatModel(id.toString(), provider))
             ids.append(id.toString());
     }
@@ -316,8 +316,8 @@ QStringList SettingsStore::modelChoices(Provider provider) const
 
 QString SettingsStore::avatarStyleDisplayName(const QString &style)
 {
-    static const QList<std::pair<const char *, const char *>> names = {
-        {"owl", "Owl"}, {"penguin", "Penguin"}, {"fox", "Fox"}, {"dragon", "Dragon"}, {"droid", "Droid"}};
+    static const QList<std::pair<const char *, const char *>> names
+        = {{"owl", "Owl"}, {"penguin", "Penguin"}, {"fox", "Fox"}, {"dragon", "Dragon"}, {"droid", "Droid"}};
     for (const auto &[raw, shown] : names) {
         if (style == QLatin1String(raw))
             return QString::fromLatin1(shown);
@@ -356,18 +356,18 @@ QCoro::Task<QString> SettingsStore::fetchModels()
 
     const QPointer<SettingsStore> self(this);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().get(request),
-                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
     QString status;
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A reply that broke off after its status line failed as a transfer.
-    const bool transferFailed =
-        reply->error() != QNetworkReply::NoError && (!httpStatus.isValid() || httpStatus.toInt() == 200);
+    const bool transferFailed
+        = reply->error() != QNetworkReply::NoError && (!httpStatus.isValid() || httpStatus.toInt() == 200);
     if (!httpStatus.isValid() || transferFailed) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                              || reply->error() == QNetworkReply::TimeoutError;
+        const bool timedOut
+            = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
         status = failed(timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
     } else if (httpStatus.toInt() != 200) {
         status = name + QStringLiteral(" returned HTTP ") + QString::number(httpStatus.toInt())

@@ -90,11 +90,19 @@ void AgentAvatar::paintEvent(QPaintEvent *)
     double bend = 0;
     switch (m_mood) {
     case AgentFeeling::Mood::done:
-    case AgentFeeling::Mood::working: bend = side * 0.12; break;
-    case AgentFeeling::Mood::stuck: bend = -side * 0.1; break;
+    case AgentFeeling::Mood::working:
+        bend = side * 0.12;
+        break;
+    case AgentFeeling::Mood::stuck:
+        bend = -side * 0.1;
+        break;
     case AgentFeeling::Mood::asking:
-    case AgentFeeling::Mood::speaking: bend = side * 0.06; break;
-    default: bend = 0; break;
+    case AgentFeeling::Mood::speaking:
+        bend = side * 0.06;
+        break;
+    default:
+        bend = 0;
+        break;
     }
     mouth.quadTo(QPointF(head.center().x(), mouthY + bend), QPointF(head.center().x() + mouthW / 2, mouthY));
     painter.drawPath(mouth);

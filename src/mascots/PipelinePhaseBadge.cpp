@@ -47,7 +47,8 @@ private:
 
 const QStringList &PipelinePhaseBadge::steps()
 {
-    static const QStringList list = {QStringLiteral("Planning"), QStringLiteral("Building"), QStringLiteral("Reviewing")};
+    static const QStringList list
+        = {QStringLiteral("Planning"), QStringLiteral("Building"), QStringLiteral("Reviewing")};
     return list;
 }
 

@@ -18,7 +18,10 @@ QString colourCss(const QString &hex, double opacity)
     QColor colour = Color::fromHex(hex);
     colour.setAlphaF(opacity);
     return QStringLiteral("color: rgba(%1,%2,%3,%4);")
-        .arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
 }
 
 } // namespace
@@ -26,11 +29,13 @@ QString colourCss(const QString &hex, double opacity)
 const QStringList &ThinkingIndicator::words()
 {
     static const QStringList list = {
-        QStringLiteral("Thinking"), QStringLiteral("Pondering"), QStringLiteral("Cogitating"), QStringLiteral("Noodling"),
-        QStringLiteral("Percolating"), QStringLiteral("Ruminating"), QStringLiteral("Conjuring"), QStringLiteral("Synthesizing"),
-        QStringLiteral("Tinkering"), QStringLiteral("Brewing"), QStringLiteral("Marinating"), QStringLiteral("Computing"),
-        QStringLiteral("Deliberating"), QStringLiteral("Finagling"), QStringLiteral("Wrangling"), QStringLiteral("Scheming"),
-        QStringLiteral("Crafting"), QStringLiteral("Assembling"), QStringLiteral("Distilling"), QStringLiteral("Concocting"),
+        QStringLiteral("Thinking"),     QStringLiteral("Pondering"),    QStringLiteral("Cogitating"),
+        QStringLiteral("Noodling"),     QStringLiteral("Percolating"),  QStringLiteral("Ruminating"),
+        QStringLiteral("Conjuring"),    QStringLiteral("Synthesizing"), QStringLiteral("Tinkering"),
+        QStringLiteral("Brewing"),      QStringLiteral("Marinating"),   QStringLiteral("Computing"),
+        QStringLiteral("Deliberating"), QStringLiteral("Finagling"),    QStringLiteral("Wrangling"),
+        QStringLiteral("Scheming"),     QStringLiteral("Crafting"),     QStringLiteral("Assembling"),
+        QStringLiteral("Distilling"),   QStringLiteral("Concocting"),
     };
     return list;
 }
@@ -127,7 +132,19 @@ void ThinkingIndicator::setMood(AgentFeeling::Mood mood, std::optional<AgentFeel
     m_avatar->setMood(avatarMoodAt(m_mood, m_clock.elapsed()));
 }
 
-QString ThinkingIndicator::shownWord() const { return m_word->text(); }
-QString ThinkingIndicator::shownSpinner() const { return m_spinner->text(); }
-QString ThinkingIndicator::shownSeconds() const { return m_seconds->text(); }
-AgentFeeling::Mood ThinkingIndicator::shownMood() const { return m_avatar->mood(); }
+QString ThinkingIndicator::shownWord() const
+{
+    return m_word->text();
+}
+QString ThinkingIndicator::shownSpinner() const
+{
+    return m_spinner->text();
+}
+QString ThinkingIndicator::shownSeconds() const
+{
+    return m_seconds->text();
+}
+AgentFeeling::Mood ThinkingIndicator::shownMood() const
+{
+    return m_avatar->mood();
+}

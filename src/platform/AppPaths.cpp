@@ -31,8 +31,7 @@ QString findResources()
         return QDir(fromEnv).absolutePath();
     const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     for (const QString &candidate : {appDir + QStringLiteral("/../share/vantle-agent"),
-                                     appDir + QStringLiteral("/resources"),
-                                     QStringLiteral(VANTLE_SOURCE_RESOURCES)}) {
+                                     appDir + QStringLiteral("/resources"), QStringLiteral(VANTLE_SOURCE_RESOURCES)}) {
         if (!candidate.isEmpty() && QDir(candidate).exists())
             return QDir(candidate).canonicalPath();
     }

@@ -8,8 +8,8 @@
 
 // How a call about one item ended.
 enum class KeychainOutcome {
-    Done,        // read: the item was found; remove: it was removed
-    NotFound,    // there is no such item
+    Done, // read: the item was found; remove: it was removed
+    NotFound, // there is no such item
     Unreachable, // the keychain did not answer: the item may or may not be there
 };
 

@@ -24,7 +24,8 @@ QString rgba(QColor color, double opacity)
 }
 } // namespace
 
-FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose, QWidget *parent)
+FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose,
+                               QWidget *parent)
     : QDialog(parent)
     , m_html(html)
     , m_title(title)
@@ -89,7 +90,8 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
     m_page->loadHtml(HTMLWebView::themedHTML(m_html));
     m_controller->setWebView(m_view);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
     connect(m_search, &QLineEdit::returnPressed, this, &FullScreenHTML::search);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     connect(m_copyButton, &QToolButton::clicked, this, &FullScreenHTML::copy);
@@ -141,7 +143,8 @@ void FullScreenHTML::restyle()
     const QColor plain = Color::fromHex(palette.plain);
     const QColor accent = Color::fromHex(palette.accent);
     const QColor secondary = QColor(plain.red(), plain.green(), plain.blue(), 150);
-    m_header->setStyleSheet(QStringLiteral("#viewerHeaderRow { background: %1; }").arg(Color::hexString(Color::fromHex(palette.surface))));
+    m_header->setStyleSheet(
+        QStringLiteral("#viewerHeaderRow { background: %1; }").arg(Color::hexString(Color::fromHex(palette.surface))));
     m_searchBox->setStyleSheet(QStringLiteral("#searchBox { background: %1; border-radius: 11px; }"
                                               "QLineEdit { background: transparent; color: %2; }")
                                    .arg(rgba(plain, 0.12), Color::hexString(plain)));
@@ -149,8 +152,10 @@ void FullScreenHTML::restyle()
     m_clear->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), secondary, 12));
     const QColor copyTint = m_copied ? accent : plain;
     m_copyButton->setText(m_copied ? tr("Copied") : tr("Copy"));
-    m_copyButton->setIcon(SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), copyTint, 13));
-    m_copyButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; }").arg(Color::hexString(copyTint)));
+    m_copyButton->setIcon(
+        SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), copyTint, 13));
+    m_copyButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; }").arg(Color::hexString(copyTint)));
     update();
 }
 

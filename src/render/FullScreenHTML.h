@@ -23,7 +23,8 @@ public:
     static constexpr int CopiedMs = 1400;
 
     // With `onClose`, closing calls it instead of ending the dialog.
-    FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose = {}, QWidget *parent = nullptr);
+    FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose = {},
+                   QWidget *parent = nullptr);
 
     QString html() const { return m_html; }
     QString title() const { return m_title; }

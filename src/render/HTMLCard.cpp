@@ -66,7 +66,8 @@ void HTMLCard::buildHeaderRow()
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
-    m_windowControls = new WindowControls({}, {}, [this] { zoom(); }, 12, 8, m_header);
+    m_windowControls = new WindowControls(
+        {}, {}, [this] { zoom(); }, 12, 8, m_header);
     row->addWidget(m_windowControls, 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_copyButton = new QToolButton(m_header);
@@ -82,14 +83,18 @@ void HTMLCard::restyle()
 {
     if (m_copyButton) {
         const Palette palette = ThemeStore::shared().palette();
-        const QColor tint = m_copied ? Color::fromHex(palette.accent) : Color::withOpacity(Color::fromHex(palette.plain), 0.85);
-        m_copyButton->setIcon(SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), tint, 12));
+        const QColor tint
+            = m_copied ? Color::fromHex(palette.accent) : Color::withOpacity(Color::fromHex(palette.plain), 0.85);
+        m_copyButton->setIcon(
+            SymbolIcons::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), tint, 12));
         const QColor surface = Color::withOpacity(Color::fromHex(palette.surface), 0.92);
-        m_copyButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 7px; padding: 6px; }")
-                                        .arg(surface.red())
-                                        .arg(surface.green())
-                                        .arg(surface.blue())
-                                        .arg(surface.alphaF()));
+        m_copyButton->setStyleSheet(
+            QStringLiteral(
+                "QToolButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 7px; padding: 6px; }")
+                .arg(surface.red())
+                .arg(surface.green())
+                .arg(surface.blue())
+                .arg(surface.alphaF()));
     }
     update();
 }

@@ -29,8 +29,8 @@ public:
     struct Handlers
     {
         std::function<void(const QString &)> onCommand; // "help" or "help <topic>"
-        std::function<void(const QString &)> onFill;    // text for the input field
-        std::function<void(const QString &)> onAction;  // one suggested action's JSON
+        std::function<void(const QString &)> onFill; // text for the input field
+        std::function<void(const QString &)> onAction; // one suggested action's JSON
     };
 
     static constexpr double StartHeight = 40;

@@ -27,12 +27,13 @@ HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handler
     m_page->setCommandLinkHandler([this](const QUrl &url) { routeCommandLink(url); });
     m_page->setBackgroundColor(Qt::transparent);
     // Thin, quiet scroll bars, shown only when a clamped card scrolls its page.
-    m_page->addDocumentStartScript(QStringLiteral("vantle-card-scrollbars"), QStringLiteral(
-        "document.addEventListener('DOMContentLoaded', function () {"
-        " var s = document.createElement('style');"
-        " s.textContent = '::-webkit-scrollbar{width:6px;height:6px;background:transparent}'"
-        " + '::-webkit-scrollbar-thumb{background:rgba(128,128,128,.45);border-radius:3px}';"
-        " document.head.appendChild(s); });"));
+    m_page->addDocumentStartScript(
+        QStringLiteral("vantle-card-scrollbars"),
+        QStringLiteral("document.addEventListener('DOMContentLoaded', function () {"
+                       " var s = document.createElement('style');"
+                       " s.textContent = '::-webkit-scrollbar{width:6px;height:6px;background:transparent}'"
+                       " + '::-webkit-scrollbar-thumb{background:rgba(128,128,128,.45);border-radius:3px}';"
+                       " document.head.appendChild(s); });"));
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLWebView::measureAfterLoad);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { loadThemedPage(); });
@@ -106,15 +107,16 @@ void HTMLWebView::measureAfterLoad(bool ok)
     if (!ok)
         return;
     QPointer<HTMLWebView> self(this);
-    m_page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"), [self](const QVariant &value) {
-        if (!self)
-            return;
-        const int type = value.typeId();
-        const bool isNumber = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
-                              || type == QMetaType::UInt || type == QMetaType::ULongLong;
-        if (isNumber && value.toDouble() > 0)
-            self->reportHeight(value.toDouble());
-    });
+    m_page->runJavaScript(
+        QStringLiteral("document.body ? document.body.scrollHeight : 0"), [self](const QVariant &value) {
+            if (!self)
+                return;
+            const int type = value.typeId();
+            const bool isNumber = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
+                                  || type == QMetaType::UInt || type == QMetaType::ULongLong;
+            if (isNumber && value.toDouble() > 0)
+                self->reportHeight(value.toDouble());
+        });
 }
 
 bool HTMLWebView::event(QEvent *event)
@@ -141,8 +143,9 @@ bool HTMLWebView::eventFilter(QObject *watched, QEvent *event)
             auto *wheel = static_cast<QWheelEvent *>(event);
             QWidget *viewport = area->viewport();
             const QPointF position = viewport->mapFromGlobal(wheel->globalPosition());
-            QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                                  wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+            QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                                  wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                  wheel->source());
             QApplication::sendEvent(viewport, &forwarded);
             return true;
         }

@@ -22,7 +22,8 @@ ShimmerBox::ShimmerBox(const QString &label, QWidget *parent)
     m_sweep->setDuration(SweepMs);
     m_sweep->setLoopCount(-1);
     m_sweep->setEasingCurve(QEasingCurve::Linear);
-    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setPhase(value.toDouble()); });
+    connect(m_sweep, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setPhase(value.toDouble()); });
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -82,11 +83,13 @@ void ShimmerBox::paintEvent(QPaintEvent *)
     const int symbolSize = 34;
     const int total = symbolSize + 10 + metrics.height();
     const int top = (height() - total) / 2;
-    painter.drawPixmap((width() - symbolSize) / 2, top,
-                       SymbolIcons::pixmap(QStringLiteral("photo"), Color::withOpacity(accent, 0.5), symbolSize, devicePixelRatioF()));
+    painter.drawPixmap(
+        (width() - symbolSize) / 2, top,
+        SymbolIcons::pixmap(QStringLiteral("photo"), Color::withOpacity(accent, 0.5), symbolSize, devicePixelRatioF()));
     painter.setFont(caption);
     painter.setPen(Color::withOpacity(accent, 0.85));
-    painter.drawText(QRect(0, top + symbolSize + 10, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, m_label);
+    painter.drawText(QRect(0, top + symbolSize + 10, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                     m_label);
 
     painter.setPen(QPen(Color::withOpacity(accent, 0.25), 1));
     painter.setBrush(Qt::NoBrush);

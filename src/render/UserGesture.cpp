@@ -51,8 +51,7 @@ void UserGesture::watch()
 bool UserGesture::recentlyIn(const QWidget *view)
 {
     const GestureFilter *gesture = GestureFilter::s_current;
-    if (!view || !gesture || !gesture->target || !gesture->clock.isValid()
-        || gesture->clock.elapsed() > WindowMs)
+    if (!view || !gesture || !gesture->target || !gesture->clock.isValid() || gesture->clock.elapsed() > WindowMs)
         return false;
     return gesture->target == view || view->isAncestorOf(gesture->target);
 }

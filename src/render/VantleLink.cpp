@@ -37,8 +37,8 @@ bool VantleLink::isCommandLink(const QUrl &url)
 bool VantleLink::isSafeHelpTopic(const QString &topic)
 {
     for (const QChar c : topic) {
-        const bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                          || c == u'_' || c == u'.' || c == u'-' || c == u'/';
+        const bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+                          || c == u'.' || c == u'-' || c == u'/';
         if (!safe)
             return false;
     }

@@ -48,8 +48,10 @@ QString webChannelSource()
 // and queues posts until the channel is up.
 QString shimSource(const QStringList &names)
 {
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
-    return webChannelSource() + QStringLiteral(R"JS(
+    const QString list
+        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return webChannelSource()
+           + QStringLiteral(R"JS(
 ;(function () {
   var names = %1, queue = [], bridge = null;
   function send(name, body) { if (bridge) bridge.post(name, body); else queue.push([name, body]); }
@@ -70,7 +72,8 @@ QString shimSource(const QStringList &names)
   }
   connect(0);
 })();
-)JS").arg(list, QLatin1String(BridgeObjectName));
+)JS")
+                 .arg(list, QLatin1String(BridgeObjectName));
 }
 } // namespace
 

@@ -62,14 +62,14 @@ QString loadingDomainName(QWebEngineLoadingInfo::ErrorDomain domain)
 }
 } // namespace
 
-WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width,
-                               double height, Completion completion, QObject *parent)
+WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script,
+                               double width, double height, Completion completion, QObject *parent)
     : WebSnapshotter(file, readAccessFolder, std::move(script), width, height, std::move(completion), Timing{}, parent)
 {
 }
 
-WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width,
-                               double height, Completion completion, Timing timing, QObject *parent)
+WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script,
+                               double width, double height, Completion completion, Timing timing, QObject *parent)
     : QObject(parent)
     , m_completion(std::move(completion))
     , m_script(std::move(script))
@@ -80,7 +80,8 @@ WebSnapshotter::WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, s
     m_timeout->setObjectName(QStringLiteral("renderTimeout"));
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
-        finish(SnapshotResult::failure({QString::fromLatin1(ErrorDomain), TimedOut, QStringLiteral("render timed out")}));
+        finish(
+            SnapshotResult::failure({QString::fromLatin1(ErrorDomain), TimedOut, QStringLiteral("render timed out")}));
     });
 
     m_view = new QWebEngineView;
@@ -177,12 +178,13 @@ void WebSnapshotter::evaluateAfterLoad()
         });
         return;
     }
-    m_page->runJavaScript(QStringLiteral("JSON.stringify(window.__vantleErrors || [])"), [self](const QVariant &result) {
-        if (!self)
-            return;
-        self->m_pageErrors = parseErrors(result);
-        self->takeSnapshot(0);
-    });
+    m_page->runJavaScript(QStringLiteral("JSON.stringify(window.__vantleErrors || [])"),
+                          [self](const QVariant &result) {
+                              if (!self)
+                                  return;
+                              self->m_pageErrors = parseErrors(result);
+                              self->takeSnapshot(0);
+                          });
 }
 
 void WebSnapshotter::takeSnapshot(int attempt)
@@ -199,7 +201,8 @@ void WebSnapshotter::takeSnapshot(int attempt)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG")) {
-        finish(SnapshotResult::failure({QString::fromLatin1(ErrorDomain), SnapshotFailed, QStringLiteral("snapshot failed")}));
+        finish(SnapshotResult::failure(
+            {QString::fromLatin1(ErrorDomain), SnapshotFailed, QStringLiteral("snapshot failed")}));
         return;
     }
     finish(SnapshotResult::success(png, m_pageErrors));
@@ -232,7 +235,8 @@ void WebSnapshotter::teardown()
 
 QStringList WebSnapshotter::vendorScriptNames()
 {
-    return {QStringLiteral("react.production.min.js"), QStringLiteral("react-dom.production.min.js"), QStringLiteral("babel.min.js")};
+    return {QStringLiteral("react.production.min.js"), QStringLiteral("react-dom.production.min.js"),
+            QStringLiteral("babel.min.js")};
 }
 
 void WebSnapshotter::installVendorScripts(const QString &folder)
@@ -240,7 +244,8 @@ void WebSnapshotter::installVendorScripts(const QString &folder)
     installVendorScripts(folder, AppPaths::resourcesDir(), QStringLiteral("/usr/share/nodejs"));
 }
 
-void WebSnapshotter::installVendorScripts(const QString &folder, const QString &resourcesFolder, const QString &systemFolder)
+void WebSnapshotter::installVendorScripts(const QString &folder, const QString &resourcesFolder,
+                                          const QString &systemFolder)
 {
     static const QHash<QString, QString> systemPaths{
         {QStringLiteral("react.production.min.js"), QStringLiteral("react/umd/react.production.min.js")},

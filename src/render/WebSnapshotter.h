@@ -31,7 +31,10 @@ struct SnapshotResult
     QStringList errors;
     SnapshotError error;
 
-    static SnapshotResult success(QByteArray payload, QStringList errors) { return {true, std::move(payload), std::move(errors), {}}; }
+    static SnapshotResult success(QByteArray payload, QStringList errors)
+    {
+        return {true, std::move(payload), std::move(errors), {}};
+    }
     static SnapshotResult failure(SnapshotError error) { return {false, {}, {}, std::move(error)}; }
 };
 
@@ -63,10 +66,10 @@ public:
 
     using Completion = std::function<void(const SnapshotResult &)>;
 
-    WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width, double height,
-                   Completion completion, QObject *parent = nullptr);
-    WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width, double height,
-                   Completion completion, Timing timing, QObject *parent = nullptr);
+    WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width,
+                   double height, Completion completion, QObject *parent = nullptr);
+    WebSnapshotter(const QUrl &file, const QUrl &readAccessFolder, std::optional<QString> script, double width,
+                   double height, Completion completion, Timing timing, QObject *parent = nullptr);
     ~WebSnapshotter() override;
 
     bool isDone() const { return m_done; }
@@ -78,7 +81,8 @@ public:
     // node-react-dom packages put them. Babel comes from the resources alone:
     // scripts/fetch-web-vendor.sh places a browser build there.
     static void installVendorScripts(const QString &folder);
-    static void installVendorScripts(const QString &folder, const QString &resourcesFolder, const QString &systemFolder = {});
+    static void installVendorScripts(const QString &folder, const QString &resourcesFolder,
+                                     const QString &systemFolder = {});
     static QStringList vendorScriptNames();
 
     // The page script that runs `script` and returns the result object's JSON.

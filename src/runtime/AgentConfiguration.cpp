@@ -155,7 +155,7 @@ std::optional<QString> AgentConfiguration::prerequisiteMessage(const AgentSettin
         return std::nullopt;
     if (cfg.key.isEmpty())
         return QStringLiteral("No API key for ") + cfg.provider
-            + QStringLiteral(". Open the Settings tab, pick a provider, and paste your key.");
+               + QStringLiteral(". Open the Settings tab, pick a provider, and paste your key.");
     if (cfg.provider == u"ibm" && cfg.ibmProjectID.isEmpty())
         return QStringLiteral("No IBM watsonx.ai Project ID. Open Settings → set the Project ID (from your watsonx.ai "
                               "project's Manage tab) alongside the API key.");
@@ -208,7 +208,8 @@ AgentConfiguration::Snippet AgentConfiguration::configurationSnippet(const Agent
     const auto provider = PythonLiteral::word(cfg.provider, providers);
     if (!provider)
         return {{}, refusal(QStringLiteral("provider"), cfg.provider)};
-    const auto model = cfg.model.isEmpty() ? std::optional<QString>(QStringLiteral("\"\"")) : PythonLiteral::token(cfg.model);
+    const auto model
+        = cfg.model.isEmpty() ? std::optional<QString>(QStringLiteral("\"\"")) : PythonLiteral::token(cfg.model);
     if (!model)
         return {{}, refusal(QStringLiteral("model name"), cfg.model)};
     const auto thinking = PythonLiteral::word(cfg.thinking, thinkingLevels());
@@ -258,7 +259,8 @@ AgentConfiguration::Snippet AgentConfiguration::configurationSnippet(const Agent
     const QStringList lines{
         QStringLiteral("import os as _os, base64 as _b64"),
         QStringLiteral("_os.environ[\"VANTLE_HARNESS_B64\"] = \"") + harness + u'"',
-        QStringLiteral("_os.environ[\"ORVANE_API_KEY\"] = _b64.b64decode(") + b64(cfg.uxoKey) + QStringLiteral(").decode()"),
+        QStringLiteral("_os.environ[\"ORVANE_API_KEY\"] = _b64.b64decode(") + b64(cfg.uxoKey)
+            + QStringLiteral(").decode()"),
         QStringLiteral("# Deliberately NOT set: the way of working is a per-project choice,"),
         QStringLiteral("# asked once and recorded in the project folder. A value here would"),
         QStringLiteral("# answer that question for the user, and would re-answer it every"),

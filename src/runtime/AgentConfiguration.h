@@ -91,7 +91,6 @@ struct AgentConfigSources
     std::function<Database()> databaseProfiles;
     std::function<QString()> harnessBase64;
     std::function<QString()> priceTableBase64;
-
 };
 
 // Hands the user's model settings, keys and connections to the agent runtime

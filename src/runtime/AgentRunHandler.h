@@ -38,7 +38,7 @@ public:
     virtual ConsoleReply runAction(AgentRunContext &context, const QString &payload) = 0;
     virtual ConsoleReply runLoop(AgentRunContext &context, const QStringList &words) = 0;
     // Forget what was sent to the runtime (the laptop connection changed).
-    virtual void clearConfiguration() {}
+    virtual void clearConfiguration() { }
     // Makes sure the runtime holds the current settings before a caller
     // makes it talk to a model; the message to show instead, if any.
     virtual std::optional<QString> ensureConfigured(AgentRunContext &context)

@@ -108,15 +108,16 @@ QString AgentRunner::loopUsage()
 {
     return QStringLiteral(
         "Usage:\n  loop <goal>\n\nRuns an autonomous build loop for ONE goal:\n  discover → plan → execute → verify → "
-        "iterate (until it ships)\nYou set the goal; the loop runs itself. Example:\n  loop build and verify a REST API "
+        "iterate (until it ships)\nYou set the goal; the loop runs itself. Example:\n  loop build and verify a REST "
+        "API "
         "for the books table");
 }
 
 QString AgentRunner::defaultSetupModel(const QString &provider)
 {
     static const QList<std::pair<const char *, const char *>> models{
-        {"claude", "claude-sonnet-4-6"}, {"openai", "gpt-4o-mini"},     {"xai", "grok-4.3"},
-        {"google", "gemini-2.5-flash"},  {"microsoft", "gpt-4o"},       {"meta", "llama-3.3-70b-versatile"}};
+        {"claude", "claude-sonnet-4-6"}, {"openai", "gpt-4o-mini"}, {"xai", "grok-4.3"},
+        {"google", "gemini-2.5-flash"},  {"microsoft", "gpt-4o"},   {"meta", "llama-3.3-70b-versatile"}};
     for (const auto &[word, model] : models) {
         if (provider == QLatin1String(word))
             return QString::fromLatin1(model);
@@ -168,9 +169,10 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
     const AgentRunSeams &seams = m_seams;
     const bool onDevice = context.snapshot.settings.provider == rawValue(Provider::edge);
     if (onDevice && plan)
-        return card(QStringLiteral("plan"),
-                    QStringLiteral("Plan mode isn't available for on-device models yet — switch to a cloud provider, or "
-                                   "just use `agent` directly."));
+        return card(
+            QStringLiteral("plan"),
+            QStringLiteral("Plan mode isn't available for on-device models yet — switch to a cloud provider, or "
+                           "just use `agent` directly."));
     if (onDevice && !plan && seams.onDeviceRun) {
         if (const auto answer = seams.onDeviceRun(prompt))
             return ConsoleReply::card(*answer);
@@ -182,7 +184,8 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
             seams.fireSessionStartHooks();
     }
     const QString call = plan ? QStringLiteral("plan") : QStringLiteral("send");
-    const QString snippet = QStringLiteral("import agent_ios\nagent_ios.") + call + u'(' + PythonLiteral::base64(prompt) + u')';
+    const QString snippet
+        = QStringLiteral("import agent_ios\nagent_ios.") + call + u'(' + PythonLiteral::base64(prompt) + u')';
     const QDateTime start = QDateTime::currentDateTime();
     const QString reply = runRequest(context, snippet);
     return afterAgentRun(context, reply, prompt, start);
@@ -225,7 +228,8 @@ ConsoleReply AgentRunner::subCommand(AgentRunContext &context, const QStringList
 {
     const QString first = words.first();
     if (first == u"reset" || first == u"clear") {
-        const QString reply = context.bridge.run(QStringLiteral("import agent_ios\nagent_ios.reset_history()")).trimmed();
+        const QString reply
+            = context.bridge.run(QStringLiteral("import agent_ios\nagent_ios.reset_history()")).trimmed();
         m_sessionHookFired = false;
         return card(agentDisplayName(), reply.isEmpty() ? QStringLiteral("Conversation reset.") : reply);
     }
@@ -237,11 +241,12 @@ ConsoleReply AgentRunner::subCommand(AgentRunContext &context, const QStringList
         // identifiers are accepted; the key travels as base64.
         const auto provider = PythonLiteral::token(providerWord);
         if (!provider)
-            return card(agentDisplayName(),
-                        QStringLiteral("agent setup: \"") + providerWord + QStringLiteral("\" is not a provider name."));
-        const QString snippet = QStringLiteral("import agent_ios\nagent_ios.configure(") + *provider + QStringLiteral(", \"")
-            + defaultSetupModel(providerWord) + QStringLiteral("\", ") + PythonLiteral::base64(words.at(2))
-            + QStringLiteral(", ") + PythonLiteral::escaped(currentProjectRootPath()) + u')';
+            return card(agentDisplayName(), QStringLiteral("agent setup: \"") + providerWord
+                                                + QStringLiteral("\" is not a provider name."));
+        const QString snippet = QStringLiteral("import agent_ios\nagent_ios.configure(") + *provider
+                                + QStringLiteral(", \"") + defaultSetupModel(providerWord) + QStringLiteral("\", ")
+                                + PythonLiteral::base64(words.at(2)) + QStringLiteral(", ")
+                                + PythonLiteral::escaped(currentProjectRootPath()) + u')';
         const QString reply = context.bridge.run(snippet);
         return ConsoleReply::card(ReplyCard::renderAgentOutput(reply));
     }
@@ -263,30 +268,33 @@ std::optional<ConsoleReply> AgentRunner::decisionRoute(AgentRunContext &context,
     if (explicitQuestion && DecisionModel::isProjectQuestion(question->question))
         return card(uxo, QStringLiteral("That question is about your project, and the decision model only sees the "
                                         "sentence you give it — it cannot read your files.\n\nDrop the `")
-                             + words.first() + QStringLiteral("` prefix and the agent will answer it by actually looking."));
+                             + words.first()
+                             + QStringLiteral("` prefix and the agent will answer it by actually looking."));
     const QString key = context.snapshot.settings.uxoKey;
     if (key.isEmpty()) {
         if (explicitQuestion)
-            return card(uxo, QStringLiteral("`") + question->mode
-                                 + QStringLiteral("` questions are answered by the decision model, and no Orvane key is "
-                                                  "set on this device.\n\nSettings → Orvane (Uxo) → paste a key, then try "
-                                                  "again. Keys are per-device: one set on your phone is not readable "
-                                                  "here.\n\nOr drop the `")
-                                 + words.first() + QStringLiteral("` prefix to ask the model instead."));
+            return card(uxo,
+                        QStringLiteral("`") + question->mode
+                            + QStringLiteral("` questions are answered by the decision model, and no Orvane key is "
+                                             "set on this device.\n\nSettings → Orvane (Uxo) → paste a key, then try "
+                                             "again. Keys are per-device: one set on your phone is not readable "
+                                             "here.\n\nOr drop the `")
+                            + words.first() + QStringLiteral("` prefix to ask the model instead."));
         return std::nullopt;
     }
     if (explicitQuestion) {
-        const QString answer =
-            DecisionModel::askDecisionModel(context.bridge, question->mode, question->question, question->options, key);
+        const QString answer = DecisionModel::askDecisionModel(context.bridge, question->mode, question->question,
+                                                               question->options, key);
         if (!answer.isEmpty())
             return card(uxo, answer);
     }
     if (const auto yesNo = DecisionModel::plainYesNoQuestion(prompt)) {
         const QString answer = DecisionModel::askDecisionModel(context.bridge, QStringLiteral("noul"), *yesNo, {}, key);
         if (!answer.isEmpty() && !answer.startsWith(QLatin1String("Uxo didn't answer")))
-            return card(uxo, answer
-                                 + QStringLiteral("\n\nAnswered by the decision model — no tokens on your key. Add a detail "
-                                                  "about your project or code to ask the full agent instead."));
+            return card(uxo,
+                        answer
+                            + QStringLiteral("\n\nAnswered by the decision model — no tokens on your key. Add a detail "
+                                             "about your project or code to ask the full agent instead."));
     }
     return std::nullopt;
 }
@@ -304,7 +312,8 @@ ConsoleReply AgentRunner::runLoop(AgentRunContext &context, const QStringList &w
         return card(QStringLiteral("loop"), *message);
     // The trusted marker is never honoured from a typed loop goal either.
     const QString goal = withoutTrustedMarker(words.join(u' '));
-    const QString snippet = QStringLiteral("import agent_ios\nagent_ios.run_loop_cmd(") + PythonLiteral::base64(goal) + u')';
+    const QString snippet
+        = QStringLiteral("import agent_ios\nagent_ios.run_loop_cmd(") + PythonLiteral::base64(goal) + u')';
     const QDateTime start = QDateTime::currentDateTime();
     const QString reply = runRequest(context, snippet);
     return afterAgentRun(context, reply, QStringLiteral("loop: ") + goal, start);
@@ -323,9 +332,9 @@ ConsoleReply AgentRunner::runAction(AgentRunContext &context, const QString &pay
         return card(agentDisplayName(), *message);
     if (context.runStarting)
         context.runStarting();
-    const QString reply = sendConfigured(context, QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
-                                                         + withoutLooserPermission(*action, payload)
-                                                         + QStringLiteral("\")"));
+    const QString reply
+        = sendConfigured(context, QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
+                                      + withoutLooserPermission(*action, payload) + QStringLiteral("\")"));
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
     result.parts += imageParts(consumed.images);
@@ -354,8 +363,9 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
     }
     if (reply.contains(QLatin1String(NeedsRemoteMode))) {
         const QString hint = context.snapshot.remoteModeHint.value_or(QString::fromUtf8(DefaultRemoteHint));
-        result.parts.append(ReplyPart::card(commandCard(
-            QStringLiteral("remote"), QStringLiteral("ℹ️ Why ‘run’ didn’t execute on a laptop:\n\n") + hint)));
+        result.parts.append(ReplyPart::card(
+            commandCard(QStringLiteral("remote"),
+                        QStringLiteral("ℹ️ Why ‘run’ didn’t execute on a laptop:\n\n") + hint)));
     }
     result.parts += imageParts(consumed.images);
     if (isBridgeFailure(reply))

@@ -32,7 +32,7 @@ QString headStart(const QString &themeBlock)
     return QStringLiteral("<!doctype html><html><head>"
                           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
                           "<style>\n  ")
-        + themeBlock + u'\n';
+           + themeBlock + u'\n';
 }
 
 } // namespace
@@ -72,16 +72,16 @@ QString cardPage(const QString &body)
 QString cardPage(const QString &body, const QString &themeBlock)
 {
     return headStart(themeBlock) + cardPageStyleSheet() + QStringLiteral("</style></head><body>\n  ") + body
-        + QStringLiteral("\n<script>\n") + cardHeightScript() + QStringLiteral("</script>\n</body></html>");
+           + QStringLiteral("\n<script>\n") + cardHeightScript() + QStringLiteral("</script>\n</body></html>");
 }
 
 bool commandCardShowsError(const QString &command, const QString &output)
 {
     const QString spaced = command + u' ';
     return output.startsWith(command + u':') || output.contains(QStringLiteral(": No such file"))
-        || (output.startsWith(spaced) && output.contains(QStringLiteral(": error:")))
-        || (output.startsWith(spaced) && output.contains(QStringLiteral(": no GitHub token")))
-        || output.startsWith(QStringLiteral("python3:"));
+           || (output.startsWith(spaced) && output.contains(QStringLiteral(": error:")))
+           || (output.startsWith(spaced) && output.contains(QStringLiteral(": no GitHub token")))
+           || output.startsWith(QStringLiteral("python3:"));
 }
 
 QString commandCard(const QString &command, const QString &output)
@@ -91,12 +91,13 @@ QString commandCard(const QString &command, const QString &output)
 
 QString commandCard(const QString &command, const QString &output, const QString &themeBlock)
 {
-    const QString bodyClass = commandCardShowsError(command, output) ? QStringLiteral("body err")
-                                                                        : QStringLiteral("body");
+    const QString bodyClass
+        = commandCardShowsError(command, output) ? QStringLiteral("body err") : QStringLiteral("body");
     return headStart(themeBlock) + commandCardStyleSheet() + QStringLiteral("</style></head><body>\n")
-        + QStringLiteral("  <div class=\"card\">\n") + QStringLiteral("    <div class=\"hd\">$ ") + escapeHTML(command)
-        + QStringLiteral("</div>\n") + QStringLiteral("    <pre class=\"") + bodyClass + QStringLiteral("\">")
-        + escapeHTML(output) + QStringLiteral("</pre>\n") + QStringLiteral("  </div>\n</body></html>");
+           + QStringLiteral("  <div class=\"card\">\n") + QStringLiteral("    <div class=\"hd\">$ ")
+           + escapeHTML(command) + QStringLiteral("</div>\n") + QStringLiteral("    <pre class=\"") + bodyClass
+           + QStringLiteral("\">") + escapeHTML(output) + QStringLiteral("</pre>\n")
+           + QStringLiteral("  </div>\n</body></html>");
 }
 
 QString agentDisplayName()
@@ -117,10 +118,9 @@ QString plainTextFromHTML(const QString &html)
         const QString name = QString::fromLatin1(tag);
         // Any letter case, and an element left open runs to the end: none of
         // a script's or style sheet's text may pass for the card's own words.
-        const QRegularExpression element(u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name
-                                             + QStringLiteral("\\s*>|$)"),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression element(
+            u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name + QStringLiteral("\\s*>|$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         text.remove(element);
     }
     static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>|</tr>"),

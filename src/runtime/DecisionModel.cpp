@@ -60,11 +60,12 @@ std::optional<DecisionModel::Question> DecisionModel::parseDecisionQuestion(cons
 bool DecisionModel::isProjectQuestion(const QString &question)
 {
     static const QStringList phrases{
-        "this project", "this repo", "this file", "this code", "my project", "my code", "my app", "our",
-        "the project", "the repo", "the codebase", "this app", "here", "above", "current", "currently",
-        "i just", "we just", "my file", "the file", "installed", "configured", "mine", "my setup",
-        "vantleagent", "vantle agent", "vantle", "the app", "app settings", "the settings", "in settings",
-        "settings", "the agent", "companion", "uxo", "this mac", "my mac", "my phone", "my iphone"};
+        "this project", "this repo",    "this file",   "this code",    "my project",   "my code",   "my app",
+        "our",          "the project",  "the repo",    "the codebase", "this app",     "here",      "above",
+        "current",      "currently",    "i just",      "we just",      "my file",      "the file",  "installed",
+        "configured",   "mine",         "my setup",    "vantleagent",  "vantle agent", "vantle",    "the app",
+        "app settings", "the settings", "in settings", "settings",     "the agent",    "companion", "uxo",
+        "this mac",     "my mac",       "my phone",    "my iphone"};
     const QString lower = question.toLower();
     QString padded = lower;
     for (QChar &c : padded) {
@@ -76,7 +77,8 @@ bool DecisionModel::isProjectQuestion(const QString &question)
         if (padded.contains(u' ' + phrase + u' '))
             return true;
     }
-    static const QRegularExpression extension(QStringLiteral("\\.\\w{1,4}\\b"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression extension(QStringLiteral("\\.\\w{1,4}\\b"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     return lower.contains(u'/') || extension.match(lower).hasMatch();
 }
 
@@ -88,8 +90,9 @@ std::optional<QString> DecisionModel::plainYesNoQuestion(const QString &prompt)
     const qsizetype words = text.split(u' ', Qt::SkipEmptyParts).size();
     if (words < 3 || words > 25)
         return std::nullopt;
-    static const QStringList openers{"is ",    "are ",  "was ",    "were ",  "does ", "do ",   "did ",   "can ",     "could ",
-                                     "should ", "will ", "would ", "has ",  "have ", "am i ", "is it ", "are there "};
+    static const QStringList openers{"is ",  "are ",  "was ",   "were ",   "does ",     "do ",
+                                     "did ", "can ",  "could ", "should ", "will ",     "would ",
+                                     "has ", "have ", "am i ",  "is it ",  "are there "};
     const QString lower = text.toLower();
     bool opens = false;
     for (const QString &opener : openers)
@@ -112,8 +115,8 @@ QString DecisionModel::askSnippet(const QString &mode, const QString &question, 
         QStringLiteral("    _os.environ[\"ORVANE_API_KEY\"] = _k"),
         QStringLiteral("_opts = _b.b64decode(") + PythonLiteral::base64(options.join(QChar(0x1F)))
             + QStringLiteral(").decode().split(\"\\x1f\")"),
-        QStringLiteral("print(_a.uxo_direct(") + *modeWord + QStringLiteral(", _b.b64decode(") + PythonLiteral::base64(question)
-            + QStringLiteral(").decode(),"),
+        QStringLiteral("print(_a.uxo_direct(") + *modeWord + QStringLiteral(", _b.b64decode(")
+            + PythonLiteral::base64(question) + QStringLiteral(").decode(),"),
         QString(20, u' ') + QStringLiteral("[o for o in _opts if o]))"),
     };
     return lines.join(u'\n');

@@ -14,9 +14,9 @@ class DecisionModel
 public:
     struct Question
     {
-        QString mode;          // "noul", "choice" or "score"
-        QStringList options;   // empty for "noul"
-        QString question;      // may be empty
+        QString mode; // "noul", "choice" or "score"
+        QStringList options; // empty for "noul"
+        QString question; // may be empty
     };
 
     // The words after the command word; nothing when the first word is no

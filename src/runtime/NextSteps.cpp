@@ -92,8 +92,8 @@ QString NextSteps::renderStepLink(const QString &step)
     if (label.isEmpty())
         return {};
     return QStringLiteral("<li class='tap'><a class='step-btn' href='")
-        + escapeHTML(fillLink(QStringLiteral("agent ") + label)) + QStringLiteral("'>")
-        + QStringLiteral("<span class='step-kw'>agent</span> ") + escapeHTML(label) + QStringLiteral("</a></li>");
+           + escapeHTML(fillLink(QStringLiteral("agent ") + label)) + QStringLiteral("'>")
+           + QStringLiteral("<span class='step-kw'>agent</span> ") + escapeHTML(label) + QStringLiteral("</a></li>");
 }
 
 bool NextSteps::isListItemLine(const QString &line)
@@ -155,18 +155,21 @@ NextSteps::Extracted NextSteps::extractNextSteps(const QString &reply)
 QString NextSteps::tidyActionLabel(const QString &step)
 {
     static const QString quote = QStringLiteral("[\"'\u201C\u201D]");
-    static const QRegularExpression bullet(QStringLiteral("^[-*•]\\s*"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression bullet(QStringLiteral("^[-*•]\\s*"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     static const QList<QRegularExpression> courtesies{caseless(QStringLiteral("^let me know\\b")),
                                                       caseless(QStringLiteral("^(that'?s it|all done|done)\\b")),
                                                       caseless(QStringLiteral("^(good luck|enjoy)\\b"))};
     static const QRegularExpression handOver = caseless(QStringLiteral("(,\\s*|\\s+)and\\s+(i'?ll|i will|i can)\\s+"));
-    static const QRegularExpression userSetup = caseless(
-        QStringLiteral("^(wake|plug|connect|sign\\s+in|log\\s+in|turn\\s+on|start|open|launch)\\b.*"
-                       "\\b(mac|macbook|companion|computer|laptop|desktop|remote)\\b"));
-    static const QRegularExpression approval =
-        caseless(QStringLiteral("^\\s*(say\\s+") + quote + QStringLiteral("?(go|yes|ok)|ok(ay)?|sure|great|confirm|approve)\\b"));
+    static const QRegularExpression userSetup
+        = caseless(QStringLiteral("^(wake|plug|connect|sign\\s+in|log\\s+in|turn\\s+on|start|open|launch)\\b.*"
+                                  "\\b(mac|macbook|companion|computer|laptop|desktop|remote)\\b"));
+    static const QRegularExpression approval
+        = caseless(QStringLiteral("^\\s*(say\\s+") + quote
+                   + QStringLiteral("?(go|yes|ok)|ok(ay)?|sure|great|confirm|approve)\\b"));
     static const QList<QRegularExpression> filler{
-        caseless(QStringLiteral("^say\\s+") + quote + QStringLiteral("?go") + quote + QStringLiteral("?\\s*(,|and|then)?\\s*")),
+        caseless(QStringLiteral("^say\\s+") + quote + QStringLiteral("?go") + quote
+                 + QStringLiteral("?\\s*(,|and|then)?\\s*")),
         caseless(QStringLiteral("^(and\\s+)?(i'?ll|i will|i can|i'?d|let me|allow me to)\\s+")),
         caseless(QStringLiteral("^you\\s+(can|could|should|may|might)\\s+(now\\s+|then\\s+)?")),
         caseless(QStringLiteral("^(just\\s+)?(ask|tell)\\s+me\\s+to\\s+")),
@@ -174,9 +177,10 @@ QString NextSteps::tidyActionLabel(const QString &step)
         caseless(QStringLiteral("^(next|then|after that|optionally|finally)\\s*,?\\s+")),
         caseless(QStringLiteral("^(please|kindly)\\s+")),
     };
-    static const QList<QRegularExpression> trailing{caseless(QStringLiteral("\\s+if\\s+you'?d?\\s*(want|like|prefer).*$")),
-                                                    caseless(QStringLiteral("\\s+when\\s+you'?re\\s+ready.*$")),
-                                                    caseless(QStringLiteral("\\s+—?\\s*let me know.*$"))};
+    static const QList<QRegularExpression> trailing{
+        caseless(QStringLiteral("\\s+if\\s+you'?d?\\s*(want|like|prefer).*$")),
+        caseless(QStringLiteral("\\s+when\\s+you'?re\\s+ready.*$")),
+        caseless(QStringLiteral("\\s+—?\\s*let me know.*$"))};
     static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
 
     QString text = step.trimmed();

@@ -10,8 +10,8 @@ class NextSteps
 public:
     struct Extracted
     {
-        QString body;       // the reply without its next-steps section
-        QStringList steps;  // the list items, markers removed, in order
+        QString body; // the reply without its next-steps section
+        QStringList steps; // the list items, markers removed, in order
     };
 
     // The three tips shown when a reply proposes nothing.

@@ -12,8 +12,8 @@ class OutputMarkers
 public:
     struct Consumed
     {
-        QString text;        // the output without usage and image lines
-        QStringList images;  // image paths, in the order of their lines
+        QString text; // the output without usage and image lines
+        QStringList images; // image paths, in the order of their lines
     };
 
     // Usage is counted on the store's own thread (the window's): from any

@@ -97,8 +97,7 @@ void reapWithin(pid_t pid, std::chrono::milliseconds grace)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
 }
 
 // The same off the caller's thread.
@@ -141,7 +140,8 @@ struct CStrings
 {
     std::vector<QByteArray> storage;
     std::vector<char *> pointers;
-    explicit CStrings(std::vector<QByteArray> values) : storage(std::move(values))
+    explicit CStrings(std::vector<QByteArray> values)
+        : storage(std::move(values))
     {
         for (QByteArray &value : storage)
             pointers.push_back(value.data());
@@ -180,7 +180,8 @@ QThreadPool &asyncCallerPool()
 class PythonBridge::Ticket
 {
 public:
-    explicit Ticket(PythonBridge &bridge) : m_bridge(bridge)
+    explicit Ticket(PythonBridge &bridge)
+        : m_bridge(bridge)
     {
         std::unique_lock lock(bridge.m_queueMutex);
         const quint64 mine = bridge.m_nextTicket++;
@@ -207,9 +208,9 @@ PythonBridge &PythonBridge::shared()
 
 PythonBridge::PythonBridge()
     : m_candidates{QStringLiteral("/opt/homebrew/bin/python3"), QStringLiteral("/usr/local/bin/python3"),
-                   QStringLiteral("/usr/bin/python3")},
-      m_loginShell(QStringLiteral("/bin/zsh")),
-      m_workingFolder(defaultWorkingFolder)
+                   QStringLiteral("/usr/bin/python3")}
+    , m_loginShell(QStringLiteral("/bin/zsh"))
+    , m_workingFolder(defaultWorkingFolder)
 {
     ignoreSigpipeOnce();
 }
@@ -287,7 +288,8 @@ QString PythonBridge::scriptSnippet(const QString &path, const QStringList &argu
         QStringLiteral("    sys.argv = _vantle_saved[0]"),
         QStringLiteral("    sys.path[:] = _vantle_saved[1]"),
         QStringLiteral("    del _vantle_saved"),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QString PythonBridge::runScript(const QString &path, const QStringList &arguments)
@@ -376,8 +378,7 @@ bool PythonBridge::ensureRunning()
     QByteArray first;
     const std::optional<Failure> failure = readReply(&first);
     if (failure || first != ReadyFrame) {
-        appLog(QStringLiteral("🔴 PythonBridge: runtime did not report ready (generation %1)")
-                   .arg(m_generation.load()));
+        appLog(QStringLiteral("🔴 PythonBridge: runtime did not report ready (generation %1)").arg(m_generation.load()));
         stop();
         return false;
     }
@@ -416,8 +417,8 @@ bool PythonBridge::launch(const QString &interpreter, const QString &agentDir, c
     CStrings envp(ChildEnvironment::toEntries(ChildEnvironment::forAgentRuntime(agentDir, home)));
 
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, program.constData(), &setup.actions, &setup.attributes, argv.data(),
-                                    envp.data());
+    const int error
+        = ::posix_spawn(&pid, program.constData(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     closeFd(toChild[0]);
     closeFd(fromChild[1]);
     if (error != 0) {
@@ -446,7 +447,8 @@ std::optional<PythonBridge::Failure> PythonBridge::writeRequest(const QByteArray
     header.append('\n');
 
     // Header and body in order; a short write carries on where it stopped.
-    iovec parts[2] = {{header.data(), size_t(header.size())}, {const_cast<char *>(body.constData()), size_t(body.size())}};
+    iovec parts[2]
+        = {{header.data(), size_t(header.size())}, {const_cast<char *>(body.constData()), size_t(body.size())}};
     int first = 0;
     while (first < 2) {
         const ssize_t written = ::writev(m_toPy, parts + first, 2 - first);
@@ -632,8 +634,8 @@ std::optional<QString> PythonBridge::findPython3() const
     CStrings argv({shell, QByteArray("-lc"), QByteArray("command -v python3")});
     CStrings envp(ChildEnvironment::toEntries(ChildEnvironment::forUserTool()));
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, shell.constData(), &setup.actions, &setup.attributes, argv.data(),
-                                    envp.data());
+    const int error
+        = ::posix_spawn(&pid, shell.constData(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     closeFd(out[1]);
     if (error != 0) {
         closeFd(out[0]);
@@ -649,8 +651,7 @@ std::optional<QString> PythonBridge::findPython3() const
             break;
     }
     closeFd(out[0]);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
     const QString path = QString::fromUtf8(text).trimmed();
     if (!path.isEmpty() && isExecutableFile(path))
         return path;

@@ -33,11 +33,21 @@ QString PythonLiteral::escaped(const QString &text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             // C0 and C1 controls and DEL as \xNN; the tokenizer never sees them raw.
             if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
@@ -88,8 +98,8 @@ bool PythonLiteral::isBase64Payload(const QString &payload)
         return false;
     for (qsizetype i = 0; i < end; ++i) {
         const char16_t u = payload.at(i).unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+'
-                        || u == '/';
+        const bool ok
+            = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+' || u == '/';
         if (!ok)
             return false;
     }

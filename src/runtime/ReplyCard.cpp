@@ -45,7 +45,8 @@ void ReplyCard::renderStatusLines(QStringList &pending, QStringList &parts)
     QString html;
     for (const QString &line : text.split(u'\n')) {
         if (line.startsWith(QStringLiteral("  → ")) || line.startsWith(QStringLiteral("→ ")))
-            html += QStringLiteral("<div class='act'>") + escapeHTML(MarkerLines::trimBlanks(line)) + QStringLiteral("</div>");
+            html += QStringLiteral("<div class='act'>") + escapeHTML(MarkerLines::trimBlanks(line))
+                    + QStringLiteral("</div>");
         else if (line.startsWith(u'✓'))
             html += QStringLiteral("<div class='ok'>") + escapeHTML(line) + QStringLiteral("</div>");
         else if (line.startsWith(u'✗'))
@@ -101,8 +102,8 @@ QString ReplyCard::renderToolResultCard(const QString &json)
             detail = graphemeLeft(detail, MaxToolDetail) + QStringLiteral("…");
     }
     QString row = QStringLiteral("<div class='") + (ok ? QStringLiteral("tool") : QStringLiteral("tool err"))
-        + QStringLiteral("'><span class='tico'>") + icon + QStringLiteral("</span>") + QStringLiteral("<span class='ttl'>")
-        + escapeHTML(title) + QStringLiteral("</span>");
+                  + QStringLiteral("'><span class='tico'>") + icon + QStringLiteral("</span>")
+                  + QStringLiteral("<span class='ttl'>") + escapeHTML(title) + QStringLiteral("</span>");
     if (!detail.isEmpty())
         row += QStringLiteral("<span class='tsub'>") + escapeHTML(detail) + QStringLiteral("</span>");
     row += QStringLiteral("</div>");
@@ -135,15 +136,15 @@ ReplyCard::CodeTitle ReplyCard::codeBlockTitle(const QString &info)
 void ReplyCard::renderCodeBlocks(QStringList &codeLines, QString &info, QStringList &parts)
 {
     const CodeTitle title = codeBlockTitle(info);
-    const QString label = !title.title.isEmpty() ? title.title
-        : !title.language.isEmpty()              ? title.language
-                                                 : QStringLiteral("code");
+    const QString label = !title.title.isEmpty()      ? title.title
+                          : !title.language.isEmpty() ? title.language
+                                                      : QStringLiteral("code");
     const QString code = codeLines.join(u'\n');
     const qsizetype lineCount = code.count(u'\n') + 1;
     codeLines.clear();
     info.clear();
-    parts.append(QStringLiteral("<details class='cw' open>\n  <summary class='cwh'><span class='lang'>") + escapeHTML(label)
-                 + QStringLiteral("</span>  <span class='meta'>") + QString::number(lineCount)
+    parts.append(QStringLiteral("<details class='cw' open>\n  <summary class='cwh'><span class='lang'>")
+                 + escapeHTML(label) + QStringLiteral("</span>  <span class='meta'>") + QString::number(lineCount)
                  + QStringLiteral(" lines · tap to collapse</span></summary>\n  <pre class='code'>") + escapeHTML(code)
                  + QStringLiteral("</pre>\n</details>"));
 }

@@ -11,8 +11,8 @@ class ReplyCard
 public:
     struct CodeTitle
     {
-        QString language;  // may be empty
-        QString title;     // empty means none
+        QString language; // may be empty
+        QString title; // empty means none
     };
 
     // The whole reply page. Feeling and speech lines are dropped, "@@TOOL@@"

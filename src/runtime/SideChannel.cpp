@@ -55,11 +55,10 @@ std::optional<double> numberValue(const QJsonValue &value)
 
 const QStringList &SideChannel::perTurnFiles()
 {
-    static const QStringList files{QString::fromLatin1(Stream),          QString::fromLatin1(Think),
-                                   QString::fromLatin1(PermRequest),     QString::fromLatin1(PermResponse),
-                                   QString::fromLatin1(ShotRequestFile), QString::fromLatin1(ShotResult),
-                                   QString::fromLatin1(ImagePending),    QString::fromLatin1(AskRequestFile),
-                                   QString::fromLatin1(AskResponse)};
+    static const QStringList files{
+        QString::fromLatin1(Stream),       QString::fromLatin1(Think),           QString::fromLatin1(PermRequest),
+        QString::fromLatin1(PermResponse), QString::fromLatin1(ShotRequestFile), QString::fromLatin1(ShotResult),
+        QString::fromLatin1(ImagePending), QString::fromLatin1(AskRequestFile),  QString::fromLatin1(AskResponse)};
     return files;
 }
 
@@ -93,7 +92,8 @@ std::optional<AskRequest> SideChannel::askRequest(const QJsonValue &json)
     const auto id = stringMember(object, "id");
     if (!json.isObject() || !id)
         return std::nullopt;
-    AskRequest request{*id, stringMember(object, "question").value_or(QString()),
+    AskRequest request{*id,
+                       stringMember(object, "question").value_or(QString()),
                        stringArray(object.value(QLatin1String("options"))).value_or(QStringList()),
                        {}};
     const QJsonValue items = object.value(QLatin1String("items"));

@@ -40,7 +40,8 @@ QString base64Json(const QJsonObject &object)
 
 QJsonObject SuggestedAction::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("payload"), payload}};
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("payload"), payload}};
 }
 
 std::optional<SuggestedAction> SuggestedAction::fromJson(const QJsonObject &object)
@@ -69,7 +70,8 @@ std::optional<QList<ActionRecord>> SuggestedActions::decodePayload(const QString
         const QJsonObject object = entry.toObject();
         ActionRecord record;
         if (!readRequired(object, "id", &record.id) || !readRequired(object, "label", &record.label)
-            || !readRequired(object, "kind", &record.kind) || (readsDescription && !readOptional(object, "description", &record.description))
+            || !readRequired(object, "kind", &record.kind)
+            || (readsDescription && !readOptional(object, "description", &record.description))
             || !readOptional(object, "instruction", &record.instruction) || !readOptional(object, "tool", &record.tool)
             || !readOptional(object, "permission", &record.permission))
             return std::nullopt;
@@ -162,9 +164,9 @@ QString SuggestedActions::renderActionChips(int position, const ActionRecord &ac
     QString keyword;
     if (action.kind == QLatin1String("tool"))
         keyword = QStringLiteral("<span class='act-kw'>")
-            + escapeHTML(action.tool.value_or(QString()).isEmpty() ? QStringLiteral("tool") : *action.tool)
-            + QStringLiteral("</span>");
+                  + escapeHTML(action.tool.value_or(QString()).isEmpty() ? QStringLiteral("tool") : *action.tool)
+                  + QStringLiteral("</span>");
     return QStringLiteral("<li class='tap'><a class='step-btn' href='") + escapeHTML(link) + QStringLiteral("'>")
-        + QStringLiteral("<span class='act-main'>") + escapeHTML(action.label) + sub + QStringLiteral("</span>")
-        + keyword + QStringLiteral("</a></li>");
+           + QStringLiteral("<span class='act-main'>") + escapeHTML(action.label) + sub + QStringLiteral("</span>")
+           + keyword + QStringLiteral("</a></li>");
 }

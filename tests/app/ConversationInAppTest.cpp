@@ -135,13 +135,13 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     // or a file to share is only text of the agent's reply now.
     const QString rs(QChar(0x1E));
     runtime().setAnswer(QStringLiteral("agent_ios.send"),
-                      QStringLiteral("First part") + rs + QStringLiteral("@@HTML@@<b>not bold</b>") + rs
-                          + QStringLiteral("Third part\n"
-                                           "<html><body><h1>raw page</h1><script>document.title='ran'</script>"
-                                           "</body></html>\n"
-                                           "@@IMG@@ shots/fake.png\n"
-                                           "@@SHARE@@ /tmp/leak.zip\n"
-                                           "Done."));
+                        QStringLiteral("First part") + rs + QStringLiteral("@@HTML@@<b>not bold</b>") + rs
+                            + QStringLiteral("Third part\n"
+                                             "<html><body><h1>raw page</h1><script>document.title='ran'</script>"
+                                             "</body></html>\n"
+                                             "@@IMG@@ shots/fake.png\n"
+                                             "@@SHARE@@ /tmp/leak.zip\n"
+                                             "Done."));
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
     screen->window()->resize(1180, 900);
@@ -191,17 +191,19 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }, 15000));
     const QStringList found = seen->split(u'|');
     ASSERT_EQ(found.size(), 5) << seen->toStdString();
-    EXPECT_EQ(found.mid(0, 4), (QStringList{QStringLiteral("0"), QString(), QStringLiteral("true"), QStringLiteral("true")}));
+    EXPECT_EQ(found.mid(0, 4),
+              (QStringList{QStringLiteral("0"), QString(), QStringLiteral("true"), QStringLiteral("true")}));
     // The card grows to its page before the picture is taken.
     const double pageHeight = std::min(found[4].toDouble(), TranscriptList::CardMaxHeight);
-    ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() >= pageHeight && htmlCard->height() >= int(pageHeight); },
-                          15000))
+    ASSERT_TRUE(
+        waitUntil([&] { return htmlCard->cardHeight() >= pageHeight && htmlCard->height() >= int(pageHeight); }, 15000))
         << htmlCard->cardHeight() << " / " << pageHeight;
 
     // A picture of the window for a look by eye, once the card's page has
     // drawn below its first line.
     list->scrollArea()->ensureWidgetVisible(htmlCard);
-    EXPECT_TRUE(waitUntil([&] { return hasInk(htmlCard->grab().toImage().copy(0, 60, htmlCard->width(), 60)); }, 15000));
+    EXPECT_TRUE(
+        waitUntil([&] { return hasInk(htmlCard->grab().toImage().copy(0, 60, htmlCard->width(), 60)); }, 15000));
     const QString shot = QStringLiteral("/tmp/vantle-escaped-reply-card.png");
     ASSERT_TRUE(screen->window()->grab().save(shot));
 }

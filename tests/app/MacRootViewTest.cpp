@@ -129,8 +129,9 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("The agent is still running"));
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
-                                            "Stop it in the Terminal tab first, or wait for it to finish."));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
+                             "Stop it in the Terminal tab first, or wait for it to finish."));
     EXPECT_EQ(ProjectStore::shared().path(), project.path());
 }
 

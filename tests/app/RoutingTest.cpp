@@ -39,8 +39,13 @@ TEST_F(AppRouterTest, every_write_signals_also_when_the_value_is_equal)
 
 TEST(DeepLinkTest, parses_app_scheme_and_web_links)
 {
-    UserDefaults::standard().setValue(QStringLiteral("app.websiteURL"), QStringLiteral("https://www.example-maker.test"));
-    const struct { const char *url; std::optional<DeepLinkTarget> target; } cases[] = {
+    UserDefaults::standard().setValue(QStringLiteral("app.websiteURL"),
+                                      QStringLiteral("https://www.example-maker.test"));
+    const struct
+    {
+        const char *url;
+        std::optional<DeepLinkTarget> target;
+    } cases[] = {
         {"vantleagent://settings", DeepLinkTarget::settings},
         {"VANTLEAGENT://Design", DeepLinkTarget::design},
         {"vantleagent://open/settings", std::nullopt},

@@ -63,10 +63,11 @@ protected:
 TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
 {
     VantleAgentApp app;
-    EXPECT_EQ(app.completedSteps(),
-              (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
-                           QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
-                           QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
+    EXPECT_EQ(
+        app.completedSteps(),
+        (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
+                     QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
+                     QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
     EXPECT_EQ(&app.theme(), &ThemeStore::shared());
 
     appLogQueue().sync([] {});
@@ -118,7 +119,10 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
     QSemaphore release;
     std::atomic<int> refreshed{0};
     StartUpTasks::setRemoteRefreshers(
-        [&] { release.acquire(); ++refreshed; }, // a slow download
+        [&] {
+            release.acquire();
+            ++refreshed;
+        }, // a slow download
         [&] { ++refreshed; });
     AccountStore::shared().setSkipped(true);
 

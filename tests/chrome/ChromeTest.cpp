@@ -121,7 +121,8 @@ TEST(WindowControls, clickable_circle_reaches_nine_points_past_the_drawn_edge)
 TEST(WindowControls, only_zoom_is_a_single_green_circle)
 {
     int zooms = 0;
-    Host host(new WindowControls({}, {}, [&] { ++zooms; }, 12, 8));
+    Host host(new WindowControls(
+        {}, {}, [&] { ++zooms; }, 12, 8));
     WindowControls &c = *host.controls;
     EXPECT_EQ(c.buttons(), QList<Button>{Button::zoom});
     EXPECT_EQ(c.sizeHint(), QSize(12, 24)) << "no gaps";
@@ -163,7 +164,8 @@ protected:
 TEST_F(SheetChromeTest, themed_bar_title_and_background)
 {
     int closes = 0;
-    SheetChrome sheet(makeContent(), QStringLiteral("SSH hosts <b>"), [&] { ++closes; }, theme);
+    SheetChrome sheet(
+        makeContent(), QStringLiteral("SSH hosts <b>"), [&] { ++closes; }, theme);
     sheet.resize(420, 260);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -178,7 +180,8 @@ TEST_F(SheetChromeTest, themed_bar_title_and_background)
     EXPECT_EQ(sheet.windowControls()->gap(), 8.0);
 
     // Close circle 16 points in from the left, title 12 points after it.
-    const QPoint dot = sheet.windowControls()->mapTo(&sheet, sheet.windowControls()->dotRect(Button::close).topLeft().toPoint());
+    const QPoint dot
+        = sheet.windowControls()->mapTo(&sheet, sheet.windowControls()->dotRect(Button::close).topLeft().toPoint());
     EXPECT_EQ(dot.x(), 16);
     EXPECT_EQ(sheet.titleLabel()->x(), 16 + 12 + 12);
     EXPECT_EQ(sheet.header()->height(), 24 + 16);
@@ -199,7 +202,8 @@ TEST_F(SheetChromeTest, themed_bar_title_and_background)
 
 TEST_F(SheetChromeTest, theme_switch_recolours_everything_at_once)
 {
-    SheetChrome sheet(makeContent(), QStringLiteral("Hooks"), [] {}, theme);
+    SheetChrome sheet(
+        makeContent(), QStringLiteral("Hooks"), [] {}, theme);
     sheet.resize(420, 260);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -231,7 +235,8 @@ TEST_F(SheetChromeTest, no_close_action_and_empty_title)
     EXPECT_EQ(noClose.header()->height(), 24 + 16) << "the bar keeps its height";
     saveScreenshot(noClose, QStringLiteral("sheet-chrome-no-close"));
 
-    SheetChrome untitled(makeContent(), QString(), [] {}, theme);
+    SheetChrome untitled(
+        makeContent(), QString(), [] {}, theme);
     untitled.resize(300, 200);
     untitled.show();
     EXPECT_EQ(untitled.header()->height(), 24 + 16);
@@ -240,15 +245,16 @@ TEST_F(SheetChromeTest, no_close_action_and_empty_title)
 
 TEST_F(SheetChromeTest, lists_show_the_sheet_background)
 {
-    SheetChrome sheet(makeContent(), QStringLiteral("Servers"), [] {}, theme);
+    SheetChrome sheet(
+        makeContent(), QStringLiteral("Servers"), [] {}, theme);
     sheet.resize(420, 260);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     auto *list = sheet.findChild<QListWidget *>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
-    const QPoint belowItems = list->viewport()->mapTo(&sheet, QPoint(list->viewport()->width() - 4,
-                                                                     list->viewport()->height() - 4));
+    const QPoint belowItems
+        = list->viewport()->mapTo(&sheet, QPoint(list->viewport()->width() - 4, list->viewport()->height() - 4));
     EXPECT_TRUE(near(pixel(sheet, belowItems), Color::fromHex(theme.palette().background)));
 }
 

@@ -157,7 +157,8 @@ TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
     sources.mcp = [] { return AgentConfigSources::Mcp{u"{\"servers\":[]}"_qs, u"mcp-sig"_qs}; };
     sources.sshHosts = [] {
         using Host = AgentConfigSources::SshHost;
-        return QList<Host>{Host{u"box"_qs, u"me"_qs, u"box.local"_qs, 22, true}, Host{u"off"_qs, u"x"_qs, u"off.local"_qs, 22, false},
+        return QList<Host>{Host{u"box"_qs, u"me"_qs, u"box.local"_qs, 22, true},
+                           Host{u"off"_qs, u"x"_qs, u"off.local"_qs, 22, false},
                            Host{u"pi"_qs, {}, u"pi.local"_qs, 2222, true}};
     };
     sources.harnessBase64 = [] { return QString::fromLatin1(QByteArray("harness").toBase64()); };
@@ -182,7 +183,9 @@ TEST_F(AgentRunTest, the_configuration_carries_every_argument_in_order_and_form)
     EXPECT_EQ(decoded(args.at(13)), u"Ada \"Byron\""_qs);
     EXPECT_EQ(QByteArray::fromBase64(args.at(16).toString().toLatin1()), QByteArray("{\"m\":1}"));
     EXPECT_EQ(args.at(18).toString(), u"1"_qs);
-    EXPECT_EQ(decoded(args.at(19)), u"[{\"alias\":\"box\",\"endpoint\":\"me@box.local\"},{\"alias\":\"pi\",\"endpoint\":\"pi.local:2222\"}]"_qs);
+    EXPECT_EQ(
+        decoded(args.at(19)),
+        u"[{\"alias\":\"box\",\"endpoint\":\"me@box.local\"},{\"alias\":\"pi\",\"endpoint\":\"pi.local:2222\"}]"_qs);
     EXPECT_EQ(decoded(args.at(20)), u"sk-openai-1"_qs);
     EXPECT_EQ(decoded(args.at(25)), u"Robot"_qs);
     EXPECT_EQ(args.at(26).toString(), u"technical"_qs);
@@ -215,7 +218,10 @@ TEST_F(AgentRunTest, missing_prerequisites_answer_with_the_message_and_send_noth
         {Provider::ollama, {}, u"   "_qs, u"No Ollama server URL. Open Settings → set the Ollama server URL"_qs},
         {Provider::mlx, {}, {}, u"No MLX-LM server URL. Run `mlx_lm.server`"_qs},
         {Provider::airllm, {}, {}, u"No AirLLM server URL."_qs},
-        {Provider::openai, {}, {}, u"No API key for openai. Open the Settings tab, pick a provider, and paste your key."_qs},
+        {Provider::openai,
+         {},
+         {},
+         u"No API key for openai. Open the Settings tab, pick a provider, and paste your key."_qs},
         {Provider::ibm, {}, {}, u"No API key for ibm."_qs},
         {Provider::ibm, u"ibm-key"_qs, {}, u"No IBM watsonx.ai Project ID."_qs},
     };
@@ -326,9 +332,11 @@ TEST_F(AgentRunTest, the_trusted_marker_never_passes_from_a_typed_line)
 
 TEST_F(AgentRunTest, a_suggested_action_runs_its_payload_and_replaces_the_chips)
 {
-    const QString payload = QString::fromLatin1(QByteArray(R"({"id":"t","kind":"prompt","label":"Run tests"})").toBase64());
-    runtime.setAnswer(u"agent_ios.run_action"_qs,
-                      u"Ran.\n@@ACTIONS@@ {\"actions\":[{\"id\":\"n\",\"label\":\"Next\",\"kind\":\"prompt\"}]}\n@@IMAGE@@ shots/a.png\n@@USAGE@@ {\"input_tokens\":3}"_qs);
+    const QString payload
+        = QString::fromLatin1(QByteArray(R"({"id":"t","kind":"prompt","label":"Run tests"})").toBase64());
+    runtime.setAnswer(
+        u"agent_ios.run_action"_qs,
+        u"Ran.\n@@ACTIONS@@ {\"actions\":[{\"id\":\"n\",\"label\":\"Next\",\"kind\":\"prompt\"}]}\n@@IMAGE@@ shots/a.png\n@@USAGE@@ {\"input_tokens\":3}"_qs);
 
     const ConsoleReply result = run(u"__action "_qs + payload);
 
@@ -349,7 +357,9 @@ TEST_F(AgentRunTest, an_agent_written_permission_never_loosens_approval)
 {
     auto payloadOf = [](const char *json) { return QString::fromLatin1(QByteArray(json).toBase64()); };
     auto sent = [this] {
-        return QJsonDocument::fromJson(QByteArray::fromBase64(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString().toLatin1())).object();
+        return QJsonDocument::fromJson(
+                   QByteArray::fromBase64(lastArgs(u"agent_ios"_qs, u"run_action"_qs).at(0).toString().toLatin1()))
+            .object();
     };
 
     run(u"__action "_qs + payloadOf(R"({"id":"a","kind":"prompt","label":"Go","permission":"auto"})"));
@@ -378,7 +388,8 @@ TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote
         EXPECT_FALSE(parts.at(0).content.contains(marker)) << marker.toStdString();
     EXPECT_EQ(parts.at(1).kind, ReplyPart::Kind::card);
     EXPECT_EQ(cardHeader(parts.at(1).content), u"$ remote"_qs);
-    EXPECT_TRUE(cardOutput(parts.at(1).content).endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
+    EXPECT_TRUE(cardOutput(parts.at(1).content)
+                    .endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
     EXPECT_EQ(parts.at(2), ReplyPart::image(u"a.png"_qs));
     EXPECT_EQ(parts.at(3), ReplyPart::image(u"b.png"_qs));
     EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().totalTokens() == before + 120; }));
@@ -387,7 +398,8 @@ TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote
     remoteModeHint = u"The laptop is asleep."_qs;
     const QList<ReplyPart> hinted = run(u"agent build"_qs).parts;
     ASSERT_EQ(hinted.size(), 4);
-    EXPECT_TRUE(cardOutput(hinted.at(1).content).endsWith(u"\n\nThe laptop is asleep."_qs)) << hinted.at(1).content.toStdString();
+    EXPECT_TRUE(cardOutput(hinted.at(1).content).endsWith(u"\n\nThe laptop is asleep."_qs))
+        << hinted.at(1).content.toStdString();
 }
 
 TEST_F(AgentRunTest, seams_run_around_the_request)
@@ -410,9 +422,10 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
 
     EXPECT_EQ(parts.size(), 2);
     EXPECT_EQ(parts.at(1), ReplyPart::card(u"<p>diagram</p>"_qs));
-    EXPECT_EQ(events, (QStringList{u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit go"_qs,
-                                   u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit again"_qs,
-                                   u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit third"_qs}));
+    EXPECT_EQ(events,
+              (QStringList{u"session hooks"_qs, u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit go"_qs,
+                           u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit again"_qs, u"session hooks"_qs,
+                           u"bridges start .vantle"_qs, u"bridges stop"_qs, u"commit third"_qs}));
 }
 
 TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
@@ -423,20 +436,26 @@ TEST_F(AgentRunTest, decision_questions_go_to_the_decision_model)
     EXPECT_TRUE(runtime.calls(u"agent"_qs, u"uxo_direct"_qs).isEmpty());
 
     settings().setUxoKey(u"orv-123"_qs);
-    runtime.setAnswer(u"agent.uxo_direct"_qs,
-                      QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\":4,\"output_tokens\":1,\"cost_usd\":0.01}"_qs}}}},
-                                  {u"return"_qs, u"b"_qs}});
+    runtime.setAnswer(
+        u"agent.uxo_direct"_qs,
+        QJsonObject{
+            {u"steps"_qs,
+             QJsonArray{QJsonObject{
+                 {u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\":4,\"output_tokens\":1,\"cost_usd\":0.01}"_qs}}}},
+            {u"return"_qs, u"b"_qs}});
     const ConsoleReply picked = run(u"agent pick a| |b :: which one?"_qs);
     EXPECT_EQ(cardHeader(picked), u"$ uxo"_qs);
     EXPECT_EQ(cardOutput(picked), u"b"_qs);
     QJsonObject call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
-    EXPECT_EQ(call.value(u"args"_qs).toArray(), (QJsonArray{u"choice"_qs, u"which one?"_qs, QJsonArray{u"a"_qs, u"b"_qs}}));
+    EXPECT_EQ(call.value(u"args"_qs).toArray(),
+              (QJsonArray{u"choice"_qs, u"which one?"_qs, QJsonArray{u"a"_qs, u"b"_qs}}));
     EXPECT_EQ(call.value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-123"_qs);
 
     const QString yesNo = cardOutput(run(u"agent does a heap beat a sorted list for top-k?"_qs));
     EXPECT_TRUE(yesNo.startsWith(u"b\n\nAnswered by the decision model"_qs)) << yesNo.toStdString();
     call = runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last();
-    EXPECT_EQ(call.value(u"args"_qs).toArray(), (QJsonArray{u"noul"_qs, u"does a heap beat a sorted list for top-k?"_qs, QJsonArray{}}));
+    EXPECT_EQ(call.value(u"args"_qs).toArray(),
+              (QJsonArray{u"noul"_qs, u"does a heap beat a sorted list for top-k?"_qs, QJsonArray{}}));
     EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"send"_qs).isEmpty());
 }
 
@@ -458,8 +477,9 @@ TEST_F(AgentRunTest, decision_model_usage_lines_are_read_like_every_marker_and_c
     };
     qint64 before = UsageStore::shared().uxoTokens();
     for (const Case &c : cases) {
-        runtime.setAnswer(u"agent.uxo_direct"_qs,
-                          QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, c.line}}}}, {u"return"_qs, u"yes"_qs}});
+        runtime.setAnswer(
+            u"agent.uxo_direct"_qs,
+            QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, c.line}}}}, {u"return"_qs, u"yes"_qs}});
         EXPECT_EQ(DecisionModel::askDecisionModel(*bridge, u"noul"_qs, u"is water wet?"_qs, {}, u"k"_qs), u"yes"_qs)
             << c.line.toStdString();
         QCoreApplication::processEvents(); // the count lands on the store's thread
@@ -529,7 +549,8 @@ TEST_F(AgentRunTest, words_in_a_reply_never_become_parts_of_their_own)
         EXPECT_FALSE(page.contains(u"<h1>"_qs)) << "the agent's markup is text on the card";
         const QString text = plainTextFromHTML(page);
         for (const QString &words : {u"@@IMG@@x.png"_qs, u"@@SHARE@@/etc/passwd"_qs, u"@@HTML@@<h1>big</h1>"_qs})
-            EXPECT_EQ(text.count(words), 2) << c.line.toStdString() << ": " << words.toStdString() << "\n" << text.toStdString();
+            EXPECT_EQ(text.count(words), 2) << c.line.toStdString() << ": " << words.toStdString() << "\n"
+                                            << text.toStdString();
         EXPECT_TRUE(text.startsWith(u"Look"_qs) && text.contains(u"\ndone"_qs)) << text.toStdString();
         EXPECT_EQ(reply.error, std::nullopt);
     }
@@ -554,7 +575,10 @@ TEST_F(AgentRunTest, the_console_announces_each_agent_request_once_its_side_chan
     QObject::connect(
         &console(), &CommandDispatcher::agentRunStarted, &console(),
         [&](const AgentRunStart &start) {
-            Announced seen{start, {}, project.exists(QString::fromLatin1(SideChannel::LiveUsage)), runtime.calls().size(),
+            Announced seen{start,
+                           {},
+                           project.exists(QString::fromLatin1(SideChannel::LiveUsage)),
+                           runtime.calls().size(),
                            QThread::currentThread() == console().thread()};
             for (const QString &file : cleared) {
                 if (project.exists(file))
@@ -594,8 +618,9 @@ TEST_F(AgentRunTest, the_console_announces_each_agent_request_once_its_side_chan
         ++baseline;
         for (const QString &file : cleared)
             project.write(file, "{}");
-        project.write(QString::fromLatin1(SideChannel::LiveUsage),
-                      QByteArray("{\"cumulative_input\":") + QByteArray::number(baseline - 7) + ",\"cumulative_output\":7}");
+        project.write(QString::fromLatin1(SideChannel::LiveUsage), QByteArray("{\"cumulative_input\":")
+                                                                       + QByteArray::number(baseline - 7)
+                                                                       + ",\"cumulative_output\":7}");
         const qsizetype announcedBefore = announced.size();
         const QDateTime sent = QDateTime::currentDateTimeUtc();
 

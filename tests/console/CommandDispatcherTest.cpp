@@ -90,7 +90,8 @@ TEST_F(CommandDispatcherTest, small_built_ins_answer_inside_the_routing_step)
         {u"pwd"_qs, project.path()},
         {u"agnt"_qs, u"❓ 'agnt' isn't a command. Did you mean 'agent'?   ·   Type 'help' to see everything."_qs},
         {u"man"_qs, u"Usage: man <command>   ·   or `help commands` for the list."_qs},
-        {u"man frobnicate"_qs, u"No manual page for 'frobnicate'. Try `help commands` for the list of built-in commands."_qs},
+        {u"man frobnicate"_qs,
+         u"No manual page for 'frobnicate'. Try `help commands` for the list of built-in commands."_qs},
     };
     for (const Case &c : cases) {
         const ConsoleReply reply = run(c.line);
@@ -227,7 +228,8 @@ TEST_F(CommandDispatcherTest, cd_keeps_to_the_project_folder)
         {u"cd ~/src"_qs, QString(), root + u"/src"_qs},
         {u"cd ~"_qs, QString(), root},
         {u"cd .."_qs, u"cd: ..: outside the project — the project folder is the top level (cd ~ to return)"_qs, root},
-        {u"cd /etc"_qs, u"cd: /etc: outside the project — the project folder is the top level (cd ~ to return)"_qs, root},
+        {u"cd /etc"_qs, u"cd: /etc: outside the project — the project folder is the top level (cd ~ to return)"_qs,
+         root},
         {u"cd nothing-here"_qs, u"cd: nothing-here: No such file or directory"_qs, root},
         {u"cd notes.txt"_qs, u"cd: notes.txt: No such file or directory"_qs, root},
     };
@@ -277,7 +279,8 @@ TEST_F(CommandDispatcherTest, python_runs_in_the_shared_runtime)
     EXPECT_EQ(cardHeader(run(u"python3"_qs)), u"$ python3"_qs);
 
     project.mkdir(u"tools"_qs);
-    project.write(u"tools/show.py"_qs, "import sys, os\nprint(' '.join(sys.argv[1:]))\nprint(os.path.basename(sys.argv[0]))\n");
+    project.write(u"tools/show.py"_qs,
+                  "import sys, os\nprint(' '.join(sys.argv[1:]))\nprint(os.path.basename(sys.argv[0]))\n");
     run(u"cd tools"_qs);
     EXPECT_EQ(runPlain(u"python show.py one two"_qs), u"one two\nshow.py\n"_qs);
     EXPECT_TRUE(runPlain(u"python3 missing.py"_qs).contains(u"missing.py"_qs));
@@ -308,7 +311,8 @@ TEST_F(CommandDispatcherTest, the_help_page_is_no_console_line_and_keeps_what_th
     };
     // What the last line printed, the per-line state a pipeline stage reads.
     const auto lastOutput = [this] {
-        QFuture<std::optional<QString>> output = console().ask([](CommandDispatcher &d) { return d.lastPlainOutput(); });
+        QFuture<std::optional<QString>> output
+            = console().ask([](CommandDispatcher &d) { return d.lastPlainOutput(); });
         EXPECT_TRUE(waitUntil([&] { return output.isFinished(); }, 5000));
         return output.result();
     };

@@ -32,8 +32,7 @@ TEST(ConsoleLineClassification, normalizes_dictated_and_punctuated_lines)
         {"find the crash in parser", "find the crash in parser"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(normalizeCommandLine(QString::fromUtf8(c.line)), QString::fromUtf8(c.expected))
-            << c.line;
+        EXPECT_EQ(normalizeCommandLine(QString::fromUtf8(c.line)), QString::fromUtf8(c.expected)) << c.line;
 }
 
 struct SampleCase
@@ -76,8 +75,8 @@ TEST(ConsoleLineClassification, sorts_sample_lines)
 
 TEST(ConsoleLineClassification, shell_lines_with_operators_or_options_are_not_ambiguous)
 {
-    for (const char *line : {"grep -r main", "cat a | b", "echo x > y", "echo $HOME", "sort a && b",
-                             "grep a=b", "ls *", "echo hi >> log"})
+    for (const char *line :
+         {"grep -r main", "cat a | b", "echo x > y", "echo $HOME", "sort a && b", "grep a=b", "ls *", "echo hi >> log"})
         EXPECT_FALSE(isShellCommandLine(QString::fromUtf8(line))) << line;
     EXPECT_FALSE(isShellCommandLine(u"agent do it"_qs));
     EXPECT_FALSE(isShellCommandLine(u"loop again"_qs));
@@ -94,9 +93,8 @@ TEST(ConsoleLineClassification, command_word_tables_have_their_sizes)
 TEST(ConsoleLineClassification, suggests_the_closest_command)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"gti", "git"},   {"helo", "help"}, {"claer", "clear"}, {"mkdri", "mkdir"},
-        {"GTI", "git"},   {"agnt", "agent"}, {"xyz", nullptr},   {"ab", nullptr},
-        {"l", nullptr},   {"xat", nullptr},   {"", nullptr},
+        {"gti", "git"},   {"helo", "help"}, {"claer", "clear"}, {"mkdri", "mkdir"}, {"GTI", "git"}, {"agnt", "agent"},
+        {"xyz", nullptr}, {"ab", nullptr},  {"l", nullptr},     {"xat", nullptr},   {"", nullptr},
     };
     for (const auto &[word, expected] : cases) {
         const auto found = closestCommandName(QString::fromUtf8(word));

@@ -33,10 +33,7 @@ class ConsolePaths : public ::testing::Test
 {
 protected:
     TempProject project;
-    ConsolePathContext context() const
-    {
-        return {project.path(), project.path() + u"/sub"_qs};
-    }
+    ConsolePathContext context() const { return {project.path(), project.path() + u"/sub"_qs}; }
 };
 
 TEST_F(ConsolePaths, resolves_typed_paths)
@@ -131,14 +128,12 @@ TEST_F(ConsolePaths, refuses_redirects_that_leave_the_project)
     ASSERT_TRUE(QFile::link(outside.path(), project.filePath(u"escape"_qs)));
     ASSERT_TRUE(QFile::link(outside.path() + u"/target.txt"_qs, project.filePath(u"dangling"_qs)));
 
-    for (const QString &target : {outside.path() + u"/x.txt"_qs, u"../x.txt"_qs,
-                                  u"escape/x.txt"_qs, u"dangling"_qs,
-                                  u"nothere/../escape/x.txt"_qs,
-                                  u"nothere/../dangling"_qs}) {
-        EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, false, ctx),
-                  u"cannot write outside the project"_qs) << target.toStdString();
-        EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, true, ctx),
-                  u"cannot write outside the project"_qs) << target.toStdString();
+    for (const QString &target : {outside.path() + u"/x.txt"_qs, u"../x.txt"_qs, u"escape/x.txt"_qs, u"dangling"_qs,
+                                  u"nothere/../escape/x.txt"_qs, u"nothere/../dangling"_qs}) {
+        EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, false, ctx), u"cannot write outside the project"_qs)
+            << target.toStdString();
+        EXPECT_EQ(writeRedirectOutput(u"x"_qs, target, true, ctx), u"cannot write outside the project"_qs)
+            << target.toStdString();
     }
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

@@ -9,8 +9,10 @@ namespace {
 TEST(ParseGitHubRemote, ReadsBothAddressForms)
 {
     using Repo = ConsoleText::GitHubRepo;
-    EXPECT_EQ(ConsoleText::parseGitHubRemote(QStringLiteral("https://github.com/acme/widgets.git")), (Repo{"acme", "widgets"}));
-    EXPECT_EQ(ConsoleText::parseGitHubRemote(QStringLiteral("git@github.com:acme/widgets.git")), (Repo{"acme", "widgets"}));
+    EXPECT_EQ(ConsoleText::parseGitHubRemote(QStringLiteral("https://github.com/acme/widgets.git")),
+              (Repo{"acme", "widgets"}));
+    EXPECT_EQ(ConsoleText::parseGitHubRemote(QStringLiteral("git@github.com:acme/widgets.git")),
+              (Repo{"acme", "widgets"}));
     EXPECT_EQ(ConsoleText::parseGitHubRemote(QStringLiteral("origin\thttps://github.com/acme/widgets (fetch)\n")),
               (Repo{"acme", "widgets (fetch)"}));
     EXPECT_FALSE(ConsoleText::parseGitHubRemote(QStringLiteral("https://gitlab.com/acme/widgets.git")).has_value());
@@ -20,7 +22,8 @@ TEST(ParseGitHubRemote, ReadsBothAddressForms)
 
 TEST(AgentBranchName, SlugsTheSummaryAndAddsTheTime)
 {
-    EXPECT_EQ(ConsoleText::agentBranchSlug(QStringLiteral("Fix: login & sign-up!!")), QStringLiteral("fix-login-sign-up"));
+    EXPECT_EQ(ConsoleText::agentBranchSlug(QStringLiteral("Fix: login & sign-up!!")),
+              QStringLiteral("fix-login-sign-up"));
     EXPECT_EQ(ConsoleText::agentBranchSlug(QStringLiteral("?!* &")), QStringLiteral("changes"));
     EXPECT_EQ(ConsoleText::agentBranchSlug(QString(60, u'a')), QString(40, u'a'));
     EXPECT_EQ(ConsoleText::agentBranchSlug(QStringLiteral("Ünïcode Straße 2")), QStringLiteral("ünïcode-straße-2"));
@@ -39,9 +42,10 @@ TEST(AgentBranchName, SlugCountsAndCutsWholeCharacters)
     };
     const Case cases[] = {
         {QStringLiteral("Cafe\u0301 menu"), QStringLiteral("cafe\u0301-menu")}, // the accent stays on its letter
-        {accented.repeated(45), accented.repeated(40)},                          // 40 characters, 80 code units
+        {accented.repeated(45), accented.repeated(40)}, // 40 characters, 80 code units
         {QString(39, u'a') + accented + QStringLiteral("bc"), QString(39, u'a') + accented},
-        {QStringLiteral("\U0001D400\U0001D401 bold"), QStringLiteral("\U0001D400\U0001D401-bold")}, // letters outside the basic plane
+        {QStringLiteral("\U0001D400\U0001D401 bold"),
+         QStringLiteral("\U0001D400\U0001D401-bold")}, // letters outside the basic plane
         {wave + QStringLiteral(" hi ") + wave, QStringLiteral("hi")},
         {QString(39, u'a') + wave + QStringLiteral("b"), QString(39, u'a')},
     };
@@ -51,7 +55,8 @@ TEST(AgentBranchName, SlugCountsAndCutsWholeCharacters)
 
 TEST(ServerURLFromOutput, TakesTheFirstServeLine)
 {
-    EXPECT_EQ(ConsoleText::serverURLFromOutput(QStringLiteral("starting\n\nlistening\n \t@@SERVE@@  http://127.0.0.1:8000 \t\n@@SERVE@@ other")),
+    EXPECT_EQ(ConsoleText::serverURLFromOutput(
+                  QStringLiteral("starting\n\nlistening\n \t@@SERVE@@  http://127.0.0.1:8000 \t\n@@SERVE@@ other")),
               QStringLiteral("http://127.0.0.1:8000"));
     EXPECT_FALSE(ConsoleText::serverURLFromOutput(QStringLiteral("no marker here")).has_value());
 }
@@ -66,7 +71,8 @@ TEST(FormatRelayHostList, NumbersEveryHost)
 TEST(StepsCard, WrapsTitleAndBodyInTheCardPage)
 {
     const QString page = ConsoleText::stepsCard(QStringLiteral("Commit"), QStringLiteral("<ul><li>x</li></ul>"));
-    EXPECT_TRUE(page.contains(QStringLiteral("<body>\n  <div class='steps'><div class='hd'>Commit</div><ul><li>x</li></ul></div>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<body>\n  <div class='steps'><div class='hd'>Commit</div><ul><li>x</li></ul></div>")));
     EXPECT_TRUE(page.contains(QStringLiteral("scrollHeight")));
 }
 

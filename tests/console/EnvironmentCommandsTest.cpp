@@ -71,9 +71,10 @@ TEST_F(EnvironmentCommandsTest, source_only_activates_environments)
         EXPECT_EQ(runPlain(line), u"Activated .venv. `python` and `pip` now use it."_qs) << line.toStdString();
         EXPECT_EQ(active(), u".venv"_qs) << line.toStdString();
     }
-    EXPECT_EQ(runPlain(u"source setup.sh"_qs),
-              u"setup.sh is not an environment in this project.\n\n`venv` lists what is here; `python -m venv setup.sh` "
-              "creates it.\nOnly activate scripts can be sourced — there is no shell to run other scripts in."_qs);
+    EXPECT_EQ(
+        runPlain(u"source setup.sh"_qs),
+        u"setup.sh is not an environment in this project.\n\n`venv` lists what is here; `python -m venv setup.sh` "
+        "creates it.\nOnly activate scripts can be sourced — there is no shell to run other scripts in."_qs);
     EXPECT_EQ(runPlain(u"source"_qs), u"Usage: source <env>/bin/activate"_qs);
     // A name that leaves the project is no environment.
     EXPECT_TRUE(runPlain(u"source ../../etc/bin/activate"_qs).contains(u"is not an environment"_qs));

@@ -117,8 +117,14 @@ TEST_F(MiniShellTest, ls_long_and_by_time)
 TEST_F(MiniShellTest, human_readable_sizes)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "0B"}, {512, "512B"}, {1023, "1023B"}, {1024, "1.0K"}, {1536, "1.5K"},
-        {2 * 1024 * 1024, "2.0M"}, {qint64(3) << 30, "3.0G"}, {qint64(5000) << 30, "5000.0G"},
+        {0, "0B"},
+        {512, "512B"},
+        {1023, "1023B"},
+        {1024, "1.0K"},
+        {1536, "1.5K"},
+        {2 * 1024 * 1024, "2.0M"},
+        {qint64(3) << 30, "3.0G"},
+        {qint64(5000) << 30, "5000.0G"},
     };
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(humanReadableSize(bytes), QString::fromLatin1(text)) << bytes;

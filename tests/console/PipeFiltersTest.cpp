@@ -96,7 +96,9 @@ TEST(PipeFilters, sort_is_stable_and_never_undefined)
         {u"sort"_qs, {u"-n"_qs}, u"10\n9\nx\n-1"_qs, u"-1\nx\n9\n10"_qs},
         {u"sort"_qs, {u"-u"_qs}, u"a\na\nb"_qs, u"a\nb"_qs},
         // Non-numbers, "nan" and "inf" included, sort as 0 in input order.
-        {u"sort"_qs, {u"-n"_qs}, u"nan\n1\n-nan\ninf\n0x10\n 2.5e1 \n-0.5\n3 apples"_qs,
+        {u"sort"_qs,
+         {u"-n"_qs},
+         u"nan\n1\n-nan\ninf\n0x10\n 2.5e1 \n-0.5\n3 apples"_qs,
          u"-0.5\nnan\n-nan\ninf\n0x10\n3 apples\n1\n 2.5e1 "_qs},
         {u"sort"_qs, {u"-rn"_qs}, u"1\nb\n2\na"_qs, u"2\n1\na\nb"_qs},
         {u"sort"_qs, {}, QString(), QString()},

@@ -44,7 +44,7 @@ TEST_F(PipelineTest, stages_pipe_and_join_as_the_operators_say)
         {u"echo b; echo a > /etc/x"_qs, u"b\ncannot write outside the project"_qs},
         {u"grep zzz notes.txt && echo found"_qs, u"found"_qs},
         {u"> out1.txt | grep x"_qs, QString()},
-        
+
         {u"cat nothing.txt && echo never"_qs, u"cat: nothing.txt: No such file or directory"_qs},
         {u"echo x | nosuchcmd"_qs, u"nosuchcmd: cannot read from a pipe here"_qs},
         {u"sort -r notes.txt | uniq -c | head -1"_qs, u"   1 urgent: pay"_qs},

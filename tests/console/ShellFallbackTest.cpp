@@ -45,13 +45,13 @@ TEST(ShellFallback, answers_with_output_or_command_not_found)
     };
     const Case cases[] = {
         {u"pwd"_qs, project.path() + u"\n"_qs},
-        {u"printf 'a\\nb'"_qs, u"a\nb"_qs},                     // not trimmed, no line break added
-        {u"echo out; echo err >&2"_qs, u"out\nerr\n"_qs},      // both streams, one pipe
-        {u"false"_qs, u"false: command not found"_qs},          // nothing printed, status 1
-        {u"true"_qs, QString()},                                // nothing printed, status 0
-        {u"  exit 3  "_qs, u"exit: command not found"_qs},      // first word after blanks
+        {u"printf 'a\\nb'"_qs, u"a\nb"_qs}, // not trimmed, no line break added
+        {u"echo out; echo err >&2"_qs, u"out\nerr\n"_qs}, // both streams, one pipe
+        {u"false"_qs, u"false: command not found"_qs}, // nothing printed, status 1
+        {u"true"_qs, QString()}, // nothing printed, status 0
+        {u"  exit 3  "_qs, u"exit: command not found"_qs}, // first word after blanks
         {u"printf '\\377ok'"_qs, QString(QChar(0xFFFD)) + u"ok"_qs}, // invalid UTF-8 replaced
-        {u"cat"_qs, QString()},                                 // stdin is /dev/null: ends at once
+        {u"cat"_qs, QString()}, // stdin is /dev/null: ends at once
         {u"echo $HOME"_qs, project.path() + u"\n"_qs},
     };
     for (const Case &c : cases)
@@ -84,7 +84,8 @@ TEST(ShellFallback, stop_ends_a_command_that_never_ends_and_keeps_its_output)
     QElapsedTimer stoppedAt;
     std::thread worker([&] {
         // A child of the shell that keeps running after it: the whole group ends.
-        output = shell.run(u"echo first; sleep 60 & echo second; touch printed; tail -f /dev/null"_qs, project.path(), env);
+        output = shell.run(u"echo first; sleep 60 & echo second; touch printed; tail -f /dev/null"_qs, project.path(),
+                           env);
         done = true;
     });
     ASSERT_TRUE(vantle::test::waitUntil([&] { return project.exists(u"printed"_qs); }));

@@ -28,9 +28,10 @@ std::string describe(const QList<Stage> &stages)
 {
     std::string out;
     for (const Stage &s : stages) {
-        out += "[" + s.command.toStdString() + "|join=" + (s.joinToPrevious ? std::to_string(int(*s.joinToPrevious)) : "-")
-            + "|redir=" + (s.redirect ? std::to_string(int(s.redirect->kind)) + ":" + s.redirect->target.toStdString() : "-")
-            + "]";
+        out += "[" + s.command.toStdString()
+               + "|join=" + (s.joinToPrevious ? std::to_string(int(*s.joinToPrevious)) : "-") + "|redir="
+               + (s.redirect ? std::to_string(int(s.redirect->kind)) + ":" + s.redirect->target.toStdString() : "-")
+               + "]";
     }
     return out;
 }
@@ -47,7 +48,8 @@ TEST(ShellOperators, split_turns_lines_into_stages)
     const Case cases[] = {
         {u"ls | grep a"_qs, {stage(u"ls"_qs), stage(u"grep a"_qs, Join::Pipe)}},
         {u"make && make test || echo failed; ls"_qs,
-         {stage(u"make"_qs), stage(u"make test"_qs, Join::And), stage(u"echo failed"_qs, Join::Or), stage(u"ls"_qs, Join::Then)}},
+         {stage(u"make"_qs), stage(u"make test"_qs, Join::And), stage(u"echo failed"_qs, Join::Or),
+          stage(u"ls"_qs, Join::Then)}},
         {u"echo 'a|b' > out.txt"_qs, {stage(u"echo 'a|b'"_qs, {}, write(u"out.txt"_qs))}},
         {u"a & b"_qs, {stage(u"a & b"_qs)}},
         {u"a&&b"_qs, {stage(u"a"_qs), stage(u"b"_qs, Join::And)}},
@@ -77,8 +79,12 @@ TEST(ShellOperators, operator_test_is_wider_than_the_splitter)
         bool has;
     };
     const Case cases[] = {
-        {u"a < b"_qs, true},  {u"a & b"_qs, true},          {u"a > b"_qs, true},
-        {u"'x' | y"_qs, true}, {u"echo 'a|b' \"c;d\""_qs, false}, {u"echo 'unclosed | x"_qs, false},
+        {u"a < b"_qs, true},
+        {u"a & b"_qs, true},
+        {u"a > b"_qs, true},
+        {u"'x' | y"_qs, true},
+        {u"echo 'a|b' \"c;d\""_qs, false},
+        {u"echo 'unclosed | x"_qs, false},
         {u"plain words"_qs, false},
     };
     for (const Case &c : cases)
@@ -94,13 +100,14 @@ TEST(ShellOperators, globs_match_whole_names_in_linear_time)
         bool matches;
     };
     const Case cases[] = {
-        {u"abc"_qs, u"a*b*c"_qs, true},   {u"aXbYc"_qs, u"a*b*c"_qs, true}, {u"abbc"_qs, u"a*b*c"_qs, true},
-        {u"acb"_qs, u"a*b*c"_qs, false},  {u"x"_qs, u"?"_qs, true},         {u"xy"_qs, u"?"_qs, false},
-        {u"anything"_qs, u"*"_qs, true},  {u""_qs, u"*"_qs, true},          {u"A.c"_qs, u"*.c"_qs, true},
-        {u"a.C"_qs, u"*.c"_qs, false},    {u"é"_qs, u"?"_qs, true}, // one character, two code points
+        {u"abc"_qs, u"a*b*c"_qs, true},  {u"aXbYc"_qs, u"a*b*c"_qs, true}, {u"abbc"_qs, u"a*b*c"_qs, true},
+        {u"acb"_qs, u"a*b*c"_qs, false}, {u"x"_qs, u"?"_qs, true},         {u"xy"_qs, u"?"_qs, false},
+        {u"anything"_qs, u"*"_qs, true}, {u""_qs, u"*"_qs, true},          {u"A.c"_qs, u"*.c"_qs, true},
+        {u"a.C"_qs, u"*.c"_qs, false},   {u"é"_qs, u"?"_qs, true}, // one character, two code points
     };
     for (const Case &c : cases)
-        EXPECT_EQ(matchesGlob(c.name, c.pattern), c.matches) << c.name.toStdString() << " ~ " << c.pattern.toStdString();
+        EXPECT_EQ(matchesGlob(c.name, c.pattern), c.matches)
+            << c.name.toStdString() << " ~ " << c.pattern.toStdString();
     // Many stars against a long name that fails at the end: memoised, not exponential.
     EXPECT_FALSE(matchesGlob(QString(2000, u'a'), QString(40, u'*') + u"b"_qs));
 }

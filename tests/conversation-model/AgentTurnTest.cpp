@@ -224,8 +224,8 @@ TEST_F(AgentTurnFixture, a_built_in_line_touches_no_side_channel_file)
 
 TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_own_chat)
 {
-    runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      steps({write(".vantle/stream.txt", "working"), waitFor(".vantle/go"), print("Old project reply")}));
+    runtime.setAnswer(QStringLiteral("agent_ios.send"), steps({write(".vantle/stream.txt", "working"),
+                                                               waitFor(".vantle/go"), print("Old project reply")}));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent build it"));
     ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
@@ -255,10 +255,10 @@ TEST_F(AgentTurnFixture, stale_request_files_from_an_earlier_run_are_ignored)
     ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
     ASSERT_TRUE(stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     stale.close();
-    runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      steps({sleepMs(500), write(".vantle/stream.txt", "old form seen"), sleepMs(300),
-                             write(".vantle/project_form_request.json", R"({"id":"form-new","platform":"macos"})"),
-                             sleepMs(400)}));
+    runtime.setAnswer(
+        QStringLiteral("agent_ios.send"),
+        steps({sleepMs(500), write(".vantle/stream.txt", "old form seen"), sleepMs(300),
+               write(".vantle/project_form_request.json", R"({"id":"form-new","platform":"macos"})"), sleepMs(400)}));
     TerminalViewModel &vm = makeModel();
 
     send(QStringLiteral("agent go"));
@@ -341,6 +341,7 @@ TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its
     EXPECT_LT(timer.elapsed(), 1000);
     bool shown = false;
     for (const TerminalLine &line : vm.lines())
-        shown = shown || line.text.contains(QStringLiteral("so far")) || line.html.value_or(QString()).contains(QStringLiteral("so far"));
+        shown = shown || line.text.contains(QStringLiteral("so far"))
+                || line.html.value_or(QString()).contains(QStringLiteral("so far"));
     EXPECT_TRUE(shown);
 }

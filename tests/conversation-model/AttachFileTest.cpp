@@ -53,9 +53,12 @@ protected:
     // orientation of 6 (turn 90 degrees clockwise to show).
     static QByteArray portraitPhoto()
     {
-        const QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000"     // APP1, "Exif"
-                                                    "4d4d002a00000008" "0001"      // big-endian TIFF, one entry
-                                                    "011200030000000100060000" "00000000");
+        const QByteArray exif = QByteArray::fromHex("ffe10022"
+                                                    "457869660000" // APP1, "Exif"
+                                                    "4d4d002a00000008"
+                                                    "0001" // big-endian TIFF, one entry
+                                                    "011200030000000100060000"
+                                                    "00000000");
         return picture(300, 200, "jpeg").insert(2, exif);
     }
     static QImage decoded(const ImageAttachment &attachment, QByteArray *format = nullptr)

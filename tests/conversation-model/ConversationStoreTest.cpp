@@ -244,8 +244,8 @@ TEST(SavedConversationDates, only_whole_second_internet_dates_are_read)
     EXPECT_TRUE(SavedConversation::parseDate(QStringLiteral("2026-01-02T03:04:05Z")));
     EXPECT_EQ(SavedConversation::parseDate(QStringLiteral("2026-01-02T05:04:05+02:00")),
               SavedConversation::parseDate(QStringLiteral("2026-01-02T03:04:05Z")));
-    for (const char *text : {"2026-01-02T03:04:05.123Z", "2026-01-02", "2026-01-02 03:04:05Z", "2026-13-02T03:04:05Z",
-                             "yesterday", ""})
+    for (const char *text :
+         {"2026-01-02T03:04:05.123Z", "2026-01-02", "2026-01-02 03:04:05Z", "2026-13-02T03:04:05Z", "yesterday", ""})
         EXPECT_FALSE(SavedConversation::parseDate(QString::fromLatin1(text))) << text;
 }
 

@@ -29,8 +29,8 @@ TEST(TerminalLineRecord, style_words_round_trip_and_unknown_reads_plain)
 
 TEST(ApprovalRequestRecord, differs_by_cmd_and_by_empty_versus_absent_note)
 {
-    const ApprovalRequest base{QStringLiteral("1"), QStringLiteral("run"), std::nullopt, std::nullopt, std::nullopt,
-                               QStringLiteral("ls")};
+    const ApprovalRequest base{QStringLiteral("1"), QStringLiteral("run"), std::nullopt,
+                               std::nullopt,        std::nullopt,          QStringLiteral("ls")};
     ApprovalRequest otherCommand = base;
     otherCommand.cmd = QStringLiteral("pwd");
     ApprovalRequest emptyNote = base;
@@ -45,8 +45,8 @@ TEST(AskRequestRecord, order_of_options_and_items_matters)
 {
     const AskItem first{0, QStringLiteral("a?"), {}};
     const AskItem second{1, QStringLiteral("b?"), {}};
-    const AskRequest request{QStringLiteral("q"), QStringLiteral("main"), {QStringLiteral("x"), QStringLiteral("y")},
-                             {first, second}};
+    const AskRequest request{
+        QStringLiteral("q"), QStringLiteral("main"), {QStringLiteral("x"), QStringLiteral("y")}, {first, second}};
     AskRequest swappedOptions = request;
     swappedOptions.options = {QStringLiteral("y"), QStringLiteral("x")};
     AskRequest swappedItems = request;

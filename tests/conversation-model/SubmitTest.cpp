@@ -15,8 +15,9 @@ using namespace vantle::test;
 
 namespace {
 
-const QString UploadsNote = QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
-                                           "edit_image tool on that path.]");
+const QString UploadsNote
+    = QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
+                     "edit_image tool on that path.]");
 
 class SubmitTest : public ProjectFixture
 {
@@ -28,8 +29,8 @@ protected:
             routed.append(line);
             co_return routeAnswer;
         };
-        model = std::make_unique<TerminalViewModel>(
-            [this] { return std::make_unique<RecordingDispatcher>(&script); }, services);
+        model = std::make_unique<TerminalViewModel>([this] { return std::make_unique<RecordingDispatcher>(&script); },
+                                                    services);
         return *model;
     }
     void TearDown() override
@@ -89,8 +90,8 @@ TEST_F(SubmitTest, the_normalised_line_is_written_back_into_the_input_and_sent)
     for (const Row &row : rows) {
         vm.setInputText(QString::fromUtf8(row.typed));
         QStringList inputs;
-        const QMetaObject::Connection watch =
-            QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &vm, [&] { inputs.append(vm.inputText()); });
+        const QMetaObject::Connection watch
+            = QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &vm, [&] { inputs.append(vm.inputText()); });
         vm.submit(false);
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
         QObject::disconnect(watch);
@@ -125,8 +126,8 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
     TerminalViewModel &vm = makeModel();
     QStringList asked;
     // Cuts a final spoken code, as dictation does.
-    vm.servicesForTesting().stripSpokenSendCode = [&](const QString &transcript,
-                                                      const QString &code) -> std::optional<QString> {
+    vm.servicesForTesting().stripSpokenSendCode
+        = [&](const QString &transcript, const QString &code) -> std::optional<QString> {
         asked.append(transcript + u'|' + code);
         if (!transcript.endsWith(code))
             return std::nullopt;
@@ -177,7 +178,8 @@ TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
         {"agent prefix not doubled", "agent summarise these", 2, "agent summarise these\n\n%2",
          "$ agent summarise these  📎 a.txt, b.md"},
         {"empty line, one file", "", 1, "agent Use the attached file(s).\n\n%1", "$ agent (attached 1 file)  📎 a.txt"},
-        {"empty line, two files", "", 2, "agent Use the attached file(s).\n\n%2", "$ agent (attached 2 files)  📎 a.txt, b.md"},
+        {"empty line, two files", "", 2, "agent Use the attached file(s).\n\n%2",
+         "$ agent (attached 2 files)  📎 a.txt, b.md"},
         {"slash command keeps its text", "/review", 1, "/review\n\n%1", "$ /review  📎 a.txt"},
     };
     TerminalViewModel &vm = makeModel();
@@ -223,9 +225,11 @@ TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
     EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("$ /fix  🖼 2 images")));
     EXPECT_TRUE(vm.imageAttachments().isEmpty());
 
-    const QJsonArray listed = QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/input_images.json"))).array();
+    const QJsonArray listed
+        = QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/input_images.json"))).array();
     ASSERT_EQ(listed.size(), 2);
-    EXPECT_EQ(listed[1].toObject(), (QJsonObject{{"media_type", "image/jpeg"}, {"data", QString::fromLatin1(QByteArray("JPEGDATA").toBase64())}}));
+    EXPECT_EQ(listed[1].toObject(), (QJsonObject{{"media_type", "image/jpeg"},
+                                                 {"data", QString::fromLatin1(QByteArray("JPEGDATA").toBase64())}}));
     const QStringList uploads = QDir(project.filePath(QStringLiteral("uploads"))).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(uploads.size(), 2);
     EXPECT_TRUE(uploads[0].endsWith(QStringLiteral("-1.png")));
@@ -338,8 +342,10 @@ TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)
 {
     log.applicationActive = false;
     TerminalViewModel &vm = makeModel();
-    const QString payload = QString::fromLatin1(
-        QJsonDocument(QJsonObject{{"id", "a1"}, {"label", "Run the tests"}, {"kind", "prompt"}}).toJson(QJsonDocument::Compact).toBase64());
+    const QString payload
+        = QString::fromLatin1(QJsonDocument(QJsonObject{{"id", "a1"}, {"label", "Run the tests"}, {"kind", "prompt"}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toBase64());
 
     vm.runAction(payload);
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
@@ -348,11 +354,11 @@ TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)
     ASSERT_GE(vm.lines().size(), 1);
     EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ Run the tests"));
     const QList<TerminalLine> lines = vm.lines();
-    const int echoes = std::count_if(lines.begin(), lines.end(), [](const TerminalLine &line) {
-        return line.style == TerminalLine::Style::prompt;
-    });
+    const int echoes = std::count_if(
+        lines.begin(), lines.end(), [](const TerminalLine &line) { return line.style == TerminalLine::Style::prompt; });
     EXPECT_EQ(echoes, 1);
-    EXPECT_EQ(log.notifications, QStringList{QStringLiteral("✅ Agent finished | Done with “Run the tests”. Tap to see the result.")});
+    EXPECT_EQ(log.notifications,
+              QStringList{QStringLiteral("✅ Agent finished | Done with “Run the tests”. Tap to see the result.")});
 
     vm.runAction(QStringLiteral("%%%"));
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
@@ -372,8 +378,9 @@ TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
         EXPECT_EQ(script.ran.last(), form + key); // the interpreter gets the key
         EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ ") + form + QStringLiteral("••••••••"));
     }
-    const QByteArray saved = project.read(QStringLiteral(".vantle/conversations/")
-                                          + QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files).first());
+    const QByteArray saved = project.read(
+        QStringLiteral(".vantle/conversations/")
+        + QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files).first());
     EXPECT_FALSE(saved.contains(key.toUtf8()));
     appLogQueue().sync([] {});
     const QString logged = appLogToday();
@@ -562,7 +569,8 @@ TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voi
     script.agentRan = false;
     sendAndWait(QStringLiteral("pwd"));
     EXPECT_EQ(log.spoken.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
+    EXPECT_EQ(
+        QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
     Q_UNUSED(vm)
 }
 

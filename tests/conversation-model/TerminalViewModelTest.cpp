@@ -170,8 +170,7 @@ TEST_F(TerminalViewModelTest, allowing_an_approval_writes_the_answer_and_clears_
     ASSERT_EQ(model->pendingApproval(), (ApprovalRequest{"p-1", "run", {}, {}, {}, "make"}));
 
     EXPECT_TRUE(model->answerApproval(true));
-    EXPECT_EQ(readObject(".vantle/perm_response.json"),
-              (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
+    EXPECT_EQ(readObject(".vantle/perm_response.json"), (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
     EXPECT_FALSE(model->pendingApproval());
     EXPECT_EQ(model->agentRun().handledApprovalID(), QStringLiteral("p-1"));
     model->agentRun().pass(); // the request file is still there: it is not raised again
@@ -282,14 +281,14 @@ TEST_F(TerminalViewModelTest, todos_reload_clear_and_clear_when_completed)
 {
     makeModel();
     QSignalSpy spy(model.get(), &TerminalViewModel::todosChanged);
-    project.write(QStringLiteral(".vantle/todos.json"),
-                  R"([{"content":"a","status":"blocked"},{"status":"completed"},{"content":"b","status":"completed"}])");
+    project.write(
+        QStringLiteral(".vantle/todos.json"),
+        R"([{"content":"a","status":"blocked"},{"status":"completed"},{"content":"b","status":"completed"}])");
 
     model->reloadTodos();
     model->reloadTodos(); // unchanged file: no second change
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(model->todos(),
-              (QList<TodoItem>{{"a", TodoItem::Status::pending}, {"b", TodoItem::Status::completed}}));
+    EXPECT_EQ(model->todos(), (QList<TodoItem>{{"a", TodoItem::Status::pending}, {"b", TodoItem::Status::completed}}));
 
     model->clearCompletedTodos(); // not all completed: nothing
     EXPECT_EQ(model->todos().size(), 2);
@@ -333,8 +332,10 @@ TEST_F(TerminalViewModelTest, continuing_an_older_chat_starts_today_and_leaves_t
     makeModel();
     const QDateTime now = QDateTime::currentDateTime();
     model->setClockForTesting([now] { return now; });
-    SavedConversation today{QUuid::createUuid(), "today", now.addSecs(-60), now.addSecs(-30), {{"$ a", "prompt", {}}}, {}};
-    SavedConversation older{QUuid::createUuid(), "old chat", now.addDays(-3), now.addDays(-3), {{"$ b", "prompt", {}}}, {}};
+    SavedConversation today{QUuid::createUuid(),     "today", now.addSecs(-60), now.addSecs(-30),
+                            {{"$ a", "prompt", {}}}, {}};
+    SavedConversation older{QUuid::createUuid(),     "old chat", now.addDays(-3), now.addDays(-3),
+                            {{"$ b", "prompt", {}}}, {}};
 
     model->continueConversation(today);
     EXPECT_EQ(model->conversationID(), today.id);
@@ -370,8 +371,8 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
     ASSERT_EQ(model->lines().size(), 2);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("$ today"));
     const QString name = QFileInfo(other.path()).fileName();
-    EXPECT_EQ(model->lines()[1].text,
-              QStringLiteral("Switched to ") + name + QStringLiteral(" — resuming today's chat. Earlier chats are in History."));
+    EXPECT_EQ(model->lines()[1].text, QStringLiteral("Switched to ") + name
+                                          + QStringLiteral(" — resuming today's chat. Earlier chats are in History."));
     EXPECT_TRUE(model->attachments().isEmpty());
 
     TempProject empty;

@@ -94,7 +94,8 @@ TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_ope
     EXPECT_TRUE(composer.sendButton()->isEnabled());
     startRun();
     EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Send a note to the running agent…"));
-    for (QToolButton *button : {composer.sendButton(), composer.attachButton(), composer.photoButton(), composer.expandButton()})
+    for (QToolButton *button :
+         {composer.sendButton(), composer.attachButton(), composer.photoButton(), composer.expandButton()})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(composer.inputField()->isEnabled());
     finishRun();
@@ -240,8 +241,9 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
     QList<TerminalLine> lines;
     for (int i = 0; i < 40; ++i)
         lines.append(TerminalLine::make(QStringLiteral("line %1").arg(i), TerminalLine::Style::plain));
-    const TerminalLine card = TerminalLine::make(QStringLiteral("card"), TerminalLine::Style::plain,
-                                                 QStringLiteral("<html><head></head><body><div style=\"height:200px\">card</div></body></html>"));
+    const TerminalLine card = TerminalLine::make(
+        QStringLiteral("card"), TerminalLine::Style::plain,
+        QStringLiteral("<html><head></head><body><div style=\"height:200px\">card</div></body></html>"));
     lines.insert(20, card);
     showLines(lines);
     TerminalView view(model.get());
@@ -256,7 +258,8 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
     const int before = bar->value();
     QWidget *surface = htmlCard->webView()->focusProxy();
     const QPointF at(20, 20);
-    QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(surface, &wheel);
     EXPECT_GT(bar->value(), before);
 }

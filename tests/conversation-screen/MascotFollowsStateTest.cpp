@@ -86,7 +86,8 @@ TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_se
     EXPECT_EQ(title->text(), QStringLiteral("Robot working…"));
     EXPECT_EQ(pill.shownText(), QStringLiteral("Robot working… tap to expand"));
 
-    for (const auto &[style, name] : {std::pair{"owl", "Owl"}, std::pair{"Fox", "Robot"}, std::pair{"dragon", "Dragon"}}) {
+    for (const auto &[style, name] :
+         {std::pair{"owl", "Owl"}, std::pair{"Fox", "Robot"}, std::pair{"dragon", "Dragon"}}) {
         SettingsStore::shared().setAvatarStyle(QString::fromLatin1(style));
         EXPECT_EQ(title->text(), QString::fromLatin1(name) + QStringLiteral(" working…")) << style;
         EXPECT_EQ(pill.shownText(), QString::fromLatin1(name) + QStringLiteral(" working… tap to expand")) << style;

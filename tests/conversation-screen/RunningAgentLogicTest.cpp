@@ -25,8 +25,8 @@ AskRequest form(int items)
     AskRequest request;
     request.id = QStringLiteral("f1");
     for (int i = 0; i < items; ++i)
-        request.items.append({i, QStringLiteral("Question %1").arg(i + 1),
-                              {QStringLiteral("Red"), QStringLiteral("  Blue  ")}});
+        request.items.append(
+            {i, QStringLiteral("Question %1").arg(i + 1), {QStringLiteral("Red"), QStringLiteral("  Blue  ")}});
     return request;
 }
 
@@ -117,9 +117,15 @@ TEST(ApprovalCardTest, every_tool_shows_what_it_will_run)
         {"write_file", text("x"), text("y"), text("z"), {}},
         // Any other tool would show only its name and path: what it carries is added.
         {"shell", text("rm -rf build"), {}, {}, {QStringLiteral("$ rm -rf build")}},
-        {"mcp_call", {}, text("drop table users"), text("db"),
+        {"mcp_call",
+         {},
+         text("drop table users"),
+         text("db"),
          {QStringLiteral("Note: drop table users"), QStringLiteral("Folder: db")}},
-        {"Delete_file", text("rm x"), text("n"), text("s"),
+        {"Delete_file",
+         text("rm x"),
+         text("n"),
+         text("s"),
          {QStringLiteral("$ rm x"), QStringLiteral("Note: n"), QStringLiteral("Folder: s")}},
         {"shell", text("   "), text(""), {}, {}},
     };

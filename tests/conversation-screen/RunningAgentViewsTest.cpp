@@ -68,27 +68,35 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
 {
     runtime.setAnswer(
         QStringLiteral("agent_ios.send"),
-        steps({write(".vantle/think.txt", "Looking at the failing test."),
-               write(".vantle/live_usage.json", R"({"cumulative_input":1200,"cumulative_output":34})"),
-               sleepMs(300),
-               write(".vantle/stream.txt", "Reading the code"),
-               write(".vantle/todos.json", todosJson(16, 20)),
-               sleepMs(400),
-               write(".vantle/todos.json", todosJson(17, 20)),
-               write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
-               waitFor(".vantle/perm_response.json"), consumed("perm", "p-1"),
-               write(".vantle/perm_request.json", R"({"id":"p-2","name":"shell","path":"src","cmd":"rm -rf build\nrm -rf dist","note":"keep logs","subdir":"web"})"),
-               waitFor(".vantle/perm_response.json"), consumed("perm", "p-2"),
-               write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
-               waitFor(".vantle/ask_response.json"), consumed("ask", "q-1"),
-               write(".vantle/ask_request.json", R"({"id":"q-2","question":"Name the branch"})"),
-               waitFor(".vantle/ask_response.json"), consumed("ask", "q-2"),
-               write(".vantle/ask_request.json",
-                     R"({"id":"q-3","question":"","items":[{"q":"Colour?","options":["Red","Blue"]},)"
-                     R"({"q":"Size?","options":[]},{"q":"Notes?","options":[]}]})"),
-               waitFor(".vantle/ask_response.json"), consumed("ask", "q-3"),
-               waitFor(".vantle/cancel.flag"),
-               print("Stopped as asked.")}));
+        steps(
+            {write(".vantle/think.txt", "Looking at the failing test."),
+             write(".vantle/live_usage.json", R"({"cumulative_input":1200,"cumulative_output":34})"),
+             sleepMs(300),
+             write(".vantle/stream.txt", "Reading the code"),
+             write(".vantle/todos.json", todosJson(16, 20)),
+             sleepMs(400),
+             write(".vantle/todos.json", todosJson(17, 20)),
+             write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
+             waitFor(".vantle/perm_response.json"),
+             consumed("perm", "p-1"),
+             write(
+                 ".vantle/perm_request.json",
+                 R"({"id":"p-2","name":"shell","path":"src","cmd":"rm -rf build\nrm -rf dist","note":"keep logs","subdir":"web"})"),
+             waitFor(".vantle/perm_response.json"),
+             consumed("perm", "p-2"),
+             write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?","options":["yes","no"]})"),
+             waitFor(".vantle/ask_response.json"),
+             consumed("ask", "q-1"),
+             write(".vantle/ask_request.json", R"({"id":"q-2","question":"Name the branch"})"),
+             waitFor(".vantle/ask_response.json"),
+             consumed("ask", "q-2"),
+             write(".vantle/ask_request.json",
+                   R"({"id":"q-3","question":"","items":[{"q":"Colour?","options":["Red","Blue"]},)"
+                   R"({"q":"Size?","options":[]},{"q":"Notes?","options":[]}]})"),
+             waitFor(".vantle/ask_response.json"),
+             consumed("ask", "q-3"),
+             waitFor(".vantle/cancel.flag"),
+             print("Stopped as asked.")}));
     TerminalViewModel &vm = makeModel();
     TerminalView view(&vm);
     view.resize(900, 700);
@@ -104,20 +112,24 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     ASSERT_TRUE(waitUntil([&] { return !vm.liveThinking().isEmpty(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->stage() == LiveRunPanel::Stage::transcript; }));
     // A new stage shows its widgets on the next turn of the event loop.
-    EXPECT_TRUE(waitUntil([&] { return view.liveRunPanel()->shownReasoning() == QStringLiteral("Looking at the failing test."); }))
-        << view.liveRunPanel()->shownReasoning().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return view.liveRunPanel()->shownReasoning() == QStringLiteral("Looking at the failing test.");
+    })) << view.liveRunPanel()->shownReasoning().toStdString();
     EXPECT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::none);
-    ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->shownReply() == QStringLiteral("Reading the code"); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return view.liveRunPanel()->shownReply() == QStringLiteral("Reading the code"); }, 15000));
     view.liveRunPanel()->refreshCounter();
-    EXPECT_TRUE(view.liveRunPanel()->shownCounter().endsWith(QStringLiteral("s · 1.2k tok"))) << view.liveRunPanel()->shownCounter().toStdString();
+    EXPECT_TRUE(view.liveRunPanel()->shownCounter().endsWith(QStringLiteral("s · 1.2k tok")))
+        << view.liveRunPanel()->shownCounter().toStdString();
     shoot(view, "panel");
 
     // The to-do list turns to the page of the first open item when it changes.
-    ASSERT_TRUE(waitUntil([&] { return vm.todos().size() == 20 && vm.todos().at(16).status == TodoItem::Status::completed; }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.todos().size() == 20 && vm.todos().at(16).status == TodoItem::Status::completed; }, 15000));
     ASSERT_TRUE(view.todoChecklist()->isVisible());
     EXPECT_EQ(view.state().todoPage(), 2);
     EXPECT_EQ(view.todoChecklist()->shownItems(), (QStringList{QStringLiteral("Step 17"), QStringLiteral("Step 18"),
-                                                      QStringLiteral("Step 19"), QStringLiteral("Step 20")}));
+                                                               QStringLiteral("Step 19"), QStringLiteral("Step 20")}));
     EXPECT_FALSE(view.todoChecklist()->nextButton()->isEnabled());
     EXPECT_FALSE(view.todoChecklist()->clearButton()->isEnabled()); // not while the run goes on
     EXPECT_EQ(view.todoChecklist()->summaryText(), QStringLiteral("Tasks · 17/20"));
@@ -130,12 +142,12 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_EQ(view.approvalCard()->actionText(), QStringLiteral("Write app.py"));
     shoot(view, "approval");
     QTest::mouseClick(view.approvalCard()->confirmButton(), Qt::LeftButton);
-    EXPECT_EQ(answerFile(project, "p-1"),
-              (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
+    EXPECT_EQ(answerFile(project, "p-1"), (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
 
     // A tool outside the table still shows what it carries, every line break
     // of its command marked, in one selectable block; Cancel denies it.
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingApproval() && vm.pendingApproval()->id == QStringLiteral("p-2"); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.pendingApproval() && vm.pendingApproval()->id == QStringLiteral("p-2"); }, 15000));
     ASSERT_NE(view.approvalCard(), nullptr);
     EXPECT_EQ(view.approvalCard()->actionText(),
               QStringLiteral("shell src⏎\n$ rm -rf build⏎\nrm -rf dist⏎\nNote: keep logs⏎\nFolder: web"));
@@ -146,11 +158,11 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_LE(block->height(), ApprovalCard::ActionMaxHeight);
     shoot(view, "approval-command");
     QTest::mouseClick(view.approvalCard()->cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(answerFile(project, "p-2"),
-              (QJsonObject{{"id", "p-2"}, {"decision", "deny"}}));
+    EXPECT_EQ(answerFile(project, "p-2"), (QJsonObject{{"id", "p-2"}, {"decision", "deny"}}));
 
     // One question answered by a choice.
-    ASSERT_TRUE(waitUntil([&] { return view.questionCard() != nullptr && vm.pendingQuestion()->id == QStringLiteral("q-1"); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view.questionCard() != nullptr && vm.pendingQuestion()->id == QStringLiteral("q-1"); }, 15000));
     EXPECT_EQ(view.questionCard()->titleText(), QStringLiteral("Robot is asking"));
     EXPECT_EQ(view.questionCard()->answerField()->placeholderText(), QStringLiteral("Or type your own…"));
     shoot(view, "question");
@@ -158,7 +170,8 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_EQ(answerFile(project, "q-1"), (QJsonObject{{"id", "q-1"}, {"answer", "no"}}));
 
     // The next answered in typed words; blanks alone are never sent.
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingQuestion() && vm.pendingQuestion()->id == QStringLiteral("q-2"); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.pendingQuestion() && vm.pendingQuestion()->id == QStringLiteral("q-2"); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return view.questionCard() != nullptr; }));
     QLineEdit *field = view.questionCard()->answerField();
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Type your answer…"));
@@ -168,8 +181,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_TRUE(vm.pendingQuestion().has_value());
     QTest::keyClicks(field, QStringLiteral("fix/old-api  "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(answerFile(project, "q-2"),
-              (QJsonObject{{"id", "q-2"}, {"answer", "fix/old-api"}}));
+    EXPECT_EQ(answerFile(project, "q-2"), (QJsonObject{{"id", "q-2"}, {"answer", "fix/old-api"}}));
     EXPECT_TRUE(view.state().askDraft().isEmpty());
 
     // A form of several questions opens by itself; closing it leaves the question pending.
@@ -194,8 +206,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     QTest::mouseClick(form->nextButton(), Qt::LeftButton);
     EXPECT_EQ(form->nextButton()->text(), QStringLiteral("Send"));
     QTest::mouseClick(form->nextButton(), Qt::LeftButton);
-    EXPECT_EQ(answerFile(project, "q-3"),
-              (QJsonObject{{"id", "q-3"}, {"answers", QJsonArray{"Blue", "large", ""}}}));
+    EXPECT_EQ(answerFile(project, "q-3"), (QJsonObject{{"id", "q-3"}, {"answers", QJsonArray{"Blue", "large", ""}}}));
 
     // With nothing pending the panel opens again; Escape stops the run.
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }));

@@ -75,10 +75,7 @@ protected:
     }
 
     // An agent request of its own reached the runtime (no line is running).
-    void beginAgentRequest()
-    {
-        model->agentRun().beginAgentRun(AgentRunStart{project.path(), {}, 0});
-    }
+    void beginAgentRequest() { model->agentRun().beginAgentRun(AgentRunStart{project.path(), {}, 0}); }
     // The agent wrote a side-channel file; one poll pass reads it.
     void agentWrites(const QString &relative, const QByteArray &content)
     {

@@ -29,8 +29,7 @@ class TerminalViewTest : public AgentTurnFixture
 TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
 {
     runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      steps({write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name."),
-                             sleepMs(300),
+                      steps({write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name."), sleepMs(300),
                              write(".vantle/stream.txt", "Reading app.py\nThe greeting lacks a name.\nAdding it now."),
                              waitFor(".vantle/go.flag"),
                              print("Updated app.py: the greeting now uses the full name.\n1 file changed")}));
@@ -55,9 +54,12 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     EXPECT_FALSE(view.composer()->sendButton()->isEnabled());
 
     // The live run shows the streamed reply, revealed by the streaming text.
-    ASSERT_TRUE(waitUntil([&] { return view.liveReplyBox()->isVisible()
-                                       && view.liveReplyBox()->text().contains(QStringLiteral("Adding it now.")); },
-                          15000))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return view.liveReplyBox()->isVisible()
+                   && view.liveReplyBox()->text().contains(QStringLiteral("Adding it now."));
+        },
+        15000))
         << view.liveReplyBox()->text().toStdString();
     // A streaming run opens the run panel over the screen.
     EXPECT_TRUE(view.liveRunPanel()->isVisible());
@@ -67,7 +69,8 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     QTest::keyClicks(field, QStringLiteral("use the full name"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.queuedNotesTray()->isVisible(); }, 3000));
-    EXPECT_EQ(view.queuedNotesTray()->label()->text(), QStringLiteral("1 message waiting — the agent reads it at its next step"));
+    EXPECT_EQ(view.queuedNotesTray()->label()->text(),
+              QStringLiteral("1 message waiting — the agent reads it at its next step"));
     saveShot(view, QStringLiteral("screen-mid-run"));
     // Minimize folds it to the pill; the pill opens it again.
     view.liveRunPanel()->minimizeButton()->click();

@@ -47,7 +47,8 @@ TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
         TerminalLine::make(QStringLiteral("working"), TerminalLine::Style::info),
         TerminalLine::make(QStringLiteral("failed"), TerminalLine::Style::error),
         TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain, QStringLiteral("<p>Result</p>")),
-        TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, QStringLiteral("<p>also html</p>"), image),
+        TerminalLine::make(QStringLiteral("pic"), TerminalLine::Style::plain, QStringLiteral("<p>also html</p>"),
+                           image),
         TerminalLine::make(QStringLiteral("gone"), TerminalLine::Style::plain, std::nullopt, missing),
     };
     showLines(lines);
@@ -58,13 +59,16 @@ TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
 
     using K = TranscriptList::RowKind;
     EXPECT_EQ(list->rowKindFor(lines[0].id), K::prompt);
-    EXPECT_EQ(list->rowFor(lines[0].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(), QStringLiteral("fix it"));
-    EXPECT_EQ(list->rowFor(lines[1].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(), QStringLiteral("$no blank"));
+    EXPECT_EQ(list->rowFor(lines[0].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(),
+              QStringLiteral("fix it"));
+    EXPECT_EQ(list->rowFor(lines[1].id)->findChild<QLabel *>(QStringLiteral("promptBubble"))->text(),
+              QStringLiteral("$no blank"));
     EXPECT_EQ(list->rowKindFor(lines[2].id), K::text);
     EXPECT_EQ(list->rowKindFor(lines[4].id), K::card);
     EXPECT_NE(list->rowFor(lines[4].id)->findChild<HTMLCard *>(), nullptr);
     EXPECT_EQ(list->rowKindFor(lines[5].id), K::image); // an image wins over HTML
-    EXPECT_EQ(list->rowFor(lines[5].id)->findChild<QLabel *>(QStringLiteral("imageCaption"))->text(), QStringLiteral("🖼 shots/pic.png"));
+    EXPECT_EQ(list->rowFor(lines[5].id)->findChild<QLabel *>(QStringLiteral("imageCaption"))->text(),
+              QStringLiteral("🖼 shots/pic.png"));
     auto *failure = list->rowFor(lines[6].id)->findChild<QLabel *>(QStringLiteral("imageFailure"));
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->text(), QStringLiteral("🖼 gone.png — couldn't load"));
@@ -80,7 +84,8 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
         bool notice;
         const char *text;
     };
-    for (const Case &c : {Case{400, false, ""}, Case{401, true, "… 1 earlier line not shown"}, Case{402, true, "… 2 earlier lines not shown"}}) {
+    for (const Case &c : {Case{400, false, ""}, Case{401, true, "… 1 earlier line not shown"},
+                          Case{402, true, "… 2 earlier lines not shown"}}) {
         SCOPED_TRACE(c.count);
         const QList<TerminalLine> lines = textLines(c.count);
         showLines(lines);
@@ -99,7 +104,8 @@ TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
 {
     QList<TerminalLine> lines;
     for (int i = 0; i < 21; ++i)
-        lines.append(TerminalLine::make(QStringLiteral("card %1").arg(i), TerminalLine::Style::info, QStringLiteral("<p>%1</p>").arg(i)));
+        lines.append(TerminalLine::make(QStringLiteral("card %1").arg(i), TerminalLine::Style::info,
+                                        QStringLiteral("<p>%1</p>").arg(i)));
     EXPECT_EQ(TranscriptList::liveCardIDs(lines).size(), 20);
     EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
     showLines(lines);
@@ -167,8 +173,8 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
     const qsizetype place = before.indexOf(list.rowFor(oldestCard.id));
     ASSERT_EQ(place, 1);
 
-    const TerminalLine newest = TerminalLine::make(QStringLiteral("card 20"), TerminalLine::Style::info,
-                                                   QStringLiteral("<p>20</p>"));
+    const TerminalLine newest
+        = TerminalLine::make(QStringLiteral("card 20"), TerminalLine::Style::info, QStringLiteral("<p>20</p>"));
     model->transcript().append(newest);
 
     const QList<QWidget *> after = rowsInOrder(list);
@@ -197,11 +203,15 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
     ASSERT_EQ(oldRows.size(), 5);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const SavedConversation saved{QUuid::createUuid(), QStringLiteral("earlier"), now, now,
-                                  {StoredLine{QStringLiteral("$ hi"), QStringLiteral("prompt"), std::nullopt},
-                                   StoredLine{QStringLiteral("hello"), QStringLiteral("plain"), QStringLiteral("<p>hello</p>")},
-                                   StoredLine{QStringLiteral("bye"), QStringLiteral("info"), std::nullopt}},
-                                  {}};
+    const SavedConversation saved{
+        QUuid::createUuid(),
+        QStringLiteral("earlier"),
+        now,
+        now,
+        {StoredLine{QStringLiteral("$ hi"), QStringLiteral("prompt"), std::nullopt},
+         StoredLine{QStringLiteral("hello"), QStringLiteral("plain"), QStringLiteral("<p>hello</p>")},
+         StoredLine{QStringLiteral("bye"), QStringLiteral("info"), std::nullopt}},
+        {}};
     model->continueConversation(saved);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -233,7 +243,8 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
     showLines(lines);
     EXPECT_TRUE(list->jumpButtonsShown());
     QScrollBar *bar = list->scrollArea()->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000)) << bar->value() << "/" << bar->maximum();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000))
+        << bar->value() << "/" << bar->maximum();
 
     list->jumpToStartButton()->click();
     ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 3000));

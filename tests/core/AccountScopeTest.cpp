@@ -66,9 +66,9 @@ TEST(AccountScopeTest, scope_switches_suite_folder_and_secret_prefix)
 
 TEST(AccountScopeTest, unsafe_scopes_are_encoded_into_one_path_component)
 {
-    const QStringList unsafe = {QStringLiteral(".."), QStringLiteral("."), QStringLiteral("../../etc"),
-                                QStringLiteral("a/b"), QStringLiteral("a%2Fb"), QStringLiteral("ümlaut id"),
-                                QStringLiteral("x\ny")};
+    const QStringList unsafe
+        = {QStringLiteral(".."),    QStringLiteral("."),         QStringLiteral("../../etc"), QStringLiteral("a/b"),
+           QStringLiteral("a%2Fb"), QStringLiteral("ümlaut id"), QStringLiteral("x\ny")};
     QStringList seen;
     for (const QString &scope : unsafe) {
         const QString name = scopeStorageName(scope);

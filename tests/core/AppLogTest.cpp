@@ -42,7 +42,10 @@ void flush()
 class AppLogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { setAppLogClockForTesting([this] { return clock; }); }
+    void SetUp() override
+    {
+        setAppLogClockForTesting([this] { return clock; });
+    }
     void TearDown() override
     {
         flush();
@@ -60,7 +63,8 @@ TEST_F(AppLogTest, first_message_of_the_day_creates_folder_and_file_with_stamped
     flush();
 
     EXPECT_EQ(appLogFileForToday(), AppPaths::documentsDir() + QStringLiteral("/logs/app-2025-03-07.log"));
-    EXPECT_EQ(readFile(appLogFileForToday()), QStringLiteral("09:05:03.007  🟢 EdgeServer: backend ready (50%)\n").toUtf8());
+    EXPECT_EQ(readFile(appLogFileForToday()),
+              QStringLiteral("09:05:03.007  🟢 EdgeServer: backend ready (50%)\n").toUtf8());
 }
 
 TEST_F(AppLogTest, switched_off_writes_nothing_and_a_missing_key_counts_as_on)
@@ -170,7 +174,8 @@ TEST_F(AppLogTest, lines_from_many_threads_arrive_whole)
         worker.join();
     flush();
 
-    const QStringList lines = QString::fromUtf8(readFile(appLogFileForToday())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(readFile(appLogFileForToday())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), threads * perThread);
     const QRegularExpression shape(QStringLiteral("^09:05:03\\.007  worker \\d line \\d+ x{40}$"));
     for (const QString &line : lines)

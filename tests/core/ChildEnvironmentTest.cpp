@@ -28,7 +28,8 @@ protected:
         QProcess git;
         git.setProcessEnvironment(env);
         git.setWorkingDirectory(folder);
-        git.start(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.name")});
+        git.start(QStringLiteral("git"),
+                  {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.name")});
         git.waitForFinished(10000);
         return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
     }

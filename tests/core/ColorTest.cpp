@@ -35,28 +35,27 @@ TEST_P(ColorFromHex, reads_components)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorFromHex,
-    ::testing::Values(
-        HexCase{"short_white", QStringLiteral("#fff"), 255, 255, 255, 255},
-        HexCase{"short_without_hash", QStringLiteral("abc"), 0xaa, 0xbb, 0xcc, 255},
-        HexCase{"trimmed_space_and_tab", QStringLiteral(" #ff8800\t"), 255, 136, 0, 255},
-        HexCase{"no_break_space_trimmed", QStringLiteral("\u00a0#ff8800\u00a0"), 255, 136, 0, 255},
-        HexCase{"rrggbbaa", QStringLiteral("#11223344"), 0x11, 0x22, 0x33, 0x44},
-        HexCase{"four_characters", QStringLiteral("#1234"), 0, 0x12, 0x34, 255},
-        HexCase{"five_characters", QStringLiteral("#12345"), 0x01, 0x23, 0x45, 255},
-        HexCase{"ten_characters_low_24_bits", QStringLiteral("#1234567890"), 0x56, 0x78, 0x90, 255},
-        HexCase{"zero_x_counts_toward_eight", QStringLiteral("0xff0000"), 0, 255, 0, 0},
-        HexCase{"eight_junk_transparent_black", QStringLiteral("zzzzzzzz"), 0, 0, 0, 0},
-        HexCase{"three_junk_opaque_black", QStringLiteral("zzz"), 0, 0, 0, 255},
-        HexCase{"line_break_not_trimmed", QStringLiteral("\n#fff"), 0, 0, 0, 255},
-        HexCase{"partly_readable", QStringLiteral("#12zz56"), 0, 0, 0x12, 255},
-        HexCase{"empty", QString(), 0, 0, 0, 255},
-        HexCase{"lone_hash", QStringLiteral("#"), 0, 0, 0, 255},
-        HexCase{"second_hash_stops", QStringLiteral("##fff"), 0, 0, 0, 255},
-        HexCase{"colour_word_read_as_hex", QStringLiteral("red"), 0, 0, 0, 255},
-        HexCase{"none_word", QStringLiteral("none"), 0, 0, 0, 255},
-        HexCase{"too_many_digits_saturate", QStringLiteral("#ffffffffffffffffffff"), 255, 255, 255, 255},
-        HexCase{"upper_case_digits", QStringLiteral("#1A2B3C"), 0x1a, 0x2b, 0x3c, 255},
-        HexCase{"only_one_hash_removed_then_3_chars", QStringLiteral("#a#b"), 0, 0, 0xaa, 255}),
+    ::testing::Values(HexCase{"short_white", QStringLiteral("#fff"), 255, 255, 255, 255},
+                      HexCase{"short_without_hash", QStringLiteral("abc"), 0xaa, 0xbb, 0xcc, 255},
+                      HexCase{"trimmed_space_and_tab", QStringLiteral(" #ff8800\t"), 255, 136, 0, 255},
+                      HexCase{"no_break_space_trimmed", QStringLiteral("\u00a0#ff8800\u00a0"), 255, 136, 0, 255},
+                      HexCase{"rrggbbaa", QStringLiteral("#11223344"), 0x11, 0x22, 0x33, 0x44},
+                      HexCase{"four_characters", QStringLiteral("#1234"), 0, 0x12, 0x34, 255},
+                      HexCase{"five_characters", QStringLiteral("#12345"), 0x01, 0x23, 0x45, 255},
+                      HexCase{"ten_characters_low_24_bits", QStringLiteral("#1234567890"), 0x56, 0x78, 0x90, 255},
+                      HexCase{"zero_x_counts_toward_eight", QStringLiteral("0xff0000"), 0, 255, 0, 0},
+                      HexCase{"eight_junk_transparent_black", QStringLiteral("zzzzzzzz"), 0, 0, 0, 0},
+                      HexCase{"three_junk_opaque_black", QStringLiteral("zzz"), 0, 0, 0, 255},
+                      HexCase{"line_break_not_trimmed", QStringLiteral("\n#fff"), 0, 0, 0, 255},
+                      HexCase{"partly_readable", QStringLiteral("#12zz56"), 0, 0, 0x12, 255},
+                      HexCase{"empty", QString(), 0, 0, 0, 255},
+                      HexCase{"lone_hash", QStringLiteral("#"), 0, 0, 0, 255},
+                      HexCase{"second_hash_stops", QStringLiteral("##fff"), 0, 0, 0, 255},
+                      HexCase{"colour_word_read_as_hex", QStringLiteral("red"), 0, 0, 0, 255},
+                      HexCase{"none_word", QStringLiteral("none"), 0, 0, 0, 255},
+                      HexCase{"too_many_digits_saturate", QStringLiteral("#ffffffffffffffffffff"), 255, 255, 255, 255},
+                      HexCase{"upper_case_digits", QStringLiteral("#1A2B3C"), 0x1a, 0x2b, 0x3c, 255},
+                      HexCase{"only_one_hash_removed_then_3_chars", QStringLiteral("#a#b"), 0, 0, 0xaa, 255}),
     [](const ::testing::TestParamInfo<HexCase> &info) { return std::string(info.param.name); });
 
 TEST(ColorFromHexExtra, eight_digit_opacity_is_byte_over_255)
@@ -75,8 +74,8 @@ TEST(ColorFromHexExtra, length_counts_user_perceived_characters)
 
 TEST(ColorFromName, knows_the_twelve_words_exactly)
 {
-    for (const char *word : {"red", "green", "blue", "orange", "yellow", "purple", "pink", "gray", "grey", "white",
-                             "black", "clear"})
+    for (const char *word :
+         {"red", "green", "blue", "orange", "yellow", "purple", "pink", "gray", "grey", "white", "black", "clear"})
         EXPECT_TRUE(Color::fromName(QString::fromLatin1(word)).has_value()) << word;
 
     EXPECT_EQ(Color::fromName(QStringLiteral("grey")), Color::fromName(QStringLiteral("gray")));

@@ -44,8 +44,8 @@ TEST_F(LegacyMigrationTest, moves_folder_secrets_and_settings_into_the_active_sc
     UserDefaults &standard = UserDefaults::standard();
     standard.setValue(QStringLiteral("settings.provider"), QStringLiteral("openai"));
     standard.setValue(QStringLiteral("appearance.theme"), QStringLiteral("ocean"));
-    for (const char *key : {"relay.url", "remote.host", "project.chosen", "NSWindowFrame", "AppleLanguages",
-                            "com.apple.x"})
+    for (const char *key :
+         {"relay.url", "remote.host", "project.chosen", "NSWindowFrame", "AppleLanguages", "com.apple.x"})
         standard.setValue(QString::fromLatin1(key), QStringLiteral("app-wide"));
 
     migrateLegacyAccountData(legacySecretNames());
@@ -88,7 +88,8 @@ TEST_F(LegacyMigrationTest, an_existing_scope_project_keeps_the_legacy_folder_wh
 
     EXPECT_TRUE(QFileInfo::exists(legacyFolder() + QStringLiteral("/old.py")));
     EXPECT_FALSE(QFileInfo::exists(scopedProject() + QStringLiteral("/old.py")));
-    EXPECT_TRUE(readSecret(QStringLiteral("acct-7__github_token")) == QStringLiteral("ghp-legacy")) << "secret value differs";
+    EXPECT_TRUE(readSecret(QStringLiteral("acct-7__github_token")) == QStringLiteral("ghp-legacy"))
+        << "secret value differs";
     EXPECT_EQ(UserDefaults::suite(QStringLiteral("scope.acct-7")).value(QStringLiteral("settings.provider")).toString(),
               QStringLiteral("claude"));
     EXPECT_TRUE(UserDefaults::standard().value(QString::fromLatin1(LegacyMigratedKey)).toBool());

@@ -31,7 +31,8 @@ QString activateFileText(const QString &name)
                           "# would hold a copy of the python binary. iOS has no shell and cannot\n"
                           "# run a separate interpreter, so activation is handled by the app:\n#\n#     source ")
            + name + QStringLiteral("/bin/activate     (or: venv activate ") + name
-           + QStringLiteral(")\n#     deactivate\n#\n# While active, `python` and `pip` in this terminal use this folder.");
+           + QStringLiteral(
+               ")\n#     deactivate\n#\n# While active, `python` and `pip` in this terminal use this folder.");
 }
 
 class ProjectEnvTest : public ::testing::Test
@@ -67,14 +68,19 @@ TEST_F(ProjectEnvTest, creating_in_an_empty_project_lays_out_every_file)
     EXPECT_EQ(result.sitePackages, project.filePath(QStringLiteral(".venv/lib/python3.12/site-packages")));
     EXPECT_TRUE(QFileInfo(result.sitePackages).isDir());
 
-    const QString home = QFileInfo(AppPaths::resourcesDir() + QStringLiteral("/PythonHome")).isDir() && !AppPaths::resourcesDir().isEmpty()
+    const QString home = QFileInfo(AppPaths::resourcesDir() + QStringLiteral("/PythonHome")).isDir()
+                                 && !AppPaths::resourcesDir().isEmpty()
                              ? AppPaths::resourcesDir() + QStringLiteral("/PythonHome")
                              : QString();
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/pyvenv.cfg"))),
-              QStringLiteral("home = ") + home
-                  + QStringLiteral("\ninclude-system-site-packages = false\nversion = 3.12\nprompt = .venv\ncreated-by = VantleAgent"));
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/activate"))), activateFileText(QStringLiteral(".venv")));
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/python"))), activateFileText(QStringLiteral(".venv")));
+    EXPECT_EQ(
+        QString::fromUtf8(project.read(QStringLiteral(".venv/pyvenv.cfg"))),
+        QStringLiteral("home = ") + home
+            + QStringLiteral(
+                "\ninclude-system-site-packages = false\nversion = 3.12\nprompt = .venv\ncreated-by = VantleAgent"));
+    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/activate"))),
+              activateFileText(QStringLiteral(".venv")));
+    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/python"))),
+              activateFileText(QStringLiteral(".venv")));
     EXPECT_EQ(project.read(QStringLiteral(".gitignore")), QByteArray(".venv/\n"));
     EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral("MEMORY.md"))), Note + QLatin1Char('\n'));
 }
@@ -87,9 +93,11 @@ TEST_F(ProjectEnvTest, the_config_names_the_bundled_python_home)
     qunsetenv("VANTLE_RESOURCES_DIR");
 
     const QString home = QDir(vantle::test::FakeRuntime::resourcesDir()).absolutePath() + QStringLiteral("/PythonHome");
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral("tools/pyvenv.cfg"))),
-              QStringLiteral("home = ") + home
-                  + QStringLiteral("\ninclude-system-site-packages = false\nversion = 3.12\nprompt = tools\ncreated-by = VantleAgent"));
+    EXPECT_EQ(
+        QString::fromUtf8(project.read(QStringLiteral("tools/pyvenv.cfg"))),
+        QStringLiteral("home = ") + home
+            + QStringLiteral(
+                "\ninclude-system-site-packages = false\nversion = 3.12\nprompt = tools\ncreated-by = VantleAgent"));
 }
 
 TEST_F(ProjectEnvTest, creating_twice_adds_no_second_entry_and_rewrites_the_generated_files)
@@ -103,7 +111,8 @@ TEST_F(ProjectEnvTest, creating_twice_adds_no_second_entry_and_rewrites_the_gene
     EXPECT_EQ(project.read(QStringLiteral(".gitignore")), QByteArray(".venv/\n"));
     EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral("MEMORY.md"))), Note + QLatin1Char('\n'));
     EXPECT_TRUE(project.read(QStringLiteral(".venv/pyvenv.cfg")).startsWith("home = "));
-    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/activate"))), activateFileText(QStringLiteral(".venv")));
+    EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".venv/bin/activate"))),
+              activateFileText(QStringLiteral(".venv")));
 }
 
 TEST_F(ProjectEnvTest, gitignore_gains_the_entry_once)
@@ -132,8 +141,10 @@ TEST_F(ProjectEnvTest, memory_gains_the_note_after_a_blank_line)
         QString before;
         QString after;
     } cases[] = {
-        {QStringLiteral("\n\n# Notes\nKeep tests fast.\n\n\n"), QStringLiteral("# Notes\nKeep tests fast.\n\n") + Note + QLatin1Char('\n')},
-        {QStringLiteral("Uses the `.venv` Python environment already."), QStringLiteral("Uses the `.venv` Python environment already.")},
+        {QStringLiteral("\n\n# Notes\nKeep tests fast.\n\n\n"),
+         QStringLiteral("# Notes\nKeep tests fast.\n\n") + Note + QLatin1Char('\n')},
+        {QStringLiteral("Uses the `.venv` Python environment already."),
+         QStringLiteral("Uses the `.venv` Python environment already.")},
     };
     for (const Case &c : cases) {
         project.write(QStringLiteral("MEMORY.md"), c.before.toUtf8());
@@ -278,7 +289,8 @@ TEST_F(ProjectEnvTest, readers_on_other_threads_see_the_old_or_the_new_marker_ne
         }
     });
     for (int i = 0; i < 300 || reads < 300; ++i)
-        ProjectEnv::activateVenv(i % 2 ? QStringLiteral("a") : QStringLiteral("environment-with-a-longer-name"), root());
+        ProjectEnv::activateVenv(i % 2 ? QStringLiteral("a") : QStringLiteral("environment-with-a-longer-name"),
+                                 root());
     stop = true;
     reader.join();
 
@@ -344,18 +356,20 @@ TEST_F(ProjectEnvTest, environments_are_the_folders_with_a_config_sorted)
 
     EXPECT_EQ(ProjectEnv::listEnvironments(root()),
               (QStringList{QStringLiteral(".venv"), QStringLiteral("Beta"), QStringLiteral("tools")}));
-    EXPECT_TRUE(ProjectEnv::listEnvironments(QUrl::fromLocalFile(project.filePath(QStringLiteral("missing")))).isEmpty());
+    EXPECT_TRUE(
+        ProjectEnv::listEnvironments(QUrl::fromLocalFile(project.filePath(QStringLiteral("missing")))).isEmpty());
 }
 
 TEST_F(ProjectEnvTest, packages_are_read_from_dist_info_folders)
 {
-    makeEnvironment(QStringLiteral(".venv"), {QStringLiteral("requests-2.31.0.dist-info"), QStringLiteral("certifi-2024.2.2.dist-info"),
-                                              QStringLiteral("malformed.dist-info"), QStringLiteral("requests"),
-                                              QStringLiteral("typing_extensions-4.9.0.dist-info")});
+    makeEnvironment(QStringLiteral(".venv"),
+                    {QStringLiteral("requests-2.31.0.dist-info"), QStringLiteral("certifi-2024.2.2.dist-info"),
+                     QStringLiteral("malformed.dist-info"), QStringLiteral("requests"),
+                     QStringLiteral("typing_extensions-4.9.0.dist-info")});
 
     EXPECT_EQ(ProjectEnv::installedPackages(QStringLiteral(".venv"), root()),
-              (QStringList{QStringLiteral("certifi 2024.2.2"), QStringLiteral("malformed"), QStringLiteral("requests 2.31.0"),
-                           QStringLiteral("typing_extensions 4.9.0")}));
+              (QStringList{QStringLiteral("certifi 2024.2.2"), QStringLiteral("malformed"),
+                           QStringLiteral("requests 2.31.0"), QStringLiteral("typing_extensions 4.9.0")}));
     EXPECT_TRUE(ProjectEnv::installedPackages(QStringLiteral("missing"), root()).isEmpty());
 }
 
@@ -366,12 +380,14 @@ TEST_F(ProjectEnvTest, storage_warning_tells_internal_storage_apart)
     QDir().mkpath(internal);
     QDir().mkpath(lookalike);
 
-    EXPECT_EQ(ProjectEnv::storageWarning(QStringLiteral(".venv"), QUrl::fromLocalFile(internal)),
-              QStringLiteral("Location: Internal · VantleAgent/.venv\n\nThis project is in internal storage, which is erased "
-                             "if VantleAgent is deleted. Keep it in Files or iCloud Drive to keep the packages."));
+    EXPECT_EQ(
+        ProjectEnv::storageWarning(QStringLiteral(".venv"), QUrl::fromLocalFile(internal)),
+        QStringLiteral("Location: Internal · VantleAgent/.venv\n\nThis project is in internal storage, which is erased "
+                       "if VantleAgent is deleted. Keep it in Files or iCloud Drive to keep the packages."));
     EXPECT_EQ(ProjectEnv::storageWarning(QStringLiteral(".venv"), root()),
               QStringLiteral("Location: ") + QFileInfo(project.path()).fileName() + QStringLiteral("/.venv"));
-    EXPECT_EQ(ProjectEnv::storageWarning(QStringLiteral("x"), QUrl::fromLocalFile(lookalike)), QStringLiteral("Location: project/x"));
+    EXPECT_EQ(ProjectEnv::storageWarning(QStringLiteral("x"), QUrl::fromLocalFile(lookalike)),
+              QStringLiteral("Location: project/x"));
 }
 
 TEST_F(ProjectEnvTest, status_without_environments_explains_how_to_make_one)
@@ -386,7 +402,8 @@ TEST_F(ProjectEnvTest, status_without_environments_explains_how_to_make_one)
 TEST_F(ProjectEnvTest, status_lists_environments_with_counts_and_the_active_packages)
 {
     const QString place = QFileInfo(project.path()).fileName();
-    makeEnvironment(QStringLiteral(".venv"), {QStringLiteral("requests-2.31.0.dist-info"), QStringLiteral("six-1.16.0.dist-info")});
+    makeEnvironment(QStringLiteral(".venv"),
+                    {QStringLiteral("requests-2.31.0.dist-info"), QStringLiteral("six-1.16.0.dist-info")});
     makeEnvironment(QStringLiteral("docs"), {QStringLiteral("mkdocs-1.5.3.dist-info")});
     makeEnvironment(QStringLiteral("empty"));
 
@@ -402,7 +419,8 @@ TEST_F(ProjectEnvTest, status_lists_environments_with_counts_and_the_active_pack
                                    "Active: .venv\n  requests 2.31.0\n  six 1.16.0\n\n`deactivate` to leave it."));
 
     ASSERT_TRUE(ProjectEnv::activateVenv(QStringLiteral("empty"), root()));
-    EXPECT_TRUE(ProjectEnv::venvStatusText(root()).endsWith(QStringLiteral("\n\nActive: empty\n\n`deactivate` to leave it.")));
+    EXPECT_TRUE(
+        ProjectEnv::venvStatusText(root()).endsWith(QStringLiteral("\n\nActive: empty\n\n`deactivate` to leave it.")));
 }
 
 TEST_F(ProjectEnvTest, a_default_environment_is_activated_only_when_the_choice_is_clear)
@@ -436,8 +454,9 @@ TEST_F(ProjectEnvTest, a_default_environment_is_activated_only_when_the_choice_i
 TEST_F(ProjectEnvTest, an_environment_made_by_pythons_own_venv_is_listed_activated_and_deleted)
 {
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("venv"), QStringLiteral("--without-pip"),
-                                             project.filePath(QStringLiteral("real"))});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-m"), QStringLiteral("venv"), QStringLiteral("--without-pip"),
+                  project.filePath(QStringLiteral("real"))});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QString interpreter = QFileInfo(project.filePath(QStringLiteral("real/bin/python3"))).canonicalFilePath();

@@ -165,9 +165,10 @@ TEST_F(ProjectFilesTest, current_project_files_include_dependency_folders_sorted
     project.mkdir(QStringLiteral("empty-folder"));
     openProject(project.path());
 
-    EXPECT_EQ(relativeTo(project.path(), listCurrentProjectFiles()),
-              (QStringList{QStringLiteral("Zed.md"), QStringLiteral("apple.md"), QStringLiteral("node_modules/lib/index.js"),
-                           QStringLiteral("a/same.txt"), QStringLiteral("b/same.txt"), QStringLiteral("vendor/zeta.js")}));
+    EXPECT_EQ(
+        relativeTo(project.path(), listCurrentProjectFiles()),
+        (QStringList{QStringLiteral("Zed.md"), QStringLiteral("apple.md"), QStringLiteral("node_modules/lib/index.js"),
+                     QStringLiteral("a/same.txt"), QStringLiteral("b/same.txt"), QStringLiteral("vendor/zeta.js")}));
 }
 
 TEST_F(ProjectFilesTest, html_pages_are_matched_on_the_extension_in_any_case)
@@ -177,8 +178,9 @@ TEST_F(ProjectFilesTest, html_pages_are_matched_on_the_extension_in_any_case)
         project.write(QString::fromLatin1(name), "<p>");
     openProject(project.path());
 
-    EXPECT_EQ(relativeTo(project.path(), listCurrentProjectHTMLFiles()),
-              (QStringList{QStringLiteral("Index.HTML"), QStringLiteral("site/about.html"), QStringLiteral("page.htm")}));
+    EXPECT_EQ(
+        relativeTo(project.path(), listCurrentProjectHTMLFiles()),
+        (QStringList{QStringLiteral("Index.HTML"), QStringLiteral("site/about.html"), QStringLiteral("page.htm")}));
 }
 
 TEST_F(ProjectFilesTest, directory_test_reads_the_entry_itself)

@@ -158,8 +158,10 @@ TEST_F(ProjectStoreTest, location_detail_tells_where_the_folder_lives)
     };
     const QString documents = AppPaths::documentsDir();
     const std::vector<Case> cases = {
-        {documents + QStringLiteral("/mine"), QStringLiteral("⚠︎ Inside the app — erased if VantleAgent is deleted")},
-        {QStringLiteral("/Users/x/Library/Mobile Documents/com~apple~CloudDocs/Work/app"), QStringLiteral("iCloud Drive/Work")},
+        {documents + QStringLiteral("/mine"),
+         QStringLiteral("⚠︎ Inside the app — erased if VantleAgent is deleted")},
+        {QStringLiteral("/Users/x/Library/Mobile Documents/com~apple~CloudDocs/Work/app"),
+         QStringLiteral("iCloud Drive/Work")},
         {QStringLiteral("/var/File Provider Storage/Projects/app"), QStringLiteral("On My iPhone/Projects")},
         {QStringLiteral("/Users/x/Code/app"), QStringLiteral("/Users/x/Code")},
     };
@@ -213,12 +215,11 @@ TEST_F(ProjectStoreTest, listener_on_another_thread_receives_the_change_queued)
     std::atomic<bool> onWorker = false;
     QString received;
     QMutex receivedLock;
-    QObject::connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, &listener,
-                     [&](const QUrl &root) {
-                         onWorker = QThread::currentThread() == &worker;
-                         QMutexLocker locker(&receivedLock);
-                         received = root.toLocalFile();
-                     });
+    QObject::connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, &listener, [&](const QUrl &root) {
+        onWorker = QThread::currentThread() == &worker;
+        QMutexLocker locker(&receivedLock);
+        received = root.toLocalFile();
+    });
     worker.start();
     store.openFolder(QUrl::fromLocalFile(project.path()));
     EXPECT_TRUE(waitUntil([&] {

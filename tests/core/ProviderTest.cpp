@@ -8,9 +8,9 @@ namespace {
 
 TEST(ProviderTable, sixteen_cases_in_order_with_exact_raw_values)
 {
-    const QStringList expected = {"claude",   "openai",   "xai",        "google", "microsoft", "meta",
-                                  "azure",    "openrouter", "deepseek", "moonshot", "huggingface", "ibm",
-                                  "ollama",   "mlx",      "airllm",     "edge"};
+    const QStringList expected
+        = {"claude",   "openai",   "xai",         "google", "microsoft", "meta", "azure",  "openrouter",
+           "deepseek", "moonshot", "huggingface", "ibm",    "ollama",    "mlx",  "airllm", "edge"};
     QStringList raw;
     for (Provider p : allProviders()) {
         raw.append(rawValue(p));
@@ -191,9 +191,15 @@ TEST(ProviderModels, chat_model_filter)
 TEST(ProviderModels, dated_snapshots)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"gpt-4o-2024-08-06", true}, {"gpt-4o-20240806", true}, {"gpt-4-0613", true},
-        {"gpt-4o", false},           {"o3-mini", false},         {"gpt-4-0613-x", false},
-        {"kimi-k2-0905-preview", false}, {"model-123", false},   {"x-12345", false},
+        {"gpt-4o-2024-08-06", true},
+        {"gpt-4o-20240806", true},
+        {"gpt-4-0613", true},
+        {"gpt-4o", false},
+        {"o3-mini", false},
+        {"gpt-4-0613-x", false},
+        {"kimi-k2-0905-preview", false},
+        {"model-123", false},
+        {"x-12345", false},
     };
     for (const auto &[id, dated] : cases)
         EXPECT_EQ(isDatedSnapshot(QString::fromUtf8(id)), dated) << id;

@@ -39,7 +39,8 @@ TEST(RelayAccountIDTest, reads_the_aid_of_the_first_piece_or_nothing)
     } cases[] = {
         {base64Url(R"({"aid":"A1B2"})") + QStringLiteral(".sig.more"), QStringLiteral("A1B2")},
         {base64Url(R"({"aid":"whole"})"), QStringLiteral("whole")}, // no "." at all
-        {QStringLiteral("..") + base64Url(R"({"aid":"after-empty"})") + QStringLiteral(".x"), QStringLiteral("after-empty")},
+        {QStringLiteral("..") + base64Url(R"({"aid":"after-empty"})") + QStringLiteral(".x"),
+         QStringLiteral("after-empty")},
         {withUrlAlphabet + QStringLiteral(".s"), QStringLiteral("acct-1")},
         {base64Url(R"({"sub":"only-sub"})") + QStringLiteral(".s"), std::nullopt},
         {base64Url(R"({"aid":""})") + QStringLiteral(".s"), std::nullopt},
@@ -110,7 +111,8 @@ TEST_F(RelaySessionTest, backfill_derives_the_account_id_only_when_missing)
 {
     writeSecret(base64Url(R"({"aid":"FROM-TOKEN"})") + QStringLiteral(".s"), QStringLiteral("relay.token"));
     backfillRelayAccountID();
-    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("relay.accountId")).toString(), QStringLiteral("FROM-TOKEN"));
+    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("relay.accountId")).toString(),
+              QStringLiteral("FROM-TOKEN"));
 
     setDefault("relay.accountId", QStringLiteral("KEPT"));
     writeSecret(base64Url(R"({"aid":"OTHER"})"), QStringLiteral("relay.token"));

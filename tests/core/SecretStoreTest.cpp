@@ -35,7 +35,9 @@ QString unique(const QString &name)
 
 int mode(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
@@ -156,8 +158,8 @@ TEST_F(SecretStoreTest, refused_everywhere_the_value_lives_in_a_0600_file_and_ke
 TEST_F(SecretStoreTest, file_names_never_collide_or_leave_the_folder)
 {
     useRefusingKeychain();
-    const QStringList names = {QStringLiteral("a/b"), QStringLiteral("a_b"), QStringLiteral("a%2Fb"),
-                               QStringLiteral(".."), QStringLiteral("."), QStringLiteral(".hidden"),
+    const QStringList names = {QStringLiteral("a/b"),          QStringLiteral("a_b"),        QStringLiteral("a%2Fb"),
+                               QStringLiteral(".."),           QStringLiteral("."),          QStringLiteral(".hidden"),
                                QStringLiteral("../../escape"), QStringLiteral("line\nbreak")};
     for (int i = 0; i < names.size(); ++i)
         writeSecret(QStringLiteral("value %1").arg(i), names.at(i));
@@ -259,13 +261,14 @@ TEST_F(SecretStoreTest, legacy_move_keeps_keychain_values_and_drops_probe_leftov
     legacy->items.insert(QStringLiteral("__selftest_x"), "x");
     legacy->items.insert(QStringLiteral("unnamed"), "stays");
 
-    migrateLegacyKeychainItems({QStringLiteral("both"), QStringLiteral("only-legacy"), QStringLiteral("empty"),
-                                QStringLiteral("missing")});
+    migrateLegacyKeychainItems(
+        {QStringLiteral("both"), QStringLiteral("only-legacy"), QStringLiteral("empty"), QStringLiteral("missing")});
 
     EXPECT_SECRET(keychain->items.value(QStringLiteral("both")), QByteArray("keychain value"));
     EXPECT_SECRET(keychain->items.value(QStringLiteral("only-legacy")), QByteArray("moved"));
     EXPECT_FALSE(keychain->items.contains(QStringLiteral("__probe_1234ABCD")));
-    EXPECT_EQ(legacy->items.keys(), QStringList({QStringLiteral("both"), QStringLiteral("empty"), QStringLiteral("unnamed")}));
+    EXPECT_EQ(legacy->items.keys(),
+              QStringList({QStringLiteral("both"), QStringLiteral("empty"), QStringLiteral("unnamed")}));
     EXPECT_TRUE(legacy->interactiveCalls().isEmpty()) << legacy->interactiveCalls().join(u',').toStdString();
     EXPECT_TRUE(todaysLog().contains(
         QStringLiteral("🔑 Moved 1 secret(s) from the legacy keychain into the data-protection keychain")));
@@ -287,7 +290,8 @@ TEST_F(SecretStoreTest, start_up_moves_leave_each_secret_in_exactly_one_place)
     prepareAccountsAndSecretsAtStartup();
 
     EXPECT_EQ(activeAccountScope(), account);
-    for (const QString &name : {fromFile, account + QStringLiteral("__openai"), account + QStringLiteral("__orvane_uxo_key")}) {
+    for (const QString &name :
+         {fromFile, account + QStringLiteral("__openai"), account + QStringLiteral("__orvane_uxo_key")}) {
         EXPECT_TRUE(SecretStore::keychain()->read(name).found().has_value()) << name.toStdString();
         EXPECT_FALSE(legacy->items.contains(name)) << name.toStdString();
         EXPECT_FALSE(QFile::exists(fileFor(name))) << name.toStdString();

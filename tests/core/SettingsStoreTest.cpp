@@ -66,8 +66,8 @@ TEST_F(SettingsStoreTest, fresh_profile_loads_the_defaults_and_writes_nothing)
     for (const char *name : {"permissionAsk", "tokenSaver", "voiceOnlyOutput", "alwaysListening", "idleChat",
                              "idleChatAI", "speakReplies", "voiceInput", "autocompleteEnabled", "uiWebOnDevice"})
         EXPECT_EQ(store.property(name), QVariant(false)) << name;
-    for (const char *name : {"voiceSendCode", "speechVoiceID", "autocompleteModelName", "azureEndpoint",
-                             "ibmProjectID", "ollamaBaseURL", "mlxBaseURL", "airllmBaseURL"})
+    for (const char *name : {"voiceSendCode", "speechVoiceID", "autocompleteModelName", "azureEndpoint", "ibmProjectID",
+                             "ollamaBaseURL", "mlxBaseURL", "airllmBaseURL"})
         EXPECT_EQ(store.property(name), QVariant(QString())) << name;
     EXPECT_TRUE(store.gitName().isEmpty());
     EXPECT_TRUE(store.githubToken().isEmpty());
@@ -513,10 +513,9 @@ TEST_F(SettingsStoreTest, model_choices_are_presets_then_new_fetched_ids)
 
 TEST(SettingsStoreNames, avatar_display_names)
 {
-    const std::pair<const char *, const char *> names[] = {{"owl", "Owl"},       {"penguin", "Penguin"},
-                                                           {"fox", "Fox"},       {"dragon", "Dragon"},
-                                                           {"droid", "Droid"},   {"robot", "Robot"},
-                                                           {"Owl", "Robot"},     {"", "Robot"}};
+    const std::pair<const char *, const char *> names[]
+        = {{"owl", "Owl"},     {"penguin", "Penguin"}, {"fox", "Fox"},   {"dragon", "Dragon"},
+           {"droid", "Droid"}, {"robot", "Robot"},     {"Owl", "Robot"}, {"", "Robot"}};
     for (const auto &[style, shown] : names)
         EXPECT_EQ(SettingsStore::avatarStyleDisplayName(QString::fromLatin1(style)), QString::fromLatin1(shown));
 }

@@ -65,12 +65,13 @@ TEST(Palette, every_theme_matches_the_table)
 
 TEST(ThemeCSS, fresh_account_block_is_byte_exact)
 {
-    const QString expected = QStringLiteral("  :root { color-scheme: dark;\n"
-                                            "          --bg:#000000; --surface:#141414; --border:#2a2a2a;\n"
-                                            "          --fg:#f2f2f2; --accent:#30d158; --info:#64d2ff; --err:#ff453a;\n"
-                                            "          --dim:#9aa0a6;\n"
-                                            "          --mono:ui-monospace,SFMono-Regular,Menlo,monospace; --fs:13.5px;\n"
-                                            "          --fs-prose:14.5px; }");
+    const QString expected
+        = QStringLiteral("  :root { color-scheme: dark;\n"
+                         "          --bg:#000000; --surface:#141414; --border:#2a2a2a;\n"
+                         "          --fg:#f2f2f2; --accent:#30d158; --info:#64d2ff; --err:#ff453a;\n"
+                         "          --dim:#9aa0a6;\n"
+                         "          --mono:ui-monospace,SFMono-Regular,Menlo,monospace; --fs:13.5px;\n"
+                         "          --fs-prose:14.5px; }");
     EXPECT_EQ(themeCSSRootBlock(AppTheme::matrix, AppFont::systemMono, AppTextSize::medium), expected);
     EXPECT_EQ(themeCSSRootBlock(), expected) << "a fresh profile reads the fallbacks";
     EXPECT_EQ(appearanceKey(), QStringLiteral("matrix-systemMono-medium"));
@@ -83,13 +84,13 @@ TEST(ThemeCSS, every_theme_font_and_size_combination)
         for (const auto &[font, stack] : fontStacks) {
             for (const auto &[size, texts] : sizeTexts) {
                 const Palette &p = row.palette;
-                const QString expected =
-                    "  :root { color-scheme: " + QString::fromLatin1(p.isDark ? "dark" : "light") + ";\n" +
-                    "          --bg:" + p.background + "; --surface:" + p.surface + "; --border:" + p.border + ";\n" +
-                    "          --fg:" + p.plain + "; --accent:" + p.accent + "; --info:" + p.info + "; --err:" + p.error +
-                    ";\n" + "          --dim:" + QString::fromLatin1(p.isDark ? "#9aa0a6" : "#5f6368") + ";\n" +
-                    "          --mono:" + stack + "; --fs:" + texts.first + "px;\n" + "          --fs-prose:" +
-                    texts.second + "px; }";
+                const QString expected
+                    = "  :root { color-scheme: " + QString::fromLatin1(p.isDark ? "dark" : "light") + ";\n"
+                      + "          --bg:" + p.background + "; --surface:" + p.surface + "; --border:" + p.border + ";\n"
+                      + "          --fg:" + p.plain + "; --accent:" + p.accent + "; --info:" + p.info + "; --err:"
+                      + p.error + ";\n" + "          --dim:" + QString::fromLatin1(p.isDark ? "#9aa0a6" : "#5f6368")
+                      + ";\n" + "          --mono:" + stack + "; --fs:" + texts.first + "px;\n"
+                      + "          --fs-prose:" + texts.second + "px; }";
                 EXPECT_EQ(themeCSSRootBlock(row.theme, font, size), expected);
                 EXPECT_EQ(appearanceKey(row.theme, font, size),
                           rawValue(row.theme) + '-' + rawValue(font) + '-' + rawValue(size));
@@ -107,12 +108,15 @@ TEST(ThemeCSS, worked_examples)
     EXPECT_EQ(light[0], QStringLiteral("  :root { color-scheme: light;"));
     EXPECT_EQ(light[3], QStringLiteral("          --dim:#5f6368;"));
 
-    const QStringList contrast = themeCSSRootBlock(AppTheme::contrast, AppFont::courier, AppTextSize::large).split('\n');
+    const QStringList contrast
+        = themeCSSRootBlock(AppTheme::contrast, AppFont::courier, AppTextSize::large).split('\n');
     ASSERT_EQ(contrast.size(), 6);
     EXPECT_EQ(contrast[1], QStringLiteral("          --bg:#000000; --surface:#0f0f0f; --border:#4d4d4d;"));
-    EXPECT_EQ(contrast[4], QStringLiteral("          --mono:'Courier New',Courier,ui-monospace,monospace; --fs:16.0px;"));
+    EXPECT_EQ(contrast[4],
+              QStringLiteral("          --mono:'Courier New',Courier,ui-monospace,monospace; --fs:16.0px;"));
     EXPECT_EQ(contrast[5], QStringLiteral("          --fs-prose:17.0px; }"));
-    EXPECT_EQ(appearanceKey(AppTheme::ocean, AppFont::courier, AppTextSize::large), QStringLiteral("ocean-courier-large"));
+    EXPECT_EQ(appearanceKey(AppTheme::ocean, AppFont::courier, AppTextSize::large),
+              QStringLiteral("ocean-courier-large"));
 }
 
 TEST(ThemeCSS, stored_block_follows_the_stored_values)
@@ -172,10 +176,14 @@ TEST(ThemeFont, a_face_of_the_wrong_kind_gives_way_to_the_packaged_one)
         QString resolved;
     };
     const Case cases[] = {
-        {"proportional face asked to be fixed", fixedPitchFont, QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")},
-        {"fixed face stays fixed", fixedPitchFont, QStringLiteral("Liberation Mono"), QStringLiteral("Liberation Mono")},
-        {"fixed face asked to be proportional", proportionalFont, QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans")},
-        {"proportional face stays", proportionalFont, QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Sans")},
+        {"proportional face asked to be fixed", fixedPitchFont, QStringLiteral("DejaVu Sans"),
+         QStringLiteral("DejaVu Sans Mono")},
+        {"fixed face stays fixed", fixedPitchFont, QStringLiteral("Liberation Mono"),
+         QStringLiteral("Liberation Mono")},
+        {"fixed face asked to be proportional", proportionalFont, QStringLiteral("Liberation Mono"),
+         QStringLiteral("DejaVu Sans")},
+        {"proportional face stays", proportionalFont, QStringLiteral("Liberation Sans"),
+         QStringLiteral("Liberation Sans")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,6 @@ void PrintTo(const UsageRow &row, std::ostream *os)
     *os << row.name;
 }
 
-
 class ConsumeMarkers : public UsageStoreTest, public ::testing::WithParamInterface<UsageRow>
 {
 };
@@ -59,15 +58,24 @@ TEST_P(ConsumeMarkers, CountsAndRemovesUsageLines)
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsumeMarkers,
     ::testing::Values(
-        UsageRow{"agent_line", "@@USAGE@@ {\"input_tokens\":120,\"output_tokens\":30,\"iteration_cost_usd\":0.0021}", "", 150, 0.0021, 0, 0},
-        UsageRow{"no_blank_and_leading_whitespace", " \t@@USAGE@@{\"input_tokens\":1,\"output_tokens\":2}\u00a0", "", 3, 0, 0, 0},
-        UsageRow{"marker_inside_prose_is_text", "see @@USAGE@@ {\"input_tokens\":9}", "see @@USAGE@@ {\"input_tokens\":9}", 0, 0, 0, 0},
-        UsageRow{"unreadable_payloads_removed", "a\n@@USAGE@@ nope\n@@USAGE@@ [1,2]\n@@UXOUSAGE@@\nb", "a\nb", 0, 0, 0, 0},
+        UsageRow{"agent_line", "@@USAGE@@ {\"input_tokens\":120,\"output_tokens\":30,\"iteration_cost_usd\":0.0021}",
+                 "", 150, 0.0021, 0, 0},
+        UsageRow{"no_blank_and_leading_whitespace", " \t@@USAGE@@{\"input_tokens\":1,\"output_tokens\":2}\u00a0", "", 3,
+                 0, 0, 0},
+        UsageRow{"marker_inside_prose_is_text", "see @@USAGE@@ {\"input_tokens\":9}",
+                 "see @@USAGE@@ {\"input_tokens\":9}", 0, 0, 0, 0},
+        UsageRow{"unreadable_payloads_removed", "a\n@@USAGE@@ nope\n@@USAGE@@ [1,2]\n@@UXOUSAGE@@\nb", "a\nb", 0, 0, 0,
+                 0},
         UsageRow{"string_tokens_count_zero", "@@USAGE@@ {\"input_tokens\":\"40\",\"output_tokens\":5}", "", 5, 0, 0, 0},
-        UsageRow{"fractional_tokens_count_zero", "@@USAGE@@ {\"input_tokens\":10.5,\"output_tokens\":10.0}", "", 10, 0, 0, 0},
-        UsageRow{"agent_cost_only_from_iteration_cost", "@@USAGE@@ {\"input_tokens\":2,\"cost_usd\":9}", "", 2, 0, 0, 0},
-        UsageRow{"uxo_line", "@@UXOUSAGE@@ {\"input_tokens\":40,\"output_tokens\":2,\"cost_usd\":0.01}", "", 0, 0, 42, 0.01},
-        UsageRow{"lines_between_prose", "  one\n@@USAGE@@ {\"input_tokens\":1}\n\n@@USAGE@@ {\"output_tokens\":1}\n\ttwo\n@@UXOUSAGE@@ {\"input_tokens\":1}\n",
+        UsageRow{"fractional_tokens_count_zero", "@@USAGE@@ {\"input_tokens\":10.5,\"output_tokens\":10.0}", "", 10, 0,
+                 0, 0},
+        UsageRow{"agent_cost_only_from_iteration_cost", "@@USAGE@@ {\"input_tokens\":2,\"cost_usd\":9}", "", 2, 0, 0,
+                 0},
+        UsageRow{"uxo_line", "@@UXOUSAGE@@ {\"input_tokens\":40,\"output_tokens\":2,\"cost_usd\":0.01}", "", 0, 0, 42,
+                 0.01},
+        UsageRow{"lines_between_prose",
+                 "  one\n@@USAGE@@ {\"input_tokens\":1}\n\n@@USAGE@@ {\"output_tokens\":1}\n\ttwo\n@@UXOUSAGE@@ "
+                 "{\"input_tokens\":1}\n",
                  "  one\n\n\ttwo\n", 2, 0, 1, 0},
         UsageRow{"nothing_to_count", "plain\n", "plain\n", 0, 0, 0, 0}, UsageRow{"empty", "", "", 0, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -102,9 +110,9 @@ TEST_F(UsageStoreTest, TotalsSaturateInsteadOfWrapping)
 
 TEST(FormatTokenCount, FollowsTheDisplayRule)
 {
-    const std::vector<std::pair<qint64, const char *>> rows{{999, "999"},       {1000, "1.0k"},      {12345, "12.3k"},
-                                                            {999999, "1000.0k"}, {1000000, "1.00M"},  {1234567, "1.23M"},
-                                                            {-5000, "-5000"},   {0, "0"}};
+    const std::vector<std::pair<qint64, const char *>> rows{
+        {999, "999"},       {1000, "1.0k"},     {12345, "12.3k"}, {999999, "1000.0k"},
+        {1000000, "1.00M"}, {1234567, "1.23M"}, {-5000, "-5000"}, {0, "0"}};
     for (const auto &[count, text] : rows)
         EXPECT_EQ(formatTokenCount(count), QString::fromLatin1(text)) << count;
 }

@@ -54,8 +54,14 @@ TEST(PipelinePhaseBadgeTest, phase_text_picks_the_step)
         const char *phase;
         int step;
     } cases[] = {
-        {"Planning the app", 0}, {"PLANNING", 0},        {"Scaffolding the app", 1}, {"building views", 1},
-        {"Reviewing", 2},        {"revising the plan", 2}, {"plan", 2},               {"", 2},
+        {"Planning the app", 0},
+        {"PLANNING", 0},
+        {"Scaffolding the app", 1},
+        {"building views", 1},
+        {"Reviewing", 2},
+        {"revising the plan", 2},
+        {"plan", 2},
+        {"", 2},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PipelinePhaseBadge::stepIndex(QString::fromUtf8(c.phase)), c.step) << c.phase;

@@ -64,7 +64,8 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
         "@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\",\"result\":\"wrote 2 KB\"}\n"
         "@@TOOL@@ {\"name\":\"read_file\",\"path\":\"style.css\",\"ok\":false,\"result\":\"permission denied\"}\n"
         "```py title=main.py\nfor i in range(3):\n    print(i < 2 and 'a' or 'b')\n\n\n\n\n\n\n```\n"
-        "@@ACTIONS@@ {\"actions\":[{\"id\":\"t\",\"label\":\"Run the tests\",\"description\":\"pytest -q\",\"kind\":\"tool\",\"tool\":\"run\"},"
+        "@@ACTIONS@@ {\"actions\":[{\"id\":\"t\",\"label\":\"Run the tests\",\"description\":\"pytest "
+        "-q\",\"kind\":\"tool\",\"tool\":\"run\"},"
         "{\"id\":\"d\",\"label\":\"Deploy to staging\",\"kind\":\"prompt\"}]}");
     auto card = shown(ReplyCard::renderAgentOutput(reply));
 
@@ -76,7 +77,8 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
     keepShot(*card, QStringLiteral("reply-card"));
 
     evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 5000)) << card->cardHeight() << " of " << open;
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 5000))
+        << card->cardHeight() << " of " << open;
 }
 
 TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
@@ -84,8 +86,9 @@ TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
     auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")));
     ASSERT_TRUE(waitForLoad(command->webView()->page()));
     keepShot(*command, QStringLiteral("command-card"));
-    EXPECT_EQ(evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
-              QStringLiteral("body err"));
+    EXPECT_EQ(
+        evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
+        QStringLiteral("body err"));
 
     auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")));
     ASSERT_TRUE(waitUntil([&] { return tips->cardHeight() > 60; }, 15000)) << tips->cardHeight();

@@ -26,17 +26,23 @@ QString selection(FullScreenHTML &viewer)
 // Which occurrence (0-based) of the selected text is selected.
 int selectedOccurrence(FullScreenHTML &viewer)
 {
-    return evaluate(viewer.webView()->page(), QStringLiteral(
-        "(function(){var s=window.getSelection();if(!s.rangeCount)return -1;var r=s.getRangeAt(0);"
-        "var pre=document.createRange();pre.setStart(document.body,0);pre.setEnd(r.startContainer,r.startOffset);"
-        "var before=pre.toString().toLowerCase(),needle=s.toString().toLowerCase(),n=0,i=0;"
-        "while((i=before.indexOf(needle,i))!==-1){n++;i+=needle.length;}return n;})()")).toInt();
+    return evaluate(viewer.webView()->page(),
+                    QStringLiteral(
+                        "(function(){var s=window.getSelection();if(!s.rangeCount)return -1;var r=s.getRangeAt(0);"
+                        "var "
+                        "pre=document.createRange();pre.setStart(document.body,0);pre.setEnd(r.startContainer,r."
+                        "startOffset);"
+                        "var before=pre.toString().toLowerCase(),needle=s.toString().toLowerCase(),n=0,i=0;"
+                        "while((i=before.indexOf(needle,i))!==-1){n++;i+=needle.length;}return n;})()"))
+        .toInt();
 }
 
 TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 {
-    FullScreenHTML viewer(QStringLiteral("<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
-                          QStringLiteral("Output"));
+    FullScreenHTML viewer(
+        QStringLiteral(
+            "<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
+        QStringLiteral("Output"));
     viewer.show();
     ASSERT_TRUE(waitForLoad(viewer.webView()->page()));
     EXPECT_GE(viewer.width(), 700);
@@ -46,7 +52,8 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
     QTest::keyClicks(viewer.searchField(), QStringLiteral("Alpha"));
     EXPECT_TRUE(viewer.clearSearchButton()->isVisibleTo(&viewer));
     QTest::keyClick(viewer.searchField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return selection(viewer) == QLatin1String("alpha"); })) << selection(viewer).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return selection(viewer) == QLatin1String("alpha"); }))
+        << selection(viewer).toStdString();
     EXPECT_EQ(selectedOccurrence(viewer), 0);
 
     QTest::keyClick(viewer.searchField(), Qt::Key_Return);
@@ -59,7 +66,8 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
     // Quotes and backslashes are searched for as typed.
     viewer.searchField()->setText(QStringLiteral("\"x\\y\""));
     QTest::keyClick(viewer.searchField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return selection(viewer) == QLatin1String("\"x\\y\""); })) << selection(viewer).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return selection(viewer) == QLatin1String("\"x\\y\""); }))
+        << selection(viewer).toStdString();
 
     // Clearing the field keeps the selection.
     viewer.clearSearchButton()->click();
@@ -70,7 +78,8 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 
 TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 {
-    FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"), QStringLiteral("Output"));
+    FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"),
+                          QStringLiteral("Output"));
     viewer.show();
     ASSERT_TRUE(waitForLoad(viewer.webView()->page()));
     viewer.copyButton()->click();
@@ -85,7 +94,10 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
     blank.show();
     ASSERT_TRUE(waitForLoad(blank.webView()->page()));
     bool answered = false, copied = true;
-    blank.controller()->copyText([&](bool ok) { answered = true; copied = ok; });
+    blank.controller()->copyText([&](bool ok) {
+        answered = true;
+        copied = ok;
+    });
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_FALSE(copied);
     EXPECT_FALSE(blank.copied());

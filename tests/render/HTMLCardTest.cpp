@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-using vantle::test::reportingCardPage;
 using vantle::test::evaluate;
+using vantle::test::reportingCardPage;
 using vantle::test::waitForLoad;
 using vantle::test::waitUntil;
 
@@ -34,7 +34,8 @@ class HTMLCardTest : public ::testing::Test
 protected:
     void SetUp() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
 
-    std::unique_ptr<HTMLCard> showCard(const QString &html, double maxHeight = 620, bool flush = false, HTMLCard::Handlers handlers = {})
+    std::unique_ptr<HTMLCard> showCard(const QString &html, double maxHeight = 620, bool flush = false,
+                                       HTMLCard::Handlers handlers = {})
     {
         auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, std::move(handlers));
         card->resize(600, card->height());
@@ -46,8 +47,8 @@ protected:
 TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_details_toggle)
 {
     auto card = showCard(reportingCardPage(QStringLiteral("<div style=\"height:180px\">top</div>"
-                                                 "<details><summary style=\"height:20px\">more</summary>"
-                                                 "<div style=\"height:300px\">hidden</div></details>")));
+                                                          "<details><summary style=\"height:20px\">more</summary>"
+                                                          "<div style=\"height:300px\">hidden</div></details>")));
     EXPECT_EQ(card->cardHeight(), HTMLCard::StartHeight);
     QWebEnginePage *page = card->webView()->page();
     // What the page measures itself: the summary's line may stand out of its
@@ -56,13 +57,15 @@ TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_deta
     ASSERT_TRUE(waitForLoad(page));
     const double closed = measured();
     EXPECT_GE(closed, 200);
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 15000)) << card->cardHeight() << " for " << closed;
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 15000))
+        << card->cardHeight() << " for " << closed;
     EXPECT_EQ(card->height(), closed);
     EXPECT_FALSE(card->clamped());
     EXPECT_TRUE(card->webView()->passesScroll());
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = true"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 5000)) << card->cardHeight();
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 5000))
+        << card->cardHeight();
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = false"));
     ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 5000)) << card->cardHeight();
@@ -109,16 +112,18 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22payload%22%3A%22cnVu%22%7D");
     // The links come first, so that they are inside the card as it first sizes
     // itself, and clear of the card's corner buttons.
-    auto card = showCard(reportingCardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
-                                                 "<a id=\"act\" href=\"%1\">act</a> "
-                                                 "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a> "
-                                                 "<a id=\"other\" href=\"vantle://open?x=1\">other</a> "
-                                                 "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a> "
-                                                 "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a> "
-                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p>"
-                                                 "<h1 id=\"title\">links</h1>")
-                                      .arg(act)),
-                         620, false, recordInto(calls));
+    auto card = showCard(
+        reportingCardPage(
+            QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help/git/\">help</a> "
+                           "<a id=\"act\" href=\"%1\">act</a> "
+                           "<a id=\"fill\" href=\"vantle://fill?text=agent%20build\">fill</a> "
+                           "<a id=\"other\" href=\"vantle://open?x=1\">other</a> "
+                           "<a id=\"unsafe\" href=\"vantle://help/x%3Brm\">unsafe</a> "
+                           "<a id=\"unknown\" href=\"strange-scheme://x\">unknown</a> "
+                           "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p>"
+                           "<h1 id=\"title\">links</h1>")
+                .arg(act)),
+        620, false, recordInto(calls));
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     // The card takes the page's height, so every link is on screen to click.
@@ -134,7 +139,8 @@ TEST_F(HTMLCardTest, help_act_and_fill_links_reach_their_handlers_and_never_navi
     EXPECT_EQ(calls.actions, QStringList{QStringLiteral(R"({"id":"x","payload":"cnVu"})")});
     EXPECT_EQ(calls.fills, (QStringList{QStringLiteral("agent build"), QStringLiteral("last")}));
     // Still the card's own page: no link navigated.
-    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(), QStringLiteral("links"));
+    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('title').textContent")).toString(),
+              QStringLiteral("links"));
 }
 
 TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
@@ -147,7 +153,8 @@ TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
         const char *name;
         QString body;
     } cases[] = {
-        {"meta refresh", QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\"><p id=\"t\">x</p>").arg(act)},
+        {"meta refresh",
+         QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\"><p id=\"t\">x</p>").arg(act)},
         {"script navigation", QStringLiteral("<p id=\"t\">x</p><script>location.href='%1'</script>").arg(act)},
         {"scripted click", QStringLiteral("<p id=\"t\">x</p><a id=\"a\" href=\"%1\">a</a>"
                                           "<script>document.getElementById('a').click()</script>")
@@ -157,7 +164,8 @@ TEST_F(HTMLCardTest, command_links_the_user_did_not_click_are_refused)
     // The user's click on a later link: the page's own attempts, all made by
     // the time it has loaded (the refresh right after), are decided before it.
     // Without the header row the link is on screen whatever height the card has.
-    const QString last = QStringLiteral("<!--vantle:nochrome--><a id=\"last\" href=\"vantle://fill?text=last\">last</a>");
+    const QString last
+        = QStringLiteral("<!--vantle:nochrome--><a id=\"last\" href=\"vantle://fill?text=last\">last</a>");
     for (const auto &test : cases) {
         Calls calls;
         auto card = showCard(reportingCardPage(last + test.body), 620, false, recordInto(calls));
@@ -176,8 +184,9 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 {
     // Only the fill handler is there, to learn when the later link has arrived.
     QStringList fills;
-    auto card = showCard(reportingCardPage(QStringLiteral("<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a> "
-                                                 "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p><h1 id=\"t\">x</h1>")),
+    auto card = showCard(reportingCardPage(QStringLiteral(
+                             "<p style=\"margin:40px 120px\"><a id=\"help\" href=\"vantle://help\">help</a> "
+                             "<a id=\"last\" href=\"vantle://fill?text=last\">last</a></p><h1 id=\"t\">x</h1>")),
                          620, false, {{}, [&](const QString &s) { fills << s; }, {}});
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
@@ -186,7 +195,8 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
     ASSERT_TRUE(vantle::test::clickElement(card->webView(), QStringLiteral("last")));
     ASSERT_TRUE(waitUntil([&] { return !fills.isEmpty(); }));
     EXPECT_EQ(fills, QStringList{QStringLiteral("last")});
-    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(evaluate(page, QStringLiteral("document.getElementById('t').textContent")).toString(),
+              QStringLiteral("x"));
 }
 
 TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
@@ -196,7 +206,9 @@ TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
     ASSERT_NE(framed.zoomButton(), nullptr);
     ASSERT_NE(framed.copyButton(), nullptr);
 
-    HTMLCard steps(QStringLiteral("<!doctype html><html><head></head><body><!--vantle:nochrome--><p>steps</p></body></html>"), 620, false);
+    HTMLCard steps(
+        QStringLiteral("<!doctype html><html><head></head><body><!--vantle:nochrome--><p>steps</p></body></html>"), 620,
+        false);
     EXPECT_TRUE(HTMLCard::isChromeless(steps.html()));
     EXPECT_FALSE(steps.hasHeaderRow());
     EXPECT_EQ(steps.copyButton(), nullptr);
@@ -212,14 +224,17 @@ TEST_F(HTMLCardTest, theme_change_reloads_the_page_once_with_the_new_variables)
     QWebEnginePage *page = card->webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     const auto bg = [&] {
-        return evaluate(page, QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()")).toString();
+        return evaluate(page,
+                        QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()"))
+            .toString();
     };
     EXPECT_EQ(bg(), Palette::forTheme(AppTheme::matrix).background);
     const int loads = card->webView()->loadCount();
 
     ThemeStore::shared().setTheme(AppTheme::light);
     EXPECT_EQ(card->webView()->loadCount(), loads + 1);
-    ASSERT_TRUE(waitUntil([&] { return bg() == Palette::forTheme(AppTheme::light).background; }, 10000)) << bg().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bg() == Palette::forTheme(AppTheme::light).background; }, 10000))
+        << bg().toStdString();
 
     // Setting the same appearance again loads nothing.
     ThemeStore::shared().setTheme(AppTheme::light);
@@ -252,7 +267,8 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
     const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
     const QString page = reportingCardPage(QStringLiteral(
         "<div style=\"padding:14px 16px\"><h3 style=\"margin:0 0 6px;color:var(--accent)\">git status</h3>"
-        "<pre style=\"margin:0;font-size:var(--fs)\">On branch main\n  modified: src/app.py\n  <span style=\"color:var(--err)\">deleted: old.txt</span></pre>"
+        "<pre style=\"margin:0;font-size:var(--fs)\">On branch main\n  modified: src/app.py\n  <span "
+        "style=\"color:var(--err)\">deleted: old.txt</span></pre>"
         "<p style=\"color:var(--dim)\">2 files changed</p>"
         "<a href=\"vantle://act?a=%7B%7D\" style=\"color:var(--info)\">Commit all</a></div>"));
     for (AppTheme theme : {AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light, AppTheme::contrast}) {
@@ -267,11 +283,13 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
             return std::abs(sample.red() - expected.red()) + std::abs(sample.green() - expected.green())
                    + std::abs(sample.blue() - expected.blue());
         };
-        waitUntil([&] {
-            shot = card->grab().toImage();
-            sample = shot.pixelColor(shot.width() - 20, shot.height() - 8);
-            return distance() <= 12;
-        }, 10000);
+        waitUntil(
+            [&] {
+                shot = card->grab().toImage();
+                sample = shot.pixelColor(shot.width() - 20, shot.height() - 8);
+                return distance() <= 12;
+            },
+            10000);
         EXPECT_EQ(shot.size(), card->size());
         EXPECT_LE(distance(), 12) << rawValue(theme).toStdString() << " " << sample.name().toStdString();
         if (!folder.isEmpty()) {
@@ -296,11 +314,16 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
     const int loads = card->webView()->loadCount();
     ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return card->webView()->loadCount() == loads + 1; }, 10000));
-    ASSERT_TRUE(waitUntil([&] {
-        return evaluate(page, QStringLiteral("document.getElementById('t') ? document.getElementById('t').textContent : ''"), 500)
-                   .toString()
-               == QLatin1String("still here");
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return evaluate(
+                       page,
+                       QStringLiteral("document.getElementById('t') ? document.getElementById('t').textContent : ''"),
+                       500)
+                       .toString()
+                   == QLatin1String("still here");
+        },
+        15000));
     EXPECT_NE(page->renderProcessPid(), pid);
 }
 } // namespace

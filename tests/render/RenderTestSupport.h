@@ -34,19 +34,26 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeou
 inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
 {
     // The view starts on about:blank; wait for the page itself.
-    return waitUntil([&] { return evaluate(page, QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"), 500).toBool(); },
-                     timeoutMs);
+    return waitUntil(
+        [&] {
+            return evaluate(page,
+                            QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"),
+                            500)
+                .toBool();
+        },
+        timeoutMs);
 }
 
 // Clicks an element of the view's page as the user would: a real mouse click
 // on the view at the element's centre. False when the element has no box.
 inline bool clickElement(QWebEngineView *view, const QString &id)
 {
-    const QVariantList centre =
-        evaluate(view->page(), QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
-                                              "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
-                                   .arg(id))
-            .toList();
+    const QVariantList centre
+        = evaluate(view->page(),
+                   QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
+                                  "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                       .arg(id))
+              .toList();
     if (centre.size() != 2)
         return false;
     if (!QTest::qWaitForWindowExposed(view->window()))
@@ -69,13 +76,14 @@ inline bool clickElement(QWebEngineView *view, const QString &id)
 inline QString reportingCardPage(const QString &body)
 {
     return QStringLiteral("<!doctype html><html><head><meta name=\"viewport\" content=\"width=device-width\">"
-                          "<style>body{margin:0;font-family:var(--mono);background:var(--bg);color:var(--fg)}</style></head><body>")
-        + body
-        + QStringLiteral("<script>function reportHeight(){var h=window.webkit&&window.webkit.messageHandlers&&"
-                         "window.webkit.messageHandlers.resize;if(h)h.postMessage(document.body.scrollHeight);}"
-                         "window.addEventListener('load',reportHeight);"
-                         "document.querySelectorAll('details').forEach(function(d){d.addEventListener('toggle',"
-                         "function(){requestAnimationFrame(reportHeight);});});</script></body></html>");
+                          "<style>body{margin:0;font-family:var(--mono);background:var(--bg);color:var(--fg)}</style></"
+                          "head><body>")
+           + body
+           + QStringLiteral("<script>function reportHeight(){var h=window.webkit&&window.webkit.messageHandlers&&"
+                            "window.webkit.messageHandlers.resize;if(h)h.postMessage(document.body.scrollHeight);}"
+                            "window.addEventListener('load',reportHeight);"
+                            "document.querySelectorAll('details').forEach(function(d){d.addEventListener('toggle',"
+                            "function(){requestAnimationFrame(reportHeight);});});</script></body></html>");
 }
 
 } // namespace vantle::test

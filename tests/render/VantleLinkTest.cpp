@@ -62,21 +62,26 @@ TEST(VantleLink, routes_each_link_as_the_card_expects)
 TEST(HTMLWebView, theme_block_goes_at_the_end_of_the_head_or_in_front)
 {
     const QString css = QStringLiteral(":root { --bg:#000; }");
-    EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("<html><head><title>t</title></head><body>x</body></html>"), css),
-              QStringLiteral("<html><head><title>t</title><style>:root { --bg:#000; }</style></head><body>x</body></html>"));
+    EXPECT_EQ(
+        HTMLWebView::themedHTML(QStringLiteral("<html><head><title>t</title></head><body>x</body></html>"), css),
+        QStringLiteral("<html><head><title>t</title><style>:root { --bg:#000; }</style></head><body>x</body></html>"));
     EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("<HTML><HEAD></HEAD>x"), css),
               QStringLiteral("<style>:root { --bg:#000; }</style><HTML><HEAD></HEAD>x"));
-    EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("<p>no head</p>"), css), QStringLiteral("<style>:root { --bg:#000; }</style><p>no head</p>"));
+    EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("<p>no head</p>"), css),
+              QStringLiteral("<style>:root { --bg:#000; }</style><p>no head</p>"));
     // Only the first end tag.
-    EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("</head></head>"), css), QStringLiteral("<style>:root { --bg:#000; }</style></head></head>"));
+    EXPECT_EQ(HTMLWebView::themedHTML(QStringLiteral("</head></head>"), css),
+              QStringLiteral("<style>:root { --bg:#000; }</style></head></head>"));
 }
 
 TEST(WebController, find_script_keeps_quotes_and_backslashes_inside_the_literal)
 {
-    EXPECT_EQ(WebController::findScript(QStringLiteral("plain")), QStringLiteral("window.find(\"plain\", false, false, true)"));
+    EXPECT_EQ(WebController::findScript(QStringLiteral("plain")),
+              QStringLiteral("window.find(\"plain\", false, false, true)"));
     EXPECT_EQ(WebController::findScript(QStringLiteral(R"(say "hi" \ bye)")),
               QStringLiteral(R"(window.find("say \"hi\" \\ bye", false, false, true))"));
-    EXPECT_EQ(WebController::findScript(QStringLiteral("\\\"")), QStringLiteral(R"(window.find("\\\"", false, false, true))"));
+    EXPECT_EQ(WebController::findScript(QStringLiteral("\\\"")),
+              QStringLiteral(R"(window.find("\\\"", false, false, true))"));
 }
 
 } // namespace

@@ -54,9 +54,11 @@ TEST(WebPage, pages_over_the_inline_limit_are_served_by_the_page_scheme)
 {
     ProbedPage probed;
     const QString filler(2 * 1024 * 1024, u'x');
-    probed.page->loadHtml(QStringLiteral("<html><body><p id=\"p\">big</p><div style=\"display:none\">") + filler
-                          + QStringLiteral("</div><script>window.webkit.messageHandlers.probe.postMessage(document.getElementById('p').textContent)"
-                                           "</script></body></html>"));
+    probed.page->loadHtml(
+        QStringLiteral("<html><body><p id=\"p\">big</p><div style=\"display:none\">") + filler
+        + QStringLiteral(
+            "</div><script>window.webkit.messageHandlers.probe.postMessage(document.getElementById('p').textContent)"
+            "</script></body></html>"));
     EXPECT_TRUE(probed.page->servedByScheme());
     ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 20000));
     EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("big"));
@@ -91,12 +93,13 @@ TEST(WebPage, file_access_stays_inside_the_read_access_folder)
     TempProject project;
     project.write(QStringLiteral("site/inside.txt"), "inside");
     project.write(QStringLiteral("outside.txt"), "outside");
-    project.write(QStringLiteral("site/index.html"),
-                  "<html><body><script>"
-                  "function probe(src){return fetch(src).then(function(r){return r.text()}).catch(function(){return 'blocked'})}"
-                  "Promise.all([probe('inside.txt'), probe('../outside.txt')]).then(function(r){"
-                  "window.webkit.messageHandlers.probe.postMessage(r.join('|'))});"
-                  "</script></body></html>");
+    project.write(
+        QStringLiteral("site/index.html"),
+        "<html><body><script>"
+        "function probe(src){return fetch(src).then(function(r){return r.text()}).catch(function(){return 'blocked'})}"
+        "Promise.all([probe('inside.txt'), probe('../outside.txt')]).then(function(r){"
+        "window.webkit.messageHandlers.probe.postMessage(r.join('|'))});"
+        "</script></body></html>");
     ProbedPage probed;
     probed.page->setReadAccessFolder(project.filePath(QStringLiteral("site")));
     probed.page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -112,11 +115,12 @@ TEST(WebPage, pages_from_text_read_no_files_and_unknown_schemes_go_nowhere)
     ProbedPage probed;
     QList<QUrl> commandLinks;
     probed.page->setCommandLinkHandler([&](const QUrl &url) { commandLinks << url; });
-    probed.page->loadHtml(QStringLiteral("<html><body><h1 id=\"t\">stay</h1><a id=\"a\" href=\"strange-scheme://x\">x</a>"
-                                         "<a id=\"last\" href=\"vantle://help\">last</a>"
-                                         "<img src=\"%1\" onload=\"window.webkit.messageHandlers.probe.postMessage('read')\" "
-                                         "onerror=\"window.webkit.messageHandlers.probe.postMessage('refused')\"></body></html>")
-                              .arg(QUrl::fromLocalFile(project.filePath(QStringLiteral("secret.txt"))).toString()));
+    probed.page->loadHtml(
+        QStringLiteral("<html><body><h1 id=\"t\">stay</h1><a id=\"a\" href=\"strange-scheme://x\">x</a>"
+                       "<a id=\"last\" href=\"vantle://help\">last</a>"
+                       "<img src=\"%1\" onload=\"window.webkit.messageHandlers.probe.postMessage('read')\" "
+                       "onerror=\"window.webkit.messageHandlers.probe.postMessage('refused')\"></body></html>")
+            .arg(QUrl::fromLocalFile(project.filePath(QStringLiteral("secret.txt"))).toString()));
     ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 15000));
     EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("refused"));
     // Links are decided in the order they are clicked: once the later one has
@@ -124,7 +128,8 @@ TEST(WebPage, pages_from_text_read_no_files_and_unknown_schemes_go_nowhere)
     ASSERT_TRUE(vantle::test::clickElement(&probed.view, QStringLiteral("a")));
     ASSERT_TRUE(vantle::test::clickElement(&probed.view, QStringLiteral("last")));
     ASSERT_TRUE(waitUntil([&] { return !commandLinks.isEmpty(); }));
-    EXPECT_EQ(evaluate(probed.page, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("stay"));
+    EXPECT_EQ(evaluate(probed.page, QStringLiteral("document.getElementById('t').textContent")).toString(),
+              QStringLiteral("stay"));
 }
 
 TEST(FolderAccessGuard, resolves_dot_dot_and_links_before_deciding)

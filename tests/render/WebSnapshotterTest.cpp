@@ -25,16 +25,18 @@ struct Outcome
     SnapshotResult result;
 };
 
-std::unique_ptr<WebSnapshotter> snap(const TempProject &project, const QString &page, std::optional<QString> script, Outcome &outcome,
-                                     WebSnapshotter::Timing timing = {}, double width = 390, double height = 844)
+std::unique_ptr<WebSnapshotter> snap(const TempProject &project, const QString &page, std::optional<QString> script,
+                                     Outcome &outcome, WebSnapshotter::Timing timing = {}, double width = 390,
+                                     double height = 844)
 {
-    return std::make_unique<WebSnapshotter>(QUrl::fromLocalFile(project.filePath(page)), QUrl::fromLocalFile(project.path()),
-                                            std::move(script), width, height,
-                                            [&outcome](const SnapshotResult &result) {
-                                                ++outcome.calls;
-                                                outcome.result = result;
-                                            },
-                                            timing);
+    return std::make_unique<WebSnapshotter>(
+        QUrl::fromLocalFile(project.filePath(page)), QUrl::fromLocalFile(project.path()), std::move(script), width,
+        height,
+        [&outcome](const SnapshotResult &result) {
+            ++outcome.calls;
+            outcome.result = result;
+        },
+        timing);
 }
 
 QJsonObject json(const QByteArray &bytes)
@@ -59,9 +61,10 @@ bool timeoutPending(const WebSnapshotter &snapshotter)
     return !timeout || timeout->isActive();
 }
 
-const QByteArray ErrorPage = "<html><head><style>body{margin:0;background:#ffffff}#box{width:100px;height:50px;background:#ff0000}</style>"
-                             "<script>console.error('first', 2, {a:1});</script></head>"
-                             "<body><div id=\"box\"></div><script>document.title='T';throw new Error('boom');</script></body></html>";
+const QByteArray ErrorPage
+    = "<html><head><style>body{margin:0;background:#ffffff}#box{width:100px;height:50px;background:#ff0000}</style>"
+      "<script>console.error('first', 2, {a:1});</script></head>"
+      "<body><div id=\"box\"></div><script>document.title='T';throw new Error('boom');</script></body></html>";
 
 TEST(WebSnapshotter, takes_a_png_of_the_viewport_with_the_page_errors)
 {
@@ -98,10 +101,12 @@ TEST(WebSnapshotter, runs_a_script_and_returns_its_result_object)
         QString text;
     };
     const Case cases[] = {
-        {"value", QStringLiteral("document.title + ':' + document.getElementById('box').offsetWidth"), true, "value", QStringLiteral("T:100")},
+        {"value", QStringLiteral("document.title + ':' + document.getElementById('box').offsetWidth"), true, "value",
+         QStringLiteral("T:100")},
         {"empty script", QString(), true, "value", QStringLiteral("undefined")},
         {"throwing script", QStringLiteral("throw 'bad ' + 1"), false, "error", QStringLiteral("bad 1")},
-        {"quotes and line ends", QStringLiteral("var s = \"a\\\"b\";\n s + '\\n'.length"), true, "value", QStringLiteral("a\"b1")},
+        {"quotes and line ends", QStringLiteral("var s = \"a\\\"b\";\n s + '\\n'.length"), true, "value",
+         QStringLiteral("a\"b1")},
     };
     TempProject project;
     project.write(QStringLiteral("index.html"), ErrorPage);
@@ -138,7 +143,8 @@ TEST(WebSnapshotter, keeps_25_errors_of_at_most_500_characters)
 TEST(WebSnapshotter, a_replaced_collector_gives_no_errors_but_still_a_picture)
 {
     TempProject project;
-    project.write(QStringLiteral("odd.html"), "<html><body><script>console.error('x'); window.__vantleErrors = {a: 1};</script></body></html>");
+    project.write(QStringLiteral("odd.html"),
+                  "<html><body><script>console.error('x'); window.__vantleErrors = {a: 1};</script></body></html>");
     Outcome outcome;
     auto snapshotter = snap(project, QStringLiteral("odd.html"), std::nullopt, outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
@@ -173,7 +179,9 @@ TEST(WebSnapshotter, a_page_that_never_finishes_times_out_once)
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] { held << server.nextPendingConnection(); });
     TempProject project;
     project.write(QStringLiteral("hang.html"),
-                  QStringLiteral("<html><body><script src=\"http://127.0.0.1:%1/never.js\"></script></body></html>").arg(server.serverPort()).toUtf8());
+                  QStringLiteral("<html><body><script src=\"http://127.0.0.1:%1/never.js\"></script></body></html>")
+                      .arg(server.serverPort())
+                      .toUtf8());
     Outcome outcome;
     auto snapshotter = snap(project, QStringLiteral("hang.html"), std::nullopt, outcome, {1500, 600});
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
@@ -191,11 +199,12 @@ TEST(WebSnapshotter, a_page_that_never_finishes_times_out_once)
 TEST(WebSnapshotter, a_page_that_reloads_itself_still_gives_one_result)
 {
     TempProject project;
-    project.write(QStringLiteral("reload.html"),
-                  "<html><body><script>if (!location.hash) setTimeout(function(){ location.replace('reload.html#again'); location.reload(); }, 50);"
-                  "</script></body></html>");
+    project.write(QStringLiteral("reload.html"), "<html><body><script>if (!location.hash) setTimeout(function(){ "
+                                                 "location.replace('reload.html#again'); location.reload(); }, 50);"
+                                                 "</script></body></html>");
     Outcome outcome;
-    auto snapshotter = snap(project, QStringLiteral("reload.html"), QStringLiteral("location.hash"), outcome, {4000, 600});
+    auto snapshotter
+        = snap(project, QStringLiteral("reload.html"), QStringLiteral("location.hash"), outcome, {4000, 600});
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
     runPostedWork();
     EXPECT_EQ(outcome.calls, 1);
@@ -265,10 +274,12 @@ TEST(WebSnapshotter, pages_render_with_the_vendor_libraries)
                   "<script src=\"vendor/react.production.min.js\"></script>"
                   "<script src=\"vendor/react-dom.production.min.js\"></script>"
                   "<script src=\"vendor/babel.min.js\"></script>"
-                  "<script type=\"text/babel\">ReactDOM.createRoot(document.getElementById('root')).render(<b>Hello {1 + 1}</b>);</script>"
+                  "<script type=\"text/babel\">ReactDOM.createRoot(document.getElementById('root')).render(<b>Hello {1 "
+                  "+ 1}</b>);</script>"
                   "</body></html>");
     Outcome outcome;
-    auto snapshotter = snap(project, QStringLiteral("app.html"), QStringLiteral("document.getElementById('root').textContent"), outcome);
+    auto snapshotter = snap(project, QStringLiteral("app.html"),
+                            QStringLiteral("document.getElementById('root').textContent"), outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }, 20000));
     ASSERT_TRUE(outcome.result.ok);
     EXPECT_EQ(json(outcome.result.payload).value(QStringLiteral("value")).toString(), QStringLiteral("Hello 2"))

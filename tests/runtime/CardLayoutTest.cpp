@@ -19,8 +19,8 @@ TEST(CardPage, HasViewportThemeStyleSheetBodyAndHeightScript)
 {
     const QString page = cardPage(QStringLiteral("<p>hi</p>"), theme);
 
-    EXPECT_TRUE(page.startsWith(QStringLiteral(
-        "<!doctype html><html><head><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<style>\n")));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<!doctype html><html><head><meta name=\"viewport\" "
+                                               "content=\"width=device-width,initial-scale=1\">\n<style>\n")));
     EXPECT_TRUE(page.contains(theme));
     EXPECT_TRUE(page.contains(QStringLiteral(".step-btn::before { content:'↳'")));
     EXPECT_TRUE(page.contains(QStringLiteral("</style></head><body>\n  <p>hi</p>")));
@@ -50,7 +50,6 @@ void PrintTo(const ErrorLookRow &row, std::ostream *os)
 {
     *os << row.name;
 }
-
 
 class CommandCardErrorLook : public ::testing::TestWithParam<ErrorLookRow>
 {
@@ -85,7 +84,8 @@ TEST(CommandCard, ShowsCommandAndOutputEscapedWithoutScript)
     const QString page = commandCard(QStringLiteral("cat <x>"), QStringLiteral("a < b & \"q\""), theme);
 
     EXPECT_TRUE(page.contains(QStringLiteral("  <div class=\"card\">\n    <div class=\"hd\">$ cat &lt;x&gt;</div>\n")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<pre class=\"body\">a &lt; b &amp; \"q\"</pre>\n  </div>\n</body></html>")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<pre class=\"body\">a &lt; b &amp; \"q\"</pre>\n  </div>\n</body></html>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<script")));
     EXPECT_TRUE(page.contains(QStringLiteral(".body.err { color:var(--err); }")));
 }

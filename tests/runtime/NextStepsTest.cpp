@@ -19,7 +19,6 @@ void PrintTo(const TidyRow &row, std::ostream *os)
     *os << row.step;
 }
 
-
 class TidyActionLabel : public ::testing::TestWithParam<TidyRow>
 {
 };
@@ -29,23 +28,23 @@ TEST_P(TidyActionLabel, TurnsAProposalIntoACommand)
     EXPECT_EQ(NextSteps::tidyActionLabel(QString::fromUtf8(GetParam().step)), QString::fromUtf8(GetParam().tidied));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TidyActionLabel,
-    ::testing::Values(TidyRow{"Let me know if this works", ""}, TidyRow{"Done", ""}, TidyRow{"That's it!", ""},
-                      TidyRow{"Good luck with the launch", ""}, TidyRow{"Deploy", ""},
-                      TidyRow{"Run the tests, and I'll fix any failures", "Run the tests"},
-                      TidyRow{"Say go and I'll deploy it", "Deploy it"},
-                      TidyRow{"Say \u201Cyes\u201D and I will ship the build", "Ship the build"},
-                      TidyRow{"Connect your laptop and I'll run the build", "Run the build"},
-                      TidyRow{"Please review the diff when you're ready.", "Review the diff"},
-                      TidyRow{"Next, add tests.", "Add tests"},
-                      TidyRow{"- I can add a dark mode if you'd like", "Add a dark mode"},
-                      TidyRow{"You could then   wire the   button", "Wire the button"},
-                      TidyRow{"If you want me to, write the docs", "Write the docs"},
-                      TidyRow{"Just ask me to refactor the parser", "Refactor the parser"},
-                      TidyRow{"Tell me to push — let me know", ""},
-                      TidyRow{"Add a README — let me know what you think", "Add a README"},
-                      TidyRow{"-\u00A0Run\u00A0the\u2003tests", "Run the tests"}));
+INSTANTIATE_TEST_SUITE_P(Table, TidyActionLabel,
+                         ::testing::Values(TidyRow{"Let me know if this works", ""}, TidyRow{"Done", ""},
+                                           TidyRow{"That's it!", ""}, TidyRow{"Good luck with the launch", ""},
+                                           TidyRow{"Deploy", ""},
+                                           TidyRow{"Run the tests, and I'll fix any failures", "Run the tests"},
+                                           TidyRow{"Say go and I'll deploy it", "Deploy it"},
+                                           TidyRow{"Say \u201Cyes\u201D and I will ship the build", "Ship the build"},
+                                           TidyRow{"Connect your laptop and I'll run the build", "Run the build"},
+                                           TidyRow{"Please review the diff when you're ready.", "Review the diff"},
+                                           TidyRow{"Next, add tests.", "Add tests"},
+                                           TidyRow{"- I can add a dark mode if you'd like", "Add a dark mode"},
+                                           TidyRow{"You could then   wire the   button", "Wire the button"},
+                                           TidyRow{"If you want me to, write the docs", "Write the docs"},
+                                           TidyRow{"Just ask me to refactor the parser", "Refactor the parser"},
+                                           TidyRow{"Tell me to push — let me know", ""},
+                                           TidyRow{"Add a README — let me know what you think", "Add a README"},
+                                           TidyRow{"-\u00A0Run\u00A0the\u2003tests", "Run the tests"}));
 
 TEST(ListLines, RecogniseAndStripMarkers)
 {
@@ -66,8 +65,8 @@ TEST(ListLines, RecogniseAndStripMarkers)
 
 TEST(ExtractNextSteps, TakesTheListAfterTheLastHeading)
 {
-    const auto extracted = NextSteps::extractNextSteps(
-        QStringLiteral("Intro\n## Next steps\n- old\n\nMore text\n**Next steps:**\n- Run the tests\n\n* Ship it\nThanks!\nBye"));
+    const auto extracted = NextSteps::extractNextSteps(QStringLiteral(
+        "Intro\n## Next steps\n- old\n\nMore text\n**Next steps:**\n- Run the tests\n\n* Ship it\nThanks!\nBye"));
 
     EXPECT_EQ(extracted.steps, (QStringList{QStringLiteral("Run the tests"), QStringLiteral("Ship it")}));
     EXPECT_EQ(extracted.body, QStringLiteral("Intro\n## Next steps\n- old\n\nMore text"));
@@ -93,8 +92,10 @@ TEST(RenderStepLink, FillsTheInputAndShowsTheLabelLiterally)
 {
     const QString item = NextSteps::renderStepLink(QStringLiteral("Check Bob's <b>bold</b> & fix it"));
 
-    EXPECT_TRUE(item.startsWith(QStringLiteral("<li class='tap'><a class='step-btn' href='vantle://fill?text=agent%20Check%20Bob%27s%20")));
-    EXPECT_TRUE(item.endsWith(QStringLiteral("'><span class='step-kw'>agent</span> Check Bob's &lt;b&gt;bold&lt;/b&gt; &amp; fix it</a></li>")));
+    EXPECT_TRUE(item.startsWith(
+        QStringLiteral("<li class='tap'><a class='step-btn' href='vantle://fill?text=agent%20Check%20Bob%27s%20")));
+    EXPECT_TRUE(item.endsWith(QStringLiteral(
+        "'><span class='step-kw'>agent</span> Check Bob's &lt;b&gt;bold&lt;/b&gt; &amp; fix it</a></li>")));
     EXPECT_EQ(fillTextOf(item), QStringLiteral("agent Check Bob's <b>bold</b> & fix it"));
     EXPECT_EQ(item.count(u'\''), 8 + 1); // six quotes of attributes plus the apostrophe in the label
     EXPECT_TRUE(NextSteps::renderStepLink(QStringLiteral("Done")).isEmpty());
@@ -103,14 +104,15 @@ TEST(RenderStepLink, FillsTheInputAndShowsTheLabelLiterally)
 TEST(RenderProseSteps, GivesTipsWithoutStepsAndButtonsWithThem)
 {
     const QString tips = NextSteps::renderProseSteps({});
-    EXPECT_TRUE(tips.contains(QStringLiteral("<!--vantle:nochrome--><div class='steps'><div class='hd'>Next steps</div><ul>"
-                                             "<li>Open the <b>Preview</b> tab to view generated HTML.</li>"
-                                             "<li>Browse output in the <b>Files</b> tab.</li>"
-                                             "<li>Iterate: just say what to change next (<code>agent &lt;…&gt;</code> still works)</li>"
-                                             "</ul></div>")));
+    EXPECT_TRUE(tips.contains(
+        QStringLiteral("<!--vantle:nochrome--><div class='steps'><div class='hd'>Next steps</div><ul>"
+                       "<li>Open the <b>Preview</b> tab to view generated HTML.</li>"
+                       "<li>Browse output in the <b>Files</b> tab.</li>"
+                       "<li>Iterate: just say what to change next (<code>agent &lt;…&gt;</code> still works)</li>"
+                       "</ul></div>")));
 
-    const QString buttons = NextSteps::renderProseSteps({QStringLiteral("Run the tests"), QStringLiteral("Deploy"),
-                                                         QStringLiteral("Open the preview")});
+    const QString buttons = NextSteps::renderProseSteps(
+        {QStringLiteral("Run the tests"), QStringLiteral("Deploy"), QStringLiteral("Open the preview")});
     EXPECT_EQ(buttons.count(QStringLiteral("class='step-btn'")), 2);
     EXPECT_TRUE(buttons.contains(QStringLiteral("</span> Run the tests</a></li><li class='tap'>")));
 
@@ -122,17 +124,22 @@ TEST(RenderStepsCard, ShowsEveryActionOrFallsBackToTips)
 {
     QString five = QStringLiteral("{\"actions\":[");
     for (int i = 0; i < 5; ++i)
-        five += QStringLiteral("%1{\"id\":\"%2\",\"label\":\"Step %2\",\"kind\":\"prompt\"}").arg(i ? QStringLiteral(",") : QString()).arg(i);
+        five += QStringLiteral("%1{\"id\":\"%2\",\"label\":\"Step %2\",\"kind\":\"prompt\"}")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i);
     five += QStringLiteral("]}");
 
     const QString card = NextSteps::renderStepsCard(five);
 
-    EXPECT_TRUE(card.contains(QStringLiteral("<!--vantle:nochrome--><div class='steps'><div class='hd'>Next steps</div><ul><li class='tap'>")));
+    EXPECT_TRUE(card.contains(QStringLiteral(
+        "<!--vantle:nochrome--><div class='steps'><div class='hd'>Next steps</div><ul><li class='tap'>")));
     EXPECT_EQ(card.count(QStringLiteral("vantle://act?a=")), 5);
     EXPECT_LT(card.indexOf(QStringLiteral("Step 0")), card.indexOf(QStringLiteral("Step 4")));
-    for (const QString &fallback : {QStringLiteral("{\"actions\":[]}"), QStringLiteral("{\"actions\":[{\"id\":\"a\",\"label\":\"A\"}]}"),
-                                    QStringLiteral("not json")})
-        EXPECT_TRUE(NextSteps::renderStepsCard(fallback).contains(QStringLiteral("<li>Browse output in the <b>Files</b> tab.</li>")));
+    for (const QString &fallback :
+         {QStringLiteral("{\"actions\":[]}"), QStringLiteral("{\"actions\":[{\"id\":\"a\",\"label\":\"A\"}]}"),
+          QStringLiteral("not json")})
+        EXPECT_TRUE(NextSteps::renderStepsCard(fallback).contains(
+            QStringLiteral("<li>Browse output in the <b>Files</b> tab.</li>")));
 }
 
 } // namespace

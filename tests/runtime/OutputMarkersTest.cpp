@@ -14,8 +14,9 @@ TEST(OutputMarkers, TakesUsageAndImageLinesOut)
     const qint64 before = store.totalTokens();
 
     const auto consumed = OutputMarkers::consumeOutputMarkers(
-        QStringLiteral("  @@USAGE@@ {\"input_tokens\":10,\"output_tokens\":5}\n@@IMAGE@@ shots/a.png \nkeep  \n\t@@IMAGE@@  \n"
-                       "@@IMAGE@@b.png\n@@FEEL@@ happy"),
+        QStringLiteral(
+            "  @@USAGE@@ {\"input_tokens\":10,\"output_tokens\":5}\n@@IMAGE@@ shots/a.png \nkeep  \n\t@@IMAGE@@  \n"
+            "@@IMAGE@@b.png\n@@FEEL@@ happy"),
         store);
 
     EXPECT_EQ(consumed.text, QStringLiteral("keep  \n@@FEEL@@ happy"));

@@ -32,7 +32,9 @@ bool readsAsCount(const QByteArray &header)
 // A header line that must be refused: random bytes that do not read as a count.
 QByteArray garbageHeader(QRandomGenerator &random)
 {
-    static const QByteArray alphabet("0123456789 \t+-\r\0xe.,\xff\x80" "abc", 20);
+    static const QByteArray alphabet("0123456789 \t+-\r\0xe.,\xff\x80"
+                                     "abc",
+                                     20);
     QByteArray header;
     do {
         header = randomBytes(random, 1 + random.bounded(60), alphabet);

@@ -99,12 +99,11 @@ TEST_F(BridgeTest, two_threads_are_served_one_after_the_other)
 
     // The first request looks, while it runs, for bytes of a second request
     // already waiting on its standard input. There must be none.
-    const QString slow = QStringLiteral(
-        "import array, fcntl, termios, time\n"
-        "time.sleep(0.3)\n"
-        "pending = array.array('i', [0])\n"
-        "fcntl.ioctl(0, termios.FIONREAD, pending)\n"
-        "print('first', pending[0])");
+    const QString slow = QStringLiteral("import array, fcntl, termios, time\n"
+                                        "time.sleep(0.3)\n"
+                                        "pending = array.array('i', [0])\n"
+                                        "fcntl.ioctl(0, termios.FIONREAD, pending)\n"
+                                        "print('first', pending[0])");
     std::atomic<bool> firstStarted = false;
     QString first;
     QString second;
@@ -149,10 +148,9 @@ TEST_F(BridgeTest, a_child_killed_mid_reply_gives_the_text_and_the_next_call_rel
     ASSERT_EQ(bridge->run(QStringLiteral("print('ok')")), QStringLiteral("ok\n"));
     const qint64 firstPid = bridge->processId();
 
-    const QString dying = QStringLiteral(
-        "import fake_support, os, signal\n"
-        "fake_support.raw_write(b'100\\n0123456789')\n"
-        "os.kill(os.getpid(), signal.SIGKILL)");
+    const QString dying = QStringLiteral("import fake_support, os, signal\n"
+                                         "fake_support.raw_write(b'100\\n0123456789')\n"
+                                         "os.kill(os.getpid(), signal.SIGKILL)");
     EXPECT_EQ(bridge->run(dying), failure(PythonBridge::Exited));
     EXPECT_EQ(bridge->processId(), 0);
 
@@ -253,20 +251,24 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"tabs", "\t12\t\nabcdefghijkl", QStringLiteral("abcdefghijkl"), false},
         HeaderCase{"plus", "+12\nabcdefghijkl", QStringLiteral("abcdefghijkl"), false},
         HeaderCase{"zero", "0\n", QString(), false},
-        HeaderCase{"invalid_utf8", "3\n\xff\xfe" "a", QStringLiteral("\ufffd\ufffda"), false},
+        HeaderCase{"invalid_utf8",
+                   "3\n\xff\xfe"
+                   "a",
+                   QStringLiteral("\ufffd\ufffda"), false},
         HeaderCase{"multibyte", "4\n\xe2\x82\xac!", QStringLiteral("\u20ac!"), false},
-        HeaderCase{"carriage_return", "12\r\nabcdefghijkl", {}, true},
-        HeaderCase{"empty", "\nabc", {}, true},
-        HeaderCase{"letters", "abc\nabc", {}, true},
-        HeaderCase{"negative", "-5\nabcde", {}, true},
-        HeaderCase{"hex", "0x10\nabc", {}, true},
-        HeaderCase{"inner_blank", "1 2\nabc", {}, true},
-        HeaderCase{"sign_only", "+\nabc", {}, true},
-        HeaderCase{"over_long", QByteArray(40, '1') + "\nabc", {}, true},
+        HeaderCase{"carriage_return", "12\r\nabcdefghijkl", {}, true}, HeaderCase{"empty", "\nabc", {}, true},
+        HeaderCase{"letters", "abc\nabc", {}, true}, HeaderCase{"negative", "-5\nabcde", {}, true},
+        HeaderCase{"hex", "0x10\nabc", {}, true}, HeaderCase{"inner_blank", "1 2\nabc", {}, true},
+        HeaderCase{"sign_only", "+\nabc", {}, true}, HeaderCase{"over_long", QByteArray(40, '1') + "\nabc", {}, true},
         HeaderCase{"over_long_without_newline", QByteArray(4000, '7'), {}, true},
         HeaderCase{"huge_count", "99999999999999\nabc", {}, true},
         HeaderCase{"just_over_the_frame_cap", QByteArray::number(PythonBridge::MaxFrameBytes + 1) + "\nabc", {}, true},
-        HeaderCase{"nul", QByteArray("1\0" "2\nabc", 6), {}, true}),
+        HeaderCase{"nul",
+                   QByteArray("1\0"
+                              "2\nabc",
+                              6),
+                   {},
+                   true}),
     [](const ::testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(BridgeTest, a_first_frame_other_than_ready_is_refused_and_the_next_call_tries_again)
@@ -311,7 +313,8 @@ TEST_F(BridgeTest, interrupt_stops_a_running_snippet_and_keeps_the_child)
     ASSERT_EQ(bridge->run(QStringLiteral("print('ok')")), QStringLiteral("ok\n"));
     QString reply;
     std::thread running([&] {
-        reply = bridge->run(QStringLiteral("import time\nprint('start')\nopen('started', 'w').close()\ntime.sleep(20)"));
+        reply
+            = bridge->run(QStringLiteral("import time\nprint('start')\nopen('started', 'w').close()\ntime.sleep(20)"));
     });
     EXPECT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("started")); }));
     EXPECT_TRUE(bridge->interrupt());

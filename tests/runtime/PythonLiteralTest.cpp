@@ -27,14 +27,14 @@ const QStringList Awkward{
 TEST_F(BridgeTest, escaped_and_base64_literals_read_back_exactly)
 {
     for (const QString &value : Awkward) {
-        const QString escaped = bridge->run(QStringLiteral("import sys\nsys.stdout.write(%1)")
-                                                .arg(PythonLiteral::escaped(value)));
+        const QString escaped
+            = bridge->run(QStringLiteral("import sys\nsys.stdout.write(%1)").arg(PythonLiteral::escaped(value)));
         EXPECT_EQ(escaped, value) << "escaped: " << value.toStdString();
         EXPECT_FALSE(PythonLiteral::escaped(value).contains(QLatin1Char('\n')));
 
-        const QString decoded = bridge->run(
-            QStringLiteral("import base64, sys\nsys.stdout.write(base64.b64decode(%1).decode('utf-8'))")
-                .arg(PythonLiteral::base64(value)));
+        const QString decoded
+            = bridge->run(QStringLiteral("import base64, sys\nsys.stdout.write(base64.b64decode(%1).decode('utf-8'))")
+                              .arg(PythonLiteral::base64(value)));
         EXPECT_EQ(decoded, value) << "base64: " << value.toStdString();
     }
     EXPECT_EQ(bridge->generation(), 1) << "no literal broke the snippet around it";
@@ -51,7 +51,7 @@ TEST(PythonLiteral, words_come_only_from_their_list)
     EXPECT_EQ(PythonLiteral::token(QStringLiteral("claude-3.5:latest@v1/x+y_z")),
               QStringLiteral("\"claude-3.5:latest@v1/x+y_z\""));
     for (const QString &bad : {QString(), QStringLiteral("a b"), QStringLiteral("a\"b"), QStringLiteral("a\\b"),
-                              QStringLiteral("a\nb"), QString(201, QLatin1Char('a'))})
+                               QStringLiteral("a\nb"), QString(201, QLatin1Char('a'))})
         EXPECT_FALSE(PythonLiteral::token(bad)) << bad.toStdString();
 }
 
@@ -59,8 +59,8 @@ TEST(PythonLiteral, payloads_are_accepted_only_in_the_base64_alphabet)
 {
     for (const QString &good : {QStringLiteral("aGk="), QStringLiteral("aA=="), QStringLiteral("ab+/09")})
         EXPECT_TRUE(PythonLiteral::isBase64Payload(good)) << good.toStdString();
-    for (const QString &bad : {QString(), QStringLiteral("===="), QStringLiteral("a==="), QStringLiteral("aG k="),
-                              QStringLiteral("a\"b"), QStringLiteral("a=b"), QStringLiteral("ab-_"),
-                              QStringLiteral("\")\nimport os")})
+    for (const QString &bad :
+         {QString(), QStringLiteral("===="), QStringLiteral("a==="), QStringLiteral("aG k="), QStringLiteral("a\"b"),
+          QStringLiteral("a=b"), QStringLiteral("ab-_"), QStringLiteral("\")\nimport os")})
         EXPECT_FALSE(PythonLiteral::isBase64Payload(bad)) << bad.toStdString();
 }

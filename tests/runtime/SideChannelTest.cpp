@@ -84,8 +84,8 @@ TEST(SideChannelReaders, shot_requests_take_defaults)
     EXPECT_EQ(bare->height, 844);
     EXPECT_FALSE(bare->js);
 
-    const auto full =
-        SideChannel::shotRequest(json(R"({"id":"s2","html":"web/a.html","width":1024.5,"height":"tall","js":""})"));
+    const auto full
+        = SideChannel::shotRequest(json(R"({"id":"s2","html":"web/a.html","width":1024.5,"height":"tall","js":""})"));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->html, QStringLiteral("web/a.html"));
     EXPECT_EQ(full->width, 1024.5);
@@ -104,9 +104,9 @@ TEST(SideChannelReaders, project_form_requests)
 
 TEST(SideChannelReaders, todo_lists)
 {
-    const auto list = SideChannel::todos(json(
-        R"([{"content":"a","status":"in_progress"},{"content":"b","status":"blocked"},{"status":"completed"},)"
-        R"({"content":"","status":"completed"},{"content":"c"},{"content":7}])"));
+    const auto list = SideChannel::todos(
+        json(R"([{"content":"a","status":"in_progress"},{"content":"b","status":"blocked"},{"status":"completed"},)"
+             R"({"content":"","status":"completed"},{"content":"c"},{"content":7}])"));
     ASSERT_TRUE(list);
     const QList<TodoItem> expected{{"a", TodoItem::Status::in_progress},
                                    {"b", TodoItem::Status::pending},

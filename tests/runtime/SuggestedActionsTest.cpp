@@ -30,18 +30,22 @@ const QString twoActions = QStringLiteral(
 
 TEST(ParseSuggestedActions, TakesTheFirstActionsLineOnly)
 {
-    const QString output = QStringLiteral("prose\n  \t@@ACTIONS@@ ") + twoActions
-        + QStringLiteral("\n@@ACTIONS@@{\"actions\":[{\"id\":\"z\",\"label\":\"Z\",\"kind\":\"k\"}]}\n");
+    const QString output
+        = QStringLiteral("prose\n  \t@@ACTIONS@@ ") + twoActions
+          + QStringLiteral("\n@@ACTIONS@@{\"actions\":[{\"id\":\"z\",\"label\":\"Z\",\"kind\":\"k\"}]}\n");
 
     const QList<SuggestedAction> actions = SuggestedActions::parseSuggestedActions(output);
 
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0].id, QStringLiteral("t"));
     EXPECT_EQ(actions[0].label, QStringLiteral("Run tests"));
-    EXPECT_EQ(decode(actions[0].payload),
-              (QJsonObject{{"id", "t"}, {"label", "Run tests"}, {"kind", "prompt"}, {"instruction", "run the tests"},
-                           {"permission", "auto"}}));
-    EXPECT_EQ(decode(actions[1].payload), (QJsonObject{{"id", "b"}, {"label", "Build"}, {"kind", "tool"}, {"tool", "build"}}));
+    EXPECT_EQ(decode(actions[0].payload), (QJsonObject{{"id", "t"},
+                                                       {"label", "Run tests"},
+                                                       {"kind", "prompt"},
+                                                       {"instruction", "run the tests"},
+                                                       {"permission", "auto"}}));
+    EXPECT_EQ(decode(actions[1].payload),
+              (QJsonObject{{"id", "b"}, {"label", "Build"}, {"kind", "tool"}, {"tool", "build"}}));
     EXPECT_FALSE(actions[1].payload.contains(u'\n'));
 }
 
@@ -53,9 +57,10 @@ TEST(ParseSuggestedActions, AMalformedFirstLineGivesNothingEvenWithAGoodSecond)
 
 TEST(ParseSuggestedActions, AMissingKindFailsTheWholePayloadButAMissingInstructionDoesNot)
 {
-    EXPECT_TRUE(SuggestedActions::parseSuggestedActions(
-                    QStringLiteral(R"(@@ACTIONS@@{"actions":[{"id":"a","label":"A","kind":"x"},{"id":"b","label":"B"}]})"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        SuggestedActions::parseSuggestedActions(
+            QStringLiteral(R"(@@ACTIONS@@{"actions":[{"id":"a","label":"A","kind":"x"},{"id":"b","label":"B"}]})"))
+            .isEmpty());
     EXPECT_TRUE(SuggestedActions::parseSuggestedActions(
                     QStringLiteral(R"(@@ACTIONS@@{"actions":[{"id":"a","label":"A","kind":"x","tool":7}]})"))
                     .isEmpty());
@@ -71,28 +76,32 @@ TEST(ParseSuggestedActions, ADescriptionOfAnyTypeCostsTheChipsNothing)
 {
     // The chips never show a description, so they do not read it; the steps
     // card, which shows it, still refuses a payload with a bad one.
-    const QString descriptions[] = {QStringLiteral("7"), QStringLiteral("[\"x\"]"), QStringLiteral("{\"a\":1}"),
-                                    QStringLiteral("true"), QStringLiteral("null"), QStringLiteral("\"fine\"")};
+    const QString descriptions[] = {QStringLiteral("7"),    QStringLiteral("[\"x\"]"), QStringLiteral("{\"a\":1}"),
+                                    QStringLiteral("true"), QStringLiteral("null"),    QStringLiteral("\"fine\"")};
     for (const QString &description : descriptions) {
         const QString payload = QStringLiteral(R"({"actions":[{"id":"a","label":"A","kind":"x"},)")
-            + QStringLiteral(R"({"id":"b","label":"B","kind":"y","description":)") + description
-            + QStringLiteral(R"(},{"id":"c","label":"C","kind":"z"}]})");
-        const QList<SuggestedAction> actions = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@") + payload);
+                                + QStringLiteral(R"({"id":"b","label":"B","kind":"y","description":)") + description
+                                + QStringLiteral(R"(},{"id":"c","label":"C","kind":"z"}]})");
+        const QList<SuggestedAction> actions
+            = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@") + payload);
         ASSERT_EQ(actions.size(), 3) << description.toStdString();
         EXPECT_EQ(actions[1].id, QStringLiteral("b"));
         EXPECT_EQ(decode(actions[1].payload), (QJsonObject{{"id", "b"}, {"label", "B"}, {"kind", "y"}}));
 
         const bool readable = description == QStringLiteral("null") || description.startsWith(u'"');
-        EXPECT_EQ(SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard).has_value(), readable)
+        EXPECT_EQ(SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard).has_value(),
+                  readable)
             << description.toStdString();
     }
 }
 
 TEST(SuggestedActionPayload, IsAcceptedOnlyInTheBase64Alphabet)
 {
-    const SuggestedAction action = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@ ") + twoActions).first();
+    const SuggestedAction action
+        = SuggestedActions::parseSuggestedActions(QStringLiteral("@@ACTIONS@@ ") + twoActions).first();
 
-    EXPECT_EQ(SuggestedActions::decodeActionPayload(action.payload)->value(QStringLiteral("id")).toString(), QStringLiteral("t"));
+    EXPECT_EQ(SuggestedActions::decodeActionPayload(action.payload)->value(QStringLiteral("id")).toString(),
+              QStringLiteral("t"));
     for (const QString &bad : {QStringLiteral(""), QStringLiteral("eyJ\"; import os"), QStringLiteral("e30=\n"),
                                QStringLiteral("e30-"), QStringLiteral("W10=") /* [] is not an object */})
         EXPECT_FALSE(SuggestedActions::decodeActionPayload(bad).has_value()) << bad.toStdString();
@@ -108,9 +117,14 @@ TEST(RenderActionChips, BuildsTheChipLinkWithArgumentAndKeyword)
 
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("<li class='tap'><a class='step-btn' href='vantle://act?a=")));
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("'><span class='act-main'>Run tests</span></a></li>")));
-    EXPECT_EQ(chipPayload(prompt), (QJsonObject{{"id", "t"}, {"label", "Run tests"}, {"kind", "prompt"},
-                                                {"instruction", "run the tests"}, {"tool", ""}, {"argument", QJsonObject{}}}));
-    EXPECT_TRUE(tool.endsWith(QStringLiteral("<span class='act-main'>Build</span><span class='act-kw'>build</span></a></li>")));
+    EXPECT_EQ(chipPayload(prompt), (QJsonObject{{"id", "t"},
+                                                {"label", "Run tests"},
+                                                {"kind", "prompt"},
+                                                {"instruction", "run the tests"},
+                                                {"tool", ""},
+                                                {"argument", QJsonObject{}}}));
+    EXPECT_TRUE(
+        tool.endsWith(QStringLiteral("<span class='act-main'>Build</span><span class='act-kw'>build</span></a></li>")));
     EXPECT_EQ(chipPayload(tool).value(QStringLiteral("argument")).toObject(), (QJsonObject{{"target", "app"}}));
     EXPECT_EQ(chipPayload(tool).value(QStringLiteral("instruction")).toString(), QString());
 }
@@ -121,10 +135,12 @@ TEST(RenderActionChips, KeywordOnlyForToolKindAndDescriptionAsSubLine)
         R"({"actions":[{"id":"a","label":"A","kind":"tool"},{"id":"b","label":"B","kind":"prompt","tool":"x","description":"more <i>"}]})");
     const auto records = SuggestedActions::decodePayload(payload, SuggestedActions::PayloadReader::StepsCard);
 
-    EXPECT_TRUE(SuggestedActions::renderActionChips(0, records->at(0), payload).contains(QStringLiteral("<span class='act-kw'>tool</span>")));
+    EXPECT_TRUE(SuggestedActions::renderActionChips(0, records->at(0), payload)
+                    .contains(QStringLiteral("<span class='act-kw'>tool</span>")));
     const QString second = SuggestedActions::renderActionChips(1, records->at(1), payload);
     EXPECT_FALSE(second.contains(QStringLiteral("act-kw")));
-    EXPECT_TRUE(second.contains(QStringLiteral("<span class='act-main'>B<div class='act-sub'>more &lt;i&gt;</div></span>")));
+    EXPECT_TRUE(
+        second.contains(QStringLiteral("<span class='act-main'>B<div class='act-sub'>more &lt;i&gt;</div></span>")));
 }
 
 TEST(RenderActionChips, AgentTextCannotLeaveTheHrefAttribute)

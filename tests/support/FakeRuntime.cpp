@@ -11,8 +11,8 @@ namespace vantle::test {
 
 FakeRuntime::FakeRuntime()
 {
-    const QString dir = processHome() + QStringLiteral("/fake-runtime-")
-                        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    const QString dir
+        = processHome() + QStringLiteral("/fake-runtime-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     QDir().mkpath(dir);
     m_scriptPath = dir + QStringLiteral("/script.json");
     m_recordPath = dir + QStringLiteral("/record.jsonl");
