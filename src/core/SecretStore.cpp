@@ -121,6 +121,11 @@ std::optional<QString> readSecret(const QString &name)
 
 bool writeSecret(const QString &value, const QString &name)
 {
+    return writeSecretReporting(value, name) == SecretWrite::keychain;
+}
+
+SecretWrite writeSecretReporting(const QString &value, const QString &name)
+{
     const auto keychain = SecretStore::keychain();
     const auto legacy = SecretStore::legacyKeychain();
     const QByteArray bytes = value.toUtf8();
@@ -132,7 +137,7 @@ bool writeSecret(const QString &value, const QString &name)
             SecretFileStore::remove(name);
             deleteLegacy(*legacy, name);
         }
-        return true;
+        return SecretWrite::keychain;
     }
 
     bool inLegacy = false;
@@ -143,10 +148,9 @@ bool writeSecret(const QString &value, const QString &name)
     }
     if (inLegacy) {
         SecretFileStore::remove(name);
-        return true;
+        return SecretWrite::keychain;
     }
-    SecretFileStore::write(name, bytes);
-    return false;
+    return SecretFileStore::write(name, bytes) ? SecretWrite::file : SecretWrite::failed;
 }
 
 bool deleteSecret(const QString &name)

@@ -26,6 +26,10 @@ inline constexpr auto SelftestSecretPrefix = "__selftest_";
 // The value, or none when no store holds it. A keychain that does not answer
 // is passed over for the fallbacks, as one that holds nothing would be.
 std::optional<QString> readSecret(const QString &name);
+// Where a write put the value: a keychain, only the private file, or nowhere.
+// For a removal, keychain means the keychain answered and failed that it did not.
+enum class SecretWrite { keychain, file, failed };
+SecretWrite writeSecretReporting(const QString &value, const QString &name);
 // True when a keychain took the value; false when it went only to the private
 // file, or nowhere.
 bool writeSecret(const QString &value, const QString &name);

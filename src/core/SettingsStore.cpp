@@ -218,39 +218,36 @@ void SettingsStore::selectProvider(Provider provider)
     setModel(rememberedOrFirstPreset(provider));
 }
 
-void SettingsStore::storeSecret(const QString &baseName, const QString &value, bool *writeResult)
+SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &value)
 {
     const QString name = scopedSecretName(baseName);
     const QString trimmed = value.trimmed();
-    if (trimmed.isEmpty()) {
-        const bool removed = deleteSecret(name);
-        if (writeResult)
-            *writeResult = removed;
-    } else {
-        const bool written = writeSecret(trimmed, name);
-        if (writeResult)
-            *writeResult = written;
-    }
+    SecretWrite result;
+    if (trimmed.isEmpty())
+        result = deleteSecret(name) ? SecretWrite::keychain : SecretWrite::failed;
+    else
+        result = writeSecretReporting(trimmed, name);
     emit changed();
+    return result;
 }
 
-void SettingsStore::setAPIKey(const QString &key, Provider provider)
+SecretWrite SettingsStore::setAPIKey(const QString &key, Provider provider)
 {
-    storeSecret(rawValue(provider), key, nullptr);
+    return storeSecret(rawValue(provider), key);
 }
 
-void SettingsStore::setUxoKey(const QString &key)
+SecretWrite SettingsStore::setUxoKey(const QString &key)
 {
-    storeSecret(QString::fromLatin1(kUxoKey), key, nullptr);
+    return storeSecret(QString::fromLatin1(kUxoKey), key);
 }
 
-bool SettingsStore::setGithubToken(const QString &token)
+SecretWrite SettingsStore::setGithubToken(const QString &token)
 {
-    bool written = true;
-    storeSecret(QString::fromLatin1(kGitToken), token, &written);
+    const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
+    const bool written = result == SecretWrite::keychain;
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty())
-        return written; // the removal's answer
+        return result; // the removal's answer
 
     // Lengths and outcomes only: no character of the token is ever logged.
     const std::optional<QString> readBack = readSecret(scopedSecretName(QString::fromLatin1(kGitToken)));
@@ -265,7 +262,7 @@ bool SettingsStore::setGithubToken(const QString &token)
                              .arg(trimmed.size())
                              .arg(written ? QStringLiteral("true") : QStringLiteral("false"), readBackText,
                                   secretStorageLabel());
-    return written;
+    return result;
 }
 
 bool SettingsStore::hasAPIKey() const

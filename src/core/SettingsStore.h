@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Provider.h"
+#include "core/SecretStore.h"
 #include "core/Setting.h"
 
 #include <QObject>
@@ -128,12 +129,12 @@ public:
 
     // Switches back-end and model together: each provider remembers its model.
     void selectProvider(Provider provider);
-    // Trimmed; empty input removes the stored secret.
-    void setAPIKey(const QString &key, Provider provider);
-    // The secret store's write result (false when only the private file took
-    // it); after a removal true, or false when the keychain did not answer.
-    bool setGithubToken(const QString &token);
-    void setUxoKey(const QString &key);
+    // Trimmed; empty input removes the stored secret. Each returns where the
+    // secret store put the value (for a removal: keychain when the keychain
+    // answered, failed when it did not), so a confirmation never claims more.
+    SecretWrite setAPIKey(const QString &key, Provider provider);
+    SecretWrite setGithubToken(const QString &token);
+    SecretWrite setUxoKey(const QString &key);
     // Whether the current provider can be used: a key for the hosted ones, a
     // base address for the self-hosted ones, always for the on-device one.
     bool hasAPIKey() const;
@@ -173,7 +174,7 @@ private:
     }
     void setFetching(bool fetching);
     void requestEdgeReloadIfCurrent();
-    void storeSecret(const QString &baseName, const QString &value, bool *writeResult);
+    SecretWrite storeSecret(const QString &baseName, const QString &value);
     static QNetworkAccessManager &network();
 
     Provider m_provider = Provider::claude;

@@ -112,7 +112,7 @@ TEST_F(SecretStoreTest, a_keychain_that_timed_out_reports_failures_and_never_mis
     EXPECT_EQ(silent->read(unique(QStringLiteral("never-there"))).outcome, KeychainOutcome::Unreachable);
 
     EXPECT_FALSE(deleteSecret(name)) << "the keychain copy may remain";
-    EXPECT_FALSE(writeSecret(QStringLiteral("v2"), name)) << "the keychain did not take it";
+    EXPECT_EQ(writeSecretReporting(QStringLiteral("v2"), name), SecretWrite::file) << "the keychain did not take it";
     EXPECT_SECRET(SecretFileStore::read(name), std::optional(QByteArray("v2"))) << "the value is not lost";
     EXPECT_LT(timer.elapsed(), 2000) << "an unreachable service is not waited for again";
 
@@ -143,7 +143,7 @@ TEST_F(SecretStoreTest, refused_everywhere_the_value_lives_in_a_0600_file_and_ke
     useRefusingKeychain();
     const QString name = QStringLiteral("ssh.secret./home/x");
 
-    EXPECT_FALSE(writeSecret(QStringLiteral("hunter2"), name));
+    EXPECT_EQ(writeSecretReporting(QStringLiteral("hunter2"), name), SecretWrite::file);
     EXPECT_EQ(mode(secretsDirectory()), 0700);
     EXPECT_EQ(mode(fileFor(name)), 0600);
     EXPECT_TRUE(fileFor(name).endsWith(QStringLiteral("/ssh.secret.%2Fhome%2Fx")));

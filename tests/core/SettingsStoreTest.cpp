@@ -464,7 +464,8 @@ TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
     sink = &logLines;
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &message) { sink->append(message); });
-    const bool written = store.setGithubToken(QStringLiteral(" ") + token + QStringLiteral("\n"));
+    const bool written
+        = store.setGithubToken(QStringLiteral(" ") + token + QStringLiteral("\n")) == SecretWrite::keychain;
     qInstallMessageHandler(previous);
 
     EXPECT_TRUE(store.githubToken() == token);
@@ -485,7 +486,7 @@ TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
 
     logLines.clear();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });
-    EXPECT_TRUE(store.setGithubToken(QStringLiteral("   ")));
+    EXPECT_EQ(store.setGithubToken(QStringLiteral("   ")), SecretWrite::keychain);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(logLines.isEmpty()) << "a removal logs nothing";
     EXPECT_TRUE(store.githubToken().isEmpty());
@@ -497,7 +498,7 @@ TEST_F(SettingsStoreTest, removing_the_github_token_while_the_keychain_does_not_
     // The real service (or none) given no time to answer.
     SecretStore::setKeychainsForTesting(
         std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0)), nullptr);
-    EXPECT_FALSE(store.setGithubToken(QStringLiteral("  ")));
+    EXPECT_EQ(store.setGithubToken(QStringLiteral("  ")), SecretWrite::failed);
     SecretStore::setKeychainsForTesting(nullptr, nullptr);
 }
 
