@@ -145,6 +145,11 @@ SettingsRow *SettingsView::row(SettingsPageId page) const
     return currentPage()->findChild<SettingsRow *>(rowName(page));
 }
 
+FullScreenHTML *SettingsView::helpSheet() const
+{
+    return m_helpSheet.data();
+}
+
 void SettingsView::showNavigation()
 {
     m_title->setText(currentTitle());

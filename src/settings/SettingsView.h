@@ -55,7 +55,7 @@ public:
     SettingsRow *row(SettingsPageId page) const;
     SettingsRow *accountRow() const { return m_accountRow; }
     // The open help sheet, if any.
-    FullScreenHTML *helpSheet() const { return m_helpSheet; }
+    FullScreenHTML *helpSheet() const;
 
 private:
     QWidget *buildPageList();

@@ -34,7 +34,7 @@ TEST(AppearanceView, a_tap_restyles_the_page_at_once_and_moves_the_single_checkm
     ThemeStore theme;
     theme.setTheme(AppTheme::matrix);
     AppearanceView page(theme);
-    page.resize(800, 900);
+    page.resize(900, 1600);
     page.show();
     ASSERT_EQ(checkedThemes(page), 1);
     ASSERT_EQ(checkedFonts(page), 1);
@@ -62,6 +62,7 @@ TEST(AppearanceView, text_size_scales_the_preview_lines_but_not_the_font_samples
 {
     ThemeStore theme;
     AppearanceView page(theme);
+    page.resize(900, 1600);
     page.show();
     for (AppTextSize size : allAppTextSizes()) {
         QTest::mouseClick(page.textSizeButton(size), Qt::LeftButton);
@@ -81,6 +82,7 @@ TEST(AppearanceView, choices_persist_per_account_across_a_store_restart)
     {
         ThemeStore theme;
         AppearanceView page(theme);
+        page.resize(900, 1600);
         page.show();
         QTest::mouseClick(page.themeRow(AppTheme::ocean), Qt::LeftButton);
         QTest::mouseClick(page.textSizeButton(AppTextSize::large), Qt::LeftButton);

@@ -61,7 +61,7 @@ TEST(GitTokenSummary, names_the_kind_by_prefix_and_counts_the_whole_token)
     const Case cases[] = {
         {"", QStringLiteral("Keychain"), "none"},
         {"github_pat_11ABCDEFG0123456789", QStringLiteral("Keychain"),
-         "github_pat… · 29 chars · fine-grained · Keychain"},
+         "github_pat… · 30 chars · fine-grained · Keychain"},
         {"ghp_abcdefghijklmnop", QStringLiteral("Local file (0600)"),
          "ghp_abcdef… · 20 chars · classic · Local file (0600)"},
         {"sk-proj-123456", QStringLiteral("Keychain"), "sk-proj-12… · 14 chars · NOT a GitHub token · Keychain"},
@@ -147,7 +147,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
         EXPECT_EQ(section.tokenField()->echoMode(), QLineEdit::Normal);
         ASSERT_TRUE(waitUntil([&] { return section.summaryLabel()->text().endsWith(QStringLiteral("Keychain")); }))
             << section.summaryLabel()->text().toStdString();
-        EXPECT_TRUE(section.summaryLabel()->text().startsWith(QStringLiteral("github_pat… · 33 chars · fine-grained")));
+        EXPECT_TRUE(section.summaryLabel()->text().startsWith(QStringLiteral("github_pat… · 32 chars · fine-grained")));
         EXPECT_TRUE(section.removeButton()->isVisible());
 
         section.tokenField()->clear();

@@ -4,6 +4,8 @@
 #include "platform/KeychainBackend.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -34,7 +36,8 @@ public:
     bool add(const QString &account, const QByteArray &data) override
     {
         if (account.startsWith(QLatin1String(ProbeSecretPrefix))) {
-            ++probes;
+            QMutexLocker lock(&m_mutex);
+            probeNames.insert(account);
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 probeOnWindowThread = true;
         }
@@ -52,9 +55,16 @@ public:
 
     std::atomic<bool> refuseAdds{false};
     std::atomic<bool> silentRemoves{false};
-    std::atomic<int> probes{0};
+    // The names of the probe secrets written (a probe may write its secret twice).
+    int probes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(probeNames.size());
+    }
     std::atomic<bool> probeOnWindowThread{false};
 
 private:
     std::shared_ptr<KeychainBackend> m_real;
+    mutable QMutex m_mutex;
+    QSet<QString> probeNames;
 };

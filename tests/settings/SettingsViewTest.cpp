@@ -253,7 +253,7 @@ TEST_F(SettingsViewTest, the_storage_probe_runs_once_off_the_window_thread)
     auto *secondLabel = again->currentPage()->findChild<QLabel *>(QStringLiteral("credentialStorageLabel"));
     EXPECT_EQ(secondLabel->text(), QStringLiteral("Local file (0600)"));
     EXPECT_EQ(CredentialStorageLabel::probeCount(), probesBefore + 1);
-    EXPECT_EQ(keychain->probes, 1);
+    EXPECT_EQ(keychain->probes(), 1);
     EXPECT_FALSE(keychain->probeOnWindowThread);
 
     keychain->refuseAdds = false;
