@@ -279,7 +279,7 @@ QString AppearanceView::fontName(AppFont font)
     case AppFont::menlo:
         return QStringLiteral("DejaVu Sans Mono");
     case AppFont::courier:
-        return QStringLiteral("Courier");
+        return QStringLiteral("Liberation Mono");
     case AppFont::systemSans:
         return QStringLiteral("System Sans");
     }
@@ -294,7 +294,7 @@ QString AppearanceView::fontCaption(AppFont font)
     case AppFont::menlo:
         return QStringLiteral("Classic developer monospace.");
     case AppFont::courier:
-        return QStringLiteral("Typewriter monospace.");
+        return QStringLiteral("Courier-width monospace.");
     case AppFont::systemSans:
         return QStringLiteral("Proportional — easier for long prose.");
     }

@@ -9,6 +9,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsGroup.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,14 @@ GitHubTokenSection::GitHubTokenSection(SettingsStore &settings, ThemeStore &them
     refresh();
 }
 
+void GitHubTokenSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Icons and fixed colours are drawn from the palette the window hands down.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 void GitHubTokenSection::requestStorageLabel()
 {
     // Asked for the first time a token is summarised; the answer comes later.
@@ -175,6 +184,8 @@ void GitHubTokenSection::requestStorageLabel()
 
 void GitHubTokenSection::refresh()
 {
+    if (!m_remove)
+        return; // still being built
     if (m_token->text() != m_model.tokenDraft())
         m_token->setText(m_model.tokenDraft());
     m_token->setEchoMode(m_model.showToken() ? QLineEdit::Normal : QLineEdit::Password);
@@ -186,7 +197,8 @@ void GitHubTokenSection::refresh()
     using Confirmation = GitTokenSectionModel::Confirmation;
     QString label = tr("Save GitHub Token");
     QString symbol = QStringLiteral("key.fill");
-    QColor colour = palette().color(QPalette::Link);
+    // Idle, the button takes the window's tint: the theme accent.
+    QColor colour = Color::fromHex(m_theme.palette().accent);
     switch (m_model.confirmation()) {
     case Confirmation::keychain:
         label = tr("Saved to Keychain");
@@ -221,7 +233,5 @@ void GitHubTokenSection::refresh()
     m_remove->parentWidget()->setVisible(!token.isEmpty());
     m_remove->setIcon(SymbolIcons::icon(QStringLiteral("trash"), QColor(0xff, 0x3b, 0x30), 16));
     m_remove->setStyleSheet(QStringLiteral("QPushButton{color:#ff3b30;text-align:left;border:none;padding:2px 0;}"));
-    for (QWidget *row : findChildren<SettingsGroup *>().value(0)->rows())
-        row->updateGeometry();
     update();
 }

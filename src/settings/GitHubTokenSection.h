@@ -34,6 +34,9 @@ public:
     QLabel *failureLine() const { return m_failure; }
     QLabel *summaryLabel() const { return m_summary; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
     void requestStorageLabel();
@@ -43,13 +46,13 @@ private:
     GitTokenSectionModel m_model;
     std::optional<QString> m_storageLabel;
     bool m_storageLabelRequested = false;
-    QLineEdit *m_name;
-    QLineEdit *m_email;
-    QLineEdit *m_token;
-    QToolButton *m_reveal;
-    QPushButton *m_save;
-    QLabel *m_fileNote;
-    QLabel *m_failure;
-    QLabel *m_summary;
-    QPushButton *m_remove;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_email = nullptr;
+    QLineEdit *m_token = nullptr;
+    QToolButton *m_reveal = nullptr;
+    QPushButton *m_save = nullptr;
+    QLabel *m_fileNote = nullptr;
+    QLabel *m_failure = nullptr;
+    QLabel *m_summary = nullptr;
+    QPushButton *m_remove = nullptr;
 };

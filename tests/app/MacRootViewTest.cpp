@@ -12,9 +12,10 @@
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
-#include "support/Wait.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -159,7 +160,8 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->depth(), 1);
     EXPECT_EQ(second->currentTitle(), QStringLiteral("Settings"));
-    ASSERT_TRUE(waitUntil([&] { return firstView.isNull(); })) << "the screen left behind is dropped";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstView.isNull()) << "the screen left behind is dropped";
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +114,30 @@ TEST_F(GitTokenSectionTest, a_refused_keychain_confirms_the_private_file_with_it
     EXPECT_EQ(settings.githubToken(), QStringLiteral("ghp_filesaved456")) << "the file keeps it readable";
     ASSERT_TRUE(waitUntil([&] { return section.saveButton()->text() == QStringLiteral("Save GitHub Token"); }, 10000));
     EXPECT_FALSE(section.fileNote()->isVisible());
+}
+
+TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_line)
+{
+    // The keychain refuses and the private folder cannot be made: a file holds its place.
+    keychain->refuseAdds = true;
+    const QString folder = secretsDirectory();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ThemeStore theme;
+    GitHubTokenSection section(settings, theme);
+    section.show();
+
+    QTest::keyClicks(section.tokenField(), QStringLiteral("ghp_nowhere000"));
+    QTest::mouseClick(section.saveButton(), Qt::LeftButton);
+
+    EXPECT_EQ(section.model().confirmation(), Confirmation::none);
+    EXPECT_EQ(section.saveButton()->text(), QStringLiteral("Save GitHub Token"));
+    EXPECT_FALSE(section.fileNote()->isVisible());
+    EXPECT_TRUE(section.failureLine()->isVisible());
+    EXPECT_EQ(section.summaryLabel()->text(), QStringLiteral("none"));
+    QFile::remove(folder);
 }
 
 TEST_F(GitTokenSectionTest, a_removal_the_keychain_did_not_answer_is_reported)
