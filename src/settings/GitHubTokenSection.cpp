@@ -44,11 +44,12 @@ QLineEdit *gitField(const QString &placeholder, const char *name, QWidget *paren
     return field;
 }
 
-QWidget *gitRow(QWidget *content, QLayout *layout = nullptr)
+// Rows of plain text stand a little taller and start where the fields' text does.
+QWidget *gitRow(QWidget *content, QLayout *layout = nullptr, bool textRow = false)
 {
     auto *row = new QWidget;
     auto *box = new QHBoxLayout(row);
-    box->setContentsMargins(12, 6, 12, 6);
+    box->setContentsMargins(textRow ? 14 : 12, textRow ? 10 : 6, 12, textRow ? 10 : 6);
     if (content)
         box->addWidget(content);
     if (layout)
@@ -112,13 +113,13 @@ GitHubTokenSection::GitHubTokenSection(SettingsStore &settings, ThemeStore &them
     m_fileNote = gitNoteLabel(this, "gitTokenFileNote");
     m_fileNote->setText(tr("The Keychain refused the write, so the token was saved to a file readable only by you. "
                            "It works, but it is not Keychain-protected."));
-    group->addRow(gitRow(m_fileNote));
+    group->addRow(gitRow(m_fileNote, nullptr, true));
     m_failure = gitNoteLabel(this, "gitTokenFailure");
     QPalette orange;
     orange.setColor(QPalette::WindowText, warningOrange);
     m_failure->setForegroundRole(QPalette::WindowText);
     m_failure->setPalette(orange);
-    group->addRow(gitRow(m_failure));
+    group->addRow(gitRow(m_failure, nullptr, true));
 
     auto *stored = new QHBoxLayout;
     stored->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +130,7 @@ GitHubTokenSection::GitHubTokenSection(SettingsStore &settings, ThemeStore &them
     m_summary->setObjectName(QStringLiteral("gitTokenSummary"));
     m_summary->setTextFormat(Qt::PlainText);
     stored->addWidget(m_summary);
-    group->addRow(gitRow(nullptr, stored));
+    group->addRow(gitRow(nullptr, stored, true));
 
     m_remove = new QPushButton(tr("Remove Token"), this);
     m_remove->setObjectName(QStringLiteral("gitTokenRemove"));

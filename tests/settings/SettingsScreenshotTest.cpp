@@ -2,10 +2,13 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
+#include "settings/GitHubTokenSection.h"
 #include "settings/SettingsView.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +24,7 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
     QDir().mkpath(folder);
     SettingsStore settings;
     settings.setGitName(QStringLiteral("Ada Lovelace"));
+    settings.setGithubToken(QStringLiteral("github_pat_11EXAMPLE0000000000000000"));
     ThemeStore theme;
     UsageStore usage;
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
@@ -34,6 +38,10 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
                                   {std::optional(SettingsPageId::connections), "git"}}) {
             if (page)
                 view.open(*page);
+            if (auto *section = view.currentPage()->findChild<GitHubTokenSection *>()) {
+                vantle::test::waitUntil(
+                    [section] { return section->summaryLabel()->text().count(QStringLiteral(" · ")) == 3; });
+            }
             // Posted layout requests first, so the picture shows the settled page.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
@@ -43,6 +51,7 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
                 view.pop();
         }
     }
+    settings.setGithubToken(QString());
 }
 
 } // namespace
