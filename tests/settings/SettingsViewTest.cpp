@@ -183,6 +183,8 @@ TEST_F(SettingsViewTest, supplied_pages_statuses_and_sections_plug_in)
                             [&serverStore](QObject *context, std::function<void()> refresh) {
                                 QObject::connect(&serverStore, &QObject::objectNameChanged, context, refresh);
                             }});
+    destinations.setStatus(SettingsPageId::remoteLaptop,
+                           {[] { return QStringLiteral("Studio"); }, [] { return true; }, {}});
     destinations.addSection(SettingsSectionSlot::voiceAndFace, [](SettingsPageContext &) -> QWidget * {
         auto *section = new QLabel(QStringLiteral("voice"));
         section->setObjectName(QStringLiteral("voiceSection"));
@@ -201,6 +203,10 @@ TEST_F(SettingsViewTest, supplied_pages_statuses_and_sections_plug_in)
     enabledServers = 1;
     serverStore.setObjectName(QStringLiteral("changed"));
     EXPECT_EQ(view->row(SettingsPageId::mcp)->status(), QStringLiteral("1 active"));
+    QLabel *remote = view->row(SettingsPageId::remoteLaptop)->statusLabel();
+    EXPECT_EQ(remote->text(), QStringLiteral("Studio"));
+    EXPECT_EQ(remote->palette().color(remote->foregroundRole()), Color::fromHex(theme.palette().accent))
+        << "a reachable laptop reads in the accent";
     view->pop();
 
     view->open(SettingsPageId::behaviour);
