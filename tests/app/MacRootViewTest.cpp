@@ -8,11 +8,16 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
+#include "settings/SettingsDestinations.h"
+#include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -133,6 +138,30 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
               QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
                              "Stop it in the Terminal tab first, or wait for it to finish."));
     EXPECT_EQ(ProjectStore::shared().path(), project.path());
+}
+
+TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
+{
+    MacRootView root(windowServices());
+    root.resize(1100, 760);
+    root.show();
+
+    QTest::mouseClick(railButton(root, "settings"), Qt::LeftButton);
+    auto *first = qobject_cast<SettingsView *>(root.currentContent());
+    ASSERT_TRUE(first);
+    first->open(SettingsPageId::appearance);
+    ASSERT_EQ(first->depth(), 2);
+    const QPointer<SettingsView> firstView(first);
+
+    QTest::mouseClick(railButton(root, "chat"), Qt::LeftButton);
+    QTest::mouseClick(railButton(root, "settings"), Qt::LeftButton);
+
+    auto *second = qobject_cast<SettingsView *>(root.currentContent());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->depth(), 1);
+    EXPECT_EQ(second->currentTitle(), QStringLiteral("Settings"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstView.isNull()) << "the screen left behind is dropped";
 }
 
 } // namespace
