@@ -61,18 +61,18 @@ bool UserDefaults::contains(const QString &key) const
     return m_settings->contains(key);
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
     m_settings->setValue(key, value);
-    m_settings->sync();
+    return syncLocked();
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
     m_settings->remove(key);
-    m_settings->sync();
+    return syncLocked();
 }
 
 QStringList UserDefaults::keys() const
@@ -81,10 +81,43 @@ QStringList UserDefaults::keys() const
     return m_settings->allKeys();
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     QMutexLocker lock(&m_mutex);
+    return syncLocked();
+}
+
+bool UserDefaults::writeFailed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writeFailed;
+}
+
+bool UserDefaults::syncLocked()
+{
     m_settings->sync();
+    if (m_settings->status() == QSettings::NoError) {
+        m_writeFailed = false;
+        return true;
+    }
+    if (!m_writeFailed)
+        qWarning("Settings could not be saved to %s", qPrintable(filePath()));
+    m_writeFailed = true;
+    renewKeepingValues();
+    return false;
+}
+
+void UserDefaults::renewKeepingValues()
+{
+    auto fresh = std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
+    const QStringList kept = m_settings->allKeys();
+    for (const QString &key : fresh->allKeys()) {
+        if (!kept.contains(key))
+            fresh->remove(key);
+    }
+    for (const QString &key : kept)
+        fresh->setValue(key, m_settings->value(key));
+    m_settings = std::move(fresh);
 }
 
 void UserDefaults::reopenAllForTesting()
@@ -93,5 +126,6 @@ void UserDefaults::reopenAllForTesting()
     for (auto &[name, suite] : registry()) {
         QMutexLocker suiteLock(&suite->m_mutex);
         suite->open();
+        suite->m_writeFailed = false;
     }
 }
