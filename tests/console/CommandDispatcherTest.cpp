@@ -2,6 +2,7 @@
 
 #include "runtime/AgentRunHandler.h"
 #include "console/ConsoleLineClassification.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -245,6 +246,31 @@ TEST_F(CommandDispatcherTest, a_link_out_of_the_project_is_no_way_out)
     ASSERT_TRUE(QFile::link(outside.path(), project.filePath(u"escape"_qs)));
     EXPECT_EQ(runPlain(u"cd escape"_qs),
               u"cd: escape: outside the project — the project folder is the top level (cd ~ to return)"_qs);
+    EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
+}
+
+TEST_F(CommandDispatcherTest, a_chain_of_links_too_long_to_follow_is_refused)
+{
+    TempProject outside;
+    outside.write(u"victim.txt"_qs, "untouched\n");
+    HostileProject hostile(project.path());
+    // One link more than the resolver follows, ending outside the project.
+    ASSERT_TRUE(hostile.linkChain(u"f"_qs, 65, outside.filePath(u"victim.txt"_qs)));
+    ASSERT_TRUE(hostile.linkChain(u"d"_qs, 65, outside.path()));
+    struct Case
+    {
+        QString line;
+        QString output;
+    };
+    const Case cases[] = {
+        {u"echo PWNED > f1"_qs, u"cannot write outside the project"_qs},
+        {u"echo PWNED >> f1"_qs, u"cannot write outside the project"_qs},
+        {u"ls d1"_qs, u"ls: d1: outside the project — the project folder is the top level"_qs},
+        {u"cd d1"_qs, u"cd: d1: outside the project — the project folder is the top level (cd ~ to return)"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(runPlain(c.line), c.output) << c.line.toStdString();
+    EXPECT_EQ(outside.read(u"victim.txt"_qs), "untouched\n");
     EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
 }
 

@@ -1,4 +1,5 @@
 #include "AgentTurnSupport.h"
+#include "support/Processes.h"
 
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
@@ -325,6 +326,32 @@ TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_start
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     ASSERT_TRUE(vm.lines().last().html);
     EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("missing"))) << vm.lines().last().text.toStdString();
+}
+
+TEST_F(AgentTurnFixture, stop_ends_a_runtime_that_ignores_the_interrupt_after_the_grace_period)
+{
+    // A runtime gone silent: it no longer answers the interrupt, and a child it
+    // started waits in its process group.
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      steps({QJsonObject{{QStringLiteral("ignore_signals"), QJsonArray{QStringLiteral("SIGINT")}}},
+                             QJsonObject{{QStringLiteral("spawn"), QJsonArray{QStringLiteral("sleep"), QStringLiteral("600")}},
+                                         {QStringLiteral("pid_file"), QStringLiteral("helper.pid")}},
+                             write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 600000)}));
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent work on it"));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    const qint64 runtimePid = bridge->processId();
+    const qint64 helperPid = pidInFile(project.filePath(QStringLiteral("helper.pid")));
+    ASSERT_GT(runtimePid, 0);
+    ASSERT_GT(helperPid, 0);
+
+    vm.stop();
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, AgentRun::StopGraceMs + 15000));
+    bool said = false;
+    for (const TerminalLine &line : vm.lines())
+        said = said || line.text == QString::fromUtf8(AgentRun::RuntimeEnded);
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(waitUntil([&] { return processEnded(runtimePid) && processEnded(helperPid); }));
 }
 
 TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its_output)
