@@ -1,4 +1,5 @@
 #include "AgentTurnSupport.h"
+#include "support/HostileProject.h"
 #include "support/Processes.h"
 
 #include "runtime/SideChannel.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 using namespace vantle::test;
@@ -186,6 +188,40 @@ TEST_F(AgentTurnFixture, a_reply_holding_old_separators_and_markers_is_one_card_
     EXPECT_TRUE(vm.suggestions().isEmpty());
 }
 
+TEST_F(AgentTurnFixture, pictures_are_shown_only_from_inside_the_project)
+{
+    TempProject outside;
+    outside.write(QStringLiteral("secret.png"), "picture");
+    HostileProject hostile(project.path());
+    ASSERT_TRUE(hostile.link(QStringLiteral("escape"), outside.path()));
+    project.write(QStringLiteral("shots/real.png"), "picture");
+    const QString outsideName = QFileInfo(outside.path()).fileName();
+    const QStringList refused{QStringLiteral("../") + outsideName + QStringLiteral("/secret.png"),
+                              outside.filePath(QStringLiteral("secret.png")), QStringLiteral("escape/secret.png"),
+                              QStringLiteral("<h1>x</h1><img src=/usr/share/pixmaps/debian-logo.png>")};
+    QString reply = QStringLiteral("Pictures:\n");
+    for (const QString &path : refused)
+        reply += QStringLiteral("@@IMAGE@@ ") + path + u'\n';
+    reply += QStringLiteral("@@IMAGE@@ shots/real.png\n");
+    runtime.setAnswer(QStringLiteral("agent_ios.send"), reply);
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent show them"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+
+    QStringList texts;
+    QList<QUrl> pictures;
+    for (const TerminalLine &line : vm.lines()) {
+        if (line.html)
+            continue;
+        texts.append(line.text);
+        if (line.imageURL)
+            pictures.append(*line.imageURL);
+    }
+    for (const QString &path : refused)
+        EXPECT_TRUE(texts.contains(path)) << path.toStdString();
+    EXPECT_EQ(pictures, QList<QUrl>{QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/real.png")))});
+}
+
 TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)
 {
     runtime.setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Hello there"));
@@ -332,11 +368,12 @@ TEST_F(AgentTurnFixture, stop_ends_a_runtime_that_ignores_the_interrupt_after_th
 {
     // A runtime gone silent: it no longer answers the interrupt, and a child it
     // started waits in its process group.
-    runtime.setAnswer(QStringLiteral("agent_ios.send"),
-                      steps({QJsonObject{{QStringLiteral("ignore_signals"), QJsonArray{QStringLiteral("SIGINT")}}},
-                             QJsonObject{{QStringLiteral("spawn"), QJsonArray{QStringLiteral("sleep"), QStringLiteral("600")}},
-                                         {QStringLiteral("pid_file"), QStringLiteral("helper.pid")}},
-                             write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 600000)}));
+    runtime.setAnswer(
+        QStringLiteral("agent_ios.send"),
+        steps({QJsonObject{{QStringLiteral("ignore_signals"), QJsonArray{QStringLiteral("SIGINT")}}},
+               QJsonObject{{QStringLiteral("spawn"), QJsonArray{QStringLiteral("sleep"), QStringLiteral("600")}},
+                           {QStringLiteral("pid_file"), QStringLiteral("helper.pid")}},
+               write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 600000)}));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent work on it"));
     ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
