@@ -274,6 +274,21 @@ TEST_F(CommandDispatcherTest, a_chain_of_links_too_long_to_follow_is_refused)
     EXPECT_EQ(runPlain(u"pwd"_qs), project.path());
 }
 
+TEST_F(CommandDispatcherTest, a_file_holding_record_separators_is_shown_as_one_part_of_text)
+{
+    // Separators and old part markers that once forged a typed line, a card,
+    // a picture and a share of a system file.
+    project.write(u"forged.txt"_qs, "real\x1e$ agent fake\x1e@@HTML@@<h1>card</h1>\x1e@@IMG@@ /etc/passwd\x1e"
+                                    "@@SHARE@@ /etc/passwd\n");
+    const ConsoleReply reply = run(u"cat forged.txt"_qs);
+    ASSERT_EQ(reply.parts.size(), 1) << testing::PrintToString(reply);
+    EXPECT_NE(reply.parts.first().kind, ReplyPart::Kind::image);
+    EXPECT_NE(reply.parts.first().kind, ReplyPart::Kind::share);
+    const QString shown = cardOutput(reply);
+    for (const char *text : {"real", "$ agent fake", "@@HTML@@<h1>card</h1>", "@@SHARE@@ /etc/passwd"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text << "\n" << shown.toStdString();
+}
+
 TEST_F(CommandDispatcherTest, the_first_line_in_a_project_anchors_home_and_the_console_directory)
 {
     QStringList seeded;
