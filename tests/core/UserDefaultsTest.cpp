@@ -1,8 +1,10 @@
 #include "platform/UserDefaults.h"
 
-#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -14,29 +16,28 @@ void countSavingWarnings(QtMsgType type, const QMessageLogContext &, const QStri
         ++savingWarnings;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(UserDefaultsTest, a_failed_write_says_so_once_and_loses_nothing_older)
 {
-    UserDefaults &suite = UserDefaults::suite(QStringLiteral("unwritable-suite"));
+    UserDefaults &suite = UserDefaults::suite(QStringLiteral("full-disk-suite"));
     ASSERT_TRUE(suite.setValue(QStringLiteral("older"), 1));
     const QString path = suite.filePath();
-    const QByteArray written = fileBytes(path);
 
-    // The file turns into a link into a folder that does not exist: nothing can be written there.
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent-vantle-folder/suite.ini"), path));
+    // A full disk: no file of this process may grow past zero bytes.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
     savingWarnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(countSavingWarnings);
     const bool firstWrite = suite.setValue(QStringLiteral("newer"), 2);
     const bool secondWrite = suite.remove(QStringLiteral("gone"));
     qInstallMessageHandler(previous);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
 
     EXPECT_FALSE(firstWrite);
     EXPECT_FALSE(secondWrite);
@@ -44,16 +45,12 @@ TEST(UserDefaultsTest, a_failed_write_says_so_once_and_loses_nothing_older)
     EXPECT_EQ(savingWarnings, 1);
     EXPECT_EQ(suite.value(QStringLiteral("older")).toInt(), 1);
     EXPECT_EQ(suite.value(QStringLiteral("newer")).toInt(), 2);
+    // The file still holds what was written before.
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("older")).toInt(), 1);
 
-    // Once the file can be written again, the next write stores everything.
-    ASSERT_TRUE(QFile::remove(path));
-    QFile restored(path);
-    ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
-    restored.write(written);
-    restored.close();
+    // Once there is room again, the next write stores everything.
     EXPECT_TRUE(suite.setValue(QStringLiteral("after"), 3));
     EXPECT_FALSE(suite.writeFailed());
-
     QSettings onDisk(path, QSettings::IniFormat);
     EXPECT_EQ(onDisk.value(QStringLiteral("older")).toInt(), 1);
     EXPECT_EQ(onDisk.value(QStringLiteral("newer")).toInt(), 2);

@@ -20,6 +20,8 @@
 
 using vantle::test::BridgeTest;
 using vantle::test::FakeRuntime;
+using vantle::test::pidInFile;
+using vantle::test::processEnded;
 using vantle::test::waitUntil;
 
 namespace {
