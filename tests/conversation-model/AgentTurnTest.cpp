@@ -197,29 +197,30 @@ TEST_F(AgentTurnFixture, pictures_are_shown_only_from_inside_the_project)
     project.write(QStringLiteral("shots/real.png"), "picture");
     const QString outsideName = QFileInfo(outside.path()).fileName();
     const QStringList refused{QStringLiteral("../") + outsideName + QStringLiteral("/secret.png"),
-                              outside.filePath(QStringLiteral("secret.png")), QStringLiteral("escape/secret.png"),
-                              QStringLiteral("<h1>x</h1><img src=/usr/share/pixmaps/debian-logo.png>")};
+                              outside.filePath(QStringLiteral("secret.png")), QStringLiteral("escape/secret.png")};
+    // Markup is only a strange file name inside the project.
+    const QString markup = QStringLiteral("<h1>x</h1><img src=/usr/share/pixmaps/debian-logo.png>");
     QString reply = QStringLiteral("Pictures:\n");
     for (const QString &path : refused)
         reply += QStringLiteral("@@IMAGE@@ ") + path + u'\n';
-    reply += QStringLiteral("@@IMAGE@@ shots/real.png\n");
+    reply += QStringLiteral("@@IMAGE@@ ") + markup + QStringLiteral("\n@@IMAGE@@ shots/real.png\n");
     runtime.setAnswer(QStringLiteral("agent_ios.send"), reply);
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent show them"));
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
 
     QStringList texts;
-    QList<QUrl> pictures;
+    QStringList pictures;
     for (const TerminalLine &line : vm.lines()) {
         if (line.html)
             continue;
         texts.append(line.text);
         if (line.imageURL)
-            pictures.append(*line.imageURL);
+            pictures.append(line.imageURL->toLocalFile());
     }
     for (const QString &path : refused)
         EXPECT_TRUE(texts.contains(path)) << path.toStdString();
-    EXPECT_EQ(pictures, QList<QUrl>{QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/real.png")))});
+    EXPECT_EQ(pictures, (QStringList{project.filePath(markup), project.filePath(QStringLiteral("shots/real.png"))}));
 }
 
 TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)

@@ -232,7 +232,8 @@ TEST_F(TranscriptModelTest, a_failed_save_is_said_once_until_a_save_works_again)
     TerminalViewModel &vm = makeModel();
     const QString folder = QStringLiteral(".vantle/conversations");
     const auto failures = [&] {
-        return std::count_if(vm.lines().begin(), vm.lines().end(), [](const TerminalLine &line) {
+        const QList<TerminalLine> lines = vm.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const TerminalLine &line) {
             return line.text == QString::fromUtf8(TranscriptModel::SaveFailed);
         });
     };

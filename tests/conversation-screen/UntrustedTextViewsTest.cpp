@@ -81,9 +81,9 @@ TEST_F(UntrustedTextViewsTest, markup_in_transcript_lines_and_questions_is_shown
         TerminalLine::make(Markup, TerminalLine::Style::plain),
         TerminalLine::make(Markup, TerminalLine::Style::info),
         TerminalLine::make(Markup, TerminalLine::Style::error),
-        TerminalLine::make(QStringLiteral("shots/") + Markup + QStringLiteral(".png"), TerminalLine::Style::plain,
-                           std::nullopt,
-                           QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/") + Markup + u".png"))),
+        TerminalLine::make(
+            QStringLiteral("shots/") + Markup + QStringLiteral(".png"), TerminalLine::Style::plain, std::nullopt,
+            QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/") + Markup + QStringLiteral(".png")))),
     };
     showLines(lines);
     TerminalView view(model.get());
