@@ -64,6 +64,7 @@ bool UserDefaults::contains(const QString &key) const
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
     m_settings->setValue(key, value);
     return syncLocked();
 }
@@ -71,6 +72,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
 bool UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
     m_settings->remove(key);
     return syncLocked();
 }
@@ -84,6 +86,7 @@ QStringList UserDefaults::keys() const
 bool UserDefaults::sync()
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
     return syncLocked();
 }
 
@@ -103,12 +106,16 @@ bool UserDefaults::syncLocked()
     if (!m_writeFailed)
         qWarning("Settings could not be saved to %s", qPrintable(filePath()));
     m_writeFailed = true;
-    renewKeepingValues();
     return false;
 }
 
-void UserDefaults::renewKeepingValues()
+void UserDefaults::renewAfterFailure()
 {
+    if (!m_writeFailed)
+        return;
+    // Made just before the next write, not right after the failure: the new
+    // object writes what is pending as it opens, and a failure then would
+    // stick to it as well.
     auto fresh = std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
     const QStringList kept = m_settings->allKeys();
     for (const QString &key : fresh->allKeys()) {

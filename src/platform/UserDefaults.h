@@ -43,9 +43,10 @@ private:
     // Writes pending changes; on a failure keeps them and warns once until a
     // write succeeds again. Called with m_mutex held.
     bool syncLocked();
-    // QSettings keeps its first error for good: a fresh object over the same
-    // file, holding what this one holds, can tell when writing works again.
-    void renewKeepingValues();
+    // QSettings keeps its first error for good: after a failed write the next
+    // write goes through a fresh object over the same file, holding what this
+    // one holds, which can tell when writing works again.
+    void renewAfterFailure();
 
     QString m_name;
     mutable QMutex m_mutex;
