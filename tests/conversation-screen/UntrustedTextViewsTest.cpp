@@ -26,11 +26,14 @@ using UntrustedTextViewsTest = ScreenFixture;
 
 const QString Markup = QStringLiteral("<h1>Big</h1><img src=\"/usr/share/pixmaps/debian-logo.png\">");
 
-// Every label under `widget` that shows `text` does so as plain text.
+// Every label of `widget` that shows `text` does so as plain text.
 void expectShownAsPlainText(QWidget *widget, const QString &text, const char *where)
 {
     int shown = 0;
-    for (QLabel *label : widget->findChildren<QLabel *>()) {
+    QList<QLabel *> labels = widget->findChildren<QLabel *>();
+    if (auto *self = qobject_cast<QLabel *>(widget))
+        labels.append(self); // a text row is a label itself
+    for (QLabel *label : labels) {
         if (!label->text().contains(text))
             continue;
         ++shown;
