@@ -99,7 +99,8 @@ bool UserDefaults::writeFailed() const
 bool UserDefaults::syncLocked()
 {
     m_settings->sync();
-    if (m_settings->status() == QSettings::NoError) {
+    // A format error is about what was read; only an access error says the write failed.
+    if (m_settings->status() != QSettings::AccessError) {
         m_writeFailed = false;
         return true;
     }
