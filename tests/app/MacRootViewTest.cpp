@@ -7,6 +7,7 @@
 #include "runtime/SideChannel.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
+#include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
@@ -104,6 +105,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 {
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
+    ProjectEnv::setProjectChosen(false);
     MacRootView root(windowServices());
     root.show();
 
@@ -119,6 +121,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
     EXPECT_EQ(ProjectStore::shared().path(), chosen);
     EXPECT_TRUE(ProjectStore::shared().isExternal());
+    // The environment commands work in a project the user chose.
+    EXPECT_TRUE(ProjectEnv::isProjectChosen());
 }
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
