@@ -25,8 +25,8 @@ public:
     // Waits for the worker-thread refreshes (tests, and the window's end).
     void waitForRefreshes();
 
-    // The price and harness refreshes come with the pricing store; until then
-    // (and in tests) they are whatever is set here.
+    // The price and harness refreshes; the application sets them when it is
+    // built, and tests may put others in their place afterwards.
     static void setRemoteRefreshers(Refresher prices, Refresher harness);
 
 signals:

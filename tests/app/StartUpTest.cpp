@@ -118,15 +118,16 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 {
     QSemaphore release;
     std::atomic<int> refreshed{0};
+    AccountStore::shared().setSkipped(true);
+
+    VantleAgentApp app;
+    // In place of the price and harness downloads the application set up.
     StartUpTasks::setRemoteRefreshers(
         [&] {
             release.acquire();
             ++refreshed;
         }, // a slow download
         [&] { ++refreshed; });
-    AccountStore::shared().setSkipped(true);
-
-    VantleAgentApp app;
     MainWindow *window = app.showMainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(MainWindow::DefaultWidth, MainWindow::DefaultHeight));
