@@ -161,8 +161,11 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
     m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
     m_modelPicker->setFont(monospaced(0.95));
     m_modelPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_modelPicker, &QComboBox::activated, this,
-            [this](int index) { m_settings.setModel(m_modelPicker->itemData(index).toString()); });
+    // Queued: the choice may drop a custom id from the list, which is rebuilt
+    // after the picker's own event has ended.
+    connect(
+        m_modelPicker, &QComboBox::activated, this,
+        [this](int index) { m_settings.setModel(m_modelPicker->itemData(index).toString()); }, Qt::QueuedConnection);
     pickerRow(tr("Model"), m_modelPicker);
 
     auto *priceRow = new QHBoxLayout;
@@ -483,7 +486,14 @@ void AIModelPage::updatePricing()
     const QStringList ids = pickerModelIDs(m_settings);
     if (ids != m_pricingIDs) {
         m_pricingIDs = ids;
-        qDeleteAll(m_pricingRows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly));
+        // A row may be the sender of the click that changed the list: the old
+        // rows go when control is back in the event loop.
+        for (QPushButton *old : std::as_const(m_priceRows)) {
+            old->hide();
+            m_pricingRows->layout()->removeWidget(old);
+            old->deleteLater();
+        }
+        m_priceRows.clear();
         for (const QString &id : ids) {
             auto *button = new QPushButton(m_pricingRows);
             button->setObjectName(QStringLiteral("priceRow"));
@@ -506,9 +516,10 @@ void AIModelPage::updatePricing()
             row->addWidget(price);
             connect(button, &QPushButton::clicked, this, [this, id] { m_settings.setModel(id); });
             m_pricingRows->layout()->addWidget(button);
+            m_priceRows.append(button);
         }
     }
-    for (auto *button : m_pricingRows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+    for (QPushButton *button : std::as_const(m_priceRows)) {
         const QString id = button->property("modelID").toString();
         const bool chosen = id == model;
         button->setProperty("chosen", chosen);

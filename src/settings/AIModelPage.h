@@ -123,6 +123,7 @@ private:
     QLabel *m_pricingPrice = nullptr;
     QWidget *m_pricingRows = nullptr;
     QStringList m_pricingIDs;
+    QList<QPushButton *> m_priceRows;
 
     SecretField *m_uxoField = nullptr;
     QPushButton *m_saveUxo = nullptr;

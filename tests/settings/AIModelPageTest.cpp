@@ -150,10 +150,11 @@ TEST_F(AIModelPageTest, a_custom_model_id_is_stored_per_keystroke_and_joins_the_
     EXPECT_EQ(price->palette().color(QPalette::WindowText), QColor(Qt::gray));
 
     // Choosing a row of the price table selects it, and the reset brings the first preset back.
-    for (QPushButton *row : rows) {
-        if (row->property("modelID") == QStringLiteral("claude-opus-4-8"))
-            QTest::mouseClick(row, Qt::LeftButton);
-    }
+    const auto opus = std::find_if(rows.begin(), rows.end(), [](QPushButton *row) {
+        return row->property("modelID") == QStringLiteral("claude-opus-4-8");
+    });
+    ASSERT_NE(opus, rows.end());
+    QTest::mouseClick(*opus, Qt::LeftButton);
     EXPECT_EQ(settings.model(), QStringLiteral("claude-opus-4-8"));
     EXPECT_EQ(field->text(), QStringLiteral("claude-opus-4-8"));
     EXPECT_FALSE(shown("customModelMark")) << "a preset";
@@ -331,8 +332,9 @@ TEST_F(AIModelPageTest, each_provider_shows_its_own_fields_notes_and_links)
         for (const QString &group : groups)
             EXPECT_EQ(shown(group), c.group && group == QLatin1String(c.group)) << name << " " << group.toStdString();
         EXPECT_EQ(shown("keyPageLink"), c.link != nullptr) << name;
-        if (c.link)
+        if (c.link) {
             EXPECT_EQ(find<QPushButton>("keyPageLink")->text(), QString::fromUtf8(c.link)) << name;
+        }
         EXPECT_EQ(find<SecretField>("apiKeyField")->lineEdit()->placeholderText(), keyHint(c.provider)) << name;
     }
 
@@ -363,14 +365,15 @@ TEST_F(AIModelPageTest, choices_are_stored_at_once_and_the_disclosures_are_remem
     choose(find<QComboBox>("thinkingPicker"), QStringLiteral("medium"));
     EXPECT_EQ(find<QComboBox>("thinkingPicker")->currentText(), QStringLiteral("Medium"));
     EXPECT_EQ(settings.thinking(), QStringLiteral("medium"));
-    QTest::mouseClick(find<QCheckBox>("permissionAsk"), Qt::LeftButton);
+    auto *approve = find<QCheckBox>("permissionAsk");
+    QTest::mouseClick(approve, Qt::LeftButton, {}, QPoint(8, approve->height() / 2)); // on the box itself
     EXPECT_TRUE(settings.permissionAsk());
 
     auto *pricing = find<DisclosureSection>("pricingTable");
     EXPECT_FALSE(pricing->isExpanded());
     QTest::mouseClick(pricing->toggleButton(), Qt::LeftButton);
     EXPECT_TRUE(pricing->isExpanded());
-    EXPECT_TRUE(page->findChildren<QPushButton *>("priceRow").first()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->findChildren<QPushButton *>("priceRow").constFirst()->isVisibleTo(page.get()));
 
     open(); // the page built again, as when the window opens anew
     EXPECT_TRUE(find<DisclosureSection>("pricingTable")->isExpanded());
