@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,10 +40,7 @@ const QStringList &thinkingLevels()
 
 QFont monospaced(double scale)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
+    return SettingsFormSection::monospacedFont(scale);
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -169,7 +165,9 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
     pickerRow(tr("Model"), m_modelPicker);
 
     auto *priceRow = new QHBoxLayout;
-    priceRow->addWidget(SettingsFormSection::secondaryLabel(tr("Price (in / out · 1M)"), 1.0, m_providerSection));
+    QLabel *priceTitle = SettingsFormSection::secondaryLabel(tr("Price (in / out · 1M)"), 1.0, m_providerSection);
+    priceTitle->setWordWrap(false);
+    priceRow->addWidget(priceTitle);
     priceRow->addStretch(1);
     m_price = new QLabel(m_providerSection);
     m_price->setObjectName(QStringLiteral("modelPrice"));
@@ -729,12 +727,8 @@ void AIModelPage::updateColours()
     const QColor error = Color::fromHex(m_theme.palette().error);
     for (QPushButton *remove : {m_removeKey, m_removeUxo})
         remove->setIcon(SymbolIcons::icon(QStringLiteral("trash"), error, 16));
-    for (QLabel *failure : {m_keyFailure, m_uxoFailure}) {
-        QPalette p = failure->palette();
-        p.setColor(QPalette::WindowText, error);
-        failure->setPalette(p);
-        failure->setForegroundRole(QPalette::WindowText);
-    }
+    for (QLabel *failure : {m_keyFailure, m_uxoFailure})
+        SettingsFormSection::setTextColor(failure, error);
     for (QPushButton *help : std::as_const(m_helpButtons))
         help->setIcon(SymbolIcons::icon(QStringLiteral("questionmark.circle"), accent(), 14));
     setPriceLabel(m_price, m_settings.model());
@@ -751,9 +745,7 @@ QColor AIModelPage::accent() const
 void AIModelPage::setPriceLabel(QLabel *label, const QString &modelID) const
 {
     label->setText(priceText(modelID));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Pricing::price(modelID) ? accent() : QColor(Qt::gray));
-    label->setPalette(p);
+    SettingsFormSection::setTextColor(label, Pricing::price(modelID) ? accent() : QColor(Qt::gray));
 }
 
 // MARK: Rules the page shows

@@ -1,8 +1,8 @@
 #include "settings/SecretField.h"
 
 #include "render/SymbolIcons.h"
+#include "settings/SettingsFormSection.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -14,7 +14,7 @@ SecretField::SecretField(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_edit = new QLineEdit(this);
-    m_edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_edit->setFont(SettingsFormSection::monospacedFont(1.0));
     m_edit->setEchoMode(QLineEdit::Password);
     // Keys are typed or pasted exactly: no prediction, nothing remembered.
     m_edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);

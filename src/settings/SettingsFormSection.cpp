@@ -1,5 +1,7 @@
 #include "settings/SettingsFormSection.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -62,4 +64,22 @@ QLabel *SettingsFormSection::secondaryLabel(const QString &text, double scale, Q
 QLabel *SettingsFormSection::noteLabel(const QString &text, QWidget *parent)
 {
     return secondaryLabel(text, 0.8, parent);
+}
+
+void SettingsFormSection::setTextColor(QWidget *widget, const QColor &colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    widget->setPalette(p);
+    widget->setForegroundRole(QPalette::WindowText);
+}
+
+QFont SettingsFormSection::monospacedFont(double scale)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont base = QApplication::font();
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * scale);
+    return font;
 }

@@ -26,6 +26,11 @@ public:
     static QLabel *secondaryLabel(const QString &text, double scale, QWidget *parent = nullptr);
     // A caption line in the small secondary style the forms use for notes.
     static QLabel *noteLabel(const QString &text, QWidget *parent = nullptr);
+    // Draws the widget's text in `colour`, whatever background it sits on
+    // (text on a card is drawn in the Text role, elsewhere in WindowText).
+    static void setTextColor(QWidget *widget, const QColor &colour);
+    // The fixed-pitch font at `scale` times the size of the application's font.
+    static QFont monospacedFont(double scale);
 
 private:
     QString m_headerText;

@@ -9,7 +9,6 @@
 #include "settings/SettingsFormSection.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +25,7 @@ constexpr auto AnthropicConsoleAddress = "https://console.anthropic.com";
 
 QFont monoFont(double scale, bool bold = false)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * scale);
+    QFont font = SettingsFormSection::monospacedFont(scale);
     font.setBold(bold);
     return font;
 }
@@ -37,9 +34,7 @@ QLabel *coloured(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    SettingsFormSection::setTextColor(label, colour);
     return label;
 }
 
@@ -252,9 +247,7 @@ void UsagePage::updateCredits()
         row.spent->setText(tr("spent ") + QString::asprintf("$%.4f", spent));
         row.remaining->setText(tr("remaining ") + QString::asprintf("$%.4f", remaining));
         row.remaining->setProperty("overdrawn", remaining <= 0);
-        QPalette p = row.remaining->palette();
-        p.setColor(QPalette::WindowText, remaining <= 0 ? red : accent());
-        row.remaining->setPalette(p);
+        SettingsFormSection::setTextColor(row.remaining, remaining <= 0 ? red : accent());
     }
 }
 
@@ -287,11 +280,8 @@ void UsagePage::rebuildFigures()
 {
     m_refresh->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), accent(), 18));
     updateTotalsHeader();
-    for (QLabel *value : {m_totalTokens, m_totalCost}) {
-        QPalette p = value->palette();
-        p.setColor(QPalette::WindowText, accent());
-        value->setPalette(p);
-    }
+    for (QLabel *value : {m_totalTokens, m_totalCost})
+        SettingsFormSection::setTextColor(value, accent());
     m_totalTokens->setText(formatTokenCount(m_report.totalTokens));
     m_totalCost->setText(costText(m_report.totalCost));
 
