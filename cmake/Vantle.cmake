@@ -50,7 +50,8 @@ function(vantle_add_library folder)
 endfunction()
 
 # vantle_add_tests(<folder> LINK <targets...> [TIMEOUT <s>] [UNITY_SKIP <files...>])
-# One GoogleTest binary per folder of tests/, discovered by CTest.
+# One GoogleTest binary per folder of tests/: each test a CTest test of its
+# own, or the whole binary one (VANTLE_TEST_EACH_ALONE, see CMakeLists.txt).
 function(vantle_add_tests folder)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;UNITY_SKIP" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -65,11 +66,17 @@ function(vantle_add_tests folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  gtest_discover_tests(vantle_${name}_tests
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${folder}
-      ENVIRONMENT "VANTLE_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures/runtime;VANTLE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;QT_LOGGING_RULES=qt.webenginecontext=false")
+  set(env "VANTLE_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures/runtime;VANTLE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;QT_LOGGING_RULES=qt.webenginecontext=false")
+  if(VANTLE_TEST_EACH_ALONE)
+    gtest_discover_tests(vantle_${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${folder} ENVIRONMENT "${env}")
+  else()
+    # The whole binary in one process: a test's own time limit, summed up.
+    add_test(NAME vantle_${name}_tests COMMAND vantle_${name}_tests)
+    set_tests_properties(vantle_${name}_tests PROPERTIES TIMEOUT 900 LABELS ${folder} ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # vantle_add_executable(<name> [WIDGETS] SOURCES <files...> LINK <targets...>)

@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
@@ -73,12 +74,38 @@ QString LiveTextBox::shownTail(const QString &text)
 void LiveTextBox::setText(const QString &text)
 {
     const QString shown = shownTail(text);
-    if (m_text->toPlainText() == shown)
-        return;
-    m_text->setPlainText(shown); // plain text: nothing the agent writes is read as markup
+    if (!followOn(text, shown))
+        m_text->setPlainText(shown); // plain text: nothing the agent writes is read as markup
+    m_fullLength = text.size();
     fitHeight();
     // Keep the newest line in view once the box is full.
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}
+
+// A reply that grew only moves the shown window: what fell off the front is
+// removed and the new end appended, so the box lays out only the lines that
+// changed instead of the whole tail on every poll. False when the new text
+// does not continue the shown one.
+bool LiveTextBox::followOn(const QString &text, const QString &shown)
+{
+    const QString current = m_text->toPlainText();
+    const qsizetype dropped = (text.size() - shown.size()) - (m_fullLength - current.size());
+    if (dropped < 0 || dropped > current.size() || !shown.startsWith(QStringView(current).mid(dropped)))
+        return false;
+    const qsizetype kept = current.size() - dropped;
+    if (dropped == 0 && kept == shown.size())
+        return true; // unchanged
+    QTextCursor cursor(m_text->document());
+    cursor.beginEditBlock();
+    if (dropped > 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(int(dropped), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(shown.mid(kept)); // insertText never reads markup
+    cursor.endEditBlock();
+    return true;
 }
 
 QString LiveTextBox::text() const

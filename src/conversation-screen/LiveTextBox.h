@@ -33,6 +33,9 @@ public:
 private:
     void fitHeight();
 
+    bool followOn(const QString &text, const QString &shown);
+
     Kind m_kind;
     QPlainTextEdit *m_text;
+    qsizetype m_fullLength = 0; // the length of the whole text last shown
 };

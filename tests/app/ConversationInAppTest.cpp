@@ -9,6 +9,7 @@
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
+#include "runtime/PythonBridge.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "platform/UserDefaults.h"
@@ -64,6 +65,9 @@ protected:
     void TearDown() override
     {
         app.reset();
+        // The runtime outlives the window, as in the program; the next test's
+        // starts in its own project folder.
+        PythonBridge::shared().shutDown();
         SettingsStore::shared().setAPIKey(QString(), Provider::claude);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();

@@ -175,3 +175,27 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
     EXPECT_TRUE(box.followsEnd());
     box.grab().save(QStringLiteral("/tmp/vantle-live-box.png"));
 }
+
+TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
+{
+    LiveTextBox box(LiveTextBox::Kind::reply);
+    box.resize(400, 200);
+    box.show();
+    QString reply;
+    // Steps that grow by part of a line, by many lines at once, past the
+    // shown tail, then a reply that starts over and one that is replaced.
+    for (int step = 0; step < 60; ++step) {
+        reply += QStringLiteral("sentence %1 of the reply, ").arg(step).repeated(step % 7 + 1);
+        if (step % 3 == 0)
+            reply += QStringLiteral("\n").repeated(step % 5 + 1);
+        if (step == 40)
+            reply += QStringLiteral("a long block\n").repeated(1000);
+        box.setText(reply);
+        ASSERT_EQ(box.text(), LiveTextBox::shownTail(reply)) << "step " << step;
+    }
+    for (const QString &next : {QStringLiteral("a new run"), QString(), QStringLiteral("another\nreply")}) {
+        box.setText(next);
+        EXPECT_EQ(box.text(), LiveTextBox::shownTail(next));
+    }
+    EXPECT_TRUE(box.followsEnd());
+}
