@@ -666,7 +666,9 @@ void AIModelPage::updateModelRows()
     m_pencil->setVisible(!presets.contains(model));
     const QString first = presets.value(0);
     m_reset->setText(tr("Reset to default (%1)").arg(first));
-    m_reset->setEnabled(!first.isEmpty() && model != first);
+    m_reset->setEnabled(model != first);
+    // The on-device provider, chosen elsewhere, may have no presets at all.
+    m_reset->setVisible(!first.isEmpty());
     updatePricing();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -172,11 +173,21 @@ std::optional<QByteArray> download(const QUrl &url)
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    if (reply->error() != QNetworkReply::NoError)
-        return std::nullopt;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return std::nullopt;
-    return reply->readAll();
+    std::optional<QByteArray> body;
+    if (reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+        body = reply->readAll();
+    reply.reset();
+    return body;
+}
+
+// The download's helpers end with it: a worker thread has no event loop of
+// its own to run their late clean-up afterwards.
+std::optional<QByteArray> downloadOnThisThread(const QUrl &url)
+{
+    auto body = download(url);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return body;
 }
 
 } // namespace
@@ -315,7 +326,7 @@ Table loadRemote()
 
 void refreshRemotePrices()
 {
-    const auto body = download(priceURL());
+    const auto body = downloadOnThisThread(priceURL());
     if (!body)
         return;
     auto table = decodeRemoteFile(*body);
@@ -332,7 +343,7 @@ void refreshRemotePrices()
 
 void refreshRemoteHarness()
 {
-    const auto body = download(harnessURL());
+    const auto body = downloadOnThisThread(harnessURL());
     if (!body || !QJsonDocument::fromJson(*body).isObject())
         return;
     {
