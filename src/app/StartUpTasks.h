@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -35,6 +35,7 @@ signals:
 private:
     bool m_started = false;
     bool m_projectDone = false;
-    QFuture<void> m_prices;
-    QFuture<void> m_harness;
+    // A pool of their own: waiting on a future may run a task not yet begun
+    // on the waiting thread, and a refresh must never run on the window's.
+    QThreadPool m_refreshes;
 };
