@@ -7,6 +7,7 @@
 #include "settings/DisclosureSection.h"
 #include "settings/Pricing.h"
 #include "settings/SecretField.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsFormSection.h"
 #include "settings/SettingsPageActions.h"
 
@@ -95,6 +96,9 @@ AIModelPage::AIModelPage(SettingsStore &settings, SettingsPageActions &actions, 
     buildUxoSection(page);
     buildStatusSection(page);
     page->addStretch(1);
+    // One column, as wide as the window's other forms, centred in the page.
+    content->setMaximumWidth(SettingsForm::MaxColumnWidth);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidget(content);
     // The form's own background stays hidden behind the window's.
     viewport()->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "render/SymbolIcons.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsFormSection.h"
 
 #include <QFileInfo>
@@ -87,6 +88,9 @@ UsagePage::UsagePage(SettingsStore &settings, ThemeStore &theme, QWidget *parent
     figures->setSpacing(22);
     page->addWidget(m_figuresPlace);
     page->addStretch(1);
+    // One column, as wide as the window's other forms, centred in the page.
+    content->setMaximumWidth(SettingsForm::MaxColumnWidth);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
