@@ -3,7 +3,6 @@
 #include "core/ProjectStore.h"
 
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -19,11 +18,10 @@ StartUpTasks::Refresher &harnessRefresher()
     return refresher;
 }
 
-QFuture<void> runOnWorker(const StartUpTasks::Refresher &refresher)
+void runOn(QThreadPool &pool, const StartUpTasks::Refresher &refresher)
 {
-    if (!refresher)
-        return QtFuture::makeReadyFuture();
-    return QtConcurrent::run(refresher);
+    if (refresher)
+        pool.start(refresher);
 }
 
 } // namespace
@@ -31,6 +29,7 @@ QFuture<void> runOnWorker(const StartUpTasks::Refresher &refresher)
 StartUpTasks::StartUpTasks(QObject *parent)
     : QObject(parent)
 {
+    m_refreshes.setMaxThreadCount(2);
 }
 
 StartUpTasks::~StartUpTasks()
@@ -50,14 +49,13 @@ void StartUpTasks::start()
         m_projectDone = true;
         emit projectTaskFinished();
     });
-    m_prices = runOnWorker(priceRefresher());
-    m_harness = runOnWorker(harnessRefresher());
+    runOn(m_refreshes, priceRefresher());
+    runOn(m_refreshes, harnessRefresher());
 }
 
 void StartUpTasks::waitForRefreshes()
 {
-    m_prices.waitForFinished();
-    m_harness.waitForFinished();
+    m_refreshes.waitForDone();
 }
 
 void StartUpTasks::setRemoteRefreshers(Refresher prices, Refresher harness)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -25,8 +25,8 @@ public:
     // Waits for the worker-thread refreshes (tests, and the window's end).
     void waitForRefreshes();
 
-    // The price and harness refreshes come with the pricing store; until then
-    // (and in tests) they are whatever is set here.
+    // The price and harness refreshes; the application sets them when it is
+    // built, and tests may put others in their place afterwards.
     static void setRemoteRefreshers(Refresher prices, Refresher harness);
 
 signals:
@@ -35,6 +35,7 @@ signals:
 private:
     bool m_started = false;
     bool m_projectDone = false;
-    QFuture<void> m_prices;
-    QFuture<void> m_harness;
+    // A pool of their own: waiting on a future may run a task not yet begun
+    // on the waiting thread, and a refresh must never run on the window's.
+    QThreadPool m_refreshes;
 };

@@ -14,6 +14,7 @@
 #include "core/ThemeStore.h"
 #include "render/WebSnapshotter.h"
 #include "core/UsageStore.h"
+#include "settings/Pricing.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -27,6 +28,9 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // Usage totals live on this thread.
     UsageStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
+    // The price table and the agent harness refresh from the download host
+    // each time the window's content is first shown.
+    StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
     buildConversationServices();
 }
 
@@ -42,8 +46,11 @@ void VantleAgentApp::buildConversationServices()
     };
     // The owners of MCP servers, SSH hosts, the laptop connection and the
     // other configuration inputs are not part of this build: they add nothing.
+    // The price table and the harness are read as whole snapshots.
     services.consoleSnapshot = [] {
-        const AgentConfigSources sources;
+        AgentConfigSources sources;
+        sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
+        sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         return ConsoleSnapshot{AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), {}};
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.

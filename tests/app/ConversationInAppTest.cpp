@@ -13,8 +13,10 @@
 #include "runtime/PythonBridge.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "platform/UserDefaults.h"
 #include "render/RenderTestSupport.h"
 #include "runtime/SideChannel.h"
+#include "settings/Pricing.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -23,7 +25,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QJsonDocument>
 #include <QScrollArea>
+#include <QUuid>
 #include <QTest>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -134,6 +138,33 @@ TEST_F(ConversationInApp, a_typed_line_reaches_the_runtime_and_its_reply_shows_a
     EXPECT_TRUE(replied);
     EXPECT_FALSE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
     EXPECT_EQ(screen->transcript()->rowKindFor(vm.lines().last().id), TranscriptList::RowKind::card);
+}
+
+TEST_F(ConversationInApp, the_runtime_is_configured_with_the_price_table_and_the_harness)
+{
+    // A harness of its own makes this run configure the runtime anew.
+    const QByteArray harness = "{\"run\": \"" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "\"}";
+    UserDefaults::standard().setValue(QString::fromLatin1(Pricing::RemoteHarnessKey), harness);
+    UserDefaults::standard().setValue(QString::fromLatin1(Pricing::RemotePricesKey),
+                                      QByteArray(R"({"models": {"app-model": {"in": 1, "out": 2, "context": 4096}}})"));
+    Pricing::reloadForTesting();
+    runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Configured"));
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent hello")));
+
+    const auto configures = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("configure"));
+    ASSERT_FALSE(configures.isEmpty());
+    const QJsonObject call = configures.last();
+    const QByteArray table
+        = QByteArray::fromBase64(call.value(QStringLiteral("args")).toArray().at(16).toString().toLatin1());
+    const QJsonObject prices = QJsonDocument::fromJson(table).object();
+    EXPECT_EQ(prices.size(), 45);
+    EXPECT_EQ(prices.value(QStringLiteral("app-model")).toObject(),
+              (QJsonObject{{"in", 1}, {"out", 2}, {"cache_read", 0}, {"context", 4096}}));
+    EXPECT_EQ(call.value(QStringLiteral("env")).toObject().value(QStringLiteral("VANTLE_HARNESS_B64")).toString(),
+              QString::fromLatin1(harness.toBase64()));
+    Pricing::reloadForTesting();
 }
 
 TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_one_escaped_card_row)

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
@@ -118,15 +120,16 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 {
     QSemaphore release;
     std::atomic<int> refreshed{0};
+    AccountStore::shared().setSkipped(true);
+
+    VantleAgentApp app;
+    // In place of the price and harness downloads the application set up.
     StartUpTasks::setRemoteRefreshers(
         [&] {
             release.acquire();
             ++refreshed;
         }, // a slow download
         [&] { ++refreshed; });
-    AccountStore::shared().setSkipped(true);
-
-    VantleAgentApp app;
     MainWindow *window = app.showMainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(MainWindow::DefaultWidth, MainWindow::DefaultHeight));
@@ -144,6 +147,25 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
     ThemeStore::shared().setTheme(AppTheme::light);
     QApplication::processEvents();
     window->grab().save(QStringLiteral("/tmp/vantle-main-light.png"));
+}
+
+TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_for_at_once)
+{
+    QMutex mutex;
+    QList<QThread *> ranOn;
+    const auto record = [&] {
+        QMutexLocker lock(&mutex);
+        ranOn.append(QThread::currentThread());
+    };
+    StartUpTasks::setRemoteRefreshers(record, record);
+    for (int i = 0; i < 20; ++i) {
+        StartUpTasks tasks;
+        tasks.start();
+        tasks.waitForRefreshes(); // before a worker may even have picked them up
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ranOn.size(), 40);
+    EXPECT_FALSE(ranOn.contains(QThread::currentThread()));
 }
 
 TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)

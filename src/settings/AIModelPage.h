@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/Provider.h"
+#include "core/SecretStore.h"
+
+#include <QScrollArea>
+#include <QStringList>
+
+#include <optional>
+
+class DisclosureSection;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class SecretField;
+class SettingsFormSection;
+class SettingsPageActions;
+class SettingsStore;
+class ThemeStore;
+
+// The "AI Model" settings page: provider and model, prices, the agent's
+// thinking level, approvals and token saver, the live model list, a custom
+// model id, the provider's key and connection fields, the decision-model key
+// and which providers have a stored key. Every choice is written to the
+// settings store the moment it changes; keys are written only by their Save
+// and Remove buttons and never leave the secret store otherwise.
+class AIModelPage : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto ShowPricingKey = "settings.showPricing";
+    static constexpr auto ShowStatusKey = "settings.showStatus";
+
+    AIModelPage(SettingsStore &settings, SettingsPageActions &actions, ThemeStore &theme, QWidget *parent = nullptr);
+
+    // The ids the model picker and the price table offer: the provider's
+    // choices, then the current model when it is none of them.
+    static QStringList pickerModelIDs(const SettingsStore &settings);
+    // Providers of the picker that have a stored key.
+    static int savedKeyCount();
+    // "$in / $out" per million tokens, or "—" when the model has no price.
+    static QString priceText(const QString &modelID);
+    // The word in the key page link: "Get <what> →".
+    static QString keyPageWhat(Provider provider);
+    static bool canFetch(Provider provider);
+
+    std::optional<QString> fetchStatus() const { return m_fetchStatus; }
+
+private:
+    void buildProviderSection(QVBoxLayout *page);
+    void buildCustomModelSection(QVBoxLayout *page);
+    void buildKeySection(QVBoxLayout *page);
+    void buildPricingSection(QVBoxLayout *page);
+    void buildUxoSection(QVBoxLayout *page);
+    void buildStatusSection(QVBoxLayout *page);
+    QWidget *connectionGroup(Provider provider, const QString &caption, QLineEdit *field, const QString &note,
+                             QPushButton *help = nullptr);
+    QLineEdit *connectionField(const QString &objectName, const QString &placeholder, const QString &value,
+                               void (SettingsStore::*setter)(const QString &));
+
+    void chooseProvider(Provider provider);
+    void startFetch();
+    void saveKey();
+    void removeKey();
+    void saveUxoKey();
+    void removeUxoKey();
+
+    // Redraws from the stores; each part reads only what it shows.
+    void updateProviderRows();
+    void updateModelRows();
+    void updateFetchRow();
+    void updateKeyRows();
+    void updateSaveLabels();
+    void updatePricing();
+    void updateStatus();
+    void updateColours();
+
+    QColor accent() const;
+    void setPriceLabel(QLabel *label, const QString &modelID) const;
+
+    SettingsStore &m_settings;
+    SettingsPageActions &m_actions;
+    ThemeStore &m_theme;
+
+    std::optional<QString> m_fetchStatus;
+    bool m_hasStoredKey = false;
+    // Where the last save put each key, for the confirmation's wording.
+    SecretWrite m_keySavedTo = SecretWrite::keychain;
+    SecretWrite m_uxoSavedTo = SecretWrite::keychain;
+
+    SettingsFormSection *m_providerSection = nullptr;
+    QComboBox *m_providerPicker = nullptr;
+    QComboBox *m_modelPicker = nullptr;
+    QLabel *m_price = nullptr;
+    QComboBox *m_thinking = nullptr;
+    QCheckBox *m_permissionAsk = nullptr;
+    QCheckBox *m_tokenSaver = nullptr;
+    QPushButton *m_fetch = nullptr;
+    QProgressBar *m_spinner = nullptr;
+    QLabel *m_fetchStatusLabel = nullptr;
+
+    QLineEdit *m_customModel = nullptr;
+    QLabel *m_pencil = nullptr;
+    QPushButton *m_reset = nullptr;
+
+    SettingsFormSection *m_keySection = nullptr;
+    QList<QPair<Provider, QWidget *>> m_connectionGroups;
+    SecretField *m_keyField = nullptr;
+    QPushButton *m_keyPageLink = nullptr;
+    QPushButton *m_saveKey = nullptr;
+    QPushButton *m_removeKey = nullptr;
+    QLabel *m_keyFailure = nullptr;
+    QList<QPushButton *> m_helpButtons;
+
+    SettingsFormSection *m_pricingSection = nullptr;
+    DisclosureSection *m_pricing = nullptr;
+    QLabel *m_pricingModel = nullptr;
+    QLabel *m_pricingPrice = nullptr;
+    QWidget *m_pricingRows = nullptr;
+    QStringList m_pricingIDs;
+    QList<QPushButton *> m_priceRows;
+
+    SecretField *m_uxoField = nullptr;
+    QPushButton *m_saveUxo = nullptr;
+    QPushButton *m_removeUxo = nullptr;
+    QLabel *m_uxoFailure = nullptr;
+
+    DisclosureSection *m_status = nullptr;
+    QLabel *m_statusCount = nullptr;
+    QList<QPair<Provider, QLabel *>> m_statusMarks;
+};

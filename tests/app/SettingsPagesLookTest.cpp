@@ -1,0 +1,101 @@
+// The AI Model and usage pages under the application's own theme palettes,
+// saved as pictures under /tmp for a person to look at.
+#include "app/ThemeApplier.h"
+#include "core/AccountScope.h"
+#include "core/Color.h"
+#include "core/ProjectStore.h"
+#include "core/SecretStore.h"
+#include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/AIModelPage.h"
+#include "settings/SettingsPageActions.h"
+#include "settings/UsagePage.h"
+#include "support/TempProject.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QUrl>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using vantle::test::TempProject;
+
+namespace {
+
+const QByteArray usageLog = R"({"date": "2026-03-01", "sessions": [
+  {"provider": "claude", "totals": {"input_tokens": 182000, "output_tokens": 24000, "cost_usd": 0.9132},
+   "iterations": [
+     {"model": "claude-sonnet-4-6", "input_tokens": 150000, "output_tokens": 20000, "iteration_cost_usd": 0.75},
+     {"model": "claude-haiku-4-5-20251001", "input_tokens": 32000, "output_tokens": 4000, "iteration_cost_usd": 0.1632}]},
+  {"provider": "openai", "totals": {"input_tokens": 5200, "output_tokens": 800, "cost_usd": 0.0076},
+   "iterations": [{"model": "gpt-4o-mini", "input_tokens": 5200, "output_tokens": 800, "iteration_cost_usd": 0.0076}]}
+]})";
+
+class SettingsPagesLook : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setActiveAccountScope(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        SettingsStore::shared().selectProvider(Provider::openai);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-look-0000"), Provider::openai);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-ant-look"), Provider::claude);
+        SettingsStore::shared().setProviderCredit(Provider::claude, 25);
+        SettingsStore::shared().setProviderCredit(Provider::openai, 0.005);
+        UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowPricingKey), true);
+        UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowStatusKey), true);
+        projects.write(QStringLiteral("shop/usage_logs/2026-03-01.json"), usageLog);
+        projects.write(QStringLiteral("blog/usage_logs/2026-02-11.json"), usageLog);
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(projects.filePath(QStringLiteral("shop"))), true);
+    }
+    void TearDown() override
+    {
+        for (Provider p : {Provider::openai, Provider::claude}) {
+            SettingsStore::shared().setAPIKey(QString(), p);
+            SettingsStore::shared().setProviderCredit(p, 0);
+        }
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+        ProjectStore::resetSharedForTesting();
+    }
+
+    // The whole scrolled content, not only what the viewport shows.
+    static QImage picture(QScrollArea &page)
+    {
+        page.resize(720, 900);
+        page.show();
+        QApplication::processEvents();
+        QWidget *content = page.widget();
+        content->resize(page.viewport()->width(), content->sizeHint().height());
+        return content->grab().toImage();
+    }
+
+    TempProject projects;
+};
+
+TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
+{
+    ThemeApplier applier(ThemeStore::shared());
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        applier.apply();
+        const QString name = rawValue(theme);
+
+        SettingsPageActions actions;
+        AIModelPage aiModel(SettingsStore::shared(), actions, ThemeStore::shared());
+        const QImage aiPicture = picture(aiModel);
+        ASSERT_FALSE(aiPicture.isNull());
+        EXPECT_TRUE(aiPicture.save(QStringLiteral("/tmp/vantle-ai-model-%1.png").arg(name)));
+        auto *price = aiModel.findChild<QLabel *>(QStringLiteral("modelPrice"));
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(ThemeStore::shared().palette().accent));
+
+        UsagePage usage(SettingsStore::shared(), ThemeStore::shared());
+        const QImage usagePicture = picture(usage);
+        ASSERT_FALSE(usagePicture.isNull());
+        EXPECT_TRUE(usagePicture.save(QStringLiteral("/tmp/vantle-usage-%1.png").arg(name)));
+    }
+}
+
+} // namespace
