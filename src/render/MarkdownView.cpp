@@ -22,6 +22,8 @@
 namespace {
 constexpr int ControlsInset = 10;
 constexpr int ControlSymbolSize = 15;
+constexpr int ControlButtonSize = 20;
+constexpr int CapsuleVerticalPadding = 8;
 
 QToolButton *capsuleButton(const QString &name, QWidget *parent)
 {
@@ -30,6 +32,7 @@ QToolButton *capsuleButton(const QString &name, QWidget *parent)
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(ControlSymbolSize, ControlSymbolSize));
+    button->setFixedSize(ControlButtonSize, ControlButtonSize);
     return button;
 }
 } // namespace
@@ -63,7 +66,7 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     m_capsule->setObjectName(QStringLiteral("markdownControls"));
     m_capsule->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(m_capsule);
-    row->setContentsMargins(14, 8, 14, 8);
+    row->setContentsMargins(14, CapsuleVerticalPadding, 14, CapsuleVerticalPadding);
     row->setSpacing(16);
     m_editButton = capsuleButton(QStringLiteral("editButton"), m_capsule);
     m_editButton->setToolTip(tr("Edit"));
@@ -165,7 +168,7 @@ void MarkdownView::restyle()
                        " QToolButton { border: none; background: transparent; padding: 0; }")
             .arg(surface.name(QColor::HexArgb),
                  Color::withOpacity(Color::fromHex(palette.border), 0.6).name(QColor::HexArgb))
-            .arg(m_capsule->sizeHint().height() / 2));
+            .arg(CapsuleVerticalPadding + ControlButtonSize / 2));
     m_raw->setStyleSheet(QStringLiteral("QPlainTextEdit#rawText { background: %1; color: %2; padding: 16px; }")
                              .arg(palette.background, palette.plain));
     // No white flash before the page's own background arrives.

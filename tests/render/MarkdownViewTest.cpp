@@ -151,19 +151,18 @@ TEST_F(MarkdownViewTest, on_its_own_it_has_a_close_action_and_a_minimum_size_emb
     EXPECT_FALSE(embedded.chrome()->windowControls());
 }
 
-// Whether the grab shows the page itself, not an empty or blank view.
+// Whether the grab shows the page itself: its background in the corner and
+// text on the left, where the floating controls are not.
 bool showsPage(const QImage &image, const QColor &background)
 {
     if (image.isNull())
         return false;
-    int differing = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            if (image.pixel(x, y) != background.rgb())
-                ++differing;
-        }
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width() / 2; x += 2)
+            ink += image.pixel(x, y) != background.rgb() ? 1 : 0;
     }
-    return image.pixel(4, image.height() - 4) == background.rgb() && differing > 20;
+    return image.pixel(4, image.height() - 4) == background.rgb() && ink > 200;
 }
 
 TEST_F(MarkdownViewTest, follows_the_theme_in_a_dark_and_a_light_appearance)
