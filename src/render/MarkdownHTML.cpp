@@ -83,7 +83,7 @@ QString replaceAddressed(const QString &text, const QRegularExpression &pattern,
     return result;
 }
 
-void replaceAll(QString &text, const QRegularExpression &pattern, const QString &replacement)
+void replaceEvery(QString &text, const QRegularExpression &pattern, const QString &replacement)
 {
     if (pattern.isValid())
         text.replace(pattern, replacement);
@@ -218,14 +218,14 @@ QString MarkdownHTML::inlineHTML(const QString &text)
     // The order is part of the result: code is not protected from the later
     // steps, images go before links, strong before emphasis.
     QString html = escaped(text);
-    replaceAll(html, code, QStringLiteral("<code>\\1</code>"));
+    replaceEvery(html, code, QStringLiteral("<code>\\1</code>"));
     html = replaceAddressed(html, image, true);
     html = replaceAddressed(html, link, false);
-    replaceAll(html, strongStars, QStringLiteral("<strong>\\1</strong>"));
-    replaceAll(html, strongUnderscores, QStringLiteral("<strong>\\1</strong>"));
-    replaceAll(html, emphasisStars, QStringLiteral("<em>\\1</em>"));
-    replaceAll(html, emphasisUnderscores, QStringLiteral("<em>\\1</em>"));
-    replaceAll(html, strike, QStringLiteral("<del>\\1</del>"));
+    replaceEvery(html, strongStars, QStringLiteral("<strong>\\1</strong>"));
+    replaceEvery(html, strongUnderscores, QStringLiteral("<strong>\\1</strong>"));
+    replaceEvery(html, emphasisStars, QStringLiteral("<em>\\1</em>"));
+    replaceEvery(html, emphasisUnderscores, QStringLiteral("<em>\\1</em>"));
+    replaceEvery(html, strike, QStringLiteral("<del>\\1</del>"));
     return html;
 }
 

@@ -71,13 +71,14 @@ MarkdownStyle::Edit toEdit(const SpanEdit &edit)
     return {edit.text, toRange(edit.text, edit.selection)};
 }
 
-SpanEdit replaced(const QString &text, Span span, const QString &replacement)
+SpanEdit replacedSpan(const QString &text, Span span, const QString &replacement)
 {
     return {text.left(span.start) + replacement + text.mid(span.end), {span.start, span.start + replacement.size()}};
 }
 
 // Wraps the selection (or the placeholder) and selects what is inside.
-SpanEdit wrapped(const QString &text, Span span, const QString &open, const QString &placeholder, const QString &close)
+SpanEdit wrappedSpan(const QString &text, Span span, const QString &open, const QString &placeholder,
+                     const QString &close)
 {
     const QString selected = text.mid(span.start, span.end - span.start);
     const QString inner = selected.isEmpty() ? placeholder : selected;
@@ -101,13 +102,13 @@ SpanEdit prefixedLines(const QString &text, Span span, const QString &prefix)
     const Span lines = lineSpan(text, span);
     const QString block = text.mid(lines.start, lines.end - lines.start);
     if (block.isEmpty())
-        return replaced(text, lines, prefix);
+        return replacedSpan(text, lines, prefix);
     QStringList rewritten = block.split(QLatin1Char('\n'));
     for (QString &line : rewritten) {
         if (!line.startsWith(prefix))
             line.prepend(prefix);
     }
-    return replaced(text, lines, rewritten.join(QLatin1Char('\n')));
+    return replacedSpan(text, lines, rewritten.join(QLatin1Char('\n')));
 }
 
 SpanEdit numberedLines(const QString &text, Span span)
@@ -115,20 +116,20 @@ SpanEdit numberedLines(const QString &text, Span span)
     const Span lines = lineSpan(text, span);
     const QString block = text.mid(lines.start, lines.end - lines.start);
     if (block.isEmpty())
-        return replaced(text, lines, QStringLiteral("1. "));
+        return replacedSpan(text, lines, QStringLiteral("1. "));
     QStringList rewritten = block.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < rewritten.size(); ++i)
         rewritten[i].prepend(QString::number(i + 1) + QLatin1String(". "));
-    return replaced(text, lines, rewritten.join(QLatin1Char('\n')));
+    return replacedSpan(text, lines, rewritten.join(QLatin1Char('\n')));
 }
 
 SpanEdit alignedLines(const QString &text, Span span, const QString &alignment)
 {
     const Span lines = lineSpan(text, span);
     const QString block = text.mid(lines.start, lines.end - lines.start);
-    return replaced(text, lines,
-                    QStringLiteral("<div align=\"") + alignment + QStringLiteral("\">\n\n")
-                        + (block.isEmpty() ? QStringLiteral("text") : block) + QStringLiteral("\n\n</div>"));
+    return replacedSpan(text, lines,
+                        QStringLiteral("<div align=\"") + alignment + QStringLiteral("\">\n\n")
+                            + (block.isEmpty() ? QStringLiteral("text") : block) + QStringLiteral("\n\n</div>"));
 }
 
 QString spanProperty(MarkdownStyle::Kind kind)
@@ -143,30 +144,30 @@ QString spanProperty(MarkdownStyle::Kind kind)
     }
 }
 
-SpanEdit styled(const QString &text, Span span, const MarkdownStyle &style)
+SpanEdit styledSpan(const QString &text, Span span, const MarkdownStyle &style)
 {
     using Kind = MarkdownStyle::Kind;
     switch (style.kind()) {
     case Kind::bold:
-        return wrapped(text, span, QStringLiteral("**"), QStringLiteral("bold text"), QStringLiteral("**"));
+        return wrappedSpan(text, span, QStringLiteral("**"), QStringLiteral("bold text"), QStringLiteral("**"));
     case Kind::italic:
-        return wrapped(text, span, QStringLiteral("*"), QStringLiteral("italic text"), QStringLiteral("*"));
+        return wrappedSpan(text, span, QStringLiteral("*"), QStringLiteral("italic text"), QStringLiteral("*"));
     case Kind::strike:
-        return wrapped(text, span, QStringLiteral("~~"), QStringLiteral("struck out"), QStringLiteral("~~"));
+        return wrappedSpan(text, span, QStringLiteral("~~"), QStringLiteral("struck out"), QStringLiteral("~~"));
     case Kind::code:
-        return wrapped(text, span, QStringLiteral("`"), QStringLiteral("code"), QStringLiteral("`"));
+        return wrappedSpan(text, span, QStringLiteral("`"), QStringLiteral("code"), QStringLiteral("`"));
     case Kind::link:
-        return wrapped(text, span, QStringLiteral("["), QStringLiteral("link text"), QStringLiteral("](https://)"));
+        return wrappedSpan(text, span, QStringLiteral("["), QStringLiteral("link text"), QStringLiteral("](https://)"));
     case Kind::font:
     case Kind::size:
     case Kind::color:
         // The default value leaves everything as it is; it removes no span.
         if (style.value().isEmpty())
             return {text, span};
-        return wrapped(text, span,
-                       QStringLiteral("<span style=\"") + spanProperty(style.kind()) + style.value()
-                           + QStringLiteral("\">"),
-                       QStringLiteral("text"), QStringLiteral("</span>"));
+        return wrappedSpan(text, span,
+                           QStringLiteral("<span style=\"") + spanProperty(style.kind()) + style.value()
+                               + QStringLiteral("\">"),
+                           QStringLiteral("text"), QStringLiteral("</span>"));
     case Kind::align:
         return alignedLines(text, span, style.value());
     case Kind::heading:
@@ -185,7 +186,7 @@ SpanEdit styled(const QString &text, Span span, const MarkdownStyle &style)
 
 MarkdownStyle::Edit MarkdownStyle::insert(const QString &text, Range selection, const MarkdownStyle &style)
 {
-    return toEdit(styled(text, toSpan(text, selection), style));
+    return toEdit(styledSpan(text, toSpan(text, selection), style));
 }
 
 MarkdownStyle::Range MarkdownStyle::lineRange(const QString &text, Range selection)

@@ -11,12 +11,12 @@
 #include <QToolButton>
 
 namespace {
-constexpr int RowSpacing = 14;
-constexpr int GroupSpacing = 12;
-constexpr int HorizontalPadding = 10;
-constexpr int VerticalPadding = 6;
+constexpr int ToolbarRowSpacing = 14;
+constexpr int ToolbarGroupSpacing = 12;
+constexpr int ToolbarHorizontalPadding = 10;
+constexpr int ToolbarVerticalPadding = 6;
 
-const char *const SymbolProperty = "markdownSymbol";
+const char *const ToolbarSymbolProperty = "markdownSymbol";
 } // namespace
 
 QList<QList<MarkdownToolbar::Control>> MarkdownToolbar::groups()
@@ -99,8 +99,9 @@ MarkdownToolbar::MarkdownToolbar(ThemeStore &theme, Apply apply, QWidget *parent
     auto *rowWidget = new QWidget;
     rowWidget->setObjectName(QStringLiteral("markdownToolbarRow"));
     auto *row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(HorizontalPadding, VerticalPadding, HorizontalPadding, VerticalPadding);
-    row->setSpacing(RowSpacing);
+    row->setContentsMargins(ToolbarHorizontalPadding, ToolbarVerticalPadding, ToolbarHorizontalPadding,
+                            ToolbarVerticalPadding);
+    row->setSpacing(ToolbarRowSpacing);
     bool first = true;
     for (const QList<Control> &group : groups()) {
         if (!first) {
@@ -112,7 +113,7 @@ MarkdownToolbar::MarkdownToolbar(ThemeStore &theme, Apply apply, QWidget *parent
         }
         first = false;
         auto *groupRow = new QHBoxLayout;
-        groupRow->setSpacing(GroupSpacing);
+        groupRow->setSpacing(ToolbarGroupSpacing);
         for (const Control &control : group)
             groupRow->addWidget(makeControl(control, rowWidget), 0, Qt::AlignVCenter);
         row->addLayout(groupRow);
@@ -134,14 +135,14 @@ QToolButton *MarkdownToolbar::makeControl(const Control &control, QWidget *paren
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(SymbolSize, SymbolSize));
-    button->setProperty(SymbolProperty, control.symbol);
+    button->setProperty(ToolbarSymbolProperty, control.symbol);
     if (control.style) {
         connect(button, &QToolButton::clicked, this, [this, style = *control.style] { m_apply(style); });
     } else {
         auto *menu = new QMenu(button);
         for (const MenuItem &item : control.items) {
             QAction *action = menu->addAction(item.title);
-            action->setProperty(SymbolProperty, item.symbol);
+            action->setProperty(ToolbarSymbolProperty, item.symbol);
             connect(action, &QAction::triggered, this, [this, style = item.style] { m_apply(style); });
         }
         button->setMenu(menu);
@@ -166,10 +167,10 @@ void MarkdownToolbar::restyle()
     const QColor accent = Color::fromHex(palette.accent);
     const QColor plain = Color::fromHex(palette.plain);
     for (QToolButton *button : std::as_const(m_controls)) {
-        button->setIcon(SymbolIcons::icon(button->property(SymbolProperty).toString(), accent, SymbolSize));
+        button->setIcon(SymbolIcons::icon(button->property(ToolbarSymbolProperty).toString(), accent, SymbolSize));
         if (QMenu *menu = button->menu()) {
             for (QAction *action : menu->actions()) {
-                const QString symbol = action->property(SymbolProperty).toString();
+                const QString symbol = action->property(ToolbarSymbolProperty).toString();
                 if (!symbol.isEmpty())
                     action->setIcon(SymbolIcons::icon(symbol, plain, 14));
             }

@@ -8,8 +8,9 @@
 class WebPage;
 
 // The web view of a rendered notebook cell: a transparent page that reports
-// its body height through the "mdheight" message. It loads a page again only
-// when the page text or the appearance key differs from what it last loaded.
+// its body height through the "mdheight" message, measured once more when
+// each load has finished. It loads a page again only when the page text or
+// the appearance key differs from what it last loaded.
 class RenderedMarkdown : public QWebEngineView
 {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     int loadCount() const { return m_loadCount; }
 
 private:
+    void reportHeight(double height);
+    void measureAfterLoad(bool ok);
+
     HeightHandler m_onHeight;
     WebPage *m_page;
     QString m_loaded;
