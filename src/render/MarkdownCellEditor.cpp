@@ -6,7 +6,6 @@
 
 #include <QFontDatabase>
 #include <QPointer>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 

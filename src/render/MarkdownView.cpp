@@ -47,35 +47,8 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     setWindowTitle(title);
 
     m_content = new QWidget;
-    m_stack = new QStackedLayout(m_content);
-    m_webView = new QWebEngineView(m_content);
-    m_page = new WebPage(m_webView);
-    m_webView->setPage(m_page);
-    m_stack->addWidget(m_webView);
-    m_raw = new QPlainTextEdit(m_content);
-    m_raw->setObjectName(QStringLiteral("rawText"));
-    m_raw->setReadOnly(true);
-    m_raw->setFrameShape(QFrame::NoFrame);
-    m_raw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(11);
-    m_raw->setFont(fixedPitchFont(mono));
-    m_stack->addWidget(m_raw);
-
-    m_capsule = new QWidget(m_content);
-    m_capsule->setObjectName(QStringLiteral("markdownControls"));
-    m_capsule->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(m_capsule);
-    row->setContentsMargins(14, CapsuleVerticalPadding, 14, CapsuleVerticalPadding);
-    row->setSpacing(16);
-    m_editButton = capsuleButton(QStringLiteral("editButton"), m_capsule);
-    m_editButton->setToolTip(tr("Edit"));
-    m_rawButton = capsuleButton(QStringLiteral("rawButton"), m_capsule);
-    row->addWidget(m_editButton, 0, Qt::AlignVCenter);
-    row->addWidget(m_rawButton, 0, Qt::AlignVCenter);
-    connect(m_editButton, &QToolButton::clicked, this, &MarkdownView::edit);
-    connect(m_rawButton, &QToolButton::clicked, this, [this] { setShowRaw(!m_showRaw); });
-    m_content->installEventFilter(this);
+    buildPages();
+    buildControls();
 
     m_chrome = new SheetChrome(
         m_content, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); });
@@ -91,6 +64,43 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     });
     restyle();
     rebuild();
+}
+
+void MarkdownView::buildPages()
+{
+    m_stack = new QStackedLayout(m_content);
+    m_webView = new QWebEngineView(m_content);
+    m_page = new WebPage(m_webView);
+    m_webView->setPage(m_page);
+    m_stack->addWidget(m_webView);
+    m_raw = new QPlainTextEdit(m_content);
+    m_raw->setObjectName(QStringLiteral("rawText"));
+    m_raw->setReadOnly(true);
+    m_raw->setFrameShape(QFrame::NoFrame);
+    m_raw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(11);
+    m_raw->setFont(fixedPitchFont(mono));
+    m_stack->addWidget(m_raw);
+}
+
+// The floating capsule over the top-trailing corner.
+void MarkdownView::buildControls()
+{
+    m_capsule = new QWidget(m_content);
+    m_capsule->setObjectName(QStringLiteral("markdownControls"));
+    m_capsule->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(m_capsule);
+    row->setContentsMargins(14, CapsuleVerticalPadding, 14, CapsuleVerticalPadding);
+    row->setSpacing(16);
+    m_editButton = capsuleButton(QStringLiteral("editButton"), m_capsule);
+    m_editButton->setToolTip(tr("Edit"));
+    m_rawButton = capsuleButton(QStringLiteral("rawButton"), m_capsule);
+    row->addWidget(m_editButton, 0, Qt::AlignVCenter);
+    row->addWidget(m_rawButton, 0, Qt::AlignVCenter);
+    connect(m_editButton, &QToolButton::clicked, this, &MarkdownView::edit);
+    connect(m_rawButton, &QToolButton::clicked, this, [this] { setShowRaw(!m_showRaw); });
+    m_content->installEventFilter(this);
 }
 
 QString MarkdownView::pageHTML(const QString &markdown)

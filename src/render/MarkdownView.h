@@ -67,6 +67,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildPages();
+    void buildControls();
     void rebuild();
     void restyle();
     void placeControls();
