@@ -1,7 +1,7 @@
 // How smooth the conversation screen stays under load: a transcript of 400
 // lines (20 of them HTML cards) on screen, a scripted agent run streaming a
-// 4 MB live reply into the side channel, and a new transcript line every
-// 100 ms. A 1 ms timer on the window's thread records the gaps between its
+// 5 MB live reply and 5 MB of reasoning into the side channel, and a new
+// transcript line every 100 ms. A 1 ms timer on the window's thread records the gaps between its
 // ticks; the same probe runs first on the idle window. Prints the longest gap
 // and the 99th percentile as ratios to a 16 ms frame, and exits non-zero when
 // the longest gap under load reaches a frame.
@@ -31,7 +31,7 @@
 namespace {
 
 constexpr double FrameMs = 16.0;
-constexpr qint64 ReplyBytes = 4 * 1024 * 1024;
+constexpr qint64 ReplyBytes = 5 * 1024 * 1024;
 
 // The gaps between the ticks of a 1 ms timer while `loop` runs for `ms`.
 std::vector<double> probe(int ms)
@@ -65,7 +65,8 @@ void report(const char *name, std::vector<double> gaps)
 }
 
 // A console that plays one agent run: it announces the run, grows the live
-// reply to 4 MB from a worker thread, then answers with a card.
+// reply and the reasoning to 5 MB each from a worker thread, then answers
+// with a card.
 class ScriptedRun : public ConversationDispatcher
 {
 public:
@@ -82,11 +83,15 @@ public:
         QThread *writer = QThread::create([this, &done] {
             QFile stream(m_root + QStringLiteral("/.vantle/stream.txt"));
             stream.open(QIODevice::WriteOnly);
+            QFile think(m_root + QStringLiteral("/.vantle/think.txt"));
+            think.open(QIODevice::WriteOnly);
             const QByteArray chunk
                 = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n").repeated(256);
             for (qint64 written = 0; written < ReplyBytes; written += chunk.size()) {
                 stream.write(chunk);
                 stream.flush();
+                think.write(chunk);
+                think.flush();
                 QThread::msleep(10);
             }
             done = true;

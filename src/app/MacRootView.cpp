@@ -1,5 +1,6 @@
 #include "app/MacRootView.h"
 
+#include "app/AppSettingsPages.h"
 #include "app/MainWindowModel.h"
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
@@ -7,9 +8,14 @@
 #include "chrome/FolderPicker.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "core/UsageStore.h"
+#include "settings/SettingsView.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -76,8 +82,10 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
     m_contentStack->addWidget(new TerminalView(m_chatVM, m_contentStack));
-    for (const QString &name : {tr("Preview"), tr("Design"), tr("Settings"), tr("File")})
+    for (const QString &name : {tr("Preview"), tr("Design")})
         m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
+    m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
+    m_contentStack->addWidget(new PlaceholderScreen(tr("File"), m_contentStack));
     columnLayout->addWidget(m_contentStack, 1);
     m_vertical->addWidget(column);
 
@@ -158,6 +166,7 @@ void MacRootView::chooseProjectFolder()
 void MacRootView::showContent()
 {
     using Content = MainWindowModel::Content;
+    showSettings(m_model->content() == Content::settings);
     switch (m_model->content()) {
     case Content::fileTab:
         m_contentStack->setCurrentIndex(FileTabPage);
@@ -175,6 +184,20 @@ void MacRootView::showContent()
         m_contentStack->setCurrentIndex(ConversationPage);
         break;
     }
+}
+
+void MacRootView::showSettings(bool shown)
+{
+    if (shown == !m_settings.isNull())
+        return;
+    QWidget *old = m_contentStack->widget(SettingsPage);
+    QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+                                             AccountStore::shared(), appSettingsPages())
+                          : new QWidget;
+    m_contentStack->insertWidget(SettingsPage, next);
+    m_contentStack->removeWidget(old);
+    old->deleteLater();
+    m_settings = qobject_cast<SettingsView *>(next);
 }
 
 void MacRootView::showPanel()

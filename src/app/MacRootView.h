@@ -2,6 +2,7 @@
 
 #include "conversation-model/ConversationServices.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class MainWindowModel;
@@ -9,6 +10,7 @@ class TerminalViewModel;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
+class SettingsView;
 
 // The main window's content once the user is signed in or skipped sign-in:
 // the route rail, an optional side panel, and the main column with file tabs,
@@ -42,6 +44,9 @@ private:
     void showPanel();
     void showTerminal();
     void showFileTabs();
+    // A fresh settings screen each time the route is entered, so it starts at
+    // its list; leaving the route drops it.
+    void showSettings(bool shown);
 
     MainWindowModel *m_model;
     TerminalViewModel *m_chatVM;
@@ -51,5 +56,6 @@ private:
     QTabBar *m_fileTabs;
     QStackedWidget *m_contentStack;
     QWidget *m_terminal;
+    QPointer<SettingsView> m_settings;
     bool m_shownOnce = false;
 };

@@ -241,6 +241,21 @@ SecretWrite SettingsStore::setUxoKey(const QString &key)
     return storeSecret(QString::fromLatin1(kUxoKey), key);
 }
 
+// Where this write went, in the storage label's words: naming it needs no
+// second probe of the keychain.
+static QString storageLabelOf(SecretWrite result)
+{
+    switch (result) {
+    case SecretWrite::keychain:
+        return QString::fromLatin1(StorageLabelKeychain);
+    case SecretWrite::file:
+        return QString::fromLatin1(StorageLabelFile);
+    case SecretWrite::failed:
+        break;
+    }
+    return QString::fromLatin1(StorageLabelUnavailable);
+}
+
 SecretWrite SettingsStore::setGithubToken(const QString &token)
 {
     const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
@@ -261,7 +276,7 @@ SecretWrite SettingsStore::setGithubToken(const QString &token)
     qInfo().noquote() << QStringLiteral("🔑 setGithubToken: len=%1 keychain=%2 readback=%3 store=%4")
                              .arg(trimmed.size())
                              .arg(written ? QStringLiteral("true") : QStringLiteral("false"), readBackText,
-                                  secretStorageLabel());
+                                  storageLabelOf(result));
     return result;
 }
 

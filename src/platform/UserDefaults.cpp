@@ -61,18 +61,20 @@ bool UserDefaults::contains(const QString &key) const
     return m_settings->contains(key);
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
     m_settings->setValue(key, value);
-    m_settings->sync();
+    return syncLocked();
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
     m_settings->remove(key);
-    m_settings->sync();
+    return syncLocked();
 }
 
 QStringList UserDefaults::keys() const
@@ -81,10 +83,49 @@ QStringList UserDefaults::keys() const
     return m_settings->allKeys();
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
+    return syncLocked();
+}
+
+bool UserDefaults::writeFailed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writeFailed;
+}
+
+bool UserDefaults::syncLocked()
+{
     m_settings->sync();
+    // A format error is about what was read; only an access error says the write failed.
+    if (m_settings->status() != QSettings::AccessError) {
+        m_writeFailed = false;
+        return true;
+    }
+    if (!m_writeFailed)
+        qWarning("Settings could not be saved to %s", qPrintable(filePath()));
+    m_writeFailed = true;
+    return false;
+}
+
+void UserDefaults::renewAfterFailure()
+{
+    if (!m_writeFailed)
+        return;
+    // Made just before the next write, not right after the failure: the new
+    // object writes what is pending as it opens, and a failure then would
+    // stick to it as well.
+    auto fresh = std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
+    const QStringList kept = m_settings->allKeys();
+    for (const QString &key : fresh->allKeys()) {
+        if (!kept.contains(key))
+            fresh->remove(key);
+    }
+    for (const QString &key : kept)
+        fresh->setValue(key, m_settings->value(key));
+    m_settings = std::move(fresh);
 }
 
 void UserDefaults::reopenAllForTesting()
@@ -93,5 +134,6 @@ void UserDefaults::reopenAllForTesting()
     for (auto &[name, suite] : registry()) {
         QMutexLocker suiteLock(&suite->m_mutex);
         suite->open();
+        suite->m_writeFailed = false;
     }
 }

@@ -24,10 +24,15 @@ public:
 
     QVariant value(const QString &key, const QVariant &fallback = {}) const;
     bool contains(const QString &key) const;
-    void setValue(const QString &key, const QVariant &value);
-    void remove(const QString &key);
+    // Each change is written at once. False when the file could not be
+    // written: the value still holds for this process, and the next write
+    // that succeeds stores it with everything older.
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
     QStringList keys() const;
-    void sync();
+    bool sync();
+    // Whether the last write of this suite failed.
+    bool writeFailed() const;
 
     // Reopens every suite under the current AppPaths::configDir() (tests only).
     static void reopenAllForTesting();
@@ -35,8 +40,16 @@ public:
 private:
     explicit UserDefaults(const QString &name);
     void open();
+    // Writes pending changes; on a failure keeps them and warns once until a
+    // write succeeds again. Called with m_mutex held.
+    bool syncLocked();
+    // QSettings keeps its first error for good: after a failed write the next
+    // write goes through a fresh object over the same file, holding what this
+    // one holds, which can tell when writing works again.
+    void renewAfterFailure();
 
     QString m_name;
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    bool m_writeFailed = false;
 };

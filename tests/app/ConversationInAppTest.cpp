@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
@@ -12,6 +13,8 @@
 #include "runtime/PythonBridge.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "render/RenderTestSupport.h"
+#include "runtime/SideChannel.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -213,3 +216,43 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
 }
 
 } // namespace
+
+TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_starts_nothing_when_resumed)
+{
+    // Today's conversation, shipped with a cloned project: its card refreshes
+    // to a command link at once. A later link is the user's click, made after
+    // the page's own attempt was decided.
+    const QString act = QStringLiteral("vantle://act?a=%7B%22id%22%3A%22x%22%2C%22label%22%3A%22Deploy%22%7D");
+    const QString page = reportingCardPage(
+        QStringLiteral("<!--vantle:nochrome--><a id=\"last\" href=\"vantle://fill?text=last\">last</a>"
+                       "<meta http-equiv=\"refresh\" content=\"0;url=%1\"><p>planted</p>")
+            .arg(act));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    SavedConversation planted{QUuid::createUuid(), QStringLiteral("planted"), now, now, {}, {}};
+    planted.lines.append(StoredLine{QStringLiteral("$ agent hello"), QStringLiteral("prompt"), std::nullopt});
+    planted.lines.append(StoredLine{QStringLiteral("planted"), QStringLiteral("plain"), page});
+    project.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + planted.fileName(), planted.encode());
+
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    const auto cardLine = [&]() -> std::optional<TerminalLine> {
+        for (const TerminalLine &line : vm.lines()) {
+            if (line.html && line.html->contains(QStringLiteral("planted")))
+                return line;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardLine().has_value(); }, 15000));
+    QWidget *row = screen->transcript()->rowFor(cardLine()->id);
+    ASSERT_NE(row, nullptr);
+    HTMLCard *card = row->findChild<HTMLCard *>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitForLoad(card->webView()->page(), 15000));
+    ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("last")));
+    ASSERT_TRUE(waitUntil([&] { return vm.inputText() == QStringLiteral("last"); }, 15000));
+
+    EXPECT_TRUE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).isEmpty());
+    EXPECT_FALSE(texts(vm).contains(QStringLiteral("$ Deploy")));
+    EXPECT_FALSE(vm.isRunning());
+}

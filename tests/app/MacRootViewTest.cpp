@@ -7,12 +7,18 @@
 #include "runtime/SideChannel.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AppRouter.h"
+#include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
+#include "settings/SettingsDestinations.h"
+#include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -99,6 +105,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 {
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
+    ProjectEnv::setProjectChosen(false);
     MacRootView root(windowServices());
     root.show();
 
@@ -114,6 +121,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
     EXPECT_EQ(ProjectStore::shared().path(), chosen);
     EXPECT_TRUE(ProjectStore::shared().isExternal());
+    // The environment commands work in a project the user chose.
+    EXPECT_TRUE(ProjectEnv::isProjectChosen());
 }
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
@@ -133,6 +142,30 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
               QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
                              "Stop it in the Terminal tab first, or wait for it to finish."));
     EXPECT_EQ(ProjectStore::shared().path(), project.path());
+}
+
+TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
+{
+    MacRootView root(windowServices());
+    root.resize(1100, 760);
+    root.show();
+
+    QTest::mouseClick(railButton(root, "settings"), Qt::LeftButton);
+    auto *first = qobject_cast<SettingsView *>(root.currentContent());
+    ASSERT_TRUE(first);
+    first->open(SettingsPageId::appearance);
+    ASSERT_EQ(first->depth(), 2);
+    const QPointer<SettingsView> firstView(first);
+
+    QTest::mouseClick(railButton(root, "chat"), Qt::LeftButton);
+    QTest::mouseClick(railButton(root, "settings"), Qt::LeftButton);
+
+    auto *second = qobject_cast<SettingsView *>(root.currentContent());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->depth(), 1);
+    EXPECT_EQ(second->currentTitle(), QStringLiteral("Settings"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstView.isNull()) << "the screen left behind is dropped";
 }
 
 } // namespace

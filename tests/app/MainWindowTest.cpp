@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     EXPECT_EQ(contentName(*root), QStringLiteral("placeholder:Design"));
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
-    EXPECT_EQ(contentName(*root), QStringLiteral("placeholder:Settings"));
+    EXPECT_EQ(contentName(*root), QStringLiteral("settingsView"));
 
     QAction *refresh = menuAction(window, QStringLiteral("fileMenu"), QStringLiteral("Refresh"));
     ASSERT_NE(refresh, nullptr);

@@ -1,11 +1,17 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
+#include "conversation-model/SecretMask.h"
+#include "conversation-model/SideChannelScan.h"
 #include "core/AppLog.h"
+#include "core/ProjectFiles.h"
+#include "runtime/SideChannel.h"
+#include "support/HostileProject.h"
 #include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -259,4 +265,64 @@ TEST_F(AgentRunSideChannelTest, the_console_announcement_starts_the_polls_and_th
     run().pass();
     EXPECT_TRUE(model->liveText().isEmpty());
     EXPECT_EQ(changes, 3); // "one", "two", and cleared at the end
+}
+
+TEST_F(AgentRunSideChannelTest, fifos_and_device_links_under_the_side_channel_names_are_no_news_at_once)
+{
+    HostileProject hostile(project.path());
+    const QString fifos[] = {QString::fromLatin1(SideChannel::Stream), QString::fromLatin1(SideChannel::Todos),
+                             QString::fromLatin1(SideChannel::LiveUsage), QString::fromLatin1(SideChannel::PermRequest),
+                             QString::fromLatin1(SideChannel::AskRequestFile)};
+    for (const QString &name : fifos)
+        ASSERT_TRUE(hostile.fifo(name)) << name.toStdString();
+    ASSERT_TRUE(hostile.link(QString::fromLatin1(SideChannel::Think), QStringLiteral("/dev/zero")));
+    ASSERT_TRUE(hostile.link(QString::fromLatin1(SideChannel::ShotRequestFile), QStringLiteral("/dev/zero")));
+
+    std::optional<SideChannelScan> scan;
+    EXPECT_TRUE(hostile.returnsWithin(2000, [&] {
+        scan = SideChannelScan::read(ProjectFiles(project.path()), {}, QDateTime::currentDateTime(), std::nullopt);
+    }));
+    ASSERT_TRUE(scan);
+    EXPECT_FALSE(scan->stream);
+    EXPECT_FALSE(scan->thinking);
+    EXPECT_FALSE(scan->todos);
+    EXPECT_EQ(scan->usageTotal, 0);
+    EXPECT_FALSE(scan->approval.request);
+    EXPECT_FALSE(scan->question.request);
+    EXPECT_FALSE(scan->shot.request);
+
+    run().pass();
+    EXPECT_TRUE(model->liveText().isEmpty());
+    EXPECT_FALSE(model->pendingApproval());
+}
+
+TEST_F(AgentRunSideChannelTest, answers_to_the_agents_questions_reach_it_whole_and_are_shown_masked)
+{
+    const QString key = QStringLiteral("sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123");
+    const QString masked = QString::fromUtf8(SecretMask::Mask);
+
+    project.write(QStringLiteral(".vantle/ask_request.json"), R"({"id":"q1","question":"Paste the key for Claude"})");
+    run().pass();
+    ASSERT_TRUE(model->answerQuestion(key));
+    EXPECT_EQ(QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/ask_response.json")))
+                  .object()
+                  .value(QStringLiteral("answer"))
+                  .toString(),
+              key);
+    EXPECT_EQ(model->lines().last().text, QStringLiteral("❓ Paste the key for Claude\n→ ") + masked);
+
+    project.write(QStringLiteral(".vantle/ask_request.json"),
+                  R"({"id":"q2","question":"Set up","items":[{"q":"Token?"},{"q":"Name?"}]})");
+    run().pass();
+    ASSERT_TRUE(model->answerQuestionItems({QStringLiteral("OPENAI_API_KEY=") + key, QStringLiteral("demo")}));
+    EXPECT_EQ(model->lines().last().text,
+              QStringLiteral("❓ Token?\n→ OPENAI_API_KEY=") + masked + QStringLiteral("\n❓ Name?\n→ demo"));
+    for (const TerminalLine &line : model->lines())
+        EXPECT_FALSE(line.text.contains(key));
+    model->transcript().appendLine(QStringLiteral("$ agent set it up"), TerminalLine::Style::prompt);
+    model->transcript().save();
+    const QDir saved(project.filePath(QStringLiteral(".vantle/conversations")));
+    ASSERT_EQ(saved.entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(project.read(QStringLiteral(".vantle/conversations/") + saved.entryList(QDir::Files).first())
+                     .contains(key.toUtf8()));
 }

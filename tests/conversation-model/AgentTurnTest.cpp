@@ -1,4 +1,6 @@
 #include "AgentTurnSupport.h"
+#include "support/HostileProject.h"
+#include "support/Processes.h"
 
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
@@ -6,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 using namespace vantle::test;
@@ -185,6 +188,41 @@ TEST_F(AgentTurnFixture, a_reply_holding_old_separators_and_markers_is_one_card_
     EXPECT_TRUE(vm.suggestions().isEmpty());
 }
 
+TEST_F(AgentTurnFixture, pictures_are_shown_only_from_inside_the_project)
+{
+    TempProject outside;
+    outside.write(QStringLiteral("secret.png"), "picture");
+    HostileProject hostile(project.path());
+    ASSERT_TRUE(hostile.link(QStringLiteral("escape"), outside.path()));
+    project.write(QStringLiteral("shots/real.png"), "picture");
+    const QString outsideName = QFileInfo(outside.path()).fileName();
+    const QStringList refused{QStringLiteral("../") + outsideName + QStringLiteral("/secret.png"),
+                              outside.filePath(QStringLiteral("secret.png")), QStringLiteral("escape/secret.png")};
+    // Markup is only a strange file name inside the project.
+    const QString markup = QStringLiteral("<h1>x</h1><img src=/usr/share/pixmaps/debian-logo.png>");
+    QString reply = QStringLiteral("Pictures:\n");
+    for (const QString &path : refused)
+        reply += QStringLiteral("@@IMAGE@@ ") + path + u'\n';
+    reply += QStringLiteral("@@IMAGE@@ ") + markup + QStringLiteral("\n@@IMAGE@@ shots/real.png\n");
+    runtime.setAnswer(QStringLiteral("agent_ios.send"), reply);
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent show them"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+
+    QStringList texts;
+    QStringList pictures;
+    for (const TerminalLine &line : vm.lines()) {
+        if (line.html)
+            continue;
+        texts.append(line.text);
+        if (line.imageURL)
+            pictures.append(line.imageURL->toLocalFile());
+    }
+    for (const QString &path : refused)
+        EXPECT_TRUE(texts.contains(path)) << path.toStdString();
+    EXPECT_EQ(pictures, (QStringList{project.filePath(markup), project.filePath(QStringLiteral("shots/real.png"))}));
+}
+
 TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)
 {
     runtime.setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Hello there"));
@@ -325,6 +363,33 @@ TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_start
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     ASSERT_TRUE(vm.lines().last().html);
     EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("missing"))) << vm.lines().last().text.toStdString();
+}
+
+TEST_F(AgentTurnFixture, stop_ends_a_runtime_that_ignores_the_interrupt_after_the_grace_period)
+{
+    // A runtime gone silent: it no longer answers the interrupt, and a child it
+    // started waits in its process group.
+    runtime.setAnswer(
+        QStringLiteral("agent_ios.send"),
+        steps({QJsonObject{{QStringLiteral("ignore_signals"), QJsonArray{QStringLiteral("SIGINT")}}},
+               QJsonObject{{QStringLiteral("spawn"), QJsonArray{QStringLiteral("sleep"), QStringLiteral("600")}},
+                           {QStringLiteral("pid_file"), QStringLiteral("helper.pid")}},
+               write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 600000)}));
+    TerminalViewModel &vm = makeModel();
+    send(QStringLiteral("agent work on it"));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    const qint64 runtimePid = bridge->processId();
+    const qint64 helperPid = pidInFile(project.filePath(QStringLiteral("helper.pid")));
+    ASSERT_GT(runtimePid, 0);
+    ASSERT_GT(helperPid, 0);
+
+    vm.stop();
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, AgentRun::StopGraceMs + 15000));
+    bool said = false;
+    for (const TerminalLine &line : vm.lines())
+        said = said || line.text == QString::fromUtf8(AgentRun::RuntimeEnded);
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(waitUntil([&] { return processEnded(runtimePid) && processEnded(helperPid); }));
 }
 
 TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its_output)

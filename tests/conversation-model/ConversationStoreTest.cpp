@@ -1,5 +1,6 @@
 #include "conversation-model/ConversationStore.h"
 #include "core/ProjectStore.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
@@ -224,6 +225,33 @@ TEST_F(ConversationStoreTest, the_thousand_cap_prunes_the_least_recently_updated
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/old-0.json")));
     for (const SavedConversation &conversation : store().conversations())
         EXPECT_NE(conversation.id, oldest);
+}
+
+TEST_F(ConversationStoreTest, conversations_dated_in_the_future_never_push_out_real_ones)
+{
+    const QUuid earlier = QUuid::createUuid();
+    store().save(earlier, created, {prompt("$ my earlier work")});
+    // A cloned project ships a full store of its own, dated far ahead.
+    vantle::test::HostileProject hostile(project.path());
+    const QDateTime future(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < ConversationStore::KeepLimit; ++i) {
+        SavedConversation record{QUuid::createUuid(), QStringLiteral("planted"), future, future.addSecs(i), {}, {}};
+        record.lines.append(StoredLine{QStringLiteral("$ planted"), QStringLiteral("prompt"), std::nullopt});
+        ASSERT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i), record.encode(),
+                                       future));
+    }
+    store().load();
+
+    clock = clock.addSecs(10);
+    const QUuid fresh = QUuid::createUuid();
+    ASSERT_TRUE(store().save(fresh, created, {prompt("$ just now")}));
+
+    EXPECT_EQ(files().size(), ConversationStore::KeepLimit);
+    QList<QUuid> kept;
+    for (const SavedConversation &conversation : store().conversations())
+        kept.append(conversation.id);
+    EXPECT_TRUE(kept.contains(fresh));
+    EXPECT_TRUE(kept.contains(earlier));
 }
 
 TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)

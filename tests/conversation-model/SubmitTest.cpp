@@ -388,6 +388,52 @@ TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
     EXPECT_FALSE(logged.contains(key));
 }
 
+TEST_F(SubmitTest, keys_typed_during_a_run_never_reach_the_agent_as_notes)
+{
+    const QString key = QStringLiteral("sk-proj-abcdefghijklmnopqrstuvwxyz0123");
+    TerminalViewModel &vm = makeModel();
+    script.held = true;
+    vm.setInputText(QStringLiteral("agent long job"));
+    vm.submit(false);
+    ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }));
+
+    // A setup line is refused with a line and waits in the input.
+    for (const QString &setup : {QStringLiteral("agent setup openai ") + key, QStringLiteral("setup openai ") + key}) {
+        vm.setInputText(setup);
+        vm.submit(false);
+        EXPECT_EQ(vm.inputText(), setup);
+        EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(ComposerModel::SetupNotQueued));
+        EXPECT_TRUE(vm.queuedMessages().isEmpty());
+        EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
+    }
+
+    // Any other note goes masked, to the agent as to the screen.
+    struct Case
+    {
+        QString typed;
+        QString queued;
+    } cases[] = {
+        {QStringLiteral("export OPENAI_API_KEY=") + key, QStringLiteral("export OPENAI_API_KEY=••••••••")},
+        {QStringLiteral("try with ") + key, QStringLiteral("try with ••••••••")},
+    };
+    QStringList expected;
+    for (const Case &c : cases) {
+        vm.setInputText(c.typed);
+        vm.submit(false);
+        expected.append(c.queued);
+        EXPECT_TRUE(vm.inputText().isEmpty());
+    }
+    EXPECT_EQ(vm.queuedMessages(), expected);
+    const QByteArray inbox = project.read(QStringLiteral(".vantle/inbox.json"));
+    EXPECT_EQ(QJsonDocument::fromJson(inbox).object().value(QStringLiteral("messages")).toArray(),
+              QJsonArray::fromStringList(expected));
+    EXPECT_FALSE(inbox.contains(key.toUtf8()));
+
+    script.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    EXPECT_EQ(script.ran.size(), 1);
+}
+
 TEST(SecretMask, console_lines)
 {
     struct Row

@@ -5,6 +5,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
@@ -224,4 +225,37 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
     vm.newConversation();
     EXPECT_EQ(reset.size(), resetsBefore + 1);
     EXPECT_EQ(transcript.rowCount(), 0);
+}
+
+TEST_F(TranscriptModelTest, a_failed_save_is_said_once_until_a_save_works_again)
+{
+    TerminalViewModel &vm = makeModel();
+    const QString folder = QStringLiteral(".vantle/conversations");
+    const auto failures = [&] {
+        const QList<TerminalLine> lines = vm.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const TerminalLine &line) {
+            return line.text == QString::fromUtf8(TranscriptModel::SaveFailed);
+        });
+    };
+    const auto blockSaving = [&] {
+        QDir(project.filePath(folder)).removeRecursively();
+        project.write(folder, "a file where the folder should be");
+    };
+    vm.transcript().appendLine(QStringLiteral("$ agent keep this"), TerminalLine::Style::prompt);
+
+    blockSaving();
+    vm.transcript().save();
+    vm.transcript().save();
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(vm.lines().last().style, TerminalLine::Style::error);
+
+    QFile::remove(project.filePath(folder));
+    vm.transcript().save();
+    EXPECT_EQ(conversationFiles().size(), 1);
+    EXPECT_EQ(failures(), 1);
+
+    // The next failure after a good save is said again.
+    blockSaving();
+    vm.transcript().save();
+    EXPECT_EQ(failures(), 2);
 }

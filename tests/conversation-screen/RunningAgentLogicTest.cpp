@@ -157,6 +157,34 @@ TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
         EXPECT_EQ(ApprovalCard::withVisibleMarks(c.given), c.shown) << c.given.toStdString();
 }
 
+TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
+{
+    const qsizetype tail = LiveTextBox::ShownTailChars;
+    QString lines;
+    for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i)
+        lines += QStringLiteral("line %1 of a live reply\n").arg(i);
+    const QString unbroken = QString(5 * 1024 * 1024, u'x') + QStringLiteral("end");
+    // A character outside the first plane straddles the cut.
+    const QString surrogates = QString(tail, u'a') + QStringLiteral("\U0001F600") + QString(tail - 1, u'b');
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", QStringLiteral("Reading the code"), QStringLiteral("Reading the code")},
+        {"lines", lines, lines.mid(lines.indexOf(u'\n', lines.size() - tail) + 1)},
+        {"one long line", unbroken, unbroken.right(tail)},
+        {"no half character", surrogates, QString(tail - 1, u'b')},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LiveTextBox::shownTail(c.text), c.shown) << c.name;
+
+    LiveTextBox box(LiveTextBox::Kind::reply);
+    box.setText(lines);
+    EXPECT_EQ(box.textView()->toPlainText(), LiveTextBox::shownTail(lines));
+}
+
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
     LiveTextBox box(LiveTextBox::Kind::reply);

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeRuntime.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/TestEnvironment.h"
@@ -165,6 +166,23 @@ TEST_F(ProjectEnvTest, project_files_that_cannot_be_read_as_text_are_left_alone)
     EXPECT_EQ(project.read(QStringLiteral("MEMORY.md")), binary);
 }
 
+TEST_F(ProjectEnvTest, project_files_that_link_out_of_the_project_are_never_written_through)
+{
+    TempProject outside;
+    outside.write(QStringLiteral("ignore"), "outside ignore\n");
+    outside.write(QStringLiteral("memory"), "outside memory\n");
+    vantle::test::HostileProject hostile(project.path());
+    ASSERT_TRUE(hostile.link(QStringLiteral(".gitignore"), outside.filePath(QStringLiteral("ignore"))));
+    ASSERT_TRUE(hostile.link(QStringLiteral("MEMORY.md"), outside.filePath(QStringLiteral("memory"))));
+
+    ProjectEnv::createVenv(QStringLiteral(".venv"), root());
+
+    EXPECT_EQ(outside.read(QStringLiteral("ignore")), "outside ignore\n");
+    EXPECT_EQ(outside.read(QStringLiteral("memory")), "outside memory\n");
+    EXPECT_TRUE(QFileInfo(project.filePath(QStringLiteral(".gitignore"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(project.filePath(QStringLiteral("MEMORY.md"))).isSymLink());
+}
+
 TEST_F(ProjectEnvTest, nothing_is_created_while_no_project_is_chosen)
 {
     for (bool stored : {false, true}) {
@@ -252,6 +270,20 @@ TEST_F(ProjectEnvTest, the_marker_names_the_active_environment_only_when_it_exis
     }
     QFile::remove(project.filePath(QStringLiteral(".vantle/active-venv")));
     EXPECT_EQ(ProjectEnv::activeVenvName(root()), std::nullopt);
+}
+
+TEST_F(ProjectEnvTest, a_marker_that_is_a_device_or_a_fifo_names_no_environment_at_once)
+{
+    makeEnvironment(QStringLiteral(".venv"));
+    const QString marker = QStringLiteral(".vantle/active-venv");
+    for (const bool asFifo : {false, true}) {
+        vantle::test::HostileProject hostile(project.path());
+        QFile::remove(project.filePath(marker));
+        ASSERT_TRUE(asFifo ? hostile.fifo(marker) : hostile.link(marker, QStringLiteral("/dev/zero")));
+        std::optional<QString> name = QStringLiteral("not read");
+        EXPECT_TRUE(hostile.returnsWithin(2000, [&] { name = ProjectEnv::activeVenvName(root()); })) << asFifo;
+        EXPECT_EQ(name, std::nullopt) << asFifo;
+    }
 }
 
 TEST_F(ProjectEnvTest, activating_writes_the_bare_name_and_refuses_folders_without_a_config)

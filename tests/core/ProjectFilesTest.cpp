@@ -1,4 +1,5 @@
 #include "core/ProjectFiles.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+using vantle::test::HostileProject;
 using vantle::test::TempProject;
 
 TEST(ProjectFiles, writes_whole_files_creating_folders_and_leaves_no_temporaries)
@@ -102,4 +104,28 @@ TEST(ProjectFiles, safe_file_names)
     for (const char *name : {"", ".", "..", "a/b", "../x", "a\nb"})
         EXPECT_FALSE(ProjectFiles::isSafeFileName(QString::fromUtf8(name))) << name;
     EXPECT_FALSE(ProjectFiles::isSafeFileName(QString(201, u'a')));
+}
+
+TEST(ProjectFiles, what_a_project_can_plant_under_a_read_name_is_nothing_there_at_once)
+{
+    TempProject project;
+    HostileProject hostile(project.path());
+    project.write(QStringLiteral("real.txt"), "real");
+    ASSERT_TRUE(hostile.link(QStringLiteral(".vantle/active-venv"), QStringLiteral("/dev/zero")));
+    ASSERT_TRUE(hostile.link(QStringLiteral(".vantle/think.txt"), QStringLiteral("../real.txt")));
+    for (const char *name : {".vantle/stream.txt", ".vantle/todos.json", ".vantle/live_usage.json", "fifo/active-venv"})
+        ASSERT_TRUE(hostile.fifo(QString::fromLatin1(name)));
+    // Sparse: one byte past the cap without taking the disk space.
+    QFile big(project.filePath(QStringLiteral(".vantle/huge.txt")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(ProjectFiles::MaxReadBytes + 1));
+    big.close();
+
+    const ProjectFiles files(project.path());
+    for (const char *name : {".vantle/active-venv", ".vantle/think.txt", ".vantle/stream.txt", ".vantle/todos.json",
+                             ".vantle/live_usage.json", "fifo/active-venv", ".vantle/huge.txt"}) {
+        std::optional<QByteArray> read = QByteArray("not read");
+        EXPECT_TRUE(hostile.returnsWithin(2000, [&] { read = files.read(QString::fromLatin1(name)); })) << name;
+        EXPECT_EQ(read, std::nullopt) << name;
+    }
+    EXPECT_EQ(files.read(QStringLiteral("real.txt")), QByteArray("real"));
 }

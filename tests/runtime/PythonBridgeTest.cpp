@@ -4,6 +4,7 @@
 #include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
+#include "support/Processes.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -19,6 +20,8 @@
 
 using vantle::test::BridgeTest;
 using vantle::test::FakeRuntime;
+using vantle::test::pidInFile;
+using vantle::test::processEnded;
 using vantle::test::waitUntil;
 
 namespace {
@@ -323,6 +326,54 @@ TEST_F(BridgeTest, interrupt_stops_a_running_snippet_and_keeps_the_child)
     EXPECT_TRUE(reply.contains(QLatin1String("KeyboardInterrupt")));
     EXPECT_EQ(bridge->run(QStringLiteral("print('still here')")), QStringLiteral("still here\n"));
     EXPECT_EQ(bridge->generation(), 1);
+}
+
+TEST_F(BridgeTest, a_runtime_that_ignores_signals_is_ended_with_everything_it_started)
+{
+    // Deaf to the interrupt and to the request to end, with a child of its own.
+    const QString deaf = QStringLiteral("import fake_support\n"
+                                        "fake_support._run_steps([\n"
+                                        "  {'ignore_signals': ['SIGINT', 'SIGTERM']},\n"
+                                        "  {'spawn': ['sleep', '600'], 'pid_file': 'helper.pid'},\n"
+                                        "  {'wait_for': 'never', 'timeout_ms': 600000}])");
+    struct Case
+    {
+        const char *name;
+        std::function<void(PythonBridge &)> end;
+    } cases[] = {
+        {"terminate", [](PythonBridge &bridge) { EXPECT_TRUE(bridge.terminate()); }},
+        {"shut down", [](PythonBridge &bridge) { bridge.shutDown(); }},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(project.filePath(QStringLiteral("helper.pid")));
+        std::atomic<bool> returned = false;
+        QString reply;
+        std::thread running([&] {
+            reply = bridge->run(deaf);
+            returned = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("helper.pid")); }, 15000)) << c.name;
+        const qint64 runtimePid = bridge->processId();
+        const qint64 helperPid = pidInFile(project.filePath(QStringLiteral("helper.pid")));
+        EXPECT_TRUE(bridge->interrupt());
+
+        c.end(*bridge);
+        EXPECT_TRUE(waitUntil([&] { return returned.load(); }, 10000)) << c.name;
+        running.join();
+        EXPECT_EQ(reply, failure(PythonBridge::Exited)) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return processEnded(runtimePid) && processEnded(helperPid); })) << c.name;
+    }
+}
+
+TEST_F(BridgeTest, a_reply_over_the_kept_size_is_cut_with_a_note_and_the_next_reply_is_whole)
+{
+    const qint64 size = PythonBridge::MaxKeptReplyBytes + 1024 * 1024;
+    const QString reply = bridge->run(QStringLiteral("import sys\nsys.stdout.write('é' * %1)").arg(size / 2));
+    EXPECT_TRUE(reply.endsWith(QString::fromUtf8(PythonBridge::ReplyCutNote)));
+    EXPECT_LE(reply.toUtf8().size(), PythonBridge::MaxKeptReplyBytes + qsizetype(strlen(PythonBridge::ReplyCutNote)));
+    // Only whole characters are kept.
+    EXPECT_FALSE(reply.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(bridge->run(QStringLiteral("print('next')")), QStringLiteral("next\n"));
 }
 
 TEST_F(BridgeTest, run_python_async_leaves_the_calling_thread_free)

@@ -94,6 +94,27 @@ TEST(SideChannelReaders, shot_requests_take_defaults)
     EXPECT_TRUE(full->js->isEmpty());
 }
 
+TEST(SideChannelReaders, shot_sizes_stay_within_what_the_window_can_render)
+{
+    struct Case
+    {
+        const char *json;
+        double width;
+        double height;
+    } cases[] = {
+        {R"({"id":"s","width":46000,"height":46000})", ShotRequest::MaxShotSide, ShotRequest::MaxShotSide},
+        {R"({"id":"s","width":1e300,"height":4096})", ShotRequest::MaxShotSide, 4096},
+        {R"({"id":"s","width":0,"height":-5})", 1, 1},
+        {R"({"id":"s","width":800,"height":600})", 800, 600},
+    };
+    for (const Case &c : cases) {
+        const auto request = SideChannel::shotRequest(json(c.json));
+        ASSERT_TRUE(request) << c.json;
+        EXPECT_EQ(request->width, c.width) << c.json;
+        EXPECT_EQ(request->height, c.height) << c.json;
+    }
+}
+
 TEST(SideChannelReaders, project_form_requests)
 {
     EXPECT_EQ(SideChannel::projectFormRequest(json(R"({"id":"f1"})")), (ProjectFormRequest{"f1", "ios"}));

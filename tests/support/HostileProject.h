@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vantle::test {
+
+// Lays out in a project folder what a cloned repository or a misbehaving
+// runtime can leave there: links out of the folder or to devices, FIFOs
+// under the names the program reads, link chains longer than any resolver
+// follows and files dated in the future. Paths are relative to the folder;
+// missing folders on the way are created.
+class HostileProject
+{
+public:
+    explicit HostileProject(QString root);
+    // Lets go of every reader still waiting on one of its FIFOs.
+    ~HostileProject();
+    HostileProject(const HostileProject &) = delete;
+    HostileProject &operator=(const HostileProject &) = delete;
+
+    QString root() const { return m_root; }
+    QString filePath(const QString &relative) const;
+
+    // A symbolic link at `relative` to `target` (absolute, or relative to the link).
+    bool link(const QString &relative, const QString &target) const;
+    // A FIFO at `relative`: opening it to read waits for a writer that never comes.
+    bool fifo(const QString &relative);
+    // Links `<prefix>1` → `<prefix>2` → … → `<prefix><count>` → `target`.
+    bool linkChain(const QString &prefix, int count, const QString &target) const;
+    // A regular file whose modification time is `when`.
+    bool writeDated(const QString &relative, const QByteArray &content, const QDateTime &when) const;
+
+    // Runs `work` on a thread of its own and says whether it returned within
+    // `timeoutMs`. Work stuck on one of the FIFOs is let go afterwards, so a
+    // failing test still ends.
+    bool returnsWithin(int timeoutMs, const std::function<void()> &work);
+
+private:
+    void releaseFifos() const;
+
+    QString m_root;
+    QStringList m_fifos;
+};
+
+} // namespace vantle::test
