@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -73,11 +73,14 @@ void MarkdownView::buildPages()
     m_page = new WebPage(m_webView);
     m_webView->setPage(m_page);
     m_stack->addWidget(m_webView);
-    m_raw = new QPlainTextEdit(m_content);
+    m_raw = new QTextEdit(m_content);
     m_raw->setObjectName(QStringLiteral("rawText"));
     m_raw->setReadOnly(true);
+    m_raw->setAcceptRichText(false);
     m_raw->setFrameShape(QFrame::NoFrame);
-    m_raw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_raw->setLineWrapMode(QTextEdit::WidgetWidth);
+    // The standard padding inside the text, so the scroll bar keeps to the edge.
+    m_raw->document()->setDocumentMargin(16);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(11);
     m_raw->setFont(fixedPitchFont(mono));
@@ -179,8 +182,13 @@ void MarkdownView::restyle()
             .arg(surface.name(QColor::HexArgb),
                  Color::withOpacity(Color::fromHex(palette.border), 0.6).name(QColor::HexArgb))
             .arg(CapsuleVerticalPadding + ControlButtonSize / 2));
-    m_raw->setStyleSheet(QStringLiteral("QPlainTextEdit#rawText { background: %1; color: %2; padding: 16px; }")
-                             .arg(palette.background, palette.plain));
+    m_raw->setStyleSheet(
+        QStringLiteral("QTextEdit#rawText { background: %1; color: %2; border: none; }"
+                       " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       " QScrollBar::handle:vertical { background: %3; border-radius: 4px; min-height: 24px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(palette.background, palette.plain, palette.border));
     // No white flash before the page's own background arrives.
     m_page->setBackgroundColor(Color::fromHex(palette.background));
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class PlainTextEditorSheet;
-class QPlainTextEdit;
+class QTextEdit;
 class QStackedLayout;
 class QToolButton;
 class QWebEngineView;
@@ -46,7 +46,7 @@ public:
 
     PlainTextEditorSheet *editorSheet() const { return m_editor; }
     QWebEngineView *webView() const { return m_webView; }
-    QPlainTextEdit *rawView() const { return m_raw; }
+    QTextEdit *rawView() const { return m_raw; }
     QToolButton *editButton() const { return m_editButton; }
     QToolButton *rawButton() const { return m_rawButton; }
     QWidget *controls() const { return m_capsule; }
@@ -83,7 +83,7 @@ private:
     QStackedLayout *m_stack;
     QWebEngineView *m_webView;
     WebPage *m_page;
-    QPlainTextEdit *m_raw;
+    QTextEdit *m_raw;
     QWidget *m_capsule;
     QToolButton *m_editButton;
     QToolButton *m_rawButton;

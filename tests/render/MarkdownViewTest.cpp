@@ -10,6 +10,7 @@
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -197,6 +198,9 @@ TEST_F(MarkdownViewTest, follows_the_theme_in_a_dark_and_a_light_appearance)
             << rawValue(theme).toStdString();
         shot.save(QStringLiteral("/tmp/vantle-markdown-document-%1.png").arg(rawValue(theme)));
     }
+    view->setShowRaw(true);
+    ASSERT_TRUE(view->rawView()->isVisible());
+    view->grab().save(QStringLiteral("/tmp/vantle-markdown-raw.png"));
 }
 
 } // namespace
