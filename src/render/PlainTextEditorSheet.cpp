@@ -60,8 +60,14 @@ PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<vo
 
     const Palette palette = ThemeStore::shared().palette();
     const QString plain = palette.plain;
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; padding: 8px 10px; }")
-                                .arg(palette.background, plain));
+    m_editor->document()->setDocumentMargin(10);
+    m_editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }"
+                       " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       " QScrollBar::handle:vertical { background: %3; border-radius: 4px; min-height: 24px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(palette.background, plain, palette.border));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(palette.error));
     m_save->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 6px;"
                                          " padding: 4px 14px; } QToolButton:disabled { color: %2; border-color: %2; }")

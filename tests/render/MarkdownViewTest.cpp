@@ -97,6 +97,7 @@ TEST_F(MarkdownViewTest, a_save_in_the_edit_sheet_reloads_the_page_and_the_raw_t
     PlainTextEditorSheet *sheet = view->editorSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->editor()->toPlainText(), QStringLiteral("# Old\n"));
+    sheet->grab().save(QStringLiteral("/tmp/vantle-markdown-editor-sheet.png"));
     sheet->editor()->setPlainText(QStringLiteral("# New\u00a0one\n\nmore"));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_EQ(project.read(QStringLiteral("doc.md")), QByteArray("# New\xC2\xA0one\n\nmore"));
