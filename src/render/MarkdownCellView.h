@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class RenderedMarkdown;
+
+// A notebook markdown cell, rendered: the cell's markdown with the toolbar's
+// few tags brought back, on a transparent themed page. The view is as tall
+// as its page reports, from 24 to 2000 points (a taller page scrolls inside);
+// it starts at 24 until the first report. A change of the text or of the
+// appearance loads the page once; nothing else does.
+class MarkdownCellView : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY cellHeightChanged)
+
+public:
+    static constexpr double MinimumHeight = 24;
+    static constexpr double MaximumHeight = 2000;
+
+    explicit MarkdownCellView(const QString &markdown, QWidget *parent = nullptr);
+
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    double cellHeight() const { return m_height; }
+    // The height rule: every height the page reports goes through here.
+    void applyHeight(double reported);
+
+    RenderedMarkdown *renderedView() const { return m_rendered; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void cellHeightChanged();
+    // Every report of the page, after the height rule (tests, layouts).
+    void heightReported(double reported);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_markdown;
+    double m_height = MinimumHeight;
+    RenderedMarkdown *m_rendered;
+};
