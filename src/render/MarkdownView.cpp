@@ -216,3 +216,8 @@ QSize MarkdownView::minimumSizeHint() const
 {
     return m_embedded ? QSize(0, 0) : QSize(600, 460);
 }
+
+PlainTextEditorSheet *MarkdownView::editorSheet() const
+{
+    return m_editor;
+}

@@ -44,7 +44,7 @@ public:
     void edit();
     void dismiss();
 
-    PlainTextEditorSheet *editorSheet() const { return m_editor; }
+    PlainTextEditorSheet *editorSheet() const;
     QWebEngineView *webView() const { return m_webView; }
     QTextEdit *rawView() const { return m_raw; }
     QToolButton *editButton() const { return m_editButton; }

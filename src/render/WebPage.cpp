@@ -60,9 +60,12 @@ QString shimSource(const QStringList &names)
   names.forEach(function (name) {
     window.webkit.messageHandlers[name] = { postMessage: function (body) { send(name, body === undefined ? null : body); } };
   });
-  function connect(tries) {
+  // The transport can arrive seconds late on a busy machine: keep looking,
+  // less often as time goes on, for a minute before the posts are given up.
+  var started = Date.now();
+  function connect(delay) {
     if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') {
-      if (tries < 200) setTimeout(function () { connect(tries + 1); }, 10);
+      if (Date.now() - started < 60000) setTimeout(function () { connect(Math.min(delay * 2, 200)); }, delay);
       return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -70,7 +73,7 @@ QString shimSource(const QStringList &names)
       queue.splice(0).forEach(function (m) { bridge.post(m[0], m[1]); });
     });
   }
-  connect(0);
+  connect(10);
 })();
 )JS")
                  .arg(list, QLatin1String(BridgeObjectName));
