@@ -301,9 +301,9 @@ void LiveRunPanel::refreshTexts()
     if (m_stage != Stage::transcript || !m_reasoning || !m_reply)
         return;
     m_reasoningSection->setVisible(!m_vm.liveThinking().isEmpty());
-    m_reasoning->setText(LiveTextBox::shownTail(m_vm.liveThinking()));
+    m_reasoning->setText(LiveTextBox::shownTail(m_vm.liveThinking(), PanelTailChars));
     m_reply->setVisible(!m_vm.liveText().isEmpty());
-    m_reply->setText(LiveTextBox::shownTail(m_vm.liveText()));
+    m_reply->setText(LiveTextBox::shownTail(m_vm.liveText(), PanelTailChars));
     // Follow the newest text.
     QTimer::singleShot(0, m_transcript, [scroll = m_transcript] {
         if (scroll)

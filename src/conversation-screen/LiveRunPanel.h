@@ -29,6 +29,9 @@ public:
 
     static constexpr double RevealRate = 1100;
     static constexpr double MaxLagSeconds = 0.3;
+    // The panel's labels are laid out whole at every step of the reveal, so
+    // they show a shorter newest part than the live boxes.
+    static constexpr qsizetype PanelTailChars = 3000;
 
     LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent = nullptr);
 

@@ -58,11 +58,11 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
     fitHeight();
 }
 
-QString LiveTextBox::shownTail(const QString &text)
+QString LiveTextBox::shownTail(const QString &text, qsizetype limit)
 {
-    if (text.size() <= ShownTailChars)
+    if (text.size() <= limit)
         return text;
-    qsizetype start = text.size() - ShownTailChars;
+    qsizetype start = text.size() - limit;
     const qsizetype lineStart = text.indexOf(u'\n', start);
     if (lineStart >= 0 && lineStart + 1 < text.size())
         start = lineStart + 1;

@@ -23,9 +23,9 @@ public:
     explicit LiveTextBox(Kind kind, QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    // The newest ShownTailChars of `text`, from the start of a line when one
-    // begins in that stretch, never splitting a character.
-    static QString shownTail(const QString &text);
+    // The newest `limit` characters of `text`, from the start of a line when
+    // one begins in that stretch, never splitting a character.
+    static QString shownTail(const QString &text, qsizetype limit = ShownTailChars);
     QString text() const;
     QPlainTextEdit *textView() const { return m_text; }
     bool followsEnd() const;

@@ -62,6 +62,7 @@ void StreamingText::setText(const QString &text)
         return;
     m_text = text;
     m_clusters = graphemes(text);
+    m_shownClusters = -1;
     m_reveal.textChanged(m_clusters.size());
 }
 
@@ -85,6 +86,10 @@ QString StreamingText::visibleText() const
 void StreamingText::frame()
 {
     const qsizetype visible = m_reveal.advance(m_clusters.size(), m_clock());
+    // A frame with nothing new to reveal leaves the label (and its layout) alone.
+    if (visible == m_shownClusters)
+        return;
+    m_shownClusters = visible;
     QString prefix;
     for (qsizetype i = 0; i < visible; ++i)
         prefix += m_clusters.at(i);

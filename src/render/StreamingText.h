@@ -36,6 +36,7 @@ public:
 private:
     QString m_text;
     QStringList m_clusters;
+    qsizetype m_shownClusters = -1; // what the label holds; -1 after a new text
     StreamingReveal m_reveal;
     Clock m_clock;
     QLabel *m_label;
