@@ -51,7 +51,9 @@ void VantleAgentApp::buildConversationServices()
     // other configuration inputs are not part of this build: they add nothing.
     services.consoleSnapshot = [] {
         const AgentConfigSources sources;
-        ConsoleSnapshot snapshot{AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), {}};
+        ConsoleSnapshot snapshot;
+        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         SettingsStore &settings = SettingsStore::shared();
         snapshot.githubToken = settings.githubToken();
         snapshot.githubAPIBase = settings.githubAPIBase();
