@@ -160,11 +160,23 @@ TEST_F(GitCommandTest, create_repo_failures_are_told_in_words)
     }
 }
 
-TEST_F(GitCommandTest, the_token_never_travels_over_plain_http_to_another_host)
+TEST_F(GitCommandTest, the_token_stays_on_https_or_this_computer_and_off_other_origins)
 {
     apiBase = u"http://192.0.2.1"_qs;
     EXPECT_EQ(runPlain(u"git create-repo demo"_qs),
               u"git create-repo: The GitHub token is sent only over https or to this computer."_qs);
+
+    // A redirect to another origin (here another port) is not followed.
+    apiBase.clear();
+    LocalHttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    LocalHttpServer::Reply redirect;
+    redirect.status = 307;
+    redirect.headers = {"Location: " + elsewhere.url().toString().toUtf8() + "/user/repos"};
+    github.setReply(redirect);
+    EXPECT_EQ(runPlain(u"git create-repo demo"_qs), u"git create-repo: HTTP 307 (HTTP 307)"_qs);
+    EXPECT_EQ(github.requests().size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST(GitHubNames, only_github_name_characters_pass)
