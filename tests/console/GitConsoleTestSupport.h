@@ -32,7 +32,7 @@ protected:
         ConsoleSnapshot snapshot;
         snapshot.settings.provider = u"claude"_qs;
         snapshot.settings.model = u"claude-sonnet-4-6"_qs;
-        snapshot.settings.key = u"sk-ant-AAAA"_qs;
+        snapshot.settings.key = apiKey;
         snapshot.settings.thinking = u"off"_qs;
         snapshot.settings.permission = u"auto"_qs;
         snapshot.settings.replyStyle = u"detail"_qs;
@@ -84,6 +84,7 @@ protected:
     QString gitName = u"Ada Lovelace"_qs;
     QString gitEmail = u"ada@example.com"_qs;
     QString token = u"ghp_testtoken"_qs;
+    QString apiKey = u"sk-ant-AAAA"_qs;
     QString apiBase;
     LocalHttpServer github;
     QTemporaryDir bare;

@@ -1,5 +1,7 @@
 #include "GitConsoleTestSupport.h"
 
+#include "runtime/AgentRunner.h"
+
 #include <QJsonArray>
 
 namespace vantle::test {
@@ -19,6 +21,12 @@ QString stepsTitle(const QString &page)
 class GitSlashCommandTest : public GitConsoleTest
 {
 protected:
+    void SetUp() override
+    {
+        GitConsoleTest::SetUp();
+        // The runtime is configured before it is asked for a message.
+        parts.agent = std::make_unique<AgentRunner>();
+    }
     QString page(const QString &line) { return pageOf(run(line)); }
     QStringList branchesIn(const QString &folder, const QString &pattern) const
     {
@@ -73,6 +81,43 @@ TEST_F(GitSlashCommandTest, commit_answers_before_the_runtime_when_it_cannot)
             EXPECT_TRUE(runtime.entries().isEmpty()) << "the runtime was reached";
     }
     EXPECT_EQ(git({u"log"_qs, u"--format=%s"_qs}), u"start"_qs);
+}
+
+TEST_F(GitSlashCommandTest, commit_stops_when_the_runtime_cannot_be_configured)
+{
+    makeRepository();
+    project.write(u"change.txt"_qs, "x\n");
+    apiKey.clear();
+
+    const QString card = page(u"/commit"_qs);
+
+    EXPECT_EQ(stepsTitle(card), u"git commit"_qs);
+    EXPECT_TRUE(card.contains(u"<p class='err'>No API key for claude."_qs)) << card.toStdString();
+    EXPECT_TRUE(runtime.calls(u"agent_ios"_qs, u"complete"_qs).isEmpty());
+}
+
+TEST_F(GitSlashCommandTest, create_pr_without_a_title_asks_the_model_or_falls_back)
+{
+    makeRepository();
+    git({u"checkout"_qs, u"-q"_qs, u"-b"_qs, u"topic"_qs});
+    github.setReply(json(201, {{u"html_url"_qs, u"https://github.com/octo/demo/pull/8"_qs}}));
+    answerCompletion(u"'fix: tidy the readme'"_qs);
+    const struct
+    {
+        QString key;
+        QString title;
+    } cases[] = {{u"sk-ant-AAAA"_qs, u"fix: tidy the readme"_qs}, {QString(), u"Update from VantleAgent"_qs}};
+    for (const auto &item : cases) {
+        apiKey = item.key;
+        project.write(u"README.md"_qs, item.title.toUtf8());
+        const QString card = page(u"/git-create-pr"_qs);
+        EXPECT_EQ(stepsTitle(card), u"✅ Pull request opened"_qs) << card.toStdString();
+        const QJsonObject sent = QJsonDocument::fromJson(github.requests().last().body).object();
+        EXPECT_EQ(sent.value(u"title"_qs), item.title);
+        EXPECT_EQ(sent.value(u"head"_qs), u"topic"_qs);
+        EXPECT_EQ(git({u"log"_qs, u"-1"_qs, u"--format=%s"_qs, u"topic"_qs}, bare.path()), item.title);
+    }
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"complete"_qs).size(), 1);
 }
 
 TEST_F(GitSlashCommandTest, create_pr_on_main_pushes_a_new_agent_branch_and_links_the_request)
