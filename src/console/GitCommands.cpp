@@ -60,11 +60,6 @@ QString errorParagraph(const QString &text)
     return QStringLiteral("<p class='err'>") + escapeHTML(text) + QStringLiteral("</p>");
 }
 
-QString trimmedLines(const QString &text)
-{
-    return text.trimmed();
-}
-
 bool isHttpAddress(const QString &address)
 {
     const QUrl url(address);
@@ -169,7 +164,7 @@ QString GitCommands::gitCreateRepo(const QStringList &arguments)
 
 QString GitCommands::stagedDiff()
 {
-    const QString diff = trimmedLines(runGit({QStringLiteral("diff"), QStringLiteral("--staged")}));
+    const QString diff = runGit({QStringLiteral("diff"), QStringLiteral("--staged")}).trimmed();
     return diff == u"(no changes)" ? QString() : diff;
 }
 
@@ -230,7 +225,7 @@ QString GitCommands::slashCommit()
     return ConsoleText::stepsCard(
         QStringLiteral("✅ Committed"),
         QStringLiteral("<p><b>Message:</b><br><span class='msg'>") + escapeHTML(message)
-            + QStringLiteral("</span></p>\n<p class='dim'>") + escapeHTML(trimmedLines(output)) + QStringLiteral("</p>")
+            + QStringLiteral("</span></p>\n<p class='dim'>") + escapeHTML(output.trimmed()) + QStringLiteral("</p>")
             + QStringLiteral("<style>.msg{font-family:var(--mono);color:var(--info)}</style>"));
 }
 
