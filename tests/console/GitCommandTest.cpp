@@ -36,7 +36,7 @@ TEST_F(GitCommandTest, network_subcommands_need_a_token_and_send_nothing_without
 {
     token.clear();
     makeRepository();
-    for (const QString word : {u"push"_qs, u"pull"_qs, u"fetch"_qs, u"clone"_qs, u"create-repo"_qs}) {
+    for (const QString &word : {u"push"_qs, u"pull"_qs, u"fetch"_qs, u"clone"_qs, u"create-repo"_qs}) {
         EXPECT_EQ(runPlain(u"git "_qs + word + u" origin"_qs),
                   u"git "_qs + word + u": no GitHub token. Add a personal access token in the Settings tab."_qs);
     }

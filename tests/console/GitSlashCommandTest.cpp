@@ -77,8 +77,9 @@ TEST_F(GitSlashCommandTest, commit_answers_before_the_runtime_when_it_cannot)
         const QString card = page(u"/commit"_qs);
         EXPECT_EQ(stepsTitle(card), u"git commit"_qs);
         EXPECT_TRUE(card.contains(item.shown)) << card.toStdString();
-        if (!item.repository)
+        if (!item.repository) {
             EXPECT_TRUE(runtime.entries().isEmpty()) << "the runtime was reached";
+        }
     }
     EXPECT_EQ(git({u"log"_qs, u"--format=%s"_qs}), u"start"_qs);
 }
