@@ -63,7 +63,11 @@ protected:
     // The settings and inputs as the window takes them when a line is sent.
     ConsoleSnapshot snapshot() override
     {
-        return {AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), remoteModeHint};
+        ConsoleSnapshot snapshot;
+        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.inputs = AgentConfiguration::gatherInputs(sources);
+        snapshot.remoteModeHint = remoteModeHint;
+        return snapshot;
     }
     // The runner the dispatcher gets; before its first line only.
     void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
