@@ -202,7 +202,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         return m_parts.agent->runLoop(context, arguments);
     }
     if (first == u"git")
-        return ConsoleReply::card(gitCommands().gitCommand(arguments));
+        return wrapAsCard(first, gitCommands().gitCommand(arguments));
     if (first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo" || first == u"db")
         return notAvailableCard(first);
     if (first == u"echo") {

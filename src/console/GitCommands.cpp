@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString Git = QStringLiteral("git");
 const QString CommitSystem = QStringLiteral("You are an expert at writing git commit messages.");
 const QString CommitAsk = QStringLiteral(
     "Write ONE concise Conventional Commits message (imperative mood, e.g. 'feat: …' / 'fix: …') for this staged "
@@ -49,11 +48,6 @@ const std::array<std::pair<const char *, const char *>, 22> UsageEntries{{
 }};
 
 constexpr int UsageColumn = 26;
-
-QString gitCard(const QString &text)
-{
-    return commandCard(Git, text);
-}
 
 QString errorParagraph(const QString &text)
 {
@@ -118,15 +112,15 @@ QString GitCommands::runGit(const QStringList &arguments)
 QString GitCommands::gitCommand(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return gitCard(usageText());
+        return usageText();
     const QString first = arguments.first();
     if (isNetworkSubcommand(first) && m_context.snapshot.githubToken.isEmpty())
-        return gitCard(QStringLiteral("git ") + first
-                       + QStringLiteral(": no GitHub token. Add a personal access token in the Settings tab."));
+        return QStringLiteral("git ") + first
+               + QStringLiteral(": no GitHub token. Add a personal access token in the Settings tab.");
     if (first == u"create-repo")
         return gitCreateRepo(arguments.mid(1));
     const QString output = runGit(arguments);
-    return gitCard(output.isEmpty() ? QStringLiteral("(done)") : output);
+    return output.isEmpty() ? QStringLiteral("(done)") : output;
 }
 
 QString GitCommands::gitCreateRepo(const QStringList &arguments)
@@ -139,14 +133,14 @@ QString GitCommands::gitCreateRepo(const QStringList &arguments)
         }
     }
     if (name.isEmpty())
-        return gitCard(QStringLiteral("usage: git create-repo <name> [--private]"));
+        return QStringLiteral("usage: git create-repo <name> [--private]");
     const bool isPrivate = arguments.contains(QStringLiteral("--private"));
 
     const GitHubApi::CreatedRepo created = api().createRepoBlocking(name, isPrivate, m_context.snapshot.githubToken);
     if (created.error)
-        return gitCard(QStringLiteral("git create-repo: ") + *created.error);
+        return QStringLiteral("git create-repo: ") + *created.error;
     if (!created.cloneURL)
-        return gitCard(QStringLiteral("git create-repo: no clone URL returned"));
+        return QStringLiteral("git create-repo: no clone URL returned");
     const QString cloneURL = *created.cloneURL;
 
     QStringList lines{QStringLiteral("Created ") + created.htmlURL.value_or(cloneURL)};
@@ -159,7 +153,7 @@ QString GitCommands::gitCreateRepo(const QStringList &arguments)
         lines.append(QStringLiteral("No local repo here yet — run `git init`, commit, then"));
         lines.append(QStringLiteral("`git remote add origin ") + cloneURL + QStringLiteral("` and `git push`."));
     }
-    return gitCard(lines.join(u'\n'));
+    return lines.join(u'\n');
 }
 
 QString GitCommands::stagedDiff()

@@ -16,7 +16,8 @@ struct ConsoleSnapshot;
 // gate, `git create-repo` (a GitHub repository, then the remote origin), and
 // the two slash commands that commit (/commit) and open a pull request
 // (/git-create-pr). Git itself runs in the agent runtime through the
-// console's git runner; every answer is one card page.
+// console's git runner. The `git` command answers the text of its command
+// card; the slash commands answer a steps card page.
 class GitCommands
 {
 public:
@@ -35,7 +36,9 @@ public:
 
     explicit GitCommands(Context context);
 
+    // The text the `git` card shows for the words after "git".
     QString gitCommand(const QStringList &arguments);
+    // The same for the words after "create-repo".
     QString gitCreateRepo(const QStringList &arguments);
     QString slashCommit();
     QString slashCreatePR(const QString &args);

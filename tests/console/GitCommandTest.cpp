@@ -68,6 +68,8 @@ TEST_F(GitCommandTest, arguments_travel_nul_joined_and_the_token_goes_with_every
         EXPECT_EQ(base64Text(call.value(u"args"_qs).toArray().at(2)), token);
     // A command that printed nothing says so.
     EXPECT_EQ(runPlain(u"git branch topic"_qs), u"(done)"_qs);
+    // What git printed feeds the next stage of a pipeline.
+    EXPECT_EQ(runPlain(u"git status | grep branch"_qs), u"On branch main"_qs);
 }
 
 TEST_F(GitCommandTest, the_identity_goes_once_then_after_a_change_or_a_new_runtime)
