@@ -5,6 +5,8 @@
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
 #include "conversation-model/CommandDispatcherConnection.h"
+#include "console/GitRunner.h"
+#include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
@@ -41,7 +43,12 @@ void VantleAgentApp::buildConversationServices()
     // through the runtime.
     services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
-        parts.agent = std::make_unique<AgentRunner>();
+        // One git runner per console: the agent's automatic commit and the
+        // git commands share its commit identity.
+        parts.git = std::make_shared<GitRunner>();
+        AgentRunSeams seams;
+        seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
+        parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
     // The owners of MCP servers, SSH hosts, the laptop connection and the
@@ -51,7 +58,13 @@ void VantleAgentApp::buildConversationServices()
         AgentConfigSources sources;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
-        return ConsoleSnapshot{AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), {}};
+        ConsoleSnapshot snapshot;
+        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.inputs = AgentConfiguration::gatherInputs(sources);
+        SettingsStore &settings = SettingsStore::shared();
+        snapshot.githubToken = settings.githubToken();
+        snapshot.githubAPIBase = settings.githubAPIBase();
+        return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
     services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {

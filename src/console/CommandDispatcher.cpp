@@ -4,6 +4,8 @@
 #include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/EnvironmentCommands.h"
+#include "console/GitCommands.h"
+#include "console/GitRunner.h"
 #include "console/MiniShell.h"
 #include "runtime/PythonBridge.h"
 #include "console/ShellOperators.h"
@@ -43,6 +45,8 @@ CommandDispatcher::CommandDispatcher(PythonBridge &bridge, Parts parts)
     : m_bridge(&bridge)
     , m_parts(std::move(parts))
 {
+    if (!m_parts.git)
+        m_parts.git = std::make_shared<GitRunner>();
 }
 
 CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge, Parts parts)
@@ -197,8 +201,9 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         AgentRunContext context = agentContext();
         return m_parts.agent->runLoop(context, arguments);
     }
-    if (first == u"git" || first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo"
-        || first == u"db")
+    if (first == u"git")
+        return wrapAsCard(first, gitCommands().gitCommand(arguments));
+    if (first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo" || first == u"db")
         return notAvailableCard(first);
     if (first == u"echo") {
         QStringList printed = arguments;
@@ -280,8 +285,16 @@ void CommandDispatcher::announceAgentRun()
 
 ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString &rest)
 {
-    Q_UNUSED(rest);
+    if (name == u"commit")
+        return ConsoleReply::card(gitCommands().slashCommit());
+    if (name == u"git-create-pr")
+        return ConsoleReply::card(gitCommands().slashCreatePR(rest));
     return notAvailableCard(u'/' + name);
+}
+
+GitCommands CommandDispatcher::gitCommands()
+{
+    return GitCommands({*m_bridge, *m_parts.git, m_snapshot, [this] { return ensureConfigured(); }});
 }
 
 ConsoleReply CommandDispatcher::manPage(const QStringList &arguments)

@@ -22,6 +22,8 @@
 #include <optional>
 #include <type_traits>
 
+class GitCommands;
+class GitRunner;
 class PythonBridge;
 
 // The console interpreter of one conversation: every console line (typed,
@@ -59,6 +61,9 @@ public:
         std::function<void(const QString &projectRoot)> agentRoleSeeder;
         // Looks a help entry up by id in the built-in help catalogue.
         std::function<bool(const QString &id)> helpCatalogueLookup;
+        // Runs git in the runtime and keeps its commit identity; shared with
+        // the agent handler's automatic commit. Made here when not given.
+        std::shared_ptr<GitRunner> git;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
@@ -148,6 +153,8 @@ private:
     QString runPython(const QStringList &arguments);
     ConsoleReply manPage(const QStringList &arguments);
     ConsoleReply runAgentFamily(const QStringList &words, bool plan);
+    // The git family for the line being run.
+    GitCommands gitCommands();
     // What an agent handler runs with for the line being run.
     AgentRunContext agentContext();
     // Clears the project's side channel for a new agent request and announces it.

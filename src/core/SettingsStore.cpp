@@ -72,8 +72,9 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-// A key travels only encrypted, or to this computer.
-bool keyMayTravelTo(const QUrl &url)
+} // namespace
+
+bool SettingsStore::keyMayTravelTo(const QUrl &url)
 {
     if (url.scheme() == u"https")
         return true;
@@ -84,6 +85,8 @@ bool keyMayTravelTo(const QUrl &url)
     const QHostAddress address(url.host());
     return !address.isNull() && address.isLoopback();
 }
+
+namespace {
 
 // The value when it is an array holding only objects.
 std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -60,7 +61,8 @@ class QNetworkAccessManager;
     X(QString, ibmProjectID, setIbmProjectID, kIBMProjectID, "settings.ibm.projectID", QString())                      \
     X(QString, ollamaBaseURL, setOllamaBaseURL, kOllamaBase, "settings.ollama.base", QString())                        \
     X(QString, mlxBaseURL, setMlxBaseURL, kMLXBase, "settings.mlx.base", QString())                                    \
-    X(QString, airllmBaseURL, setAirllmBaseURL, kAirLLMBase, "settings.airllm.base", QString())
+    X(QString, airllmBaseURL, setAirllmBaseURL, kAirLLMBase, "settings.airllm.base", QString())                        \
+    X(QString, githubAPIBase, setGithubAPIBase, kGitHubAPIBase, "settings.github.apiBase", "https://api.github.com")
 
 // One declaration per line reads better here than the split form.
 // clang-format off
@@ -100,6 +102,10 @@ public:
     static constexpr int ModelListTimeoutMs = 20000;
 
     static SettingsStore &shared();
+
+    // A key or token travels only encrypted (https), or over plain http to
+    // this computer.
+    static bool keyMayTravelTo(const QUrl &url);
 
     // Loads from the standard defaults and writes nothing back. Code uses
     // shared(); a separate instance is for tests that restart the store.

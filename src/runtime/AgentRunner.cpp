@@ -352,7 +352,7 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
     if (seams.pickUpBugReport)
         seams.pickUpBugReport();
     if (seams.autoCommitAfterRun)
-        seams.autoCommitAfterRun(prompt);
+        seams.autoCommitAfterRun(context, prompt);
     if (seams.fireAfterReplyHooks)
         seams.fireAfterReplyHooks(prompt, consumed.text);
 

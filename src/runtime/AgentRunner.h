@@ -24,7 +24,9 @@ struct AgentRunSeams
     std::function<std::function<void()>(const QString &vantleFolder)> startExecutionBridges;
     std::function<void()> fireSessionStartHooks;
     std::function<void(const QString &prompt, const QString &reply)> fireAfterReplyHooks;
-    std::function<void(const QString &prompt)> autoCommitAfterRun;
+    // Commits what the run changed, through the same runtime and with the
+    // line's settings.
+    std::function<void(AgentRunContext &context, const QString &prompt)> autoCommitAfterRun;
     std::function<void()> pickUpBugReport;
     // A diagram or UI page for what the run wrote since `start`.
     std::function<std::optional<QString>(const QDateTime &start)> extraCard;

@@ -16,6 +16,10 @@ struct ConsoleSnapshot
     AgentConfigInputs inputs;
     // Why a command did not run on the laptop, when the laptop connection knows.
     std::optional<QString> remoteModeHint;
+    // The GitHub personal access token (empty: none) and the REST API's base
+    // address, for git and the GitHub requests.
+    QString githubToken;
+    QString githubAPIBase = QStringLiteral("https://api.github.com");
 };
 
 // One console line and the snapshot it runs with.

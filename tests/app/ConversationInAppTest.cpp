@@ -22,10 +22,14 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QUuid>
 #include <QTest>
@@ -286,4 +290,35 @@ TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_sta
     EXPECT_TRUE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).isEmpty());
     EXPECT_FALSE(texts(vm).contains(QStringLiteral("$ Deploy")));
     EXPECT_FALSE(vm.isRunning());
+}
+
+TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git_log)
+{
+    SettingsStore &settings = SettingsStore::shared();
+    settings.setGitName(QStringLiteral("Ada Lovelace"));
+    settings.setGitEmail(QStringLiteral("ada@example.com"));
+    const auto restore = qScopeGuard([&settings] {
+        settings.setGitName(QString());
+        settings.setGitEmail(QString());
+    });
+    QProcess init;
+    init.setWorkingDirectory(project.path());
+    init.start(QStringLiteral("git"),
+               {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    ASSERT_TRUE(init.waitForFinished(30000));
+    runtime().setScript(
+        QJsonObject{{QStringLiteral("git_ios.real"), true},
+                    {QStringLiteral("agent_ios.send"),
+                     QJsonObject{{QStringLiteral("steps"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("write"), QStringLiteral("hello.txt")},
+                                                         {QStringLiteral("content"), QStringLiteral("hello\n")}}}}}}});
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write hello.txt")));
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("git log -n 1")));
+
+    const QString shown = vm.lines().last().text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("agent: write hello.txt"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Author: Ada Lovelace <ada@example.com>"))) << shown.toStdString();
 }

@@ -63,7 +63,11 @@ protected:
     // The settings and inputs as the window takes them when a line is sent.
     ConsoleSnapshot snapshot() override
     {
-        return {AgentConfiguration::snapshot(sources), AgentConfiguration::gatherInputs(sources), remoteModeHint};
+        ConsoleSnapshot snapshot;
+        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.inputs = AgentConfiguration::gatherInputs(sources);
+        snapshot.remoteModeHint = remoteModeHint;
+        return snapshot;
     }
     // The runner the dispatcher gets; before its first line only.
     void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
@@ -411,7 +415,8 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
         return std::function<void()>([&events] { events.append(u"bridges stop"_qs); });
     };
     seams.fireSessionStartHooks = [&events] { events.append(u"session hooks"_qs); };
-    seams.autoCommitAfterRun = [&events](const QString &prompt) { events.append(u"commit "_qs + prompt); };
+    seams.autoCommitAfterRun
+        = [&events](AgentRunContext &, const QString &prompt) { events.append(u"commit "_qs + prompt); };
     seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };
     useSeams(seams);
 

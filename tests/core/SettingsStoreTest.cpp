@@ -62,6 +62,7 @@ TEST_F(SettingsStoreTest, fresh_profile_loads_the_defaults_and_writes_nothing)
     EXPECT_EQ(store.idleChatDailyCap(), 10);
     EXPECT_EQ(store.alwaysListeningIdleMinutes(), 5);
     EXPECT_EQ(store.azureAPIVersion(), QStringLiteral("2024-05-01-preview"));
+    EXPECT_EQ(store.githubAPIBase(), QStringLiteral("https://api.github.com"));
     EXPECT_FALSE(store.isFetching());
     for (const char *name : {"permissionAsk", "tokenSaver", "voiceOnlyOutput", "alwaysListening", "idleChat",
                              "idleChatAI", "speakReplies", "voiceInput", "autocompleteEnabled", "uiWebOnDevice"})
@@ -270,6 +271,8 @@ const StoredSetting storedSettings[] = {
     {"ollamaBaseURL", "settings.ollama.base", QStringLiteral("http://localhost:11434"), QString()},
     {"mlxBaseURL", "settings.mlx.base", QStringLiteral("http://localhost:8080"), QString()},
     {"airllmBaseURL", "settings.airllm.base", QStringLiteral("http://localhost:8800"), QString()},
+    {"githubAPIBase", "settings.github.apiBase", QStringLiteral("https://ghe.example.com/api/v3"),
+     QStringLiteral("http://127.0.0.1:8080")},
 };
 
 TEST_F(SettingsStoreTest, every_setting_keeps_its_key_and_stored_shape)

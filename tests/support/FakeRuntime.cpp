@@ -2,6 +2,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -20,6 +22,10 @@ FakeRuntime::FakeRuntime()
     qputenv("VANTLE_FAKE_SCRIPT", m_scriptPath.toLocal8Bit());
     qputenv("VANTLE_FAKE_RECORD", m_recordPath.toLocal8Bit());
     qputenv("VANTLE_RESOURCES_DIR", resourcesDir().toLocal8Bit());
+    // The test's paths were settled when it started, maybe before any fake
+    // runtime pointed the resources here: settle them again.
+    if (!testHome().isEmpty())
+        AppPaths::overrideForTesting(testHome());
 }
 
 QString FakeRuntime::resourcesDir()

@@ -85,7 +85,10 @@ void LocalHttpServer::serve(QTcpSocket *socket)
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + reasonPhrase(m_reply.status)
                             + "\r\nContent-Type: " + m_reply.contentType + "\r\nContent-Length: "
                             + QByteArray::number(m_reply.body.size() + (m_reply.cutShort ? 100 : 0))
-                            + "\r\nConnection: close\r\n\r\n" + m_reply.body;
+                            + "\r\nConnection: close\r\n";
+        for (const QByteArray &header : m_reply.headers)
+            answer += header + "\r\n";
+        answer += "\r\n" + m_reply.body;
         socket->write(answer);
         socket->disconnectFromHost();
     });
