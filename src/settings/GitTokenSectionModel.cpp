@@ -51,7 +51,7 @@ void GitTokenSectionModel::save()
     setFailure({});
     setConfirmation(where == SecretWrite::keychain ? Confirmation::keychain : Confirmation::file);
     // Each save schedules its own reset and none is cancelled, as with the key buttons.
-    QTimer::singleShot(SettingsPageActions::GitTokenConfirmationMs, this,
+    QTimer::singleShot(SettingsPageActions::GitTokenConfirmationMs, Qt::PreciseTimer, this,
                        [this] { setConfirmation(Confirmation::none); });
 }
 

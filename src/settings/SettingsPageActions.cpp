@@ -10,14 +10,14 @@ SettingsPageActions::SettingsPageActions(QObject *parent)
 void SettingsPageActions::confirmKeySaved()
 {
     setFlag(m_saved, true, &SettingsPageActions::savedChanged);
-    QTimer::singleShot(KeyConfirmationMs, this,
+    QTimer::singleShot(KeyConfirmationMs, Qt::PreciseTimer, this,
                        [this] { setFlag(m_saved, false, &SettingsPageActions::savedChanged); });
 }
 
 void SettingsPageActions::confirmUxoKeySaved()
 {
     setFlag(m_uxoSaved, true, &SettingsPageActions::uxoSavedChanged);
-    QTimer::singleShot(KeyConfirmationMs, this,
+    QTimer::singleShot(KeyConfirmationMs, Qt::PreciseTimer, this,
                        [this] { setFlag(m_uxoSaved, false, &SettingsPageActions::uxoSavedChanged); });
 }
 

@@ -12,7 +12,8 @@ class SettingsPageActions : public QObject
     Q_OBJECT
 public:
     // How long a confirmation stays. Each save schedules its own reset and no
-    // reset is cancelled: two quick saves end 1.4 s after the first.
+    // reset is cancelled: two quick saves end 1.4 s after the first. The
+    // resets use precise timers: a coarse one may end a confirmation 5% early.
     static constexpr int KeyConfirmationMs = 1400;
     static constexpr int GitTokenConfirmationMs = 2200;
 
