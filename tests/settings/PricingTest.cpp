@@ -175,7 +175,7 @@ TEST_F(PricingTest, a_refused_price_file_changes_nothing)
         {"not found", {404, overlayFile}},
         {"a 2xx other than 200", {203, overlayFile}},
         {"not modified", {304, {}}},
-        {"a body cut short", {200, overlayFile, "application/json", false, true}},
+        {"a body cut short", {200, overlayFile, "application/json", {}, false, true}},
         {"not JSON", {200, "<html>sorry</html>"}},
         {"no models member", {200, R"({"prices": {}})"}},
         {"an empty models object", {200, R"({"models": {}})"}},
