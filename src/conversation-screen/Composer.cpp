@@ -84,7 +84,7 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     m_slashMenu->setFrameShape(QFrame::NoFrame);
     connect(m_slashMenu, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int index = item->data(Qt::UserRole).toInt();
-        const auto &table = SlashSpec::builtIns();
+        const auto &table = SlashSpec::table();
         if (index >= 0 && index < table.size())
             pickSlashCommand(table[index]);
     });
@@ -237,7 +237,7 @@ void Composer::syncSlashMenu()
     for (const SlashSpec &spec : matches) {
         auto *item = new QListWidgetItem(SymbolIcons::icon(SlashSpec::symbolName(spec.kind), tint, 14),
                                          QStringLiteral("/") + spec.name + QStringLiteral("   ") + spec.summary);
-        item->setData(Qt::UserRole, int(SlashSpec::builtIns().indexOf(spec)));
+        item->setData(Qt::UserRole, int(SlashSpec::table().indexOf(spec)));
         m_slashMenu->addItem(item);
     }
     m_slashMenu->setVisible(!matches.isEmpty());

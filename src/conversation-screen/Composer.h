@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-screen/SlashSpec.h"
+#include "extensions/SlashSpec.h"
 
 #include <QWidget>
 

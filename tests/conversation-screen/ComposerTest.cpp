@@ -4,7 +4,7 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/QueuedNotesTray.h"
-#include "conversation-screen/SlashSpec.h"
+#include "extensions/SlashSpec.h"
 #include "conversation-screen/TerminalView.h"
 #include "core/AppRouter.h"
 #include "render/FullScreenHTML.h"
@@ -27,7 +27,7 @@ using ComposerTest = ScreenFixture;
 
 TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
 {
-    EXPECT_EQ(SlashSpec::builtIns().size(), 20);
+    EXPECT_EQ(SlashSpec::table().size(), 20);
     EXPECT_EQ(SlashSpec::matches(QStringLiteral("/")).size(), 20);
     EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/build x")).isEmpty());
     EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/zz")).isEmpty());
