@@ -11,6 +11,7 @@
 #include "console/MiniShell.h"
 #include "runtime/PythonBridge.h"
 #include "console/ShellOperators.h"
+#include "core/AppInfo.h"
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectFiles.h"
@@ -325,6 +326,12 @@ ConsoleReply CommandDispatcher::localSlashCommand(const QString &name)
 {
     if (name == u"clear")
         return ConsoleReply::cleared();
+    if (name == u"version") {
+        // The runtime runs on the system's python3, not an interpreter of its own.
+        const QString text = AppInfo::versionLine() + u"\nPython: system python3 (the agent runtime's interpreter)"_qs
+                             + u"\nProject: "_qs + QFileInfo(currentProjectRootPath()).fileName();
+        return ConsoleReply::card(commandCard(u"/version"_qs, text));
+    }
     return notAvailableCard(u'/' + name);
 }
 

@@ -1,5 +1,6 @@
 #include "DispatcherTestSupport.h"
 
+#include "core/AppInfo.h"
 #include "extensions/CustomCommandStore.h"
 #include "runtime/AgentRunner.h"
 #include "support/QtPrinters.h"
@@ -163,6 +164,17 @@ TEST_F(SlashCommandTest, custom_prompts_take_the_arguments_and_never_shadow_a_bu
     EXPECT_EQ(sent[3], u"Look at  and again ."_qs);
     EXPECT_EQ(sent[4], u"do it now "_qs);
     EXPECT_TRUE(sent[5].startsWith(u"Review this project's code"_qs));
+}
+
+TEST_F(SlashCommandTest, version_names_the_app_the_python_and_the_project_folder)
+{
+    const ConsoleReply reply = run(u"/version now"_qs);
+    EXPECT_EQ(cardHeader(reply), u"/version"_qs);
+    const QStringList lines = cardOutput(reply).split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << cardOutput(reply).toStdString();
+    EXPECT_EQ(lines[0], AppInfo::versionLine());
+    EXPECT_TRUE(lines[1].startsWith(u"Python: system python3"_qs));
+    EXPECT_EQ(lines[2], u"Project: "_qs + QFileInfo(project.path()).fileName());
 }
 
 TEST_F(SlashCommandTest, clear_empties_the_screen_and_the_git_commands_keep_their_cards)
