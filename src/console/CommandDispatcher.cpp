@@ -1,4 +1,5 @@
 #include "console/CommandDispatcher.h"
+#include "console/ProjectUsageReport.h"
 #include "console/SlashPrompts.h"
 #include "extensions/SlashSpec.h"
 
@@ -326,6 +327,8 @@ ConsoleReply CommandDispatcher::localSlashCommand(const QString &name)
 {
     if (name == u"clear")
         return ConsoleReply::cleared();
+    if (name == u"project_usage_report")
+        return ConsoleReply::card(commandCard(u"/project_usage_report"_qs, ProjectUsageReport::text()));
     if (name == u"version") {
         // The runtime runs on the system's python3, not an interpreter of its own.
         const QString text = AppInfo::versionLine() + u"\nPython: system python3 (the agent runtime's interpreter)"_qs

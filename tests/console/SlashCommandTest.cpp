@@ -5,7 +5,13 @@
 #include "runtime/AgentRunner.h"
 #include "support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -175,6 +181,47 @@ TEST_F(SlashCommandTest, version_names_the_app_the_python_and_the_project_folder
     EXPECT_EQ(lines[0], AppInfo::versionLine());
     EXPECT_TRUE(lines[1].startsWith(u"Python: system python3"_qs));
     EXPECT_EQ(lines[2], u"Project: "_qs + QFileInfo(project.path()).fileName());
+}
+
+TEST_F(SlashCommandTest, the_usage_report_lists_the_open_project_first_with_the_total)
+{
+    QTemporaryDir parent;
+    const auto addProject = [&](const QString &name, qint64 tokens, double cost) {
+        const QString folder = parent.filePath(name);
+        QDir().mkpath(folder + u"/usage_logs"_qs);
+        QFile log(folder + u"/usage_logs/day.json"_qs);
+        EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(
+            QJsonDocument(QJsonObject{{u"sessions"_qs,
+                                       QJsonArray{QJsonObject{{u"totals"_qs, QJsonObject{{u"input_tokens"_qs, tokens},
+                                                                                         {u"output_tokens"_qs, 0},
+                                                                                         {u"cost_usd"_qs, cost}}}}}}})
+                .toJson());
+        return folder;
+    };
+    addProject(u"alpha"_qs, 10, 5.0);
+    const QString open = addProject(u"beta"_qs, 1234567, 1.0);
+    addProject(u"a-project-with-a-name-far-longer-than-the-column"_qs, 3, 0.5);
+    QDir().mkpath(parent.filePath(u"unused"_qs));
+    openProject(open);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    const ConsoleReply reply = run(u"/project_usage_report"_qs);
+    QLocale::setDefault(previous);
+    EXPECT_EQ(cardHeader(reply), u"/project_usage_report"_qs);
+    const QStringList expected{
+        u"PROJECT                       TOKENS      COST"_qs,
+        u"beta                          1,234,567   $1.0000   ← open"_qs,
+        u"alpha                         10          $5.0000"_qs,
+        u"a-project-with-a-name-far-…  3           $0.5000"_qs,
+        QString(28 + 26, u'─'),
+        u"TOTAL                         1,234,580   $6.5000"_qs,
+        QString(),
+        u"Estimated from each model's published rates — not a bill from your provider. Only projects stored "
+        u"alongside this one are counted."_qs,
+    };
+    EXPECT_EQ(cardOutput(reply).split(u'\n'), expected);
 }
 
 TEST_F(SlashCommandTest, clear_empties_the_screen_and_the_git_commands_keep_their_cards)
