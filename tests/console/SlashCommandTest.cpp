@@ -214,7 +214,7 @@ TEST_F(SlashCommandTest, the_usage_report_lists_the_open_project_first_with_the_
         u"PROJECT                       TOKENS      COST"_qs,
         u"beta                          1,234,567   $1.0000   ← open"_qs,
         u"alpha                         10          $5.0000"_qs,
-        u"a-project-with-a-name-far-…  3           $0.5000"_qs,
+        u"a-project-with-a-name-far-l…  3           $0.5000"_qs,
         QString(28 + 26, u'─'),
         u"TOTAL                         1,234,580   $6.5000"_qs,
         QString(),
