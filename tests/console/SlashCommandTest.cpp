@@ -123,7 +123,7 @@ TEST_F(SlashCommandTest, commands_that_need_arguments_answer_their_usage_without
     };
     for (const auto &[line, usage] : usages) {
         const ConsoleReply reply = run(line);
-        EXPECT_EQ(cardHeader(reply), line.toLower());
+        EXPECT_EQ(cardHeader(reply), u"$ "_qs + line.toLower());
         EXPECT_EQ(cardOutput(reply), usage);
         EXPECT_FALSE(reply.agentRan);
     }
@@ -139,7 +139,7 @@ TEST_F(SlashCommandTest, an_unknown_word_answers_a_card_naming_only_the_command)
     };
     for (const auto &[line, command] : lines) {
         const ConsoleReply reply = run(line);
-        EXPECT_EQ(cardHeader(reply), command) << line.toStdString();
+        EXPECT_EQ(cardHeader(reply), u"$ "_qs + command) << line.toStdString();
         EXPECT_EQ(cardOutput(reply), u"Unknown command '"_qs + command + u"'. Type /help to see all commands."_qs);
     }
     EXPECT_TRUE(runtime.calls(u"agent_ios"_qs).isEmpty());
@@ -175,7 +175,7 @@ TEST_F(SlashCommandTest, custom_prompts_take_the_arguments_and_never_shadow_a_bu
 TEST_F(SlashCommandTest, version_names_the_app_the_python_and_the_project_folder)
 {
     const ConsoleReply reply = run(u"/version now"_qs);
-    EXPECT_EQ(cardHeader(reply), u"/version"_qs);
+    EXPECT_EQ(cardHeader(reply), u"$ /version"_qs);
     const QStringList lines = cardOutput(reply).split(u'\n');
     ASSERT_EQ(lines.size(), 3) << cardOutput(reply).toStdString();
     EXPECT_EQ(lines[0], AppInfo::versionLine());
@@ -209,7 +209,7 @@ TEST_F(SlashCommandTest, the_usage_report_lists_the_open_project_first_with_the_
 
     const ConsoleReply reply = run(u"/project_usage_report"_qs);
     QLocale::setDefault(previous);
-    EXPECT_EQ(cardHeader(reply), u"/project_usage_report"_qs);
+    EXPECT_EQ(cardHeader(reply), u"$ /project_usage_report"_qs);
     const QStringList expected{
         u"PROJECT                       TOKENS      COST"_qs,
         u"beta                          1,234,567   $1.0000   ← open"_qs,

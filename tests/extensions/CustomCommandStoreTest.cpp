@@ -69,13 +69,14 @@ TEST(CustomCommandStoreTest, saved_commands_are_normalised_kept_in_order_and_fou
     store.setEnabled(first.id, true);
     EXPECT_EQ(store.lookup(u"standup"_qs)->prompt, u"first"_qs);
 
-    // An edit keeps its place; the list reloads from what was written.
+    // An edit keeps its place and takes all its fields, the flag included;
+    // the list reloads from what was written.
     first.prompt = u"edited"_qs;
     store.upsert(first);
     CustomCommandStore reloaded;
     EXPECT_EQ(reloaded.commands(), store.commands());
     EXPECT_EQ(reloaded.commands()[0].prompt, u"edited"_qs);
-    EXPECT_TRUE(reloaded.commands()[0].enabled);
+    EXPECT_FALSE(reloaded.commands()[0].enabled);
 
     store.remove(first.id);
     EXPECT_EQ(store.commands().size(), 2);
