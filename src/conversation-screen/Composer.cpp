@@ -221,7 +221,7 @@ void Composer::syncSlashMenu()
 {
     const QList<SlashSpec> matches = slashMatches();
     m_slashMenu->setMatches(matches);
-    m_slashMenu->setVisible(!matches.isEmpty());
+    m_slashMenu->present(!matches.isEmpty());
 }
 
 void Composer::pickSlashCommand(const SlashSpec &spec)

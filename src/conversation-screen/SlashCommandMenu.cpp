@@ -5,10 +5,12 @@
 #include "render/SymbolIcons.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +48,8 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
     , m_stack(new QVBoxLayout(m_content))
+    , m_opacity(new QGraphicsOpacityEffect(this))
+    , m_fade(new QPropertyAnimation(m_opacity, "opacity", this))
 {
     setObjectName(QStringLiteral("slashMenu"));
     setFrameShape(QFrame::NoFrame);
@@ -57,6 +61,32 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
     setWidget(m_content);
     viewport()->setAutoFillBackground(false);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SlashCommandMenu::rebuild);
+    m_opacity->setOpacity(0.0);
+    setGraphicsEffect(m_opacity);
+    hide();
+    m_fade->setDuration(FadeMilliseconds);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_shown)
+            hide();
+    });
+}
+
+void SlashCommandMenu::present(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown)
+        show();
+    fadeTo(shown ? 1.0 : 0.0);
+}
+
+void SlashCommandMenu::fadeTo(double opacity)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setEndValue(opacity);
+    m_fade->start();
 }
 
 void SlashCommandMenu::setMatches(const QList<SlashSpec> &matches)

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 
 class QAbstractButton;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The popup that offers the slash commands matching what is typed: one
@@ -21,7 +23,11 @@ public:
 
     explicit SlashCommandMenu(QWidget *parent = nullptr);
 
+    static constexpr int FadeMilliseconds = 150;
+
     void setMatches(const QList<SlashSpec> &matches);
+    // Fades the menu in or out; hidden once the fade out ends.
+    void present(bool shown);
     QList<SlashSpec> matches() const { return m_matches; }
     // The rows in order, and the dividers between them.
     QList<QAbstractButton *> rows() const;
@@ -37,7 +43,12 @@ private:
     void rebuild();
     QWidget *makeRow(const SlashSpec &spec);
 
+    void fadeTo(double opacity);
+
     QList<SlashSpec> m_matches;
+    QGraphicsOpacityEffect *m_opacity;
+    QPropertyAnimation *m_fade;
+    bool m_shown = false;
     QWidget *m_content;
     QVBoxLayout *m_stack;
 };

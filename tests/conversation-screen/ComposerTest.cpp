@@ -47,7 +47,7 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
     QTest::mouseClick(composer.slashMenu()->rows().first(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("/build "));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("/build "));
-    EXPECT_FALSE(composer.slashMenu()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !composer.slashMenu()->isVisible(); }));
 }
 
 TEST_F(ComposerTest, the_slash_menu_lists_rows_in_table_order_with_dividers_and_a_height_limit)
