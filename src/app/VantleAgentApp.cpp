@@ -6,6 +6,7 @@
 #include "app/ThemeApplier.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "console/GitRunner.h"
+#include "extensions/CustomCommandStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/PythonBridge.h"
@@ -27,8 +28,9 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    // Usage totals live on this thread.
+    // Usage totals and custom slash commands live on this thread.
     UsageStore::shared();
+    CustomCommandStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
@@ -49,6 +51,9 @@ void VantleAgentApp::buildConversationServices()
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
+        // Read afresh for every slash line, so edits take effect on the next one.
+        parts.customCommandLookup
+            = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
     // The owners of MCP servers, SSH hosts, the laptop connection and the

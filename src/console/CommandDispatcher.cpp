@@ -1,4 +1,7 @@
 #include "console/CommandDispatcher.h"
+#include "console/ProjectUsageReport.h"
+#include "console/SlashPrompts.h"
+#include "extensions/SlashSpec.h"
 
 #include "runtime/CardPage.h"
 #include "runtime/SideChannel.h"
@@ -9,6 +12,7 @@
 #include "console/MiniShell.h"
 #include "runtime/PythonBridge.h"
 #include "console/ShellOperators.h"
+#include "core/AppInfo.h"
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectFiles.h"
@@ -285,10 +289,62 @@ void CommandDispatcher::announceAgentRun()
 
 ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString &rest)
 {
+    if (const auto spec = SlashSpec::find(name)) {
+        switch (spec->kind) {
+        case SlashKind::prompt:
+            return slashPromptCommand(name, rest);
+        case SlashKind::local:
+            return localSlashCommand(name);
+        case SlashKind::localHTML:
+            return slashBuiltin(name, rest);
+        }
+    }
+    if (m_parts.customCommandLookup) {
+        if (const auto custom = m_parts.customCommandLookup(name))
+            return runSlashRequest(u'/' + name, custom->expanded(rest));
+    }
+    return ConsoleReply::card(
+        commandCard(u'/' + name, u"Unknown command '/"_qs + name + u"'. Type /help to see all commands."_qs));
+}
+
+ConsoleReply CommandDispatcher::slashPromptCommand(const QString &name, const QString &args)
+{
+    if (const auto usage = SlashPrompts::missingArgumentsUsage(name, args))
+        return ConsoleReply::card(commandCard(u'/' + name, *usage));
+    return runSlashRequest(u'/' + name, SlashPrompts::requestText(name, args));
+}
+
+ConsoleReply CommandDispatcher::runSlashRequest(const QString &command, const QString &text)
+{
+    if (!m_parts.agent)
+        return notAvailableCard(command);
+    AgentRunContext context = agentContext();
+    // One word: the runner sends it as it is, never trusted, so a marker in it is dropped.
+    return m_parts.agent->runAgent(context, QStringList{text}, false, false);
+}
+
+ConsoleReply CommandDispatcher::localSlashCommand(const QString &name)
+{
+    if (name == u"clear")
+        return ConsoleReply::cleared();
+    if (name == u"project_usage_report")
+        return ConsoleReply::card(commandCard(u"/project_usage_report"_qs, ProjectUsageReport::text()));
+    if (name == u"version") {
+        // The runtime runs on the system's python3, not an interpreter of its own.
+        const QString text = AppInfo::versionLine() + u"\nPython: system python3 (the agent runtime's interpreter)"_qs
+                             + u"\nProject: "_qs + QFileInfo(currentProjectRootPath()).fileName();
+        return ConsoleReply::card(commandCard(u"/version"_qs, text));
+    }
+    return notAvailableCard(u'/' + name);
+}
+
+ConsoleReply CommandDispatcher::slashBuiltin(const QString &name, const QString &args)
+{
+    // Each answering operation fills its own slot; until then it keeps the not-available card.
     if (name == u"commit")
         return ConsoleReply::card(gitCommands().slashCommit());
     if (name == u"git-create-pr")
-        return ConsoleReply::card(gitCommands().slashCreatePR(rest));
+        return ConsoleReply::card(gitCommands().slashCreatePR(args));
     return notAvailableCard(u'/' + name);
 }
 

@@ -3,6 +3,7 @@
 #include "console/ConsolePaths.h"
 #include "console/ShellFallback.h"
 #include "console/ShellOperators.h"
+#include "extensions/CustomCommand.h"
 
 #include "runtime/AgentRunHandler.h"
 #include "runtime/ConsoleReply.h"
@@ -64,6 +65,9 @@ public:
         // Runs git in the runtime and keeps its commit identity; shared with
         // the agent handler's automatic commit. Made here when not given.
         std::shared_ptr<GitRunner> git;
+        // The first enabled custom slash command of that name, read from its
+        // store on the window's thread.
+        std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
@@ -153,6 +157,12 @@ private:
     QString runPython(const QStringList &arguments);
     ConsoleReply manPage(const QStringList &arguments);
     ConsoleReply runAgentFamily(const QStringList &words, bool plan);
+    // Slash commands by kind: canned agent requests, text answers, card answers.
+    ConsoleReply slashPromptCommand(const QString &name, const QString &args);
+    ConsoleReply localSlashCommand(const QString &name);
+    ConsoleReply slashBuiltin(const QString &name, const QString &args);
+    // A slash or custom request, run as an ordinary agent request.
+    ConsoleReply runSlashRequest(const QString &command, const QString &text);
     // The git family for the line being run.
     GitCommands gitCommands();
     // What an agent handler runs with for the line being run.

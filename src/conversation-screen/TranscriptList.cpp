@@ -191,6 +191,8 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWi
                 ++it;
                 continue;
             }
+            // Hidden now: deletion waits for the event loop.
+            it->widget->hide();
             it->widget->deleteLater();
             it = m_rows.erase(it);
         }
@@ -284,8 +286,10 @@ void TranscriptList::rebuild()
         }
         order.append(kept.value(line.id).widget);
     }
-    for (const Row &gone : std::as_const(m_rows))
+    for (const Row &gone : std::as_const(m_rows)) {
+        gone.widget->hide();
         gone.widget->deleteLater();
+    }
     m_rows = kept;
 
     // Lay the rows out again in model order, between the notice and the stretch.

@@ -4,12 +4,14 @@
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/Composer.h"
+#include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
 #include "runtime/PythonBridge.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
@@ -22,6 +24,8 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -248,6 +252,49 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
         waitUntil([&] { return hasInk(htmlCard->grab().toImage().copy(0, 60, htmlCard->width(), 60)); }, 15000));
     const QString shot = QStringLiteral("/tmp/vantle-escaped-reply-card.png");
     ASSERT_TRUE(screen->window()->grab().save(shot));
+}
+
+TEST_F(ConversationInApp, the_slash_menu_offers_the_commands_as_typed_and_a_pick_fills_the_field)
+{
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit *field = screen->composer()->inputField();
+    SlashCommandMenu *menu = screen->composer()->slashMenu();
+
+    QTest::keyClicks(field, QStringLiteral("/"));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && menu->rows().size() == 20; }));
+    QStringList names;
+    for (QAbstractButton *row : menu->rows()) {
+        names << row->accessibleName();
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        const bool hasSymbol
+            = std::any_of(labels.begin(), labels.end(), [](QLabel *label) { return !label->pixmap().isNull(); });
+        EXPECT_TRUE(hasSymbol) << row->accessibleName().toStdString();
+    }
+    QStringList expected;
+    for (const SlashSpec &spec : SlashSpec::table())
+        expected << QStringLiteral("/") + spec.name;
+    EXPECT_EQ(names, expected);
+
+    // A picture in a dark and a light theme, for a look by eye.
+    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(theme);
+            waitUntil([] { return false; }, 400); // let the fade and the repaint settle
+            screen->window()->grab().save(folder + QStringLiteral("/slash-menu-") + rawValue(theme)
+                                          + QStringLiteral(".png"));
+        }
+    }
+
+    QTest::keyClicks(field, QStringLiteral("P"));
+    ASSERT_TRUE(waitUntil([&] { return menu->rows().size() == 4; }));
+    QTest::keyClicks(field, QStringLiteral("L"));
+    ASSERT_TRUE(waitUntil([&] { return menu->rows().size() == 2; }));
+    QTest::mouseClick(menu->rows().at(1), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("/plugin "));
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
 }
 
 } // namespace

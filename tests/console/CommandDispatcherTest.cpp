@@ -192,8 +192,14 @@ TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_cla
     EXPECT_EQ(project.read(u"out.txt"_qs), "hi\n");
     // A single stage without a redirect runs as the line it is.
     EXPECT_EQ(cardOutput(run(u"echo a & b"_qs)), u"a & b"_qs);
-    // Lines beginning with "/" are slash commands, never pipelines.
-    EXPECT_EQ(cardHeader(run(u"/review src | tail"_qs)), u"$ /review"_qs);
+    // Lines beginning with "/" are slash commands, never pipelines: the pipe
+    // reaches the review request as part of its arguments.
+    run(u"/review src | tail"_qs);
+    {
+        QMutexLocker lock(&calls->mutex);
+        ASSERT_FALSE(calls->agent.isEmpty());
+        EXPECT_TRUE(calls->agent.last().value(0).endsWith(u"prioritized list. src | tail"_qs));
+    }
     // Natural language with a pipe goes to the agent.
     EXPECT_EQ(cardOutput(run(u"what does a | b mean in the shell?"_qs)), u"agent answered"_qs);
 }
