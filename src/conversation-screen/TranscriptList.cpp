@@ -1,6 +1,7 @@
 #include "conversation-screen/TranscriptList.h"
 
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/HeightCachingLabel.h"
 #include "core/Color.h"
 #include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
@@ -394,7 +395,7 @@ QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind)
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *label = new QLabel(line.text, m_content);
+    auto *label = new HeightCachingLabel(line.text, m_content);
     label->setObjectName(QStringLiteral("textRow"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
