@@ -1,11 +1,11 @@
 #include "conversation-screen/TranscriptList.h"
 
 #include "conversation-model/TerminalViewModel.h"
-#include "conversation-screen/HeightCachingLabel.h"
 #include "core/Color.h"
 #include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
+#include "render/HeightCachingLabel.h"
 #include "render/SymbolIcons.h"
 
 #include <QAbstractScrollArea>

@@ -1,4 +1,4 @@
-#include "conversation-screen/HeightCachingLabel.h"
+#include "render/HeightCachingLabel.h"
 
 #include <QEvent>
 
