@@ -133,6 +133,18 @@ MainWindow *VantleAgentApp::showMainWindow()
     return m_window;
 }
 
+void VantleAgentApp::openForwardedURLs(const QStringList &urls)
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->raise();
+    m_window->activateWindow();
+    for (const QString &url : urls)
+        openURL(QUrl(url, QUrl::StrictMode));
+}
+
 void VantleAgentApp::openURL(const QUrl &url)
 {
     if (m_window)

@@ -37,6 +37,9 @@ public:
 
     // A URL the desktop handed to the program (command line or scheme handler).
     void openURL(const QUrl &url);
+    // Links and files a second start of the program handed over: the window
+    // comes forward and each is opened as a link or a notebook file.
+    void openForwardedURLs(const QStringList &urls);
 
 private:
     void runStartUpSequence();
