@@ -44,10 +44,12 @@ public:
 private:
     void runStartUpSequence();
     void buildConversationServices();
+    void buildMainWindowViews();
     void step(const QString &name);
 
     QStringList m_completedSteps;
     ConversationServices m_conversationServices;
+    MainWindowViews m_mainWindowViews;
     ThemeStore &m_theme;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;

@@ -81,7 +81,8 @@ TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exit
 
     QTemporaryDir folder;
     QProcess second;
-    startSecondCopy(second, {QStringLiteral("vantleagent://settings"), QStringLiteral("Analysis.ipynb")}, folder.path());
+    startSecondCopy(second, {QStringLiteral("vantleagent://settings"), QStringLiteral("Analysis.ipynb")},
+                    folder.path());
 
     ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000)) << "the second copy ended";
     const QByteArray output = second.readAll();
