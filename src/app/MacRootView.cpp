@@ -24,6 +24,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -274,6 +275,9 @@ void MacRootView::applyPanelWidth()
 {
     // The stored width as read; only a drag keeps it within its bounds.
     m_sidePanel->setFixedWidth(qMax(1, int(m_model->panelWidth())));
+    // Laid out now rather than on the next pass, so a drag follows the pointer.
+    if (QLayout *layout = m_sidePanel->parentWidget()->layout())
+        layout->activate();
 }
 
 void MacRootView::showTerminal()

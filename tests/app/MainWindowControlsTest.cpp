@@ -53,10 +53,16 @@ protected:
     static std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
     {
         auto root = std::make_unique<MacRootView>(windowServices(), std::move(views));
-        root->resize(1180, 780);
+        root->resize(1320, 780); // room for the widest panel beside the main column
         root->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
         return root;
+    }
+
+    // The layout applies a new width on its next pass.
+    static bool panelBecomes(MacRootView &root, int width)
+    {
+        return waitUntil([&] { return root.sidePanel()->width() == width; });
     }
 
     static RailButton *rail(MacRootView &root, const char *name)
@@ -105,7 +111,7 @@ TEST_F(MainWindowControls, rail_buttons_carry_their_symbols_titles_and_colours)
 
     // Settings sits at the bottom of the rail at any window height.
     for (int height : {640, 1000}) {
-        root->resize(1180, height);
+        root->resize(1320, height);
         ASSERT_TRUE(waitUntil([&] { return root->height() == height; }));
         QWidget *settings = rail(*root, "settings");
         EXPECT_EQ(settings->mapTo(root.get(), QPoint(0, settings->height())).y(), height - 10) << height;
@@ -175,11 +181,11 @@ TEST_F(MainWindowControls, the_panel_opens_at_the_stored_width_and_drags_stay_wi
 {
     auto root = shownRoot();
     QTest::mouseClick(rail(*root, "files"), Qt::LeftButton);
-    EXPECT_EQ(root->sidePanel()->width(), 300) << "the default";
+    EXPECT_TRUE(panelBecomes(*root, 300)) << "the default";
     root->model().setPanel(std::nullopt);
     UserDefaults::standard().setValue(QString::fromLatin1(MainWindowModel::PanelWidthKey), 260.0);
     QTest::mouseClick(rail(*root, "files"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return root->sidePanel()->width() == 260; }));
+    ASSERT_TRUE(panelBecomes(*root, 260));
 
     auto *handle = root->findChild<PanelResizeHandle *>();
     const QPoint grip(PanelResizeHandle::HitWidth / 2, 60);
@@ -194,20 +200,20 @@ TEST_F(MainWindowControls, the_panel_opens_at_the_stored_width_and_drags_stay_wi
     };
 
     dragBy(40);
-    EXPECT_EQ(root->sidePanel()->width(), 300);
+    EXPECT_TRUE(panelBecomes(*root, 300));
     dragBy(30); // from its own start, 300, not the first drag's 260
-    EXPECT_EQ(root->sidePanel()->width(), 330);
+    EXPECT_TRUE(panelBecomes(*root, 330));
     dragBy(-600);
-    EXPECT_EQ(root->sidePanel()->width(), 220);
+    EXPECT_TRUE(panelBecomes(*root, 220));
     dragBy(900);
-    EXPECT_EQ(root->sidePanel()->width(), 560);
+    EXPECT_TRUE(panelBecomes(*root, 560));
     EXPECT_EQ(UserDefaults::standard().value(QString::fromLatin1(MainWindowModel::PanelWidthKey)).toDouble(), 560.0);
 
     // A new window (as after a restart) opens the panel at the last width.
     root.reset();
     auto next = shownRoot();
     QTest::mouseClick(rail(*next, "files"), Qt::LeftButton);
-    EXPECT_EQ(next->sidePanel()->width(), 560);
+    EXPECT_TRUE(panelBecomes(*next, 560));
 }
 
 TEST_F(MainWindowControls, toolbar_and_rail_new_conversation_routes_and_terminal)
