@@ -153,8 +153,10 @@ void VantleAgentApp::openForwardedURLs(const QStringList &urls)
     m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->raise();
     m_window->activateWindow();
-    for (const QString &url : urls)
+    for (const QString &url : urls) {
+        appLog(QStringLiteral("Opened from another start: %1").arg(url.left(200)));
         openURL(QUrl(url, QUrl::StrictMode));
+    }
 }
 
 void VantleAgentApp::openURL(const QUrl &url)
