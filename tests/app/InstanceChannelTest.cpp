@@ -10,7 +10,9 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -93,7 +95,9 @@ TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exit
     EXPECT_EQ(router.tab(), 4);
     EXPECT_EQ(app.mainWindow()->contentView()->rootView()->model().route(), MacRoute::settings);
     // A file name is resolved where the second copy was started.
-    EXPECT_EQ(router.openedNotebook()->url.toLocalFile(), folder.filePath(QStringLiteral("Analysis.ipynb")));
+    const QFileInfo notebook(router.openedNotebook()->url.toLocalFile());
+    EXPECT_EQ(notebook.fileName(), QStringLiteral("Analysis.ipynb"));
+    EXPECT_EQ(QDir(notebook.absolutePath()).canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
 TEST_F(InstanceChannelTest, messages_are_read_as_urls_only_and_a_stale_socket_is_replaced)
