@@ -22,6 +22,7 @@
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -285,8 +286,14 @@ void MacRootView::showTerminal()
     m_terminal->setVisible(m_model->terminalOpen());
     if (!m_model->terminalOpen())
         return;
+    // The sizes share what the handle leaves; given the whole height, the
+    // terminal would come back a little smaller each time.
+    // Let the splitter take the shown terminal in first, or it spreads the
+    // sizes given here by its own weights.
+    QCoreApplication::sendPostedEvents(m_vertical, QEvent::LayoutRequest);
     const int height = int(m_model->terminalHeight());
-    m_vertical->setSizes({qMax(1, m_vertical->height() - height), height});
+    const int available = m_vertical->height() - m_vertical->handleWidth();
+    m_vertical->setSizes({qMax(1, available - height), height});
 }
 
 void MacRootView::showFileTabs()
@@ -307,6 +314,11 @@ QWidget *MacRootView::currentContent() const
 QWidget *MacRootView::currentPanel() const
 {
     return m_model->panel() ? m_sidePanel->view() : nullptr;
+}
+
+FullScreenHTML *MacRootView::helpSheet() const
+{
+    return m_helpSheet;
 }
 
 QCoro::Task<> MacRootView::runHelpAction()

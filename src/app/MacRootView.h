@@ -46,7 +46,7 @@ public:
     QCoro::Task<> runHelpAction();
     bool showHelp() const { return !m_helpSheet.isNull(); }
     QString helpHTML() const { return m_helpHTML; }
-    FullScreenHTML *helpSheet() const { return m_helpSheet; }
+    FullScreenHTML *helpSheet() const;
 
     // The account menu's sheets; the flag follows the sheet.
     void setShowProfile(bool show);

@@ -53,7 +53,7 @@ protected:
     static std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
     {
         auto root = std::make_unique<MacRootView>(windowServices(), std::move(views));
-        root->resize(1320, 780); // room for the widest panel beside the main column
+        root->resize(1320, 900); // room for the widest panel and a tall terminal beside the main column
         root->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
         return root;
@@ -110,7 +110,7 @@ TEST_F(MainWindowControls, rail_buttons_carry_their_symbols_titles_and_colours)
     EXPECT_EQ(rail(*root, "preview")->symbolColor(), dimmed);
 
     // Settings sits at the bottom of the rail at any window height.
-    for (int height : {640, 1000}) {
+    for (int height : {780, 1100}) {
         root->resize(1320, height);
         ASSERT_TRUE(waitUntil([&] { return root->height() == height; }));
         QWidget *settings = rail(*root, "settings");
@@ -247,7 +247,7 @@ TEST_F(MainWindowControls, toolbar_and_rail_new_conversation_routes_and_terminal
     model.setTerminalHeight(300);
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
     QWidget *terminal = root->findChild<QWidget *>(QStringLiteral("placeholder:Terminal"));
-    ASSERT_TRUE(waitUntil([&] { return terminal->isVisible() && terminal->height() == 300; }));
+    ASSERT_TRUE(waitUntil([&] { return terminal->isVisible() && terminal->height() == 300; })) << terminal->height();
     EXPECT_TRUE(rail(*root, "terminal")->isChecked());
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
     EXPECT_FALSE(terminal->isVisible());
