@@ -21,6 +21,7 @@ PanelResizeHandle::PanelResizeHandle(std::function<double()> width, std::functio
 void PanelResizeHandle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     QColor line = palette().color(QPalette::WindowText);
     line.setAlphaF(0.15);
     painter.fillRect(QRect(width() / 2, 0, 1, height()), line);
