@@ -19,6 +19,7 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
@@ -274,4 +275,40 @@ TEST_F(MainWindowControls, window_with_a_panel_open_in_a_dark_and_a_light_theme)
             << rawValue(theme).toStdString();
         shot.save(QStringLiteral("/tmp/vantle-window-panel-%1.png").arg(rawValue(theme)));
     }
+}
+
+TEST_F(MainWindowControls, sheet_flags_follow_their_sheets_however_they_go)
+{
+    int made = 0;
+    MainWindowViews views;
+    views.profile = [&made](MacRootView &, QWidget *parent) {
+        ++made;
+        auto *sheet = new QDialog(parent);
+        sheet->setObjectName(QStringLiteral("profileSheet"));
+        return sheet;
+    };
+    auto root = shownRoot(std::move(views));
+
+    root->setShowProfile(true);
+    ASSERT_TRUE(root->showProfile());
+    auto *sheet = root->findChild<QDialog *>(QStringLiteral("profileSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    root->setShowProfile(true);
+    EXPECT_EQ(made, 1) << "one sheet at a time";
+
+    // The sheet's own close control (Escape) clears the flag.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !root->showProfile(); }));
+
+    // So does clearing the flag from the window's side.
+    root->setShowProfile(true);
+    ASSERT_TRUE(root->showProfile());
+    root->setShowProfile(false);
+    EXPECT_TRUE(waitUntil([&] { return !root->showProfile(); }));
+    EXPECT_EQ(made, 2);
+
+    // No sign-in view in this build: asking for it opens nothing.
+    root->setShowLogin(true);
+    EXPECT_FALSE(root->showLogin());
 }
