@@ -36,6 +36,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
     buildConversationServices();
+    buildMainWindowViews();
 }
 
 void VantleAgentApp::buildConversationServices()
@@ -86,6 +87,17 @@ void VantleAgentApp::buildConversationServices()
     m_conversationServices = std::move(services);
 }
 
+// The panels and sheets of other parts that the main window hosts; a panel
+// without a view here shows its placeholder.
+void VantleAgentApp::buildMainWindowViews()
+{
+    MainWindowViews views;
+    // views.files = [](MacRootView &root, QWidget *parent) -> QWidget * { ... root.model().openFile(url) ... };
+    // views.sourceControl, views.devices, views.assets: the same shape.
+    // views.profile, views.login, views.projectForm: a QDialog each.
+    m_mainWindowViews = std::move(views);
+}
+
 VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
@@ -125,12 +137,26 @@ void VantleAgentApp::runStartUpSequence()
 MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
-        m_window = new MainWindow(m_conversationServices);
+        m_window = new MainWindow(m_conversationServices, m_mainWindowViews);
         m_tasks = new StartUpTasks(m_window);
     }
     m_window->show();
     m_tasks->start();
     return m_window;
+}
+
+void VantleAgentApp::openForwardedURLs(const QStringList &urls)
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->raise();
+    m_window->activateWindow();
+    for (const QString &url : urls) {
+        appLog(QStringLiteral("Opened from another start: %1").arg(url.left(200)));
+        openURL(QUrl(url, QUrl::StrictMode));
+    }
 }
 
 void VantleAgentApp::openURL(const QUrl &url)

@@ -46,7 +46,12 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
 
     m_header = new HeaderBar(*m_vm, this);
     column->addWidget(m_header);
-    connect(m_header, &HeaderBar::helpRequested, this, [this] { openHelp(); });
+    connect(m_header, &HeaderBar::helpRequested, this, [this] {
+        if (m_helpAction)
+            m_helpAction();
+        else
+            openHelp();
+    });
     connect(m_header, &HeaderBar::historyRequested, this, &TerminalView::openHistory);
 
     TranscriptList::CardHandlers handlers;
