@@ -16,6 +16,7 @@
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
+#include "workspace-screen/SourceControlView.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -58,8 +59,10 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
                                {MacPanel::sourceControl, tr("Source Control")},
                                {MacPanel::devices, tr("Devices")},
                                {MacPanel::assets, tr("Assets")}}) {
-        Q_UNUSED(panel);
-        m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
+        if (panel == MacPanel::sourceControl)
+            m_panelStack->addWidget(new SourceControlView(m_panelStack));
+        else
+            m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
     }
     m_horizontal->addWidget(m_panelStack);
 

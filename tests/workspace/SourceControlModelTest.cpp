@@ -1,6 +1,6 @@
 #include "workspace/SourceControlModel.h"
 
-#include "GitRepository.h"
+#include "support/GitRepository.h"
 
 #include "core/ProjectStore.h"
 #include "support/QtPrinters.h"
