@@ -114,6 +114,21 @@ SourceControlView::~SourceControlView()
     delete m_confirmation;
 }
 
+DiffSheet *SourceControlView::diffSheet() const
+{
+    return m_diffSheet;
+}
+
+PublishToGitHubSheet *SourceControlView::publishSheet() const
+{
+    return m_publishSheet;
+}
+
+QMessageBox *SourceControlView::discardConfirmation() const
+{
+    return m_confirmation;
+}
+
 // --- building --------------------------------------------------------------------------
 
 QWidget *SourceControlView::buildHeader()

@@ -43,9 +43,9 @@ public:
     QList<GitChangeRow *> stagedRows() const;
     QList<GitChangeRow *> changeRows() const;
     // The sheets and the confirmation while they are shown.
-    DiffSheet *diffSheet() const { return m_diffSheet; }
-    PublishToGitHubSheet *publishSheet() const { return m_publishSheet; }
-    QMessageBox *discardConfirmation() const { return m_confirmation; }
+    DiffSheet *diffSheet() const;
+    PublishToGitHubSheet *publishSheet() const;
+    QMessageBox *discardConfirmation() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

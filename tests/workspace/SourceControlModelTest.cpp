@@ -205,8 +205,8 @@ TEST_F(SourceControlModelTest, discarding_untracked_items_stays_inside_the_proje
 
     ASSERT_TRUE(settled([&] { model.discard(*find(model.changes(), QStringLiteral("build out/"))); }));
     ASSERT_TRUE(settled([&] { model.discard(*find(model.changes(), QStringLiteral("linked"))); }));
-    const GitChange escaping{QStringLiteral("../x"), u'?', u'?',
-                             QStringLiteral("../") + QDir(outside.path()).dirName()};
+    const GitChange escaping{
+        QStringLiteral("../x"), u'?', u'?', QStringLiteral("../") + QDir(outside.path()).dirName(), {}};
     ASSERT_TRUE(settled([&] { model.discard(escaping); }));
 
     EXPECT_FALSE(project.exists(QStringLiteral("build out")));
