@@ -89,7 +89,7 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
         EXPECT_TRUE(view->isVisible());
         EXPECT_EQ(view->branchLabel()->text(), QStringLiteral("feature/panel"));
         EXPECT_EQ(view->stagedRows().size(), 2);
-        EXPECT_EQ(view->changeRows().size(), 1);
+        EXPECT_EQ(view->changeRows().size(), 2); // the untracked folder and the renamed file's edit
         EXPECT_TRUE(view->graphText()->text().contains(QStringLiteral("first")));
         QApplication::processEvents();
         EXPECT_TRUE(view->grab().save(QStringLiteral("/tmp/vantle-source-control-%1.png").arg(rawValue(theme))));
