@@ -44,7 +44,20 @@ void CommitMessageEdit::fitHeight()
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    // An empty field shows its whole placeholder, wrapped as it is painted.
+    if (document()->isEmpty() && !placeholderText().isEmpty()) {
+        const int width = std::max(1, viewport()->width() - int(2 * document()->documentMargin()));
+        const QRect wrapped
+            = fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, placeholderText());
+        lines = std::max(lines, wrapped.height() / std::max(1, fontMetrics().lineSpacing()));
+    }
     setFixedHeight(heightForLines(std::clamp(lines, 1, MaxLines)));
+}
+
+void CommitMessageEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
 }
 
 QSize CommitMessageEdit::sizeHint() const

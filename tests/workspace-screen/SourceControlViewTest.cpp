@@ -125,6 +125,8 @@ TEST_F(SourceControlViewTest, ctrl_return_commits_only_while_commit_is_enabled)
     SourceControlView view(nullptr, GhSearch{});
     show(view);
     view.activateWindow();
+    // Shortcuts reach only the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.messageField()->setFocus();
 
     struct Case
