@@ -56,9 +56,13 @@ GitChangeRow::GitChangeRow(const GitChange &change, Kind kind, QWidget *parent)
         m_folder->setObjectName(QStringLiteral("changeFolder"));
         m_folder->setFont(scaledFont(0.75));
         m_folder->setForegroundRole(QPalette::PlaceholderText);
-        label->addWidget(m_folder);
+        // A long folder is cut, never pushing the row's buttons out of sight.
+        m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_folder->setMinimumWidth(1);
+        label->addWidget(m_folder, 1);
+    } else {
+        label->addStretch(1);
     }
-    label->addStretch(1);
     m_name->setMinimumHeight(m_fileName->sizeHint().height());
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_name, 1);
