@@ -14,6 +14,8 @@ PACKAGES=(
   libsecret-1-dev libvterm-dev libssh-dev
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
+  # run time: publishing a project to GitHub
+  gh
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv

@@ -16,6 +16,7 @@
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
 #include "render/WebSnapshotter.h"
+#include "workspace-screen/SourceControlView.h"
 #include "core/UsageStore.h"
 #include "settings/Pricing.h"
 
@@ -93,7 +94,8 @@ void VantleAgentApp::buildMainWindowViews()
 {
     MainWindowViews views;
     // views.files = [](MacRootView &root, QWidget *parent) -> QWidget * { ... root.model().openFile(url) ... };
-    // views.sourceControl, views.devices, views.assets: the same shape.
+    // views.devices, views.assets: the same shape.
+    views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
     // views.profile, views.login, views.projectForm: a QDialog each.
     m_mainWindowViews = std::move(views);
 }
