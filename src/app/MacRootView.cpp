@@ -81,7 +81,8 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
-    m_contentStack->addWidget(new TerminalView(m_chatVM, m_contentStack));
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack);
+    m_contentStack->addWidget(conversation);
     for (const QString &name : {tr("Preview"), tr("Design")})
         m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
@@ -115,6 +116,11 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
+    // The Help menu shows the conversation's help page over the conversation.
+    connect(m_model, &MainWindowModel::helpRequested, conversation, [conversation] {
+        AppRouter::shared().setTab(AppRouter::ConversationTab);
+        conversation->openHelp();
+    });
     // The Files panel is not a file browser yet, so Open Project is answered here.
     connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
         if (AppRouter::shared().fileCommand() == AppRouter::FileCommand::openProject)

@@ -33,10 +33,10 @@ QString sitePackagesOfActiveEnvironment()
 {
     // A copy taken under the root's lock.
     const QUrl root = currentProjectRoot();
-    const auto name = activeVenvName(root);
+    const auto name = ProjectEnv::activeVenvName(root);
     if (!name)
         return {};
-    return QDir(root.toLocalFile()).filePath(*name + u'/' + QString::fromLatin1(SitePackagesPath));
+    return QDir(root.toLocalFile()).filePath(*name + u'/' + QString::fromLatin1(ProjectEnv::SitePackagesPath));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ ServerStore &ServerStore::shared()
 
 void ServerStore::setURL(const std::optional<QUrl> &url)
 {
-    std::optional<QUrl> kept = url ? webURL(url->toString()) : std::nullopt;
+    std::optional<QUrl> kept = url && isWebURL(*url) ? url : std::nullopt;
     if (kept == m_url)
         return;
     m_url = std::move(kept);
@@ -24,9 +24,12 @@ void ServerStore::bumpReloadToken()
 std::optional<QUrl> ServerStore::webURL(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return isWebURL(url) ? std::optional(url) : std::nullopt;
+}
+
+bool ServerStore::isWebURL(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
 }
 
 void ServerStore::resetForTesting()

@@ -24,6 +24,7 @@ public:
 
     // An http(s) address with a host, parsed strictly; none otherwise.
     static std::optional<QUrl> webURL(const QString &text);
+    static bool isWebURL(const QUrl &url);
 
     void resetForTesting();
 

@@ -35,6 +35,12 @@ QString withBlockMarksEscaped(const QString &text)
     return text;
 }
 
+// CommonMark with strikethrough and without HTML. Not the GitHub dialect: it
+// reads "_text_" as underline, and the date line must stay in italics.
+constexpr int StrikethroughFeature = 0x0200;
+const QTextDocument::MarkdownFeatures InlineFeatures
+    = QTextDocument::MarkdownFeatures(QFlag(StrikethroughFeature)) | QTextDocument::MarkdownNoHTML;
+
 QString escapedRichText(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -82,9 +88,7 @@ QList<LegalMarkdown::Line> LegalMarkdown::lines(const QString &markdown)
 QString LegalMarkdown::inlineHTML(const QString &text)
 {
     QTextDocument document;
-    document.setMarkdown(
-        withBlockMarksEscaped(text),
-        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+    document.setMarkdown(withBlockMarksEscaped(text), InlineFeatures);
     QString html;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
