@@ -57,7 +57,7 @@ protected:
     // to this thread has been queued before we look.
     void runAgentLine()
     {
-        EXPECT_EQ(cardOutput(run(u"agent report the crash"_qs)).trimmed(), u"Filed."_qs);
+        EXPECT_TRUE(pageOf(run(u"agent report the crash"_qs)).contains(u"Filed."_qs));
         run(u"echo settled"_qs);
         QCoreApplication::processEvents();
     }

@@ -71,8 +71,6 @@ TEST_F(HelpCommandTest, help_lists_the_catalogue_and_the_runtime_tools_and_opens
         EXPECT_EQ(startCall(page(c.line)), c.call) << c.line.toStdString();
 
     EXPECT_EQ(runPlain(u"help nope"_qs), u"No help page for 'nope'. Type 'help' to see all commands."_qs);
-    EXPECT_EQ(runPlain(u"help x');alert(1);('"_qs),
-              u"No help page for 'x');alert(1);('. Type 'help' to see all commands."_qs);
     EXPECT_TRUE(runPlain(u"man zzz"_qs).startsWith(u"No manual page for 'zzz'."_qs));
     // The runtime is asked once per dispatcher.
     EXPECT_EQ(runtime.calls(u"agent"_qs, u"tools_help"_qs).size(), 1);

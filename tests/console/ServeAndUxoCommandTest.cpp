@@ -45,7 +45,7 @@ TEST_F(ServeAndUxoCommandTest, serve_starts_the_project_app_and_points_the_previ
     project.write(u"app.py"_qs, "app = None\n");
     project.write(u".venv/pyvenv.cfg"_qs, "home = /usr/bin\n");
     project.mkdir(u".venv/lib/python3.12/site-packages"_qs);
-    ASSERT_FALSE(runPlain(u"venv activate .venv"_qs).isEmpty());
+    ASSERT_TRUE(runPlain(u"venv activate .venv"_qs).startsWith(u"Activated .venv"_qs));
     runtime.setAnswer(u"server_ios.start"_qs, u"starting\n  @@SERVE@@  http://127.0.0.1:5005/?a=1&b=2  \nready"_qs);
 
     const QString page = pageOf(run(u"serve"_qs));
@@ -78,7 +78,7 @@ TEST_F(ServeAndUxoCommandTest, serve_sends_nothing_for_a_missing_script_and_keep
     const QString odd = u"we\"ird\nname.py"_qs;
     project.write(odd, "app = None\n");
     runtime.setAnswer(u"server_ios.start"_qs, u"Traceback: no app"_qs);
-    EXPECT_EQ(runPlain(u"serve "_qs + odd), u"Traceback: no app\n"_qs);
+    EXPECT_EQ(runPlain(u"serve "_qs + odd).trimmed(), u"Traceback: no app"_qs);
     EXPECT_EQ(lastArgs(u"server_ios"_qs, u"start"_qs).at(0).toString(), project.filePath(odd));
     const QJsonObject env = runtime.calls(u"server_ios"_qs, u"start"_qs).last().value(u"env"_qs).toObject();
     EXPECT_EQ(env.value(u"VANTLE_SITE_PACKAGES"_qs).toString(u"unset"_qs), QString());
@@ -128,9 +128,13 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
 
     uxoKey = u"orv-key"_qs;
     const qint64 tokensBefore = UsageStore::shared().uxoTokens();
-    runtime.setAnswer(u"agent.uxo_direct"_qs,
-                      u"@@UXOUSAGE@@ {\"input_tokens\": 30, \"output_tokens\": 12, \"cost_usd\": 0.001}\n"
-                      "go (0.81)\n\n  rust (0.19)"_qs);
+    // The runtime prints the usage line; the snippet prints the answer returned.
+    runtime.setAnswer(
+        u"agent.uxo_direct"_qs,
+        QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{
+                                      {u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\": 30, \"output_tokens\": 12, "
+                                                    "\"cost_usd\": 0.001}"_qs}}}},
+                    {u"return"_qs, u"go (0.81)\n\n  rust (0.19)"_qs}});
     const ConsoleReply reply = run(u"uxo PICK go | rust :: best for a small CLI?"_qs);
     ASSERT_EQ(reply.parts.size(), 1);
     EXPECT_EQ(reply.parts.first().kind, ReplyPart::Kind::text);
@@ -142,7 +146,7 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     EXPECT_EQ(calls.first().value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-key"_qs);
     EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().uxoTokens() == tokensBefore + 42; }));
 
-    runtime.setAnswer(u"agent.uxo_direct"_qs, u"  "_qs);
+    runtime.setAnswer(u"agent.uxo_direct"_qs, QJsonObject{{u"return"_qs, u"  "_qs}});
     EXPECT_EQ(cardOutput(run(u"uxo is water is wet"_qs)), u"Uxo didn't answer."_qs);
 }
 
