@@ -67,9 +67,12 @@ LegalView::LegalView(ThemeStore &theme, LegalDocument document, Opener opener, Q
     connect(&m_theme, &ThemeStore::themeChanged, this, &LegalView::rebuild);
 }
 
-QColor LegalView::textGrey()
+QColor LegalView::textGrey(bool darkBackground)
 {
-    return QColor::fromRgbF(0.85f, 0.85f, 0.85f);
+    // The light grey is unreadable on a light background: there the text
+    // takes the same grey level from the dark end.
+    const float level = darkBackground ? 0.85f : 0.25f;
+    return QColor::fromRgbF(level, level, level);
 }
 
 QColor LegalView::dividerGrey()
@@ -167,13 +170,13 @@ QWidget *LegalView::lineWidget(const LegalMarkdown::Line &line, const Palette &p
         dot->setFont(subheadlineFont());
         dot->setStyleSheet(colorStyle(accent));
         layout->addWidget(dot, 0, Qt::AlignTop);
-        layout->addWidget(textLabel(line.text, subheadlineFont(), textGrey()), 1);
+        layout->addWidget(textLabel(line.text, subheadlineFont(), textGrey(palette.isDark)), 1);
         return row;
     }
     case LegalMarkdown::Kind::paragraph:
         break;
     }
-    QLabel *label = textLabel(line.text, subheadlineFont(), textGrey());
+    QLabel *label = textLabel(line.text, subheadlineFont(), textGrey(palette.isDark));
     label->setObjectName(QStringLiteral("legalParagraph"));
     return label;
 }

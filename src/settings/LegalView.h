@@ -32,8 +32,9 @@ public:
     QString title() const { return Legal::title(m_document); }
     QLabel *onlineLink() const { return m_onlineLink; }
 
-    // The grey of paragraph and bullet text (white level 0.85) and of the divider (0.2).
-    static QColor textGrey();
+    // The grey of paragraph and bullet text (white level 0.85 on a dark
+    // background, 0.25 on a light one) and of the divider (0.2).
+    static QColor textGrey(bool darkBackground = true);
     static QColor dividerGrey();
 
     // Opens `link` in the system's browser when it is http(s) or mailto;

@@ -39,7 +39,8 @@ TEST(LegalViewTest, renders_the_date_line_headings_bullets_and_the_online_link)
     const QList<QLabel *> paragraphs = labelsNamed(view, "legalParagraph");
     ASSERT_FALSE(paragraphs.isEmpty());
     EXPECT_EQ(paragraphs.first()->text(), QStringLiteral("<i>Effective 7 June 2026</i>"));
-    EXPECT_TRUE(paragraphs.first()->styleSheet().contains(LegalView::textGrey().name()));
+    EXPECT_TRUE(paragraphs.first()->styleSheet().contains(LegalView::textGrey(false).name()))
+        << "the light theme reads its paragraphs in dark grey";
     const QList<QLabel *> headings = labelsNamed(view, "legalHeading");
     ASSERT_EQ(headings.size(), 10);
     EXPECT_EQ(headings.first()->text(), QStringLiteral("In short"));
