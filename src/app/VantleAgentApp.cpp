@@ -5,6 +5,7 @@
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
 #include "conversation-model/CommandDispatcherConnection.h"
+#include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
 #include "extensions/CustomCommandStore.h"
 #include "core/SettingsStore.h"
@@ -52,6 +53,7 @@ void VantleAgentApp::buildConversationServices()
         parts.git = std::make_shared<GitRunner>();
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
+        seams.pickUpBugReport = &BugReportPickup::pickUp;
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         // Read afresh for every slash line, so edits take effect on the next one.
         parts.customCommandLookup

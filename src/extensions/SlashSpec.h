@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extensions/HelpEntry.h"
-#include "extensions/HelpExample.h"
+#include "diagnostics/HelpEntry.h"
+#include "diagnostics/HelpExample.h"
 
 #include <QList>
 #include <QString>
