@@ -60,6 +60,9 @@ bool HostileProject::writeDated(const QString &relative, const QByteArray &conte
     QFile file(filePath(relative));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         return false;
+    // A write still buffered when the file closes would stamp it anew.
+    if (!file.flush())
+        return false;
     return file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
