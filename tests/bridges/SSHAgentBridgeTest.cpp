@@ -1,4 +1,4 @@
-#include "LoopbackSshd.h"
+#include "support/LoopbackSshd.h"
 
 #include "bridges/SSHAgentBridge.h"
 #include "bridges/SSHHostStore.h"

@@ -1,5 +1,5 @@
-#include "LoopbackSshd.h"
-#include "PasswordSshServer.h"
+#include "support/LoopbackSshd.h"
+#include "support/PasswordSshServer.h"
 
 #include "bridges/SSHService.h"
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
-#include "PasswordSshServer.h"
+#include "support/PasswordSshServer.h"
 
-#include "LoopbackSshd.h"
+#include "support/LoopbackSshd.h"
 
 #include <QDir>
 #include <QProcess>
