@@ -44,6 +44,11 @@ QList<SSHHostRow *> SSHHostsView::rows() const
     return rows;
 }
 
+SSHHostEditor *SSHHostsView::editor() const
+{
+    return m_editor;
+}
+
 void SSHHostsView::showHosts()
 {
     // Keyboard focus stays on the row of the same host across a rebuild.

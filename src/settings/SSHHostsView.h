@@ -34,7 +34,7 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     SettingsRow *addButton() const { return m_add; }
     // The open editor sheet, if any.
-    SSHHostEditor *editor() const { return m_editor; }
+    SSHHostEditor *editor() const;
 
     void addHost();
     void openEditor(const SSHHostConfig &host);
