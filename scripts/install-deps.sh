@@ -19,6 +19,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
+  # the SSH tests start their own sshd on loopback (the system's is never used)
+  openssh-server openssh-client
   # run time: the console's shell fallback prefers zsh
   zsh
   # run time: the desktop entry and the "vantleagent:" link handler

@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
+#include "bridges/SSHAgentBridge.h"
+#include "bridges/SSHHostStore.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
@@ -24,6 +26,26 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+namespace {
+
+// The stored hosts as the agent's configuration reads them.
+QList<AgentConfigSources::SshHost> sshHostsForAgent()
+{
+    QList<AgentConfigSources::SshHost> hosts;
+    for (const SSHHostConfig &stored : SSHHostStore::shared().hosts()) {
+        AgentConfigSources::SshHost host;
+        host.alias = stored.alias;
+        host.username = stored.username;
+        host.host = stored.host;
+        host.port = stored.port;
+        host.enabled = stored.enabled;
+        hosts.append(host);
+    }
+    return hosts;
+}
+
+} // namespace
+
 VantleAgentApp::VantleAgentApp(QObject *parent)
     : QObject(parent)
     , m_theme(ThemeStore::shared())
@@ -33,6 +55,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // Usage totals and custom slash commands live on this thread.
     UsageStore::shared();
     CustomCommandStore::shared();
+    // The SSH hosts too: the agent's bridge and the settings page share them.
+    SSHHostStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
@@ -54,17 +78,24 @@ void VantleAgentApp::buildConversationServices()
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
+        // The SSH bridge starts first and stops last; the terminal bridge
+        // goes between them.
+        seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
+            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
+            return [stopSSH] { stopSSH(); };
+        };
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         // Read afresh for every slash line, so edits take effect on the next one.
         parts.customCommandLookup
             = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    // The owners of MCP servers, SSH hosts, the laptop connection and the
-    // other configuration inputs are not part of this build: they add nothing.
+    // The owners of MCP servers, the laptop connection and the other
+    // configuration inputs are not part of this build: they add nothing.
     // The price table and the harness are read as whole snapshots.
     services.consoleSnapshot = [] {
         AgentConfigSources sources;
+        sources.sshHosts = &sshHostsForAgent;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         ConsoleSnapshot snapshot;
