@@ -5,21 +5,18 @@
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
-#include "chrome/FolderPicker.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
+#include "workspace/FileBrowserView.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -54,13 +51,11 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_panelStack->setObjectName(QStringLiteral("sidePanel"));
     m_panelStack->setMinimumWidth(int(MainWindowModel::MinPanelWidth));
     m_panelStack->setMaximumWidth(int(MainWindowModel::MaxPanelWidth));
-    for (auto [panel, name] : {std::pair{MacPanel::files, tr("Files")},
-                               {MacPanel::sourceControl, tr("Source Control")},
-                               {MacPanel::devices, tr("Devices")},
-                               {MacPanel::assets, tr("Assets")}}) {
-        Q_UNUSED(panel);
+    FileBrowserServices files = FileBrowserServices::defaults();
+    files.openFile = [model = m_model](const QString &path) { model->openFile(QUrl::fromLocalFile(path)); };
+    m_panelStack->addWidget(new FileBrowserView(std::move(files), m_panelStack));
+    for (const QString &name : {tr("Source Control"), tr("Devices"), tr("Assets")})
         m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
-    }
     m_horizontal->addWidget(m_panelStack);
 
     m_vertical = new QSplitter(Qt::Vertical, m_horizontal);
@@ -115,11 +110,6 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
-    // The Files panel is not a file browser yet, so Open Project is answered here.
-    connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
-        if (AppRouter::shared().fileCommand() == AppRouter::FileCommand::openProject)
-            chooseProjectFolder();
-    });
 
     showFileTabs();
     showPanel();
@@ -141,26 +131,6 @@ void MacRootView::startNewConversation()
     m_chatVM->newConversation();
     AppRouter::shared().setTab(tabForRoute(MacRoute::chat));
     m_model->setRoute(MacRoute::chat);
-}
-
-void MacRootView::chooseProjectFolder()
-{
-    if (AppRouter::shared().agentRunning()) {
-        const QString title = tr("The agent is still running");
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::Ok, this);
-        alert->setInformativeText(tr("Changing project now would cut the run off mid-task and lose its output. "
-                                     "Stop it in the Terminal tab first, or wait for it to finish."));
-        alert->setObjectName(QStringLiteral("agentRunningAlert"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
-        return;
-    }
-    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) {
-        ProjectStore::shared().openFolder(url);
-        // The user has chosen a project: the environment commands work in it.
-        ProjectEnv::setProjectChosen(true);
-    });
-    picker->setWindowTitle(tr("Choose a project folder for the agent to work in"));
 }
 
 void MacRootView::showContent()

@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(AppRouter::shared().fileCommand(), AppRouter::FileCommand::refresh);
     ASSERT_NE(root->currentPanel(), nullptr);
-    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("placeholder:Files"));
+    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("fileBrowserView"));
     EXPECT_EQ(root->currentPanel()->width(), 300);
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:devices")), Qt::LeftButton);
