@@ -1,7 +1,6 @@
 #include "workspace/FileBrowserModel.h"
 
 #include "core/ProjectEnv.h"
-#include "core/ProjectListing.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "platform/UserDefaults.h"
@@ -123,7 +122,18 @@ QString FileBrowserModel::rootPath() const
 
 QString FileBrowserModel::relativePath(const QString &path)
 {
-    return projectRelativePath(QUrl::fromLocalFile(path));
+    // Links are resolved in the folders above the item, not in the item
+    // itself: a link is named as the link, not as what it points to.
+    const QFileInfo item(path);
+    const QString root = QFileInfo(currentProjectRootPath()).canonicalFilePath();
+    const QString folder = QFileInfo(item.path()).canonicalFilePath();
+    if (root.isEmpty() || folder.isEmpty())
+        return item.fileName();
+    if (folder == root)
+        return item.fileName();
+    if (folder.startsWith(root + QLatin1Char('/')))
+        return folder.mid(root.size() + 1) + QLatin1Char('/') + item.fileName();
+    return item.fileName();
 }
 
 // MARK: Refresh

@@ -53,6 +53,7 @@ public:
     const QString &seededPath() const { return m_seededPath; }
     QString rootPath() const;
     // The path shown in dialogs: below the project root, or the last name.
+    // Links in the folders above are resolved; the item itself is not.
     static QString relativePath(const QString &path);
 
     // The refresh that ends every change: the agent-root sync, then a reload.

@@ -15,5 +15,4 @@ struct FileNode
     std::optional<QList<FileNode>> children;
 
     QString name() const;
-    bool operator==(const FileNode &) const = default;
 };

@@ -53,7 +53,10 @@ QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, con
 
 QCollator fileNameCollator()
 {
-    QCollator collator{QLocale()};
+    // The C locale has no collation rules (Qt compares code points there);
+    // names then follow the common rules of English.
+    const QLocale user;
+    QCollator collator{user.language() == QLocale::C ? QLocale(QLocale::English) : user};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;

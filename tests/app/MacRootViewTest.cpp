@@ -13,13 +13,18 @@
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
+#include "workspace/FileBrowserModel.h"
+#include "workspace/FileBrowserView.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -169,3 +174,28 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 }
 
 } // namespace
+
+TEST_F(MacRootViewTest, file_menu_commands_reach_the_file_browser_once_each_also_while_its_panel_is_hidden)
+{
+    ProjectEnv::setProjectChosen(true);
+    MacRootView root(windowServices());
+    root.show();
+    auto *browser = root.findChild<FileBrowserView *>();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(root.currentPanel(), nullptr);
+    QSignalSpy creating(&browser->model(), &FileBrowserModel::creatingInChanged);
+
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
+
+    EXPECT_EQ(root.currentPanel(), browser);
+    EXPECT_EQ(creating.count(), 1);
+    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
+    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+
+    root.model().setPanel(std::nullopt);
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    EXPECT_TRUE(browser->model().showHidden());
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
+    EXPECT_EQ(creating.count(), 1);
+}

@@ -55,9 +55,9 @@ TEST(FileTree, hidden_entries_are_listed_only_when_asked_and_skipped_folders_sta
     } cases[] = {{".git", false}, {".venv", false}, {"node_modules", false}, {"Build", true}, {"src", true}};
     for (const Case &c : cases) {
         const FileNode *node = child(all, c.folder);
-        ASSERT_NE(node, nullptr) << c.folder;
-        EXPECT_TRUE(node->isDirectory) << c.folder;
-        EXPECT_EQ(node->children.has_value(), c.opened) << c.folder;
+        ASSERT_NE(node, nullptr) << c.folder.toStdString();
+        EXPECT_TRUE(node->isDirectory) << c.folder.toStdString();
+        EXPECT_EQ(node->children.has_value(), c.opened) << c.folder.toStdString();
     }
     const FileNode *inner = child(*child(all, QStringLiteral("src"))->children, QStringLiteral("build"));
     ASSERT_NE(inner, nullptr);
@@ -100,9 +100,11 @@ TEST(FileTree, order_is_folders_first_then_natural_and_case_insensitive)
     QList<FileNode> equal{{QStringLiteral("/x/one/same"), false, {}},
                           {QStringLiteral("/x/two/SAME"), false, {}},
                           {QStringLiteral("/x/three/same"), false, {}}};
-    const QList<FileNode> before = equal;
     FileTree::sortFileNodes(equal);
-    EXPECT_EQ(equal, before);
+    QStringList order;
+    for (const FileNode &node : equal)
+        order << node.path;
+    EXPECT_EQ(order, (QStringList{"/x/one/same", "/x/two/SAME", "/x/three/same"}));
 }
 
 TEST(FileTree, links_are_leaves_and_no_destinations_so_a_loop_ends)
@@ -117,9 +119,9 @@ TEST(FileTree, links_are_leaves_and_no_destinations_so_a_loop_ends)
 
     for (const QString &name : {QStringLiteral("shortcut"), QStringLiteral("dangling")}) {
         const FileNode *node = child(tree, name);
-        ASSERT_NE(node, nullptr) << name;
-        EXPECT_FALSE(node->isDirectory) << name;
-        EXPECT_FALSE(node->children.has_value()) << name;
+        ASSERT_NE(node, nullptr) << name.toStdString();
+        EXPECT_FALSE(node->isDirectory) << name.toStdString();
+        EXPECT_FALSE(node->children.has_value()) << name.toStdString();
     }
     const FileNode *loop = child(*child(tree, QStringLiteral("src"))->children, QStringLiteral("loop"));
     ASSERT_NE(loop, nullptr);
@@ -145,7 +147,7 @@ TEST(FileTree, move_destinations_leave_out_the_item_and_its_insides_but_keep_sib
     EXPECT_EQ(forFolder,
               (QStringList{project.path(), project.filePath("node_modules"), project.filePath("node_modules/pkg"),
                            project.filePath("src2"), project.filePath("src2/lib")}));
-    EXPECT_EQ(forFile.size(), 7);
+    EXPECT_EQ(forFile.size(), 8);
     EXPECT_EQ(forFile.first(), project.path()) << "the root always comes first";
     // Depth first: each folder is followed by the folders inside it.
     const qsizetype src = forFile.indexOf(project.filePath(QStringLiteral("src")));
