@@ -43,14 +43,6 @@ QColor secondaryOf(const Palette &palette)
     return color;
 }
 
-QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(SymbolIcons::pixmap(symbol, color, size, parent->devicePixelRatioF()));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 QFont scaled(QFont font, double scale, QFont::Weight weight = QFont::Normal)
 {
     font.setPointSizeF(font.pointSizeF() * scale);
@@ -456,10 +448,15 @@ void FileBrowserView::connectPresentations()
 
 void FileBrowserView::presentCreate()
 {
-    delete findChild<QInputDialog *>(QStringLiteral("createDialog"));
     const std::optional<QString> folder = m_model->creatingIn();
     if (!folder)
         return;
+    // A second begin while the dialog is open starts it afresh for the new kind.
+    if (auto *old = findChild<QInputDialog *>(QStringLiteral("createDialog"))) {
+        old->setObjectName(QString());
+        old->disconnect(m_model);
+        old->close();
+    }
     const bool isFolder = m_model->creatingFolder();
     auto *dialog = new QInputDialog(this);
     dialog->setObjectName(QStringLiteral("createDialog"));
@@ -542,7 +539,11 @@ void FileBrowserView::presentImportError()
     const std::optional<QString> error = m_model->importError();
     if (!error)
         return;
-    delete findChild<QMessageBox *>(QStringLiteral("importErrorAlert"));
+    if (auto *old = findChild<QMessageBox *>(QStringLiteral("importErrorAlert"))) {
+        old->setObjectName(QString());
+        old->disconnect(m_model);
+        old->close();
+    }
     QMessageBox *box = alert(this, QStringLiteral("importErrorAlert"), tr("Couldn't add files"), *error);
     box->addButton(QMessageBox::Ok);
     connect(box, &QMessageBox::finished, m_model, &FileBrowserModel::clearImportError);
@@ -564,8 +565,8 @@ void FileBrowserView::presentSwitchBlocked()
 void FileBrowserView::presentViewer()
 {
     const std::optional<QString> path = m_model->viewing();
-    if (m_viewer) {
-        m_viewer->disconnect(this);
+    if (m_viewer && m_viewer->isVisible()) {
+        m_viewer->disconnect(m_model);
         m_viewer->close();
     }
     if (!path || !m_services.fileViewer)
