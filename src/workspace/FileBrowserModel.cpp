@@ -33,8 +33,8 @@ QCoro::Task<> loadAndPublish(QPointer<FileBrowserModel> model, QString root, boo
     QFuture<QList<FileNode>> loading
         = QtConcurrent::run([root, showHidden] { return FileTree::loadFileTree(root, showHidden, 0); });
     co_await qCoro(loading).waitForFinished();
-    if (model && loading.resultCount() > 0)
-        publish(*model, loading.result());
+    if (model)
+        publish(*model, loading.resultCount() > 0 ? loading.result() : QList<FileNode>());
 }
 
 QCoro::Task<> sendAgentRoot(QPointer<FileBrowserModel> model, PythonBridge *bridge, QString root)
@@ -43,6 +43,7 @@ QCoro::Task<> sendAgentRoot(QPointer<FileBrowserModel> model, PythonBridge *brid
     co_await std::move(call);
     if (!model)
         co_return;
+    model->syncFinished();
     emit model->agentRootSynced(root);
     model->reloadTree();
 }
@@ -146,7 +147,9 @@ void FileBrowserModel::refresh()
 
 void FileBrowserModel::reloadTree()
 {
+    ++m_workInFlight;
     loadAndPublish(this, rootPath(), showHidden(), [](FileBrowserModel &model, QList<FileNode> tree) {
+        --model.m_workInFlight;
         model.m_tree = std::move(tree);
         model.m_treeLoaded = true;
         emit model.treeChanged();
@@ -161,6 +164,7 @@ void FileBrowserModel::syncAgentRoot()
     // Recorded before anything is sent, so a second call for the same root
     // sends nothing.
     m_seededPath = root;
+    ++m_workInFlight;
     sendAgentRoot(this, &m_bridge, root);
 }
 
@@ -177,6 +181,11 @@ QString FileBrowserModel::agentRootSnippet(const QString &root)
         QStringLiteral("    pass"),
     }
         .join(QLatin1Char('\n'));
+}
+
+void FileBrowserModel::syncFinished()
+{
+    --m_workInFlight;
 }
 
 // MARK: Rows and viewing

@@ -64,8 +64,13 @@ public:
     // Points the runtime's tools at the project root, once per new root and
     // only while a project is chosen; reloads the tree afterwards.
     void syncAgentRoot();
+    // Whether a tree load or an agent-root sync started here has not come
+    // back yet.
+    bool isBusy() const { return m_workInFlight > 0; }
     // The snippet that hands `root` to the runtime.
     static QString agentRootSnippet(const QString &root);
+    // The sync's runtime call came back (called by the sync itself).
+    void syncFinished();
 
     void selectRow(const QString &path);
     // A double click: selects; a file is also opened.
@@ -178,6 +183,7 @@ private:
     bool m_importing = false;
     std::optional<QString> m_importError;
 
+    int m_workInFlight = 0;
     bool m_onScreen = false;
     // A File-menu command waits here until the panel is on screen; each
     // router write counts, so a command is run once and cleared only when

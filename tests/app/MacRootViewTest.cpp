@@ -128,6 +128,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     EXPECT_TRUE(ProjectStore::shared().isExternal());
     // The environment commands work in a project the user chose.
     EXPECT_TRUE(ProjectEnv::isProjectChosen());
+    // The file browser hands the new root to the runtime on a worker.
+    EXPECT_TRUE(waitUntil([&] { return !root.findChild<FileBrowserView *>()->model().isBusy(); }, 20000));
 }
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
@@ -198,4 +200,5 @@ TEST_F(MacRootViewTest, file_menu_commands_reach_the_file_browser_once_each_also
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
     EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
     EXPECT_EQ(creating.count(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
 }

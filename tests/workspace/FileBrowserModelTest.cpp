@@ -41,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // The runtime call runs on a worker against `bridge`: let it end first.
+        if (model)
+            EXPECT_TRUE(waitUntil([&] { return !model->isBusy(); }, 20000));
         model.reset();
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
@@ -317,4 +320,5 @@ TEST_F(FileBrowserModelTest, a_load_or_sync_that_ends_after_the_model_is_gone_do
     next.setOnScreen(true);
     ASSERT_TRUE(waitUntil([&] { return synced.count() == 1 && next.treeLoaded(); }, 20000));
     EXPECT_EQ(next.tree().size(), 200);
+    EXPECT_TRUE(waitUntil([&] { return !next.isBusy(); }, 20000));
 }

@@ -70,6 +70,9 @@ protected:
     }
     void TearDown() override
     {
+        // The agent-root sync runs on a worker: let it and the loads end first.
+        if (view)
+            EXPECT_TRUE(waitUntil([&] { return !view->model().isBusy(); }, 20000));
         view.reset();
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
