@@ -148,8 +148,14 @@ void FileBrowserModel::refresh()
 void FileBrowserModel::reloadTree()
 {
     ++m_workInFlight;
-    loadAndPublish(this, rootPath(), showHidden(), [](FileBrowserModel &model, QList<FileNode> tree) {
+    const quint64 load = ++m_loadsStarted;
+    loadAndPublish(this, rootPath(), showHidden(), [load](FileBrowserModel &model, QList<FileNode> tree) {
         --model.m_workInFlight;
+        // A load that ends after a newer one was shown would bring back an
+        // older state of the folder (or of the hidden-files switch).
+        if (load < model.m_loadShown)
+            return;
+        model.m_loadShown = load;
         model.m_tree = std::move(tree);
         model.m_treeLoaded = true;
         emit model.treeChanged();

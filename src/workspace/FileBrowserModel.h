@@ -58,8 +58,8 @@ public:
 
     // The refresh that ends every change: the agent-root sync, then a reload.
     void refresh();
-    // Loads the tree on a worker and publishes it here; overlapping loads
-    // each publish, the later one last.
+    // Loads the tree on a worker and publishes it here. Loads may overlap;
+    // one that ends after a newer load was published is dropped.
     void reloadTree();
     // Points the runtime's tools at the project root, once per new root and
     // only while a project is chosen; reloads the tree afterwards.
@@ -184,6 +184,8 @@ private:
     std::optional<QString> m_importError;
 
     int m_workInFlight = 0;
+    quint64 m_loadsStarted = 0;
+    quint64 m_loadShown = 0;
     bool m_onScreen = false;
     // A File-menu command waits here until the panel is on screen; each
     // router write counts, so a command is run once and cleared only when

@@ -194,9 +194,12 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
 
 TEST_F(FileBrowserViewTest, the_tree_shows_loading_then_empty_then_follows_refresh_and_hidden_files)
 {
-    FileBrowserView &panel = show();
+    ProjectEnv::setProjectChosen(true);
+    view = std::make_unique<FileBrowserView>(services);
+    FileBrowserView &panel = *view;
     QAbstractItemModelTester tester(panel.treeView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows while the first load runs";
+    EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows until the first load is in";
+    panel.show();
     ASSERT_TRUE(waitUntil([&] { return panel.model().treeLoaded(); }));
     EXPECT_EQ(page()->objectName(), QStringLiteral("noFilesState"));
 
