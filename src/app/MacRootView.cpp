@@ -10,13 +10,10 @@
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
-#include "chrome/FolderPicker.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
@@ -146,11 +143,6 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     // Only changes of the router's counter after this window exists ask for help.
     connect(m_model, &MainWindowModel::helpRequested, this, [this] { runHelpAction(); });
     connect(m_chatVM, &TerminalViewModel::pendingProjectFormChanged, this, &MacRootView::followProjectForm);
-    // The Files panel is not a file browser yet, so Open Project is answered here.
-    connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
-        if (AppRouter::shared().fileCommand() == AppRouter::FileCommand::openProject)
-            chooseProjectFolder();
-    });
 
     showFileTabs();
     showPanel();
@@ -172,26 +164,6 @@ void MacRootView::startNewConversation()
     m_chatVM->newConversation();
     AppRouter::shared().setTab(tabForRoute(MacRoute::chat));
     m_model->setRoute(MacRoute::chat);
-}
-
-void MacRootView::chooseProjectFolder()
-{
-    if (AppRouter::shared().agentRunning()) {
-        const QString title = tr("The agent is still running");
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::Ok, this);
-        alert->setInformativeText(tr("Changing project now would cut the run off mid-task and lose its output. "
-                                     "Stop it in the Terminal tab first, or wait for it to finish."));
-        alert->setObjectName(QStringLiteral("agentRunningAlert"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
-        return;
-    }
-    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) {
-        ProjectStore::shared().openFolder(url);
-        // The user has chosen a project: the environment commands work in it.
-        ProjectEnv::setProjectChosen(true);
-    });
-    picker->setWindowTitle(tr("Choose a project folder for the agent to work in"));
 }
 
 void MacRootView::showContent()

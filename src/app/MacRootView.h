@@ -70,9 +70,6 @@ private:
     // The rail's New Conversation: a fresh conversation on the chat route; an
     // active file tab stays in front.
     void startNewConversation();
-    // Open Project from the File menu: asks for a folder and opens it, unless
-    // an agent run would be cut off.
-    void chooseProjectFolder();
     void showContent();
     void showPanel();
     void applyPanelWidth();

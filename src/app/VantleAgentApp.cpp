@@ -1,5 +1,6 @@
 #include "app/VantleAgentApp.h"
 
+#include "app/AppMainWindowViews.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
@@ -19,7 +20,6 @@
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
 #include "render/WebSnapshotter.h"
-#include "workspace-screen/SourceControlView.h"
 #include "core/UsageStore.h"
 #include "settings/Pricing.h"
 
@@ -125,12 +125,7 @@ void VantleAgentApp::buildConversationServices()
 // without a view here shows its placeholder.
 void VantleAgentApp::buildMainWindowViews()
 {
-    MainWindowViews views;
-    // views.files = [](MacRootView &root, QWidget *parent) -> QWidget * { ... root.model().openFile(url) ... };
-    // views.devices, views.assets: the same shape.
-    views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
-    // views.profile, views.login, views.projectForm: a QDialog each.
-    m_mainWindowViews = std::move(views);
+    m_mainWindowViews = appMainWindowViews();
 }
 
 VantleAgentApp::~VantleAgentApp()

@@ -13,13 +13,18 @@
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
+#include "workspace/FileBrowserModel.h"
+#include "workspace-screen/FileBrowserView.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -123,6 +128,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     EXPECT_TRUE(ProjectStore::shared().isExternal());
     // The environment commands work in a project the user chose.
     EXPECT_TRUE(ProjectEnv::isProjectChosen());
+    // The file browser hands the new root to the runtime on a worker.
+    EXPECT_TRUE(waitUntil([&] { return !root.findChild<FileBrowserView *>()->model().isBusy(); }, 20000));
 }
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
@@ -169,3 +176,29 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 }
 
 } // namespace
+
+TEST_F(MacRootViewTest, file_menu_commands_reach_the_file_browser_once_each_also_while_its_panel_is_hidden)
+{
+    ProjectEnv::setProjectChosen(true);
+    MacRootView root(windowServices());
+    root.show();
+    auto *browser = root.findChild<FileBrowserView *>();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(root.currentPanel(), nullptr);
+    QSignalSpy creating(&browser->model(), &FileBrowserModel::creatingInChanged);
+
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
+
+    EXPECT_EQ(root.currentPanel(), browser);
+    EXPECT_EQ(creating.count(), 1);
+    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
+    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+
+    root.model().setPanel(std::nullopt);
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    EXPECT_TRUE(browser->model().showHidden());
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
+    EXPECT_EQ(creating.count(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
+}
