@@ -5,18 +5,22 @@
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
+#include "bridges/TerminalPanelView.h"
+#include "bridges/VerticalResizeHandle.h"
 #include "chrome/FolderPicker.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectEnv.h"
+#include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -63,13 +67,14 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     }
     m_horizontal->addWidget(m_panelStack);
 
-    m_vertical = new QSplitter(Qt::Vertical, m_horizontal);
-    m_vertical->setObjectName(QStringLiteral("terminalSplitter"));
-    m_vertical->setChildrenCollapsible(false);
-    m_horizontal->addWidget(m_vertical);
+    auto *mainColumn = new QWidget(m_horizontal);
+    auto *mainLayout = new QVBoxLayout(mainColumn);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    m_horizontal->addWidget(mainColumn);
     m_horizontal->setStretchFactor(1, 1);
 
-    auto *column = new QWidget(m_vertical);
+    auto *column = new QWidget(mainColumn);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
@@ -87,21 +92,16 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new PlaceholderScreen(tr("File"), m_contentStack));
     columnLayout->addWidget(m_contentStack, 1);
-    m_vertical->addWidget(column);
+    mainLayout->addWidget(column, 1);
 
-    m_terminal = new PlaceholderScreen(tr("Terminal"), m_vertical);
-    m_terminal->setMinimumHeight(int(MainWindowModel::MinTerminalHeight));
-    m_terminal->setMaximumHeight(int(MainWindowModel::MaxTerminalHeight));
-    m_vertical->addWidget(m_terminal);
-    m_vertical->setStretchFactor(0, 1);
+    m_terminalHandle = new VerticalResizeHandle(
+        [this] { return m_model->terminalHeight(); }, [this](double height) { m_model->setTerminalHeight(height); },
+        MainWindowModel::MinTerminalHeight, MainWindowModel::MaxTerminalHeight, mainColumn);
+    mainLayout->addWidget(m_terminalHandle);
 
     connect(m_horizontal, &QSplitter::splitterMoved, this, [this] {
         if (!m_panelStack->isHidden())
             m_model->setPanelWidth(m_panelStack->width());
-    });
-    connect(m_vertical, &QSplitter::splitterMoved, this, [this] {
-        if (!m_terminal->isHidden())
-            m_model->setTerminalHeight(m_terminal->height());
     });
     connect(m_fileTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < m_model->openFiles().size())
@@ -114,6 +114,7 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     connect(m_model, &MainWindowModel::contentChanged, this, &MacRootView::showContent);
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
+    connect(m_model, &MainWindowModel::terminalHeightChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
     // The Files panel is not a file browser yet, so Open Project is answered here.
     connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
@@ -214,11 +215,21 @@ void MacRootView::showPanel()
 
 void MacRootView::showTerminal()
 {
-    m_terminal->setVisible(m_model->terminalOpen());
-    if (!m_model->terminalOpen())
+    const bool open = m_model->terminalOpen();
+    m_terminalHandle->setVisible(open);
+    // Hiding the panel ends its shell; showing it again starts a new one.
+    if (!open) {
+        delete m_terminalPanel.data();
         return;
-    const int height = int(m_model->terminalHeight());
-    m_vertical->setSizes({qMax(1, m_vertical->height() - height), height});
+    }
+    if (!m_terminalPanel) {
+        QString folder = currentProjectRootPath();
+        if (folder.isEmpty())
+            folder = QDir::homePath();
+        m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
+        m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
+    }
+    m_terminalPanel->setFixedHeight(int(m_model->terminalHeight()));
 }
 
 void MacRootView::showFileTabs()

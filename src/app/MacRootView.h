@@ -11,6 +11,8 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class SettingsView;
+class TerminalPanelView;
+class VerticalResizeHandle;
 
 // The main window's content once the user is signed in or skipped sign-in:
 // the route rail, an optional side panel, and the main column with file tabs,
@@ -29,6 +31,9 @@ public:
     // The widget shown in the main column right now.
     QWidget *currentContent() const;
     QWidget *currentPanel() const;
+    // The terminal panel while the terminal is open.
+    TerminalPanelView *terminalPanel() const { return m_terminalPanel; }
+    VerticalResizeHandle *terminalHandle() const { return m_terminalHandle; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,10 +57,10 @@ private:
     TerminalViewModel *m_chatVM;
     QSplitter *m_horizontal;
     QStackedWidget *m_panelStack;
-    QSplitter *m_vertical;
     QTabBar *m_fileTabs;
     QStackedWidget *m_contentStack;
-    QWidget *m_terminal;
+    VerticalResizeHandle *m_terminalHandle;
+    QPointer<TerminalPanelView> m_terminalPanel;
     QPointer<SettingsView> m_settings;
     bool m_shownOnce = false;
 };

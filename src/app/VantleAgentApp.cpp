@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
+#include "bridges/TerminalAgentBridge.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "console/GitRunner.h"
 #include "core/SettingsStore.h"
@@ -48,6 +49,12 @@ void VantleAgentApp::buildConversationServices()
         parts.git = std::make_shared<GitRunner>();
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
+        // The command bridges of one agent request: SSH would start first and
+        // stop last; the terminal's stops before it.
+        seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
+            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder);
+            return [stopTerminal] { stopTerminal(); };
+        };
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };

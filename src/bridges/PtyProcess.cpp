@@ -37,8 +37,7 @@ void reapInBackground(pid_t pid, bool hangUp)
             ::kill(-pid, SIGKILL);
             ::kill(pid, SIGKILL);
         }
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }).detach();
 }
 

@@ -91,7 +91,8 @@ void TerminalAgentBridge::readScreen()
 {
     if (m_deadline.hasExpired()) {
         m_terminal.clear();
-        answer(TerminalCommand::failedAnswer(m_request.id, TerminalCommand::timeoutText(m_request.timeout, m_lastScreen)));
+        answer(
+            TerminalCommand::failedAnswer(m_request.id, TerminalCommand::timeoutText(m_request.timeout, m_lastScreen)));
         return;
     }
     QTimer::singleShot(PollMs, this, [this] {
@@ -117,9 +118,7 @@ void TerminalAgentBridge::answer(const QByteArray &content)
     const SideChannelFolder folder = m_folder;
     const QString name = TerminalCommand::answerFileName(m_request.id);
     // The answer is written even when this bridge is gone by then.
-    QtConcurrent::run([folder, name, content] { folder.write(name, content); }).then(this, [this] {
-        waitThenPass();
-    });
+    QtConcurrent::run([folder, name, content] { folder.write(name, content); }).then(this, [this] { waitThenPass(); });
 }
 
 void TerminalAgentBridge::waitThenPass()

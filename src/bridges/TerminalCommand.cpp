@@ -96,8 +96,8 @@ std::optional<TerminalResult> TerminalCommand::findResult(const QStringList &row
 qint64 TerminalCommand::waitMs(double timeout)
 {
     // NaN and infinities never reach a conversion: the clamp orders them.
-    const double seconds = std::isnan(timeout) ? MinimumWaitSeconds
-                                               : std::clamp(timeout, MinimumWaitSeconds, MaximumWaitSeconds);
+    const double seconds
+        = std::isnan(timeout) ? MinimumWaitSeconds : std::clamp(timeout, MinimumWaitSeconds, MaximumWaitSeconds);
     return qint64(seconds * 1000);
 }
 
@@ -109,10 +109,13 @@ QString TerminalCommand::timeoutText(double timeout, const QString &screen)
         const double whole = std::trunc(timeout);
         seconds = QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
     } else {
-        seconds = std::isnan(timeout) ? QStringLiteral("nan") : timeout > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+        seconds = std::isnan(timeout) ? QStringLiteral("nan")
+                  : timeout > 0       ? QStringLiteral("inf")
+                                      : QStringLiteral("-inf");
     }
     return QStringLiteral("Command timed out after ") + seconds
-        + QStringLiteral("s (it may still be running — check the visible Terminal panel). Partial screen:\n") + screen;
+           + QStringLiteral("s (it may still be running — check the visible Terminal panel). Partial screen:\n")
+           + screen;
 }
 
 QByteArray TerminalCommand::finishedAnswer(const QString &id, const TerminalResult &result)

@@ -61,6 +61,27 @@ VTermKey vtermKey(int key)
     return VTERM_KEY_NONE;
 }
 
+// Entries 16 to 255 of the 256-colour palette as xterm has them (libvterm's
+// colour cube steps differ, and programs pick these numbers for xterm).
+QColor xtermPaletteColor(int index)
+{
+    if (index >= 232) {
+        const int level = 8 + 10 * (index - 232);
+        return QColor(level, level, level);
+    }
+    const int cube = index - 16;
+    const auto step = [](int value) { return value == 0 ? 0 : 55 + 40 * value; };
+    return QColor(step(cube / 36), step(cube / 6 % 6), step(cube % 6));
+}
+
+QColor rgbOf(const VTermScreen *screen, VTermColor color)
+{
+    if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx >= 16)
+        return xtermPaletteColor(color.indexed.idx);
+    vterm_screen_convert_color_to_rgb(screen, &color);
+    return QColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
 QString cellText(const VTermScreenCell &cell)
 {
     QString text;
@@ -165,8 +186,9 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
     , m_columns(std::max(1, columns))
 {
     static const VTermScreenCallbacks callbacks = {
-        &Callbacks::damage,   &Callbacks::moveRect, &Callbacks::moveCursor, &Callbacks::setTermProp,
-        &Callbacks::bell,     nullptr,              &Callbacks::pushLine,   &Callbacks::popLine,
+        &Callbacks::damage,      &Callbacks::moveRect, &Callbacks::moveCursor,
+        &Callbacks::setTermProp, &Callbacks::bell,     nullptr,
+        &Callbacks::pushLine,    &Callbacks::popLine,
     };
     m_vterm = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vterm, 1);
@@ -250,14 +272,10 @@ TerminalCell TerminalScreen::convert(const VTermScreenCell &raw) const
     TerminalCell cell;
     cell.text = cellText(raw);
     cell.width = raw.chars[0] == WideContinuation ? 0 : raw.width;
-    VTermColor fg = raw.fg;
-    VTermColor bg = raw.bg;
-    cell.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&fg);
-    cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
-    vterm_screen_convert_color_to_rgb(m_screen, &fg);
-    vterm_screen_convert_color_to_rgb(m_screen, &bg);
-    cell.foreground = QColor(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-    cell.background = QColor(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+    cell.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&raw.fg);
+    cell.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&raw.bg);
+    cell.foreground = rgbOf(m_screen, raw.fg);
+    cell.background = rgbOf(m_screen, raw.bg);
     cell.bold = raw.attrs.bold;
     cell.italic = raw.attrs.italic;
     cell.underline = raw.attrs.underline != VTERM_UNDERLINE_OFF;

@@ -46,8 +46,7 @@ bool TerminalWidget::event(QEvent *event)
     // own copy and paste are left as shortcuts of the widget.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)
-            || !key->text().isEmpty()) {
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || !key->text().isEmpty()) {
             event->accept();
             return true;
         }

@@ -60,7 +60,8 @@ bool HostileProject::writeDated(const QString &relative, const QByteArray &conte
     QFile file(filePath(relative));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         return false;
-    return file.setFileTime(when, QFileDevice::FileModificationTime);
+    // Written out first: bytes still buffered at close would stamp the file anew.
+    return file.flush() && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 bool HostileProject::returnsWithin(int timeoutMs, const std::function<void()> &work)
