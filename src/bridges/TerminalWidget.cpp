@@ -12,12 +12,13 @@
 
 QColor TerminalWidget::backgroundColor()
 {
-    return QColor::fromRgbF(0.04f, 0.04f, 0.04f);
+    // White 0.04 and 0.9 in whole 8-bit steps.
+    return QColor(10, 10, 10);
 }
 
 QColor TerminalWidget::foregroundColor()
 {
-    return QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+    return QColor(230, 230, 230);
 }
 
 TerminalWidget::TerminalWidget(TerminalSession &session, QWidget *parent)
