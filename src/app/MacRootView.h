@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridges/TerminalPanelView.h"
 #include "conversation-model/ConversationServices.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class SettingsView;
-class TerminalPanelView;
 class VerticalResizeHandle;
 
 // The main window's content once the user is signed in or skipped sign-in:

@@ -52,6 +52,11 @@ TerminalPanelView::TerminalPanelView(const QString &workingDirectory, QWidget *p
     newTerminal();
 }
 
+IntegratedTerminalView *TerminalPanelView::terminal() const
+{
+    return m_terminal.data();
+}
+
 void TerminalPanelView::newTerminal()
 {
     m_sessionID = QUuid::createUuid();

@@ -18,7 +18,7 @@ public:
     explicit TerminalPanelView(const QString &workingDirectory, QWidget *parent = nullptr);
 
     QUuid sessionID() const { return m_sessionID; }
-    IntegratedTerminalView *terminal() const { return m_terminal; }
+    IntegratedTerminalView *terminal() const;
     void newTerminal();
 
 signals:

@@ -126,6 +126,7 @@ TEST_F(TerminalInApp, the_agent_types_into_the_open_terminal_and_gets_its_output
     EXPECT_TRUE(reply.contains(QStringLiteral("exitCode"))) << reply.toStdString();
     EXPECT_TRUE(reply.contains(project.path())) << reply.toStdString();
     EXPECT_TRUE(panel->terminal()->session().screen().screenText().contains(QStringLiteral("__VANTLE_DONE_p1___0")));
+    window->grab().save(QStringLiteral("/tmp/vantle-terminal-window.png"));
 }
 
 TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
