@@ -228,6 +228,7 @@ void MacRootView::showTerminal()
             folder = QDir::homePath();
         m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
         m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
+        m_terminalPanel->show();
     }
     m_terminalPanel->setFixedHeight(int(m_model->terminalHeight()));
 }
