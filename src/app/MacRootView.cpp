@@ -10,21 +10,24 @@
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
+#include "terminal-screen/TerminalPanelView.h"
+#include "terminal-screen/VerticalResizeHandle.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
+#include "core/ProjectRoot.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -89,12 +92,13 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
                                            MainWindowModel::MinPanelWidth, MainWindowModel::MaxPanelWidth, detail);
     body->addWidget(m_resizeHandle);
 
-    m_vertical = new QSplitter(Qt::Vertical, detail);
-    m_vertical->setObjectName(QStringLiteral("terminalSplitter"));
-    m_vertical->setChildrenCollapsible(false);
-    body->addWidget(m_vertical, 1);
+    auto *mainColumn = new QWidget(detail);
+    auto *mainLayout = new QVBoxLayout(mainColumn);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    body->addWidget(mainColumn, 1);
 
-    auto *column = new QWidget(m_vertical);
+    auto *column = new QWidget(mainColumn);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
@@ -115,18 +119,13 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new PlaceholderScreen(tr("File"), m_contentStack));
     columnLayout->addWidget(m_contentStack, 1);
-    m_vertical->addWidget(column);
+    mainLayout->addWidget(column, 1);
 
-    m_terminal = new PlaceholderScreen(tr("Terminal"), m_vertical);
-    m_terminal->setMinimumHeight(int(MainWindowModel::MinTerminalHeight));
-    m_terminal->setMaximumHeight(int(MainWindowModel::MaxTerminalHeight));
-    m_vertical->addWidget(m_terminal);
-    m_vertical->setStretchFactor(0, 1);
+    m_terminalHandle = new VerticalResizeHandle(
+        [this] { return m_model->terminalHeight(); }, [this](double height) { m_model->setTerminalHeight(height); },
+        MainWindowModel::MinTerminalHeight, MainWindowModel::MaxTerminalHeight, mainColumn);
+    mainLayout->addWidget(m_terminalHandle);
 
-    connect(m_vertical, &QSplitter::splitterMoved, this, [this] {
-        if (!m_terminal->isHidden())
-            m_model->setTerminalHeight(m_terminal->height());
-    });
     connect(m_fileTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < m_model->openFiles().size())
             m_model->setActiveFileTabID(m_model->openFiles().at(index).id);
@@ -139,6 +138,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::panelWidthChanged, this, &MacRootView::applyPanelWidth);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
+    connect(m_model, &MainWindowModel::terminalHeightChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
     // Only changes of the router's counter after this window exists ask for help.
     connect(m_model, &MainWindowModel::helpRequested, this, [this] { runHelpAction(); });
@@ -255,17 +255,22 @@ void MacRootView::applyPanelWidth()
 
 void MacRootView::showTerminal()
 {
-    m_terminal->setVisible(m_model->terminalOpen());
-    if (!m_model->terminalOpen())
+    const bool open = m_model->terminalOpen();
+    m_terminalHandle->setVisible(open);
+    // Hiding the panel ends its shell; showing it again starts a new one.
+    if (!open) {
+        delete m_terminalPanel.data();
         return;
-    // The sizes share what the handle leaves; given the whole height, the
-    // terminal would come back a little smaller each time.
-    // Let the splitter take the shown terminal in first, or it spreads the
-    // sizes given here by its own weights.
-    QCoreApplication::sendPostedEvents(m_vertical, QEvent::LayoutRequest);
-    const int height = int(m_model->terminalHeight());
-    const int available = m_vertical->height() - m_vertical->handleWidth();
-    m_vertical->setSizes({qMax(1, available - height), height});
+    }
+    if (!m_terminalPanel) {
+        QString folder = currentProjectRootPath();
+        if (folder.isEmpty())
+            folder = QDir::homePath();
+        m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
+        m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
+        m_terminalPanel->show();
+    }
+    m_terminalPanel->setFixedHeight(int(m_model->terminalHeight()));
 }
 
 void MacRootView::showFileTabs()

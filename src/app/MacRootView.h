@@ -2,6 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "app/MainWindowViews.h"
+#include "terminal-screen/TerminalPanelView.h"
 #include "conversation-model/ConversationServices.h"
 
 #include <QCoro/QCoroTask>
@@ -14,10 +15,10 @@ class MainWindowToolbar;
 class PanelResizeHandle;
 class SidePanel;
 class TerminalViewModel;
-class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class SettingsView;
+class VerticalResizeHandle;
 
 // The main window's content once the user is signed in or skipped sign-in:
 // the route rail, an optional side panel, and the main column with the
@@ -37,6 +38,10 @@ public:
     QWidget *currentContent() const;
     // The open panel's hosted view, or null.
     QWidget *currentPanel() const;
+    // The terminal panel while the terminal is open.
+    TerminalPanelView *terminalPanel() const { return m_terminalPanel; }
+    VerticalResizeHandle *terminalHandle() const { return m_terminalHandle; }
+
     SidePanel *sidePanel() const { return m_sidePanel; }
     MainWindowToolbar *toolbar() const { return m_toolbar; }
 
@@ -89,10 +94,10 @@ private:
     MainWindowToolbar *m_toolbar;
     SidePanel *m_sidePanel;
     PanelResizeHandle *m_resizeHandle;
-    QSplitter *m_vertical;
     QTabBar *m_fileTabs;
     QStackedWidget *m_contentStack;
-    QWidget *m_terminal;
+    VerticalResizeHandle *m_terminalHandle;
+    QPointer<TerminalPanelView> m_terminalPanel;
     QPointer<SettingsView> m_settings;
     QString m_helpHTML;
     QPointer<FullScreenHTML> m_helpSheet;

@@ -7,6 +7,7 @@
 #include "app/ThemeApplier.h"
 #include "bridges/SSHAgentBridge.h"
 #include "bridges/SSHHostStore.h"
+#include "bridges/TerminalAgentBridge.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
@@ -78,11 +79,15 @@ void VantleAgentApp::buildConversationServices()
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
-        // The SSH bridge starts first and stops last; the terminal bridge
-        // goes between them.
+        // The command bridges of one agent request: SSH starts first and
+        // stops last; the terminal's stops before it.
         seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
             std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
-            return [stopSSH] { stopSSH(); };
+            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder);
+            return [stopSSH, stopTerminal] {
+                stopTerminal();
+                stopSSH();
+            };
         };
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         // Read afresh for every slash line, so edits take effect on the next one.

@@ -1,5 +1,6 @@
 #include "WindowServices.h"
 
+#include "app/AppMainWindowViews.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "chrome/FolderPicker.h"
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
@@ -93,7 +94,7 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     ConversationStore::shared(); // read before the file below exists
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
@@ -111,7 +112,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
     ProjectEnv::setProjectChosen(false);
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.show();
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
@@ -134,7 +135,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.show();
     AppRouter::shared().setAgentRunning(true);
 
@@ -153,7 +154,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.resize(1100, 760);
     root.show();
 
@@ -180,7 +181,7 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 TEST_F(MacRootViewTest, file_menu_commands_reach_the_file_browser_once_each_also_while_its_panel_is_hidden)
 {
     ProjectEnv::setProjectChosen(true);
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.show();
     auto *browser = root.findChild<FileBrowserView *>();
     ASSERT_NE(browser, nullptr);

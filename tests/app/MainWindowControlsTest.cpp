@@ -247,14 +247,18 @@ TEST_F(MainWindowControls, toolbar_and_rail_new_conversation_routes_and_terminal
     // The terminal comes back at the height it had.
     model.setTerminalHeight(300);
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
-    QWidget *terminal = root->findChild<QWidget *>(QStringLiteral("placeholder:Terminal"));
-    ASSERT_TRUE(waitUntil([&] { return terminal->isVisible() && terminal->height() == 300; })) << terminal->height();
+    // Each opening makes a new panel (a new shell) at the stored height.
+    ASSERT_TRUE(waitUntil([&] {
+        return root->terminalPanel() && root->terminalPanel()->isVisible() && root->terminalPanel()->height() == 300;
+    })) << (root->terminalPanel() ? root->terminalPanel()->height() : -1);
     EXPECT_TRUE(rail(*root, "terminal")->isChecked());
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
-    EXPECT_FALSE(terminal->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !root->terminalPanel(); }));
     EXPECT_FALSE(rail(*root, "terminal")->isChecked());
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return terminal->isVisible() && terminal->height() == 300; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return root->terminalPanel() && root->terminalPanel()->isVisible() && root->terminalPanel()->height() == 300;
+    }));
 }
 
 TEST_F(MainWindowControls, window_with_a_panel_open_in_a_dark_and_a_light_theme)
