@@ -16,9 +16,7 @@ namespace {
 
 // The help page in a real card: the card takes the page's height and its
 // index opens a detail block in place.
-// Off until it passes reliably: run alone it passes, but in the whole binary on two busy cores about one
-// run in three sees the click or the height message after it go missing.
-TEST(HelpPageCardTest, DISABLED_clicking_a_command_opens_its_details_in_place)
+TEST(HelpPageCardTest, clicking_a_command_opens_its_details_in_place)
 {
     ThemeStore::shared().setTheme(AppTheme::matrix);
     QStringList commands;
@@ -47,10 +45,16 @@ TEST(HelpPageCardTest, DISABLED_clicking_a_command_opens_its_details_in_place)
     ASSERT_TRUE(vantle::test::clickElement(card.webView(), QStringLiteral("row-git")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("cmd-git")) == QStringLiteral("block"); }, 15000));
     EXPECT_EQ(shown(QStringLiteral("index")), QStringLiteral("none"));
-    // The details are shorter than the index. Whether the card follows the
-    // shorter page is not checked here: on a busy machine the page's height
-    // message after an in-page click is sometimes lost (being looked into).
-    EXPECT_LT(pageHeight(), indexHeight);
+    // The details are shorter than the index, and the card follows the page.
+    double detailsHeight = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            detailsHeight = pageHeight();
+            return card.cardHeight() == detailsHeight;
+        },
+        15000))
+        << card.cardHeight() << " / " << detailsHeight;
+    EXPECT_LT(detailsHeight, indexHeight);
     // The link stayed in the page: no command was run for it.
     EXPECT_TRUE(commands.isEmpty());
 }
