@@ -160,13 +160,21 @@ void MainWindowModel::openFile(const QUrl &url)
 
 void MainWindowModel::closeFile(const QUuid &id)
 {
-    const auto removed = std::remove_if(m_openFiles.begin(), m_openFiles.end(),
-                                        [&id](const OpenFileTab &tab) { return tab.id == id; });
-    if (removed == m_openFiles.end())
+    const auto found = std::find_if(m_openFiles.begin(), m_openFiles.end(),
+                                    [&id](const OpenFileTab &tab) { return tab.id == id; });
+    if (found == m_openFiles.end())
         return;
-    m_openFiles.erase(removed, m_openFiles.end());
+    const qsizetype index = found - m_openFiles.begin();
+    m_openFiles.removeAt(index);
     emit openFilesChanged();
-    if (m_activeFileTabID == id)
+    if (m_activeFileTabID != id)
+        return;
+    // The right neighbour takes over, else the new last tab, else none.
+    if (index < m_openFiles.size())
+        setActiveFileTabID(m_openFiles.at(index).id);
+    else if (index > 0)
+        setActiveFileTabID(m_openFiles.at(index - 1).id);
+    else
         setActiveFileTabID(std::nullopt);
 }
 
