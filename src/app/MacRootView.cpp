@@ -235,9 +235,9 @@ void MacRootView::confirmLeavingFile(std::function<void()> proceed)
     }
     if (findChild<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Save changes?"),
-                                tr("The file has changes that are not saved yet."),
-                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, tr("Save changes?"), tr("The file has changes that are not saved yet."),
+                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("unsavedEditsAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDefaultButton(QMessageBox::Save);

@@ -585,7 +585,8 @@ void FileBrowserView::presentViewer()
     if (viewer->findChild<SheetChrome *>(QString(), Qt::FindDirectChildrenOnly))
         layout->addWidget(viewer);
     else
-        layout->addWidget(new SheetChrome(viewer, name, [sheet] { sheet->close(); }, m_theme, sheet));
+        layout->addWidget(new SheetChrome(
+            viewer, name, [sheet] { sheet->close(); }, m_theme, sheet));
     connect(sheet, &QDialog::finished, m_model, &FileBrowserModel::closeViewer);
     m_viewer = sheet;
     sheet->open();
