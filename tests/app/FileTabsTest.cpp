@@ -108,3 +108,41 @@ TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileTabsTest, taking_the_shown_file_away_waits_for_the_leave_guard)
+{
+    MainWindowModel model(AppRouter::shared());
+    std::function<void()> pending;
+    int asked = 0;
+    model.setFileLeaveGuard([&](std::function<void()> proceed) {
+        ++asked;
+        pending = std::move(proceed);
+    });
+    model.openFile(fileTabUrl("A"));
+    model.openFile(fileTabUrl("B")); // A in front: asked, and held
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tabNames(model), QStringList({"A"}));
+    pending();
+    EXPECT_EQ(tabNames(model), QStringList({"A", "B"}));
+    EXPECT_EQ(activeTabName(model), "B");
+
+    model.closeFile(tabIdOf(model, "A")); // not shown: no question
+    EXPECT_EQ(asked, 1);
+    model.selectFileTab(tabIdOf(model, "B")); // already in front
+    EXPECT_EQ(asked, 1);
+
+    model.selectRoute(MacRoute::preview);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(activeTabName(model), "B") << "a cancelled question keeps the file in front";
+    pending();
+    EXPECT_EQ(model.activeFileTabID(), std::nullopt);
+    EXPECT_EQ(model.route(), MacRoute::preview);
+
+    model.closeFile(tabIdOf(model, "B")); // nothing in front any more
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(model.openFiles().isEmpty());
+}
+
+} // namespace
