@@ -95,6 +95,19 @@ TEST(ImageFileCacheTest, a_zero_size_picture_costs_nothing_and_is_kept)
     EXPECT_TRUE(cache.contains(url));
 }
 
+TEST(ImageFileCacheTest, reads_webp_and_tiff_pictures)
+{
+    QTemporaryDir dir;
+    ImageFileCache cache;
+    QImage image(QSize(8, 6), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const char *format : {"webp", "tiff"}) {
+        const QString path = dir.filePath(QStringLiteral("p.") + QLatin1String(format));
+        ASSERT_TRUE(image.save(path, format)) << format << ": is the image formats plugin package installed?";
+        EXPECT_EQ(cache.image(QUrl::fromLocalFile(path)).size(), QSize(8, 6)) << format;
+    }
+}
+
 TEST(ViewableImageExtensionsTest, holds_the_nine_picture_extensions_and_not_heif)
 {
     const QSet<QString> expected{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
