@@ -66,6 +66,11 @@ public:
     // Sign Out: the conversation is saved and a running turn ends as Stop
     // ends it, before the account store lets the main window go.
     void prepareForSignOut();
+    // Asks Save / Discard / Cancel while the shown file view has unsaved
+    // edits; calls `proceed` unless the user cancels or the save failed.
+    // Switching and closing tabs and the route buttons go through it; Sign
+    // Out must ask it before it lets the window go.
+    void confirmLeavingFile(std::function<void()> proceed);
 
 signals:
     void showHelpChanged();
@@ -87,9 +92,6 @@ private:
     // The active tab's view, made afresh each time another tab comes in front.
     void showFileView();
     void closeActiveFileView();
-    // Asks Save / Discard / Cancel while the shown file view has unsaved
-    // edits; calls `proceed` unless the user cancels or the save failed.
-    void confirmLeavingFile(std::function<void()> proceed);
     // A fresh settings screen each time the route is entered, so it starts at
     // its list; leaving the route drops it.
     void showSettings(bool shown);
