@@ -211,13 +211,13 @@ void ImageFileView::share()
     menu->setObjectName(QStringLiteral("imageShareMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString path = m_path;
-    menu->addAction(tr("Copy"), [path] {
+    menu->addAction(tr("Copy"), menu, [path] {
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(path)});
         data->setText(path);
         QApplication::clipboard()->setMimeData(data);
     });
-    menu->addAction(tr("Open in Default App"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    menu->addAction(tr("Open in Default App"), menu, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     auto *anchor = qobject_cast<QWidget *>(sender());
     menu->popup(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos());
 }

@@ -50,10 +50,7 @@ protected:
 
     // Opens a project file through the window's tab opener, the one the
     // file browser is given.
-    void open(const QString &name)
-    {
-        root.model().openFile(QUrl::fromLocalFile(project.filePath(name)));
-    }
+    void open(const QString &name) { root.model().openFile(QUrl::fromLocalFile(project.filePath(name))); }
     QStringList titles() const
     {
         QStringList result;

@@ -88,9 +88,8 @@ TEST_F(ImageFileViewTest, a_text_file_named_png_shows_the_failure_state_and_the_
 {
     project.write(QStringLiteral("x.png"), "not a picture at all\n");
     QStringList shared;
-    ImageFileView view(
-        ThemeStore::shared(), project.filePath(QStringLiteral("x.png")), false, {},
-        [&shared](const QString &path, QWidget *) { shared << path; });
+    ImageFileView view(ThemeStore::shared(), project.filePath(QStringLiteral("x.png")), false, {},
+                       [&shared](const QString &path, QWidget *) { shared << path; });
     ASSERT_TRUE(settle(view));
 
     EXPECT_EQ(view.state(), ImageFileView::State::failure);
@@ -133,9 +132,8 @@ struct ChooserCase
 TEST_F(ImageFileViewTest, the_chooser_builds_one_view_per_lower_cased_extension)
 {
     const ChooserCase cases[] = {
-        {"notes.MD", "MarkdownView"},          {"README.markdown", "SourceFileEditor"},
-        {"table.csv", "SourceFileEditor"},     {"Makefile", "SourceFileEditor"},
-        {"analysis.ipynb", "NotebookView"},    {"photo.HEIC", ""},
+        {"notes.MD", "MarkdownView"},       {"README.markdown", "SourceFileEditor"}, {"table.csv", "SourceFileEditor"},
+        {"Makefile", "SourceFileEditor"},   {"analysis.ipynb", "NotebookView"},      {"photo.HEIC", ""},
         {"photo.heif", "SourceFileEditor"},
     };
     for (const ChooserCase &c : cases) {
