@@ -247,6 +247,13 @@ void ImageFileView::resizeEvent(QResizeEvent *event)
     placeCapsule();
 }
 
+void ImageFileView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Its size is known for sure only once its style has been applied.
+    placeCapsule();
+}
+
 QSize ImageFileView::sizeHint() const
 {
     return m_embedded ? QWidget::sizeHint() : QSize(720, 560);

@@ -37,11 +37,13 @@ protected:
         ProjectStore::resetSharedForTesting();
         ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        root.resize(1100, 760);
-        root.show();
+        root = std::make_unique<MacRootView>(windowServices(), appMainWindowViews());
+        root->resize(1100, 760);
+        root->show();
     }
     void TearDown() override
     {
+        root.reset();
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
@@ -50,75 +52,75 @@ protected:
 
     // Opens a project file through the window's tab opener, the one the
     // file browser is given.
-    void open(const QString &name) { root.model().openFile(QUrl::fromLocalFile(project.filePath(name))); }
+    void open(const QString &name) { root->model().openFile(QUrl::fromLocalFile(project.filePath(name))); }
     QStringList titles() const
     {
         QStringList result;
-        for (FileTabButton *tab : root.fileTabStrip()->tabs())
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
             result << tab->title();
         return result;
     }
     QStringList highlighted() const
     {
         QStringList result;
-        for (FileTabButton *tab : root.fileTabStrip()->tabs())
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
             if (tab->isActive())
                 result << tab->title();
         return result;
     }
     FileTabButton *tab(const QString &title) const
     {
-        for (FileTabButton *tab : root.fileTabStrip()->tabs())
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
             if (tab->title() == title)
                 return tab;
         return nullptr;
     }
     QString shownPlaceholderFile() const
     {
-        auto *placeholder = qobject_cast<FileViewPlaceholder *>(root.fileView());
+        auto *placeholder = qobject_cast<FileViewPlaceholder *>(root->fileView());
         return placeholder ? placeholder->findChildren<QLabel *>().last()->text() : QString();
     }
 
     TempProject project;
-    MacRootView root{windowServices(), appMainWindowViews()};
+    std::unique_ptr<MacRootView> root;
 };
 
 TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_for_a_route)
 {
     for (const char *name : {"a.py", "b.txt", "c.md"})
         project.write(QString::fromLatin1(name), "text\n");
-    EXPECT_FALSE(root.fileTabStrip()->isVisible());
+    EXPECT_FALSE(root->fileTabStrip()->isVisible());
 
     for (const char *name : {"a.py", "b.txt", "c.md"})
         open(QString::fromLatin1(name));
-    EXPECT_TRUE(root.fileTabStrip()->isVisible());
+    EXPECT_TRUE(root->fileTabStrip()->isVisible());
     EXPECT_EQ(titles(), QStringList({"a.py", "b.txt", "c.md"}));
     EXPECT_EQ(highlighted(), QStringList{"c.md"});
 
     QTest::mouseClick(tab("b.txt"), Qt::LeftButton);
     EXPECT_EQ(highlighted(), QStringList{"b.txt"});
-    EXPECT_EQ(root.currentContent(), root.fileView());
+    EXPECT_EQ(root->currentContent(), root->fileView());
     EXPECT_EQ(shownPlaceholderFile(), QStringLiteral("b.txt"));
 
     QTest::mouseClick(tab("b.txt")->closeButton(), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"a.py", "c.md"}));
     EXPECT_EQ(highlighted(), QStringList{"c.md"});
-    EXPECT_EQ(qobject_cast<FileViewPlaceholder *>(root.fileView())->viewName(), QStringLiteral("MarkdownView"));
+    EXPECT_EQ(qobject_cast<FileViewPlaceholder *>(root->fileView())->viewName(), QStringLiteral("MarkdownView"));
 
-    QTest::mouseClick(root.findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"a.py", "c.md"})) << "a route leaves the tabs open";
     EXPECT_TRUE(highlighted().isEmpty());
-    EXPECT_EQ(root.fileView(), nullptr);
-    EXPECT_EQ(root.model().content(), MainWindowModel::Content::preview);
+    EXPECT_EQ(root->fileView(), nullptr);
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::preview);
 
     QTest::mouseClick(tab("a.py"), Qt::LeftButton);
     EXPECT_EQ(shownPlaceholderFile(), QStringLiteral("a.py")) << "a tap brings the file back in front";
 
     QTest::mouseClick(tab("a.py")->closeButton(), Qt::LeftButton);
     QTest::mouseClick(tab("c.md")->closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(root.fileTabStrip()->isVisible());
-    EXPECT_NE(root.currentContent(), nullptr);
-    EXPECT_EQ(root.fileView(), nullptr);
+    EXPECT_FALSE(root->fileTabStrip()->isVisible());
+    EXPECT_NE(root->currentContent(), nullptr);
+    EXPECT_EQ(root->fileView(), nullptr);
 }
 
 TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fails_softly)
@@ -130,7 +132,7 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
 
     open(QStringLiteral("photo.png"));
-    auto *viewer = qobject_cast<ImageFileView *>(root.fileView());
+    auto *viewer = qobject_cast<ImageFileView *>(root->fileView());
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(waitUntil([viewer] { return viewer->state() == ImageFileView::State::picture; }));
     ImagePictureView *picture = viewer->picture();
@@ -144,11 +146,11 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         if (!folder.isEmpty())
-            root.grab().save(folder + QStringLiteral("/tabs-%1.png").arg(rawValue(theme)));
+            root->grab().save(folder + QStringLiteral("/tabs-%1.png").arg(rawValue(theme)));
     }
 
     open(QStringLiteral("x.png"));
-    auto *failing = qobject_cast<ImageFileView *>(root.fileView());
+    auto *failing = qobject_cast<ImageFileView *>(root->fileView());
     ASSERT_NE(failing, nullptr);
     ASSERT_TRUE(waitUntil([failing] { return failing->state() == ImageFileView::State::failure; }));
     EXPECT_FALSE(failing->toolbarShareButton()->isEnabled());
