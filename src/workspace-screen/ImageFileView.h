@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace-screen/ImagePictureView.h"
+
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
@@ -7,7 +9,6 @@
 
 #include <functional>
 
-class ImagePictureView;
 class QStackedWidget;
 class QToolButton;
 class SheetChrome;
