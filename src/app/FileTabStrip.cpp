@@ -39,7 +39,13 @@ FileTabStrip::FileTabStrip(MainWindowModel &model, ThemeStore &theme, QWidget *p
 
 void FileTabStrip::rebuild()
 {
-    qDeleteAll(m_tabs);
+    // A tab may be going away inside its own close button's click, so the
+    // old ones are only let go here and deleted once the event is done.
+    for (FileTabButton *old : std::as_const(m_tabs)) {
+        old->hide();
+        m_rowLayout->removeWidget(old);
+        old->deleteLater();
+    }
     m_tabs.clear();
     for (const OpenFileTab &tab : m_model.openFiles()) {
         auto *button = new FileTabButton(tab.id, tab.url, m_row);
