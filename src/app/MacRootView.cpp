@@ -22,7 +22,6 @@
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
-#include "workspace-screen/FileViewChooser.h"
 #include "workspace/UnsavedEdits.h"
 
 #include <QCoreApplication>
@@ -201,11 +200,10 @@ void MacRootView::showFileView()
                                   [&active](const OpenFileTab &open) { return open.id == active; });
     if (tab == m_model->openFiles().end())
         return;
-    FileViewChooser chooser;
     // The viewer's close control closes its tab.
     const QUuid id = tab->id;
-    chooser.dismiss = [this, id] { m_model->closeFile(id); };
-    QWidget *next = chooser.make(ThemeStore::shared(), tab->url.toLocalFile(), true);
+    auto dismiss = [this, id] { m_model->closeFile(id); };
+    QWidget *next = m_views.fileView ? m_views.fileView(tab->url, dismiss, m_contentStack) : new QWidget;
     QWidget *old = m_contentStack->widget(FileTabPage);
     m_contentStack->insertWidget(FileTabPage, next);
     m_contentStack->removeWidget(old);
@@ -233,8 +231,10 @@ void MacRootView::confirmLeavingFile(std::function<void()> proceed)
         proceed();
         return;
     }
-    if (findChild<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
-        return;
+    // One question at a time; an answered one may still wait for deletion.
+    for (const QMessageBox *open : findChildren<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
+        if (open->isVisible())
+            return;
     auto *box
         = new QMessageBox(QMessageBox::Warning, tr("Save changes?"), tr("The file has changes that are not saved yet."),
                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);

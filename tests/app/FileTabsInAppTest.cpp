@@ -17,8 +17,11 @@
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
 #include "workspace-screen/ImagePictureView.h"
+#include "workspace/UnsavedEdits.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -27,6 +30,39 @@
 using namespace vantle::test;
 
 namespace {
+
+// What the editing views of a test did.
+struct EditLog
+{
+    QStringList saved;
+    bool saveFails = false;
+};
+
+// A file view with edits not yet written from the start, as an editor
+// reports them.
+class EditingFileView : public QWidget, public UnsavedEdits
+{
+public:
+    EditingFileView(const QString &name, EditLog &log, QWidget *parent)
+        : QWidget(parent)
+        , m_name(name)
+        , m_log(log)
+    {
+    }
+    QString name() const { return m_name; }
+    bool hasUnsavedEdits() const override { return m_dirty; }
+    bool saveEdits() override
+    {
+        m_log.saved << m_name;
+        m_dirty = m_log.saveFails;
+        return !m_log.saveFails;
+    }
+
+private:
+    QString m_name;
+    EditLog &m_log;
+    bool m_dirty = true;
+};
 
 class FileTabsInAppTest : public ::testing::Test
 {
@@ -37,7 +73,12 @@ protected:
         ProjectStore::resetSharedForTesting();
         ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        root = std::make_unique<MacRootView>(windowServices(), appMainWindowViews());
+        makeWindow(appMainWindowViews());
+    }
+    void makeWindow(MainWindowViews views)
+    {
+        root.reset();
+        root = std::make_unique<MacRootView>(windowServices(), std::move(views));
         root->resize(1100, 760);
         root->show();
     }
@@ -79,6 +120,22 @@ protected:
     {
         auto *placeholder = qobject_cast<FileViewPlaceholder *>(root->fileView());
         return placeholder ? placeholder->findChildren<QLabel *>().last()->text() : QString();
+    }
+
+    QString shownEditingFile() const
+    {
+        auto *view = dynamic_cast<EditingFileView *>(root->fileView());
+        return view ? view->name() : QString();
+    }
+    // Answers the unsaved-edits question; false when none was asked.
+    bool answer(QMessageBox::StandardButton button) const
+    {
+        for (QMessageBox *box : root->findChildren<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
+            if (box->isVisible()) {
+                box->button(button)->click();
+                return true;
+            }
+        return false;
     }
 
     TempProject project;
@@ -164,6 +221,48 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     // Closing through the viewer's own close control closes its tab.
     failing->windowControls()->buttonWidget(WindowControls::Button::close)->click();
     EXPECT_EQ(titles(), QStringList{"photo.png"});
+}
+
+TEST_F(FileTabsInAppTest, unsaved_edits_go_only_as_the_user_answers)
+{
+    EditLog log;
+    MainWindowViews views = appMainWindowViews();
+    views.fileView = [&log](const QUrl &url, std::function<void()>, QWidget *parent) {
+        return new EditingFileView(url.fileName(), log, parent);
+    };
+    makeWindow(std::move(views));
+    open(QStringLiteral("a.py"));
+    EXPECT_FALSE(answer(QMessageBox::Cancel)) << "nothing was in front to ask about";
+
+    open(QStringLiteral("b.py"));
+    ASSERT_TRUE(answer(QMessageBox::Discard));
+    EXPECT_EQ(titles(), QStringList({"a.py", "b.py"}));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py"));
+
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Cancel));
+    EXPECT_EQ(highlighted(), QStringList{"b.py"});
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py")) << "cancel keeps the edited file in front";
+
+    log.saveFails = true;
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Save));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py")) << "a failed save keeps the edits in front";
+
+    log.saveFails = false;
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Save));
+    EXPECT_EQ(log.saved, QStringList({"b.py", "b.py"}));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("a.py"));
+
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::fileTab) << "the route waits for the answer";
+    ASSERT_TRUE(answer(QMessageBox::Discard));
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::preview);
+
+    QTest::mouseClick(tab("a.py")->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(answer(QMessageBox::Cancel)) << "a tab not in front closes without a question";
+    EXPECT_EQ(titles(), QStringList{"b.py"});
 }
 
 } // namespace

@@ -107,10 +107,6 @@ TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
     EXPECT_EQ(model.content(), MainWindowModel::Content::conversation);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(FileTabsTest, taking_the_shown_file_away_waits_for_the_leave_guard)
 {
     MainWindowModel model(AppRouter::shared());
