@@ -95,6 +95,7 @@ ImageFileView::ImageFileView(ThemeStore &theme, const QString &path, bool embedd
     m_chrome = new SheetChrome(m_content, QFileInfo(path).fileName(), close, theme, this);
     layout->addWidget(m_chrome, 1);
     buildCapsule();
+    m_content->installEventFilter(this);
 
     connect(&m_decode, &QFutureWatcher<QImage>::finished, this, &ImageFileView::decodeFinished);
     m_decode.setFuture(QtConcurrent::run(decodePicture, path));
@@ -236,9 +237,18 @@ void ImageFileView::dismissViewer()
 
 void ImageFileView::placeCapsule()
 {
+    // Over the picture's corner, clear of the toolbar's own share button.
     m_capsule->adjustSize();
-    m_capsule->move(width() - m_capsule->width() - ShareCapsuleMargin, ShareCapsuleMargin);
+    const QPoint corner = m_content->mapTo(this, QPoint(m_content->width(), 0));
+    m_capsule->move(corner.x() - m_capsule->width() - ShareCapsuleMargin, corner.y() + ShareCapsuleMargin);
     m_capsule->raise();
+}
+
+bool ImageFileView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeCapsule();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImageFileView::resizeEvent(QResizeEvent *event)

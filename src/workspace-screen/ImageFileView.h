@@ -20,7 +20,7 @@ class WindowControls;
 // (see ImagePictureView), or "Can't display this image." when the file
 // cannot be decoded, also after it was deleted or moved. A toolbar holds the
 // close control and a share button (disabled without a picture); a share
-// capsule floats over the top-right corner in every state. The file is
+// capsule floats over the picture's top-right corner in every state. The file is
 // decoded on a worker thread each time the view is made, a spinner showing
 // meanwhile; Qt's allocation limit bounds what a decode may take.
 class ImageFileView : public QWidget
@@ -52,6 +52,8 @@ public:
     QToolButton *toolbarShareButton() const { return m_toolbarShare; }
     QToolButton *shareCapsuleButton() const { return m_capsuleShare; }
     QWidget *shareCapsule() const { return m_capsule; }
+    // Where the picture or the failure state shows, under the title frame.
+    QWidget *contentArea() const { return m_content; }
     WindowControls *windowControls() const { return m_controls; }
     SheetChrome *chrome() const { return m_chrome; }
 
@@ -63,6 +65,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -104,8 +104,11 @@ TEST_F(ImageFileViewTest, a_text_file_named_png_shows_the_failure_state_and_the_
     QTest::mouseClick(view.shareCapsuleButton(), Qt::LeftButton);
     EXPECT_EQ(shared, QStringList{project.filePath(QStringLiteral("x.png"))});
     const QRect capsule = view.shareCapsule()->geometry();
-    EXPECT_EQ(capsule.right(), view.width() - 1 - ImageFileView::ShareCapsuleMargin);
-    EXPECT_EQ(capsule.top(), ImageFileView::ShareCapsuleMargin);
+    const QRect content(view.contentArea()->mapTo(&view, QPoint()), view.contentArea()->size());
+    EXPECT_EQ(capsule.right(), content.right() - ImageFileView::ShareCapsuleMargin);
+    EXPECT_EQ(capsule.top(), content.top() + ImageFileView::ShareCapsuleMargin);
+    const QToolButton *toolbarShare = view.toolbarShareButton();
+    EXPECT_FALSE(capsule.intersects(QRect(toolbarShare->mapTo(&view, QPoint()), toolbarShare->size())));
 }
 
 TEST_F(ImageFileViewTest, a_missing_file_shows_the_failure_state_and_close_controls_dismiss)
