@@ -31,7 +31,6 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QStackedWidget>
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,10 +105,16 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     columnLayout->setSpacing(0);
     m_fileTabs = new FileTabStrip(*m_model, theme, column);
     columnLayout->addWidget(m_fileTabs);
-    m_fileTabsDivider = new QFrame(column);
+    m_fileTabsDivider = new QWidget(column);
     m_fileTabsDivider->setObjectName(QStringLiteral("fileTabsDivider"));
-    m_fileTabsDivider->setFrameShape(QFrame::HLine);
-    m_fileTabsDivider->setFrameShadow(QFrame::Plain);
+    m_fileTabsDivider->setAttribute(Qt::WA_StyledBackground);
+    m_fileTabsDivider->setFixedHeight(1);
+    const auto paintDivider = [this, store = &theme] {
+        m_fileTabsDivider->setStyleSheet(
+            QStringLiteral("#fileTabsDivider { background: %1; }").arg(store->palette().border));
+    };
+    connect(&theme, &ThemeStore::appearanceChanged, m_fileTabsDivider, paintDivider);
+    paintDivider();
     columnLayout->addWidget(m_fileTabsDivider);
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));

@@ -17,7 +17,6 @@ class SidePanel;
 class TerminalViewModel;
 class QStackedWidget;
 class FileTabStrip;
-class QFrame;
 class SettingsView;
 class VerticalResizeHandle;
 
@@ -107,7 +106,7 @@ private:
     SidePanel *m_sidePanel;
     PanelResizeHandle *m_resizeHandle;
     FileTabStrip *m_fileTabs;
-    QFrame *m_fileTabsDivider;
+    QWidget *m_fileTabsDivider;
     QPointer<QWidget> m_fileView;
     std::optional<QUuid> m_shownFileTab;
     QStackedWidget *m_contentStack;
