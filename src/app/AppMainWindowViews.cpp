@@ -2,7 +2,9 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
+#include "core/ThemeStore.h"
 #include "workspace-screen/FileBrowserView.h"
+#include "workspace-screen/FileViewChooser.h"
 #include "workspace-screen/SourceControlView.h"
 
 #include <QUrl>
@@ -17,6 +19,11 @@ MainWindowViews appMainWindowViews()
         return new FileBrowserView(std::move(files), parent);
     };
     views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
+    views.fileView = [](const QUrl &url, std::function<void()> dismiss, QWidget *parent) {
+        FileViewChooser chooser;
+        chooser.dismiss = std::move(dismiss);
+        return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
+    };
     // Devices, assets and the account and project sheets keep their
     // placeholders until their subsystems are part of the build.
     return views;

@@ -1,6 +1,7 @@
 #include "app/MacRootView.h"
 
 #include "app/AppSettingsPages.h"
+#include "app/FileTabStrip.h"
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
 #include "app/PanelResizeHandle.h"
@@ -21,6 +22,7 @@
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
+#include "workspace/UnsavedEdits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +31,6 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,11 +103,19 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    m_fileTabs = new QTabBar(column);
-    m_fileTabs->setObjectName(QStringLiteral("fileTabs"));
-    m_fileTabs->setTabsClosable(true);
-    m_fileTabs->setExpanding(false);
+    m_fileTabs = new FileTabStrip(*m_model, theme, column);
     columnLayout->addWidget(m_fileTabs);
+    m_fileTabsDivider = new QWidget(column);
+    m_fileTabsDivider->setObjectName(QStringLiteral("fileTabsDivider"));
+    m_fileTabsDivider->setAttribute(Qt::WA_StyledBackground);
+    m_fileTabsDivider->setFixedHeight(1);
+    const auto paintDivider = [this, store = &theme] {
+        m_fileTabsDivider->setStyleSheet(
+            QStringLiteral("#fileTabsDivider { background: %1; }").arg(store->palette().border));
+    };
+    connect(&theme, &ThemeStore::appearanceChanged, m_fileTabsDivider, paintDivider);
+    paintDivider();
+    columnLayout->addWidget(m_fileTabsDivider);
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
@@ -117,7 +126,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     for (const QString &name : {tr("Preview"), tr("Design")})
         m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
-    m_contentStack->addWidget(new PlaceholderScreen(tr("File"), m_contentStack));
+    m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);
     mainLayout->addWidget(column, 1);
 
@@ -126,14 +135,9 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
         MainWindowModel::MinTerminalHeight, MainWindowModel::MaxTerminalHeight, mainColumn);
     mainLayout->addWidget(m_terminalHandle);
 
-    connect(m_fileTabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0 && index < m_model->openFiles().size())
-            m_model->setActiveFileTabID(m_model->openFiles().at(index).id);
-    });
-    connect(m_fileTabs, &QTabBar::tabCloseRequested, this, [this](int index) {
-        if (index >= 0 && index < m_model->openFiles().size())
-            m_model->closeFile(m_model->openFiles().at(index).id);
-    });
+    connect(m_fileTabs, &FileTabStrip::tabSelected, m_model, &MainWindowModel::selectFileTab);
+    connect(m_fileTabs, &FileTabStrip::tabCloseRequested, m_model, &MainWindowModel::closeFile);
+    m_model->setFileLeaveGuard([this](std::function<void()> proceed) { confirmLeavingFile(std::move(proceed)); });
     connect(m_model, &MainWindowModel::contentChanged, this, &MacRootView::showContent);
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
     connect(m_model, &MainWindowModel::panelWidthChanged, this, &MacRootView::applyPanelWidth);
@@ -170,8 +174,11 @@ void MacRootView::showContent()
 {
     using Content = MainWindowModel::Content;
     showSettings(m_model->content() == Content::settings);
+    if (m_model->content() != Content::fileTab)
+        closeActiveFileView();
     switch (m_model->content()) {
     case Content::fileTab:
+        showFileView();
         m_contentStack->setCurrentIndex(FileTabPage);
         break;
     case Content::preview:
@@ -187,6 +194,69 @@ void MacRootView::showContent()
         m_contentStack->setCurrentIndex(ConversationPage);
         break;
     }
+}
+
+void MacRootView::showFileView()
+{
+    const std::optional<QUuid> active = m_model->activeFileTabID();
+    if (active == m_shownFileTab && m_fileView)
+        return;
+    const auto tab = std::find_if(m_model->openFiles().begin(), m_model->openFiles().end(),
+                                  [&active](const OpenFileTab &open) { return open.id == active; });
+    if (tab == m_model->openFiles().end())
+        return;
+    // The viewer's close control closes its tab.
+    const QUuid id = tab->id;
+    auto dismiss = [this, id] { m_model->closeFile(id); };
+    QWidget *next = m_views.fileView ? m_views.fileView(tab->url, dismiss, m_contentStack) : new QWidget;
+    QWidget *old = m_contentStack->widget(FileTabPage);
+    m_contentStack->insertWidget(FileTabPage, next);
+    m_contentStack->removeWidget(old);
+    old->deleteLater();
+    m_fileView = next;
+    m_shownFileTab = active;
+}
+
+void MacRootView::closeActiveFileView()
+{
+    if (!m_fileView)
+        return;
+    QWidget *old = m_contentStack->widget(FileTabPage);
+    m_contentStack->insertWidget(FileTabPage, new QWidget(m_contentStack));
+    m_contentStack->removeWidget(old);
+    old->deleteLater();
+    m_fileView = nullptr;
+    m_shownFileTab.reset();
+}
+
+void MacRootView::confirmLeavingFile(std::function<void()> proceed)
+{
+    auto *edits = dynamic_cast<UnsavedEdits *>(m_fileView.data());
+    if (!edits || !edits->hasUnsavedEdits()) {
+        proceed();
+        return;
+    }
+    // One question at a time; an answered one may still wait for deletion.
+    for (const QMessageBox *open : findChildren<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
+        if (open->isVisible())
+            return;
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, tr("Save changes?"), tr("The file has changes that are not saved yet."),
+                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("unsavedEditsAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::Save);
+    QPointer<QWidget> view = m_fileView;
+    connect(box, &QMessageBox::finished, this, [this, view, proceed = std::move(proceed)](int result) {
+        // The view may have gone meanwhile; then there is nothing to keep.
+        auto *still = dynamic_cast<UnsavedEdits *>(view.data());
+        if (result == QMessageBox::Cancel)
+            return;
+        if (result == QMessageBox::Save && still && !still->saveEdits())
+            return; // the editor shows why; its edits stay
+        proceed();
+    });
+    box->open();
 }
 
 void MacRootView::showSettings(bool shown)
@@ -277,12 +347,7 @@ void MacRootView::showTerminal()
 
 void MacRootView::showFileTabs()
 {
-    const QSignalBlocker blocker(m_fileTabs);
-    while (m_fileTabs->count() > 0)
-        m_fileTabs->removeTab(0);
-    for (const OpenFileTab &tab : m_model->openFiles())
-        m_fileTabs->addTab(QFileInfo(tab.url.toLocalFile()).fileName());
-    m_fileTabs->setVisible(!m_model->openFiles().isEmpty());
+    m_fileTabsDivider->setVisible(!m_model->openFiles().isEmpty());
 }
 
 QWidget *MacRootView::currentContent() const

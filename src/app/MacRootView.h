@@ -16,7 +16,7 @@ class PanelResizeHandle;
 class SidePanel;
 class TerminalViewModel;
 class QStackedWidget;
-class QTabBar;
+class FileTabStrip;
 class SettingsView;
 class VerticalResizeHandle;
 
@@ -43,6 +43,9 @@ public:
     VerticalResizeHandle *terminalHandle() const { return m_terminalHandle; }
 
     SidePanel *sidePanel() const { return m_sidePanel; }
+    FileTabStrip *fileTabStrip() const { return m_fileTabs; }
+    // The active file tab's view while one is in front.
+    QWidget *fileView() const { return m_fileView; }
     MainWindowToolbar *toolbar() const { return m_toolbar; }
 
     // The help action of the toolbar, the Help menu and the conversation's
@@ -62,6 +65,11 @@ public:
     // Sign Out: the conversation is saved and a running turn ends as Stop
     // ends it, before the account store lets the main window go.
     void prepareForSignOut();
+    // Asks Save / Discard / Cancel while the shown file view has unsaved
+    // edits; calls `proceed` unless the user cancels or the save failed.
+    // Switching and closing tabs and the route buttons go through it; Sign
+    // Out must ask it before it lets the window go.
+    void confirmLeavingFile(std::function<void()> proceed);
 
 signals:
     void showHelpChanged();
@@ -80,6 +88,9 @@ private:
     void applyPanelWidth();
     void showTerminal();
     void showFileTabs();
+    // The active tab's view, made afresh each time another tab comes in front.
+    void showFileView();
+    void closeActiveFileView();
     // A fresh settings screen each time the route is entered, so it starts at
     // its list; leaving the route drops it.
     void showSettings(bool shown);
@@ -94,7 +105,10 @@ private:
     MainWindowToolbar *m_toolbar;
     SidePanel *m_sidePanel;
     PanelResizeHandle *m_resizeHandle;
-    QTabBar *m_fileTabs;
+    FileTabStrip *m_fileTabs;
+    QWidget *m_fileTabsDivider;
+    QPointer<QWidget> m_fileView;
+    std::optional<QUuid> m_shownFileTab;
     QStackedWidget *m_contentStack;
     VerticalResizeHandle *m_terminalHandle;
     QPointer<TerminalPanelView> m_terminalPanel;

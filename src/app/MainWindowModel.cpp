@@ -79,8 +79,10 @@ void MainWindowModel::setRoute(std::optional<MacRoute> route)
 
 void MainWindowModel::selectRoute(MacRoute route)
 {
-    setActiveFileTabID(std::nullopt);
-    setRoute(route);
+    leaveActiveFile(std::nullopt, [this, route] {
+        setActiveFileTabID(std::nullopt);
+        setRoute(route);
+    });
 }
 
 void MainWindowModel::followTab()
@@ -150,23 +152,60 @@ void MainWindowModel::openFile(const QUrl &url)
 {
     auto existing = std::find_if(m_openFiles.begin(), m_openFiles.end(),
                                  [&url](const OpenFileTab &tab) { return tab.url == url; });
-    if (existing == m_openFiles.end()) {
-        m_openFiles.append({QUuid::createUuid(), url});
-        existing = m_openFiles.end() - 1;
-        emit openFilesChanged();
+    const std::optional<QUuid> next
+        = existing == m_openFiles.end() ? std::optional<QUuid>(QUuid()) : std::optional<QUuid>(existing->id);
+    leaveActiveFile(next, [this, url] {
+        auto found = std::find_if(m_openFiles.begin(), m_openFiles.end(),
+                                  [&url](const OpenFileTab &tab) { return tab.url == url; });
+        if (found == m_openFiles.end()) {
+            m_openFiles.append({QUuid::createUuid(), url});
+            found = m_openFiles.end() - 1;
+            emit openFilesChanged();
+        }
+        setActiveFileTabID(found->id);
+    });
+}
+
+void MainWindowModel::selectFileTab(const QUuid &id)
+{
+    leaveActiveFile(id, [this, id] { setActiveFileTabID(id); });
+}
+
+void MainWindowModel::leaveActiveFile(std::optional<QUuid> next, std::function<void()> change)
+{
+    // Nothing shown goes away when no tab is in front or it stays in front.
+    if (!m_leaveGuard || content() != Content::fileTab || next == m_activeFileTabID) {
+        change();
+        return;
     }
-    setActiveFileTabID(existing->id);
+    m_leaveGuard(std::move(change));
 }
 
 void MainWindowModel::closeFile(const QUuid &id)
 {
-    const auto removed = std::remove_if(m_openFiles.begin(), m_openFiles.end(),
-                                        [&id](const OpenFileTab &tab) { return tab.id == id; });
-    if (removed == m_openFiles.end())
-        return;
-    m_openFiles.erase(removed, m_openFiles.end());
-    emit openFilesChanged();
     if (m_activeFileTabID == id)
+        leaveActiveFile(std::nullopt, [this, id] { applyCloseFile(id); });
+    else
+        applyCloseFile(id);
+}
+
+void MainWindowModel::applyCloseFile(const QUuid &id)
+{
+    const auto found
+        = std::find_if(m_openFiles.begin(), m_openFiles.end(), [&id](const OpenFileTab &tab) { return tab.id == id; });
+    if (found == m_openFiles.end())
+        return;
+    const qsizetype index = found - m_openFiles.begin();
+    m_openFiles.removeAt(index);
+    emit openFilesChanged();
+    if (m_activeFileTabID != id)
+        return;
+    // The right neighbour takes over, else the new last tab, else none.
+    if (index < m_openFiles.size())
+        setActiveFileTabID(m_openFiles.at(index).id);
+    else if (index > 0)
+        setActiveFileTabID(m_openFiles.at(index - 1).id);
+    else
         setActiveFileTabID(std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class AppRouter;
@@ -63,9 +64,22 @@ public:
 
     const QList<OpenFileTab> &openFiles() const { return m_openFiles; }
     std::optional<QUuid> activeFileTabID() const { return m_activeFileTabID; }
+    // Opens a file as a tab (the one already open for its URL, else a new
+    // one at the end) and makes it active.
     void openFile(const QUrl &url);
+    // Closes a tab; when it was active its right neighbour, else its left
+    // one, takes over, and with no tabs left none is active.
     void closeFile(const QUuid &id);
+    // A press on a tab.
+    void selectFileTab(const QUuid &id);
     void setActiveFileTabID(std::optional<QUuid> id);
+
+    // Asked before an operation takes the active file's view away (another
+    // tab, a closed tab, a route button): it calls `proceed` when the view
+    // may go, later or never (the user kept the edits). Without a guard the
+    // operations go ahead at once.
+    using LeaveGuard = std::function<void(std::function<void()> proceed)>;
+    void setFileLeaveGuard(LeaveGuard guard) { m_leaveGuard = std::move(guard); }
 
     // What the main column shows: the active file tab, else the router's tab.
     enum class Content { fileTab, conversation, preview, design, settings };
@@ -83,6 +97,9 @@ signals:
 
 private:
     void followTab();
+    // Runs `change` through the leave guard when it would replace the shown view.
+    void leaveActiveFile(std::optional<QUuid> next, std::function<void()> change);
+    void applyCloseFile(const QUuid &id);
     void followFileCommand();
 
     AppRouter &m_router;
@@ -91,4 +108,5 @@ private:
     bool m_terminalOpen = false;
     QList<OpenFileTab> m_openFiles;
     std::optional<QUuid> m_activeFileTabID;
+    LeaveGuard m_leaveGuard;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 
 class MacRootView;
+class QUrl;
 
 // The views of other parts of the program that the main window hosts, each
 // made when it is needed. An unset maker leaves a panel's placeholder in
@@ -15,6 +16,7 @@ struct MainWindowViews
 {
     using PanelMaker = std::function<QWidget *(MacRootView &root, QWidget *parent)>;
     using SheetMaker = std::function<QDialog *(MacRootView &root, QWidget *parent)>;
+    using FileViewMaker = std::function<QWidget *(const QUrl &url, std::function<void()> dismiss, QWidget *parent)>;
 
     // Side panels, made afresh every time their panel opens.
     PanelMaker files; // the file browser; opening a file goes to root.model().openFile
@@ -26,4 +28,8 @@ struct MainWindowViews
     SheetMaker profile; // "Account & Profile…", 560 × 640
     SheetMaker login; // "Sign In / Create Account", 480 × 620; closes itself once signed in
     SheetMaker projectForm; // the new app's identity for root.chatVM().pendingProjectForm()
+
+    // The active file tab's view, embedded, made afresh each time its tab
+    // comes in front; `dismiss` closes the tab. Unset, the tab shows nothing.
+    FileViewMaker fileView;
 };

@@ -2,6 +2,7 @@
 
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
+#include "core/ImageFileCache.h"
 #include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
@@ -11,10 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,23 +46,6 @@ QColor lineColor(TerminalLine::Style style, const Palette &palette)
     default:
         return Color::fromHex(palette.plain);
     }
-}
-
-// Pictures are read once and kept, so scrolling back does not decode again.
-QPixmap cachedImage(const QUrl &url)
-{
-    const QString key = QStringLiteral("transcript:") + url.toString();
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    QImageReader reader(url.toLocalFile());
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    pixmap = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
 }
 
 // A picture scaled to the row's width, at most 360 high.
@@ -449,7 +431,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
     const QUrl url = *line.imageURL;
-    const QPixmap picture = cachedImage(url);
+    const QPixmap picture = QPixmap::fromImage(cachedImage(url));
     if (picture.isNull()) {
         auto *failure = new QLabel(QStringLiteral("🖼 ") + url.fileName() + QStringLiteral(" — couldn't load"), row);
         failure->setTextFormat(Qt::PlainText);

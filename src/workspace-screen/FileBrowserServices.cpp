@@ -1,24 +1,13 @@
 #include "workspace-screen/FileBrowserServices.h"
 
 #include "chrome/FolderPicker.h"
+#include "core/ThemeStore.h"
+#include "workspace-screen/FileViewChooser.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 
 namespace {
-
-QWidget *plainTextViewer(const QString &path, QWidget *parent)
-{
-    auto *text = new QPlainTextEdit(parent);
-    text->setObjectName(QStringLiteral("fileViewerText"));
-    text->setReadOnly(true);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        text->setPlainText(QString::fromUtf8(file.read(4 * 1024 * 1024)));
-    return text;
-}
 
 // Until the template wizard is part of the program, a new project is a
 // folder the user picks or makes in the chooser.
@@ -52,6 +41,9 @@ FileBrowserServices FileBrowserServices::defaults()
         dialog->open();
     };
     services.newProjectSheet = folderAsNewProject;
-    services.fileViewer = plainTextViewer;
+    // The sheet's own view for the file's type; it closes the sheet itself.
+    services.fileViewer = [](const QString &path, QWidget *parent) {
+        return FileViewChooser().make(ThemeStore::shared(), path, false, parent);
+    };
     return services;
 }

@@ -580,8 +580,13 @@ void FileBrowserView::presentViewer()
     sheet->setWindowTitle(name);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SheetChrome(
-        m_services.fileViewer(*path, nullptr), name, [sheet] { sheet->close(); }, m_theme, sheet));
+    QWidget *viewer = m_services.fileViewer(*path, nullptr);
+    // A viewer that carries its own themed frame is shown as it is.
+    if (viewer->findChild<SheetChrome *>(QString(), Qt::FindDirectChildrenOnly))
+        layout->addWidget(viewer);
+    else
+        layout->addWidget(new SheetChrome(
+            viewer, name, [sheet] { sheet->close(); }, m_theme, sheet));
     connect(sheet, &QDialog::finished, m_model, &FileBrowserModel::closeViewer);
     m_viewer = sheet;
     sheet->open();

@@ -1,23 +1,15 @@
 #include "workspace/FileIconName.h"
 
-#include <QFileInfo>
+#include "core/ViewableImageExtensions.h"
 
-const QSet<QString> &viewerImageExtensions()
-{
-    static const QSet<QString> extensions{
-        QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-        QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("tiff"),
-        QStringLiteral("tif"), QStringLiteral("heic"), QStringLiteral("webp"),
-    };
-    return extensions;
-}
+#include <QFileInfo>
 
 QString fileIconName(const QString &path, bool isDirectory)
 {
     if (isDirectory)
         return QStringLiteral("folder.fill");
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (viewerImageExtensions().contains(extension))
+    if (viewableImageExtensions().contains(extension))
         return QStringLiteral("photo");
     if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
         return QStringLiteral("globe");

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+class FileTabButton;
+class MainWindowModel;
+class QHBoxLayout;
+class QScrollArea;
+class ThemeStore;
+
+// The strip of open file tabs above the main window's content: the model's
+// tabs in opening order in a row that scrolls sideways without scroll bars,
+// on the palette's surface colour, hidden while no file is open. It only
+// reports presses; the window decides what selecting or closing does.
+class FileTabStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FileTabStrip(MainWindowModel &model, ThemeStore &theme, QWidget *parent = nullptr);
+
+    QList<FileTabButton *> tabs() const { return m_tabs; }
+
+signals:
+    void tabSelected(const QUuid &id);
+    void tabCloseRequested(const QUuid &id);
+
+private:
+    void rebuild();
+    void applyLook();
+
+    MainWindowModel &m_model;
+    ThemeStore &m_theme;
+    QScrollArea *m_scroll;
+    QWidget *m_row;
+    QHBoxLayout *m_rowLayout;
+    QList<FileTabButton *> m_tabs;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class ThemeStore;
+
+// Builds the one view a project file opens in, chosen by its lower-cased
+// extension (FileViewKind): the notebook editor, the markdown view, the image
+// viewer or the code editor. The main window's file tabs ask for embedded
+// views, the file browser's viewer sheet for views of their own.
+struct FileViewChooser
+{
+    // Closes what shows the view (the sheet; for a tab, the tab).
+    std::function<void()> dismiss;
+    // Offers the file to other applications.
+    std::function<void(const QString &path, QWidget *anchor)> share;
+    // Runs after the code editor saved a file (the browser's refresh).
+    std::function<void()> saved;
+
+    QWidget *make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent = nullptr) const;
+};

@@ -1,0 +1,268 @@
+#include "WindowServices.h"
+
+#include "app/AppMainWindowViews.h"
+#include "app/FileTabButton.h"
+#include "app/FileTabStrip.h"
+#include "app/MacRootView.h"
+#include "app/MainWindowModel.h"
+#include "conversation-model/ConversationStore.h"
+#include "core/AppRouter.h"
+#include "core/AppTheme.h"
+#include "core/ProjectStore.h"
+#include "core/ThemeStore.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+#include "chrome/WindowControls.h"
+#include "workspace-screen/FileViewPlaceholder.h"
+#include "workspace-screen/ImageFileView.h"
+#include "workspace-screen/ImagePictureView.h"
+#include "workspace/UnsavedEdits.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// What the editing views of a test did.
+struct EditLog
+{
+    QStringList saved;
+    bool saveFails = false;
+};
+
+// A file view with edits not yet written from the start, as an editor
+// reports them.
+class EditingFileView : public QWidget, public UnsavedEdits
+{
+public:
+    EditingFileView(const QString &name, EditLog &log, QWidget *parent)
+        : QWidget(parent)
+        , m_name(name)
+        , m_log(log)
+    {
+    }
+    QString name() const { return m_name; }
+    bool hasUnsavedEdits() const override { return m_dirty; }
+    bool saveEdits() override
+    {
+        m_log.saved << m_name;
+        m_dirty = m_log.saveFails;
+        return !m_log.saveFails;
+    }
+
+private:
+    QString m_name;
+    EditLog &m_log;
+    bool m_dirty = true;
+};
+
+class FileTabsInAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        makeWindow(appMainWindowViews());
+    }
+    void makeWindow(MainWindowViews views)
+    {
+        root.reset();
+        root = std::make_unique<MacRootView>(windowServices(), std::move(views));
+        root->resize(1100, 760);
+        root->show();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+    }
+
+    // Opens a project file through the window's tab opener, the one the
+    // file browser is given.
+    void open(const QString &name) { root->model().openFile(QUrl::fromLocalFile(project.filePath(name))); }
+    QStringList titles() const
+    {
+        QStringList result;
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
+            result << tab->title();
+        return result;
+    }
+    QStringList highlighted() const
+    {
+        QStringList result;
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
+            if (tab->isActive())
+                result << tab->title();
+        return result;
+    }
+    FileTabButton *tab(const QString &title) const
+    {
+        for (FileTabButton *tab : root->fileTabStrip()->tabs())
+            if (tab->title() == title)
+                return tab;
+        return nullptr;
+    }
+    QString shownPlaceholderFile() const
+    {
+        auto *placeholder = qobject_cast<FileViewPlaceholder *>(root->fileView());
+        return placeholder ? placeholder->findChildren<QLabel *>().last()->text() : QString();
+    }
+
+    QString shownEditingFile() const
+    {
+        auto *view = dynamic_cast<EditingFileView *>(root->fileView());
+        return view ? view->name() : QString();
+    }
+    // Answers the unsaved-edits question; false when none was asked.
+    bool answer(QMessageBox::StandardButton button) const
+    {
+        for (QMessageBox *box : root->findChildren<QMessageBox *>(QStringLiteral("unsavedEditsAlert")))
+            if (box->isVisible()) {
+                box->button(button)->click();
+                return true;
+            }
+        return false;
+    }
+
+    TempProject project;
+    std::unique_ptr<MacRootView> root;
+};
+
+TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_for_a_route)
+{
+    for (const char *name : {"a.py", "b.txt", "c.md"})
+        project.write(QString::fromLatin1(name), "text\n");
+    EXPECT_FALSE(root->fileTabStrip()->isVisible());
+
+    for (const char *name : {"a.py", "b.txt", "c.md"})
+        open(QString::fromLatin1(name));
+    EXPECT_TRUE(root->fileTabStrip()->isVisible());
+    EXPECT_EQ(titles(), QStringList({"a.py", "b.txt", "c.md"}));
+    EXPECT_EQ(highlighted(), QStringList{"c.md"});
+
+    QTest::mouseClick(tab("b.txt"), Qt::LeftButton);
+    EXPECT_EQ(highlighted(), QStringList{"b.txt"});
+    EXPECT_EQ(root->currentContent(), root->fileView());
+    EXPECT_EQ(shownPlaceholderFile(), QStringLiteral("b.txt"));
+
+    QTest::mouseClick(tab("b.txt")->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList({"a.py", "c.md"}));
+    EXPECT_EQ(highlighted(), QStringList{"c.md"});
+    EXPECT_EQ(qobject_cast<FileViewPlaceholder *>(root->fileView())->viewName(), QStringLiteral("MarkdownView"));
+
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList({"a.py", "c.md"})) << "a route leaves the tabs open";
+    EXPECT_TRUE(highlighted().isEmpty());
+    EXPECT_EQ(root->fileView(), nullptr);
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::preview);
+
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    EXPECT_EQ(shownPlaceholderFile(), QStringLiteral("a.py")) << "a tap brings the file back in front";
+
+    QTest::mouseClick(tab("a.py")->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(tab("c.md")->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(root->fileTabStrip()->isVisible());
+    EXPECT_NE(root->currentContent(), nullptr);
+    EXPECT_EQ(root->fileView(), nullptr);
+}
+
+TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fails_softly)
+{
+    QImage image(QSize(320, 240), QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(project.filePath(QStringLiteral("photo.png")), "PNG"));
+    project.write(QStringLiteral("x.png"), "plain words\n");
+    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+
+    open(QStringLiteral("photo.png"));
+    auto *viewer = qobject_cast<ImageFileView *>(root->fileView());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitUntil([viewer] { return viewer->state() == ImageFileView::State::picture; }));
+    ImagePictureView *picture = viewer->picture();
+    const QPointF at = QRectF(picture->rect()).center();
+    QWheelEvent wheel(at, picture->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(picture, &wheel);
+    EXPECT_GT(picture->zoom().scale(), 1.0);
+    QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_TRUE(waitUntil([picture] { return picture->shownScale() == 1.0; }));
+    for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        if (!folder.isEmpty())
+            root->grab().save(folder + QStringLiteral("/tabs-%1.png").arg(rawValue(theme)));
+    }
+
+    open(QStringLiteral("x.png"));
+    auto *failing = qobject_cast<ImageFileView *>(root->fileView());
+    ASSERT_NE(failing, nullptr);
+    ASSERT_TRUE(waitUntil([failing] { return failing->state() == ImageFileView::State::failure; }));
+    EXPECT_FALSE(failing->toolbarShareButton()->isEnabled());
+    EXPECT_TRUE(failing->shareCapsuleButton()->isEnabled());
+    failing->shareCapsuleButton()->click();
+    auto *menu = failing->findChild<QWidget *>(QStringLiteral("imageShareMenu"));
+    ASSERT_NE(menu, nullptr) << "without a share dialog the capsule offers its own menu";
+    EXPECT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
+    menu->close();
+
+    // Closing through the viewer's own close control closes its tab.
+    failing->windowControls()->buttonWidget(WindowControls::Button::close)->click();
+    EXPECT_EQ(titles(), QStringList{"photo.png"});
+}
+
+TEST_F(FileTabsInAppTest, unsaved_edits_go_only_as_the_user_answers)
+{
+    EditLog log;
+    MainWindowViews views = appMainWindowViews();
+    views.fileView = [&log](const QUrl &url, std::function<void()>, QWidget *parent) {
+        return new EditingFileView(url.fileName(), log, parent);
+    };
+    makeWindow(std::move(views));
+    open(QStringLiteral("a.py"));
+    EXPECT_FALSE(answer(QMessageBox::Cancel)) << "nothing was in front to ask about";
+
+    open(QStringLiteral("b.py"));
+    ASSERT_TRUE(answer(QMessageBox::Discard));
+    EXPECT_EQ(titles(), QStringList({"a.py", "b.py"}));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py"));
+
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Cancel));
+    EXPECT_EQ(highlighted(), QStringList{"b.py"});
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py")) << "cancel keeps the edited file in front";
+
+    log.saveFails = true;
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Save));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("b.py")) << "a failed save keeps the edits in front";
+
+    log.saveFails = false;
+    QTest::mouseClick(tab("a.py"), Qt::LeftButton);
+    ASSERT_TRUE(answer(QMessageBox::Save));
+    EXPECT_EQ(log.saved, QStringList({"b.py", "b.py"}));
+    EXPECT_EQ(shownEditingFile(), QStringLiteral("a.py"));
+
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::fileTab) << "the route waits for the answer";
+    ASSERT_TRUE(answer(QMessageBox::Discard));
+    EXPECT_EQ(root->model().content(), MainWindowModel::Content::preview);
+
+    QTest::mouseClick(tab("a.py")->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(answer(QMessageBox::Cancel)) << "a tab not in front closes without a question";
+    EXPECT_EQ(titles(), QStringList{"b.py"});
+}
+
+} // namespace
