@@ -103,8 +103,8 @@ TEST_F(DocumentTextTest, a_pdf_text_layer_of_20_characters_is_kept_and_one_of_19
     const QList<PromptAttachment> attached = model->attachments();
     ASSERT_EQ(attached.size(), 2);
     EXPECT_EQ(attached[0].content.trimmed(), QStringLiteral("Quarterly figures 20"));
-    EXPECT_TRUE(attached[1].content.startsWith(QStringLiteral("--- page 1 ---\n"))) << attached[1].content;
-    EXPECT_TRUE(attached[1].content.contains(QStringLiteral("RECOGNISED"))) << attached[1].content;
+    EXPECT_TRUE(attached[1].content.startsWith(QStringLiteral("--- page 1 ---\n"))) << attached[1].content.toStdString();
+    EXPECT_TRUE(attached[1].content.contains(QStringLiteral("RECOGNISED"))) << attached[1].content.toStdString();
     EXPECT_TRUE(model->lines().isEmpty());
 }
 
