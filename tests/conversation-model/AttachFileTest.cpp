@@ -122,8 +122,8 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
         {"portrait.jpg", portraitPhoto(), "image/jpeg", QSize(200, 300)},
         {"camera.HEIC", heicPhoto(1200, 900), "image/jpeg", QSize(1200, 900)},
         // Bytes no decoder takes travel as they are only under the kind their first bytes name.
-        {"broken.gif", QByteArray("GIF89a\x01\x00 truncated"), "image/gif", QSize()},
-        {"broken.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 cut"), "image/webp", QSize()},
+        {"broken.gif", QByteArray("GIF89a\x01\x00 truncated", 18), "image/gif", QSize()},
+        {"broken.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 cut", 19), "image/webp", QSize()},
     };
     // The portrait photo is stored sideways with an orientation tag.
     QByteArray portrait = rows[2].bytes;

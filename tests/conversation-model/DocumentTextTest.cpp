@@ -92,18 +92,19 @@ TEST_F(DocumentTextTest, a_pdf_text_layer_of_20_characters_is_kept_and_one_of_19
     makeReader();
     const QString kept = picked.filePath(QStringLiteral("layer20.pdf"));
     const QString scanned = picked.filePath(QStringLiteral("layer19.pdf"));
-    writePdf(kept, 1, QStringLiteral("Quarterly figures 20"), {});
-    writePdf(scanned, 1, QStringLiteral("Quarterly figure 19"), [](int) { return QStringLiteral("RECOGNISED WORDS"); });
-    ASSERT_EQ(PdfText::textLayer(kept, 200000)->trimmed(), QStringLiteral("Quarterly figures 20"));
-    ASSERT_EQ(PdfText::textLayer(scanned, 200000)->trimmed(), QStringLiteral("Quarterly figure 19"));
+    writePdf(kept, 1, QStringLiteral("Quarterly numbers 20"), {});
+    writePdf(scanned, 1, QStringLiteral("Quarterly number 19"), [](int) { return QStringLiteral("RECOGNISED WORDS"); });
+    ASSERT_EQ(PdfText::textLayer(kept, 200000)->trimmed(), QStringLiteral("Quarterly numbers 20"));
+    ASSERT_EQ(PdfText::textLayer(scanned, 200000)->trimmed(), QStringLiteral("Quarterly number 19"));
 
     ASSERT_TRUE(attachAndWait(kept));
     ASSERT_TRUE(attachAndWait(scanned));
 
     const QList<PromptAttachment> attached = model->attachments();
     ASSERT_EQ(attached.size(), 2);
-    EXPECT_EQ(attached[0].content.trimmed(), QStringLiteral("Quarterly figures 20"));
-    EXPECT_TRUE(attached[1].content.startsWith(QStringLiteral("--- page 1 ---\n"))) << attached[1].content.toStdString();
+    EXPECT_EQ(attached[0].content.trimmed(), QStringLiteral("Quarterly numbers 20"));
+    EXPECT_TRUE(attached[1].content.startsWith(QStringLiteral("--- page 1 ---\n")))
+        << attached[1].content.toStdString();
     EXPECT_TRUE(attached[1].content.contains(QStringLiteral("RECOGNISED"))) << attached[1].content.toStdString();
     EXPECT_TRUE(model->lines().isEmpty());
 }
@@ -165,10 +166,10 @@ TEST_F(DocumentTextTest, office_files_are_read_by_the_runtime_and_its_failures_a
     runtime.setAnswer(QStringLiteral("doc_text.extract"), answers);
     // A name a quote or a line break could not break out of.
     const QString tricky = QStringLiteral("it's \"odd\"\nname.docx");
-    const QString first = write(tricky, QByteArray("PK\x03\x04 not really a zip", 24));
+    const QString first = write(tricky, QByteArray("PK\x03\x04\xff not really a zip", 25));
     ASSERT_TRUE(attachAndWait(first));
-    ASSERT_TRUE(attachAndWait(write(QStringLiteral("broken.xlsx"), QByteArray("PK\x03\x04", 4))));
-    ASSERT_TRUE(attachAndWait(write(QStringLiteral("blank.odt"), QByteArray("PK\x03\x04", 4))));
+    ASSERT_TRUE(attachAndWait(write(QStringLiteral("broken.xlsx"), QByteArray("PK\x03\x04\xff\xfe", 6))));
+    ASSERT_TRUE(attachAndWait(write(QStringLiteral("blank.odt"), QByteArray("PK\x03\x04\xff\xfe", 6))));
 
     ASSERT_EQ(model->attachments().size(), 1);
     EXPECT_EQ(model->attachments().first().name, tricky);
