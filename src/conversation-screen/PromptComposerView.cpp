@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,7 +97,7 @@ QWidget *PromptComposerView::buildContent()
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(QString::fromUtf8(Placeholder));
     m_editor->setPlainText(m_vm.inputText());
-    m_editor->setViewportMargins(8, 0, 8, 0);
+    m_editor->document()->setDocumentMargin(8);
     column->addWidget(m_editor, 1);
     return content;
 }
