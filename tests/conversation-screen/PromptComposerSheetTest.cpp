@@ -46,7 +46,7 @@ protected:
         for (const QString &path : paths)
             quoted.append(u'"' + QFileInfo(path).fileName() + u'"');
         panel->selectFile(quoted.join(u' '));
-        panel->accept();
+        QMetaObject::invokeMethod(panel, "accept"); // the panel's confirm button
     }
     QStringList chipNames(AttachmentChips *chips) const
     {
