@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include <libheif/heif.h>
+#include <uchardet/uchardet.h>
 
 namespace {
 
@@ -31,6 +33,21 @@ bool holdsBinaryControls(const QByteArray &data)
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 && !(byte >= 0x09 && byte <= 0x0D) && byte != 0x1B;
     });
+}
+
+// The bytes read in the encoding uchardet takes them to be; none when it
+// cannot tell, names one Qt has no codec for, or the bytes break it.
+std::optional<QString> decodeAsDetected(const QByteArray &data)
+{
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
+                                                                                                  &uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), data.constData(), size_t(data.size())) != 0)
+        return std::nullopt;
+    uchardet_data_end(detector.get());
+    const QByteArray charset(uchardet_get_charset(detector.get()));
+    if (charset.isEmpty())
+        return std::nullopt;
+    return decodeStrictly(QStringDecoder(charset.constData()), data);
 }
 
 // A picture no larger than the agent takes: formats that can decode at a
@@ -150,6 +167,8 @@ std::optional<QString> AttachmentContent::plainText(const QByteArray &data, cons
     }
     if (holdsBinaryControls(data))
         return std::nullopt;
+    if (auto text = decodeAsDetected(data))
+        return text;
     // Older text files are mostly Windows-1252; without that codec, Latin-1
     // still reads every byte.
     if (auto text = decodeStrictly(QStringDecoder("windows-1252"), data))

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <omp.h>
+
 namespace {
 
 std::unique_ptr<Poppler::Document> openPdf(const QString &path)
@@ -79,7 +81,10 @@ std::optional<QString> PdfText::recognisedText(const QString &path, const Progre
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
 
-    // One engine per call: an engine is not shared between threads.
+    // One engine per call: an engine is not shared between threads. Its
+    // OpenMP teams stay off: threads of their own on top of the worker pool
+    // spin against each other and slow reading many times over.
+    omp_set_max_active_levels(0);
     tesseract::TessBaseAPI engine;
     if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return std::nullopt;

@@ -43,7 +43,8 @@ public:
     void sendFromButton();
     void removeImageAttachment(const QUuid &id);
     // Turns picked picture bytes into an image attachment (a JPEG thumbnail
-    // of at most 1568 pixels, or the bytes themselves as PNG).
+    // of at most 1568 pixels, or the bytes themselves when their magic bytes
+    // name a format the agent takes).
     void attachPicture(const QByteArray &data);
 
 signals:

@@ -48,12 +48,19 @@ protected:
         panel->selectFile(quoted.join(u' '));
         QMetaObject::invokeMethod(panel, "accept"); // the panel's confirm button
     }
-    QStringList chipNames(AttachmentChips *chips) const
+    // Chips replaced by a redraw are hidden until they are deleted.
+    template<typename Part>
+    static QList<Part *> shown(AttachmentChips *chips, const QString &name)
+    {
+        QList<Part *> parts = chips->findChildren<Part *>(name);
+        parts.removeIf([chips](Part *part) { return !part->isVisibleTo(chips); });
+        return parts;
+    }
+    static QStringList chipNames(AttachmentChips *chips)
     {
         QStringList names;
-        for (QLabel *label : chips->findChildren<QLabel *>(QStringLiteral("chipName")))
-            if (!label->isHidden())
-                names.append(label->text());
+        for (QLabel *label : shown<QLabel>(chips, QStringLiteral("chipName")))
+            names.append(label->text());
         return names;
     }
     static QByteArray png()
@@ -121,13 +128,20 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     ASSERT_TRUE(waitUntil([&] { return model->pendingAttachments().isEmpty() && model->attachments().size() == 2; }));
 
     EXPECT_EQ(model->imageAttachments().size(), 1);
-    EXPECT_EQ(chipNames(sheet->chips()), (QStringList{QStringLiteral("notes.txt"), QStringLiteral("REPORT.PDF")}));
-    EXPECT_EQ(chipNames(row.fileChips()), (QStringList{QStringLiteral("notes.txt"), QStringLiteral("REPORT.PDF")}));
+    EXPECT_TRUE(row.imageStrip()->isVisibleTo(&screen));
+    EXPECT_EQ(row.imageStrip()->findChild<QToolButton *>(QStringLiteral("imageChip"))->text(),
+              QStringLiteral("photo.png"));
+    // New chips show once the layout has run.
+    const QStringList both{QStringLiteral("notes.txt"), QStringLiteral("REPORT.PDF")};
+    EXPECT_TRUE(waitUntil([&] { return chipNames(sheet->chips()) == both; }))
+        << chipNames(sheet->chips()).join(u',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return chipNames(row.fileChips()) == both; }))
+        << chipNames(row.fileChips()).join(u',').toStdString();
     EXPECT_EQ(AttachmentChips::symbolFor(QStringLiteral("REPORT.PDF")), QStringLiteral("doc.richtext"));
     EXPECT_EQ(AttachmentChips::symbolFor(QStringLiteral("notes.txt")), QStringLiteral("doc.text"));
 
     // Removing a chip leaves the rest.
-    QToolButton *removeFirst = sheet->chips()->findChildren<QToolButton *>(QStringLiteral("chipRemove")).first();
+    QToolButton *removeFirst = shown<QToolButton>(sheet->chips(), QStringLiteral("chipRemove")).first();
     QTest::mouseClick(removeFirst, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return chipNames(sheet->chips()) == QStringList{QStringLiteral("REPORT.PDF")}; }));
     EXPECT_EQ(model->attachments().size(), 1);
