@@ -37,7 +37,11 @@ AttachmentChips::AttachmentChips(TerminalViewModel &vm, QWidget *parent)
     setWidgetResizable(true);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
+    m_layout->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     setWidget(m_row);
+    // The sheet's or the screen's background shows around the capsules.
+    viewport()->setAutoFillBackground(false);
+    m_row->setAutoFillBackground(false);
     connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &AttachmentChips::rebuild);
     connect(&m_vm, &TerminalViewModel::pendingAttachmentsChanged, this, &AttachmentChips::rebuild);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &AttachmentChips::rebuild);
@@ -59,16 +63,24 @@ void AttachmentChips::rebuild()
         delete item;
     }
     for (const PromptAttachment &file : m_vm.attachments())
-        m_layout->addWidget(chip(symbolFor(file.name), file.name, &file.id));
+        add(chip(symbolFor(file.name), file.name, &file.id));
     for (const PendingAttachment &file : m_vm.pendingAttachments()) {
         const QString text = file.progress.isEmpty() ? file.name + QStringLiteral(" …")
                                                      : file.name + QStringLiteral(" — ") + file.progress;
-        m_layout->addWidget(chip(QStringLiteral("doc"), text, nullptr));
+        add(chip(QStringLiteral("doc"), text, nullptr));
     }
     m_layout->addStretch(1);
     const bool any = !m_vm.attachments().isEmpty() || !m_vm.pendingAttachments().isEmpty();
     setVisible(any);
     setFixedHeight(m_row->sizeHint().height());
+}
+
+void AttachmentChips::add(QWidget *chip)
+{
+    m_layout->addWidget(chip);
+    // Shown now rather than when the layout gets to it, so that the row's
+    // height counts it.
+    chip->show();
 }
 
 QWidget *AttachmentChips::chip(const QString &symbol, const QString &text, const QUuid *removable)
@@ -77,6 +89,7 @@ QWidget *AttachmentChips::chip(const QString &symbol, const QString &text, const
     auto *chip = new QWidget(m_row);
     chip->setObjectName(QStringLiteral("attachmentChip"));
     chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     chip->setStyleSheet(QStringLiteral("#attachmentChip { background: %1; border: 1px solid %2; border-radius: 13px; }"
                                        "QLabel { color: %3; background: transparent; }")
                             .arg(Color::hexString(Color::fromHex(palette.surface)), chipColour(palette.accent, 0.25),

@@ -20,6 +20,7 @@ public:
 
 private:
     void rebuild();
+    void add(QWidget *chip);
     QWidget *chip(const QString &symbol, const QString &text, const QUuid *removable);
 
     TerminalViewModel &m_vm;

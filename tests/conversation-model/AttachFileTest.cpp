@@ -238,20 +238,28 @@ TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_ar
     binary += QByteArray(64, '\0') + QByteArray::fromHex("ff fe fd 89 50 4e 47");
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray wide = utf16.encode(QStringLiteral("größe = 3\n"));
+    // Bytes of a single-byte code page other than Windows-1252: the detector names it.
+    const QString russian = QStringLiteral("Привет, мир! Это обычный текстовый файл в старой кодировке, "
+                                           "который написан по-русски и сохранён давно.\n");
+    QStringEncoder cp1251("windows-1251");
+    ASSERT_TRUE(cp1251.isValid());
+    const QByteArray cyrillic = cp1251.encode(russian);
 
     attach(QStringLiteral("tool"), binary);
     attach(QStringLiteral("blank.txt"), " \n\t\n");
     attach(QStringLiteral("old.txt"), QByteArray("caf\xe9 cr\xe8me\n"));
     attach(QStringLiteral("wide.ini"), wide);
+    attach(QStringLiteral("cyrillic.txt"), cyrillic);
     attach(QStringLiteral("photo.jpeg.txt"), "just text");
     model->attachFile(QUrl::fromLocalFile(picked.filePath(QStringLiteral("missing.txt"))));
     ASSERT_TRUE(landed());
 
     const QList<PromptAttachment> attached = model->attachments();
-    ASSERT_EQ(attached.size(), 3);
+    ASSERT_EQ(attached.size(), 4);
     EXPECT_EQ(attached[0].content, QStringLiteral("café crème\n"));
     EXPECT_EQ(attached[1].content, QStringLiteral("größe = 3\n"));
-    EXPECT_EQ(attached[2].name, QStringLiteral("photo.jpeg.txt"));
+    EXPECT_EQ(attached[2].content, russian);
+    EXPECT_EQ(attached[3].name, QStringLiteral("photo.jpeg.txt"));
     EXPECT_TRUE(model->imageAttachments().isEmpty());
 
     const QList<TerminalLine> lines = model->lines();

@@ -137,13 +137,16 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
         << chipNames(sheet->chips()).join(u',').toStdString();
     EXPECT_TRUE(waitUntil([&] { return chipNames(row.fileChips()) == both; }))
         << chipNames(row.fileChips()).join(u',').toStdString();
+    EXPECT_GT(sheet->chips()->height(), 10);
+    EXPECT_GT(row.fileChips()->height(), 10);
     EXPECT_EQ(AttachmentChips::symbolFor(QStringLiteral("REPORT.PDF")), QStringLiteral("doc.richtext"));
     EXPECT_EQ(AttachmentChips::symbolFor(QStringLiteral("notes.txt")), QStringLiteral("doc.text"));
 
     // Removing a chip leaves the rest.
     QToolButton *removeFirst = shown<QToolButton>(sheet->chips(), QStringLiteral("chipRemove")).first();
-    QTest::mouseClick(removeFirst, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return chipNames(sheet->chips()) == QStringList{QStringLiteral("REPORT.PDF")}; }));
+    removeFirst->click(); // the new row may not be laid out yet for a click by position
+    ASSERT_TRUE(waitUntil([&] { return chipNames(sheet->chips()) == QStringList{QStringLiteral("REPORT.PDF")}; }))
+        << chipNames(sheet->chips()).join(u',').toStdString() << " / " << model->attachments().size();
     EXPECT_EQ(model->attachments().size(), 1);
     EXPECT_EQ(model->imageAttachments().size(), 1);
 
