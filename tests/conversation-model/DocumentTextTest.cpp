@@ -16,7 +16,8 @@ using namespace vantle::test;
 
 namespace {
 
-const QString NoText = QStringLiteral(" — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.");
+const QString SkippedByExtraction
+    = QStringLiteral(" — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.");
 
 // A page of a scan: dark words on white, no text layer.
 QImage scannedPage(const QString &words)
@@ -180,8 +181,8 @@ TEST_F(DocumentTextTest, office_files_are_read_by_the_runtime_and_its_failures_a
 
     const QList<TerminalLine> lines = model->lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].text, QStringLiteral("⚠️ Couldn't extract text from broken.xlsx") + NoText);
-    EXPECT_EQ(lines[1].text, QStringLiteral("⚠️ Couldn't extract text from blank.odt") + NoText);
+    EXPECT_EQ(lines[0].text, QStringLiteral("⚠️ Couldn't extract text from broken.xlsx") + SkippedByExtraction);
+    EXPECT_EQ(lines[1].text, QStringLiteral("⚠️ Couldn't extract text from blank.odt") + SkippedByExtraction);
 }
 
 TEST(AttachmentExtractionTest, the_bridge_failure_line_is_never_document_text)
