@@ -455,6 +455,9 @@ TEST_F(ConversationInApp, files_picked_in_the_composer_sheet_go_with_the_request
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
+    // The runtime outlives the test: its record already holds earlier tests' calls.
+    const auto sends = [] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")); };
+    const qsizetype sentBefore = sends().size();
     QTest::mouseClick(screen->composer()->expandButton(), Qt::LeftButton);
     PromptComposerView *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<PromptComposerView *>()) && sheet->isVisible(); }));
@@ -485,10 +488,10 @@ TEST_F(ConversationInApp, files_picked_in_the_composer_sheet_go_with_the_request
     QTest::keyClicks(sheet->editor(), QStringLiteral("agent read these"));
     QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return !runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty(); }, 60000));
-    const QString sent = QString::fromUtf8(
-        QJsonDocument(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).last()).toJson());
+    ASSERT_TRUE(waitUntil([&] { return sends().size() > sentBefore; }, 60000));
+    const QJsonArray args = sends().last().value(QStringLiteral("args")).toArray();
+    ASSERT_FALSE(args.isEmpty());
+    const QString sent = QString::fromUtf8(QByteArray::fromBase64(args.first().toString().toLatin1()));
     EXPECT_TRUE(sent.contains(QStringLiteral("----- attached file: spec.md -----"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("ship it")));
     EXPECT_FALSE(sent.contains(QStringLiteral("notes.txt")));
