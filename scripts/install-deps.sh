@@ -14,6 +14,9 @@ PACKAGES=(
   # run time: WebP and TIFF pictures in the image viewer and the image cache
   qt6-image-formats-plugins
   libsecret-1-dev libvterm-dev libssh-dev
+  # attached documents and pictures: PDF text, text recognition, HEIC, text encodings
+  libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev
+  qt6-image-formats-plugins
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
   # run time: publishing a project to GitHub
@@ -21,6 +24,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
+  # HEIC fixtures for the attachment tests
+  libheif-examples
   # the SSH tests start their own sshd on loopback (the system's is never used)
   openssh-server openssh-client
   # run time: the console's shell fallback prefers zsh

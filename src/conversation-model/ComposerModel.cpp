@@ -4,6 +4,7 @@
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
+#include "conversation-model/ExtractionProgressRelay.h"
 #include "conversation-model/SecretMask.h"
 #include "conversation-model/TranscriptModel.h"
 #include "conversation-model/Turn.h"
@@ -21,6 +22,9 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <QCoro/QCoroTimer>
 
@@ -53,6 +57,16 @@ const QStringList &notifyWorthySlashCommands()
                                       QStringLiteral("/review"),   QStringLiteral("/fix"),
                                       QStringLiteral("/pipeline"), QStringLiteral("/explain")};
     return commands;
+}
+
+// Pictures kept as their own bytes keep their own kind.
+QString uploadExtension(const QString &mediaType)
+{
+    if (mediaType.endsWith(QLatin1String("jpeg")))
+        return QStringLiteral("jpg");
+    if (mediaType == u"image/gif" || mediaType == u"image/webp")
+        return mediaType.mid(6);
+    return QStringLiteral("png");
 }
 
 bool &notificationPermissionAsked()
@@ -108,13 +122,19 @@ void ComposerModel::setQueuedMessages(const QStringList &messages)
 
 void ComposerModel::clearAttachments()
 {
+    // Files still being read belonged to the other project too.
+    if (!m_picks.isEmpty()) {
+        m_picks.clear();
+        m_waitingSend.reset();
+        emit pendingAttachmentsChanged();
+    }
     setAttachments({});
     setImageAttachments({});
 }
 
 bool ComposerModel::canSend() const
 {
-    if (m_run.isRunning())
+    if (m_run.isRunning() || !m_picks.isEmpty())
         return false;
     const bool hasText = !trimSpacesAndTabs(m_inputText).isEmpty();
     return hasText || !m_attachments.isEmpty() || !m_imageAttachments.isEmpty();
@@ -208,6 +228,15 @@ QString ComposerModel::fileBlocks(const QList<PromptAttachment> &attachments)
 }
 
 void ComposerModel::submit(bool alreadyRouted)
+{
+    if (!m_picks.isEmpty()) {
+        m_waitingSend = alreadyRouted;
+        return;
+    }
+    submitNow(alreadyRouted);
+}
+
+void ComposerModel::submitNow(bool alreadyRouted)
 {
     m_services.recordActivity();
     const QString trimmed = trimSpacesAndTabs(m_inputText);
@@ -358,29 +387,105 @@ void ComposerModel::attachFile(const QUrl &url)
 {
     const QFileInfo info(url.toLocalFile());
     const QString name = info.fileName();
-    if (std::any_of(m_attachments.cbegin(), m_attachments.cend(),
-                    [&](const PromptAttachment &attachment) { return attachment.name == name; }))
+    // Files still being read count too: two picks of one file in one panel are one attachment.
+    const bool taken = std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                                   [&](const PromptAttachment &attachment) { return attachment.name == name; })
+                       || std::any_of(m_picks.cbegin(), m_picks.cend(), [&](const Pick &pick) {
+                              return pick.shown.name == name
+                                     && !AttachmentContent::imageFileExtensions().contains(info.suffix().toLower());
+                          });
+    if (taken)
         return;
-    const QString extension = info.suffix().toLower();
-    QFile file(info.filePath());
-    const std::optional<QByteArray> bytes
-        = file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+    const QUuid id = QUuid::createUuid();
+    m_picks.append(Pick{PendingAttachment{id, name, QString()}, std::nullopt});
+    emit pendingAttachmentsChanged();
+    readAttachment(id, info.absoluteFilePath());
+}
 
-    if (bytes && AttachmentContent::imageFileExtensions().contains(extension)) {
-        const auto thumbnail = AttachmentContent::jpegThumbnail(*bytes, AttachmentContent::MaxImagePixelSize);
-        // A picture that cannot be re-encoded still goes, as its own bytes.
-        const ImageAttachment image = thumbnail ? ImageAttachment::make(name, QStringLiteral("image/jpeg"), *thumbnail)
-                                                : ImageAttachment::make(name, QStringLiteral("image/png"), *bytes);
-        setImageAttachments(m_imageAttachments + QList<ImageAttachment>{image});
-        return;
+QList<PendingAttachment> ComposerModel::pendingAttachments() const
+{
+    QList<PendingAttachment> pending;
+    for (const Pick &pick : m_picks)
+        pending.append(pick.shown);
+    return pending;
+}
+
+QCoro::Task<> ComposerModel::readAttachment(QUuid id, QString path)
+{
+    QPointer<ComposerModel> self(this);
+    const std::shared_ptr<ExtractionProgressRelay> relay(new ExtractionProgressRelay,
+                                                         [](ExtractionProgressRelay *r) { r->deleteLater(); });
+    connect(relay.get(), &ExtractionProgressRelay::page, this, [this, id](int page, int pages) {
+        setPendingProgress(id, QStringLiteral("page %1 of %2").arg(page).arg(pages));
+    });
+    const PdfText::Progress progress = [relay](int page, int pages) { emit relay->page(page, pages); };
+    QFuture<AttachmentExtraction> reading
+        = QtConcurrent::run([path, progress] { return AttachmentExtraction::run(path, MaxAttachmentChars, progress); });
+    co_await qCoro(reading).waitForFinished();
+    if (!self)
+        co_return;
+    AttachmentExtraction outcome = reading.result();
+    if (outcome.kind == AttachmentExtraction::Kind::NeedsRuntime) {
+        const QString output = co_await m_services.runPython(AttachmentExtraction::extractorProgram(path));
+        if (!self)
+            co_return;
+        const std::optional<QString> text = AttachmentExtraction::extractorText(output);
+        outcome.kind = text ? AttachmentExtraction::Kind::Text : AttachmentExtraction::Kind::Failed;
+        outcome.text = text.value_or(QString());
     }
-    const std::optional<QString> text = bytes ? AttachmentContent::plainText(*bytes, extension) : std::nullopt;
-    if (!text || text->trimmed().isEmpty()) {
-        m_transcript.appendLine(QString::fromUtf8(NoTextPrefix) + name + QString::fromUtf8(NoTextSuffix),
-                                TerminalLine::Style::error);
-        return;
+    settle(id, outcome);
+}
+
+void ComposerModel::setPendingProgress(const QUuid &id, const QString &progress)
+{
+    for (Pick &pick : m_picks) {
+        if (pick.shown.id == id && pick.shown.progress != progress) {
+            pick.shown.progress = progress;
+            emit pendingAttachmentsChanged();
+        }
     }
-    setAttachments(m_attachments + QList<PromptAttachment>{PromptAttachment::make(name, *text, MaxAttachmentChars)});
+}
+
+void ComposerModel::settle(const QUuid &id, const AttachmentExtraction &outcome)
+{
+    for (Pick &pick : m_picks) {
+        if (pick.shown.id == id)
+            pick.outcome = outcome;
+    }
+    landSettled();
+}
+
+// Attaches the read files at the head of the pick order; a file read early
+// waits for the ones picked before it.
+void ComposerModel::landSettled()
+{
+    bool landed = false;
+    while (!m_picks.isEmpty() && m_picks.first().outcome) {
+        const Pick pick = m_picks.takeFirst();
+        landed = true;
+        const AttachmentExtraction &outcome = *pick.outcome;
+        const QString &name = pick.shown.name;
+        if (outcome.kind == AttachmentExtraction::Kind::Image) {
+            setImageAttachments(
+                m_imageAttachments
+                + QList<ImageAttachment>{ImageAttachment::make(name, outcome.mediaType, outcome.bytes)});
+        } else if (outcome.kind == AttachmentExtraction::Kind::Text && !outcome.text.trimmed().isEmpty()) {
+            PromptAttachment attachment = PromptAttachment::make(name, outcome.text, MaxAttachmentChars);
+            attachment.truncated = attachment.truncated || outcome.cut;
+            setAttachments(m_attachments + QList<PromptAttachment>{attachment});
+        } else {
+            m_transcript.appendLine(QString::fromUtf8(NoTextPrefix) + name + QString::fromUtf8(NoTextSuffix),
+                                    TerminalLine::Style::error);
+        }
+    }
+    if (!landed)
+        return;
+    emit pendingAttachmentsChanged();
+    if (m_picks.isEmpty() && m_waitingSend) {
+        const bool alreadyRouted = *m_waitingSend;
+        m_waitingSend.reset();
+        submitNow(alreadyRouted);
+    }
 }
 
 QStringList ComposerModel::saveImageUploads()
@@ -402,8 +507,7 @@ QStringList ComposerModel::saveImageUploads()
             = QByteArray::fromBase64Encoding(image.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes)
             continue;
-        const QString extension
-            = image.mediaType.endsWith(QLatin1String("jpeg")) ? QStringLiteral("jpg") : QStringLiteral("png");
+        const QString extension = uploadExtension(image.mediaType);
         const QString stem = QStringLiteral("upload-%1-%2").arg(seconds).arg(i + 1);
         // Another upload of the same second and position keeps its file: this one takes the next free name.
         for (int copy = 1; copy <= 100; ++copy) {

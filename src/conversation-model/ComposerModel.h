@@ -1,6 +1,8 @@
 #pragma once
 
+#include "conversation-model/AttachmentExtraction.h"
 #include "conversation-model/ImageAttachment.h"
+#include "conversation-model/PendingAttachment.h"
 #include "conversation-model/PromptAttachment.h"
 
 #include <QList>
@@ -26,6 +28,7 @@ class ComposerModel : public QObject
     Q_PROPERTY(QList<PromptAttachment> attachments READ attachments WRITE setAttachments NOTIFY attachmentsChanged)
     Q_PROPERTY(QList<ImageAttachment> imageAttachments READ imageAttachments WRITE setImageAttachments NOTIFY
                    imageAttachmentsChanged)
+    Q_PROPERTY(QList<PendingAttachment> pendingAttachments READ pendingAttachments NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(QString ghostText READ ghostText NOTIFY ghostTextChanged)
     Q_PROPERTY(QStringList queuedMessages READ queuedMessages NOTIFY queuedMessagesChanged)
 
@@ -49,20 +52,25 @@ public:
     void setAttachments(const QList<PromptAttachment> &attachments);
     QList<ImageAttachment> imageAttachments() const { return m_imageAttachments; }
     void setImageAttachments(const QList<ImageAttachment> &images);
+    // Picked files still being read, in pick order.
+    QList<PendingAttachment> pendingAttachments() const;
     QString ghostText() const { return m_ghostText; }
     QStringList queuedMessages() const { return m_queuedMessages; }
     QString lastActionLabel() const { return m_lastActionLabel; }
 
-    // Not running, and some input text (beyond spaces and tabs) or an attachment.
+    // Not running, no picked file still being read, and some input text
+    // (beyond spaces and tabs) or an attachment.
     bool canSend() const;
-    // Sends the input (every screen caller passes false).
+    // Sends the input (every screen caller passes false). While picked files
+    // are still being read, the send waits for them.
     void submit(bool alreadyRouted = false);
     // Starts a suggested action (base64 of its JSON).
     void runAction(const QString &payload);
     // Attaches one picked file to the next request: a picture as an image
     // attachment, anything else by its text (capped at MaxAttachmentChars);
     // a file without text is skipped with an error line, and a second text
-    // file of the same name is ignored.
+    // file of the same name is ignored. The file is read off the window's
+    // thread; attachments land in pick order.
     void attachFile(const QUrl &url);
     // Writes the image attachments for the agent; the project-relative paths
     // of the upload files written.
@@ -84,6 +92,7 @@ signals:
     void inputTextChanged();
     void attachmentsChanged();
     void imageAttachmentsChanged();
+    void pendingAttachmentsChanged();
     void ghostTextChanged();
     void queuedMessagesChanged();
 
@@ -93,6 +102,18 @@ private:
     void setGhostText(const QString &text);
     void setQueuedMessages(const QStringList &messages);
     static QString fileBlocks(const QList<PromptAttachment> &attachments);
+    QCoro::Task<> readAttachment(QUuid id, QString path);
+    void setPendingProgress(const QUuid &id, const QString &progress);
+    void settle(const QUuid &id, const AttachmentExtraction &outcome);
+    void landSettled();
+    void submitNow(bool alreadyRouted);
+
+    // A picked file until it lands; `outcome` is set once it has been read.
+    struct Pick
+    {
+        PendingAttachment shown;
+        std::optional<AttachmentExtraction> outcome;
+    };
 
     ConversationServices &m_services;
     TranscriptModel &m_transcript;
@@ -101,6 +122,9 @@ private:
     QString m_inputText;
     QList<PromptAttachment> m_attachments;
     QList<ImageAttachment> m_imageAttachments;
+    QList<Pick> m_picks;
+    // A send asked for while files were still being read; it goes when they land.
+    std::optional<bool> m_waitingSend;
     QString m_ghostText;
     QStringList m_queuedMessages;
     QString m_lastActionLabel;

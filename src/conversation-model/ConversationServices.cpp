@@ -35,6 +35,8 @@ ConversationServices ConversationServices::defaults()
         return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
                                         decisionModelKey());
     };
+    services.runPython
+        = [](QString code) -> QCoro::Task<QString> { return runPythonAsync(PythonBridge::shared(), std::move(code)); };
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         // No offscreen renderer is connected: the agent learns that at once.
         QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {

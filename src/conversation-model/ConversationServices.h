@@ -51,6 +51,9 @@ struct ConversationServices
     std::function<std::optional<QString>(const QString &transcript, const QString &code)> stripSpokenSendCode;
     // The runtime's router for an ambiguous line: "shell", "agent" or none.
     std::function<QCoro::Task<std::optional<QString>>(QString line)> routeLine;
+    // Runs a program in the agent runtime and gives back what it printed
+    // (the document extractor of attached office files).
+    std::function<QCoro::Task<QString>(QString code)> runPython;
     // The offscreen page renderer for the agent's screenshot requests.
     PageRenderer renderPage;
     // The on-device autocomplete model: whether it is loaded, and its

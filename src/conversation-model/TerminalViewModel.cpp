@@ -44,6 +44,8 @@ void TerminalViewModel::forwardSignals()
     connect(&m_composer, &ComposerModel::inputTextChanged, this, &TerminalViewModel::inputTextChanged);
     connect(&m_composer, &ComposerModel::attachmentsChanged, this, &TerminalViewModel::attachmentsChanged);
     connect(&m_composer, &ComposerModel::imageAttachmentsChanged, this, &TerminalViewModel::imageAttachmentsChanged);
+    connect(&m_composer, &ComposerModel::pendingAttachmentsChanged, this,
+            &TerminalViewModel::pendingAttachmentsChanged);
     connect(&m_composer, &ComposerModel::ghostTextChanged, this, &TerminalViewModel::ghostTextChanged);
     connect(&m_composer, &ComposerModel::queuedMessagesChanged, this, &TerminalViewModel::queuedMessagesChanged);
     connect(&m_run, &AgentRun::activeEnvChanged, this, &TerminalViewModel::activeEnvChanged);

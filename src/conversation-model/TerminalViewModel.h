@@ -67,6 +67,7 @@ public:
     QString inputText() const { return m_composer.inputText(); }
     QList<PromptAttachment> attachments() const { return m_composer.attachments(); }
     QList<ImageAttachment> imageAttachments() const { return m_composer.imageAttachments(); }
+    QList<PendingAttachment> pendingAttachments() const { return m_composer.pendingAttachments(); }
     QString ghostText() const { return m_composer.ghostText(); }
     QStringList queuedMessages() const { return m_composer.queuedMessages(); }
     QString lastActionLabel() const { return m_composer.lastActionLabel(); }
@@ -135,6 +136,7 @@ signals:
     void inputTextChanged();
     void attachmentsChanged();
     void imageAttachmentsChanged();
+    void pendingAttachmentsChanged();
     void ghostTextChanged();
     void queuedMessagesChanged();
     void activeEnvChanged();

@@ -1,6 +1,7 @@
 #include "conversation-screen/Composer.h"
 
 #include "conversation-model/AttachmentContent.h"
+#include "conversation-screen/AttachmentChips.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
@@ -50,10 +51,8 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(6);
 
-    m_fileChips = new QWidget(this);
-    m_fileChips->setObjectName(QStringLiteral("fileChips"));
-    new QHBoxLayout(m_fileChips);
-    m_fileChips->layout()->setContentsMargins(4, 0, 4, 0);
+    // The attached files, and the ones still being read, as the composer sheet shows them.
+    m_fileChips = new AttachmentChips(m_vm, this);
     column->addWidget(m_fileChips);
 
     m_ghostRow = new QWidget(this);
@@ -261,9 +260,13 @@ void Composer::attachPicture(const QByteArray &data)
         return;
     // Pictures from the library go the way picked picture files go.
     const auto thumbnail = AttachmentContent::jpegThumbnail(data, AttachmentContent::MaxImagePixelSize);
+    const auto kind = AttachmentContent::pictureKind(data);
+    // Bytes that are no picture the agent can take are not sent as one.
+    if (!thumbnail && !kind)
+        return;
     QList<ImageAttachment> images = m_vm.imageAttachments();
     images.append(thumbnail ? ImageAttachment::make(QStringLiteral("image"), QStringLiteral("image/jpeg"), *thumbnail)
-                            : ImageAttachment::make(QStringLiteral("image"), QStringLiteral("image/png"), data));
+                            : ImageAttachment::make(QStringLiteral("image"), kind->mediaType, data));
     m_vm.setImageAttachments(images);
 }
 
@@ -271,16 +274,6 @@ void Composer::syncAttachments()
 {
     const QString chip = QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 4px 8px;")
                              .arg(css(accentAt(0.12)), css(accentAt(1.0)));
-    clearLayout(m_fileChips->layout());
-    for (const PromptAttachment &file : m_vm.attachments()) {
-        auto *label = new QLabel(QStringLiteral("📄 ") + file.name, m_fileChips);
-        label->setTextFormat(Qt::PlainText);
-        label->setStyleSheet(chip);
-        m_fileChips->layout()->addWidget(label);
-    }
-    static_cast<QHBoxLayout *>(m_fileChips->layout())->addStretch(1);
-    m_fileChips->setVisible(!m_vm.attachments().isEmpty());
-
     clearLayout(m_imageStrip->layout());
     for (const ImageAttachment &image : m_vm.imageAttachments()) {
         auto *button = new QToolButton(m_imageStrip);

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class AttachmentChips;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -32,7 +33,7 @@ public:
     QWidget *ghostRow() const { return m_ghostRow; }
     QLabel *ghostLabel() const { return m_ghostLabel; }
     SlashCommandMenu *slashMenu() const { return m_slashMenu; }
-    QWidget *fileChips() const { return m_fileChips; }
+    AttachmentChips *fileChips() const { return m_fileChips; }
     QWidget *imageStrip() const { return m_imageStrip; }
 
     // The slash commands the menu shows now.
@@ -42,7 +43,8 @@ public:
     void sendFromButton();
     void removeImageAttachment(const QUuid &id);
     // Turns picked picture bytes into an image attachment (a JPEG thumbnail
-    // of at most 1568 pixels, or the bytes themselves as PNG).
+    // of at most 1568 pixels, or the bytes themselves when their magic bytes
+    // name a format the agent takes).
     void attachPicture(const QByteArray &data);
 
 signals:
@@ -62,7 +64,7 @@ private:
     QToolButton *iconButton(const QString &name, const QString &symbol, int size);
 
     TerminalViewModel &m_vm;
-    QWidget *m_fileChips;
+    AttachmentChips *m_fileChips;
     QWidget *m_ghostRow;
     QLabel *m_ghostIcon;
     QLabel *m_ghostLabel;

@@ -8,6 +8,7 @@
 #include "conversation-screen/FormWizard.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
+#include "conversation-screen/FilePicker.h"
 #include "conversation-screen/PromptComposerView.h"
 #include "conversation-screen/QuestionCard.h"
 #include "conversation-screen/RunPill.h"
@@ -85,8 +86,13 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });
-    connect(m_composer, &Composer::filePickerRequested, this,
-            [this] { attachFiles(QFileDialog::getOpenFileNames(this, tr("Attach files"))); });
+    connect(m_composer, &Composer::filePickerRequested, this, [this] {
+        TerminalViewModel *vm = m_vm;
+        FilePicker::present(this, [vm](const QList<QUrl> &urls) {
+            for (const QUrl &url : urls)
+                vm->attachFile(url);
+        });
+    });
     connect(&AppRouter::shared(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     connect(m_vm, &TerminalViewModel::linesChanged, this,
@@ -326,12 +332,6 @@ void TerminalView::openHistory()
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0 || list->currentRow() >= saved.size())
         return;
     m_vm->continueConversation(saved[list->currentRow()]);
-}
-
-void TerminalView::attachFiles(const QStringList &paths)
-{
-    for (const QString &path : paths)
-        m_vm->attachFile(QUrl::fromLocalFile(path));
 }
 
 void TerminalView::restyle()

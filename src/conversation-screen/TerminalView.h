@@ -65,7 +65,6 @@ public:
     // page here (the main window shows help in its own sheet).
     void setHelpAction(std::function<void()> action) { m_helpAction = std::move(action); }
     void openHistory();
-    void attachFiles(const QStringList &paths);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

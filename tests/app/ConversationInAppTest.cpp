@@ -5,7 +5,9 @@
 #include "app/VantleAgentApp.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/AttachmentChips.h"
 #include "conversation-screen/Composer.h"
+#include "conversation-screen/PromptComposerView.h"
 #include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/TerminalView.h"
@@ -30,15 +32,22 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QTest>
 #include <QToolButton>
@@ -427,3 +436,65 @@ TEST_F(ConversationInApp, a_bug_report_drafted_by_a_run_becomes_the_routers_draf
 }
 
 } // namespace
+
+TEST_F(ConversationInApp, files_picked_in_the_composer_sheet_go_with_the_request)
+{
+    runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Read them"));
+    QTemporaryDir picked;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(picked.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("notes.txt"), "remember the milk");
+    write(QStringLiteral("spec.md"), "# Plan\nship it");
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(picked.filePath(QStringLiteral("photo.png"))));
+
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    // The runtime outlives the test: its record already holds earlier tests' calls.
+    const auto sends = [] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")); };
+    const qsizetype sentBefore = sends().size();
+    QTest::mouseClick(screen->composer()->expandButton(), Qt::LeftButton);
+    PromptComposerView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<PromptComposerView *>()) && sheet->isVisible(); }));
+    QPointer<PromptComposerView> alive(sheet);
+
+    // The sheet's paperclip opens the "Attach" panel; the user picks three files.
+    QTest::mouseClick(sheet->attachButton(), Qt::LeftButton);
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (panel = sheet->findChild<QFileDialog *>()) && panel->isVisible(); }));
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept), QStringLiteral("Attach"));
+    panel->setDirectory(picked.path());
+    panel->selectFile(QStringLiteral("\"notes.txt\" \"spec.md\" \"photo.png\""));
+    QMetaObject::invokeMethod(panel, "accept");
+    ASSERT_TRUE(waitUntil([&] { return vm.pendingAttachments().isEmpty() && vm.attachments().size() == 2; }, 30000));
+    EXPECT_EQ(vm.imageAttachments().size(), 1);
+    EXPECT_TRUE(screen->composer()->fileChips()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->composer()->imageStrip()->isVisibleTo(screen));
+
+    // Removing the first chip leaves the other file and the picture.
+    QList<QToolButton *> removers = sheet->chips()->findChildren<QToolButton *>(QStringLiteral("chipRemove"));
+    removers.removeIf([&](QToolButton *button) { return !button->isVisibleTo(sheet->chips()); });
+    ASSERT_EQ(removers.size(), 2);
+    removers.first()->click();
+    ASSERT_EQ(vm.attachments().size(), 1);
+    EXPECT_EQ(vm.attachments().first().name, QStringLiteral("spec.md"));
+    EXPECT_EQ(vm.imageAttachments().size(), 1);
+
+    QTest::keyClicks(sheet->editor(), QStringLiteral("agent read these"));
+    QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return sends().size() > sentBefore; }, 60000));
+    const QJsonArray args = sends().last().value(QStringLiteral("args")).toArray();
+    ASSERT_FALSE(args.isEmpty());
+    const QString sent = QString::fromUtf8(QByteArray::fromBase64(args.first().toString().toLatin1()));
+    EXPECT_TRUE(sent.contains(QStringLiteral("----- attached file: spec.md -----"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("ship it")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("uploads/upload-"))) << sent.toStdString();
+    EXPECT_FALSE(QDir(project.path() + QStringLiteral("/uploads")).isEmpty());
+}

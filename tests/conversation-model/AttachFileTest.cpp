@@ -1,12 +1,14 @@
 #include "ModelTestSupport.h"
 
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -30,14 +32,42 @@ protected:
         model.reset();
         ProjectFixture::TearDown();
     }
-    // Writes a file into the picked-files folder and attaches it.
-    void attach(const QString &name, const QByteArray &bytes)
+    // Writes a file into the picked-files folder.
+    QUrl write(const QString &name, const QByteArray &bytes)
     {
         QFile file(picked.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        model->attachFile(QUrl::fromLocalFile(file.fileName()));
+        return QUrl::fromLocalFile(file.fileName());
+    }
+    // Writes a file, attaches it and waits until it has been read.
+    void attach(const QString &name, const QByteArray &bytes)
+    {
+        model->attachFile(write(name, bytes));
+        ASSERT_TRUE(landed());
+    }
+    bool landed() const
+    {
+        return waitUntil([this] { return model->pendingAttachments().isEmpty(); }, 30000);
+    }
+    // A HEIC photo made by libheif's own encoder from a PNG.
+    QByteArray heicPhoto(int width, int height)
+    {
+        const QString png = picked.filePath(QStringLiteral("heic-source.png"));
+        const QString heic = picked.filePath(QStringLiteral("heic-source.heic"));
+        EXPECT_TRUE(picture(width, height, "png").size() > 0);
+        QFile source(png);
+        EXPECT_TRUE(source.open(QIODevice::WriteOnly));
+        source.write(picture(width, height, "png"));
+        source.close();
+        QProcess encoder;
+        encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, png});
+        EXPECT_TRUE(encoder.waitForFinished(60000));
+        EXPECT_EQ(encoder.exitCode(), 0) << encoder.readAllStandardError().toStdString();
+        QFile made(heic);
+        EXPECT_TRUE(made.open(QIODevice::ReadOnly));
+        return made.readAll();
     }
     static QByteArray picture(int width, int height, const char *format)
     {
@@ -90,7 +120,10 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
         {"photo.png", picture(4000, 3000, "png"), "image/jpeg", QSize(1568, 1176)},
         {"small.JPG", picture(800, 600, "jpeg"), "image/jpeg", QSize(800, 600)},
         {"portrait.jpg", portraitPhoto(), "image/jpeg", QSize(200, 300)},
-        {"broken.png", QByteArray("not a picture at all"), "image/png", QSize()},
+        {"camera.HEIC", heicPhoto(1200, 900), "image/jpeg", QSize(1200, 900)},
+        // Bytes no decoder takes travel as they are only under the kind their first bytes name.
+        {"broken.gif", QByteArray("GIF89a\x01\x00 truncated", 18), "image/gif", QSize()},
+        {"broken.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 cut", 19), "image/webp", QSize()},
     };
     // The portrait photo is stored sideways with an orientation tag.
     QByteArray portrait = rows[2].bytes;
@@ -99,6 +132,7 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
     raw.setAutoTransform(false);
     EXPECT_EQ(raw.transformation(), QImageIOHandler::TransformationRotate90);
     ASSERT_EQ(raw.read().size(), QSize(300, 200));
+    ASSERT_EQ(rows[3].bytes.mid(4, 8), QByteArray("ftypheic"));
     for (const Row &row : rows) {
         attach(QString::fromLatin1(row.name), row.bytes);
 
@@ -114,9 +148,49 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
         EXPECT_EQ(format, QByteArray("jpeg")) << row.name;
         EXPECT_EQ(image.size(), row.size) << row.name;
     }
-    EXPECT_EQ(model->imageAttachments().size(), 4);
+    EXPECT_EQ(model->imageAttachments().size(), 6);
     EXPECT_TRUE(model->attachments().isEmpty());
     EXPECT_TRUE(model->lines().isEmpty());
+}
+
+TEST_F(AttachFileTest, a_picture_file_that_is_no_picture_is_read_as_text_or_skipped)
+{
+    attach(QStringLiteral("notes.png"), "not a picture at all");
+    attach(QStringLiteral("noise.bmp"), QByteArray::fromHex("424dff01020000fefd0000"));
+
+    EXPECT_TRUE(model->imageAttachments().isEmpty());
+    ASSERT_EQ(model->attachments().size(), 1);
+    EXPECT_EQ(model->attachments().first().content, QStringLiteral("not a picture at all"));
+    ASSERT_EQ(model->lines().size(), 1);
+    EXPECT_EQ(model->lines().first().text, QStringLiteral("⚠️ Couldn't extract text from noise.bmp") + NoText);
+}
+
+TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
+{
+    // A large picture takes longest to read, yet stays first.
+    const QList<QUrl> urls{write(QStringLiteral("big.png"), picture(4000, 3000, "png")),
+                           write(QStringLiteral("a.txt"), "alpha"), write(QStringLiteral("b.txt"), "beta"),
+                           write(QStringLiteral("a.txt"), "alpha")};
+    model->setInputText(QStringLiteral("/look"));
+    for (const QUrl &url : urls)
+        model->attachFile(url);
+
+    // The second a.txt counts the first while it is still being read.
+    EXPECT_EQ(model->pendingAttachments().size(), 3);
+    EXPECT_FALSE(model->canSend());
+    QList<qsizetype> imagesWhenTextLanded;
+    QObject::connect(model.get(), &TerminalViewModel::attachmentsChanged, model.get(),
+                     [&] { imagesWhenTextLanded.append(model->imageAttachments().size()); });
+    model->submit();
+    EXPECT_EQ(model->inputText(), QStringLiteral("/look")); // waiting, not sent
+    ASSERT_TRUE(landed());
+
+    EXPECT_EQ(imagesWhenTextLanded.mid(0, 2), (QList<qsizetype>{1, 1}));
+    // The waiting send went once the files were read: the input and the attachments are consumed.
+    EXPECT_TRUE(waitUntil([this] { return model->inputText().isEmpty(); }));
+    EXPECT_TRUE(model->attachments().isEmpty());
+    ASSERT_FALSE(model->lines().isEmpty());
+    EXPECT_EQ(model->lines().first().text, QStringLiteral("$ /look  📎 a.txt, b.txt  🖼 1 image"));
 }
 
 TEST_F(AttachFileTest, the_same_picture_can_go_twice_but_a_text_file_of_the_same_name_only_once)
@@ -164,19 +238,28 @@ TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_ar
     binary += QByteArray(64, '\0') + QByteArray::fromHex("ff fe fd 89 50 4e 47");
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray wide = utf16.encode(QStringLiteral("größe = 3\n"));
+    // Bytes of a single-byte code page other than Windows-1252: the detector names it.
+    const QString russian = QStringLiteral("Привет, мир! Это обычный текстовый файл в старой кодировке, "
+                                           "который написан по-русски и сохранён давно.\n");
+    QStringEncoder cp1251("windows-1251");
+    ASSERT_TRUE(cp1251.isValid());
+    const QByteArray cyrillic = cp1251.encode(russian);
 
     attach(QStringLiteral("tool"), binary);
     attach(QStringLiteral("blank.txt"), " \n\t\n");
     attach(QStringLiteral("old.txt"), QByteArray("caf\xe9 cr\xe8me\n"));
     attach(QStringLiteral("wide.ini"), wide);
+    attach(QStringLiteral("cyrillic.txt"), cyrillic);
     attach(QStringLiteral("photo.jpeg.txt"), "just text");
     model->attachFile(QUrl::fromLocalFile(picked.filePath(QStringLiteral("missing.txt"))));
+    ASSERT_TRUE(landed());
 
     const QList<PromptAttachment> attached = model->attachments();
-    ASSERT_EQ(attached.size(), 3);
+    ASSERT_EQ(attached.size(), 4);
     EXPECT_EQ(attached[0].content, QStringLiteral("café crème\n"));
     EXPECT_EQ(attached[1].content, QStringLiteral("größe = 3\n"));
-    EXPECT_EQ(attached[2].name, QStringLiteral("photo.jpeg.txt"));
+    EXPECT_EQ(attached[2].content, russian);
+    EXPECT_EQ(attached[3].name, QStringLiteral("photo.jpeg.txt"));
     EXPECT_TRUE(model->imageAttachments().isEmpty());
 
     const QList<TerminalLine> lines = model->lines();

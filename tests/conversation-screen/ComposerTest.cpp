@@ -151,7 +151,8 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     big.save(&buffer, "PNG");
     composer.attachPicture(png);
     composer.attachPicture(png);
-    composer.attachPicture("not a picture");
+    composer.attachPicture("not a picture"); // dropped: no picture the agent takes
+    composer.attachPicture(QByteArray("GIF89a") + QByteArray(32, '\x07')); // kept as the format it claims
     ASSERT_EQ(model->imageAttachments().size(), 3);
     const ImageAttachment first = model->imageAttachments().first();
     EXPECT_EQ(first.name, QStringLiteral("image"));
@@ -159,7 +160,7 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     const QImage thumbnail = QImage::fromData(QByteArray::fromBase64(first.base64.toLatin1()));
     EXPECT_EQ(thumbnail.width(), 1568);
     EXPECT_NEAR(thumbnail.height(), 523, 1);
-    EXPECT_EQ(model->imageAttachments().last().mediaType, QStringLiteral("image/png"));
+    EXPECT_EQ(model->imageAttachments().last().mediaType, QStringLiteral("image/gif"));
     EXPECT_TRUE(composer.imageStrip()->isVisible());
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // chips of earlier states

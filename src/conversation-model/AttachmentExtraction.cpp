@@ -1,0 +1,114 @@
+#include "conversation-model/AttachmentExtraction.h"
+
+#include "conversation-model/AttachmentContent.h"
+#include "conversation-model/RtfReader.h"
+#include "core/Graphemes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A UTF-8 sequence the read limit cut in two would make the whole read
+// invalid: the cut stops before it.
+QByteArray withoutPartialUtf8(QByteArray bytes)
+{
+    qsizetype lead = bytes.size();
+    for (int back = 1; back <= 3 && lead > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[lead - 1]);
+        if ((byte & 0xC0) != 0x80) {
+            const int needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (needed > back)
+                bytes.truncate(lead - 1);
+            return bytes;
+        }
+        --lead;
+    }
+    return bytes;
+}
+
+AttachmentExtraction textOutcome(const QString &text, bool cut)
+{
+    AttachmentExtraction outcome;
+    outcome.kind = AttachmentExtraction::Kind::Text;
+    outcome.text = text;
+    outcome.cut = cut;
+    return outcome;
+}
+
+std::optional<AttachmentExtraction> pictureOutcome(const QByteArray &bytes)
+{
+    AttachmentExtraction outcome;
+    outcome.kind = AttachmentExtraction::Kind::Image;
+    if (const auto thumbnail = AttachmentContent::jpegThumbnail(bytes, AttachmentContent::MaxImagePixelSize)) {
+        outcome.mediaType = QStringLiteral("image/jpeg");
+        outcome.bytes = *thumbnail;
+        return outcome;
+    }
+    // Kept as they are only when they are a picture the agent can take.
+    if (const auto kind = AttachmentContent::pictureKind(bytes)) {
+        outcome.mediaType = kind->mediaType;
+        outcome.bytes = bytes;
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype maxChars,
+                                               const PdfText::Progress &progress)
+{
+    const QFileInfo info(path);
+    const QString extension = info.suffix().toLower();
+    QFile file(path);
+    const bool readable = file.open(QIODevice::ReadOnly);
+
+    if (readable && AttachmentContent::imageFileExtensions().contains(extension)) {
+        if (auto picture = pictureOutcome(file.readAll()))
+            return *picture;
+        file.seek(0);
+    }
+    if (readable) {
+        const bool pdf = extension == u"pdf";
+        const bool office = AttachmentContent::officeDocumentExtensions().contains(extension);
+        // PDF and office files are read whole by their readers, not as text.
+        const bool cut = !pdf && !office && file.size() > MaxTextBytes;
+        const QByteArray bytes = cut ? withoutPartialUtf8(file.read(MaxTextBytes)) : file.readAll();
+        if (const auto text = AttachmentContent::plainText(bytes, extension))
+            return textOutcome(*text, cut);
+        if (extension == u"rtf") {
+            if (const auto text = RtfReader::plainText(bytes))
+                return textOutcome(*text, cut);
+        }
+    }
+    if (extension == u"pdf") {
+        if (const auto layer = PdfText::textLayer(path, maxChars)) {
+            if (graphemeCount(layer->trimmed()) >= 20)
+                return textOutcome(*layer, false);
+            if (const auto recognised = PdfText::recognisedText(path, progress))
+                return textOutcome(*recognised, false);
+        }
+        return {};
+    }
+    if (AttachmentContent::officeDocumentExtensions().contains(extension)) {
+        AttachmentExtraction outcome;
+        outcome.kind = Kind::NeedsRuntime;
+        return outcome;
+    }
+    return {};
+}
+
+QString AttachmentExtraction::extractorProgram(const QString &path)
+{
+    const QString encoded = QString::fromLatin1(path.toUtf8().toBase64());
+    return QStringLiteral("import base64, doc_text\nprint(doc_text.extract(base64.b64decode(\"") + encoded
+           + QStringLiteral("\").decode()))");
+}
+
+std::optional<QString> AttachmentExtraction::extractorText(const QString &output)
+{
+    if (output.startsWith(QLatin1String("Traceback")) || output.startsWith(QLatin1String("python3: ")))
+        return std::nullopt;
+    return output;
+}

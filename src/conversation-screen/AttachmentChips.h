@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QHBoxLayout;
+class TerminalViewModel;
+
+// The attached text files as removable chips, in attachment order, followed
+// by the files still being read (without a remove button, with their
+// progress). Redrawn from the model on every change.
+class AttachmentChips : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit AttachmentChips(TerminalViewModel &vm, QWidget *parent = nullptr);
+
+    // "doc.richtext" for PDF files (any case), else "doc.text".
+    static QString symbolFor(const QString &name);
+
+private:
+    void rebuild();
+    void add(QWidget *chip);
+    QWidget *chip(const QString &symbol, const QString &text, const QUuid *removable);
+
+    TerminalViewModel &m_vm;
+    QWidget *m_row;
+    QHBoxLayout *m_layout;
+};
