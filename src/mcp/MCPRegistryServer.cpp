@@ -65,8 +65,8 @@ public:
     }
 
     template<typename T>
-    std::optional<QList<T>> optionalList(const char *key,
-                                         const std::function<std::optional<T>(const QJsonObject &, const QString &)> &read)
+    std::optional<QList<T>>
+    optionalList(const char *key, const std::function<std::optional<T>(const QJsonObject &, const QString &)> &read)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull())

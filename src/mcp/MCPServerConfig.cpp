@@ -60,13 +60,12 @@ QJsonObject MCPServerConfig::toJson() const
 std::optional<MCPServerConfig> MCPServerConfig::fromJson(const QJsonObject &object)
 {
     MCPServerConfig config;
-    const bool readable = readMcpText(object, "id", config.id) && readMcpText(object, "alias", config.alias)
-                          && readMcpText(object, "transport", config.transport)
-                          && readMcpText(object, "url", config.url) && readMcpText(object, "command", config.command)
-                          && readMcpText(object, "argsText", config.argsText)
-                          && readMcpText(object, "envText", config.envText)
-                          && readMcpFlag(object, "enabled", config.enabled)
-                          && readMcpFlag(object, "hasToken", config.hasToken);
+    const bool readable
+        = readMcpText(object, "id", config.id) && readMcpText(object, "alias", config.alias)
+          && readMcpText(object, "transport", config.transport) && readMcpText(object, "url", config.url)
+          && readMcpText(object, "command", config.command) && readMcpText(object, "argsText", config.argsText)
+          && readMcpText(object, "envText", config.envText) && readMcpFlag(object, "enabled", config.enabled)
+          && readMcpFlag(object, "hasToken", config.hasToken);
     if (!readable)
         return std::nullopt;
     if (!object.contains(QLatin1String("id")) || object.value(QLatin1String("id")).isNull())

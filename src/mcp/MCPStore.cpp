@@ -24,8 +24,7 @@ MCPStore::MCPStore(QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &MCPStore::load,
-            Qt::QueuedConnection);
+    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &MCPStore::load, Qt::QueuedConnection);
 }
 
 QString MCPStore::tokenKey(const QString &id)

@@ -113,8 +113,7 @@ TEST(MCPStoreTest, parses_environment_lines)
         const char *text;
         QMap<QString, QString> env;
     } cases[] = {
-        {"A=1\n\nB = two words \nC\nD=\nURL=x?a=b\nA=3",
-         {{"A", "3"}, {"B", "two words"}, {"URL", "x?a=b"}}},
+        {"A=1\n\nB = two words \nC\nD=\nURL=x?a=b\nA=3", {{"A", "3"}, {"B", "two words"}, {"URL", "x?a=b"}}},
         {"==K=v", {{"K", "v"}}},
         {"=\n==", {}},
         {"\tT\t=\tv v\t", {{"T", "v v"}}},
@@ -135,10 +134,10 @@ TEST(MCPStoreTest, a_token_travels_only_over_https_or_loopback_http)
         const char *url;
         bool allowed;
     } cases[] = {
-        {"https://mcp.example.com/mcp", true},  {"http://127.0.0.1:8080/mcp", true},
-        {"http://localhost/mcp", true},         {"http://[::1]:9/mcp", true},
-        {"http://mcp.example.com/mcp", false},  {"ftp://mcp.example.com", false},
-        {"mcp.example.com/mcp", false},         {"http://127.0.0.1.evil.example/", false},
+        {"https://mcp.example.com/mcp", true}, {"http://127.0.0.1:8080/mcp", true},
+        {"http://localhost/mcp", true},        {"http://[::1]:9/mcp", true},
+        {"http://mcp.example.com/mcp", false}, {"ftp://mcp.example.com", false},
+        {"mcp.example.com/mcp", false},        {"http://127.0.0.1.evil.example/", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MCPStore::tokenMayTravelTo(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
@@ -179,8 +178,9 @@ TEST(MCPStoreTest, the_token_lives_only_in_the_secret_store_and_reaches_the_hand
 
 TEST(MCPStoreTest, missing_keys_take_the_values_of_a_new_entry)
 {
-    scopedDefaults().setValue(QString::fromLatin1(MCPStore::kList),
-                              QByteArray(R"([{"alias":"a","url":"https://a.example"},{"id":"X","transport":null,"enabled":null}])"));
+    scopedDefaults().setValue(
+        QString::fromLatin1(MCPStore::kList),
+        QByteArray(R"([{"alias":"a","url":"https://a.example"},{"id":"X","transport":null,"enabled":null}])"));
     MCPStore store;
     ASSERT_EQ(store.servers().size(), 2);
     const MCPServerConfig first = store.servers().at(0);
