@@ -3,7 +3,7 @@
 namespace {
 
 // Trims blanks but keeps line breaks, as the header is read.
-QString trimBlanks(const QString &text)
+QString trimHeaderBlanks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -17,8 +17,8 @@ QString trimBlanks(const QString &text)
 
 QString branchOf(const QString &header)
 {
-    const QString rest = trimBlanks(header.mid(2));
-    return trimBlanks(rest.section(QStringLiteral("..."), 0, 0));
+    const QString rest = trimHeaderBlanks(header.mid(2));
+    return trimHeaderBlanks(rest.section(QStringLiteral("..."), 0, 0));
 }
 
 } // namespace
