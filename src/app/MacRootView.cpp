@@ -230,8 +230,8 @@ QWidget *MacRootView::makePanelView(MacPanel panel)
 void MacRootView::showPanel()
 {
     const auto panel = m_model->panel();
-    m_sidePanel->setVisible(panel.has_value());
-    m_resizeHandle->setVisible(panel.has_value());
+    // The view changes before the panel shows, so the panel's old view is
+    // never shown again on the way out.
     if (panel != m_hostedPanel) {
         m_hostedPanel = panel;
         // Made when its panel opens, so the source-control and assets models
@@ -241,6 +241,8 @@ void MacRootView::showPanel()
         else
             m_sidePanel->host(QString(), new QWidget(m_sidePanel));
     }
+    m_sidePanel->setVisible(panel.has_value());
+    m_resizeHandle->setVisible(panel.has_value());
     applyPanelWidth();
 }
 

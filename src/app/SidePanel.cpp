@@ -60,8 +60,12 @@ SidePanel::SidePanel(ThemeStore &theme, QWidget *parent)
 void SidePanel::host(const QString &title, QWidget *view)
 {
     m_title->setText(title.toUpper());
-    if (m_view)
+    // Hidden at once, so the view stops acting on what it watches; deleted
+    // once the event loop is back.
+    if (m_view) {
+        m_view->hide();
         m_view->deleteLater();
+    }
     m_view = view;
     view->setParent(this);
     m_layout->addWidget(view, 1);

@@ -58,6 +58,8 @@ FileBrowserModel::FileBrowserModel(ProjectStore &project, AppRouter &router, Pyt
     , m_bridge(bridge)
     , m_onOpenFile(std::move(onOpenFile))
 {
+    // A command written before the browser was made opened its panel: it is this browser's to run.
+    m_commandPending = m_router.fileCommand().has_value();
     connect(&m_router, &AppRouter::fileCommandChanged, this, &FileBrowserModel::commandChanged);
     connect(&m_router, &AppRouter::newProjectTemplateChanged, this, [this] {
         if (m_router.newProjectTemplate())

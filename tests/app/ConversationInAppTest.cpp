@@ -124,11 +124,7 @@ protected:
 
     // One for the process: the shared runtime child, once started, keeps
     // answering from the script it was started with.
-    static FakeRuntime &runtime()
-    {
-        static FakeRuntime shared;
-        return shared;
-    }
+    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
 
     TempProject project;
     std::unique_ptr<VantleAgentApp> app;

@@ -117,8 +117,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
 
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<FolderPicker *>() != nullptr; }));
     auto *picker = root.findChild<FolderPicker *>();
-    ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Choose a project folder for the agent to work in"));
     picker->setDirectory(project.filePath(QStringLiteral("elsewhere")));
@@ -141,9 +141,10 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
 
+    ASSERT_TRUE(
+        waitUntil([&] { return root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert")) != nullptr; }));
     EXPECT_EQ(root.findChild<FolderPicker *>(), nullptr);
     auto *alert = root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert"));
-    ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("The agent is still running"));
     EXPECT_EQ(alert->informativeText(),
@@ -178,28 +179,32 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 
 } // namespace
 
-TEST_F(MacRootViewTest, file_menu_commands_reach_the_file_browser_once_each_also_while_its_panel_is_hidden)
+TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_each)
 {
     ProjectEnv::setProjectChosen(true);
     MacRootView root(windowServices(), appMainWindowViews());
     root.show();
+    ASSERT_EQ(root.currentPanel(), nullptr);
+    ASSERT_EQ(root.findChild<FileBrowserView *>(), nullptr) << "made when its panel opens";
+
+    // The command opens the Files panel; the browser made for it runs it once.
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
     auto *browser = root.findChild<FileBrowserView *>();
     ASSERT_NE(browser, nullptr);
-    ASSERT_EQ(root.currentPanel(), nullptr);
-    QSignalSpy creating(&browser->model(), &FileBrowserModel::creatingInChanged);
-
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
-
     EXPECT_EQ(root.currentPanel(), browser);
-    EXPECT_EQ(creating.count(), 1);
-    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size() == 1; }));
     ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
 
+    // With the panel closed, a command opens it again and the new browser runs it.
     root.model().setPanel(std::nullopt);
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
-    EXPECT_TRUE(browser->model().showHidden());
+    browser = qobject_cast<FileBrowserView *>(root.currentPanel());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return browser->model().showHidden(); }));
+    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
     EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
-    EXPECT_EQ(creating.count(), 1);
     EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
 }

@@ -40,6 +40,9 @@ class TerminalInApp : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A runtime an earlier test left running works in that test's
+        // project; this one's requests must reach this project's folder.
+        PythonBridge::shared().shutDown();
         runtime().setScript({});
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
@@ -95,11 +98,7 @@ protected:
         return all;
     }
 
-    static FakeRuntime &runtime()
-    {
-        static FakeRuntime shared;
-        return shared;
-    }
+    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
 
     TempProject project;
     std::unique_ptr<VantleAgentApp> app;
