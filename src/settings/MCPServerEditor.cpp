@@ -49,7 +49,7 @@ QPlainTextEdit *growingField(const QString &placeholder, const QString &name, QW
 }
 
 // Only a different text is set, so the caret stays where the user types.
-void setPlainText(QPlainTextEdit *edit, const QString &text)
+void showPlainText(QPlainTextEdit *edit, const QString &text)
 {
     if (edit->toPlainText() != text)
         edit->setPlainText(text);
@@ -210,8 +210,8 @@ void MCPServerEditor::showForm()
     m_auth->setFooter(model.authFooter());
     if (m_command->text() != model.command())
         m_command->setText(model.command());
-    setPlainText(m_args, model.argsText());
-    setPlainText(m_env, model.envText());
+    showPlainText(m_args, model.argsText());
+    showPlainText(m_env, model.envText());
     // Only the sections of the chosen transport show; the others keep their text.
     m_endpoint->setVisible(!model.isLocal());
     m_auth->setVisible(!model.isLocal());
