@@ -80,6 +80,16 @@ QList<MCPBrowseRow *> MCPBrowseView::rows() const
     return rows;
 }
 
+QMessageBox *MCPBrowseView::alert() const
+{
+    return m_alert;
+}
+
+MCPServerEditor *MCPBrowseView::editor() const
+{
+    return m_editor;
+}
+
 void MCPBrowseView::showState()
 {
     const QString text = m_model->statusText();

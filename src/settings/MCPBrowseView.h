@@ -37,8 +37,9 @@ public:
     // The status line (failure or no match), and the progress row.
     QLabel *statusLabel() const { return m_status; }
     QProgressBar *progress() const { return m_progress; }
-    QMessageBox *alert() const { return m_alert; }
-    MCPServerEditor *editor() const { return m_editor; }
+    // The open confirmation and editor sheet, if any.
+    QMessageBox *alert() const;
+    MCPServerEditor *editor() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
