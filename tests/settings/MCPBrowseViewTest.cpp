@@ -38,7 +38,7 @@ LocalHttpServer::Reply registryAnswer(int status, const QByteArray &body, bool h
     return reply;
 }
 
-constexpr auto ListingBody = R"({"servers":[
+constexpr auto ListingBody = R"json({"servers":[
   {"server":{"name":"io.example/secure","title":"Secure Docs","description":"Hosted documentation search over https.",
     "remotes":[{"type":"streamable-http","url":"https://docs.example/mcp"}],
     "repository":{"url":"https://github.com/example/docs","source":"github"}}},
@@ -48,12 +48,8 @@ constexpr auto ListingBody = R"({"servers":[
   {"server":{"name":"io.example/weather","title":"Weather",
     "packages":[{"registryType":"npm","identifier":"@example/weather",
       "environmentVariables":[{"name":"api_key"},{"name":"region"}]}],
-    "repository":{"url":"javascript:alert(1)"
-}
-}
-}
-]
-})";
+    "repository":{"url":"javascript:alert(1)"}}}
+]})json";
 
 class MCPBrowseViewTest : public ::testing::Test
 {
