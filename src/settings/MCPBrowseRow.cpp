@@ -114,15 +114,25 @@ void MCPBrowseRow::paintBadges()
     showSource();
 }
 
+QString MCPBrowseRow::sourceText() const
+{
+    return m_server.repository ? tr("View source: ") + m_server.repository->url : QString();
+}
+
+QUrl MCPBrowseRow::sourceTarget() const
+{
+    return m_server.repository ? MCPBrowseModel::sourceURL(*m_server.repository) : QUrl();
+}
+
 void MCPBrowseRow::showSource()
 {
     if (!m_source)
         return;
     const QString url = m_server.repository->url;
-    const QString text = tr("View source: ") + url;
+    const QString text = sourceText();
     const int width = m_source->width();
     const QString shown = width > 20 ? m_source->fontMetrics().elidedText(text, Qt::ElideMiddle, width) : text;
-    const QString href = MCPBrowseModel::sourceURL(*m_server.repository).toString(QUrl::FullyEncoded);
+    const QString href = sourceTarget().toString(QUrl::FullyEncoded);
     m_source->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
                           .arg(href.toHtmlEscaped(), palette().color(QPalette::Link).name(), shown.toHtmlEscaped()));
     m_source->setToolTip(url);

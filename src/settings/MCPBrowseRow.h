@@ -3,6 +3,7 @@
 #include "mcp/MCPRegistryServer.h"
 
 #include <QFrame>
+#include <QUrl>
 
 class QLabel;
 
@@ -21,6 +22,9 @@ public:
     QStringList badgeTexts() const;
     // Null without a repository.
     QLabel *sourceLink() const { return m_source; }
+    // The link's text before any shortening, and where it leads.
+    QString sourceText() const;
+    QUrl sourceTarget() const;
     QLabel *descriptionLabel() const { return m_description; }
 
 signals:

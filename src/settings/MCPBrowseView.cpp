@@ -23,14 +23,19 @@ MCPBrowseView::MCPBrowseView(const QUrl &registry, MCPStore &store, ThemeStore &
 {
     setObjectName(QStringLiteral("mcpBrowseView"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
+    column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(4);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(tr("Search MCP servers (github, linear, docs…)"));
     m_search->setClearButtonEnabled(true);
+    // As wide as the form's column below it.
     m_search->setMaximumWidth(SettingsForm::MaxColumnWidth);
-    column->addWidget(m_search, 0, Qt::AlignHCenter);
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(20, 0, 20, 0);
+    searchRow->addWidget(m_search, 0, Qt::AlignHCenter);
+    column->addLayout(searchRow);
     connect(m_search, &QLineEdit::textChanged, m_model, &MCPBrowseModel::setQuery);
 
     m_form = new SettingsForm(this);

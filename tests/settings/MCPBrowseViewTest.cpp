@@ -111,7 +111,13 @@ TEST_F(MCPBrowseViewTest, opens_on_the_listing_searches_once_and_keeps_rows_when
     EXPECT_EQ(secure->nameText(), QStringLiteral("Secure Docs"));
     EXPECT_EQ(secure->badgeTexts(), QStringList{QStringLiteral("remote")});
     ASSERT_NE(secure->sourceLink(), nullptr);
-    EXPECT_TRUE(secure->sourceLink()->text().contains(QStringLiteral("View source: ")));
+    EXPECT_EQ(secure->sourceText(), QStringLiteral("View source: https://github.com/example/docs"));
+    EXPECT_EQ(secure->sourceTarget(), QUrl(QStringLiteral("https://github.com/example/docs")));
+    // An address that is no web page still shows, and its link is never opened.
+    MCPBrowseRow *weather = rowNamed(*view, QStringLiteral("io.example/weather"));
+    EXPECT_EQ(weather->sourceText(), QStringLiteral("View source: javascript:alert(1)"));
+    EXPECT_FALSE(MCPBrowseModel::mayOpen(weather->sourceTarget()));
+    EXPECT_EQ(rowNamed(*view, QStringLiteral("io.example/plain"))->sourceLink(), nullptr);
     EXPECT_EQ(rowNamed(*view, QStringLiteral("io.example/plain"))->badgeTexts(),
               (QStringList{QStringLiteral("remote"), QStringLiteral("deprecated")}));
     EXPECT_EQ(rowNamed(*view, QStringLiteral("io.example/weather"))->badgeTexts(),
