@@ -34,7 +34,10 @@ MCPBrowseView::MCPBrowseView(const QUrl &registry, MCPStore &store, ThemeStore &
     m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
-    searchRow->addWidget(m_search, 0, Qt::AlignHCenter);
+    // Centred once it reaches the column's width.
+    searchRow->addStretch(1);
+    searchRow->addWidget(m_search, 1000);
+    searchRow->addStretch(1);
     column->addLayout(searchRow);
     connect(m_search, &QLineEdit::textChanged, m_model, &MCPBrowseModel::setQuery);
 
