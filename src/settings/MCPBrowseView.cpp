@@ -111,6 +111,7 @@ void MCPBrowseView::showState()
 void MCPBrowseView::showRows()
 {
     // Rows are rebuilt only when the answer changed, not for the progress flag.
+    m_list->setVisible(!m_model->results().isEmpty());
     QList<MCPRegistryServer> shown;
     for (MCPBrowseRow *row : rows())
         shown << row->server();
@@ -126,7 +127,6 @@ void MCPBrowseView::showRows()
         connect(row, &MCPBrowseRow::chosen, m_model, &MCPBrowseModel::select);
         m_list->addRow(row);
     }
-    m_list->setVisible(!m_model->results().isEmpty());
 }
 
 void MCPBrowseView::showAlert()
