@@ -1,7 +1,12 @@
 #include "core/SecretStore.h"
 #include "mcp/MCPServerEditorModel.h"
 #include "mcp/MCPStore.h"
+#include "platform/KeychainBackend.h"
 #include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,6 +196,44 @@ TEST(MCPServerEditorModelTest, a_half_filled_environment_line_is_saved_but_not_h
     EXPECT_EQ(store.servers().at(0).envText, QStringLiteral("API_KEY=\nREGION=eu"));
     const QJsonArray handOff = QJsonDocument::fromJson(store.agentServersJSON().value_or(QString()).toUtf8()).array();
     EXPECT_EQ(handOff.at(0)["env"].toObject(), (QJsonObject{{QStringLiteral("REGION"), QStringLiteral("eu")}}));
+}
+
+// A keychain that is there but keeps nothing.
+class RefusingKeychain : public KeychainBackend
+{
+public:
+    KeychainRead read(const QString &) override { return {}; }
+    bool add(const QString &, const QByteArray &) override { return false; }
+    KeychainOutcome remove(const QString &) override { return KeychainOutcome::NotFound; }
+    QStringList accounts() override { return {}; }
+};
+
+TEST(MCPServerEditorModelTest, a_token_kept_nowhere_is_said_and_the_entry_is_saved_without_it)
+{
+    auto refusing = std::make_shared<RefusingKeychain>();
+    SecretStore::setKeychainsForTesting(refusing, refusing);
+    // A plain file where the private secrets folder belongs: no file store either.
+    const QString folder = secretsDirectory();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    MCPStore store;
+    MCPServerEditorModel model(remoteEntry(QStringLiteral("https://a.example/mcp")), store);
+    model.setToken(QStringLiteral("tok-nowhere"));
+    QSignalSpy saved(&model, &MCPServerEditorModel::saved);
+    model.save();
+    EXPECT_TRUE(saved.isEmpty()) << "the sheet stays open to say so";
+    EXPECT_FALSE(model.saveProblem().isEmpty());
+    EXPECT_EQ(model.token(), QString());
+    ASSERT_EQ(store.servers().size(), 1);
+    EXPECT_FALSE(store.servers().at(0).hasToken);
+    EXPECT_FALSE(model.server().hasToken);
+
+    QFile::remove(folder);
+    SecretStore::setKeychainsForTesting(nullptr, nullptr);
 }
 
 } // namespace
