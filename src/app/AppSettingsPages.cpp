@@ -3,10 +3,15 @@
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
+#include "mcp/MCPRegistry.h"
+#include "mcp/MCPStore.h"
 #include "settings/AIModelPage.h"
 #include "settings/LegalView.h"
+#include "settings/MCPBrowseView.h"
+#include "settings/MCPConnectionsView.h"
 #include "settings/SSHHostsView.h"
 #include "settings/SettingsStatusText.h"
+#include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
 
 SettingsDestinations appSettingsPages()
@@ -28,7 +33,35 @@ SettingsDestinations appSettingsPages()
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
+        auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
+        SettingsView *view = &c.view;
+        ThemeStore *theme = &c.theme;
+        QObject::connect(page, &MCPConnectionsView::browseRequested, page, [view, theme] {
+            view->push(new MCPBrowseView(MCPRegistry::baseURL(), MCPStore::shared(), *theme),
+                       QStringLiteral("Browse Community Servers"));
+        });
+        return page;
+    });
+    pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
     return pages;
+}
+
+SettingsDestinations::Status mcpServersStatus()
+{
+    const auto enabled = [] {
+        int count = 0;
+        for (const MCPServerConfig &server : MCPStore::shared().servers())
+            count += server.enabled ? 1 : 0;
+        return count;
+    };
+    SettingsDestinations::Status status;
+    status.text = [enabled] { return SettingsStatusText::enabledServers(enabled()); };
+    status.highlighted = [enabled] { return enabled() > 0; };
+    status.watch = [](QObject *context, std::function<void()> refresh) {
+        QObject::connect(&MCPStore::shared(), &MCPStore::serversChanged, context, std::move(refresh));
+    };
+    return status;
 }
 
 SettingsDestinations::Status sshHostsStatus()

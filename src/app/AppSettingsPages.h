@@ -9,3 +9,6 @@ SettingsDestinations appSettingsPages();
 
 // The enabled hosts' count beside the Remote Hosts row, following the store.
 SettingsDestinations::Status sshHostsStatus();
+
+// The enabled MCP servers' count beside the Connections (MCP) row, following the store.
+SettingsDestinations::Status mcpServersStatus();

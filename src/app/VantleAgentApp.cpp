@@ -12,6 +12,7 @@
 #include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
 #include "extensions/CustomCommandStore.h"
+#include "mcp/MCPStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/PythonBridge.h"
@@ -45,6 +46,13 @@ QList<AgentConfigSources::SshHost> sshHostsForAgent()
     return hosts;
 }
 
+// The MCP servers as the agent's configuration reads them.
+AgentConfigSources::Mcp mcpForAgent()
+{
+    const MCPStore &store = MCPStore::shared();
+    return {store.agentServersJSON().value_or(QString()), store.configSignature()};
+}
+
 } // namespace
 
 VantleAgentApp::VantleAgentApp(QObject *parent)
@@ -58,6 +66,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     CustomCommandStore::shared();
     // The SSH hosts too: the agent's bridge and the settings page share them.
     SSHHostStore::shared();
+    // The MCP servers: the settings page edits them, every request hands them on.
+    MCPStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
@@ -95,12 +105,13 @@ void VantleAgentApp::buildConversationServices()
             = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    // The owners of MCP servers, the laptop connection and the other
-    // configuration inputs are not part of this build: they add nothing.
+    // The owners of the laptop connection and the other configuration inputs
+    // are not part of this build: they add nothing.
     // The price table and the harness are read as whole snapshots.
     services.consoleSnapshot = [] {
         AgentConfigSources sources;
         sources.sshHosts = &sshHostsForAgent;
+        sources.mcp = &mcpForAgent;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         ConsoleSnapshot snapshot;

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <map>
 
 namespace {
@@ -101,6 +102,8 @@ bool UserDefaults::syncLocked()
     m_settings->sync();
     // A format error is about what was read; only an access error says the write failed.
     if (m_settings->status() != QSettings::AccessError) {
+        // Suites hold things like an MCP server's environment: owner only.
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_writeFailed = false;
         return true;
     }

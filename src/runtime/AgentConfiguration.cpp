@@ -177,6 +177,8 @@ QString AgentConfiguration::signature(const AgentSettingsSnapshot &cfg, const Ag
         cfg.azureEndpoint,
         cfg.azureVersion,
         cfg.mcpSig,
+        // A replaced MCP token or a changed environment is not in mcpSig.
+        shortDigest(cfg.mcpJSON),
         inputs.databaseSignature,
         cfg.gitName,
         cfg.gitEmail,

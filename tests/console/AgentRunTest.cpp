@@ -5,6 +5,8 @@
 #include "runtime/DecisionModel.h"
 #include "runtime/SideChannel.h"
 #include "core/AccountScope.h"
+#include "core/AppLog.h"
+#include "mcp/MCPStore.h"
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "core/UsageStore.h"
@@ -119,6 +121,62 @@ TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
     settings().setModel(u"claude-opus-4"_qs);
     run(u"agent once more"_qs);
     EXPECT_EQ(configures(), 4);
+}
+
+TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
+{
+    MCPStore store;
+    sources.mcp = [&store] {
+        return AgentConfigSources::Mcp{store.agentServersJSON().value_or(QString()), store.configSignature()};
+    };
+    MCPServerConfig server = MCPServerConfig::newServer();
+    server.alias = u"docs"_qs;
+    server.url = u"https://docs.example/mcp"_qs;
+    store.upsert(server, u"tok-MCP-AAAA"_qs);
+    auto handedOver
+        = [&] { return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(11)).toUtf8()); };
+
+    run(u"agent one"_qs);
+    ASSERT_EQ(configures(), 1);
+    EXPECT_EQ(handedOver().array(), QJsonDocument::fromJson(R"([{"alias":"docs","url":"https://docs.example/mcp",
+                                           "headers":{"Authorization":"Bearer tok-MCP-AAAA"}}])")
+                                        .array());
+    run(u"agent two"_qs);
+    EXPECT_EQ(configures(), 1) << "nothing changed";
+
+    store.setEnabled(server.id, false);
+    run(u"agent three"_qs);
+    ASSERT_EQ(configures(), 2) << "a disabled server leaves the runtime";
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(11)), QString());
+
+    store.setEnabled(server.id, true);
+    run(u"agent four"_qs);
+    EXPECT_EQ(configures(), 3);
+
+    server = store.servers().at(0);
+    store.upsert(server, u"tok-MCP-BBBB"_qs);
+    run(u"agent five"_qs);
+    ASSERT_EQ(configures(), 4) << "a new token of the same length reaches the runtime";
+    EXPECT_EQ(handedOver().array().at(0)[u"headers"_qs][u"Authorization"_qs].toString(), u"Bearer tok-MCP-BBBB"_qs);
+
+    server.transport = u"stdio"_qs;
+    server.command = u"npx"_qs;
+    server.envText = u"API_KEY=one"_qs;
+    store.upsert(server, QString());
+    run(u"agent six"_qs);
+    ASSERT_EQ(configures(), 5);
+    server.envText = u"API_KEY=two"_qs;
+    store.upsert(server, std::nullopt);
+    run(u"agent seven"_qs);
+    ASSERT_EQ(configures(), 6) << "a changed environment reaches the runtime";
+    EXPECT_EQ(handedOver().array().at(0)[u"env"_qs][u"API_KEY"_qs].toString(), u"two"_qs);
+
+    const QString marker = u"mcp-hand-off-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+    appLog(marker);
+    ASSERT_TRUE(waitUntil([&] { return appLogToday().contains(marker); }));
+    EXPECT_FALSE(appLogToday().contains(u"tok-MCP"_qs));
+    EXPECT_FALSE(appLogToday().contains(u"API_KEY"_qs));
+    store.remove(server.id);
 }
 
 TEST_F(AgentRunTest, a_runtime_that_dies_after_its_configuration_is_configured_again_before_the_request)
@@ -669,7 +727,7 @@ TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
     EXPECT_NE(first, second);
     EXPECT_FALSE(first.contains(u"sk-ant"_qs));
     EXPECT_FALSE(first.contains(u"tok-secret"_qs));
-    EXPECT_EQ(first.split(u'|').size(), 29);
+    EXPECT_EQ(first.split(u'|').size(), 30);
 }
 
 } // namespace

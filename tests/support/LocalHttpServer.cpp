@@ -80,15 +80,16 @@ void LocalHttpServer::serve(QTcpSocket *socket)
             return;
         buffer->clear();
         m_requests.append(*request);
-        if (m_reply.hang)
+        const Reply reply = m_responder ? m_responder(*request) : m_reply;
+        if (reply.hang)
             return;
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + reasonPhrase(m_reply.status)
-                            + "\r\nContent-Type: " + m_reply.contentType + "\r\nContent-Length: "
-                            + QByteArray::number(m_reply.body.size() + (m_reply.cutShort ? 100 : 0))
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+                            + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
+                            + QByteArray::number(reply.body.size() + (reply.cutShort ? 100 : 0))
                             + "\r\nConnection: close\r\n";
-        for (const QByteArray &header : m_reply.headers)
+        for (const QByteArray &header : reply.headers)
             answer += header + "\r\n";
-        answer += "\r\n" + m_reply.body;
+        answer += "\r\n" + reply.body;
         socket->write(answer);
         socket->disconnectFromHost();
     });

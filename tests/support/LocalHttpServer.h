@@ -8,13 +8,15 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantle::test {
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: every request gets the
-// canned reply, and every request is recorded. Lives on the test's thread
+// canned reply, or what the responder returns for it, and every request is
+// recorded. Lives on the test's thread
 // and answers while that thread processes events (waitUntil, co_await).
 class LocalHttpServer : public QObject
 {
@@ -49,6 +51,9 @@ public:
     // "http://127.0.0.1:<port>"
     QUrl url() const;
     void setReply(const Reply &reply) { m_reply = reply; }
+    // Answers each request by its method, path and query; replaces the
+    // canned reply while set.
+    void setResponder(std::function<Reply(const Request &)> responder) { m_responder = std::move(responder); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -56,6 +61,7 @@ private:
 
     QTcpServer m_server;
     Reply m_reply;
+    std::function<Reply(const Request &)> m_responder;
     QList<Request> m_requests;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "mcp/MCPRegistryServer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The read-only client of the MCP registry: one page of its servers, listed
+// or searched. Keeps no state between calls and no cache.
+class MCPRegistry
+{
+public:
+    // The standard user default holding the registry's base address.
+    static constexpr auto kBaseURL = "mcp.registryBaseURL";
+    static constexpr auto DefaultBaseURL = "https://registry.modelcontextprotocol.io";
+    static constexpr auto ServersPath = "/v0/servers";
+
+    // The outcome of one search: the servers in the registry's order, or the
+    // reason it failed (never shown as it is; the browser has its own text).
+    struct Result
+    {
+        QList<MCPRegistryServer> servers;
+        QString error;
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    // The stored base address, or the public registry's.
+    static QUrl baseURL();
+    // <base>/v0/servers?limit=<limit>[&search=<query trimmed of blanks and
+    // tabs>]; invalid when the base cannot form one.
+    static QUrl searchURL(const QUrl &base, const QString &query, int limit);
+
+    // A plain GET of the search address; the caller owns the reply (abort it
+    // to supersede the search) and reads it with result() once finished.
+    static QNetworkReply *search(QNetworkAccessManager &network, const QUrl &base, const QString &query, int limit);
+    static Result result(QNetworkReply *reply);
+    // Decodes a response body: each entry's server with its registryStatus
+    // taken from the entry's official status only.
+    static Result decode(const QByteArray &body);
+};

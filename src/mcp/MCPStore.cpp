@@ -1,0 +1,259 @@
+#include "mcp/MCPStore.h"
+
+#include "core/AccountScope.h"
+#include "core/AppLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonDocument>
+
+MCPStore &MCPStore::shared()
+{
+    static MCPStore *store = [] {
+        auto *made = new MCPStore;
+        // Whoever asks first, the store lives on the window's thread.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *store;
+}
+
+MCPStore::MCPStore(QObject *parent)
+    : QObject(parent)
+{
+    load();
+    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &MCPStore::load, Qt::QueuedConnection);
+}
+
+QString MCPStore::tokenKey(const QString &id)
+{
+    return scopedSecretName(QString::fromLatin1(TokenPrefix) + id);
+}
+
+QString MCPStore::storedToken(const QString &id)
+{
+    return readSecret(tokenKey(id)).value_or(QString());
+}
+
+bool MCPStore::tokenMayTravelTo(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+QByteArray MCPStore::encode(const QList<MCPServerConfig> &servers, const QJsonArray &unreadable)
+{
+    QJsonArray array;
+    for (const MCPServerConfig &config : servers)
+        array.append(config.toJson());
+    for (const QJsonValue &kept : unreadable)
+        array.append(kept);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<MCPStore::Decoded> MCPStore::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    Decoded decoded;
+    for (const QJsonValue &value : document.array()) {
+        const auto config = value.isObject() ? MCPServerConfig::fromJson(value.toObject()) : std::nullopt;
+        if (config)
+            decoded.servers.append(*config);
+        else
+            decoded.unreadable.append(value);
+    }
+    return decoded;
+}
+
+void MCPStore::load()
+{
+    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
+    const auto decoded = stored.isValid() ? decode(stored.toByteArray()) : std::nullopt;
+    m_unreadable = decoded ? decoded->unreadable : QJsonArray();
+    if (!m_unreadable.isEmpty())
+        appLog(QStringLiteral("MCP servers: %1 stored entries could not be read; they are kept as stored.")
+                   .arg(m_unreadable.size()));
+    setServers(decoded ? decoded->servers : QList<MCPServerConfig>());
+}
+
+void MCPStore::keepUnreadableBytes()
+{
+    UserDefaults &suite = scopedDefaults();
+    const QVariant stored = suite.value(QString::fromLatin1(kList));
+    if (!stored.isValid() || decode(stored.toByteArray()))
+        return;
+    suite.setValue(QString::fromLatin1(kUnreadableBackup), stored.toByteArray());
+    appLog(QStringLiteral("MCP servers: the stored list could not be read; its bytes are kept under \"%1\".")
+               .arg(QString::fromLatin1(kUnreadableBackup)));
+}
+
+void MCPStore::save()
+{
+    keepUnreadableBytes();
+    scopedDefaults().setValue(QString::fromLatin1(kList), encode(m_servers, m_unreadable));
+}
+
+void MCPStore::setServers(QList<MCPServerConfig> servers)
+{
+    if (servers == m_servers)
+        return;
+    m_servers = std::move(servers);
+    emit serversChanged();
+}
+
+qsizetype MCPStore::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_servers.size(); ++i) {
+        if (m_servers.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::optional<QString> &token)
+{
+    std::optional<SecretWrite> outcome;
+    if (token && !token->isEmpty()) {
+        outcome = writeSecretReporting(*token, tokenKey(config.id));
+        config.hasToken = *outcome != SecretWrite::failed;
+    } else if (token) {
+        deleteSecret(tokenKey(config.id));
+        config.hasToken = false;
+    }
+    QList<MCPServerConfig> servers = m_servers;
+    const qsizetype index = indexOf(config.id);
+    if (index >= 0)
+        servers[index] = config;
+    else
+        servers.append(config);
+    setServers(std::move(servers));
+    save();
+    return outcome;
+}
+
+void MCPStore::setEnabled(const QString &id, bool enabled)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    QList<MCPServerConfig> servers = m_servers;
+    servers[index].enabled = enabled;
+    setServers(std::move(servers));
+    save();
+}
+
+void MCPStore::remove(const QString &id)
+{
+    deleteSecret(tokenKey(id));
+    QList<MCPServerConfig> servers = m_servers;
+    servers.removeIf([&](const MCPServerConfig &stored) { return stored.id == id; });
+    setServers(std::move(servers));
+    save();
+}
+
+QStringList MCPStore::splitArgs(const MCPServerConfig &config)
+{
+    QStringList args;
+    for (const QString &piece : config.argsText.split(u' ', Qt::SkipEmptyParts))
+        args.append(piece.split(u'\n', Qt::SkipEmptyParts));
+    return args;
+}
+
+namespace {
+
+// Blanks and tabs only: a line break is never part of a key or value here.
+QString trimHorizontal(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto horizontal = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && horizontal(text.at(begin)))
+        ++begin;
+    while (end > begin && horizontal(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QMap<QString, QString> MCPStore::parseEnv(const MCPServerConfig &config)
+{
+    QMap<QString, QString> env;
+    for (const QString &line : config.envText.split(u'\n', Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        while (start < line.size() && line.at(start) == u'=')
+            ++start;
+        const qsizetype equals = line.indexOf(u'=', start);
+        if (equals < 0 || equals == start || equals + 1 >= line.size())
+            continue;
+        env.insert(trimHorizontal(line.mid(start, equals - start)), trimHorizontal(line.mid(equals + 1)));
+    }
+    return env;
+}
+
+QJsonObject MCPStore::agentServerEntry(const MCPServerConfig &config)
+{
+    if (config.isLocal()) {
+        QJsonObject env;
+        const QMap<QString, QString> variables = parseEnv(config);
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return QJsonObject{
+            {QStringLiteral("alias"), config.alias},
+            {QStringLiteral("transport"), QString::fromLatin1(MCPServerConfig::StdioTransport)},
+            {QStringLiteral("command"), config.command},
+            {QStringLiteral("args"), QJsonArray::fromStringList(splitArgs(config))},
+            {QStringLiteral("env"), env},
+        };
+    }
+    QJsonObject entry{{QStringLiteral("alias"), config.alias}, {QStringLiteral("url"), config.url}};
+    // Read anew at every hand-off; a token never travels in the clear to
+    // another machine.
+    if (config.hasToken && tokenMayTravelTo(QUrl(config.url))) {
+        const QString token = storedToken(config.id);
+        if (!token.isEmpty())
+            entry.insert(QStringLiteral("headers"),
+                         QJsonObject{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}});
+    }
+    return entry;
+}
+
+std::optional<QString> MCPStore::agentServersJSON() const
+{
+    QJsonArray array;
+    for (const MCPServerConfig &config : m_servers) {
+        if (!config.enabled)
+            continue;
+        if (config.isLocal() ? config.command.isEmpty() : config.url.isEmpty())
+            continue;
+        array.append(agentServerEntry(config));
+    }
+    if (array.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString MCPStore::configSignature() const
+{
+    QStringList entries;
+    for (const MCPServerConfig &config : m_servers) {
+        if (!config.enabled)
+            continue;
+        entries.append(QStringList{config.alias, config.transport, config.url, config.command, config.argsText,
+                                   config.hasToken ? QStringLiteral("true") : QStringLiteral("false")}
+                           .join(u'|'));
+    }
+    return entries.join(u';');
+}

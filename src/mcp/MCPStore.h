@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/SecretStore.h"
+#include "mcp/MCPServerConfig.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The MCP servers of the active account, in the user's order, kept as JSON
+// bytes under "mcp.servers" in the account's defaults suite; each bearer
+// token lives only in the secret store under tokenKey(id). Turns the list
+// into what the agent runtime's configuration receives: the hand-off JSON and
+// a change signature. Nothing here speaks MCP or starts a server. Lives on
+// the window's thread and reloads when the account scope changes.
+class MCPStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto kList = "mcp.servers";
+    // Where a stored list that is not a JSON array at all is kept before a
+    // save replaces it.
+    static constexpr auto kUnreadableBackup = "mcp.servers.unreadable";
+    static constexpr auto TokenPrefix = "mcp.token.";
+
+    static MCPStore &shared();
+    // Loads the active scope's list and follows scope changes. The program
+    // uses shared(); separate instances are for tests.
+    explicit MCPStore(QObject *parent = nullptr);
+
+    const QList<MCPServerConfig> &servers() const { return m_servers; }
+
+    void load();
+    void save();
+    // A non-empty token is stored, and hasToken is set only when the secret
+    // store kept it somewhere; an empty one is deleted and clears hasToken;
+    // none leaves both as given. Replaces the first entry with the same id,
+    // else appends; then saves. The result is where a non-empty token went.
+    std::optional<SecretWrite> upsert(MCPServerConfig config, const std::optional<QString> &token);
+    void setEnabled(const QString &id, bool enabled);
+    // Deletes the entry's token and every entry with its id, then saves.
+    void remove(const QString &id);
+
+    // "<scope>__mcp.token.<id>", with the scope active now.
+    static QString tokenKey(const QString &id);
+    // The token of an entry as the secret store holds it now.
+    static QString storedToken(const QString &id);
+    // A bearer token may travel only over https, or plain http to a loopback
+    // address.
+    static bool tokenMayTravelTo(const QUrl &url);
+
+    // The compact JSON array of the enabled entries that have something to
+    // connect to; none when no entry qualifies.
+    std::optional<QString> agentServersJSON() const;
+    // alias|transport|url|command|argsText|hasToken per enabled entry, joined by ";".
+    QString configSignature() const;
+
+    static QJsonObject agentServerEntry(const MCPServerConfig &config);
+    static QStringList splitArgs(const MCPServerConfig &config);
+    static QMap<QString, QString> parseEnv(const MCPServerConfig &config);
+
+    // The stored form: the readable entries, then the entries that could not
+    // be read, unchanged.
+    static QByteArray encode(const QList<MCPServerConfig> &servers, const QJsonArray &unreadable = {});
+    struct Decoded
+    {
+        QList<MCPServerConfig> servers;
+        QJsonArray unreadable;
+    };
+    // None when the bytes are not a JSON array; an entry that is not a
+    // readable server object lands in `unreadable`.
+    static std::optional<Decoded> decode(const QByteArray &bytes);
+
+signals:
+    void serversChanged();
+
+private:
+    void setServers(QList<MCPServerConfig> servers);
+    void keepUnreadableBytes();
+    qsizetype indexOf(const QString &id) const;
+
+    QList<MCPServerConfig> m_servers;
+    QJsonArray m_unreadable;
+};
