@@ -14,9 +14,13 @@ PACKAGES=(
   libsecret-1-dev libvterm-dev libssh-dev
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
+  # run time: publishing a project to GitHub
+  gh
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
+  # the SSH tests start their own sshd on loopback (the system's is never used)
+  openssh-server openssh-client
   # run time: the console's shell fallback prefers zsh
   zsh
   # run time: the desktop entry and the "vantleagent:" link handler

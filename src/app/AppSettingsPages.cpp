@@ -1,6 +1,12 @@
 #include "app/AppSettingsPages.h"
 
+#include "bridges/SSHHostStore.h"
+#include "diagnostics/HelpEntry.h"
+#include "diagnostics/HelpPage.h"
 #include "settings/AIModelPage.h"
+#include "settings/LegalView.h"
+#include "settings/SSHHostsView.h"
+#include "settings/SettingsStatusText.h"
 #include "settings/UsagePage.h"
 
 SettingsDestinations appSettingsPages()
@@ -12,5 +18,32 @@ SettingsDestinations appSettingsPages()
                   [](SettingsPageContext &c) -> QWidget * { return new AIModelPage(c.settings, c.actions, c.theme); });
     pages.setPage(SettingsPageId::usage,
                   [](SettingsPageContext &c) -> QWidget * { return new UsagePage(c.settings, c.theme); });
+    pages.setPage(SettingsPageId::privacyPolicy,
+                  [](SettingsPageContext &c) -> QWidget * { return new LegalView(c.theme, LegalDocument::privacy); });
+    pages.setPage(SettingsPageId::termsOfUse,
+                  [](SettingsPageContext &c) -> QWidget * { return new LegalView(c.theme, LegalDocument::terms); });
+    // The local model servers' help: the catalogue opened on their entry.
+    pages.setHelpPage([](const QString &topic) { return HelpPage::html(HelpEntry::all(), topic); });
+    pages.setPage(SettingsPageId::sshHosts, [](SettingsPageContext &c) -> QWidget * {
+        return new SSHHostsView(SSHHostStore::shared(), c.theme);
+    });
+    pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
     return pages;
+}
+
+SettingsDestinations::Status sshHostsStatus()
+{
+    const auto enabled = [] {
+        int count = 0;
+        for (const SSHHostConfig &host : SSHHostStore::shared().hosts())
+            count += host.enabled ? 1 : 0;
+        return count;
+    };
+    SettingsDestinations::Status status;
+    status.text = [enabled] { return SettingsStatusText::enabledHosts(enabled()); };
+    status.highlighted = [enabled] { return enabled() > 0; };
+    status.watch = [](QObject *context, std::function<void()> refresh) {
+        QObject::connect(&SSHHostStore::shared(), &SSHHostStore::hostsChanged, context, std::move(refresh));
+    };
+    return status;
 }

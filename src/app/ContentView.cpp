@@ -10,9 +10,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-ContentView::ContentView(ConversationServices services, QWidget *parent)
+ContentView::ContentView(ConversationServices services, MainWindowViews views, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
+    , m_views(std::move(views))
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));
@@ -28,7 +29,7 @@ void ContentView::chooseContent()
     const bool showMain = account.isSignedIn() || account.skipped();
     if (showMain && !m_root) {
         delete m_signIn;
-        m_root = new MacRootView(m_services, this);
+        m_root = new MacRootView(m_services, m_views, this);
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     } else if (!showMain && !m_signIn) {

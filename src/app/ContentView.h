@@ -18,7 +18,7 @@ class ContentView : public QWidget
     Q_OBJECT
 
 public:
-    explicit ContentView(ConversationServices services, QWidget *parent = nullptr);
+    ContentView(ConversationServices services, MainWindowViews views, QWidget *parent = nullptr);
 
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }
@@ -32,6 +32,7 @@ private:
     QWidget *makeSignInPage();
 
     ConversationServices m_services;
+    MainWindowViews m_views;
     QStackedLayout *m_stack;
     QPointer<MacRootView> m_root;
     QPointer<QWidget> m_signIn;

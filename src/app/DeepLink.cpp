@@ -32,6 +32,17 @@ QStringList pathComponents(const QUrl &url)
     return url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// The domain itself or one of its subdomains; a host that merely ends in the
+// same letters ("evilvantleagent.app") is someone else's.
+bool isOnMakerDomain(const QString &host)
+{
+    const QString domain = makerWebDomain();
+    const QString h = host.toLower();
+    if (h.isEmpty() || domain.isEmpty())
+        return false;
+    return h == domain || h.endsWith(QLatin1Char('.') + domain);
+}
+
 } // namespace
 
 QString makerWebsite()
@@ -56,8 +67,7 @@ std::optional<DeepLinkTarget> parseDeepLink(const QUrl &url)
             return std::nullopt;
         return targetForWord(components.first());
     }
-    const QString domain = makerWebDomain();
-    if (url.host().isEmpty() || domain.isEmpty() || !url.host().toLower().endsWith(domain))
+    if (!isOnMakerDomain(url.host()))
         return std::nullopt;
     const QStringList components = pathComponents(url);
     if (!components.contains(QStringLiteral("open")))

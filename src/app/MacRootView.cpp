@@ -2,25 +2,32 @@
 
 #include "app/AppSettingsPages.h"
 #include "app/MainWindowModel.h"
+#include "app/MainWindowToolbar.h"
+#include "app/PanelResizeHandle.h"
+#include "app/SidePanel.h"
+#include "render/FullScreenHTML.h"
+#include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
-#include "chrome/FolderPicker.h"
+#include "terminal-screen/TerminalPanelView.h"
+#include "terminal-screen/VerticalResizeHandle.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectStore.h"
+#include "core/ProjectRoot.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/SettingsView.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -28,48 +35,70 @@
 namespace {
 
 enum ContentPage { ConversationPage, PreviewPage, DesignPage, SettingsPage, FileTabPage };
-const MacPanel panelOrder[] = {MacPanel::files, MacPanel::sourceControl, MacPanel::devices, MacPanel::assets};
+
+QString panelTitle(MacPanel panel)
+{
+    switch (panel) {
+    case MacPanel::files:
+        return MacRootView::tr("Files");
+    case MacPanel::sourceControl:
+        return MacRootView::tr("Source Control");
+    case MacPanel::devices:
+        return MacRootView::tr("Devices");
+    case MacPanel::assets:
+        return MacRootView::tr("Assets");
+    }
+    return {};
+}
 
 } // namespace
 
-MacRootView::MacRootView(ConversationServices services, QWidget *parent)
+MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent)
     : QWidget(parent)
+    , m_views(std::move(views))
     , m_model(new MainWindowModel(AppRouter::shared(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
+    ThemeStore &theme = ThemeStore::shared();
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *rail = new RouteRail(*m_model, this);
+    auto *rail = new RouteRail(*m_model, theme, this);
     connect(rail, &RouteRail::newConversationRequested, this, &MacRootView::startNewConversation);
     outer->addWidget(rail);
 
-    m_horizontal = new QSplitter(Qt::Horizontal, this);
-    m_horizontal->setObjectName(QStringLiteral("panelSplitter"));
-    m_horizontal->setChildrenCollapsible(false);
-    outer->addWidget(m_horizontal, 1);
+    // The detail area: the toolbar across the top, below it the side panel
+    // with its handle and the main column.
+    auto *detail = new QWidget(this);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    outer->addWidget(detail, 1);
+    m_toolbar = new MainWindowToolbar(theme, detail);
+    connect(m_toolbar, &MainWindowToolbar::helpRequested, this, [this] { runHelpAction(); });
+    connect(m_toolbar, &MainWindowToolbar::newConversationRequested, this, &MacRootView::startNewConversation);
+    detailLayout->addWidget(m_toolbar);
 
-    m_panelStack = new QStackedWidget(m_horizontal);
-    m_panelStack->setObjectName(QStringLiteral("sidePanel"));
-    m_panelStack->setMinimumWidth(int(MainWindowModel::MinPanelWidth));
-    m_panelStack->setMaximumWidth(int(MainWindowModel::MaxPanelWidth));
-    for (auto [panel, name] : {std::pair{MacPanel::files, tr("Files")},
-                               {MacPanel::sourceControl, tr("Source Control")},
-                               {MacPanel::devices, tr("Devices")},
-                               {MacPanel::assets, tr("Assets")}}) {
-        Q_UNUSED(panel);
-        m_panelStack->addWidget(new PlaceholderScreen(name, m_panelStack));
-    }
-    m_horizontal->addWidget(m_panelStack);
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    detailLayout->addLayout(body, 1);
+    m_sidePanel = new SidePanel(theme, detail);
+    connect(m_sidePanel, &SidePanel::closeRequested, this, [this] { m_model->setPanel(std::nullopt); });
+    body->addWidget(m_sidePanel);
+    m_resizeHandle = new PanelResizeHandle([this] { return m_model->panelWidth(); },
+                                           [this](double width) { m_model->setPanelWidth(width); },
+                                           MainWindowModel::MinPanelWidth, MainWindowModel::MaxPanelWidth, detail);
+    body->addWidget(m_resizeHandle);
 
-    m_vertical = new QSplitter(Qt::Vertical, m_horizontal);
-    m_vertical->setObjectName(QStringLiteral("terminalSplitter"));
-    m_vertical->setChildrenCollapsible(false);
-    m_horizontal->addWidget(m_vertical);
-    m_horizontal->setStretchFactor(1, 1);
+    auto *mainColumn = new QWidget(detail);
+    auto *mainLayout = new QVBoxLayout(mainColumn);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    body->addWidget(mainColumn, 1);
 
-    auto *column = new QWidget(m_vertical);
+    auto *column = new QWidget(mainColumn);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
@@ -81,28 +110,22 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
-    m_contentStack->addWidget(new TerminalView(m_chatVM, m_contentStack));
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack);
+    // The header's Help is the window's help action, so it shows the same sheet.
+    conversation->setHelpAction([this] { runHelpAction(); });
+    m_contentStack->addWidget(conversation);
     for (const QString &name : {tr("Preview"), tr("Design")})
         m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new PlaceholderScreen(tr("File"), m_contentStack));
     columnLayout->addWidget(m_contentStack, 1);
-    m_vertical->addWidget(column);
+    mainLayout->addWidget(column, 1);
 
-    m_terminal = new PlaceholderScreen(tr("Terminal"), m_vertical);
-    m_terminal->setMinimumHeight(int(MainWindowModel::MinTerminalHeight));
-    m_terminal->setMaximumHeight(int(MainWindowModel::MaxTerminalHeight));
-    m_vertical->addWidget(m_terminal);
-    m_vertical->setStretchFactor(0, 1);
+    m_terminalHandle = new VerticalResizeHandle(
+        [this] { return m_model->terminalHeight(); }, [this](double height) { m_model->setTerminalHeight(height); },
+        MainWindowModel::MinTerminalHeight, MainWindowModel::MaxTerminalHeight, mainColumn);
+    mainLayout->addWidget(m_terminalHandle);
 
-    connect(m_horizontal, &QSplitter::splitterMoved, this, [this] {
-        if (!m_panelStack->isHidden())
-            m_model->setPanelWidth(m_panelStack->width());
-    });
-    connect(m_vertical, &QSplitter::splitterMoved, this, [this] {
-        if (!m_terminal->isHidden())
-            m_model->setTerminalHeight(m_terminal->height());
-    });
     connect(m_fileTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < m_model->openFiles().size())
             m_model->setActiveFileTabID(m_model->openFiles().at(index).id);
@@ -113,13 +136,13 @@ MacRootView::MacRootView(ConversationServices services, QWidget *parent)
     });
     connect(m_model, &MainWindowModel::contentChanged, this, &MacRootView::showContent);
     connect(m_model, &MainWindowModel::panelChanged, this, &MacRootView::showPanel);
+    connect(m_model, &MainWindowModel::panelWidthChanged, this, &MacRootView::applyPanelWidth);
     connect(m_model, &MainWindowModel::terminalOpenChanged, this, &MacRootView::showTerminal);
+    connect(m_model, &MainWindowModel::terminalHeightChanged, this, &MacRootView::showTerminal);
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
-    // The Files panel is not a file browser yet, so Open Project is answered here.
-    connect(&AppRouter::shared(), &AppRouter::fileCommandChanged, this, [this] {
-        if (AppRouter::shared().fileCommand() == AppRouter::FileCommand::openProject)
-            chooseProjectFolder();
-    });
+    // Only changes of the router's counter after this window exists ask for help.
+    connect(m_model, &MainWindowModel::helpRequested, this, [this] { runHelpAction(); });
+    connect(m_chatVM, &TerminalViewModel::pendingProjectFormChanged, this, &MacRootView::followProjectForm);
 
     showFileTabs();
     showPanel();
@@ -141,26 +164,6 @@ void MacRootView::startNewConversation()
     m_chatVM->newConversation();
     AppRouter::shared().setTab(tabForRoute(MacRoute::chat));
     m_model->setRoute(MacRoute::chat);
-}
-
-void MacRootView::chooseProjectFolder()
-{
-    if (AppRouter::shared().agentRunning()) {
-        const QString title = tr("The agent is still running");
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::Ok, this);
-        alert->setInformativeText(tr("Changing project now would cut the run off mid-task and lose its output. "
-                                     "Stop it in the Terminal tab first, or wait for it to finish."));
-        alert->setObjectName(QStringLiteral("agentRunningAlert"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
-        return;
-    }
-    FolderPicker *picker = FolderPicker::present(this, [](const QUrl &url) {
-        ProjectStore::shared().openFolder(url);
-        // The user has chosen a project: the environment commands work in it.
-        ProjectEnv::setProjectChosen(true);
-    });
-    picker->setWindowTitle(tr("Choose a project folder for the agent to work in"));
 }
 
 void MacRootView::showContent()
@@ -200,25 +203,76 @@ void MacRootView::showSettings(bool shown)
     m_settings = qobject_cast<SettingsView *>(next);
 }
 
+QWidget *MacRootView::makePanelView(MacPanel panel)
+{
+    const MainWindowViews::PanelMaker *maker = nullptr;
+    switch (panel) {
+    case MacPanel::files:
+        maker = &m_views.files;
+        break;
+    case MacPanel::sourceControl:
+        maker = &m_views.sourceControl;
+        break;
+    case MacPanel::devices:
+        maker = &m_views.devices;
+        break;
+    case MacPanel::assets:
+        maker = &m_views.assets;
+        break;
+    }
+    if (maker && *maker) {
+        if (QWidget *view = (*maker)(*this, m_sidePanel))
+            return view;
+    }
+    return new PlaceholderScreen(panelTitle(panel), m_sidePanel);
+}
+
 void MacRootView::showPanel()
 {
     const auto panel = m_model->panel();
-    m_panelStack->setVisible(panel.has_value());
-    if (!panel)
-        return;
-    m_panelStack->setCurrentIndex(
-        int(std::find(std::begin(panelOrder), std::end(panelOrder), *panel) - std::begin(panelOrder)));
-    const int width = int(m_model->panelWidth());
-    m_horizontal->setSizes({width, qMax(1, m_horizontal->width() - width)});
+    // The view changes before the panel shows, so the panel's old view is
+    // never shown again on the way out.
+    if (panel != m_hostedPanel) {
+        m_hostedPanel = panel;
+        // Made when its panel opens, so the source-control and assets models
+        // start fresh each time.
+        if (panel)
+            m_sidePanel->host(panelTitle(*panel), makePanelView(*panel));
+        else
+            m_sidePanel->host(QString(), new QWidget(m_sidePanel));
+    }
+    m_sidePanel->setVisible(panel.has_value());
+    m_resizeHandle->setVisible(panel.has_value());
+    applyPanelWidth();
+}
+
+void MacRootView::applyPanelWidth()
+{
+    // The stored width as read; only a drag keeps it within its bounds.
+    m_sidePanel->setFixedWidth(qMax(1, int(m_model->panelWidth())));
+    // Laid out now rather than on the next pass, so a drag follows the pointer.
+    if (QLayout *layout = m_sidePanel->parentWidget()->layout())
+        layout->activate();
 }
 
 void MacRootView::showTerminal()
 {
-    m_terminal->setVisible(m_model->terminalOpen());
-    if (!m_model->terminalOpen())
+    const bool open = m_model->terminalOpen();
+    m_terminalHandle->setVisible(open);
+    // Hiding the panel ends its shell; showing it again starts a new one.
+    if (!open) {
+        delete m_terminalPanel.data();
         return;
-    const int height = int(m_model->terminalHeight());
-    m_vertical->setSizes({qMax(1, m_vertical->height() - height), height});
+    }
+    if (!m_terminalPanel) {
+        QString folder = currentProjectRootPath();
+        if (folder.isEmpty())
+            folder = QDir::homePath();
+        m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
+        m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
+        m_terminalPanel->show();
+    }
+    m_terminalPanel->setFixedHeight(int(m_model->terminalHeight()));
 }
 
 void MacRootView::showFileTabs()
@@ -238,5 +292,111 @@ QWidget *MacRootView::currentContent() const
 
 QWidget *MacRootView::currentPanel() const
 {
-    return !m_panelStack->isHidden() ? m_panelStack->currentWidget() : nullptr;
+    return m_model->panel() ? m_sidePanel->view() : nullptr;
+}
+
+FullScreenHTML *MacRootView::helpSheet() const
+{
+    return m_helpSheet;
+}
+
+QCoro::Task<> MacRootView::runHelpAction()
+{
+    QPointer<MacRootView> self(this);
+    // The first call makes the conversation's console; its first page waits
+    // for the runtime's tool list.
+    ConversationDispatcher *dispatcher = m_chatVM->resolveDispatcher();
+    if (!dispatcher)
+        co_return;
+    const QString page = co_await dispatcher->macCapabilityNote();
+    if (!self)
+        co_return; // the window went while the page was on its way
+    self->m_helpHTML = page;
+    self->showHelpPage(page);
+}
+
+void MacRootView::showHelpPage(const QString &html)
+{
+    // One sheet at a time, holding the page that came last.
+    if (m_helpSheet && m_helpSheet->html() == html)
+        return;
+    const bool replacing = !m_helpSheet.isNull();
+    if (m_helpSheet) {
+        m_helpSheet->disconnect(this);
+        m_helpSheet->deleteLater();
+    }
+    auto *sheet = new FullScreenHTML(html, QStringLiteral("Help"), {}, this);
+    sheet->setObjectName(QStringLiteral("helpSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_helpSheet == sheet) {
+            m_helpSheet = nullptr;
+            emit showHelpChanged();
+        }
+    });
+    m_helpSheet = sheet;
+    sheet->open();
+    if (!replacing)
+        emit showHelpChanged();
+}
+
+QPointer<QDialog> MacRootView::presentSheet(const MainWindowViews::SheetMaker &maker, std::function<void()> gone)
+{
+    QDialog *sheet = maker ? maker(*this, this) : nullptr;
+    if (!sheet)
+        return nullptr;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // Whatever ends the sheet, its flag goes with it.
+    connect(sheet, &QObject::destroyed, this, std::move(gone));
+    sheet->open();
+    return sheet;
+}
+
+void MacRootView::setShowProfile(bool show)
+{
+    if (show == showProfile())
+        return;
+    if (!show) {
+        m_profileSheet->close();
+        return;
+    }
+    m_profileSheet = presentSheet(m_views.profile, [this] { emit showProfileChanged(); });
+    if (m_profileSheet)
+        emit showProfileChanged();
+}
+
+void MacRootView::setShowLogin(bool show)
+{
+    if (show == showLogin())
+        return;
+    if (!show) {
+        m_loginSheet->close();
+        return;
+    }
+    m_loginSheet = presentSheet(m_views.login, [this] { emit showLoginChanged(); });
+    if (m_loginSheet)
+        emit showLoginChanged();
+}
+
+void MacRootView::followProjectForm()
+{
+    const bool pending = m_chatVM->pendingProjectForm().has_value();
+    if (pending && !m_projectFormSheet) {
+        m_projectFormSheet = presentSheet(m_views.projectForm, [this] {
+            // A sheet that went without answering gives the request up with it.
+            if (m_chatVM->pendingProjectForm())
+                m_chatVM->closeProjectForm();
+        });
+    } else if (!pending && m_projectFormSheet) {
+        m_projectFormSheet->close();
+    }
+}
+
+void MacRootView::prepareForSignOut()
+{
+    m_chatVM->saveConversation();
+    if (m_chatVM->isRunning())
+        m_chatVM->stop();
 }

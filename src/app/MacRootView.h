@@ -1,26 +1,34 @@
 #pragma once
 
+#include "app/MainWindowModel.h"
+#include "app/MainWindowViews.h"
+#include "terminal-screen/TerminalPanelView.h"
 #include "conversation-model/ConversationServices.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+class FullScreenHTML;
 class MainWindowModel;
+class MainWindowToolbar;
+class PanelResizeHandle;
+class SidePanel;
 class TerminalViewModel;
-class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class SettingsView;
+class VerticalResizeHandle;
 
 // The main window's content once the user is signed in or skipped sign-in:
-// the route rail, an optional side panel, and the main column with file tabs,
-// the current route's screen and the terminal.
+// the route rail, an optional side panel, and the main column with the
+// toolbar, file tabs, the current route's screen and the terminal.
 class MacRootView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MacRootView(ConversationServices services, QWidget *parent = nullptr);
+    explicit MacRootView(ConversationServices services, MainWindowViews views = {}, QWidget *parent = nullptr);
 
     MainWindowModel &model() { return *m_model; }
     // The window's conversation: made once with the view and kept for its
@@ -28,7 +36,37 @@ public:
     TerminalViewModel &chatVM() { return *m_chatVM; }
     // The widget shown in the main column right now.
     QWidget *currentContent() const;
+    // The open panel's hosted view, or null.
     QWidget *currentPanel() const;
+    // The terminal panel while the terminal is open.
+    TerminalPanelView *terminalPanel() const { return m_terminalPanel; }
+    VerticalResizeHandle *terminalHandle() const { return m_terminalHandle; }
+
+    SidePanel *sidePanel() const { return m_sidePanel; }
+    MainWindowToolbar *toolbar() const { return m_toolbar; }
+
+    // The help action of the toolbar, the Help menu and the conversation's
+    // header: fetches the page from the conversation's console and shows it in
+    // the help sheet. Each call fetches; the sheet shows the page that came last.
+    QCoro::Task<> runHelpAction();
+    bool showHelp() const { return !m_helpSheet.isNull(); }
+    QString helpHTML() const { return m_helpHTML; }
+    FullScreenHTML *helpSheet() const;
+
+    // The account menu's sheets; the flag follows the sheet.
+    void setShowProfile(bool show);
+    bool showProfile() const { return !m_profileSheet.isNull(); }
+    void setShowLogin(bool show);
+    bool showLogin() const { return !m_loginSheet.isNull(); }
+
+    // Sign Out: the conversation is saved and a running turn ends as Stop
+    // ends it, before the account store lets the main window go.
+    void prepareForSignOut();
+
+signals:
+    void showHelpChanged();
+    void showProfileChanged();
+    void showLoginChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,25 +75,35 @@ private:
     // The rail's New Conversation: a fresh conversation on the chat route; an
     // active file tab stays in front.
     void startNewConversation();
-    // Open Project from the File menu: asks for a folder and opens it, unless
-    // an agent run would be cut off.
-    void chooseProjectFolder();
     void showContent();
     void showPanel();
+    void applyPanelWidth();
     void showTerminal();
     void showFileTabs();
     // A fresh settings screen each time the route is entered, so it starts at
     // its list; leaving the route drops it.
     void showSettings(bool shown);
+    void showHelpPage(const QString &html);
+    QWidget *makePanelView(MacPanel panel);
+    QPointer<QDialog> presentSheet(const MainWindowViews::SheetMaker &maker, std::function<void()> gone);
+    void followProjectForm();
 
+    MainWindowViews m_views;
     MainWindowModel *m_model;
     TerminalViewModel *m_chatVM;
-    QSplitter *m_horizontal;
-    QStackedWidget *m_panelStack;
-    QSplitter *m_vertical;
+    MainWindowToolbar *m_toolbar;
+    SidePanel *m_sidePanel;
+    PanelResizeHandle *m_resizeHandle;
     QTabBar *m_fileTabs;
     QStackedWidget *m_contentStack;
-    QWidget *m_terminal;
+    VerticalResizeHandle *m_terminalHandle;
+    QPointer<TerminalPanelView> m_terminalPanel;
     QPointer<SettingsView> m_settings;
+    QString m_helpHTML;
+    QPointer<FullScreenHTML> m_helpSheet;
+    QPointer<QDialog> m_profileSheet;
+    QPointer<QDialog> m_loginSheet;
+    QPointer<QDialog> m_projectFormSheet;
+    std::optional<MacPanel> m_hostedPanel;
     bool m_shownOnce = false;
 };

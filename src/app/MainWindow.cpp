@@ -5,9 +5,9 @@
 
 #include <QMenuBar>
 
-MainWindow::MainWindow(ConversationServices services, QWidget *parent)
+MainWindow::MainWindow(ConversationServices services, MainWindowViews views, QWidget *parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(std::move(services), this))
+    , m_content(new ContentView(std::move(services), std::move(views), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vantle Agent"));

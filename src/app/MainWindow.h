@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainWindowViews.h"
 #include "conversation-model/ConversationServices.h"
 
 #include <QMainWindow>
@@ -17,8 +18,9 @@ public:
     static constexpr int MinimumWidth = 900;
     static constexpr int MinimumHeight = 600;
 
-    // `services` are what every conversation of the window works with.
-    explicit MainWindow(ConversationServices services, QWidget *parent = nullptr);
+    // `services` are what every conversation of the window works with;
+    // `views` are the other parts' panels and sheets it hosts.
+    explicit MainWindow(ConversationServices services, MainWindowViews views = {}, QWidget *parent = nullptr);
 
     ContentView *contentView() const { return m_content; }
 

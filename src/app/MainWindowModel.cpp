@@ -85,6 +85,10 @@ void MainWindowModel::selectRoute(MacRoute route)
 
 void MainWindowModel::followTab()
 {
+    // The files tab (also the notebook links) brings the Files panel, where
+    // the request it carries is taken up.
+    if (m_router.tab() == 3)
+        setPanel(MacPanel::files);
     const MacRoute wanted = routeForTab(m_router.tab());
     if (m_route != wanted)
         setRoute(wanted);

@@ -1,6 +1,8 @@
 #include "app/RouteRail.h"
 
 #include "app/MainWindowModel.h"
+#include "app/RailButton.h"
+#include "core/ThemeStore.h"
 
 #include <QFrame>
 #include <QToolButton>
@@ -8,23 +10,34 @@
 
 namespace {
 
-QFrame *divider(QWidget *parent)
+// The platform's divider with 12 of padding left and right, 4 above and below.
+QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(12, 4, 12, 4);
+    auto *line = new QFrame(holder);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    line->setContentsMargins(12, 4, 12, 4);
-    return line;
+    line->setObjectName(QStringLiteral("railDivider"));
+    layout->addWidget(line);
+    return holder;
 }
 
 } // namespace
 
-RouteRail::RouteRail(MainWindowModel &model, QWidget *parent)
+RouteRail::RouteRail(MainWindowModel &model, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("routeRail"));
     setFixedWidth(Width);
+    setAttribute(Qt::WA_StyledBackground);
+    auto restyle
+        = [this] { setStyleSheet(QStringLiteral("#routeRail { background: %1; }").arg(m_theme.palette().surface)); };
+    connect(&m_theme, &ThemeStore::themeChanged, this, restyle);
+    restyle();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(4);
@@ -32,7 +45,7 @@ RouteRail::RouteRail(MainWindowModel &model, QWidget *parent)
     auto route = [this](MacRoute r) { return [this, r] { m_model.selectRoute(r); }; };
     auto panel = [this](MacPanel p) { return [this, p] { m_model.togglePanel(p); }; };
 
-    connect(addButton(QStringLiteral("newConversation"), QStringLiteral("✎"), tr("New Conversation")),
+    connect(addButton(QStringLiteral("newConversation"), QStringLiteral("square.and.pencil"), tr("New Conversation")),
             &QToolButton::clicked, this, &RouteRail::newConversationRequested);
     layout->addWidget(m_buttons.last(), 0, Qt::AlignHCenter);
     layout->addWidget(divider(this));
@@ -40,32 +53,32 @@ RouteRail::RouteRail(MainWindowModel &model, QWidget *parent)
     const struct
     {
         const char *name;
-        const char *glyph;
+        const char *symbol;
         QString title;
         std::function<void()> action;
     } items[] = {
-        {"chat", "⌨", tr("Chat"), route(MacRoute::chat)},
-        {"preview", "◎", tr("Preview"), route(MacRoute::preview)},
-        {"design", "⚒", tr("Design"), route(MacRoute::design)},
+        {"chat", "terminal", tr("Chat"), route(MacRoute::chat)},
+        {"preview", "safari", tr("Preview"), route(MacRoute::preview)},
+        {"design", "hammer.fill", tr("Design"), route(MacRoute::design)},
         {nullptr, nullptr, {}, {}},
-        {"files", "▤", tr("Files"), panel(MacPanel::files)},
-        {"sourceControl", "⇅", tr("Source Control"), panel(MacPanel::sourceControl)},
-        {"devices", "☐", tr("Devices"), panel(MacPanel::devices)},
-        {"assets", "▣", tr("Assets"), panel(MacPanel::assets)},
+        {"files", "folder", tr("Files"), panel(MacPanel::files)},
+        {"sourceControl", "arrow.triangle.branch", tr("Source Control"), panel(MacPanel::sourceControl)},
+        {"devices", "iphone", tr("Devices"), panel(MacPanel::devices)},
+        {"assets", "photo.on.rectangle.angled", tr("Assets"), panel(MacPanel::assets)},
         {nullptr, nullptr, {}, {}},
-        {"terminal", "▶", tr("Terminal"), [this] { m_model.setTerminalOpen(!m_model.terminalOpen()); }},
+        {"terminal", "terminal.fill", tr("Terminal"), [this] { m_model.setTerminalOpen(!m_model.terminalOpen()); }},
     };
     for (const auto &item : items) {
         if (!item.name) {
             layout->addWidget(divider(this));
             continue;
         }
-        auto *button = addButton(QString::fromLatin1(item.name), QString::fromUtf8(item.glyph), item.title);
+        auto *button = addButton(QString::fromLatin1(item.name), QString::fromLatin1(item.symbol), item.title);
         connect(button, &QToolButton::clicked, this, item.action);
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
     layout->addStretch(1);
-    auto *settings = addButton(QStringLiteral("settings"), QStringLiteral("⚙"), tr("Settings"));
+    auto *settings = addButton(QStringLiteral("settings"), QStringLiteral("gearshape"), tr("Settings"));
     connect(settings, &QToolButton::clicked, this, [this] { m_model.selectRoute(MacRoute::settings); });
     layout->addWidget(settings, 0, Qt::AlignHCenter);
 
@@ -75,19 +88,10 @@ RouteRail::RouteRail(MainWindowModel &model, QWidget *parent)
     refresh();
 }
 
-QToolButton *RouteRail::addButton(const QString &objectName, const QString &glyph, const QString &title)
+QToolButton *RouteRail::addButton(const QString &objectName, const QString &symbol, const QString &title)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new RailButton(m_theme, symbol, title, this);
     button->setObjectName(QStringLiteral("rail:") + objectName);
-    button->setText(glyph);
-    button->setToolTip(title);
-    button->setAccessibleName(title);
-    button->setFixedSize(44, 38);
-    button->setAutoRaise(true);
-    button->setCheckable(true);
-    QFont font = button->font();
-    font.setPixelSize(18);
-    button->setFont(font);
     m_buttons.append(button);
     return button;
 }

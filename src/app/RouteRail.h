@@ -4,6 +4,7 @@
 
 class MainWindowModel;
 class QToolButton;
+class ThemeStore;
 
 // The narrow column of route, panel and terminal buttons at the window's left edge.
 class RouteRail : public QWidget
@@ -13,15 +14,16 @@ class RouteRail : public QWidget
 public:
     static constexpr int Width = 64;
 
-    explicit RouteRail(MainWindowModel &model, QWidget *parent = nullptr);
+    RouteRail(MainWindowModel &model, ThemeStore &theme, QWidget *parent = nullptr);
 
 signals:
     void newConversationRequested();
 
 private:
-    QToolButton *addButton(const QString &objectName, const QString &glyph, const QString &title);
+    QToolButton *addButton(const QString &objectName, const QString &symbol, const QString &title);
     void refresh();
 
     MainWindowModel &m_model;
+    ThemeStore &m_theme;
     QList<QToolButton *> m_buttons;
 };

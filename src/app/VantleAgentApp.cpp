@@ -1,11 +1,17 @@
 #include "app/VantleAgentApp.h"
 
+#include "app/AppMainWindowViews.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
+#include "bridges/SSHAgentBridge.h"
+#include "bridges/SSHHostStore.h"
+#include "bridges/TerminalAgentBridge.h"
 #include "conversation-model/CommandDispatcherConnection.h"
+#include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
+#include "extensions/CustomCommandStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/PythonBridge.h"
@@ -21,19 +27,43 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+namespace {
+
+// The stored hosts as the agent's configuration reads them.
+QList<AgentConfigSources::SshHost> sshHostsForAgent()
+{
+    QList<AgentConfigSources::SshHost> hosts;
+    for (const SSHHostConfig &stored : SSHHostStore::shared().hosts()) {
+        AgentConfigSources::SshHost host;
+        host.alias = stored.alias;
+        host.username = stored.username;
+        host.host = stored.host;
+        host.port = stored.port;
+        host.enabled = stored.enabled;
+        hosts.append(host);
+    }
+    return hosts;
+}
+
+} // namespace
+
 VantleAgentApp::VantleAgentApp(QObject *parent)
     : QObject(parent)
     , m_theme(ThemeStore::shared())
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    // Usage totals live on this thread.
+    // Usage totals and custom slash commands live on this thread.
     UsageStore::shared();
+    CustomCommandStore::shared();
+    // The SSH hosts too: the agent's bridge and the settings page share them.
+    SSHHostStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
     buildConversationServices();
+    buildMainWindowViews();
 }
 
 void VantleAgentApp::buildConversationServices()
@@ -48,14 +78,29 @@ void VantleAgentApp::buildConversationServices()
         parts.git = std::make_shared<GitRunner>();
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
+        seams.pickUpBugReport = &BugReportPickup::pickUp;
+        // The command bridges of one agent request: SSH starts first and
+        // stops last; the terminal's stops before it.
+        seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
+            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
+            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder);
+            return [stopSSH, stopTerminal] {
+                stopTerminal();
+                stopSSH();
+            };
+        };
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
+        // Read afresh for every slash line, so edits take effect on the next one.
+        parts.customCommandLookup
+            = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    // The owners of MCP servers, SSH hosts, the laptop connection and the
-    // other configuration inputs are not part of this build: they add nothing.
+    // The owners of MCP servers, the laptop connection and the other
+    // configuration inputs are not part of this build: they add nothing.
     // The price table and the harness are read as whole snapshots.
     services.consoleSnapshot = [] {
         AgentConfigSources sources;
+        sources.sshHosts = &sshHostsForAgent;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         ConsoleSnapshot snapshot;
@@ -79,6 +124,13 @@ void VantleAgentApp::buildConversationServices()
             holder);
     };
     m_conversationServices = std::move(services);
+}
+
+// The panels and sheets of other parts that the main window hosts; a panel
+// without a view here shows its placeholder.
+void VantleAgentApp::buildMainWindowViews()
+{
+    m_mainWindowViews = appMainWindowViews();
 }
 
 VantleAgentApp::~VantleAgentApp()
@@ -120,12 +172,26 @@ void VantleAgentApp::runStartUpSequence()
 MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
-        m_window = new MainWindow(m_conversationServices);
+        m_window = new MainWindow(m_conversationServices, m_mainWindowViews);
         m_tasks = new StartUpTasks(m_window);
     }
     m_window->show();
     m_tasks->start();
     return m_window;
+}
+
+void VantleAgentApp::openForwardedURLs(const QStringList &urls)
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->raise();
+    m_window->activateWindow();
+    for (const QString &url : urls) {
+        appLog(QStringLiteral("Opened from another start: %1").arg(url.left(200)));
+        openURL(QUrl(url, QUrl::StrictMode));
+    }
 }
 
 void VantleAgentApp::openURL(const QUrl &url)

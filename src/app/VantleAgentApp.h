@@ -37,14 +37,19 @@ public:
 
     // A URL the desktop handed to the program (command line or scheme handler).
     void openURL(const QUrl &url);
+    // Links and files a second start of the program handed over: the window
+    // comes forward and each is opened as a link or a notebook file.
+    void openForwardedURLs(const QStringList &urls);
 
 private:
     void runStartUpSequence();
     void buildConversationServices();
+    void buildMainWindowViews();
     void step(const QString &name);
 
     QStringList m_completedSteps;
     ConversationServices m_conversationServices;
+    MainWindowViews m_mainWindowViews;
     ThemeStore &m_theme;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;

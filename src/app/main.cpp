@@ -1,3 +1,4 @@
+#include "app/InstanceChannel.h"
 #include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
@@ -17,14 +18,22 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quorin"));
     QApplication::setDesktopFileName(QStringLiteral("vantle-agent"));
 
-    VantleAgentApp vantle;
-    vantle.showMainWindow();
-
     // The desktop hands "vantleagent:" links and notebook files over as
-    // arguments (see the .desktop file).
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString &argument : arguments)
-        vantle.openURL(QUrl::fromUserInput(argument, QString(), QUrl::AssumeLocalFile));
+    // arguments (see the .desktop file). With a copy already running they go
+    // to it and this one ends before it touches any store.
+    const QStringList urls = InstanceChannel::argumentsAsURLs(QCoreApplication::arguments().mid(1));
+    if (InstanceChannel::forwardToRunningInstance(urls))
+        return 0;
+
+    VantleAgentApp vantle;
+    InstanceChannel channel;
+    QObject::connect(&channel, &InstanceChannel::urlsReceived, &vantle, &VantleAgentApp::openForwardedURLs);
+    if (!channel.listen())
+        appLog(QStringLiteral("Another copy holds %1; links given to later starts open there.")
+                   .arg(InstanceChannel::socketPath()));
+    vantle.showMainWindow();
+    for (const QString &url : urls)
+        vantle.openURL(QUrl(url, QUrl::StrictMode));
 
     // For smoke tests: quit by itself after the given number of milliseconds.
     bool ok = false;

@@ -1,4 +1,11 @@
 #include "console/CommandDispatcher.h"
+#include "console/ProjectUsageReport.h"
+#include "console/ServeCommand.h"
+#include "console/SlashPrompts.h"
+#include "diagnostics/HelpCatalogue.h"
+#include "diagnostics/HelpPage.h"
+#include "extensions/SlashSpec.h"
+#include "runtime/DecisionModel.h"
 
 #include "runtime/CardPage.h"
 #include "runtime/SideChannel.h"
@@ -9,6 +16,7 @@
 #include "console/MiniShell.h"
 #include "runtime/PythonBridge.h"
 #include "console/ShellOperators.h"
+#include "core/AppInfo.h"
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectFiles.h"
@@ -180,7 +188,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
     const QStringList arguments = words.mid(1);
 
     if (first == u"help")
-        return notAvailableCard(u"help"_qs);
+        return helpPage(arguments);
     if (first == u"man")
         return manPage(arguments);
     if (first == u"clear")
@@ -203,7 +211,11 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
     }
     if (first == u"git")
         return wrapAsCard(first, gitCommands().gitCommand(arguments));
-    if (first == u"serve" || first == u"ui" || first == u"remote" || first == u"uxo" || first == u"db")
+    if (first == u"serve")
+        return ConsoleReply::card(ServeCommand::run(*m_bridge, arguments, pathContext()));
+    if (first == u"uxo")
+        return ConsoleReply::text(uxoCommand(arguments));
+    if (first == u"ui" || first == u"remote" || first == u"db")
         return notAvailableCard(first);
     if (first == u"echo") {
         QStringList printed = arguments;
@@ -285,10 +297,64 @@ void CommandDispatcher::announceAgentRun()
 
 ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString &rest)
 {
+    if (const auto spec = SlashSpec::find(name)) {
+        switch (spec->kind) {
+        case SlashKind::prompt:
+            return slashPromptCommand(name, rest);
+        case SlashKind::local:
+            return localSlashCommand(name);
+        case SlashKind::localHTML:
+            return slashBuiltin(name, rest);
+        }
+    }
+    if (m_parts.customCommandLookup) {
+        if (const auto custom = m_parts.customCommandLookup(name))
+            return runSlashRequest(u'/' + name, custom->expanded(rest));
+    }
+    return ConsoleReply::card(
+        commandCard(u'/' + name, u"Unknown command '/"_qs + name + u"'. Type /help to see all commands."_qs));
+}
+
+ConsoleReply CommandDispatcher::slashPromptCommand(const QString &name, const QString &args)
+{
+    if (const auto usage = SlashPrompts::missingArgumentsUsage(name, args))
+        return ConsoleReply::card(commandCard(u'/' + name, *usage));
+    return runSlashRequest(u'/' + name, SlashPrompts::requestText(name, args));
+}
+
+ConsoleReply CommandDispatcher::runSlashRequest(const QString &command, const QString &text)
+{
+    if (!m_parts.agent)
+        return notAvailableCard(command);
+    AgentRunContext context = agentContext();
+    // One word: the runner sends it as it is, never trusted, so a marker in it is dropped.
+    return m_parts.agent->runAgent(context, QStringList{text}, false, false);
+}
+
+ConsoleReply CommandDispatcher::localSlashCommand(const QString &name)
+{
+    if (name == u"clear")
+        return ConsoleReply::cleared();
+    if (name == u"project_usage_report")
+        return ConsoleReply::card(commandCard(u"/project_usage_report"_qs, ProjectUsageReport::text()));
+    if (name == u"version") {
+        // The runtime runs on the system's python3, not an interpreter of its own.
+        const QString text = AppInfo::versionLine() + u"\nPython: system python3 (the agent runtime's interpreter)"_qs
+                             + u"\nProject: "_qs + QFileInfo(currentProjectRootPath()).fileName();
+        return ConsoleReply::card(commandCard(u"/version"_qs, text));
+    }
+    return notAvailableCard(u'/' + name);
+}
+
+ConsoleReply CommandDispatcher::slashBuiltin(const QString &name, const QString &args)
+{
+    // Each answering operation fills its own slot; until then it keeps the not-available card.
     if (name == u"commit")
         return ConsoleReply::card(gitCommands().slashCommit());
     if (name == u"git-create-pr")
-        return ConsoleReply::card(gitCommands().slashCreatePR(rest));
+        return ConsoleReply::card(gitCommands().slashCreatePR(args));
+    if (name == u"help")
+        return ConsoleReply::card(HelpPage::html(SlashSpec::helpEntries()));
     return notAvailableCard(u'/' + name);
 }
 
@@ -301,40 +367,97 @@ ConsoleReply CommandDispatcher::manPage(const QStringList &arguments)
 {
     if (arguments.isEmpty())
         return wrapAsCard(u"man"_qs, ManUsage);
-    const QString id = arguments.first().toLower();
-    const auto &catalogue = m_parts.helpCatalogueLookup;
-    const bool found = (catalogue && catalogue(id)) || toolHelpIds().contains(id);
-    if (found)
-        return notAvailableCard(u"help"_qs);
+    if (HelpEntry::find(arguments.first(), toolHelp()))
+        return helpPage(arguments.mid(0, 1));
     return wrapAsCard(u"man"_qs, u"No manual page for '"_qs + arguments.first()
                                      + u"'. Try `help commands` for the list of built-in commands."_qs);
 }
 
-QStringList CommandDispatcher::toolHelpIds()
+ConsoleReply CommandDispatcher::helpPage(const QStringList &arguments)
+{
+    const QList<HelpEntry> tools = toolHelp();
+    const QList<HelpEntry> entries = HelpEntry::all() + tools;
+    const QString topic = arguments.value(0);
+    if (topic.isEmpty())
+        return ConsoleReply::card(HelpPage::html(entries));
+    if (!HelpEntry::find(topic, tools))
+        return wrapAsCard(u"help"_qs, u"No help page for '"_qs + topic + u"'. Type 'help' to see all commands."_qs);
+    return ConsoleReply::card(HelpPage::html(entries, topic));
+}
+
+QList<HelpEntry> CommandDispatcher::toolHelp()
 {
     if (m_cachedToolHelp)
         return *m_cachedToolHelp;
-    QStringList ids;
+    QList<HelpEntry> entries;
     const QString reply = m_bridge->run(u"import agent\nprint(agent.tools_help())"_qs);
     const qsizetype open = reply.indexOf(u'[');
     const qsizetype close = reply.lastIndexOf(u']');
     if (open >= 0 && close > open) {
         const QJsonDocument document = QJsonDocument::fromJson(reply.mid(open, close - open + 1).toUtf8());
-        for (const QJsonValue &entry : document.array()) {
-            const QString id = entry.toObject().value(u"id"_qs).toString();
-            if (!id.isEmpty())
-                ids.append(id);
+        for (const QJsonValue &value : document.array()) {
+            const QJsonObject object = value.toObject();
+            const QString id = object.value(u"id"_qs).toString();
+            HelpEntry entry{id.toLower(),
+                            object.value(u"label"_qs).toString(id),
+                            u"Agent tools"_qs,
+                            object.value(u"summary"_qs).toString(),
+                            object.value(u"details"_qs).toString(),
+                            {}};
+            for (const QJsonValue &example : object.value(u"examples"_qs).toArray()) {
+                const QJsonObject fields = example.toObject();
+                entry.examples.append(
+                    HelpExample{fields.value(u"cmd"_qs).toString(), fields.value(u"note"_qs).toString()});
+            }
+            entries.append(entry);
         }
     }
-    m_cachedToolHelp = ids;
-    return ids;
+    // Tool ids come from the runtime and go into the page's markup as they stand.
+    m_cachedToolHelp = HelpPage::withSafeIds(entries);
+    return *m_cachedToolHelp;
 }
 
 QString CommandDispatcher::macCapabilityNote()
 {
-    // The help catalogue is not part of this build yet; the page says so, as
-    // the help command does.
-    return notAvailablePage(u"help"_qs);
+    QList<HelpEntry> entries = HelpEntry::all();
+    entries.append(hostCapabilitiesEntry());
+    entries += toolHelp();
+    entries += SlashSpec::helpEntries();
+    return HelpPage::html(entries);
+}
+
+QString CommandDispatcher::uxoCommand(const QStringList &arguments)
+{
+    // The key was read on the window's thread with the line's snapshot.
+    const QString key = m_snapshot.settings.uxoKey;
+    const auto question = DecisionModel::parseDecisionQuestion(arguments);
+    if (!question)
+        return uxoUsage();
+    if (question->question.isEmpty())
+        return u"Nothing to ask."_qs;
+    const QString answer
+        = DecisionModel::askDecisionModel(*m_bridge, question->mode, question->question, question->options, key);
+    return answer.isEmpty() ? u"Uxo didn't answer."_qs : answer;
+}
+
+QString CommandDispatcher::uxoUsage()
+{
+    return QStringList{
+        u"uxo — ask the decision model directly (no LLM, no tokens on your key)"_qs,
+        QString(),
+        u"  uxo is <statement>"_qs,
+        u"  uxo pick a|b|c :: <question>"_qs,
+        u"  uxo rate low|medium|high :: <question>"_qs,
+        QString(),
+        u"Examples"_qs,
+        u"  uxo is Qt Widgets is this app's UI framework"_qs,
+        u"  uxo pick swift|kotlin|dart :: which is native on iOS?"_qs,
+        u"  uxo rate trivial|moderate|hard :: how hard is adding dark mode?"_qs,
+        QString(),
+        u"The same types work after `agent` — `agent noul …`, `agent choice"_qs,
+        u"a|b :: …` — and go straight to Uxo, never to the model."_qs,
+    }
+        .join(u'\n');
 }
 
 QString CommandDispatcher::runPython(const QStringList &arguments)

@@ -3,6 +3,8 @@
 #include "console/ConsolePaths.h"
 #include "console/ShellFallback.h"
 #include "console/ShellOperators.h"
+#include "diagnostics/HelpEntry.h"
+#include "extensions/CustomCommand.h"
 
 #include "runtime/AgentRunHandler.h"
 #include "runtime/ConsoleReply.h"
@@ -59,11 +61,12 @@ public:
         std::unique_ptr<AgentRunHandler> agent;
         // Copies the bundled agent roles into a project the first time a line runs in it.
         std::function<void(const QString &projectRoot)> agentRoleSeeder;
-        // Looks a help entry up by id in the built-in help catalogue.
-        std::function<bool(const QString &id)> helpCatalogueLookup;
         // Runs git in the runtime and keeps its commit identity; shared with
         // the agent handler's automatic commit. Made here when not given.
         std::shared_ptr<GitRunner> git;
+        // The first enabled custom slash command of that name, read from its
+        // store on the window's thread.
+        std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
@@ -131,11 +134,19 @@ public:
     // messages, notebook rewrites); the message to show instead, if any.
     std::optional<QString> ensureConfigured();
 
-    // The agent runtime's tool help ids, fetched once per dispatcher.
-    QStringList toolHelpIds();
-    // The help page the Help buttons show, as one complete HTML document. It
-    // is not a console line: the per-line state stays as the last line left it.
+    // The agent runtime's tool help, fetched once per dispatcher (also when
+    // the runtime answered nothing usable). Entries whose id is not a plain
+    // word are left out.
+    QList<HelpEntry> toolHelp();
+    // The console's `help` (words after "help"): the page, or the no-help card.
+    ConsoleReply helpPage(const QStringList &arguments);
+    // The help page the Help buttons show, as one complete HTML document: the
+    // catalogue, this computer's entry, the tool help and the slash commands.
+    // It is not a console line: the per-line state stays as the last line left it.
     QString macCapabilityNote();
+    // The console's `uxo` (words after "uxo"): plain text, not a card.
+    QString uxoCommand(const QStringList &arguments);
+    static QString uxoUsage();
 
     // The card that answers a command whose handler is not built yet.
     static ConsoleReply notAvailableCard(const QString &command);
@@ -153,6 +164,12 @@ private:
     QString runPython(const QStringList &arguments);
     ConsoleReply manPage(const QStringList &arguments);
     ConsoleReply runAgentFamily(const QStringList &words, bool plan);
+    // Slash commands by kind: canned agent requests, text answers, card answers.
+    ConsoleReply slashPromptCommand(const QString &name, const QString &args);
+    ConsoleReply localSlashCommand(const QString &name);
+    ConsoleReply slashBuiltin(const QString &name, const QString &args);
+    // A slash or custom request, run as an ordinary agent request.
+    ConsoleReply runSlashRequest(const QString &command, const QString &text);
     // The git family for the line being run.
     GitCommands gitCommands();
     // What an agent handler runs with for the line being run.
@@ -172,6 +189,6 @@ private:
     std::atomic<bool> m_lineRunning = false;
     bool m_isInitialized = false;
     std::optional<QString> m_anchoredProject;
-    std::optional<QStringList> m_cachedToolHelp;
+    std::optional<QList<HelpEntry>> m_cachedToolHelp;
     std::optional<QString> m_lastPlainOutput;
 };

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -78,16 +77,8 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     m_ghostRow->installEventFilter(this);
     column->addWidget(m_ghostRow);
 
-    m_slashMenu = new QListWidget(this);
-    m_slashMenu->setObjectName(QStringLiteral("slashMenu"));
-    m_slashMenu->setMaximumHeight(220);
-    m_slashMenu->setFrameShape(QFrame::NoFrame);
-    connect(m_slashMenu, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int index = item->data(Qt::UserRole).toInt();
-        const auto &table = SlashSpec::builtIns();
-        if (index >= 0 && index < table.size())
-            pickSlashCommand(table[index]);
-    });
+    m_slashMenu = new SlashCommandMenu(this);
+    connect(m_slashMenu, &SlashCommandMenu::selected, this, &Composer::pickSlashCommand);
     column->addWidget(m_slashMenu);
 
     m_imageStrip = new QWidget(this);
@@ -201,9 +192,6 @@ void Composer::restyle()
         SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(0.7), 11, devicePixelRatioF()));
     m_ghostLabel->setFont(ThemeStore::shared().font(1.0));
     m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(0.6))));
-    m_slashMenu->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; color: %2; border-radius: 8px; }")
-            .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.plain))));
     syncSlashMenu();
     syncAttachments();
 }
@@ -232,15 +220,8 @@ QList<SlashSpec> Composer::slashMatches() const
 void Composer::syncSlashMenu()
 {
     const QList<SlashSpec> matches = slashMatches();
-    m_slashMenu->clear();
-    const QColor tint = accentAt(0.9);
-    for (const SlashSpec &spec : matches) {
-        auto *item = new QListWidgetItem(SymbolIcons::icon(SlashSpec::symbolName(spec.kind), tint, 14),
-                                         QStringLiteral("/") + spec.name + QStringLiteral("   ") + spec.summary);
-        item->setData(Qt::UserRole, int(SlashSpec::builtIns().indexOf(spec)));
-        m_slashMenu->addItem(item);
-    }
-    m_slashMenu->setVisible(!matches.isEmpty());
+    m_slashMenu->setMatches(matches);
+    m_slashMenu->present(!matches.isEmpty());
 }
 
 void Composer::pickSlashCommand(const SlashSpec &spec)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "conversation-screen/SlashSpec.h"
+#include "conversation-screen/SlashCommandMenu.h"
+#include "extensions/SlashSpec.h"
 
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QToolButton;
 class TerminalViewModel;
 
@@ -31,7 +31,7 @@ public:
     QToolButton *expandButton() const { return m_expand; }
     QWidget *ghostRow() const { return m_ghostRow; }
     QLabel *ghostLabel() const { return m_ghostLabel; }
-    QListWidget *slashMenu() const { return m_slashMenu; }
+    SlashCommandMenu *slashMenu() const { return m_slashMenu; }
     QWidget *fileChips() const { return m_fileChips; }
     QWidget *imageStrip() const { return m_imageStrip; }
 
@@ -67,7 +67,7 @@ private:
     QLabel *m_ghostIcon;
     QLabel *m_ghostLabel;
     QLabel *m_ghostAccept;
-    QListWidget *m_slashMenu;
+    SlashCommandMenu *m_slashMenu;
     QWidget *m_imageStrip;
     QWidget *m_inputBox;
     QLineEdit *m_field;

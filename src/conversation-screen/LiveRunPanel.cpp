@@ -14,6 +14,7 @@
 #include "mascots/PipelinePhaseBadge.h"
 #include "mascots/RotatingSparkle.h"
 #include "mascots/ThinkingIndicator.h"
+#include "render/HeightCachingLabel.h"
 #include "render/ShimmerBox.h"
 #include "render/StreamingText.h"
 #include "render/SymbolIcons.h"
@@ -268,7 +269,7 @@ void LiveRunPanel::refreshStage()
         label->setFont(ThemeStore::shared().font(0.8));
         label->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
         sectionLayout->addWidget(label);
-        auto *reasoning = new QLabel(section);
+        auto *reasoning = new HeightCachingLabel(QString(), section);
         reasoning->setObjectName(QStringLiteral("liveReasoning"));
         reasoning->setTextFormat(Qt::PlainText);
         reasoning->setWordWrap(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/HeightCachingLabel.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -74,6 +76,6 @@ private:
     QPointer<QWidget> m_stageWidget;
     QPointer<QScrollArea> m_transcript;
     QPointer<QWidget> m_reasoningSection;
-    QPointer<QLabel> m_reasoning;
+    QPointer<HeightCachingLabel> m_reasoning;
     QPointer<StreamingText> m_reply;
 };

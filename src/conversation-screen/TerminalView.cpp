@@ -46,7 +46,12 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
 
     m_header = new HeaderBar(*m_vm, this);
     column->addWidget(m_header);
-    connect(m_header, &HeaderBar::helpRequested, this, [this] { openHelp(); });
+    connect(m_header, &HeaderBar::helpRequested, this, [this] {
+        if (m_helpAction)
+            m_helpAction();
+        else
+            openHelp();
+    });
     connect(m_header, &HeaderBar::historyRequested, this, &TerminalView::openHistory);
 
     TranscriptList::CardHandlers handlers;
@@ -117,7 +122,6 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     // Over the whole screen: the expanded run panel, and the pill at the top.
     m_liveOverlay = new QWidget(this);
     m_liveOverlay->setObjectName(QStringLiteral("liveRunOverlay"));
-    m_liveOverlay->setAttribute(Qt::WA_StyledBackground);
     auto *overlay = new QVBoxLayout(m_liveOverlay);
     overlay->setContentsMargins(0, 0, 0, 0);
     m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_liveOverlay);
@@ -336,7 +340,7 @@ void TerminalView::restyle()
     // The run panel's scrolling stage shows the overlay's background through it.
     setStyleSheet(
         QStringLiteral(
-            "#terminalView, #liveRunOverlay { background: %1; } #composerDivider { background: %2; border: none; }"
+            "#terminalView { background: %1; } #composerDivider { background: %2; border: none; }"
             "#liveRunOverlay QScrollArea { background: transparent; border: none; }"
             "#liveRunOverlay QScrollArea > QWidget > QWidget { background: transparent; }"
             "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
@@ -345,6 +349,12 @@ void TerminalView::restyle()
             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(Color::hexString(Color::fromHex(palette.background)),
                  Color::hexString(Color::fromHex(palette.border))));
+    // Filled from an opaque palette, the overlay counts as opaque: while it is
+    // up, a change in it does not repaint the transcript hidden beneath.
+    QPalette overlay = m_liveOverlay->palette();
+    overlay.setColor(QPalette::Window, Color::fromHex(palette.background));
+    m_liveOverlay->setPalette(overlay);
+    m_liveOverlay->setAutoFillBackground(true);
 }
 
 void TerminalView::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,8 @@
 #include "render/FullScreenHTML.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -59,6 +61,9 @@ public:
 
     // Fetches the help page from the conversation's interpreter and shows it.
     QCoro::Task<> openHelp();
+    // With an action set, the header's Help runs it instead of showing the
+    // page here (the main window shows help in its own sheet).
+    void setHelpAction(std::function<void()> action) { m_helpAction = std::move(action); }
     void openHistory();
     void attachFiles(const QStringList &paths);
 
@@ -99,6 +104,7 @@ private:
     QueuedNotesTray *m_tray;
     Composer *m_composer;
     QPointer<FullScreenHTML> m_help;
+    std::function<void()> m_helpAction;
     QPointer<FormWizard> m_formSheet;
     bool m_appeared = false;
 };

@@ -5,6 +5,7 @@
 #include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
+#include "render/HeightCachingLabel.h"
 #include "render/SymbolIcons.h"
 
 #include <QAbstractScrollArea>
@@ -295,6 +296,7 @@ void TranscriptList::rebuild(bool remakeText)
         placed[block].append(row.widget);
     }
     for (const Row &gone : std::as_const(m_rows)) {
+        gone.widget->hide();
         // Blocks left empty go below, once every row has its place.
         if (m_blocks.contains(gone.widget->parentWidget()))
             blockLayout(gone.widget->parentWidget())->removeWidget(gone.widget);
@@ -451,7 +453,7 @@ QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *label = new QLabel(line.text, block);
+    auto *label = new HeightCachingLabel(line.text, block);
     label->setObjectName(QStringLiteral("textRow"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -129,6 +129,35 @@ QProcessEnvironment ChildEnvironment::forUserTool()
     return env;
 }
 
+std::vector<QByteArray> ChildEnvironment::forTerminal(const QString &shellPath)
+{
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    std::vector<QByteArray> entries{"TERM=" + QByteArray(TermValue), "COLORTERM=truecolor", "LANG=en_US.UTF-8"};
+    const auto add = [&entries](const char *name, const QString &value) {
+        if (!value.contains(QChar(0)))
+            entries.push_back(QByteArray(name) + '=' + value.toLocal8Bit());
+    };
+    for (const char *name : {"LOGNAME", "USER", "DISPLAY", "LC_TYPE"}) {
+        const QString key = QString::fromLatin1(name);
+        if (own.contains(key))
+            add(name, own.value(key));
+    }
+    QString home = projectHome();
+    if (home.isEmpty())
+        home = currentProjectRootPath();
+    if (home.isEmpty())
+        home = own.value(QStringLiteral("HOME"));
+    if (!home.isEmpty())
+        add("HOME", home);
+    if (QFileInfo(shellPath).fileName() == u"zsh") {
+        const QString zdotdir = own.value(QStringLiteral("ZDOTDIR"));
+        add("ZDOTDIR", zdotdir.isEmpty() ? realHome() : zdotdir);
+    } else if (own.contains(QStringLiteral("PATH"))) {
+        add("PATH", own.value(QStringLiteral("PATH")));
+    }
+    return entries;
+}
+
 std::vector<QByteArray> ChildEnvironment::toEntries(const QProcessEnvironment &environment)
 {
     std::vector<QByteArray> entries;

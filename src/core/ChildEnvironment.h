@@ -56,6 +56,14 @@ public:
     static QProcessEnvironment forAgentRuntime(const QString &agentDir, const QString &home = {});
     // git, gh and other tools of the user: the real HOME.
     static QProcessEnvironment forUserTool();
+    // The integrated terminal's shell at `shellPath`, as "NAME=value"
+    // entries in this order: TERM, COLORTERM, LANG, then LOGNAME, USER,
+    // DISPLAY, LC_TYPE as the program has them, and HOME as the console
+    // anchored it. Nothing else of the program's environment, except what
+    // keeps the project's dot-files from running: zsh reads its start-up
+    // files from the real home (ZDOTDIR); other shells, started without a
+    // login, get the program's PATH since no profile builds one for them.
+    static std::vector<QByteArray> forTerminal(const QString &shellPath);
 
     // "NAME=value" entries for exec-style launches.
     static std::vector<QByteArray> toEntries(const QProcessEnvironment &environment);

@@ -1,5 +1,7 @@
 #include "render/StreamingText.h"
 
+#include "render/HeightCachingLabel.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTextBoundaryFinder>
@@ -36,7 +38,7 @@ StreamingText::StreamingText(const QString &text, const QFont &font, const QColo
     , m_clusters(graphemes(text))
     , m_reveal(rate, maxLag, 0)
     , m_clock(clock ? std::move(clock) : steadyClock())
-    , m_label(new QLabel(this))
+    , m_label(new HeightCachingLabel(QString(), this))
     , m_timer(new QTimer(this))
 {
     m_reveal = StreamingReveal(rate, maxLag, m_clock());

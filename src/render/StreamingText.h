@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class HeightCachingLabel;
 class QLabel;
 class QTimer;
 
@@ -39,6 +40,6 @@ private:
     qsizetype m_shownClusters = -1; // what the label holds; -1 after a new text
     StreamingReveal m_reveal;
     Clock m_clock;
-    QLabel *m_label;
+    HeightCachingLabel *m_label;
     QTimer *m_timer;
 };

@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -28,6 +29,7 @@ QString resolvedFamily(AppFont font)
 }
 
 constexpr auto ShimScriptName = "vantle-message-handlers";
+constexpr auto MarkerScriptName = "vantle-start-scripts-ran";
 constexpr auto BridgeObjectName = "vantleBridge";
 
 // Qt WebEngine carries the channel's page half as a resource of its own.
@@ -97,6 +99,10 @@ WebPage::WebPage(QObject *parent)
     setUrlRequestInterceptor(m_guard);
     m_channel->registerObject(QString::fromLatin1(BridgeObjectName), m_bridge);
     setWebChannel(m_channel);
+    // First of the start scripts: its mark tells whether they ran at all.
+    addDocumentStartScript(QString::fromLatin1(MarkerScriptName),
+                           QStringLiteral("window.__vantleStartScripts = true;"));
+    connect(this, &QWebEnginePage::loadFinished, this, &WebPage::runMissedStartScripts);
 }
 
 WebPage::~WebPage()
@@ -129,6 +135,26 @@ void WebPage::addDocumentStartScript(const QString &name, const QString &source)
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
+}
+
+// On a busy machine Chromium can create a document before the page's
+// scripts have reached its renderer, and then runs none of them: the page
+// would post its messages into nothing. Run them once it has loaded.
+void WebPage::runMissedStartScripts(bool loaded)
+{
+    if (!loaded)
+        return;
+    QPointer<WebPage> self(this);
+    runJavaScript(QStringLiteral("window.__vantleStartScripts === true"), [self](const QVariant &ran) {
+        if (!self || ran.toBool())
+            return;
+        appLog(QStringLiteral("🟡 WebPage: the page's start scripts were missed; running them after load"));
+        // One evaluation, checked again inside, so that they never run twice.
+        QString all = QStringLiteral("if (window.__vantleStartScripts !== true) {\n");
+        for (const QWebEngineScript &script : self->scripts().toList())
+            all += QStringLiteral("(function () {\n") + script.sourceCode() + QStringLiteral("\n})();\n");
+        self->runJavaScript(all + QStringLiteral("}"));
+    });
 }
 
 void WebPage::installMessageShim()

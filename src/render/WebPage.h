@@ -54,6 +54,7 @@ protected:
 private:
     void installMessageShim();
     void releasePublishedPage();
+    void runMissedStartScripts(bool loaded);
 
     WebMessageBridge *m_bridge;
     QWebChannel *m_channel;

@@ -80,7 +80,8 @@ struct AgentConfigSources
         QString alias;
         QString username;
         QString host;
-        int port = 22;
+        // As stored: a port outside 1–65535 is shown as it is, never truncated.
+        qint64 port = 22;
         bool enabled = true;
     };
     // All of these are called on the window's thread.

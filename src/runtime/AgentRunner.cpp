@@ -350,7 +350,7 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
     const AgentRunSeams &seams = m_seams;
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
     if (seams.pickUpBugReport)
-        seams.pickUpBugReport();
+        seams.pickUpBugReport(start);
     if (seams.autoCommitAfterRun)
         seams.autoCommitAfterRun(context, prompt);
     if (seams.fireAfterReplyHooks)

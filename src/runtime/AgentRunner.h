@@ -27,7 +27,9 @@ struct AgentRunSeams
     // Commits what the run changed, through the same runtime and with the
     // line's settings.
     std::function<void(AgentRunContext &context, const QString &prompt)> autoCommitAfterRun;
-    std::function<void()> pickUpBugReport;
+    // Hands a bug report the agent drafted during the run (written no earlier
+    // than `runStart`) to the review sheet.
+    std::function<void(const QDateTime &runStart)> pickUpBugReport;
     // A diagram or UI page for what the run wrote since `start`.
     std::function<std::optional<QString>(const QDateTime &start)> extraCard;
     // The on-device run when the on-device host runs a model of its own

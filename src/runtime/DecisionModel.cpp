@@ -131,7 +131,7 @@ QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mod
     const QString printed = bridge.run(snippet);
     const QString marker = QString::fromLatin1(UsageStore::UxoUsageMarker);
     QStringList kept;
-    for (const QString &line : printed.split(u'\n')) {
+    for (const QString &line : printed.split(u'\n', Qt::SkipEmptyParts)) {
         const auto payload = MarkerLines::payload(line, marker);
         if (!payload) {
             kept.append(line);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Provider.h"
-#include "settings/UsageReport.h"
+#include "core/UsageReport.h"
 
 #include <QHash>
 #include <QScrollArea>

@@ -1,16 +1,22 @@
+#include "app/ContentView.h"
+#include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/Composer.h"
+#include "conversation-screen/SlashCommandMenu.h"
+#include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
 #include "runtime/PythonBridge.h"
+#include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "platform/UserDefaults.h"
@@ -22,6 +28,8 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -33,6 +41,7 @@
 #include <QScrollArea>
 #include <QUuid>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
@@ -115,11 +124,7 @@ protected:
 
     // One for the process: the shared runtime child, once started, keeps
     // answering from the script it was started with.
-    static FakeRuntime &runtime()
-    {
-        static FakeRuntime shared;
-        return shared;
-    }
+    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
 
     TempProject project;
     std::unique_ptr<VantleAgentApp> app;
@@ -250,6 +255,49 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     ASSERT_TRUE(screen->window()->grab().save(shot));
 }
 
+TEST_F(ConversationInApp, the_slash_menu_offers_the_commands_as_typed_and_a_pick_fills_the_field)
+{
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit *field = screen->composer()->inputField();
+    SlashCommandMenu *menu = screen->composer()->slashMenu();
+
+    QTest::keyClicks(field, QStringLiteral("/"));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && menu->rows().size() == 20; }));
+    QStringList names;
+    for (QAbstractButton *row : menu->rows()) {
+        names << row->accessibleName();
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        const bool hasSymbol
+            = std::any_of(labels.begin(), labels.end(), [](QLabel *label) { return !label->pixmap().isNull(); });
+        EXPECT_TRUE(hasSymbol) << row->accessibleName().toStdString();
+    }
+    QStringList expected;
+    for (const SlashSpec &spec : SlashSpec::table())
+        expected << QStringLiteral("/") + spec.name;
+    EXPECT_EQ(names, expected);
+
+    // A picture in a dark and a light theme, for a look by eye.
+    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(theme);
+            waitUntil([] { return false; }, 400); // let the fade and the repaint settle
+            screen->window()->grab().save(folder + QStringLiteral("/slash-menu-") + rawValue(theme)
+                                          + QStringLiteral(".png"));
+        }
+    }
+
+    QTest::keyClicks(field, QStringLiteral("P"));
+    ASSERT_TRUE(waitUntil([&] { return menu->rows().size() == 4; }));
+    QTest::keyClicks(field, QStringLiteral("L"));
+    ASSERT_TRUE(waitUntil([&] { return menu->rows().size() == 2; }));
+    QTest::mouseClick(menu->rows().at(1), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("/plugin "));
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+}
+
 } // namespace
 
 TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_starts_nothing_when_resumed)
@@ -322,3 +370,60 @@ TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git
     EXPECT_TRUE(shown.contains(QStringLiteral("agent: write hello.txt"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Author: Ada Lovelace <ada@example.com>"))) << shown.toStdString();
 }
+
+namespace {
+
+TEST_F(ConversationInApp, the_help_button_and_menu_show_the_whole_help_page_and_help_lines_open_entries)
+{
+    runtime().setAnswer(QStringLiteral("agent.tools_help"),
+                        QStringLiteral("[{\"id\": \"web_fetch\", \"label\": \"web_fetch <url>\", \"summary\": "
+                                       "\"Fetch a page.\"}, {\"id\": \"x'y\", \"summary\": \"quoted\"}]"));
+    // The runtime's record is shared by every test of this binary.
+    const qsizetype asked = runtime().calls(QStringLiteral("agent"), QStringLiteral("tools_help")).size();
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    // The header's Help is the window's help action: its sheet shows the page.
+    MacRootView *root = window->contentView()->rootView();
+    screen->headerBar()->helpButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return root->showHelp(); }, 30000));
+    const QString page = root->helpSheet()->html();
+    for (const char *part : {"<p class='hd'>AI Agent</p>", "<p class='hd'>Running on Linux</p>",
+                             "<p class='hd'>Agent tools</p>", "id='cmd-web_fetch'", "id='cmd-slash-help'"})
+        EXPECT_TRUE(page.contains(QLatin1String(part))) << part;
+    EXPECT_FALSE(page.contains(QStringLiteral("x'y")));
+    root->helpSheet()->closeViewer();
+    ASSERT_TRUE(waitUntil([&] { return !root->showHelp(); }));
+
+    // The Help menu shows the same page.
+    AppRouter::shared().requestHelp();
+    ASSERT_TRUE(waitUntil([&] { return root->showHelp(); }, 30000));
+    EXPECT_EQ(root->helpSheet()->html(), page);
+    root->helpSheet()->closeViewer();
+    ASSERT_TRUE(waitUntil([&] { return !root->showHelp(); }));
+
+    TerminalViewModel &vm = screen->model();
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("help git")));
+    EXPECT_TRUE(vm.lines().last().html->contains(QStringLiteral("window.onload=function(){ show('git');")));
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("help nope")));
+    EXPECT_TRUE(vm.lines().last().html->contains(QStringLiteral("No help page for 'nope'.")));
+    EXPECT_EQ(runtime().calls(QStringLiteral("agent"), QStringLiteral("tools_help")).size(), asked + 1);
+}
+
+TEST_F(ConversationInApp, a_bug_report_drafted_by_a_run_becomes_the_routers_draft)
+{
+    runtime().setAnswer(
+        QStringLiteral("agent_ios.send"),
+        QJsonObject{{QStringLiteral("steps"),
+                     QJsonArray{QJsonObject{{QStringLiteral("write"), QStringLiteral(".vantle/bug_report.json")},
+                                            {QStringLiteral("content"),
+                                             QStringLiteral("{\"title\": \"Save fails\", \"body\": \"Steps\"}")}},
+                                QJsonObject{{QStringLiteral("print"), QStringLiteral("Drafted a report.")}}}}});
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent file a bug about saving")));
+    ASSERT_TRUE(waitUntil([] { return AppRouter::shared().bugReportDraft().has_value(); }, 10000));
+    EXPECT_EQ(AppRouter::shared().bugReportDraft()->title, QStringLiteral("Save fails"));
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/bug_report.json")));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "WindowServices.h"
 
+#include "app/AppMainWindowViews.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "chrome/FolderPicker.h"
@@ -13,13 +14,18 @@
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
+#include "workspace/FileBrowserModel.h"
+#include "workspace-screen/FileBrowserView.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -56,7 +62,7 @@ protected:
 
 TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
@@ -88,7 +94,7 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     ConversationStore::shared(); // read before the file below exists
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
@@ -106,13 +112,13 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
     ProjectEnv::setProjectChosen(false);
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.show();
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
 
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<FolderPicker *>() != nullptr; }));
     auto *picker = root.findChild<FolderPicker *>();
-    ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Choose a project folder for the agent to work in"));
     picker->setDirectory(project.filePath(QStringLiteral("elsewhere")));
@@ -123,19 +129,22 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     EXPECT_TRUE(ProjectStore::shared().isExternal());
     // The environment commands work in a project the user chose.
     EXPECT_TRUE(ProjectEnv::isProjectChosen());
+    // The file browser hands the new root to the runtime on a worker.
+    EXPECT_TRUE(waitUntil([&] { return !root.findChild<FileBrowserView *>()->model().isBusy(); }, 20000));
 }
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.show();
     AppRouter::shared().setAgentRunning(true);
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
 
+    ASSERT_TRUE(
+        waitUntil([&] { return root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert")) != nullptr; }));
     EXPECT_EQ(root.findChild<FolderPicker *>(), nullptr);
     auto *alert = root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert"));
-    ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("The agent is still running"));
     EXPECT_EQ(alert->informativeText(),
@@ -146,7 +155,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 {
-    MacRootView root(windowServices());
+    MacRootView root(windowServices(), appMainWindowViews());
     root.resize(1100, 760);
     root.show();
 
@@ -169,3 +178,33 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 }
 
 } // namespace
+
+TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_each)
+{
+    ProjectEnv::setProjectChosen(true);
+    MacRootView root(windowServices(), appMainWindowViews());
+    root.show();
+    ASSERT_EQ(root.currentPanel(), nullptr);
+    ASSERT_EQ(root.findChild<FileBrowserView *>(), nullptr) << "made when its panel opens";
+
+    // The command opens the Files panel; the browser made for it runs it once.
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
+    auto *browser = root.findChild<FileBrowserView *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(root.currentPanel(), browser);
+    EXPECT_TRUE(
+        waitUntil([&] { return root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
+
+    // With the panel closed, a command opens it again and the new browser runs it.
+    root.model().setPanel(std::nullopt);
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    browser = qobject_cast<FileBrowserView *>(root.currentPanel());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return browser->model().showHidden(); }));
+    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
+    EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
+}

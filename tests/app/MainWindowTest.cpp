@@ -1,3 +1,4 @@
+#include "app/AppMainWindowViews.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 {
-    MainWindow window(vantle::test::windowServices());
+    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
     window.show();
     EXPECT_EQ(window.size(), QSize(1180, 820));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
@@ -70,7 +71,7 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 {
     AccountStore::shared().setSkipped(true);
-    MainWindow window(vantle::test::windowServices());
+    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -90,7 +91,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(AppRouter::shared().fileCommand(), AppRouter::FileCommand::refresh);
     ASSERT_NE(root->currentPanel(), nullptr);
-    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("placeholder:Files"));
+    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("fileBrowserView"));
     EXPECT_EQ(root->currentPanel()->width(), 300);
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:devices")), Qt::LeftButton);
@@ -108,7 +109,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 
 TEST_F(MainWindowTest, file_menu_has_the_commands_in_order_with_distinct_shortcuts)
 {
-    MainWindow window(vantle::test::windowServices());
+    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
     auto *menu = window.menuBar()->findChild<QMenu *>(QStringLiteral("fileMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;

@@ -63,6 +63,9 @@ TEST(DeepLinkTest, parses_app_scheme_and_web_links)
         {"https://example-maker.test/Open/settings", std::nullopt},
         {"https://example-maker.test/open", std::nullopt},
         {"https://elsewhere.test/open/settings", std::nullopt},
+        {"https://docs.EXAMPLE-maker.test/open/preview", DeepLinkTarget::preview},
+        {"https://evilexample-maker.test/open/settings", std::nullopt},
+        {"https://example-maker.test.evil.test/open/settings", std::nullopt},
         {"file:///tmp/a.swift", std::nullopt},
     };
     for (const auto &c : cases)

@@ -192,16 +192,21 @@ TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_cla
     EXPECT_EQ(project.read(u"out.txt"_qs), "hi\n");
     // A single stage without a redirect runs as the line it is.
     EXPECT_EQ(cardOutput(run(u"echo a & b"_qs)), u"a & b"_qs);
-    // Lines beginning with "/" are slash commands, never pipelines.
-    EXPECT_EQ(cardHeader(run(u"/review src | tail"_qs)), u"$ /review"_qs);
+    // Lines beginning with "/" are slash commands, never pipelines: the pipe
+    // reaches the review request as part of its arguments.
+    run(u"/review src | tail"_qs);
+    {
+        QMutexLocker lock(&calls->mutex);
+        ASSERT_FALSE(calls->agent.isEmpty());
+        EXPECT_TRUE(calls->agent.last().value(0).endsWith(u"prioritized list. src | tail"_qs));
+    }
     // Natural language with a pipe goes to the agent.
     EXPECT_EQ(cardOutput(run(u"what does a | b mean in the shell?"_qs)), u"agent answered"_qs);
 }
 
 TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_command)
 {
-    for (const QString &line : {u"serve"_qs, u"ui list"_qs, u"remote hosts"_qs, u"uxo is it?"_qs,
-                                u"db main select 1"_qs, u"help"_qs, u"pip install x"_qs}) {
+    for (const QString &line : {u"ui list"_qs, u"remote hosts"_qs, u"db main select 1"_qs, u"pip install x"_qs}) {
         const QString word = line.section(u' ', 0, 0);
         const ConsoleReply result = run(line);
         ASSERT_EQ(result.parts.size(), 1) << line.toStdString();
@@ -325,22 +330,6 @@ TEST_F(CommandDispatcherTest, python_runs_in_the_shared_runtime)
     run(u"cd tools"_qs);
     EXPECT_EQ(runPlain(u"python show.py one two"_qs), u"one two\nshow.py\n"_qs);
     EXPECT_TRUE(runPlain(u"python3 missing.py"_qs).contains(u"missing.py"_qs));
-}
-
-TEST_F(CommandDispatcherTest, man_finds_the_runtime_tool_help)
-{
-    runtime.setAnswer(u"agent.tools_help"_qs, u"[{\"id\": \"grep\", \"examples\": []}]"_qs);
-    bool asked = false;
-    parts.helpCatalogueLookup = [&](const QString &id) {
-        asked = true;
-        return id == u"commands";
-    };
-    EXPECT_TRUE(cardOutput(run(u"man GREP"_qs)).contains(u"help: not available yet"_qs));
-    EXPECT_TRUE(cardOutput(run(u"man commands"_qs)).contains(u"help: not available yet"_qs));
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(runPlain(u"man zzz"_qs).startsWith(u"No manual page for 'zzz'."_qs));
-    // The tool help is fetched once per dispatcher.
-    EXPECT_EQ(runtime.calls(u"agent"_qs, u"tools_help"_qs).size(), 1);
 }
 
 TEST_F(CommandDispatcherTest, the_help_page_is_no_console_line_and_keeps_what_the_last_line_left)

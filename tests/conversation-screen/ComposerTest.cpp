@@ -4,7 +4,7 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/QueuedNotesTray.h"
-#include "conversation-screen/SlashSpec.h"
+#include "extensions/SlashSpec.h"
 #include "conversation-screen/TerminalView.h"
 #include "core/AppRouter.h"
 #include "render/FullScreenHTML.h"
@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -27,7 +28,7 @@ using ComposerTest = ScreenFixture;
 
 TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
 {
-    EXPECT_EQ(SlashSpec::builtIns().size(), 20);
+    EXPECT_EQ(SlashSpec::table().size(), 20);
     EXPECT_EQ(SlashSpec::matches(QStringLiteral("/")).size(), 20);
     EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/build x")).isEmpty());
     EXPECT_TRUE(SlashSpec::matches(QStringLiteral("/zz")).isEmpty());
@@ -40,14 +41,50 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
     QTest::keyClicks(composer.inputField(), QStringLiteral("/BU"));
     EXPECT_EQ(model->inputText(), QStringLiteral("/BU"));
     ASSERT_TRUE(composer.slashMenu()->isVisible());
-    ASSERT_EQ(composer.slashMenu()->count(), 1);
-    EXPECT_TRUE(composer.slashMenu()->item(0)->text().startsWith(QLatin1String("/build")));
+    ASSERT_EQ(composer.slashMenu()->rows().size(), 1);
+    EXPECT_EQ(composer.slashMenu()->rows().first()->accessibleName(), QStringLiteral("/build"));
 
-    QTest::mouseClick(composer.slashMenu()->viewport(), Qt::LeftButton, {},
-                      composer.slashMenu()->visualItemRect(composer.slashMenu()->item(0)).center());
+    QTest::mouseClick(composer.slashMenu()->rows().first(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("/build "));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("/build "));
-    EXPECT_FALSE(composer.slashMenu()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !composer.slashMenu()->isVisible(); }));
+}
+
+TEST_F(ComposerTest, the_slash_menu_lists_rows_in_table_order_with_dividers_and_a_height_limit)
+{
+    Composer composer(*model);
+    composer.show();
+    struct Case
+    {
+        QString typed;
+        QStringList names;
+        int height;
+    };
+    const QList<Case> cases{
+        {u"/p"_qs, {u"/pipeline"_qs, u"/project_usage_report"_qs, u"/plugins"_qs, u"/plugin"_qs}, 4 * 34},
+        {u"/PL"_qs, {u"/plugins"_qs, u"/plugin"_qs}, 2 * 34},
+        {u"/v"_qs, {u"/version"_qs}, 34},
+    };
+    for (const Case &c : cases) {
+        model->setInputText(c.typed);
+        SlashCommandMenu *menu = composer.slashMenu();
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        QStringList names;
+        for (QAbstractButton *row : menu->rows())
+            names.append(row->accessibleName());
+        EXPECT_EQ(names, c.names) << c.typed.toStdString();
+        EXPECT_EQ(menu->dividerCount(), c.names.size() - 1);
+        EXPECT_EQ(menu->height(), c.height);
+    }
+    model->setInputText(u"/"_qs);
+    EXPECT_EQ(composer.slashMenu()->rows().size(), 20);
+    EXPECT_EQ(composer.slashMenu()->height(), SlashCommandMenu::MaxHeight);
+    model->setInputText(u"/p x"_qs);
+    EXPECT_TRUE(waitUntil([&] { return !composer.slashMenu()->isVisible(); }));
+
+    model->setInputText(u"/pl"_qs);
+    QTest::mouseClick(composer.slashMenu()->rows().at(1), Qt::LeftButton);
+    EXPECT_EQ(model->inputText(), u"/plugin "_qs);
 }
 
 TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)

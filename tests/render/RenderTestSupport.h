@@ -45,12 +45,21 @@ inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
 }
 
 // Clicks an element of the view's page as the user would: a real mouse click
-// on the view at the element's centre. False when the element has no box.
-inline bool clickElement(QWebEngineView *view, const QString &id)
+// on the view at the element's centre. False when the element has no box or
+// the page never sees the pointer over it.
+//
+// Chromium routes input only once it has a frame of the view at its current
+// size; on a busy machine a click sent right after a load or a resize can be
+// dropped. The pointer is moved onto the element until the page reports the
+// hover, which is harmless to repeat, and only then pressed, exactly once.
+inline bool clickElement(QWebEngineView *view, const QString &id, int timeoutMs = 15000)
 {
     const QVariantList centre
         = evaluate(view->page(),
                    QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
+                                  "window.__vantleHovered=false;"
+                                  "document.addEventListener('mousemove',function(m){"
+                                  "if(e.contains(m.target))window.__vantleHovered=true;},true);"
                                   "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
                        .arg(id))
               .toList();
@@ -65,7 +74,18 @@ inline bool clickElement(QWebEngineView *view, const QString &id)
     // Through the window, as the platform delivers a real click.
     const QPoint point = target->mapTo(view->window(), QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
     QWindow *window = view->window()->windowHandle();
-    QTest::mouseMove(window, point);
+    int nudge = 0;
+    const bool hovered = waitUntil(
+        [&] {
+            // A move to the same spot may not be sent again: alternate by a pixel.
+            QTest::mouseMove(window, point + QPoint(nudge++ % 2, 0));
+            return waitUntil(
+                [&] { return evaluate(view->page(), QStringLiteral("window.__vantleHovered === true")).toBool(); },
+                300);
+        },
+        timeoutMs);
+    if (!hovered)
+        return false;
     QTest::mousePress(window, Qt::LeftButton, {}, point);
     QTest::mouseRelease(window, Qt::LeftButton, {}, point, 20);
     return true;

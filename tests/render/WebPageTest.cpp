@@ -50,6 +50,22 @@ TEST(WebPage, handlers_exist_at_document_start_and_early_posts_are_not_lost)
     EXPECT_EQ(evaluate(probed.page, QStringLiteral("document.body.dataset.other")).toString(), QStringLiteral("false"));
 }
 
+// Chromium sometimes creates a document before the start scripts reach its
+// renderer. The page below undoes what they did, as if they had never run:
+// the host runs them after the load, and the page's later posts arrive.
+TEST(WebPage, start_scripts_missed_by_a_document_run_after_its_load)
+{
+    ProbedPage probed;
+    probed.page->loadHtml(QStringLiteral("<html><body><script>delete window.__vantleStartScripts;"
+                                         "delete window.webkit;</script><p>x</p></body></html>"));
+    ASSERT_TRUE(waitForLoad(probed.page));
+    ASSERT_TRUE(waitUntil(
+        [&] { return evaluate(probed.page, QStringLiteral("window.__vantleStartScripts === true")).toBool(); }, 15000));
+    evaluate(probed.page, QStringLiteral("window.webkit.messageHandlers.probe.postMessage('late'); 0"));
+    ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 15000));
+    EXPECT_EQ(probed.posts, QList<QJsonValue>{QJsonValue(QStringLiteral("late"))});
+}
+
 TEST(WebPage, pages_over_the_inline_limit_are_served_by_the_page_scheme)
 {
     ProbedPage probed;

@@ -11,6 +11,12 @@
 
 namespace vantle::test {
 
+FakeRuntime &FakeRuntime::shared()
+{
+    static FakeRuntime runtime;
+    return runtime;
+}
+
 FakeRuntime::FakeRuntime()
 {
     const QString dir

@@ -16,6 +16,11 @@ class FakeRuntime
 public:
     FakeRuntime();
 
+    // One for the test process: a runtime child reads the script's place
+    // when it starts, so every test that plays through the shared bridge
+    // must use the same files.
+    static FakeRuntime &shared();
+
     static QString resourcesDir();
     static QString agentDir();
     static QString entryScript();

@@ -60,7 +60,8 @@ bool HostileProject::writeDated(const QString &relative, const QByteArray &conte
     QFile file(filePath(relative));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         return false;
-    return file.setFileTime(when, QFileDevice::FileModificationTime);
+    // The buffered bytes first: writing them on close would date the file now.
+    return file.flush() && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 bool HostileProject::returnsWithin(int timeoutMs, const std::function<void()> &work)

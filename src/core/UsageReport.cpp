@@ -1,4 +1,4 @@
-#include "settings/UsageReport.h"
+#include "core/UsageReport.h"
 
 #include "core/ProjectRoot.h"
 

@@ -1,0 +1,175 @@
+// How fast the file browser reads a large project and how smooth the window
+// stays meanwhile. Generates a project of 20,000 files in deep and wide
+// folders with links among them (one a loop), then
+//  1. times loading the tree against a plain recursive listing of the same
+//     folder in the same run (median of five each) and prints the ratio;
+//  2. shows the file browser panel on it and records the gaps of a 1 ms timer
+//     on the window's thread while the panel loads and publishes the tree,
+//     printed as a ratio to a 16 ms frame.
+// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench
+#include "core/ProjectEnv.h"
+#include "core/ProjectStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "runtime/PythonBridge.h"
+#include "workspace/FileBrowserModel.h"
+#include "workspace-screen/FileBrowserView.h"
+#include "workspace/FileTree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double FrameMs = 16.0;
+constexpr int FileCount = 20000;
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+}
+
+// 40 top folders; each holds a chain of 14 nested folders with 10 files on
+// every level and a wide folder with the rest of its share; links to a
+// folder, to a file and back to the root.
+int generate(const QString &root)
+{
+    int files = 0;
+    const int perTop = FileCount / 40;
+    for (int top = 0; top < 40 && files < FileCount; ++top) {
+        const QString base = root + QStringLiteral("/module%1").arg(top);
+        QString deep = base;
+        int made = 0;
+        for (int level = 0; level < 14; ++level) {
+            deep += QStringLiteral("/level%1").arg(level);
+            QDir().mkpath(deep);
+            for (int i = 0; i < 10; ++i, ++made)
+                touch(deep + QStringLiteral("/file%1.swift").arg(i));
+        }
+        const QString wide = base + QStringLiteral("/Resources");
+        QDir().mkpath(wide);
+        for (; made < perTop; ++made)
+            touch(wide + QStringLiteral("/asset%1.png").arg(made));
+        QFile::link(wide, base + QStringLiteral("/linked-resources"));
+        QFile::link(root, base + QStringLiteral("/loop"));
+        QFile::link(wide + QStringLiteral("/asset0.png"), base + QStringLiteral("/icon.png"));
+        files += made;
+    }
+    return files;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template<typename Work>
+double timeMs(Work work)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        runs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return median(runs);
+}
+
+// What a plain recursive listing costs: every entry once, links not followed.
+qint64 plainListing(const QString &root)
+{
+    qint64 entries = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++entries;
+    }
+    return entries;
+}
+
+qint64 countNodes(const QList<FileNode> &nodes)
+{
+    qint64 count = nodes.size();
+    for (const FileNode &node : nodes)
+        if (node.children)
+            count += countNodes(*node.children);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
+    QTemporaryDir home;
+    AppPaths::overrideForTesting(home.path());
+    UserDefaults::reopenAllForTesting();
+    QApplication app(argc, argv);
+
+    QTemporaryDir project;
+    const int files = generate(project.path());
+    qint64 listed = 0;
+    qint64 loaded = 0;
+    const double plainMs = timeMs([&] { listed = plainListing(project.path()); });
+    const double treeMs = timeMs([&] { loaded = countNodes(FileTree::loadFileTree(project.path(), false)); });
+    std::printf("project: %d files; plain listing %lld entries, tree %lld nodes\n", files, listed, loaded);
+    std::printf("load: tree %.1f ms, plain listing %.1f ms, ratio %.2f\n", treeMs, plainMs, treeMs / plainMs);
+
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    ProjectEnv::setProjectChosen(true);
+    FileBrowserServices services = FileBrowserServices::defaults();
+    services.openFile = [](const QString &) {};
+    FileBrowserView view(services);
+    view.resize(320, 800);
+
+    // The first showing lays out and paints the window; measure a reload
+    // of the panel on screen, the same work the Refresh item starts.
+    view.show();
+    {
+        QEventLoop settle;
+        QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &settle, [&] {
+            if (!view.model().isBusy())
+                QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        });
+        settle.exec();
+    }
+
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    QEventLoop loop;
+    QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &loop,
+                     [&] { QTimer::singleShot(50, &loop, &QEventLoop::quit); });
+    tick.start();
+    view.model().reloadTree();
+    loop.exec();
+    tick.stop();
+    const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    std::printf("window thread while loading: %zu ticks, longest gap %.2f ms = %.2f frame\n", gaps.size(), longest,
+                longest / FrameMs);
+    PythonBridge::shared().shutDown();
+    return 0;
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Lists every SVG under resources/symbols in src/render/symbols.qrc, sorted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+{
+  echo '<!DOCTYPE RCC>'
+  echo '<RCC version="1.0">'
+  echo '  <qresource prefix="/symbols">'
+  for f in $(cd resources/symbols && ls *.svg | LC_ALL=C sort); do
+    echo "    <file alias=\"$f\">../../resources/symbols/$f</file>"
+  done
+  echo '  </qresource>'
+  echo '</RCC>'
+} > src/render/symbols.qrc

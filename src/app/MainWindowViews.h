@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class MacRootView;
+
+// The views of other parts of the program that the main window hosts, each
+// made when it is needed. An unset maker leaves a panel's placeholder in
+// place, or its sheet unopened; the composition root sets one for each view
+// that is part of the build.
+struct MainWindowViews
+{
+    using PanelMaker = std::function<QWidget *(MacRootView &root, QWidget *parent)>;
+    using SheetMaker = std::function<QDialog *(MacRootView &root, QWidget *parent)>;
+
+    // Side panels, made afresh every time their panel opens.
+    PanelMaker files; // the file browser; opening a file goes to root.model().openFile
+    PanelMaker sourceControl; // the source-control panel with a model of its own
+    PanelMaker devices; // simulators and devices
+    PanelMaker assets; // the app-icon assets with a model of its own
+
+    // Sheets over the main window; each is modal and its flag clears when it goes.
+    SheetMaker profile; // "Account & Profile…", 560 × 640
+    SheetMaker login; // "Sign In / Create Account", 480 × 620; closes itself once signed in
+    SheetMaker projectForm; // the new app's identity for root.chatVM().pendingProjectForm()
+};

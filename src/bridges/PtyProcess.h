@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+class QSocketNotifier;
+
+// What to run on a pseudo-terminal.
+struct PtyLaunch
+{
+    QString program;
+    QStringList arguments;
+    // "NAME=value" entries, exactly what the child gets.
+    std::vector<QByteArray> environment;
+    QString workingDirectory;
+    int rows = 24;
+    int columns = 80;
+};
+
+// One child process on a pseudo-terminal of its own (forkpty): reads what it
+// prints without blocking, takes keystrokes, follows size changes, and ends
+// it without ever waiting on the calling thread.
+class PtyProcess : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Between the hang-up and the kill when a child is ended.
+    static constexpr int KillGraceMs = 2000;
+
+    explicit PtyProcess(QObject *parent = nullptr);
+    // Ends a child that still runs (see terminate()).
+    ~PtyProcess() override;
+
+    // False, with errorText(), when no pseudo-terminal or process could be
+    // made. A program that fails to execute prints one line on the terminal
+    // and exits with status 127.
+    bool start(const PtyLaunch &launch);
+    QString errorText() const { return m_errorText; }
+
+    // True from a successful start until the terminal reports the child gone
+    // or terminate() is called.
+    bool isRunning() const { return m_masterFd >= 0; }
+    pid_t pid() const { return m_pid; }
+
+    // Bytes for the child's keyboard; dropped while no child runs.
+    void write(const QByteArray &bytes);
+    void resize(int rows, int columns);
+    // Hangs up the child's process group and closes the terminal at once; a
+    // group that outlives the grace period is killed, and the child is
+    // reaped on a thread of its own.
+    void terminate();
+
+signals:
+    void output(const QByteArray &bytes);
+    // The child closed its terminal (it exited) or was terminated.
+    void finished();
+
+private:
+    void readAvailable();
+    void flushPending();
+    void closeMaster();
+
+    int m_masterFd = -1;
+    pid_t m_pid = -1;
+    QString m_errorText;
+    QByteArray m_pending;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+};

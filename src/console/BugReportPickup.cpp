@@ -1,0 +1,44 @@
+#include "console/BugReportPickup.h"
+
+#include "core/ProjectFiles.h"
+#include "core/ProjectRoot.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QUuid>
+
+std::optional<BugReportDraft> BugReportPickup::take(const QString &projectRoot, const QDateTime &runStart)
+{
+    const ProjectFiles files(projectRoot);
+    const QString relative = QString::fromLatin1(RequestFile);
+    const QString path = files.absolutePath(relative);
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    // Whole seconds, as file clocks are coarser than the run's start time.
+    if (runStart.isValid() && info.lastModified().toSecsSinceEpoch() < runStart.toSecsSinceEpoch())
+        return std::nullopt;
+    const auto bytes = ProjectFiles::readRegularFile(path, MaxBytes);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+    const QJsonValue title = document.object().value(QStringLiteral("title"));
+    const QJsonValue body = document.object().value(QStringLiteral("body"));
+    if (!document.isObject() || !title.isString() || !body.isString())
+        return std::nullopt;
+    // Removed before it is handed over, so each draft opens the sheet once.
+    files.remove(relative);
+    return BugReportDraft{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), title.toString(),
+                          body.toString()};
+}
+
+void BugReportPickup::pickUp(const QDateTime &runStart)
+{
+    const auto draft = take(currentProjectRootPath(), runStart);
+    if (!draft)
+        return;
+    QMetaObject::invokeMethod(
+        &AppRouter::shared(), [draft] { AppRouter::shared().setBugReportDraft(draft); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,188 @@
+#include "conversation-screen/SlashCommandMenu.h"
+
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "render/SymbolIcons.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QColor themeColor(const QString &hex, double opacity = 1.0)
+{
+    QColor color = Color::fromHex(hex);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+QString rgba(const QColor &color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
+QLabel *passiveLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // The row button takes every click.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+SlashCommandMenu::SlashCommandMenu(QWidget *parent)
+    : QScrollArea(parent)
+    , m_content(new QWidget)
+    , m_stack(new QVBoxLayout(m_content))
+    , m_opacity(new QGraphicsOpacityEffect(this))
+    , m_fade(new QPropertyAnimation(m_opacity, "opacity", this))
+{
+    setObjectName(QStringLiteral("slashMenu"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+    m_content->setAutoFillBackground(false);
+    setWidget(m_content);
+    viewport()->setAutoFillBackground(false);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SlashCommandMenu::rebuild);
+    m_opacity->setOpacity(0.0);
+    setGraphicsEffect(m_opacity);
+    hide();
+    m_fade->setDuration(FadeMilliseconds);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_shown)
+            hide();
+    });
+}
+
+void SlashCommandMenu::present(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown)
+        show();
+    fadeTo(shown ? 1.0 : 0.0);
+}
+
+void SlashCommandMenu::fadeTo(double opacity)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setEndValue(opacity);
+    m_fade->start();
+}
+
+void SlashCommandMenu::setMatches(const QList<SlashSpec> &matches)
+{
+    if (matches == m_matches)
+        return;
+    m_matches = matches;
+    rebuild();
+}
+
+QList<QAbstractButton *> SlashCommandMenu::rows() const
+{
+    return m_content->findChildren<QAbstractButton *>(QStringLiteral("slashRow"), Qt::FindDirectChildrenOnly);
+}
+
+int SlashCommandMenu::dividerCount() const
+{
+    return int(m_content->findChildren<QFrame *>(QStringLiteral("slashDivider"), Qt::FindDirectChildrenOnly).size());
+}
+
+void SlashCommandMenu::rebuild()
+{
+    while (QLayoutItem *item = m_stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const Palette palette = ThemeStore::shared().palette();
+    for (qsizetype i = 0; i < m_matches.size(); ++i) {
+        m_stack->addWidget(makeRow(m_matches[i]));
+        if (i + 1 < m_matches.size()) {
+            auto *divider = new QFrame(m_content);
+            divider->setObjectName(QStringLiteral("slashDivider"));
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(themeColor(palette.accent, 0.12))));
+            m_stack->addWidget(divider);
+        }
+    }
+    m_stack->addStretch(1);
+    setFixedHeight(std::min(RowHeight * int(m_matches.size()), MaxHeight));
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QWidget#slashContent { background: "
+                                 "transparent; } QPushButton#slashRow { background: transparent; border: none; }"));
+    m_content->setObjectName(QStringLiteral("slashContent"));
+    viewport()->update();
+}
+
+QWidget *SlashCommandMenu::makeRow(const SlashSpec &spec)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    auto *row = new QPushButton(m_content);
+    row->setObjectName(QStringLiteral("slashRow"));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(u'/' + spec.name);
+    row->setMinimumHeight(RowHeight - 1);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 7, 10, 7);
+    line->setSpacing(8);
+
+    auto *symbol = passiveLabel(row);
+    symbol->setFixedWidth(16);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(SymbolIcons::pixmap(SlashSpec::symbolName(spec.kind), themeColor(palette.accent, 0.7), 12,
+                                          devicePixelRatioF()));
+    auto *name = passiveLabel(row);
+    QFont nameFont = ThemeStore::shared().font(1.0);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    name->setText(u'/' + spec.name);
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(themeColor(palette.accent))));
+    auto *summary = passiveLabel(row);
+    QFont captionFont = summary->font();
+    captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);
+    summary->setFont(captionFont);
+    summary->setTextFormat(Qt::PlainText);
+    summary->setText(spec.summary);
+    summary->setMinimumWidth(0);
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+
+    line->addWidget(symbol);
+    line->addWidget(name);
+    line->addWidget(summary, 1);
+    connect(row, &QPushButton::clicked, this, [this, spec] { emit selected(spec); });
+    return row;
+}
+
+void SlashCommandMenu::paintEvent(QPaintEvent *event)
+{
+    QScrollArea::paintEvent(event);
+    const Palette palette = ThemeStore::shared().palette();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, themeColor(palette.surface));
+    painter.setPen(QPen(themeColor(palette.accent, 0.25), 1));
+    painter.drawPath(shape);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "extensions/SlashSpec.h"
+
+#include <QList>
+#include <QScrollArea>
+
+class QAbstractButton;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class QVBoxLayout;
+
+// The popup that offers the slash commands matching what is typed: one
+// tappable row per command (symbol, "/name", summary), a divider between
+// rows, at most six rows tall before it scrolls. It follows the theme.
+class SlashCommandMenu : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RowHeight = 34;
+    static constexpr int MaxHeight = 210;
+
+    explicit SlashCommandMenu(QWidget *parent = nullptr);
+
+    static constexpr int FadeMilliseconds = 150;
+
+    void setMatches(const QList<SlashSpec> &matches);
+    // Fades the menu in or out; hidden once the fade out ends.
+    void present(bool shown);
+    QList<SlashSpec> matches() const { return m_matches; }
+    // The rows in order, and the dividers between them.
+    QList<QAbstractButton *> rows() const;
+    int dividerCount() const;
+
+signals:
+    void selected(const SlashSpec &spec);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *makeRow(const SlashSpec &spec);
+
+    void fadeTo(double opacity);
+
+    QList<SlashSpec> m_matches;
+    QGraphicsOpacityEffect *m_opacity;
+    QPropertyAnimation *m_fade;
+    bool m_shown = false;
+    QWidget *m_content;
+    QVBoxLayout *m_stack;
+};

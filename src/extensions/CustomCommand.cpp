@@ -1,0 +1,79 @@
+#include "extensions/CustomCommand.h"
+
+#include <QJsonValue>
+#include <QUuid>
+
+namespace {
+
+const QString ArgsPlaceholder = u"%ARGS%"_qs;
+
+// The text under `key`, the fallback when it is missing or null, none when it is no text.
+std::optional<QString> textField(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+CustomCommand CustomCommand::made()
+{
+    return CustomCommand{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), {}, {}, {}, true};
+}
+
+QJsonObject CustomCommand::toJson() const
+{
+    return QJsonObject{{u"id"_qs, id},
+                       {u"name"_qs, name},
+                       {u"prompt"_qs, prompt},
+                       {u"description"_qs, description},
+                       {u"enabled"_qs, enabled}};
+}
+
+std::optional<CustomCommand> CustomCommand::fromJson(const QJsonObject &object)
+{
+    const auto id = textField(object, u"id"_qs, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const auto name = textField(object, u"name"_qs, {});
+    const auto prompt = textField(object, u"prompt"_qs, {});
+    const auto description = textField(object, u"description"_qs, {});
+    const QJsonValue enabled = object.value(u"enabled"_qs);
+    const bool enabledValid = enabled.isUndefined() || enabled.isNull() || enabled.isBool();
+    if (!id || !name || !prompt || !description || !enabledValid)
+        return std::nullopt;
+    return CustomCommand{*id, *name, *prompt, *description, enabled.isBool() ? enabled.toBool() : true};
+}
+
+QString CustomCommand::normalizeName(const QString &name)
+{
+    const QString lower = name.toLower();
+    qsizetype start = 0;
+    qsizetype end = lower.size();
+    while (start < end && isBlank(lower.at(start)))
+        ++start;
+    while (end > start && isBlank(lower.at(end - 1)))
+        --end;
+    QString kept;
+    for (const QChar c : QStringView(lower).mid(start, end - start)) {
+        if (c.isLetterOrNumber() || c.isMark() || c == u'-')
+            kept.append(c);
+    }
+    return kept;
+}
+
+QString CustomCommand::expanded(const QString &args) const
+{
+    if (prompt.contains(ArgsPlaceholder)) {
+        QString text = prompt;
+        return text.replace(ArgsPlaceholder, args);
+    }
+    return args.isEmpty() ? prompt : prompt + u' ' + args;
+}

@@ -1,0 +1,28 @@
+#include "terminal-screen/IntegratedTerminalView.h"
+
+#include "bridges/TerminalRegistry.h"
+#include "bridges/TerminalSession.h"
+#include "terminal-screen/TerminalWidget.h"
+
+#include <QVBoxLayout>
+
+IntegratedTerminalView::IntegratedTerminalView(const QString &workingDirectory, QWidget *parent)
+    : QWidget(parent)
+    , m_workingDirectory(workingDirectory)
+    , m_session(new TerminalSession(this))
+    , m_widget(new TerminalWidget(*m_session, this))
+{
+    setObjectName(QStringLiteral("integratedTerminal"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_widget);
+    setFocusProxy(m_widget);
+    m_session->startShell(workingDirectory);
+    TerminalRegistry::shared().registerView(m_session);
+}
+
+IntegratedTerminalView::~IntegratedTerminalView()
+{
+    m_session->terminate();
+    TerminalRegistry::shared().unregisterView(m_session);
+}

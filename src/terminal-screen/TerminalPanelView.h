@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class IntegratedTerminalView;
+class QVBoxLayout;
+
+// The terminal at the bottom of the main window: a "TERMINAL" header with a
+// New Terminal button, a divider, and the terminal itself. New Terminal
+// replaces the terminal with a fresh shell in the same folder.
+class TerminalPanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TerminalPanelView(const QString &workingDirectory, QWidget *parent = nullptr);
+
+    QUuid sessionID() const { return m_sessionID; }
+    IntegratedTerminalView *terminal() const;
+    void newTerminal();
+
+signals:
+    void sessionChanged();
+
+private:
+    QString m_workingDirectory;
+    QUuid m_sessionID;
+    QVBoxLayout *m_layout;
+    QPointer<IntegratedTerminalView> m_terminal;
+};

@@ -1,0 +1,57 @@
+#include "workspace-screen/FileBrowserServices.h"
+
+#include "chrome/FolderPicker.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+
+namespace {
+
+QWidget *plainTextViewer(const QString &path, QWidget *parent)
+{
+    auto *text = new QPlainTextEdit(parent);
+    text->setObjectName(QStringLiteral("fileViewerText"));
+    text->setReadOnly(true);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        text->setPlainText(QString::fromUtf8(file.read(4 * 1024 * 1024)));
+    return text;
+}
+
+// Until the template wizard is part of the program, a new project is a
+// folder the user picks or makes in the chooser.
+QDialog *folderAsNewProject(QWidget *parent, std::optional<QString>, FileBrowserServices::CreatedAnswer answer)
+{
+    auto *picker = new FolderPicker([answer](const QUrl &url) { answer(url.toLocalFile()); }, parent);
+    picker->setWindowTitle(QObject::tr("Choose or make a folder for the new project"));
+    return picker;
+}
+
+} // namespace
+
+FileBrowserServices FileBrowserServices::defaults()
+{
+    FileBrowserServices services;
+    services.chooseFolder = [](QWidget *parent, FolderAnswer answer) {
+        FolderPicker *picker = FolderPicker::present(parent, [answer](const QUrl &url) { answer(url.toLocalFile()); });
+        picker->setWindowTitle(QObject::tr("Choose a project folder for the agent to work in"));
+    };
+    services.chooseFiles = [](QWidget *parent, FilesAnswer answer) {
+        auto *dialog = new QFileDialog(parent);
+        dialog->setObjectName(QStringLiteral("importFilesDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setWindowModality(Qt::WindowModal);
+        // Cancelling answers with no files, so the importer always ends.
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+            answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        });
+        dialog->open();
+    };
+    services.newProjectSheet = folderAsNewProject;
+    services.fileViewer = plainTextViewer;
+    return services;
+}

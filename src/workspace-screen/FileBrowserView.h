@@ -1,0 +1,87 @@
+#pragma once
+
+#include "workspace-screen/FileBrowserServices.h"
+#include "workspace/FileNode.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class FileBrowserModel;
+class FileTreeItemModel;
+class NoticeBanner;
+class ProjectHeader;
+class QDialog;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class ThemeStore;
+
+// The files side panel: the project header with its menu, the tip and the
+// two notices, and the project tree, or the no-project and empty states.
+// It lays out and presents; every decision is the model's. It answers the
+// File menu through the router while it lives.
+class FileBrowserView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
+
+    explicit FileBrowserView(FileBrowserServices services = FileBrowserServices::defaults(), QWidget *parent = nullptr);
+    ~FileBrowserView() override;
+
+    FileBrowserModel &model() { return *m_model; }
+    QTreeView *treeView() const { return m_tree; }
+    QMenu *panelMenu() const { return m_panelMenu; }
+    QMenu *headerMenu() const { return m_headerMenu; }
+    // The row's menu, built for the item as it is now; the caller shows it.
+    QMenu *rowContextMenu(const FileNode &node);
+    void copyFilePath(const QString &path);
+    void openInDesign(const QString &path);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildTitleBar();
+    QWidget *buildTip();
+    QWidget *buildNoProjectState();
+    QWidget *buildNoFilesState();
+    void buildTree();
+    void fillMenu(QMenu *menu, const QString &newProjectLabel);
+    void connectPresentations();
+    void applyTheme();
+    void showState();
+    void showTree();
+
+    void presentCreate();
+    void presentRename();
+    void presentDelete();
+    void presentMove();
+    void presentImport();
+    void presentImportError();
+    void presentSwitchBlocked();
+    void presentViewer();
+    void presentNewProject();
+    void presentFolderChooser();
+
+    FileBrowserServices m_services;
+    ThemeStore &m_theme;
+    FileBrowserModel *m_model;
+    FileTreeItemModel *m_items;
+    QMenu *m_panelMenu;
+    QMenu *m_headerMenu;
+    QLabel *m_titleLabel = nullptr;
+    ProjectHeader *m_header;
+    QWidget *m_tip;
+    NoticeBanner *m_lostAccess;
+    NoticeBanner *m_internalNotice;
+    QStackedWidget *m_stack;
+    QTreeView *m_tree;
+    QList<QLabel *> m_secondaryLabels;
+    QPointer<QDialog> m_viewer;
+    QPointer<QDialog> m_newProject;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "workspace/GhLocator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class CommitMessageEdit;
+class DiffSheet;
+class GitChangeRow;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class PublishToGitHubSheet;
+class SourceControlModel;
+
+// The git panel of the open project. It owns its model for as long as it
+// lives, refreshes each time it is shown, and only binds to the model: every
+// action is a model operation and everything on screen is the model's state.
+class SourceControlView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto DocsUrl = "https://git-scm.com/doc";
+
+    explicit SourceControlView(QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
+    ~SourceControlView() override;
+
+    SourceControlModel &model() const { return *m_model; }
+    QWidget *repositoryPage() const { return m_repositoryPage; }
+    QWidget *noRepositoryPage() const { return m_noRepositoryPage; }
+    CommitMessageEdit *messageField() const { return m_message; }
+    QPushButton *commitButton() const { return m_commit; }
+    QPushButton *stageAllButton() const { return m_stageAll; }
+    QLabel *branchLabel() const { return m_branch; }
+    QLabel *graphText() const { return m_graph; }
+    QLabel *commitErrorLabel() const { return m_commitError; }
+    QLabel *publishLogLabel() const { return m_publishLog; }
+    QList<GitChangeRow *> stagedRows() const;
+    QList<GitChangeRow *> changeRows() const;
+    // The sheets and the confirmation while they are shown.
+    DiffSheet *diffSheet() const;
+    PublishToGitHubSheet *publishSheet() const;
+    QMessageBox *discardConfirmation() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildRepositoryPage();
+    QWidget *buildNoRepositoryPage();
+    void showBranch();
+    void showBody();
+    void showSections();
+    void showGraph();
+    void showCommitError();
+    void showPublishLog();
+    void syncMessage();
+    void updateCommitButtons();
+    void showDiff();
+    void showDiscardConfirmation();
+    void openPublishSheet();
+    QWidget *section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows);
+    void applyColours();
+
+    SourceControlModel *m_model;
+    QToolButton *m_refresh = nullptr;
+    QLabel *m_branchIcon = nullptr;
+    QLabel *m_branch = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_repositoryPage = nullptr;
+    QWidget *m_noRepositoryPage = nullptr;
+    CommitMessageEdit *m_message = nullptr;
+    QPushButton *m_stageAll = nullptr;
+    QPushButton *m_commit = nullptr;
+    QLabel *m_commitError = nullptr;
+    QVBoxLayout *m_sections = nullptr;
+    QWidget *m_stagedSection = nullptr;
+    QWidget *m_changesSection = nullptr;
+    QLabel *m_graph = nullptr;
+    QPushButton *m_publishButton = nullptr;
+    QLabel *m_publishLog = nullptr;
+    QPointer<DiffSheet> m_diffSheet;
+    QPointer<PublishToGitHubSheet> m_publishSheet;
+    QPointer<QMessageBox> m_confirmation;
+};

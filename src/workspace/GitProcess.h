@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What one git command printed (standard output and standard error in one
+// stream, decoded as UTF-8) and its exit status; -1 when git did not start.
+struct GitResult
+{
+    QString output;
+    int status = -1;
+
+    bool ok() const { return status == 0; }
+};
+
+// Runs the user's git against a folder. Blocking: call it from a worker,
+// never from the window's thread.
+class GitProcess
+{
+public:
+    static constexpr auto SystemGit = "/usr/bin/git";
+
+    // /usr/bin/git when it is there, else git from PATH; empty when neither.
+    static QString executable();
+    // git -C <directory> <arguments...>, with the user's real home so that
+    // their identity and configuration apply, and no input to wait for.
+    static GitResult run(const QString &directory, const QStringList &arguments);
+};

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "workspace/GhLocator.h"
+#include "workspace/GitChange.h"
+#include "workspace/GitProcess.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QProcess;
+struct GitStatus;
+
+// The state and the git operations behind the source-control panel. Every
+// operation reads the current project root when it starts, runs git on a
+// worker and publishes the result here on the main thread; nothing is
+// serialised, so of two overlapping refreshes the one that finishes last
+// wins. A result that arrives after the model is gone is dropped.
+class SourceControlModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRepo READ isRepo NOTIFY isRepoChanged)
+    Q_PROPERTY(QString branch READ branch NOTIFY branchChanged)
+    Q_PROPERTY(QList<GitChange> staged READ staged NOTIFY stagedChanged)
+    Q_PROPERTY(QList<GitChange> changes READ changes NOTIFY changesChanged)
+    Q_PROPERTY(QString graph READ graph NOTIFY graphChanged)
+    Q_PROPERTY(QString commitMessage READ commitMessage WRITE setCommitMessage NOTIFY commitMessageChanged)
+    Q_PROPERTY(QString commitError READ commitError NOTIFY commitErrorChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool publishing READ publishing NOTIFY publishingChanged)
+    Q_PROPERTY(QString publishLog READ publishLog NOTIFY publishLogChanged)
+
+public:
+    struct Diff
+    {
+        QString title;
+        QString text;
+    };
+
+    static constexpr auto NewUntrackedFile = "(new untracked file)";
+    static constexpr auto NoTextualDiff = "(no textual diff)";
+    static constexpr auto GraphCommitLimit = "-30";
+
+    explicit SourceControlModel(QObject *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
+    ~SourceControlModel() override;
+
+    bool isRepo() const { return m_isRepo; }
+    QString branch() const { return m_branch; }
+    QList<GitChange> staged() const { return m_staged; }
+    QList<GitChange> changes() const { return m_changes; }
+    QString graph() const { return m_graph; }
+    QString commitMessage() const { return m_commitMessage; }
+    void setCommitMessage(const QString &message);
+    // What git printed when it refused the last commit; empty otherwise.
+    QString commitError() const { return m_commitError; }
+    bool busy() const { return m_busy; }
+    // The diff the panel shows in its sheet while set.
+    std::optional<Diff> diff() const { return m_diff; }
+    void clearDiff();
+    // The entry whose discard awaits the user's answer; the panel sets and clears it.
+    std::optional<GitChange> discarding() const { return m_discarding; }
+    void setDiscarding(const std::optional<GitChange> &change);
+    bool publishing() const { return m_publishing; }
+    QString publishLog() const { return m_publishLog; }
+
+    // Re-reads branch, entries and graph. A folder that is not a work tree
+    // turns isRepo false and keeps the last lists.
+    void refresh();
+    void stage(const GitChange &change);
+    void unstage(const GitChange &change);
+    void stageAll();
+    void initRepository();
+    // A tracked entry is restored from the index; an untracked file or
+    // folder is removed from disk, only inside the project, a link itself
+    // and never what it points to.
+    void discard(const GitChange &change);
+    // Commits the staged entries with the trimmed message; a refused commit
+    // keeps the message and publishes git's output as commitError.
+    void commit();
+    void loadDiff(const GitChange &change);
+    // Makes the project a GitHub repository: init and commit when needed,
+    // then "gh repo create … --push"; progress goes into publishLog.
+    void publish(bool isPrivate, const QString &name);
+
+    // The arguments given to gh, in order.
+    static QStringList ghArguments(const QString &name, bool isPrivate, const QString &folder);
+    // The diff query for an entry: the staged diff when the index holds a change.
+    static QStringList diffArguments(const GitChange &change);
+
+signals:
+    void isRepoChanged();
+    void branchChanged();
+    void stagedChanged();
+    void changesChanged();
+    void graphChanged();
+    void commitMessageChanged();
+    void commitErrorChanged();
+    void busyChanged();
+    void diffChanged();
+    void discardingChanged();
+    void publishingChanged();
+    void publishLogChanged();
+    // After each refresh has published what it read (also when nothing changed).
+    void refreshFinished();
+
+private:
+    struct StatusRead
+    {
+        bool ok = false;
+        QString statusOutput;
+        QString graph;
+    };
+    static StatusRead readStatus(const QString &folder);
+    static void removeUntracked(const QString &root, const QString &relative);
+
+    QCoro::Task<> refreshIn(QString folder);
+    QCoro::Task<> runThenRefresh(QStringList arguments);
+    QCoro::Task<> commitStaged(QString message);
+    QCoro::Task<> discardUntracked(GitChange change);
+    QCoro::Task<> diffOf(GitChange change);
+    QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name);
+    void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name);
+    void finishPublish(const QString &line);
+
+    void applyStatus(const StatusRead &read);
+    void setBusy(bool busy);
+    void setCommitError(const QString &error);
+    void setPublishing(bool publishing);
+    void appendPublishLog(const QString &text);
+
+    GhSearch m_ghSearch;
+    bool m_isRepo = true;
+    QString m_branch;
+    QList<GitChange> m_staged;
+    QList<GitChange> m_changes;
+    QString m_graph;
+    QString m_commitMessage;
+    QString m_commitError;
+    bool m_busy = false;
+    std::optional<Diff> m_diff;
+    std::optional<GitChange> m_discarding;
+    bool m_publishing = false;
+    QString m_publishLog;
+    QPointer<QProcess> m_gh;
+    QStringDecoder m_ghDecoder;
+};

@@ -1,0 +1,117 @@
+#include "WindowServices.h"
+
+#include "app/ContentView.h"
+#include "app/MacRootView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowToolbar.h"
+#include "conversation-model/ConversationStore.h"
+#include "core/AccountStore.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "render/FullScreenHTML.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The help action of the main window: the real window, its conversation's
+// console on its own thread, and the help sheet.
+class HelpAction : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        AccountStore::shared().setSkipped(true);
+    }
+    void TearDown() override
+    {
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    static QAction *helpMenuItem(MainWindow &window)
+    {
+        auto *menu = window.menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu"));
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text() == QStringLiteral("VantleAgent Help"))
+                return action;
+        }
+        return nullptr;
+    }
+
+    // Waits for the sheet, checks it holds the console's page, and closes it.
+    static void expectSheetThenClose(MacRootView &root, const char *from)
+    {
+        ASSERT_TRUE(waitUntil([&] { return root.showHelp(); }, 20000)) << from;
+        FullScreenHTML *sheet = root.helpSheet();
+        EXPECT_EQ(sheet->title(), QStringLiteral("Help")) << from;
+        EXPECT_FALSE(root.helpHTML().isEmpty()) << from;
+        EXPECT_EQ(sheet->html(), root.helpHTML()) << from;
+        EXPECT_TRUE(sheet->isModal() || sheet->windowModality() != Qt::NonModal) << from;
+        sheet->closeViewer();
+        ASSERT_TRUE(waitUntil([&] { return !root.showHelp(); })) << from;
+    }
+
+    TempProject project;
+};
+
+} // namespace
+
+TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_before_the_console_exists)
+{
+    MainWindow window(windowServices());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MacRootView *root = window.contentView()->rootView();
+    ASSERT_NE(root, nullptr);
+
+    // Straight after the window opens, before its conversation made a console.
+    QAction *menuItem = helpMenuItem(window);
+    ASSERT_NE(menuItem, nullptr);
+    menuItem->trigger();
+    expectSheetThenClose(*root, "Help menu");
+
+    QTest::mouseClick(root->toolbar()->helpButton(), Qt::LeftButton);
+    expectSheetThenClose(*root, "toolbar");
+
+    auto *header = root->findChild<QToolButton *>(QStringLiteral("helpButton"));
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header, Qt::LeftButton);
+    expectSheetThenClose(*root, "conversation header");
+}
+
+TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
+{
+    MainWindow window(windowServices());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MacRootView *root = window.contentView()->rootView();
+    QSignalSpy shown(root, &MacRootView::showHelpChanged);
+
+    int finished = 0;
+    auto request = [&]() -> QCoro::Task<> {
+        co_await root->runHelpAction();
+        ++finished;
+    };
+    request();
+    QTest::mouseClick(root->toolbar()->helpButton(), Qt::LeftButton);
+    request();
+    ASSERT_TRUE(waitUntil([&] { return finished == 2 && root->showHelp(); }, 20000));
+    EXPECT_EQ(shown.count(), 1) << "the sheet came up once";
+    EXPECT_EQ(root->findChildren<FullScreenHTML *>().size(), 1);
+}

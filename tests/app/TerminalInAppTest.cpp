@@ -1,0 +1,165 @@
+#include "app/ContentView.h"
+#include "app/MacRootView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowModel.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "terminal-screen/IntegratedTerminalView.h"
+#include "terminal-screen/TerminalPanelView.h"
+#include "bridges/TerminalRegistry.h"
+#include "bridges/TerminalSession.h"
+#include "terminal-screen/VerticalResizeHandle.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "core/AccountStore.h"
+#include "core/AppRouter.h"
+#include "core/ChildEnvironment.h"
+#include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
+#include "runtime/PythonBridge.h"
+#include "support/FakeRuntime.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace vantle::test;
+
+namespace {
+
+// The terminal panel in the whole program: the rail's button shows it, the
+// agent types into it through the console's run.
+class TerminalInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A runtime an earlier test left running works in that test's
+        // project; this one's requests must reach this project's folder.
+        PythonBridge::shared().shutDown();
+        runtime().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+        SettingsStore::shared().selectProvider(Provider::claude);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+        // zsh (the default shell) reads this, not a new-user menu.
+        QFile rc(ChildEnvironment::realHome() + QStringLiteral("/.zshrc"));
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+        rc.write("PS1='$ '\n");
+    }
+    void TearDown() override
+    {
+        app.reset();
+        PythonBridge::shared().shutDown();
+        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+        ChildEnvironment::resetForTesting();
+    }
+
+    MacRootView *openWindow()
+    {
+        app = std::make_unique<VantleAgentApp>();
+        window = app->showMainWindow();
+        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
+            return nullptr;
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        return window->contentView()->rootView();
+    }
+
+    // The agent's reply to a prompt whose run asks the terminal for `command`.
+    QString agentRunsInTerminal(MacRootView &root, const QJsonObject &request)
+    {
+        runtime().setAnswer(QStringLiteral("agent_ios.send"),
+                            QJsonObject{{"steps", QJsonArray{QJsonObject{{"term_request", request}}}}});
+        TerminalViewModel &vm = root.chatVM();
+        const qsizetype before = vm.lines().size();
+        vm.setInputText(QStringLiteral("agent run it"));
+        vm.submit(true);
+        // The reply names the request's id ("no answer" when none came).
+        const QString id = request.value("id").toString();
+        QString all;
+        waitUntil(
+            [&] {
+                all.clear();
+                for (const TerminalLine &line : vm.lines().mid(before))
+                    all += (line.html ? *line.html : line.text) + u'\n';
+                return !vm.isRunning() && (all.contains(id) || all.contains(QStringLiteral("no answer")));
+            },
+            60000);
+        return all;
+    }
+
+    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
+
+    TempProject project;
+    std::unique_ptr<VantleAgentApp> app;
+    MainWindow *window = nullptr;
+};
+
+TEST_F(TerminalInApp, the_agent_types_into_the_open_terminal_and_gets_its_output)
+{
+    MacRootView *root = openWindow();
+    ASSERT_NE(root, nullptr);
+    // No panel: the runtime hears so at once.
+    const QString without = agentRunsInTerminal(*root, {{"id", "p0"}, {"command", "pwd"}});
+    EXPECT_TRUE(without.contains(QStringLiteral("No Terminal panel is open."))) << without.toStdString();
+
+    root->findChild<QToolButton *>(QStringLiteral("rail:terminal"))->click();
+    TerminalPanelView *panel = root->terminalPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->height(), int(root->model().terminalHeight()));
+    ASSERT_TRUE(
+        waitUntil([&] { return !panel->terminal()->session().screen().screenText().trimmed().isEmpty(); }, 10000));
+
+    const QString reply = agentRunsInTerminal(*root, {{"id", "p1"}, {"command", "pwd"}});
+    EXPECT_TRUE(reply.contains(QStringLiteral("exitCode"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(project.path())) << reply.toStdString();
+    EXPECT_TRUE(panel->terminal()->session().screen().screenText().contains(QStringLiteral("__VANTLE_DONE_p1___0")));
+    window->grab().save(QStringLiteral("/tmp/vantle-terminal-window.png"));
+}
+
+TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
+{
+    MacRootView *root = openWindow();
+    ASSERT_NE(root, nullptr);
+    MainWindowModel &model = root->model();
+    model.setTerminalOpen(true);
+    ASSERT_NE(root->terminalPanel(), nullptr);
+    const pid_t shell = root->terminalPanel()->terminal()->session().process()->pid();
+    EXPECT_NE(TerminalRegistry::shared().view(), nullptr);
+
+    // Dragging the handle up makes the panel taller, up to its limit.
+    root->terminalHandle()->dragChanged(-100);
+    root->terminalHandle()->dragEnded();
+    EXPECT_EQ(model.terminalHeight(), 320);
+    EXPECT_EQ(root->terminalPanel()->height(), 320);
+    root->terminalHandle()->dragChanged(-1000);
+    root->terminalHandle()->dragEnded();
+    EXPECT_EQ(root->terminalPanel()->height(), 600);
+
+    model.setTerminalOpen(false);
+    EXPECT_EQ(root->terminalPanel(), nullptr);
+    EXPECT_EQ(TerminalRegistry::shared().view(), nullptr);
+    EXPECT_FALSE(root->terminalHandle()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return ::kill(shell, 0) != 0; }, 10000));
+
+    // A new window (the next start) opens the panel at the height left.
+    app.reset();
+    root = openWindow();
+    ASSERT_NE(root, nullptr);
+    root->model().setTerminalOpen(true);
+    ASSERT_NE(root->terminalPanel(), nullptr);
+    EXPECT_EQ(root->terminalPanel()->height(), 600);
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "support/TempProject.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+namespace vantle::test {
+
+// Real git for arranging and checking repositories, outside the code under
+// test. The identity lives in the test's home, where the program's git
+// children find it too.
+inline QString gitIn(const QString &folder, const QStringList &arguments, int *status = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), testHome());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), folder} + arguments);
+    process.waitForFinished(30000);
+    if (status)
+        *status = process.exitCode();
+    return QString::fromUtf8(process.readAll());
+}
+
+inline void writeGitIdentity()
+{
+    QFile config(testHome() + QStringLiteral("/.gitconfig"));
+    config.open(QIODevice::WriteOnly);
+    config.write("[user]\n\tname = Test Person\n\temail = person@example.com\n"
+                 "[init]\n\tdefaultBranch = main\n[core]\n\tquotePath = true\n");
+}
+
+// A repository in a fresh project folder with the given files committed.
+inline void makeRepository(const TempProject &project, const QStringList &committed)
+{
+    gitIn(project.path(), {QStringLiteral("init")});
+    for (const QString &file : committed)
+        project.write(file, file.toUtf8() + "\n");
+    if (!committed.isEmpty()) {
+        gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("-A")});
+        gitIn(project.path(), {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("first")});
+    }
+}
+
+} // namespace vantle::test

@@ -1,0 +1,94 @@
+// The panel and its sheets under a dark and a light theme palette, saved as
+// pictures under /tmp for a person to look at.
+#include "workspace-screen/DiffSheet.h"
+#include "workspace-screen/SourceControlView.h"
+#include "workspace/SourceControlModel.h"
+
+#include "core/Color.h"
+#include "core/Palette.h"
+#include "core/ProjectStore.h"
+#include "support/GitRepository.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The roles the panel reads, taken from a theme as the application does.
+QPalette widgetPaletteOf(const Palette &theme)
+{
+    QPalette palette;
+    const QColor text = Color::fromHex(theme.plain);
+    palette.setColor(QPalette::Window, Color::fromHex(theme.background));
+    palette.setColor(QPalette::Base, Color::fromHex(theme.surface));
+    palette.setColor(QPalette::Button, Color::fromHex(theme.surface));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Mid, Color::fromHex(theme.border));
+    palette.setColor(QPalette::Link, Color::fromHex(theme.info));
+    QColor secondary = text;
+    secondary.setAlphaF(0.5);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    return palette;
+}
+
+class SourceControlLook : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectStore::resetSharedForTesting();
+        writeGitIdentity();
+    }
+    void TearDown() override
+    {
+        QApplication::setPalette(QPalette());
+        ProjectStore::resetSharedForTesting();
+    }
+
+    TempProject project;
+};
+
+TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_light_theme)
+{
+    makeRepository(project, {QStringLiteral("README.md"), QStringLiteral("src/app/main.py")});
+    project.write(QStringLiteral("README.md"), "# Demo\nmore\n");
+    gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("README.md")});
+    project.write(QStringLiteral("README.md"), "# Demo\nmore\nand more\n");
+    project.write(QStringLiteral("docs/guide é.md"), "# Guide\n");
+    QFile::remove(project.filePath(QStringLiteral("src/app/main.py")));
+    TempProject empty;
+
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        QApplication::setPalette(widgetPaletteOf(Palette::forTheme(theme)));
+        for (const QString &folder : {project.path(), empty.path()}) {
+            ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
+            SourceControlView view(nullptr, GhSearch{});
+            QSignalSpy finished(&view.model(), &SourceControlModel::refreshFinished);
+            view.resize(320, 560);
+            view.show();
+            ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+            if (folder == empty.path()) {
+                view.model().publish(true, QStringLiteral("demo"));
+                ASSERT_TRUE(waitUntil([&] { return !view.model().publishing(); }));
+            }
+            QApplication::processEvents();
+            const QString kind = folder == project.path() ? QStringLiteral("repository") : QStringLiteral("empty");
+            EXPECT_TRUE(view.grab().save(QStringLiteral("/tmp/vantle-scm-%1-%2.png").arg(kind, rawValue(theme))));
+        }
+        DiffSheet sheet(
+            {QUuid::createUuid(), QStringLiteral("main.py"),
+             QStringLiteral("diff --git a/main.py b/main.py\n--- a/main.py\n+++ b/main.py\n@@ -1,2 +1,2 @@\n"
+                            " import sys\n-print('old')\n+print('new')\n")});
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet.grab().save(QStringLiteral("/tmp/vantle-diff-%1.png").arg(rawValue(theme))));
+    }
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+#include "workspace/FileTree.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+QStringList names(const QList<FileNode> &nodes)
+{
+    QStringList found;
+    for (const FileNode &node : nodes)
+        found << node.name() + (node.isDirectory ? QStringLiteral("/") : QString());
+    return found;
+}
+
+const FileNode *child(const QList<FileNode> &nodes, const QString &name)
+{
+    for (const FileNode &node : nodes)
+        if (node.name() == name)
+            return &node;
+    return nullptr;
+}
+
+void link(const TempProject &project, const QString &target, const QString &linkName)
+{
+    ASSERT_TRUE(QFile::link(target, project.filePath(linkName)));
+}
+
+} // namespace
+
+TEST(FileTree, hidden_entries_are_listed_only_when_asked_and_skipped_folders_stay_closed)
+{
+    TempProject project;
+    project.write(QStringLiteral(".env"), "X=1");
+    project.write(QStringLiteral(".git/HEAD"), "ref");
+    project.write(QStringLiteral(".venv/bin/python"), "");
+    project.write(QStringLiteral("node_modules/pkg/index.js"), "");
+    project.write(QStringLiteral("src/build/out.o"), "");
+    project.write(QStringLiteral("Build/keep.txt"), "");
+    project.write(QStringLiteral("main.py"), "");
+
+    const QList<FileNode> plain = FileTree::loadFileTree(project.path(), false);
+    const QList<FileNode> all = FileTree::loadFileTree(project.path(), true);
+
+    EXPECT_EQ(names(plain), (QStringList{"Build/", "node_modules/", "src/", "main.py"}));
+    EXPECT_EQ(names(all), (QStringList{".git/", ".venv/", "Build/", "node_modules/", "src/", ".env", "main.py"}));
+    struct Case
+    {
+        QString folder;
+        bool opened;
+    } cases[] = {{".git", false}, {".venv", false}, {"node_modules", false}, {"Build", true}, {"src", true}};
+    for (const Case &c : cases) {
+        const FileNode *node = child(all, c.folder);
+        ASSERT_NE(node, nullptr) << c.folder.toStdString();
+        EXPECT_TRUE(node->isDirectory) << c.folder.toStdString();
+        EXPECT_EQ(node->children.has_value(), c.opened) << c.folder.toStdString();
+    }
+    const FileNode *inner = child(*child(all, QStringLiteral("src"))->children, QStringLiteral("build"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(inner->children.has_value()) << "\"build\" stays closed at any level";
+}
+
+TEST(FileTree, folders_on_level_twelve_are_opened_and_on_level_thirteen_are_not)
+{
+    TempProject project;
+    QString chain;
+    for (int level = 1; level <= 14; ++level)
+        chain += QStringLiteral("l%1/").arg(level);
+    project.mkdir(chain);
+
+    const QList<FileNode> tree = FileTree::loadFileTree(project.path(), false);
+
+    const QList<FileNode> *level = &tree;
+    for (int depth = 1; depth <= 12; ++depth) {
+        ASSERT_EQ(level->size(), 1);
+        ASSERT_TRUE(level->first().children.has_value()) << "level " << depth;
+        level = &*level->first().children;
+    }
+    ASSERT_EQ(names(*level), QStringList{"l13/"});
+    EXPECT_FALSE(level->first().children.has_value());
+}
+
+TEST(FileTree, order_is_folders_first_then_natural_and_case_insensitive)
+{
+    TempProject project;
+    for (const char *file : {"file10.txt", "B.txt", "file2.txt", "a.txt", "file9.txt", "Zeta.md"})
+        project.write(QString::fromLatin1(file), "");
+    for (const char *folder : {"zz-last", "docs", "App"})
+        project.mkdir(QString::fromLatin1(folder));
+
+    const QList<FileNode> tree = FileTree::loadFileTree(project.path(), false);
+
+    EXPECT_EQ(names(tree), (QStringList{"App/", "docs/", "zz-last/", "a.txt", "B.txt", "file2.txt", "file9.txt",
+                                        "file10.txt", "Zeta.md"}));
+    // The sort is stable: equal names keep the order given.
+    QList<FileNode> equal{{QStringLiteral("/x/one/same"), false, {}},
+                          {QStringLiteral("/x/two/SAME"), false, {}},
+                          {QStringLiteral("/x/three/same"), false, {}}};
+    FileTree::sortFileNodes(equal);
+    QStringList order;
+    for (const FileNode &node : equal)
+        order << node.path;
+    EXPECT_EQ(order, (QStringList{"/x/one/same", "/x/two/SAME", "/x/three/same"}));
+}
+
+TEST(FileTree, links_are_leaves_and_no_destinations_so_a_loop_ends)
+{
+    TempProject project;
+    project.write(QStringLiteral("src/app/main.py"), "");
+    link(project, project.path(), QStringLiteral("src/loop"));
+    link(project, project.filePath(QStringLiteral("src/app")), QStringLiteral("shortcut"));
+    link(project, project.filePath(QStringLiteral("missing")), QStringLiteral("dangling"));
+
+    const QList<FileNode> tree = FileTree::loadFileTree(project.path(), false);
+
+    for (const QString &name : {QStringLiteral("shortcut"), QStringLiteral("dangling")}) {
+        const FileNode *node = child(tree, name);
+        ASSERT_NE(node, nullptr) << name.toStdString();
+        EXPECT_FALSE(node->isDirectory) << name.toStdString();
+        EXPECT_FALSE(node->children.has_value()) << name.toStdString();
+    }
+    const FileNode *loop = child(*child(tree, QStringLiteral("src"))->children, QStringLiteral("loop"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_FALSE(loop->children.has_value());
+    const QStringList destinations
+        = FileTree::moveDestinations(project.filePath(QStringLiteral("src/app/main.py")), project.path());
+    EXPECT_EQ(destinations, (QStringList{project.path(), project.filePath("src"), project.filePath("src/app")}));
+}
+
+TEST(FileTree, move_destinations_leave_out_the_item_and_its_insides_but_keep_siblings)
+{
+    TempProject project;
+    project.mkdir(QStringLiteral("src/components/buttons"));
+    project.mkdir(QStringLiteral("src2/lib"));
+    project.mkdir(QStringLiteral(".git/objects"));
+    project.mkdir(QStringLiteral("node_modules/pkg"));
+    project.write(QStringLiteral("top.txt"), "");
+
+    QStringList forFolder = FileTree::moveDestinations(project.filePath(QStringLiteral("src")), project.path());
+    QStringList forFile = FileTree::moveDestinations(project.filePath(QStringLiteral("top.txt")), project.path());
+
+    forFolder.sort();
+    EXPECT_EQ(forFolder,
+              (QStringList{project.path(), project.filePath("node_modules"), project.filePath("node_modules/pkg"),
+                           project.filePath("src2"), project.filePath("src2/lib")}));
+    EXPECT_EQ(forFile.size(), 8);
+    EXPECT_EQ(forFile.first(), project.path()) << "the root always comes first";
+    // Depth first: each folder is followed by the folders inside it.
+    const qsizetype src = forFile.indexOf(project.filePath(QStringLiteral("src")));
+    EXPECT_EQ(forFile.value(src + 1), project.filePath(QStringLiteral("src/components")));
+    EXPECT_EQ(forFile.value(src + 2), project.filePath(QStringLiteral("src/components/buttons")));
+}
