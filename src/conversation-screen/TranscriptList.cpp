@@ -165,21 +165,11 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWi
     TranscriptModel &transcript = m_vm.transcript();
     connect(&transcript, &TranscriptModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
-    connect(&transcript, &TranscriptModel::modelReset, this, &TranscriptList::rebuild);
+    connect(&transcript, &TranscriptModel::modelReset, this, [this] { rebuild(); });
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         // Text rows take their colours and font when made: make them again.
-        for (auto it = m_rows.begin(); it != m_rows.end();) {
-            if (it->kind == RowKind::card) {
-                ++it;
-                continue;
-            }
-            // Hidden now: deletion waits for the event loop.
-            it->widget->hide();
-            it->widget->deleteLater();
-            it = m_rows.erase(it);
-        }
-        rebuild();
+        rebuild(true);
     });
     restyle();
     m_lastCount = m_vm.lines().size();
@@ -248,39 +238,71 @@ std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &i
     return found->kind;
 }
 
-void TranscriptList::rebuild()
+void TranscriptList::rebuild(bool remakeText)
 {
     const QList<TerminalLine> &lines = m_vm.transcript().lines();
     const QSet<QUuid> liveCards = liveCardIDs(lines);
     const qsizetype count = lines.size();
     const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
 
+    // Each line's row goes to the block its old row is in when that block is
+    // not behind the rows placed so far, else to the current block while it
+    // has room, else to the next. A card is never moved to another parent
+    // unless the order demands it, since that can reload its page.
     QHash<QUuid, Row> kept;
-    QList<QWidget *> order;
+    QList<QList<QWidget *>> placed(m_blocks.size());
+    int block = 0;
     for (qsizetype i = hidden; i < count; ++i) {
         const TerminalLine &line = lines[i];
         const RowKind kind = kindOf(line, liveCards);
-        auto existing = m_rows.find(line.id);
-        if (existing != m_rows.end() && existing->kind == kind) {
-            kept.insert(line.id, *existing);
+        const auto existing = m_rows.find(line.id);
+        const int home = existing == m_rows.end() ? -1 : int(m_blocks.indexOf(existing->widget->parentWidget()));
+        if (home >= block)
+            block = home;
+        else
+            while (block < placed.size() && placed[block].size() >= RowsPerBlock)
+                ++block;
+        if (block >= placed.size()) {
+            addBlock();
+            placed.append(QList<QWidget *>());
+        }
+        QWidget *target = m_blocks[block];
+        Row row;
+        if (existing != m_rows.end() && existing->kind == kind && !(remakeText && kind != RowKind::card)) {
+            row = *existing;
             m_rows.erase(existing);
         } else {
-            kept.insert(line.id, Row{kind, makeRow(line, kind)});
+            row = Row{kind, makeRow(line, kind, target)};
         }
-        order.append(kept.value(line.id).widget);
+        kept.insert(line.id, row);
+        placed[block].append(row.widget);
     }
     for (const Row &gone : std::as_const(m_rows)) {
         gone.widget->hide();
+        // Blocks left empty go below, once every row has its place.
+        if (m_blocks.contains(gone.widget->parentWidget()))
+            blockLayout(gone.widget->parentWidget())->removeWidget(gone.widget);
         gone.widget->deleteLater();
     }
     m_rows = kept;
 
-    // Lay the rows out again in model order, between the notice and the stretch.
-    for (QWidget *row : order)
-        m_rowsLayout->removeWidget(row);
-    int at = 1;
-    for (QWidget *row : order)
-        m_rowsLayout->insertWidget(at++, row);
+    // Lay each block's rows out again in model order; blocks left empty go.
+    for (int b = int(placed.size()) - 1; b >= 0; --b) {
+        QWidget *blockWidget = m_blocks[b];
+        QVBoxLayout *layout = blockLayout(blockWidget);
+        for (QWidget *row : std::as_const(placed[b])) {
+            if (m_blocks.contains(row->parentWidget()))
+                blockLayout(row->parentWidget())->removeWidget(row);
+        }
+        for (QWidget *row : std::as_const(placed[b]))
+            layout->addWidget(row);
+        if (placed[b].isEmpty()) {
+            m_rowsLayout->removeWidget(blockWidget);
+            blockWidget->hide();
+            blockWidget->deleteLater();
+            m_blocks.removeAt(b);
+        }
+    }
 
     updateChrome(count, hidden);
 }
@@ -303,23 +325,24 @@ void TranscriptList::appendRows(int first, int last)
                 replaceRow(*line, kindOf(*line, liveCards));
         }
     }
-    // Rows that left the window go; the notice stands at index 0.
+    // Rows that left the window go, and with them a block left empty.
     for (qsizetype i = std::max<qsizetype>(0, first - TranscriptWindow); i < hidden; ++i) {
         const auto gone = m_rows.find(lines[i].id);
         if (gone == m_rows.end())
             continue;
-        m_rowsLayout->removeWidget(gone->widget);
+        removeRowWidget(gone->widget);
         gone->widget->deleteLater();
         m_rows.erase(gone);
     }
-    const int stretchIndex = m_rowsLayout->count() - 1;
-    int at = stretchIndex;
     for (qsizetype i = std::max<qsizetype>(first, hidden); i <= last; ++i) {
         const TerminalLine &line = lines[i];
         const RowKind kind = kindOf(line, liveCards);
-        QWidget *widget = makeRow(line, kind);
+        QWidget *block = m_blocks.isEmpty() ? nullptr : m_blocks.last();
+        if (!block || blockLayout(block)->count() >= RowsPerBlock)
+            block = addBlock();
+        QWidget *widget = makeRow(line, kind, block);
         m_rows.insert(line.id, Row{kind, widget});
-        m_rowsLayout->insertWidget(at++, widget);
+        blockLayout(block)->addWidget(widget);
     }
     updateChrome(count, hidden);
 }
@@ -329,12 +352,47 @@ void TranscriptList::replaceRow(const TerminalLine &line, RowKind kind)
     const auto found = m_rows.find(line.id);
     if (found == m_rows.end() || found->kind == kind)
         return;
-    const int index = m_rowsLayout->indexOf(found->widget);
-    m_rowsLayout->removeWidget(found->widget);
+    QWidget *block = found->widget->parentWidget();
+    QVBoxLayout *layout = blockLayout(block);
+    const int index = layout->indexOf(found->widget);
+    layout->removeWidget(found->widget);
     found->widget->deleteLater();
-    QWidget *widget = makeRow(line, kind);
+    QWidget *widget = makeRow(line, kind, block);
     *found = Row{kind, widget};
-    m_rowsLayout->insertWidget(index, widget);
+    layout->insertWidget(index, widget);
+}
+
+QWidget *TranscriptList::addBlock()
+{
+    auto *block = new QWidget(m_content);
+    block->setObjectName(QStringLiteral("transcriptBlock"));
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_rowsLayout->spacing());
+    // After the notice, the blocks so far; the stretch stays last.
+    m_rowsLayout->insertWidget(1 + int(m_blocks.size()), block);
+    m_blocks.append(block);
+    return block;
+}
+
+void TranscriptList::removeRowWidget(QWidget *row)
+{
+    QWidget *block = row->parentWidget();
+    if (!m_blocks.contains(block))
+        return;
+    QVBoxLayout *layout = blockLayout(block);
+    layout->removeWidget(row);
+    if (layout->count() == 0) {
+        m_rowsLayout->removeWidget(block);
+        block->hide();
+        block->deleteLater();
+        m_blocks.removeOne(block);
+    }
+}
+
+QVBoxLayout *TranscriptList::blockLayout(QWidget *block)
+{
+    return static_cast<QVBoxLayout *>(block->layout());
 }
 
 void TranscriptList::updateChrome(qsizetype count, qsizetype hidden)
@@ -353,31 +411,31 @@ void TranscriptList::updateChrome(qsizetype count, qsizetype hidden)
     m_lastCount = count;
 }
 
-QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind)
+QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget *block)
 {
     QWidget *row = nullptr;
     switch (kind) {
     case RowKind::image:
-        row = makeImageRow(line);
+        row = makeImageRow(line, block);
         break;
     case RowKind::card:
-        row = makeCardRow(line);
+        row = makeCardRow(line, block);
         break;
     case RowKind::prompt:
-        row = makePromptRow(line);
+        row = makePromptRow(line, block);
         break;
     case RowKind::text:
-        row = makeTextRow(line);
+        row = makeTextRow(line, block);
         break;
     }
     row->setProperty("lineId", line.id.toString());
     return row;
 }
 
-QWidget *TranscriptList::makeTextRow(const TerminalLine &line)
+QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *label = new HeightCachingLabel(line.text, m_content);
+    auto *label = new HeightCachingLabel(line.text, block);
     label->setObjectName(QStringLiteral("textRow"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -389,10 +447,10 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line)
     return label;
 }
 
-QWidget *TranscriptList::makePromptRow(const TerminalLine &line)
+QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *row = new QWidget(m_content);
+    auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("promptRow"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 2, 8, 2);
@@ -422,10 +480,10 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line)
     return row;
 }
 
-QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
+QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *row = new QWidget(m_content);
+    auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("imageRow"));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
@@ -450,9 +508,9 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line)
     return row;
 }
 
-QWidget *TranscriptList::makeCardRow(const TerminalLine &line)
+QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
 {
-    auto *row = new QWidget(m_content);
+    auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("cardRow"));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);

@@ -31,6 +31,9 @@ public:
     static constexpr int LiveCardLimit = 20;
     static constexpr int JumpButtonsMinLines = 7;
     static constexpr double CardMaxHeight = 620;
+    // Rows sit in blocks of this many, each with its own layout, so a row that
+    // comes, goes or changes height lays out its block and moves the others.
+    static constexpr int RowsPerBlock = 40;
 
     enum class RowKind { image, card, prompt, text };
 
@@ -61,6 +64,8 @@ public:
     QWidget *rowFor(const QUuid &id) const;
     std::optional<RowKind> rowKindFor(const QUuid &id) const;
     int rowCount() const { return m_rows.size(); }
+    // The blocks holding the rows, oldest first.
+    QList<QWidget *> rowBlocks() const { return m_blocks; }
 
     void jumpToStart();
     void jumpToLatest();
@@ -81,18 +86,22 @@ private:
     };
 
     // Every row again from the model (a conversation came in, the theme changed).
-    void rebuild();
+    // Rows that stay keep their block; with remakeText only cards stay.
+    void rebuild(bool remakeText = false);
     // Rows for lines appended at the end: only the new rows are made, the
     // oldest leave the window and a card that is no longer among the newest
     // becomes text; nothing else is touched.
     void appendRows(int first, int last);
     void replaceRow(const TerminalLine &line, RowKind kind);
     void updateChrome(qsizetype count, qsizetype hidden);
-    QWidget *makeRow(const TerminalLine &line, RowKind kind);
-    QWidget *makeTextRow(const TerminalLine &line);
-    QWidget *makePromptRow(const TerminalLine &line);
-    QWidget *makeImageRow(const TerminalLine &line);
-    QWidget *makeCardRow(const TerminalLine &line);
+    QWidget *addBlock();
+    void removeRowWidget(QWidget *row);
+    static QVBoxLayout *blockLayout(QWidget *block);
+    QWidget *makeRow(const TerminalLine &line, RowKind kind, QWidget *block);
+    QWidget *makeTextRow(const TerminalLine &line, QWidget *block);
+    QWidget *makePromptRow(const TerminalLine &line, QWidget *block);
+    QWidget *makeImageRow(const TerminalLine &line, QWidget *block);
+    QWidget *makeCardRow(const TerminalLine &line, QWidget *block);
     void restyle();
     void placeJumpButtons();
     void scrollToBottom(int durationMs);
@@ -107,6 +116,7 @@ private:
     QToolButton *m_jumpStart;
     QToolButton *m_jumpLatest;
     QHash<QUuid, Row> m_rows;
+    QList<QWidget *> m_blocks; // between the notice and the stretch, oldest first
     qsizetype m_lastCount = 0;
     QElapsedTimer m_followClock; // rows that grow right after new lines keep the newest in view
 };

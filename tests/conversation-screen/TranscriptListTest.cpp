@@ -4,6 +4,7 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
+#include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "support/QtPrinters.h"
@@ -121,9 +122,14 @@ QList<QWidget *> rowsInOrder(const TranscriptList &list)
     QList<QWidget *> rows;
     QLayout *layout = list.scrollArea()->widget()->layout();
     for (int i = 0; i < layout->count(); ++i) {
-        QWidget *widget = layout->itemAt(i)->widget();
-        if (widget && widget != list.hiddenNotice())
-            rows.append(widget);
+        QWidget *block = layout->itemAt(i)->widget();
+        if (!block || block == list.hiddenNotice())
+            continue;
+        EXPECT_TRUE(list.rowBlocks().contains(block));
+        for (int j = 0; j < block->layout()->count(); ++j) {
+            if (QWidget *row = block->layout()->itemAt(j)->widget())
+                rows.append(row);
+        }
     }
     return rows;
 }
@@ -156,6 +162,76 @@ TEST_F(TranscriptTest, an_appended_line_makes_one_row_keeps_the_others_and_drops
     EXPECT_TRUE(oldest.isNull());
     EXPECT_FALSE(list.hiddenNotice()->isHidden());
     EXPECT_EQ(list.hiddenNotice()->text(), QStringLiteral("… 1 earlier line not shown"));
+}
+
+QList<int> blockSizes(const TranscriptList &list)
+{
+    QList<int> sizes;
+    for (QWidget *block : list.rowBlocks())
+        sizes.append(block->layout()->count());
+    return sizes;
+}
+
+TEST_F(TranscriptTest, rows_sit_in_blocks_that_new_lines_fill_at_the_end_and_old_lines_empty_at_the_start)
+{
+    showLines(textLines(TranscriptList::TranscriptWindow));
+    TranscriptList list(*model, {});
+    const int blocks = TranscriptList::TranscriptWindow / TranscriptList::RowsPerBlock;
+    EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
+    const QList<QWidget *> before = list.rowBlocks();
+    const QPointer<QWidget> first = before.first();
+
+    model->transcript().append(TerminalLine::make(QStringLiteral("one more"), TerminalLine::Style::plain));
+    QList<int> expected(blocks, TranscriptList::RowsPerBlock);
+    expected.first() -= 1;
+    expected.append(1);
+    EXPECT_EQ(blockSizes(list), expected);
+    EXPECT_EQ(list.rowBlocks().mid(0, blocks), before);
+
+    // The first block empties as its lines leave the window, and goes.
+    for (int i = 1; i < TranscriptList::RowsPerBlock; ++i)
+        model->transcript().append(TerminalLine::make(QStringLiteral("more %1").arg(i), TerminalLine::Style::plain));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
+    EXPECT_EQ(list.rowBlocks().mid(0, blocks - 1), before.mid(1));
+    EXPECT_EQ(rowsInOrder(list).size(), TranscriptList::TranscriptWindow);
+    EXPECT_EQ(rowsInOrder(list).last(), list.rowFor(model->lines().last().id));
+}
+
+TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their_blocks)
+{
+    QList<TerminalLine> lines = textLines(TranscriptList::TranscriptWindow);
+    for (const int at : {10, 390})
+        lines[at] = TerminalLine::make(QStringLiteral("card %1").arg(at), TerminalLine::Style::info,
+                                       QStringLiteral("<p>%1</p>").arg(at));
+    showLines(lines);
+    TranscriptList list(*model, {});
+    // A few lines more so the first block is no longer full.
+    for (int i = 0; i < 5; ++i)
+        model->transcript().append(TerminalLine::make(QStringLiteral("new %1").arg(i), TerminalLine::Style::plain));
+    const QList<int> sizes = blockSizes(list);
+    const QList<QWidget *> blocks = list.rowBlocks();
+    QWidget *card = list.rowFor(lines[390].id);
+    ASSERT_EQ(list.rowKindFor(lines[390].id), TranscriptList::RowKind::card);
+    QWidget *cardBlock = card->parentWidget();
+    const QPointer<QWidget> text = list.rowFor(lines[100].id);
+
+    const AppTheme theme = ThemeStore::shared().theme();
+    ThemeStore::shared().setTheme(theme == AppTheme::light ? AppTheme::amber : AppTheme::light);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(list.rowBlocks(), blocks);
+    EXPECT_EQ(blockSizes(list), sizes);
+    EXPECT_EQ(list.rowFor(lines[390].id), card);
+    EXPECT_EQ(card->parentWidget(), cardBlock);
+    EXPECT_TRUE(text.isNull());
+    const QList<TerminalLine> shown = model->lines().mid(model->lines().size() - TranscriptList::TranscriptWindow);
+    const QList<QWidget *> rows = rowsInOrder(list);
+    ASSERT_EQ(rows.size(), shown.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i], list.rowFor(shown[i].id)) << i;
+    ThemeStore::shared().setTheme(theme);
 }
 
 TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it_stands)
