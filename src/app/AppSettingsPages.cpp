@@ -3,7 +3,9 @@
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
+#include "extensions/HookStore.h"
 #include "settings/AIModelPage.h"
+#include "settings/HooksView.h"
 #include "settings/LegalView.h"
 #include "settings/SSHHostsView.h"
 #include "settings/SettingsStatusText.h"
@@ -28,6 +30,10 @@ SettingsDestinations appSettingsPages()
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    // Pushed from the Plugins page.
+    pages.setPage(SettingsPageId::hooks, [](SettingsPageContext &c) -> QWidget * {
+        return new HooksView(HookStore::shared(), c.theme);
+    });
     return pages;
 }
 
