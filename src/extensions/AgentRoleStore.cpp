@@ -46,7 +46,9 @@ void AgentRoleStore::save(const QString &name, const QString &description, const
                           const std::optional<QString> &existingFileName)
 {
     const ProjectFiles files(currentProjectRootPath());
-    const QString fileName = existingFileName.value_or(AgentRoleFile::fileNameForName(name));
+    // An unsaved record's empty file name counts as none.
+    const QString fileName
+        = existingFileName && !existingFileName->isEmpty() ? *existingFileName : AgentRoleFile::fileNameForName(name);
     // A stored file name is written only as one plain name inside the folder.
     if (ProjectFiles::isSafeFileName(fileName)) {
         const AgentRoleFile role{fileName, name, description, body};

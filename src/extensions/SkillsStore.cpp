@@ -46,7 +46,9 @@ void SkillsStore::save(const QString &name, const QString &description, const QS
                        const std::optional<QString> &existingFileName)
 {
     const ProjectFiles files(currentProjectRootPath());
-    const QString fileName = existingFileName.value_or(SkillFile::fileNameForName(name));
+    // An unsaved record's empty file name counts as none.
+    const QString fileName
+        = existingFileName && !existingFileName->isEmpty() ? *existingFileName : SkillFile::fileNameForName(name);
     // A stored file name is written only as one plain name inside the folder.
     if (ProjectFiles::isSafeFileName(fileName)) {
         const SkillFile skill{fileName, name, description, body};

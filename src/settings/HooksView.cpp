@@ -46,6 +46,11 @@ QList<HookRow *> HooksView::rows() const
     return rows;
 }
 
+HookEditor *HooksView::editor() const
+{
+    return m_editor;
+}
+
 void HooksView::showHooks()
 {
     QString focusedId;

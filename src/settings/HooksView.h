@@ -31,7 +31,7 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     SettingsRow *addButton() const { return m_add; }
     // The open editor sheet, if any.
-    HookEditor *editor() const { return m_editor; }
+    HookEditor *editor() const;
 
     void openEditor(const Hook &hook);
 

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using vantle::test::waitUntil;
 
 namespace {
