@@ -3,9 +3,11 @@
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
+#include "extensions/HookStore.h"
 #include "mcp/MCPRegistry.h"
 #include "mcp/MCPStore.h"
 #include "settings/AIModelPage.h"
+#include "settings/HooksView.h"
 #include "settings/LegalView.h"
 #include "settings/MCPBrowseView.h"
 #include "settings/MCPConnectionsView.h"
@@ -44,6 +46,10 @@ SettingsDestinations appSettingsPages()
         return page;
     });
     pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
+    // Pushed from the Plugins page.
+    pages.setPage(SettingsPageId::hooks, [](SettingsPageContext &c) -> QWidget * {
+        return new HooksView(HookStore::shared(), c.theme);
+    });
     return pages;
 }
 

@@ -11,7 +11,10 @@
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
+#include "console/HookFiring.h"
+#include "extensions/AgentRoleSeeding.h"
 #include "extensions/CustomCommandStore.h"
+#include "extensions/HookStore.h"
 #include "mcp/MCPStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
@@ -61,9 +64,10 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    // Usage totals and custom slash commands live on this thread.
+    // Usage totals, custom slash commands and hooks live on this thread.
     UsageStore::shared();
     CustomCommandStore::shared();
+    HookStore::shared();
     // The SSH hosts too: the agent's bridge and the settings page share them.
     SSHHostStore::shared();
     // The MCP servers: the settings page edits them, every request hands them on.
@@ -99,7 +103,14 @@ void VantleAgentApp::buildConversationServices()
                 stopSSH();
             };
         };
+        // Hooks run through this console's runner; the list is read afresh
+        // on the window's thread at every firing point.
+        const HookFiring::Reader hooks
+            = [](HookEvent event) { return HookStore::shared().enabledHooksFromAnyThread(event); };
+        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart, hooks);
+        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply, hooks);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
+        parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
         // Read afresh for every slash line, so edits take effect on the next one.
         parts.customCommandLookup
             = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };

@@ -279,7 +279,7 @@ ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool pl
 
 AgentRunContext CommandDispatcher::agentContext()
 {
-    return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }};
+    return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }, &m_hookDepth};
 }
 
 void CommandDispatcher::announceAgentRun()

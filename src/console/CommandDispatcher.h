@@ -156,6 +156,8 @@ public:
     // The text a built-in printed for the line just run, before it became a
     // card; none when the line answered otherwise.
     std::optional<QString> lastPlainOutput() const { return m_lastPlainOutput; }
+    // Above 0 while hooks of this console run; hooks fire only at 0.
+    int hookDepth() const { return m_hookDepth; }
 
 private:
     CommandDispatcher(PythonBridge &bridge, Parts parts);
@@ -191,4 +193,5 @@ private:
     std::optional<QString> m_anchoredProject;
     std::optional<QList<HelpEntry>> m_cachedToolHelp;
     std::optional<QString> m_lastPlainOutput;
+    int m_hookDepth = 0;
 };

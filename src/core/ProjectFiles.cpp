@@ -228,3 +228,8 @@ bool ProjectFiles::exists(const QString &relative) const
     const QString path = absolutePath(relative);
     return !path.isEmpty() && kindOf(path) != Kind::missing;
 }
+
+bool ProjectFiles::isFolder(const QString &relative) const
+{
+    return isContainedRelativePath(relative) && prepareParents(relative + QStringLiteral("/x"), false);
+}

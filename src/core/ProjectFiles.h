@@ -42,6 +42,9 @@ public:
     // Creates the folder and its missing parents, refusing links on the way.
     bool makeFolder(const QString &relative) const;
     bool exists(const QString &relative) const;
+    // True when `relative` is a folder and no folder on the way, itself
+    // included, is a link.
+    bool isFolder(const QString &relative) const;
 
     static constexpr qint64 MaxReadBytes = 16 * 1024 * 1024;
     // The bytes of the regular file at `path` (its last component no link),

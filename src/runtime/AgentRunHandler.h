@@ -12,13 +12,15 @@
 class PythonBridge;
 
 // What an agent line runs with: the console's runtime bridge, the snapshot
-// the line was sent with, and the call that announces a request to the
-// runtime (it clears the side channel first).
+// the line was sent with, the call that announces a request to the runtime
+// (it clears the side channel first) and the console's count of hook
+// batches running now (none: hooks never fire).
 struct AgentRunContext
 {
     PythonBridge &bridge;
     const ConsoleSnapshot &snapshot;
     std::function<void()> runStarting;
+    int *hookDepth = nullptr;
 };
 
 // What answers the agent family of console lines (agent, plan, loop,

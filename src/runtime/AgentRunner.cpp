@@ -181,7 +181,7 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
     if (!m_sessionHookFired) {
         m_sessionHookFired = true;
         if (seams.fireSessionStartHooks)
-            seams.fireSessionStartHooks();
+            seams.fireSessionStartHooks(*this, context);
     }
     const QString call = plan ? QStringLiteral("plan") : QStringLiteral("send");
     const QString snippet
@@ -354,7 +354,7 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
     if (seams.autoCommitAfterRun)
         seams.autoCommitAfterRun(context, prompt);
     if (seams.fireAfterReplyHooks)
-        seams.fireAfterReplyHooks(prompt, consumed.text);
+        seams.fireAfterReplyHooks(*this, context);
 
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
     if (seams.extraCard) {

@@ -22,8 +22,11 @@ struct AgentRunSeams
     // folder right before a request is written; the returned function stops
     // them right after the reply arrives (terminal first, then SSH).
     std::function<std::function<void()>(const QString &vantleFolder)> startExecutionBridges;
-    std::function<void()> fireSessionStartHooks;
-    std::function<void(const QString &prompt, const QString &reply)> fireAfterReplyHooks;
+    // Hooks run as agent requests of their own through the same runner and
+    // context, on the dispatcher's thread: once before the first request of
+    // a conversation, and after each reply.
+    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireSessionStartHooks;
+    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireAfterReplyHooks;
     // Commits what the run changed, through the same runtime and with the
     // line's settings.
     std::function<void(AgentRunContext &context, const QString &prompt)> autoCommitAfterRun;

@@ -45,6 +45,8 @@ QString settingsPageTitle(SettingsPageId page)
         return QStringLiteral("About");
     case SettingsPageId::softwareUpdate:
         return QStringLiteral("Software Update");
+    case SettingsPageId::hooks:
+        return QStringLiteral("Hooks");
     }
     return {};
 }

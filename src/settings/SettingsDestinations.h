@@ -40,6 +40,8 @@ enum class SettingsPageId {
     // Rows of the General page.
     aboutApp,
     softwareUpdate,
+    // Rows of the Plugins page.
+    hooks,
 };
 
 // The title of a page's row and of the navigation bar while it is shown.

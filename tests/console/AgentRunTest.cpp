@@ -472,7 +472,8 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
         events.append(u"bridges start "_qs + QFileInfo(folder).fileName());
         return std::function<void()>([&events] { events.append(u"bridges stop"_qs); });
     };
-    seams.fireSessionStartHooks = [&events] { events.append(u"session hooks"_qs); };
+    seams.fireSessionStartHooks
+        = [&events](AgentRunHandler &, AgentRunContext &) { events.append(u"session hooks"_qs); };
     seams.autoCommitAfterRun
         = [&events](AgentRunContext &, const QString &prompt) { events.append(u"commit "_qs + prompt); };
     seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };

@@ -1,0 +1,28 @@
+#include "console/HookFiring.h"
+
+#include <QScopeGuard>
+
+void HookFiring::fire(HookEvent event, const Reader &read, AgentRunHandler &runner, AgentRunContext &context)
+{
+    // Without the console's depth a hook run could fire hooks without end.
+    if (!context.hookDepth || *context.hookDepth != 0 || !read)
+        return;
+    const QList<Hook> hooks = read(event);
+    if (hooks.isEmpty())
+        return;
+    int &depth = *context.hookDepth;
+    ++depth;
+    // Lowered again whatever a run does.
+    const auto lower = qScopeGuard([&depth] { --depth; });
+    for (const Hook &hook : hooks) {
+        // The reply, a configuration message or a failure text alike is dropped.
+        (void)runner.runAgent(context, QStringList{hook.prompt}, false, false);
+    }
+}
+
+HookFiring::Seam HookFiring::seam(HookEvent event, Reader read)
+{
+    return [event, read = std::move(read)](AgentRunHandler &runner, AgentRunContext &context) {
+        fire(event, read, runner, context);
+    };
+}

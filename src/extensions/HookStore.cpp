@@ -1,0 +1,123 @@
+#include "extensions/HookStore.h"
+
+#include "core/AccountScope.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QThread>
+
+HookStore &HookStore::shared()
+{
+    static HookStore *const store = [] {
+        auto *made = new HookStore;
+        if (auto *app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *store;
+}
+
+HookStore::HookStore(QObject *parent)
+    : QObject(parent)
+{
+    load();
+    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &HookStore::load, Qt::QueuedConnection);
+}
+
+void HookStore::setHooks(const QList<Hook> &hooks)
+{
+    if (hooks == m_hooks)
+        return;
+    m_hooks = hooks;
+    emit hooksChanged();
+}
+
+void HookStore::load()
+{
+    m_unreadableEntries = {};
+    m_storedValueUnreadable = false;
+    QList<Hook> loaded;
+    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
+    if (stored.isValid()) {
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray());
+        m_storedValueUnreadable = !document.isArray();
+        // One bad entry costs only itself, not the whole list.
+        for (const QJsonValue &entry : document.array()) {
+            const auto hook = entry.isObject() ? Hook::fromJson(entry.toObject()) : std::nullopt;
+            if (hook)
+                loaded.append(*hook);
+            else
+                m_unreadableEntries.append(entry);
+        }
+    }
+    setHooks(loaded);
+}
+
+void HookStore::save()
+{
+    UserDefaults &suite = scopedDefaults();
+    if (m_storedValueUnreadable) {
+        suite.setValue(QString::fromLatin1(kListSetAside), suite.value(QString::fromLatin1(kList)));
+        m_storedValueUnreadable = false;
+    }
+    QJsonArray array;
+    for (const Hook &hook : m_hooks)
+        array.append(hook.toJson());
+    for (const QJsonValue &entry : m_unreadableEntries)
+        array.append(entry);
+    suite.setValue(QString::fromLatin1(kList), QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void HookStore::upsert(const Hook &hook)
+{
+    QList<Hook> updated = m_hooks;
+    const auto same
+        = std::find_if(updated.begin(), updated.end(), [&](const Hook &existing) { return existing.id == hook.id; });
+    if (same != updated.end())
+        *same = hook;
+    else
+        updated.append(hook);
+    setHooks(updated);
+    save();
+}
+
+void HookStore::setEnabled(const QString &id, bool enabled)
+{
+    QList<Hook> updated = m_hooks;
+    const auto same
+        = std::find_if(updated.begin(), updated.end(), [&](const Hook &existing) { return existing.id == id; });
+    if (same == updated.end())
+        return;
+    same->enabled = enabled;
+    setHooks(updated);
+    save();
+}
+
+void HookStore::remove(const QString &id)
+{
+    QList<Hook> kept = m_hooks;
+    kept.removeIf([&](const Hook &hook) { return hook.id == id; });
+    setHooks(kept);
+    save();
+}
+
+QList<Hook> HookStore::enabledHooks(HookEvent event) const
+{
+    QList<Hook> selected;
+    for (const Hook &hook : m_hooks) {
+        if (hook.enabled && hook.event == event)
+            selected.append(hook);
+    }
+    return selected;
+}
+
+QList<Hook> HookStore::enabledHooksFromAnyThread(HookEvent event) const
+{
+    if (QThread::currentThread() == thread())
+        return enabledHooks(event);
+    QList<Hook> selected;
+    QMetaObject::invokeMethod(
+        const_cast<HookStore *>(this), [&] { selected = enabledHooks(event); }, Qt::BlockingQueuedConnection);
+    return selected;
+}

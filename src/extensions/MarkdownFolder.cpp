@@ -1,0 +1,30 @@
+#include "extensions/MarkdownFolder.h"
+
+#include "core/ProjectFiles.h"
+
+#include <QDir>
+
+bool MarkdownFolder::isListedName(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".md")) && !fileName.startsWith(u'.')
+           && fileName.compare(QLatin1String("README.md"), Qt::CaseInsensitive) != 0;
+}
+
+QList<MarkdownFolder::Entry> MarkdownFolder::read(const QString &projectRoot, const QString &folder)
+{
+    const ProjectFiles files(projectRoot);
+    const QString path = files.absolutePath(folder);
+    // The folder itself must be a folder reached without links.
+    if (path.isEmpty() || !files.isFolder(folder))
+        return {};
+    const QStringList names
+        = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<Entry> entries;
+    for (const QString &name : names) {
+        if (!isListedName(name) || !ProjectFiles::isSafeFileName(name))
+            continue;
+        if (const auto text = files.readText(folder + u'/' + name))
+            entries.append({name, *text});
+    }
+    return entries;
+}
