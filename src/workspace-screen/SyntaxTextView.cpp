@@ -60,7 +60,7 @@ SyntaxTextView::SyntaxTextView(ThemeStore &theme, CodeLang language, bool editab
         area->setFont(codeFont());
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setViewportMargins(6, 8, 6, 8);
+        area->setContentsMargins(6, 8, 6, 8);
     }
     m_coloured->setLineWrapMode(scrolls ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
