@@ -109,6 +109,7 @@ void SourceFileEditor::configureEditor()
     m_editor->setFolding(QsciScintilla::NoFoldStyle);
     m_editor->setMarginType(0, QsciScintilla::NumberMargin);
     m_editor->setMarginLineNumbers(0, true);
+    m_editor->setMarginWidth(0, QStringLiteral("00000"));
     m_editor->setMarginWidth(1, 0);
     m_editor->setAutoCompletionSource(QsciScintilla::AcsNone);
     m_editor->setFrameShape(QFrame::NoFrame);

@@ -62,6 +62,9 @@ SyntaxTextView::SyntaxTextView(ThemeStore &theme, CodeLang language, bool editab
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setContentsMargins(6, 8, 6, 8);
     }
+    // The gutter's numbers line up with the text lines.
+    m_coloured->document()->setDocumentMargin(0);
+    m_editor->document()->setDocumentMargin(0);
     m_coloured->setLineWrapMode(scrolls ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     rowLayout->addWidget(m_coloured, 1, Qt::AlignTop);
