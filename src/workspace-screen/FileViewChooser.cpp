@@ -1,5 +1,7 @@
 #include "workspace-screen/FileViewChooser.h"
 
+#include "source-editor/SourceFileEditor.h"
+#include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
 #include "workspace/FileViewKind.h"
@@ -18,6 +20,7 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
     }
     // The tab's editor and the sheet's editor differ: the sheet's saves run
     // the browser's refresh.
-    return new FileViewPlaceholder(
-        theme, embedded ? QStringLiteral("SourceFileEditor") : QStringLiteral("CodeEditorView"), path, parent);
+    if (embedded)
+        return new SourceFileEditor(theme, path, parent);
+    return new CodeEditorView(theme, path, false, saved, dismiss, share, parent);
 }

@@ -14,6 +14,7 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "chrome/WindowControls.h"
+#include "source-editor/SourceFileEditor.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
 #include "workspace-screen/ImagePictureView.h"
@@ -116,8 +117,11 @@ protected:
                 return tab;
         return nullptr;
     }
+    // The file the shown view edits or shows.
     QString shownPlaceholderFile() const
     {
+        if (auto *editor = qobject_cast<SourceFileEditor *>(root->fileView()))
+            return QFileInfo(editor->path()).fileName();
         auto *placeholder = qobject_cast<FileViewPlaceholder *>(root->fileView());
         return placeholder ? placeholder->findChildren<QLabel *>().last()->text() : QString();
     }

@@ -149,12 +149,13 @@ TEST_F(ImageFileViewTest, the_chooser_builds_one_view_per_lower_cased_extension)
             continue;
         }
         auto *placeholder = qobject_cast<FileViewPlaceholder *>(view.get());
-        ASSERT_NE(placeholder, nullptr) << c.name;
-        EXPECT_EQ(placeholder->viewName(), QString::fromUtf8(c.placeholder)) << c.name;
+        const QString shown
+            = placeholder ? placeholder->viewName() : QString::fromLatin1(view->metaObject()->className());
+        EXPECT_EQ(shown, QString::fromUtf8(c.placeholder)) << c.name;
     }
     std::unique_ptr<QWidget> sheet(
         FileViewChooser().make(ThemeStore::shared(), project.filePath(QStringLiteral("x.py")), false));
-    EXPECT_EQ(qobject_cast<FileViewPlaceholder *>(sheet.get())->viewName(), QStringLiteral("CodeEditorView"));
+    EXPECT_EQ(QString::fromLatin1(sheet->metaObject()->className()), QStringLiteral("CodeEditorView"));
 }
 
 TEST_F(ImageFileViewTest, the_viewer_paints_on_the_theme_background_dark_and_light)

@@ -1,0 +1,338 @@
+#include "source-editor/SourceFileEditor.h"
+
+#include "source-editor/SourceEditorTheme.h"
+#include "core/ThemeStore.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+
+namespace {
+
+constexpr auto OrangeHex = "#ff9500";
+constexpr int SaveBarMargin = 10;
+constexpr int SCLEX_CONTAINER_LEXER = 0;
+
+QFont editorFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(13);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidget *parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_path(path)
+    , m_language(&SourceLanguageCatalog::languageFor(path))
+    , m_askOverwrite([this](const QString &fileName) {
+        return QMessageBox::question(
+                   this, tr("File Changed on Disk"),
+                   tr("%1 changed on disk since it was opened. Replace it with your edits?").arg(fileName),
+                   QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
+               == QMessageBox::Save;
+    })
+{
+    m_stack = new QStackedLayout(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumWidth(120);
+    auto *progressPage = new QWidget(this);
+    auto *progressLayout = new QHBoxLayout(progressPage);
+    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setMargin(16);
+    m_editor = new QsciScintilla(this);
+    m_stack->addWidget(progressPage);
+    m_stack->addWidget(m_errorLabel);
+    m_stack->addWidget(m_editor);
+
+    m_saveBar = new QWidget(this);
+    m_saveBar->setObjectName(QStringLiteral("saveBar"));
+    auto *barLayout = new QHBoxLayout(m_saveBar);
+    barLayout->setContentsMargins(14, 8, 14, 8);
+    barLayout->setSpacing(12);
+    m_dot = new QWidget(m_saveBar);
+    m_dot->setFixedSize(7, 7);
+    m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(QLatin1String(OrangeHex)));
+    m_saveButton = new QPushButton(tr("Save"), m_saveBar);
+    m_saveButton->setFlat(true);
+    m_saveButton->setCursor(Qt::PointingHandCursor);
+    barLayout->addWidget(m_dot, 0, Qt::AlignVCenter);
+    barLayout->addWidget(m_saveButton, 0, Qt::AlignVCenter);
+    m_saveBar->hide();
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    // Only while this editor holds the focus, so a tab and a sheet never
+    // share the shortcut.
+    m_saveShortcut = new QShortcut(QKeySequence::Save, this, this, [this] {
+        if (dirty())
+            save();
+    });
+    m_saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+
+    configureEditor();
+    applyTheme();
+    connect(&m_theme, &ThemeStore::themeChanged, this, &SourceFileEditor::applyTheme);
+    QMetaObject::invokeMethod(this, &SourceFileEditor::load, Qt::QueuedConnection);
+}
+
+SourceFileEditor::~SourceFileEditor() = default;
+
+void SourceFileEditor::configureEditor()
+{
+    m_editor->setUtf8(true);
+    m_editor->setFont(editorFont());
+    m_editor->setWrapMode(QsciScintilla::WrapNone);
+    m_editor->setTabWidth(4);
+    m_editor->setIndentationsUseTabs(false);
+    m_editor->setIndentationWidth(4);
+    m_editor->setAutoIndent(true);
+    m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    m_editor->setCaretLineVisible(true);
+    m_editor->setEdgeMode(QsciScintilla::EdgeNone);
+    m_editor->setEdgeColumn(80);
+    m_editor->setWhitespaceVisibility(QsciScintilla::WsInvisible);
+    m_editor->setEolVisibility(false);
+    m_editor->setFolding(QsciScintilla::NoFoldStyle);
+    m_editor->setMarginType(0, QsciScintilla::NumberMargin);
+    m_editor->setMarginLineNumbers(0, true);
+    m_editor->setMarginWidth(0, QStringLiteral("00000"));
+    m_editor->setMarginWidth(1, 0);
+    m_editor->setAutoCompletionSource(QsciScintilla::AcsNone);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    // Line height 1.2 times the font's.
+    const int extra = qMax(1, QFontMetrics(editorFont()).height() / 10);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRAASCENT, extra);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRADESCENT, extra);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETLEXER, SCLEX_CONTAINER_LEXER);
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                textModified(position, type, length);
+            });
+    connect(m_editor, &QsciScintillaBase::SCN_STYLENEEDED, this, &SourceFileEditor::styleNeeded);
+}
+
+void SourceFileEditor::applyTheme()
+{
+    m_dark = m_theme.theme() != AppTheme::light;
+    const SourceEditorTheme theme = SourceEditorTheme::forAppearance(m_dark);
+    const QFont font = editorFont();
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT, theme.text);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT, theme.background);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, QsciScintillaBase::STYLE_DEFAULT,
+                            font.family().toUtf8().constData());
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZE, QsciScintillaBase::STYLE_DEFAULT, font.pointSize());
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+    for (int style = 0; style < SourceStyleCount; ++style) {
+        const auto role = SourceStyle(style);
+        m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, style, theme.colour(role));
+        m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, style, SourceEditorTheme::isItalic(role));
+        m_editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, style, false);
+    }
+    m_editor->setMarginsBackgroundColor(theme.background);
+    m_editor->setMarginsForegroundColor(theme.invisibles);
+    m_editor->setCaretForegroundColor(theme.text);
+    m_editor->setCaretLineBackgroundColor(theme.currentLine);
+    m_editor->setSelectionBackgroundColor(theme.selection);
+    m_editor->setMatchedBraceBackgroundColor(theme.selection);
+    m_editor->setMatchedBraceForegroundColor(theme.text);
+    const QString background = theme.background.name();
+    const QString secondary = theme.invisibles.name();
+    m_errorLabel->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(background, secondary));
+    m_saveBar->setStyleSheet(
+        QStringLiteral("#saveBar { background: %1; border-radius: 16px; }")
+            .arg(m_dark ? QStringLiteral("rgba(60, 62, 68, 210)") : QStringLiteral("rgba(235, 236, 240, 220)")));
+    updateDirty();
+}
+
+void SourceFileEditor::load()
+{
+    const TextFile::Read read = TextFile::read(m_path);
+    if (!read.text) {
+        m_loadError = tr("Could not open ") + QFileInfo(m_path).fileName() + QStringLiteral(": ") + read.error;
+        m_errorLabel->setText(*m_loadError);
+        m_stack->setCurrentWidget(m_errorLabel);
+    } else {
+        m_loadError.reset();
+        m_original = read.text->toUtf8();
+        m_stamp = read.stamp;
+        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar);
+        m_editor->setText(*read.text);
+        m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        if (m_highlighter->colours()) {
+            const QByteArray bytes = currentBytes();
+            m_highlighter->parse(bytes.constData(), uint32_t(bytes.size()));
+            m_pendingReparse = false;
+            restyle(0, uint32_t(bytes.size()));
+        }
+        m_stack->setCurrentWidget(m_editor);
+        m_saveBar->show();
+        m_saveBar->raise();
+    }
+    m_loaded = true;
+    updateDirty();
+    placeSaveBar();
+    emit loadedChanged();
+}
+
+QByteArray SourceFileEditor::currentBytes() const
+{
+    const auto length = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto *pointer
+        = reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return QByteArray(pointer, length);
+}
+
+void SourceFileEditor::textModified(int position, int type, int length)
+{
+    constexpr int Insert = QsciScintillaBase::SC_MOD_INSERTTEXT;
+    constexpr int BeforeDelete = QsciScintillaBase::SC_MOD_BEFOREDELETE;
+    constexpr int Delete = QsciScintillaBase::SC_MOD_DELETETEXT;
+    if (!m_loaded)
+        return;
+    if (m_highlighter && m_highlighter->colours() && (type & (Insert | BeforeDelete))) {
+        auto point = [this](int byte) {
+            const auto row = int(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, byte));
+            const auto lineStart = int(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, row));
+            return TreeSitterHighlighter::Point{uint32_t(row), uint32_t(byte - lineStart)};
+        };
+        TreeSitterHighlighter::Edit edit;
+        edit.startByte = uint32_t(position);
+        edit.start = point(position);
+        if (type & Insert) {
+            // After the insertion: the new end exists, the old end is the start.
+            edit.oldEndByte = edit.startByte;
+            edit.oldEnd = edit.start;
+            edit.newEndByte = uint32_t(position + length);
+            edit.newEnd = point(position + length);
+        } else {
+            // Before the deletion: the old end still exists.
+            edit.oldEndByte = uint32_t(position + length);
+            edit.oldEnd = point(position + length);
+            edit.newEndByte = edit.startByte;
+            edit.newEnd = edit.start;
+        }
+        m_highlighter->edit(edit);
+        m_pendingReparse = true;
+    }
+    if (type & (Insert | Delete))
+        updateDirty();
+}
+
+void SourceFileEditor::styleNeeded(int position)
+{
+    const auto endStyled = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
+    if (!m_highlighter || !m_highlighter->colours()) {
+        restyle(endStyled, uint32_t(position));
+        return;
+    }
+    uint32_t start = endStyled;
+    uint32_t end = uint32_t(position);
+    if (m_pendingReparse) {
+        const QByteArray bytes = currentBytes();
+        const auto [changedStart, changedEnd] = m_highlighter->reparse(bytes.constData(), uint32_t(bytes.size()));
+        m_pendingReparse = false;
+        if (changedEnd > changedStart) {
+            start = std::min(start, changedStart);
+            end = std::max(end, changedEnd);
+        }
+    }
+    restyle(start, end);
+}
+
+void SourceFileEditor::restyle(uint32_t start, uint32_t end)
+{
+    const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    end = std::min(end, length);
+    if (end <= start)
+        return;
+    std::vector<uint8_t> styles;
+    if (m_highlighter && m_highlighter->colours()) {
+        const auto *text
+            = reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        styles = m_highlighter->styles(text, start, end);
+    } else {
+        styles.assign(end - start, uint8_t(SourceStyle::text));
+    }
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(),
+                            reinterpret_cast<const char *>(styles.data()));
+}
+
+bool SourceFileEditor::dirty() const
+{
+    return m_dirty;
+}
+
+void SourceFileEditor::updateDirty()
+{
+    const bool dirtyNow = m_loaded && !m_loadError && currentBytes() != m_original;
+    const SourceEditorTheme theme = SourceEditorTheme::forAppearance(m_dark);
+    m_dot->setVisible(dirtyNow);
+    m_saveButton->setEnabled(dirtyNow);
+    const QString colour = dirtyNow ? palette().color(QPalette::Highlight).name() : theme.invisibles.name();
+    m_saveButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 13pt; font-weight: 600; border: none; padding: 0; }")
+            .arg(colour));
+    m_saveBar->adjustSize();
+    placeSaveBar();
+    if (dirtyNow == m_dirty)
+        return;
+    m_dirty = dirtyNow;
+    emit dirtyChanged(m_dirty);
+}
+
+bool SourceFileEditor::save()
+{
+    if (!m_loaded || m_loadError)
+        return false;
+    const QString fileName = QFileInfo(m_path).fileName();
+    if (QFileInfo::exists(m_path) && TextFile::changedSince(m_path, m_stamp) && !m_askOverwrite(fileName))
+        return false;
+    const QString text = m_editor->text();
+    const TextFile::Written written = TextFile::write(m_path, text);
+    if (!written.ok) {
+        showSaveFailed(written.error);
+        return false;
+    }
+    m_original = text.toUtf8();
+    m_stamp = written.stamp;
+    updateDirty();
+    return true;
+}
+
+void SourceFileEditor::showSaveFailed(const QString &message)
+{
+    if (m_saveFailed)
+        m_saveFailed->close();
+    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Save failed"), message, QMessageBox::Ok, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveFailed = alert;
+    alert->open();
+}
+
+void SourceFileEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSaveBar();
+}
+
+void SourceFileEditor::placeSaveBar()
+{
+    const QSize size = m_saveBar->sizeHint();
+    m_saveBar->resize(size);
+    m_saveBar->move(width() - size.width() - SaveBarMargin, height() - size.height() - SaveBarMargin);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "source-editor/SourceLanguageCatalog.h"
+#include "source-editor/TreeSitterHighlighter.h"
+#include "workspace/TextFile.h"
+#include "workspace/UnsavedEdits.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
+class QStackedLayout;
+class QsciScintilla;
+class ThemeStore;
+
+// The editor of a file tab: the whole file read as strict UTF-8 into a
+// Scintilla editor coloured from tree-sitter trees of the file's language,
+// with a floating save bar (a dot while dirty, "Save") and Ctrl+S while the
+// editor has the focus. A save writes atomically and, when the file changed on
+// disk since it was read or saved (the agent edits files too), asks first.
+// The tabs ask it about unsaved edits before it goes (UnsavedEdits).
+class SourceFileEditor : public QWidget, public UnsavedEdits
+{
+    Q_OBJECT
+
+public:
+    // Answers whether to write over a file that changed on disk.
+    using OverwriteQuestion = std::function<bool(const QString &fileName)>;
+
+    SourceFileEditor(ThemeStore &theme, const QString &path, QWidget *parent = nullptr);
+    ~SourceFileEditor() override;
+
+    QString path() const { return m_path; }
+    const SourceLanguage &language() const { return *m_language; }
+    bool loaded() const { return m_loaded; }
+    std::optional<QString> loadError() const { return m_loadError; }
+    bool dirty() const;
+    bool darkAppearance() const { return m_dark; }
+
+    QsciScintilla *editor() const { return m_editor; }
+    QWidget *saveBar() const { return m_saveBar; }
+    QWidget *dirtyDot() const { return m_dot; }
+    QPushButton *saveButton() const { return m_saveButton; }
+    QLabel *errorLabel() const { return m_errorLabel; }
+    // The "Save failed" alert while it is shown.
+    QMessageBox *saveFailedAlert() const { return m_saveFailed; }
+
+    // Writes the text; false when nothing was written (failure or declined).
+    bool save();
+    void setOverwriteQuestion(OverwriteQuestion question) { m_askOverwrite = std::move(question); }
+
+    bool hasUnsavedEdits() const override { return dirty(); }
+    bool saveEdits() override { return !dirty() || save(); }
+
+    QSize minimumSizeHint() const override { return {400, 300}; }
+
+signals:
+    void loadedChanged();
+    void dirtyChanged(bool dirty);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void load();
+    void configureEditor();
+    void applyTheme();
+    void textModified(int position, int type, int length);
+    void styleNeeded(int position);
+    void restyle(uint32_t start, uint32_t end);
+    void updateDirty();
+    void placeSaveBar();
+    void showSaveFailed(const QString &message);
+    QByteArray currentBytes() const;
+
+    ThemeStore &m_theme;
+    QString m_path;
+    const SourceLanguage *m_language;
+    bool m_loaded = false;
+    std::optional<QString> m_loadError;
+    QByteArray m_original;
+    TextFileStamp m_stamp;
+    bool m_dirty = false;
+    bool m_dark = true;
+    bool m_pendingReparse = false;
+    std::unique_ptr<TreeSitterHighlighter> m_highlighter;
+    OverwriteQuestion m_askOverwrite;
+    QStackedLayout *m_stack = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QsciScintilla *m_editor = nullptr;
+    QWidget *m_saveBar = nullptr;
+    QWidget *m_dot = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QShortcut *m_saveShortcut = nullptr;
+    QPointer<QMessageBox> m_saveFailed;
+};

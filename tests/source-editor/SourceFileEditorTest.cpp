@@ -1,0 +1,277 @@
+#include "core/ThemeStore.h"
+#include "source-editor/Grammars.h"
+#include "source-editor/HighlightQuery.h"
+#include "source-editor/SourceEditorTheme.h"
+#include "source-editor/SourceFileEditor.h"
+#include "source-editor/SourceLanguageCatalog.h"
+#include "source-editor/TreeSitterHighlighter.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using vantle::test::TempProject;
+using vantle::test::waitUntil;
+
+namespace {
+
+// A short sample of each grammar's language, named by a file the catalogue
+// gives that grammar.
+const std::map<QString, std::pair<const char *, const char *>> &samples()
+{
+    static const std::map<QString, std::pair<const char *, const char *>> table = {
+        {"bash", {"run.sh", "if [ -n \"$1\" ]; then echo hi; fi # note\n"}},
+        {"c", {"main.c", "int main(void) { return 0; } /* c */\n"}},
+        {"cpp", {"main.cpp", "class A { public: int x = 1; }; // c\n"}},
+        {"c_sharp", {"A.cs", "class A { public int X = 1; } // c\n"}},
+        {"css", {"a.css", "body { color: red; margin: 0; }\n"}},
+        {"dart", {"a.dart", "void main() { var x = 1; } // c\n"}},
+        {"elixir", {"a.ex", "defmodule A do\n  def f, do: :ok\nend\n"}},
+        {"go", {"main.go", "package main\nfunc main() { x := 1; _ = x }\n"}},
+        {"gomod", {"go.mod", "module example.com/a\n\ngo 1.21\n"}},
+        {"haskell", {"A.hs", "main :: IO ()\nmain = putStrLn \"hi\"\n"}},
+        {"html", {"a.html", "<p class=\"x\">hi</p>\n"}},
+        {"java", {"A.java", "class A { int x = 1; } // c\n"}},
+        {"javascript", {"a.js", "const x = 1; // c\nfunction f() { return 'a'; }\n"}},
+        {"jsdoc", {"a.jsdoc", "@param {string} name The name\n"}},
+        {"json", {"a.json", "{\"a\": true, \"b\": 1}\n"}},
+        {"julia", {"a.jl", "function f(x)\n  return x + 1\nend\n"}},
+        {"kotlin", {"A.kt", "fun main() { val x = 1 } // c\n"}},
+        {"lua", {"a.lua", "local x = 1 -- c\n"}},
+        {"markdown", {"a.markdown", "# Title\n\n```\ncode\n```\n"}},
+        {"objc", {"a.m", "@interface A : NSObject\n@end\n"}},
+        {"ocaml", {"a.ml", "let x = 1 (* c *)\n"}},
+        {"ocaml_interface", {"a.mli", "val x : int (* c *)\n"}},
+        {"perl", {"a.pl", "my $x = 1; # c\n"}},
+        {"php", {"a.php", "<?php $x = 1; // c\n"}},
+        {"python", {"a.py", "def f():\n    return \"s\"  # c\n"}},
+        {"regex", {"a.regex", "a+[0-9]{2}\n"}},
+        {"ruby", {"Gemfile", "source 'https://rubygems.org' # c\n"}},
+        {"rust", {"a.rs", "fn main() { let x = 1; } // c\n"}},
+        {"scala", {"A.scala", "object A { val x = 1 } // c\n"}},
+        {"sql", {"a.sql", "SELECT a FROM t WHERE b = 1;\n"}},
+        {"swift", {"a.swift", "struct P { let x = 2.5 } // c\n"}},
+        {"toml", {"a.toml", "[a]\nb = 1 # c\n"}},
+        {"typescript", {"a.ts", "const x: number = 1; // c\n"}},
+        {"tsx", {"a.tsx", "const a = <div>{1}</div>; // c\n"}},
+        {"verilog", {"a.v", "module m(input wire a); // c\nendmodule\n"}},
+        {"yaml", {"a.yml", "a: 1 # c\nb: \"s\"\n"}},
+        {"zig", {"a.zig", "const x: u8 = 1; // c\n"}},
+    };
+    return table;
+}
+
+class SourceFileEditorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+
+    std::unique_ptr<SourceFileEditor> open(const QString &name, const QByteArray &content)
+    {
+        m_project.write(name, content);
+        auto editor = std::make_unique<SourceFileEditor>(ThemeStore::shared(), m_project.filePath(name));
+        editor->resize(600, 400);
+        editor->show();
+        EXPECT_TRUE(waitUntil([&] { return editor->loaded(); }));
+        return editor;
+    }
+
+    static QSet<int> stylesOf(SourceFileEditor &editor)
+    {
+        QSet<int> styles;
+        QsciScintilla *sci = editor.editor();
+        const long length = sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        // Styling may wait for the first paint.
+        sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        for (long i = 0; i < length; ++i)
+            styles.insert(int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i)));
+        return styles;
+    }
+
+    TempProject m_project;
+};
+
+TEST(SourceLanguageCatalogTest, names_extensions_and_whole_file_names_find_languages)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"main.PY", "python"}, {"Gemfile", "ruby"}, {"Rakefile", "ruby"},
+        {"go.mod", "gomod"},   {".bashrc", "bash"}, {"README.markdown", "markdown"},
+        {"notes.txt", ""},     {"Makefile", ""},    {"Dockerfile", ""},
+        {"proof.agda", ""},    {"x.unknown", ""},   {"Main.TSX", "tsx"},
+    };
+    for (const auto &[name, grammar] : cases)
+        EXPECT_EQ(SourceLanguageCatalog::languageFor(QStringLiteral("/p/") + QString::fromUtf8(name)).grammar,
+                  QString::fromUtf8(grammar))
+            << name;
+    EXPECT_EQ(SourceLanguageCatalog::languageFor(QStringLiteral("/p/Dockerfile")).name, QStringLiteral("Dockerfile"));
+    EXPECT_EQ(SourceLanguageCatalog::languageFor(QStringLiteral("/p/x.unknown")).name, QStringLiteral("Plain Text"));
+}
+
+TEST(SourceLanguageCatalogTest, every_grammar_of_the_catalogue_is_in_the_library)
+{
+    for (const SourceLanguage &language : SourceLanguageCatalog::languages())
+        if (!language.grammar.isEmpty())
+            EXPECT_NE(Grammars::language(language.grammar), nullptr) << language.grammar.toStdString();
+}
+
+TEST(HighlightQueryTest, capture_names_map_by_longest_prefix)
+{
+    const std::pair<const char *, std::optional<SourceStyle>> cases[] = {
+        {"keyword.function", SourceStyle::keyword},
+        {"function.method", SourceStyle::command},
+        {"function.macro", SourceStyle::attribute},
+        {"string.special.symbol", SourceStyle::string},
+        {"string.escape", SourceStyle::character},
+        {"constant.builtin", SourceStyle::value},
+        {"comment", SourceStyle::comment},
+        {"spell", std::nullopt},
+        {"_name", std::nullopt},
+        {"punctuation.bracket", std::nullopt},
+    };
+    for (const auto &[name, style] : cases)
+        EXPECT_EQ(sourceStyleForCapture(QString::fromUtf8(name)), style) << name;
+}
+
+TEST(HighlightQueryTest, a_pattern_for_a_missing_node_type_is_cut_out)
+{
+    const auto query = HighlightQuery::forGrammar(QStringLiteral("ocaml_interface"),
+                                                  Grammars::language(QStringLiteral("ocaml_interface")));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->droppedPatterns(), 1);
+}
+
+TEST_F(SourceFileEditorTest, a_sample_of_every_grammar_gets_coloured_tokens)
+{
+    for (const QString &grammar : Grammars::names()) {
+        if (grammar == QLatin1String("markdown_inline") || grammar == QLatin1String("php_only"))
+            continue; // reached through markdown and php
+        const auto sample = samples().find(grammar);
+        ASSERT_NE(sample, samples().end()) << grammar.toStdString();
+        const QString name = QString::fromUtf8(sample->second.first);
+        ASSERT_EQ(SourceLanguageCatalog::languageFor(name).grammar, grammar) << name.toStdString();
+        auto editor = open(name, sample->second.second);
+        const QSet<int> styles = stylesOf(*editor);
+        EXPECT_GT((styles - QSet<int>{int(SourceStyle::text)}).size(), 0) << grammar.toStdString();
+    }
+}
+
+TEST_F(SourceFileEditorTest, python_tokens_take_their_roles)
+{
+    auto editor = open(QStringLiteral("a.py"), "def greet():\n    return \"hi\"  # say\n");
+    QsciScintilla *sci = editor->editor();
+    sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    auto styleAt = [&](const char *needle) {
+        const QByteArray text = sci->text().toUtf8();
+        return SourceStyle(
+            sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(text.indexOf(needle))));
+    };
+    EXPECT_EQ(styleAt("def"), SourceStyle::keyword);
+    EXPECT_EQ(styleAt("greet"), SourceStyle::command);
+    EXPECT_EQ(styleAt("\"hi\""), SourceStyle::string);
+    EXPECT_EQ(styleAt("# say"), SourceStyle::comment);
+
+    // An edit re-styles incrementally to what a full parse gives.
+    sci->setCursorPosition(0, 0);
+    sci->insert(QStringLiteral("x = 1\n"));
+    sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(styleAt("1\n"), SourceStyle::number);
+    EXPECT_EQ(styleAt("# say"), SourceStyle::comment);
+}
+
+TEST_F(SourceFileEditorTest, a_file_that_is_not_utf8_cannot_be_opened)
+{
+    auto editor = open(QStringLiteral("latin.txt"), "caf\xe9");
+    ASSERT_TRUE(editor->loadError());
+    EXPECT_TRUE(editor->loadError()->startsWith(QStringLiteral("Could not open latin.txt: ")));
+    EXPECT_GT(editor->loadError()->size(), QStringLiteral("Could not open latin.txt: ").size());
+    EXPECT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_FALSE(editor->saveBar()->isVisible());
+    EXPECT_FALSE(editor->save());
+    EXPECT_EQ(m_project.read(QStringLiteral("latin.txt")), QByteArray("caf\xe9"));
+}
+
+TEST_F(SourceFileEditorTest, the_dot_and_save_follow_typing)
+{
+    auto editor = open(QStringLiteral("a.txt"), "");
+    EXPECT_FALSE(editor->dirty());
+    EXPECT_TRUE(editor->saveBar()->isVisible());
+    EXPECT_FALSE(editor->dirtyDot()->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+
+    editor->editor()->setFocus();
+    QTest::keyClicks(editor->editor(), QStringLiteral("x"));
+    EXPECT_TRUE(editor->dirty());
+    EXPECT_TRUE(editor->dirtyDot()->isVisible());
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_TRUE(editor->hasUnsavedEdits());
+    QTest::keyClick(editor->editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(editor->dirty()) << "content, not history, decides";
+
+    editor->editor()->insert(QStringLiteral("é"));
+    QTest::keySequence(editor->editor(), QKeySequence::Save);
+    EXPECT_EQ(m_project.read(QStringLiteral("a.txt")), QByteArray("é"));
+    EXPECT_FALSE(editor->dirty());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+}
+
+TEST_F(SourceFileEditorTest, a_file_changed_on_disk_is_replaced_only_when_confirmed)
+{
+    auto editor = open(QStringLiteral("a.txt"), "one");
+    QStringList asked;
+    bool answer = false;
+    editor->setOverwriteQuestion([&](const QString &name) {
+        asked << name;
+        return answer;
+    });
+    {
+        QFile file(m_project.filePath(QStringLiteral("a.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("agent's");
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    editor->editor()->setText(QStringLiteral("mine"));
+    EXPECT_FALSE(editor->saveEdits());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(m_project.read(QStringLiteral("a.txt")), QByteArray("agent's"));
+    answer = true;
+    EXPECT_TRUE(editor->saveEdits());
+    EXPECT_EQ(m_project.read(QStringLiteral("a.txt")), QByteArray("mine"));
+}
+
+TEST_F(SourceFileEditorTest, a_failed_write_raises_the_alert_and_keeps_the_edits)
+{
+    m_project.mkdir(QStringLiteral("ro"));
+    auto editor = open(QStringLiteral("ro/a.txt"), "one");
+    QFile::setPermissions(m_project.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(m_project.filePath(QStringLiteral("ro"))).isWritable())
+        GTEST_SKIP() << "running as a user who writes anywhere";
+    editor->editor()->setText(QStringLiteral("two"));
+    EXPECT_FALSE(editor->save());
+    ASSERT_TRUE(editor->saveFailedAlert());
+    EXPECT_EQ(editor->saveFailedAlert()->windowTitle(), QStringLiteral("Save failed"));
+    EXPECT_TRUE(editor->dirty());
+}
+
+TEST_F(SourceFileEditorTest, light_and_dark_columns_follow_the_app_theme)
+{
+    auto editor = open(QStringLiteral("a.py"), "x = 1\n");
+    QsciScintilla *sci = editor->editor();
+    auto background
+        = [&] { return QColor::fromRgb(QRgb(sci->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0)) & 0xffffff); };
+    auto bgr = [](const QColor &c) { return QColor(c.blue(), c.green(), c.red()); };
+    ThemeStore::shared().setTheme(AppTheme::ocean);
+    EXPECT_TRUE(editor->darkAppearance());
+    EXPECT_EQ(bgr(background()).rgb(), SourceEditorTheme::forAppearance(true).background.rgb());
+    ThemeStore::shared().setTheme(AppTheme::light);
+    EXPECT_FALSE(editor->darkAppearance());
+    EXPECT_EQ(bgr(background()).rgb(), SourceEditorTheme::forAppearance(false).background.rgb());
+}
+
+} // namespace

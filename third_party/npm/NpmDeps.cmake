@@ -1,0 +1,25 @@
+# Installs the pinned npm packages of this folder into the build tree with
+# `npm ci` at configure time, again only when the lock changes. Sources only:
+# install scripts stay off (they would download binaries or run generators).
+find_program(NPM_EXECUTABLE npm REQUIRED)
+set(NPM_DEPS_SRC ${CMAKE_CURRENT_LIST_DIR})
+set(NPM_DEPS_DIR ${CMAKE_BINARY_DIR}/_npm_deps)
+file(SHA256 ${NPM_DEPS_SRC}/package-lock.json _npm_lock)
+set(_npm_have "")
+if(EXISTS ${NPM_DEPS_DIR}/lock.sha256)
+  file(READ ${NPM_DEPS_DIR}/lock.sha256 _npm_have)
+endif()
+if(NOT _npm_have STREQUAL _npm_lock)
+  foreach(_f package.json package-lock.json .npmrc)
+    configure_file(${NPM_DEPS_SRC}/${_f} ${NPM_DEPS_DIR}/${_f} COPYONLY)
+  endforeach()
+  message(STATUS "npm ci in ${NPM_DEPS_DIR}")
+  execute_process(COMMAND ${NPM_EXECUTABLE} ci --ignore-scripts --legacy-peer-deps --no-audit --no-fund
+                  WORKING_DIRECTORY ${NPM_DEPS_DIR} RESULT_VARIABLE _npm_rc)
+  if(NOT _npm_rc EQUAL 0)
+    message(FATAL_ERROR "npm ci failed: ${_npm_rc}")
+  endif()
+  file(WRITE ${NPM_DEPS_DIR}/lock.sha256 "${_npm_lock}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NPM_DEPS_SRC}/package-lock.json)
+set(NPM_NODE_MODULES ${NPM_DEPS_DIR}/node_modules)
