@@ -16,7 +16,8 @@ PACKAGES=(
   libsecret-1-dev libvterm-dev libssh-dev
   # attached documents and pictures: PDF text, text recognition, HEIC, text encodings
   libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev
-  qt6-image-formats-plugins
+  # the editor's tree-sitter grammars come as pinned npm packages
+  npm
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
   # run time: publishing a project to GitHub
