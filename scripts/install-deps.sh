@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libssl-dev openssl
   qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-charts-dev
   qt6-speech-dev qt6-multimedia-dev libqscintilla2-qt6-dev
-  libsecret-1-dev libvterm-dev libssh-dev
+  libsecret-1-dev libglib2.0-dev libvterm-dev libssh-dev
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
   # run time: publishing a project to GitHub
