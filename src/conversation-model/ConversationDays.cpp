@@ -9,7 +9,10 @@ QString ConversationDays::dayText(const QDateTime &updatedAt, const QLocale &loc
 
 QString ConversationDays::rowDateText(const QDateTime &updatedAt, const QLocale &locale)
 {
-    return locale.toString(updatedAt.toLocalTime(), QString::fromLatin1(RowDatePattern));
+    // Qt's "a" is always lower case; the marker is the locale's own AM/PM text.
+    const QDateTime local = updatedAt.toLocalTime();
+    const QString marker = local.time().hour() < 12 ? locale.amText() : locale.pmText();
+    return locale.toString(local, QStringLiteral("d MMM yyyy, h:mm ")) + marker;
 }
 
 QList<ConversationDays::Day> ConversationDays::sections(const QList<SavedConversation> &conversations,

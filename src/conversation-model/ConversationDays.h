@@ -13,7 +13,6 @@ class ConversationDays
 {
 public:
     static constexpr auto DayPattern = "d MMM yyyy";
-    static constexpr auto RowDatePattern = "d MMM yyyy, h:mm a";
 
     struct Day
     {
@@ -23,5 +22,6 @@ public:
 
     static QList<Day> sections(const QList<SavedConversation> &conversations, const QLocale &locale = QLocale());
     static QString dayText(const QDateTime &updatedAt, const QLocale &locale = QLocale());
+    // "d MMM yyyy, h:mm" and the locale's AM/PM text.
     static QString rowDateText(const QDateTime &updatedAt, const QLocale &locale = QLocale());
 };

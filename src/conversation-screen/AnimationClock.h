@@ -12,7 +12,7 @@ class AnimationClock : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int FrameIntervalMs = 16;
+    static constexpr int FrameIntervalMs = 33; // smooth enough for slow fades, light on an idle screen
 
     explicit AnimationClock(QObject *parent = nullptr);
 

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 QString tickerRgba(const QColor &colour, double opacity)

@@ -13,6 +13,8 @@
 #include <QRadialGradient>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace {
 
 QColor paletteColour(const QString &hex, double opacity = 1.0)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AnimationClock;
+class QPainter;
 class QSvgRenderer;
 
 // The welcome screen of an empty conversation: the logo with its slow glow,
@@ -56,7 +57,7 @@ protected:
 
 private:
     void onTick();
-    void paintLogo(class QPainter &painter, const QRectF &box);
+    void paintLogo(QPainter &painter, const QRectF &box);
     void paintCard(QPainter &painter, const QRectF &box, const Tip &tip, double opacity, double shift);
     QFont monoFont(double pointScale, bool bold) const;
     static double wave(qint64 ms, int halfPeriod);

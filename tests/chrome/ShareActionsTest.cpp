@@ -87,7 +87,7 @@ TEST(ShareActions, saving_is_atomic_and_a_failure_says_so)
 
     const auto missingFolder = ShareActions::saveText(QStringLiteral("x"), dir.filePath(QStringLiteral("no/such.txt")));
     ASSERT_TRUE(missingFolder);
-    EXPECT_TRUE(missingFolder->startsWith(QStringLiteral("Couldn't save such.txt"))) << *missingFolder;
+    EXPECT_TRUE(missingFolder->startsWith(QStringLiteral("Couldn't save such.txt"))) << missingFolder->toStdString();
 
     const QString copy = dir.filePath(QStringLiteral("copy.txt"));
     EXPECT_EQ(ShareActions::saveCopy(target, copy), std::nullopt);
@@ -96,7 +96,7 @@ TEST(ShareActions, saving_is_atomic_and_a_failure_says_so)
     EXPECT_EQ(copied.readAll(), QStringLiteral("héllo").toUtf8());
     const auto unreadable = ShareActions::saveCopy(dir.filePath(QStringLiteral("gone.txt")), copy);
     ASSERT_TRUE(unreadable);
-    EXPECT_TRUE(unreadable->startsWith(QStringLiteral("Couldn't read gone.txt"))) << *unreadable;
+    EXPECT_TRUE(unreadable->startsWith(QStringLiteral("Couldn't read gone.txt"))) << unreadable->toStdString();
 }
 
 TEST(ShareSheet, a_text_is_copied_or_saved)

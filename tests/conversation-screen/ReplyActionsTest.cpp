@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
