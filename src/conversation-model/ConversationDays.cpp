@@ -9,10 +9,13 @@ QString ConversationDays::dayText(const QDateTime &updatedAt, const QLocale &loc
 
 QString ConversationDays::rowDateText(const QDateTime &updatedAt, const QLocale &locale)
 {
-    // Qt's "a" is always lower case; the marker is the locale's own AM/PM text.
+    // "h:mm a" with the locale's own AM/PM text: Qt's "a" is always lower case,
+    // and its "h" counts to 23 when the pattern has no AM/PM part.
     const QDateTime local = updatedAt.toLocalTime();
-    const QString marker = local.time().hour() < 12 ? locale.amText() : locale.pmText();
-    return locale.toString(local, QStringLiteral("d MMM yyyy, h:mm ")) + marker;
+    const QTime time = local.time();
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return dayText(updatedAt, locale) + QStringLiteral(", %1:%2 ").arg(hour).arg(time.minute(), 2, 10, QLatin1Char('0'))
+           + (time.hour() < 12 ? locale.amText() : locale.pmText());
 }
 
 QList<ConversationDays::Day> ConversationDays::sections(const QList<SavedConversation> &conversations,

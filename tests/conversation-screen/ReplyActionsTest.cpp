@@ -9,6 +9,8 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
 #include "core/ThemeStore.h"
+#include "core/AppTheme.h"
+#include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
 
 #include <QClipboard>
@@ -23,6 +25,20 @@
 using namespace vantle::test;
 
 namespace {
+
+// The same picture in a dark and in the light theme; the theme is restored after.
+void shootReplyThemes(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
+        return;
+    ThemeStore &theme = ThemeStore::shared();
+    const AppTheme before = theme.theme();
+    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
+        theme.setTheme(shown);
+        saveShot(widget, name + u'-' + rawValue(shown));
+    }
+    theme.setTheme(before);
+}
 
 const QString replyPage
     = QStringLiteral("<html><head><style>body { color: red; }</style><script>var secret = 1;</script></head>"
@@ -73,9 +89,9 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    shootReplyThemes(view, QStringLiteral("reply-card")); // a theme change makes the rows anew
     ReplyActionRow *actions = actionRowOf(view, card.id);
     ASSERT_TRUE(actions);
-    saveShot(view, QStringLiteral("reply-card"));
 
     actions->copyButton()->click();
     const QString copied = QGuiApplication::clipboard()->text();
@@ -92,7 +108,9 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     EXPECT_EQ(actions->readAloudSymbol(), QStringLiteral("stop.fill"));
     EXPECT_EQ(actions->readAloudButton()->accessibleName(), QStringLiteral("Stop reading"));
     EXPECT_FALSE(view.speechRow()->isHidden());
-    saveShot(view, QStringLiteral("speaking"));
+    shootReplyThemes(view, QStringLiteral("speaking"));
+    actions = actionRowOf(view, card.id);
+    ASSERT_TRUE(actions);
     view.speechRow()->stopButton()->click();
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(view.speechRow()->isHidden());
