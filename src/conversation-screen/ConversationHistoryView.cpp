@@ -82,6 +82,7 @@ QWidget *ConversationHistoryView::makeEmptyState()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("emptyState"));
+    box->setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(10);
@@ -190,10 +191,12 @@ void ConversationHistoryView::restyle()
     auto *note = m_empty->findChild<QLabel *>(QStringLiteral("emptyNote"));
     note->setFont(ThemeStore::shared().font(0.85));
     note->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"
+    // The sheet's own background behind the list and the empty state, in either theme.
+    setStyleSheet(QStringLiteral("#conversationHistory, #emptyState { background: %1; }").arg(palette.background));
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: %3; border: none; outline: none; }"
                                          " QListWidget::item { border-bottom: 1px solid %1; }"
                                          " QListWidget::item:selected, QListWidget::item:hover { background: %2; }")
-                              .arg(rgbaOf(palette.border, 0.6), rgbaOf(palette.accent, 0.12)));
+                              .arg(rgbaOf(palette.border, 0.6), rgbaOf(palette.accent, 0.12), palette.background));
 }
 
 std::optional<SavedConversation> ConversationHistoryView::conversationOf(const QListWidgetItem *item) const
