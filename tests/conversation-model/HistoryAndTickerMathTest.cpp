@@ -6,7 +6,7 @@
 
 namespace {
 
-SavedConversation chat(const char *title, const QDateTime &updatedAt)
+SavedConversation savedChat(const char *title, const QDateTime &updatedAt)
 {
     return SavedConversation{QUuid::createUuid(), QString::fromLatin1(title), updatedAt, updatedAt, {}, {}};
 }
@@ -26,9 +26,9 @@ TEST(ConversationDays, chats_of_one_local_day_share_a_section_and_midnight_split
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     const QDateTime midnight(QDate(2026, 2, 10), QTime(0, 0), Qt::LocalTime);
     const QList<SavedConversation> conversations{
-        chat("just after midnight", midnight.addSecs(60)),
-        chat("morning", midnight.addSecs(9 * 3600)),
-        chat("just before midnight", midnight.addSecs(-60)),
+        savedChat("just after midnight", midnight.addSecs(60)),
+        savedChat("morning", midnight.addSecs(9 * 3600)),
+        savedChat("just before midnight", midnight.addSecs(-60)),
     };
 
     const QList<ConversationDays::Day> days = ConversationDays::sections(conversations, english);
