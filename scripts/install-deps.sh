@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-speech-dev qt6-multimedia-dev libqscintilla2-qt6-dev
   # run time: WebP and TIFF pictures in the image viewer and the image cache
   qt6-image-formats-plugins
-  libsecret-1-dev libvterm-dev libssh-dev
+  libsecret-1-dev libglib2.0-dev libvterm-dev libssh-dev
   # attached documents and pictures: PDF text, text recognition, HEIC, text encodings
   libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev
   # the editor's tree-sitter grammars come as pinned npm packages

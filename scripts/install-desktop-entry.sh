@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 EXEC=$(realpath "$1")
 APPS=${XDG_DATA_HOME:-$HOME/.local/share}/applications
 mkdir -p "$APPS"
+# The logo as the theme icon the entry names.
+ICONS=${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor/scalable/apps
+mkdir -p "$ICONS"
+cp resources/brand/AppLogo.svg "$ICONS/vantle-agent.svg"
 # The path is quoted for the Exec key's rules (spaces and quotes in the path).
 QUOTED=$(printf '%s' "$EXEC" | sed -e 's/[\\"`$]/\\\\&/g')
 sed -e "s|@EXEC@|\"${QUOTED//|/\\|}\"|" resources/vantle-agent.desktop.in > "$APPS/vantle-agent.desktop.tmp"

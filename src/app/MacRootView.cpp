@@ -9,6 +9,7 @@
 #include "render/FullScreenHTML.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
+#include "conversation-model/Speaker.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
 #include "terminal-screen/TerminalPanelView.h"
@@ -119,7 +120,14 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack);
+    // The one speaker of Read aloud and the speech row; speech goes through the conversation's voice output.
+    auto *speaker = new Speaker(
+        [this](const QString &text, bool force) {
+            if (m_chatVM->services().speak)
+                m_chatVM->services().speak(text, force);
+        },
+        {}, this);
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
     m_contentStack->addWidget(conversation);

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "runtime/PythonBridge.h"
+#include "render/SymbolIcons.h"
 #include "render/WebSchemes.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
     QApplication::setOrganizationName(QStringLiteral("Quorin"));
     QApplication::setDesktopFileName(QStringLiteral("vantle-agent"));
+    QApplication::setWindowIcon(SymbolIcons::appLogo());
 
     // The desktop hands "vantleagent:" links and notebook files over as
     // arguments (see the .desktop file). With a copy already running they go

@@ -1,6 +1,7 @@
 #include "conversation-screen/CenterOverlay.h"
 
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/TerminalWallpaper.h"
 #include "mascots/PipelinePhaseBadge.h"
 #include "mascots/ThinkingIndicator.h"
 
@@ -14,10 +15,11 @@ CenterOverlay::CenterOverlay(TerminalViewModel &vm, QWidget *area)
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     area->installEventFilter(this);
     // The last four feed the mascot's mood.
-    for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::liveTextChanged,
-                        &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged,
-                        &TerminalViewModel::agentFeelingChanged, &TerminalViewModel::pendingApprovalChanged,
-                        &TerminalViewModel::pendingQuestionChanged, &TerminalViewModel::pendingProjectFormChanged})
+    for (auto signal :
+         {&TerminalViewModel::linesChanged, &TerminalViewModel::isRunningChanged, &TerminalViewModel::liveTextChanged,
+          &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged,
+          &TerminalViewModel::agentFeelingChanged, &TerminalViewModel::pendingApprovalChanged,
+          &TerminalViewModel::pendingQuestionChanged, &TerminalViewModel::pendingProjectFormChanged})
         connect(&m_vm, signal, this, &CenterOverlay::refresh);
     refresh();
 }
@@ -30,6 +32,8 @@ void CenterOverlay::refresh()
         wanted = Indicator::phase; // shown whether or not a run goes on: the turn clears it
     else if (m_vm.isRunning() && m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty())
         wanted = Indicator::thinking;
+    else if (!m_vm.isRunning() && m_vm.lines().isEmpty())
+        wanted = Indicator::wallpaper;
     if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase)) {
         if (auto *thinking = qobject_cast<ThinkingIndicator *>(m_content.data()))
             thinking->setMood(m_vm.avatarMood(), m_vm.agentFeeling());
@@ -43,6 +47,10 @@ void CenterOverlay::refresh()
         m_content = new PipelinePhaseBadge(phase, this);
     else if (wanted == Indicator::thinking)
         m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
+    else if (wanted == Indicator::wallpaper)
+        m_content = new TerminalWallpaper(this);
+    // The wallpaper is for reading; clicks reach the transcript below it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, wanted == Indicator::wallpaper);
     setVisible(m_content != nullptr);
     centre();
     if (m_content)
@@ -53,6 +61,12 @@ void CenterOverlay::centre()
 {
     if (!m_content || !parentWidget())
         return;
+    if (m_indicator == Indicator::wallpaper) {
+        setGeometry(parentWidget()->rect());
+        m_content->setGeometry(rect());
+        raise();
+        return;
+    }
     m_content->adjustSize();
     resize(m_content->size());
     move((parentWidget()->width() - width()) / 2, (parentWidget()->height() - height()) / 2);

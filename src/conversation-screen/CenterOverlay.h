@@ -5,15 +5,16 @@
 
 class TerminalViewModel;
 
-// What sits in the middle of the transcript while a request runs: the
+// What sits in the middle of the transcript: while a request runs, the
 // pipeline phase badge while a phase is reported, else the thinking mascot
-// until the agent's first reasoning or reply text arrives.
+// until the agent's first reasoning or reply text arrives; while the
+// conversation is empty and idle, the welcome wallpaper over the whole area.
 class CenterOverlay : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Indicator { none, phase, thinking };
+    enum class Indicator { none, phase, thinking, wallpaper };
 
     // Lies over `area`, centred, and follows its size.
     CenterOverlay(TerminalViewModel &vm, QWidget *area);

@@ -2,7 +2,10 @@
 
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "chrome/ShareSheet.h"
 #include "conversation-screen/ApprovalCard.h"
+#include "conversation-screen/ConversationHistoryView.h"
+#include "conversation-screen/SpeechRow.h"
 #include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/FormWizard.h"
@@ -20,24 +23,23 @@
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Color.h"
+#include "core/ProjectRoot.h"
 #include "core/ThemeStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
-TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
+TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
+    , m_speaker(speaker)
 {
     setObjectName(QStringLiteral("terminalView"));
     setAttribute(Qt::WA_StyledBackground);
@@ -65,10 +67,16 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
         if (!m_vm->isRunning())
             m_vm->runAction(QString::fromLatin1(json.toUtf8().toBase64()));
     };
+    handlers.onShare = [this](const QString &text) { shareText(text); };
+    handlers.speaker = m_speaker;
     m_transcript = new TranscriptList(*m_vm, handlers, this);
     m_centerOverlay = new CenterOverlay(*m_vm, m_transcript);
     column->addWidget(m_transcript, 1);
     buildLiveRegions(this, column);
+    if (m_speaker) {
+        m_speechRow = new SpeechRow(*m_speaker, this);
+        column->addWidget(m_speechRow);
+    }
 
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("composerDivider"));
@@ -93,6 +101,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent)
                 vm->attachFile(url);
         });
     });
+    connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
     connect(&AppRouter::shared(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     connect(m_vm, &TerminalViewModel::linesChanged, this,
@@ -314,24 +323,46 @@ void TerminalView::closeHelp()
 
 void TerminalView::openHistory()
 {
-    const QList<SavedConversation> saved = ConversationStore::shared().conversations();
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("historySheet"));
-    dialog.setWindowTitle(tr("History"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *list = new QListWidget(&dialog);
-    for (const SavedConversation &conversation : saved)
-        list->addItem(conversation.title.isEmpty() ? tr("Untitled") : conversation.title);
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    dialog.resize(420, 360);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0 || list->currentRow() >= saved.size())
+    if (m_history)
         return;
-    m_vm->continueConversation(saved[list->currentRow()]);
+    QPointer<TerminalView> self(this);
+    m_history = new ConversationHistoryView(
+        ConversationStore::shared(),
+        [self](const SavedConversation &conversation) {
+            if (self)
+                self->m_vm->continueConversation(conversation);
+        },
+        this);
+    m_history->setAttribute(Qt::WA_DeleteOnClose);
+    m_history->open();
+}
+
+void TerminalView::shareText(const QString &text)
+{
+    presentShare(ShareSheet::forText(text, this), false);
+}
+
+void TerminalView::showSharedFile()
+{
+    const auto url = m_vm->shareURL();
+    if (!url)
+        return;
+    presentShare(ShareSheet::forFile(url->toLocalFile(), currentProjectRootPath(), this), true);
+}
+
+void TerminalView::presentShare(ShareSheet *sheet, bool sharedFile)
+{
+    if (m_share)
+        m_share->close(); // one share sheet at a time: the newest wins
+    m_share = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<TerminalView> self(this);
+    connect(sheet, &QDialog::finished, this, [self, sharedFile] {
+        if (self && sharedFile)
+            self->m_vm->clearShareURL(); // the next share of the same file shows again
+    });
+    sheet->open();
 }
 
 void TerminalView::restyle()

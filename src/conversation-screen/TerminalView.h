@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/ShareSheet.h"
+#include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/FormWizard.h"
 #include "render/FullScreenHTML.h"
 
@@ -11,6 +13,8 @@
 #include <QCoro/QCoroTask>
 
 class ApprovalCard;
+class Speaker;
+class SpeechRow;
 class CenterOverlay;
 class Composer;
 class LiveRunPanel;
@@ -37,7 +41,9 @@ class TerminalView : public QWidget
 public:
     // Without a model the screen makes its own, kept for the screen's life.
     // A view of `vm`, which outlives it.
-    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr);
+    // `speaker` is the shared speaker of Read aloud and the speech row (none
+    // leaves both out).
+    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr);
 
     TerminalViewModel &model() const { return *m_vm; }
     HeaderBar *headerBar() const { return m_header; }
@@ -64,7 +70,14 @@ public:
     // With an action set, the header's Help runs it instead of showing the
     // page here (the main window shows help in its own sheet).
     void setHelpAction(std::function<void()> action) { m_helpAction = std::move(action); }
+    // The conversations sheet, window-modal; a pick continues that conversation.
     void openHistory();
+    ConversationHistoryView *historySheet() const { return m_history; }
+    // Our share dialog for a text (a reply's Share) and for the file the
+    // agent shared; each shows until closed.
+    void shareText(const QString &text);
+    ShareSheet *shareSheet() const { return m_share; }
+    SpeechRow *speechRow() const { return m_speechRow; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,6 +96,8 @@ private:
     void closeHelp();
     void restyle();
     void runCardCommand(const QString &line);
+    void showSharedFile();
+    void presentShare(ShareSheet *sheet, bool sharedFile);
 
     TerminalViewModel *m_vm;
     HeaderBar *m_header;
@@ -105,5 +120,9 @@ private:
     QPointer<FullScreenHTML> m_help;
     std::function<void()> m_helpAction;
     QPointer<FormWizard> m_formSheet;
+    QPointer<ConversationHistoryView> m_history;
+    QPointer<ShareSheet> m_share;
+    Speaker *m_speaker = nullptr;
+    SpeechRow *m_speechRow = nullptr;
     bool m_appeared = false;
 };

@@ -1,5 +1,7 @@
 #include "conversation-screen/TranscriptList.h"
 
+#include "conversation-screen/ReplyActionRow.h"
+
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
 #include "core/ImageFileCache.h"
@@ -518,6 +520,7 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     auto *card = new HTMLCard(*line.html, CardMaxHeight, true,
                               {m_handlers.onCommand, m_handlers.onFill, m_handlers.onAction}, row);
     layout->addWidget(card);
+    layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, row));
     return row;
 }
 

@@ -42,6 +42,10 @@ public:
         std::function<void(const QString &)> onCommand;
         std::function<void(const QString &)> onFill;
         std::function<void(const QString &)> onAction;
+        // The reply row's Share with the card's plain text.
+        std::function<void(const QString &)> onShare;
+        // The shared speaker of Read aloud; none leaves Read aloud out.
+        class Speaker *speaker = nullptr;
     };
 
     TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWidget *parent = nullptr);

@@ -55,3 +55,24 @@ QIcon SymbolIcons::icon(const QString &name, const QColor &color, int size)
     result.addPixmap(pixmap(name, color, size, 2.0));
     return result;
 }
+
+QString SymbolIcons::appLogoPath()
+{
+    initSymbolResources();
+    return QStringLiteral(":/brand/AppLogo.svg");
+}
+
+QIcon SymbolIcons::appLogo()
+{
+    QSvgRenderer renderer(appLogoPath());
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

@@ -15,4 +15,8 @@ public:
     // A transparent pixmap of `size` logical pixels; empty for unknown names.
     static QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
     static QIcon icon(const QString &name, const QColor &color, int size = 16);
+    // The app's logo (square, in its own colours): the wallpaper's image and
+    // the window icon.
+    static QString appLogoPath();
+    static QIcon appLogo();
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class Speaker;
+
+// The row under the conversation while the shared speaker speaks: the
+// speaking mascot, "Speaking…" and a button that stops all speech at once.
+// It shows itself only while the speaker is speaking.
+class SpeechRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SpeechRow(Speaker &speaker, QWidget *parent = nullptr);
+
+    QToolButton *stopButton() const { return m_stop; }
+    QLabel *label() const { return m_label; }
+
+private:
+    void restyle();
+
+    Speaker &m_speaker;
+    QLabel *m_label;
+    QToolButton *m_stop;
+};

@@ -1,0 +1,294 @@
+#include "ScreenFixture.h"
+
+#include "conversation-model/ConversationDays.h"
+#include "conversation-model/ConversationStore.h"
+#include "conversation-screen/AnimationClock.h"
+#include "conversation-screen/CenterOverlay.h"
+#include "conversation-screen/ConversationHistoryView.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TerminalWallpaper.h"
+#include "platform/ReduceMotion.h"
+#include "core/AppTheme.h"
+#include "core/ThemeStore.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The same picture in a dark and in the light theme; the theme is restored after.
+void shootWelcomeThemes(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
+        return;
+    ThemeStore &theme = ThemeStore::shared();
+    const AppTheme before = theme.theme();
+    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
+        theme.setTheme(shown);
+        saveShot(widget, name + u'-' + rawValue(shown));
+    }
+    theme.setTheme(before);
+}
+
+// Animations step by hand, and the desktop's reduce-motion answer is the test's.
+class WelcomeTest : public ScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        AnimationClock::setManualForTesting(true);
+        setReduceMotionForTesting([this] { return reduce; });
+    }
+    void TearDown() override
+    {
+        setReduceMotionForTesting({});
+        AnimationClock::setManualForTesting(false);
+        ScreenFixture::TearDown();
+    }
+    // One tick per 100 ms of the clock, as frames would come.
+    static void play(TerminalWallpaper &wallpaper, int ms)
+    {
+        for (int i = 0; i < ms / 100; ++i)
+            wallpaper.clock()->advance(100);
+    }
+    TerminalWallpaper *wallpaperOf(TerminalView &view)
+    {
+        return view.centerOverlay()->findChild<TerminalWallpaper *>();
+    }
+
+    bool reduce = false;
+};
+
+class HistoryTest : public ScreenFixture
+{
+protected:
+    // A saved chat last updated at `updatedAt`; its file's path.
+    QString saveChat(const QString &prompt, const QDateTime &updatedAt)
+    {
+        ConversationStore &store = ConversationStore::shared();
+        store.setClockForTesting([updatedAt] { return updatedAt; });
+        const QUuid id = QUuid::createUuid();
+        store.save(id, updatedAt, {TerminalLine::make(QStringLiteral("$ ") + prompt, TerminalLine::Style::prompt)});
+        store.setClockForTesting({});
+        return ConversationStore::folderPath() + u'/' + SavedConversation::fileName(id, updatedAt);
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList titles(const ConversationHistoryView &sheet)
+    {
+        QStringList list;
+        for (const SavedConversation &conversation : sheet.rowConversations())
+            list.append(conversation.title);
+        return list;
+    }
+    static QListWidgetItem *rowItem(const ConversationHistoryView &sheet, const QString &title)
+    {
+        for (int i = 0; i < sheet.list()->count(); ++i) {
+            QListWidgetItem *item = sheet.list()->item(i);
+            if (item->data(Qt::AccessibleTextRole).toString() == title
+                && item->data(ConversationHistoryView::ConversationRole).isValid())
+                return item;
+        }
+        return nullptr;
+    }
+    static void click(const ConversationHistoryView &sheet, QListWidgetItem *item)
+    {
+        const QRect rect = sheet.list()->visualItemRect(item);
+        QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+};
+
+} // namespace
+
+TEST_F(WelcomeTest, tips_change_every_three_seconds_and_come_round_again)
+{
+    TerminalWallpaper wallpaper(nullptr, AnimationClock::manual());
+    wallpaper.resize(600, 500);
+    wallpaper.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wallpaper));
+
+    QStringList seen{wallpaper.tip().cmd};
+    for (int beat = 1; beat <= 9; ++beat) {
+        play(wallpaper, TerminalWallpaper::BeatMs);
+        seen.append(wallpaper.tip().cmd);
+    }
+
+    EXPECT_EQ(seen, (QStringList{"help", "agent build a todo app", "/skills", "/mcp", "remote", "ui new login",
+                                 "db list", "/cost", "clear", "help"}));
+    EXPECT_EQ(wallpaper.index(), 0);
+    shootWelcomeThemes(wallpaper, QStringLiteral("wallpaper"));
+}
+
+TEST_F(WelcomeTest, animations_follow_their_clock_and_stand_still_under_reduce_motion)
+{
+    TerminalWallpaper wallpaper(nullptr, AnimationClock::manual());
+    wallpaper.resize(600, 500);
+    wallpaper.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wallpaper));
+    EXPECT_DOUBLE_EQ(wallpaper.glowAmount(), 0.0);
+    EXPECT_DOUBLE_EQ(wallpaper.cursorOpacity(), 1.0);
+    play(wallpaper, TerminalWallpaper::BlinkHalfPeriodMs);
+    EXPECT_NEAR(wallpaper.cursorOpacity(), 0.0, 1e-9); // faded out in 0.6 s
+    play(wallpaper, TerminalWallpaper::GlowHalfPeriodMs - TerminalWallpaper::BlinkHalfPeriodMs);
+    EXPECT_NEAR(wallpaper.glowAmount(), 1.0, 1e-9); // swelled in 1.6 s
+    play(wallpaper, TerminalWallpaper::GlowHalfPeriodMs);
+    EXPECT_NEAR(wallpaper.glowAmount(), 0.0, 1e-9); // and back
+
+    reduce = true;
+    wallpaper.hide();
+    wallpaper.show(); // each appearance reads the setting again
+    play(wallpaper, 27000);
+    EXPECT_EQ(wallpaper.tip().cmd, QStringLiteral("help"));
+    EXPECT_EQ(wallpaper.tip().note, QStringLiteral("Browse every command"));
+    EXPECT_DOUBLE_EQ(wallpaper.glowAmount(), 0.0);
+    EXPECT_DOUBLE_EQ(wallpaper.cursorOpacity(), 1.0);
+}
+
+TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_first_line)
+{
+    TerminalView view(model.get());
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
+    TerminalWallpaper *wallpaper = wallpaperOf(view);
+    ASSERT_TRUE(wallpaper);
+    EXPECT_TRUE(wallpaper->isVisible());
+    play(*wallpaper, 4 * TerminalWallpaper::BeatMs);
+    EXPECT_EQ(wallpaper->index(), 4);
+    shootWelcomeThemes(view, QStringLiteral("welcome"));
+
+    script.replies = {RecordingDispatcher::Script::text({QStringLiteral("hello back")})};
+    model->setInputText(QStringLiteral("hello"));
+    model->submit(false);
+    EXPECT_NE(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper); // the run starts
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    EXPECT_FALSE(wallpaperOf(view));
+
+    script.replies = {ConsoleReply::cleared()};
+    model->setInputText(QStringLiteral("clear"));
+    model->submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    ASSERT_TRUE(model->lines().isEmpty());
+    ASSERT_TRUE(wallpaperOf(view));
+    EXPECT_EQ(wallpaperOf(view)->index(), 0);
+    EXPECT_EQ(wallpaperOf(view)->tip().cmd, QStringLiteral("help"));
+}
+
+TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_anew)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString yesterdayFile = saveChat(QStringLiteral("fix the parser"), now.addDays(-1));
+    saveChat(QStringLiteral("add a button"), now.addSecs(-120));
+    saveChat(QStringLiteral("write the docs"), now.addSecs(-60));
+    const QByteArray yesterdayBytes = contents(yesterdayFile);
+    TerminalView view(model.get());
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    view.openHistory();
+    ConversationHistoryView *sheet = view.historySheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_GE(sheet->width(), ConversationHistoryView::MinimumWidth);
+    EXPECT_GE(sheet->height(), ConversationHistoryView::MinimumHeight);
+    EXPECT_EQ(sheet->sectionTitles(),
+              (QStringList{ConversationDays::dayText(now.addSecs(-60)), ConversationDays::dayText(now.addDays(-1))}));
+    EXPECT_EQ(titles(*sheet), (QStringList{"write the docs", "add a button", "fix the parser"}));
+    EXPECT_TRUE(sheet->emptyState()->isHidden());
+    shootWelcomeThemes(*sheet, QStringLiteral("history"));
+
+    click(*sheet, rowItem(*sheet, QStringLiteral("fix the parser")));
+    ASSERT_TRUE(waitUntil([&] { return !view.historySheet(); }));
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_TRUE(model->lines()[1].text.startsWith(QStringLiteral("Continuing fix the parser from ")));
+
+    script.replies = {RecordingDispatcher::Script::text({QStringLiteral("done")})};
+    model->setInputText(QStringLiteral("and the tests"));
+    model->submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
+    ConversationStore::shared().load();
+    EXPECT_EQ(ConversationStore::shared().conversations().size(), 4);
+}
+
+TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_state)
+{
+    const QString file = saveChat(QStringLiteral("old idea"), QDateTime::currentDateTime().addDays(-2));
+    ConversationHistoryView sheet(ConversationStore::shared(), [](const SavedConversation &) {});
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_EQ(titles(sheet), QStringList{QStringLiteral("old idea")});
+
+    sheet.list()->setCurrentItem(rowItem(sheet, QStringLiteral("old idea")));
+    QTest::keyClick(sheet.list(), Qt::Key_Delete);
+
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(titles(sheet).isEmpty());
+    EXPECT_TRUE(sheet.isVisible()); // the sheet stays open
+    EXPECT_FALSE(sheet.emptyState()->isHidden());
+    EXPECT_TRUE(sheet.list()->isHidden());
+    shootWelcomeThemes(sheet, QStringLiteral("history-empty"));
+}
+
+TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
+{
+    const QString file = saveChat(QStringLiteral("kept"), QDateTime::currentDateTime().addDays(-2));
+    ConversationHistoryView sheet(ConversationStore::shared(), [](const SavedConversation &) {});
+    sheet.open();
+    ASSERT_EQ(titles(sheet).size(), 1);
+    const QString folder = QFileInfo(file).absolutePath();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool rootIgnoresPermissions = QFileInfo(folder).isWritable();
+
+    sheet.remove(sheet.rowConversations().first());
+
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (rootIgnoresPermissions)
+        GTEST_SKIP() << "permissions do not bind this user";
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(titles(sheet), QStringList{QStringLiteral("kept")});
+}
+
+TEST_F(HistoryTest, a_pick_during_a_run_leaves_the_reply_in_the_chat_it_started_in)
+{
+    saveChat(QStringLiteral("another chat"), QDateTime::currentDateTime().addDays(-1));
+    TerminalView view(model.get());
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QUuid started = model->conversationID();
+    script.replies = {RecordingDispatcher::Script::text({QStringLiteral("the late reply")})};
+    startRun();
+
+    view.openHistory();
+    ASSERT_TRUE(view.historySheet());
+    click(*view.historySheet(), rowItem(*view.historySheet(), QStringLiteral("another chat")));
+    ASSERT_NE(model->conversationID(), started);
+    finishRun();
+
+    for (const TerminalLine &line : model->lines())
+        EXPECT_NE(line.text, QStringLiteral("the late reply"));
+    ConversationStore::shared().load();
+    bool savedWithItsChat = false;
+    for (const SavedConversation &conversation : ConversationStore::shared().conversations()) {
+        if (conversation.id != started)
+            continue;
+        for (const StoredLine &line : conversation.lines)
+            savedWithItsChat |= line.text == QStringLiteral("the late reply");
+    }
+    EXPECT_TRUE(savedWithItsChat);
+}
