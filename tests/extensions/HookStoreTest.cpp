@@ -28,7 +28,7 @@ void storeList(const QByteArray &json)
     scopedDefaults().setValue(QString::fromLatin1(HookStore::kList), json);
 }
 
-QJsonArray storedList()
+QJsonArray storedHooks()
 {
     return QJsonDocument::fromJson(scopedDefaults().value(QString::fromLatin1(HookStore::kList)).toByteArray()).array();
 }
@@ -83,7 +83,7 @@ TEST(HookStoreTest, upsert_set_enabled_and_remove_keep_the_order)
     store.remove(first.id);
     ASSERT_EQ(store.hooks().size(), 1);
     EXPECT_EQ(store.hooks().first().name, u"second"_qs);
-    EXPECT_EQ(storedList().size(), 1);
+    EXPECT_EQ(storedHooks().size(), 1);
 }
 
 TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread)
@@ -114,7 +114,7 @@ TEST(HookStoreTest, a_bad_entry_is_skipped_and_written_back_unchanged)
     ASSERT_EQ(store.hooks().size(), 1);
     EXPECT_EQ(store.hooks().first().name, u"good"_qs);
     store.upsert(hook(u"added"_qs));
-    const QJsonArray written = storedList();
+    const QJsonArray written = storedHooks();
     ASSERT_EQ(written.size(), 4);
     EXPECT_TRUE(written.contains(stored[1]));
     EXPECT_TRUE(written.contains(stored[2]));
@@ -128,7 +128,7 @@ TEST(HookStoreTest, a_stored_value_that_is_no_list_is_set_aside_before_a_save)
     EXPECT_TRUE(store.hooks().isEmpty());
     store.upsert(hook(u"fresh"_qs));
     EXPECT_EQ(scopedDefaults().value(QString::fromLatin1(HookStore::kListSetAside)).toByteArray(), broken);
-    EXPECT_EQ(storedList().size(), 1);
+    EXPECT_EQ(storedHooks().size(), 1);
 }
 
 TEST(HookStoreTest, a_scope_switch_swaps_the_list_and_later_saves_go_to_the_new_scope)
@@ -140,7 +140,7 @@ TEST(HookStoreTest, a_scope_switch_swaps_the_list_and_later_saves_go_to_the_new_
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     EXPECT_TRUE(store.hooks().isEmpty());
     store.upsert(hook(u"account"_qs));
-    EXPECT_EQ(storedList().size(), 1);
+    EXPECT_EQ(storedHooks().size(), 1);
     setActiveAccountScope({});
     ASSERT_TRUE(waitUntil([&] { return store.hooks().size() == 1 && store.hooks().first().name == u"guest"; }));
 }
