@@ -4,7 +4,6 @@
 #include "app/FileTabStrip.h"
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
-#include "app/PanelResizeHandle.h"
 #include "app/SidePanel.h"
 #include "render/FullScreenHTML.h"
 #include "conversation-model/ConversationDispatcher.h"
@@ -13,7 +12,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
 #include "terminal-screen/TerminalPanelView.h"
-#include "terminal-screen/VerticalResizeHandle.h"
+#include "chrome/ResizeHandle.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
@@ -89,9 +88,10 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_sidePanel = new SidePanel(theme, detail);
     connect(m_sidePanel, &SidePanel::closeRequested, this, [this] { m_model->setPanel(std::nullopt); });
     body->addWidget(m_sidePanel);
-    m_resizeHandle = new PanelResizeHandle([this] { return m_model->panelWidth(); },
-                                           [this](double width) { m_model->setPanelWidth(width); },
-                                           MainWindowModel::MinPanelWidth, MainWindowModel::MaxPanelWidth, detail);
+    m_resizeHandle = new ResizeHandle(
+        Qt::RightEdge, [this] { return m_model->panelWidth(); },
+        [this](double width) { m_model->setPanelWidth(width); }, MainWindowModel::MinPanelWidth,
+        MainWindowModel::MaxPanelWidth, detail);
     body->addWidget(m_resizeHandle);
 
     auto *mainColumn = new QWidget(detail);
@@ -138,9 +138,10 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     columnLayout->addWidget(m_contentStack, 1);
     mainLayout->addWidget(column, 1);
 
-    m_terminalHandle = new VerticalResizeHandle(
-        [this] { return m_model->terminalHeight(); }, [this](double height) { m_model->setTerminalHeight(height); },
-        MainWindowModel::MinTerminalHeight, MainWindowModel::MaxTerminalHeight, mainColumn);
+    m_terminalHandle = new ResizeHandle(
+        Qt::TopEdge, [this] { return m_model->terminalHeight(); },
+        [this](double height) { m_model->setTerminalHeight(height); }, MainWindowModel::MinTerminalHeight,
+        MainWindowModel::MaxTerminalHeight, mainColumn);
     mainLayout->addWidget(m_terminalHandle);
 
     connect(m_fileTabs, &FileTabStrip::tabSelected, m_model, &MainWindowModel::selectFileTab);

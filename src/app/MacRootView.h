@@ -12,13 +12,12 @@
 class FullScreenHTML;
 class MainWindowModel;
 class MainWindowToolbar;
-class PanelResizeHandle;
 class SidePanel;
 class TerminalViewModel;
 class QStackedWidget;
 class FileTabStrip;
 class SettingsView;
-class VerticalResizeHandle;
+class ResizeHandle;
 
 // The main window's content once the user is signed in or skipped sign-in:
 // the route rail, an optional side panel, and the main column with the
@@ -40,7 +39,7 @@ public:
     QWidget *currentPanel() const;
     // The terminal panel while the terminal is open.
     TerminalPanelView *terminalPanel() const { return m_terminalPanel; }
-    VerticalResizeHandle *terminalHandle() const { return m_terminalHandle; }
+    ResizeHandle *terminalHandle() const { return m_terminalHandle; }
 
     SidePanel *sidePanel() const { return m_sidePanel; }
     FileTabStrip *fileTabStrip() const { return m_fileTabs; }
@@ -104,13 +103,13 @@ private:
     TerminalViewModel *m_chatVM;
     MainWindowToolbar *m_toolbar;
     SidePanel *m_sidePanel;
-    PanelResizeHandle *m_resizeHandle;
+    ResizeHandle *m_resizeHandle;
     FileTabStrip *m_fileTabs;
     QWidget *m_fileTabsDivider;
     QPointer<QWidget> m_fileView;
     std::optional<QUuid> m_shownFileTab;
     QStackedWidget *m_contentStack;
-    VerticalResizeHandle *m_terminalHandle;
+    ResizeHandle *m_terminalHandle;
     QPointer<TerminalPanelView> m_terminalPanel;
     QPointer<SettingsView> m_settings;
     QString m_helpHTML;

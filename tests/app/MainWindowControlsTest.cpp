@@ -3,7 +3,7 @@
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
-#include "app/PanelResizeHandle.h"
+#include "chrome/ResizeHandle.h"
 #include "app/RailButton.h"
 #include "app/SidePanel.h"
 #include "app/ThemeApplier.h"
@@ -188,8 +188,8 @@ TEST_F(MainWindowControls, the_panel_opens_at_the_stored_width_and_drags_stay_wi
     QTest::mouseClick(rail(*root, "files"), Qt::LeftButton);
     ASSERT_TRUE(panelBecomes(*root, 260));
 
-    auto *handle = root->findChild<PanelResizeHandle *>();
-    const QPoint grip(PanelResizeHandle::HitWidth / 2, 60);
+    auto *handle = root->findChild<ResizeHandle *>(QStringLiteral("panelResizeHandle"));
+    const QPoint grip(ResizeHandle::Thickness / 2, 60);
     const auto dragBy = [&](int dx) {
         const QPoint pressed = handle->mapToGlobal(grip);
         QTest::mousePress(handle, Qt::LeftButton, {}, grip);
@@ -197,7 +197,7 @@ TEST_F(MainWindowControls, the_panel_opens_at_the_stored_width_and_drags_stay_wi
         QTest::mouseMove(handle, handle->mapFromGlobal(pressed + QPoint(dx / 2, 0)));
         QTest::mouseMove(handle, handle->mapFromGlobal(pressed + QPoint(dx, 0)));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressed + QPoint(dx, 0)));
-        EXPECT_FALSE(handle->startWidth().has_value()) << "a drag forgets its start when it ends";
+        EXPECT_FALSE(handle->startSize().has_value()) << "a drag forgets its start when it ends";
     };
 
     dragBy(40);

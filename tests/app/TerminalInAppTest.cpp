@@ -8,7 +8,7 @@
 #include "terminal-screen/TerminalPanelView.h"
 #include "bridges/TerminalRegistry.h"
 #include "bridges/TerminalSession.h"
-#include "terminal-screen/VerticalResizeHandle.h"
+#include "chrome/ResizeHandle.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"

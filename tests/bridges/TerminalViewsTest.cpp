@@ -3,7 +3,7 @@
 #include "bridges/TerminalRegistry.h"
 #include "bridges/TerminalSession.h"
 #include "terminal-screen/TerminalWidget.h"
-#include "terminal-screen/VerticalResizeHandle.h"
+#include "chrome/ResizeHandle.h"
 #include "core/ChildEnvironment.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -91,8 +91,9 @@ TEST_F(TerminalViewsTest, a_terminal_going_away_leaves_a_newer_registration_in_p
 TEST_F(TerminalViewsTest, the_handle_drags_within_its_range_starting_from_where_the_last_drag_left)
 {
     double height = 220;
-    VerticalResizeHandle handle([&] { return height; }, [&](double h) { height = h; }, 120, 600);
-    EXPECT_EQ(handle.height(), VerticalResizeHandle::Thickness);
+    ResizeHandle handle(
+        Qt::TopEdge, [&] { return height; }, [&](double h) { height = h; }, 120, 600);
+    EXPECT_EQ(handle.height(), ResizeHandle::Thickness);
     struct Step
     {
         double translation;
