@@ -1,5 +1,7 @@
 #include "conversation-model/AttachmentContent.h"
 
+#include "core/HeifPicture.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <type_traits>
 
-#include <libheif/heif.h>
 #include <uchardet/uchardet.h>
 
 namespace {
@@ -111,35 +112,7 @@ std::optional<QByteArray> AttachmentContent::jpegThumbnail(const QByteArray &dat
 
 QImage AttachmentContent::decodeHeif(const QByteArray &data)
 {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    if (data.size() < 12 || heif_check_filetype(bytes, static_cast<int>(data.size())) != heif_filetype_yes_supported)
-        return {};
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes, data.size(), nullptr).code != heif_error_Ok)
-        return {};
-    heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        return {};
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                          heif_image_handle_release);
-    // The format has no reduced decoding: refuse pictures too large to hold.
-    const qint64 pixels
-        = qint64(heif_image_handle_get_width(handle.get())) * qint64(heif_image_handle_get_height(handle.get()));
-    if (pixels <= 0 || pixels > MaxDecodedPixels)
-        return {};
-    heif_image *rawImage = nullptr;
-    // Decoding applies the stored rotation and mirroring.
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
-        != heif_error_Ok)
-        return {};
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
-    int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane)
-        return {};
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    return QImage(plane, width, height, stride, QImage::Format_RGB888).copy();
+    return HeifPicture::decode(data, MaxDecodedPixels);
 }
 
 std::optional<AttachmentContent::PictureKind> AttachmentContent::pictureKind(const QByteArray &data)

@@ -1,6 +1,7 @@
 #include "core/ImageFileCache.h"
 
-#include <QImageReader>
+#include "core/HeifPicture.h"
+
 #include <QMutexLocker>
 
 ImageFileCache::ImageFileCache(qint64 costLimit)
@@ -25,9 +26,7 @@ QImage ImageFileCache::image(const QUrl &url)
     // read it, and the later store replaces the earlier. The reader keeps to
     // Qt's allocation limit, so a hostile header fails instead of exhausting
     // memory.
-    QImageReader reader(url.toLocalFile());
-    reader.setAutoTransform(true);
-    const QImage decoded = reader.read();
+    const QImage decoded = HeifPicture::readFile(url.toLocalFile());
     if (decoded.isNull())
         return {};
     insert(url, decoded);

@@ -1,5 +1,7 @@
 #include "workspace-screen/ImageFileView.h"
 
+#include "core/HeifPicture.h"
+
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
@@ -29,9 +31,7 @@ namespace {
 
 QImage decodePicture(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return HeifPicture::readFile(path);
 }
 
 QColor imageSecondary(const Palette &palette)

@@ -2,6 +2,7 @@
 #include "core/ViewableImageExtensions.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,24 @@ TEST(ImageFileCacheTest, reads_webp_and_tiff_pictures)
         ASSERT_TRUE(image.save(path, format)) << format << ": is the image formats plugin package installed?";
         EXPECT_EQ(cache.image(QUrl::fromLocalFile(path)).size(), QSize(8, 6)) << format;
     }
+}
+
+// Qt has no HEIC reader here: the cache and the image viewer read such
+// photos through libheif.
+TEST(ImageFileCacheTest, reads_heic_photos)
+{
+    QTemporaryDir dir;
+    QImage image(QSize(64, 48), QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString png = dir.filePath(QStringLiteral("source.png"));
+    const QString heic = dir.filePath(QStringLiteral("photo.heic"));
+    ASSERT_TRUE(image.save(png, "png"));
+    QProcess encoder;
+    encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, png});
+    ASSERT_TRUE(encoder.waitForFinished(60000));
+    ASSERT_EQ(encoder.exitCode(), 0) << encoder.readAllStandardError().toStdString();
+    ImageFileCache cache;
+    EXPECT_EQ(cache.image(QUrl::fromLocalFile(heic)).size(), QSize(64, 48));
 }
 
 TEST(ViewableImageExtensionsTest, holds_the_nine_picture_extensions_and_not_heif)
