@@ -1,20 +1,38 @@
 #include "workspace-screen/FileViewChooser.h"
 
+#include "chrome/ShareSheet.h"
+#include "core/ProjectStore.h"
+#include "render/MarkdownView.h"
 #include "source-editor/SourceFileEditor.h"
 #include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
 #include "workspace/FileViewKind.h"
 
+namespace {
+// Our share dialog, over the window of the control that asked.
+void shareInSheet(const QString &path, QWidget *anchor)
+{
+    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), anchor ? anchor->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+} // namespace
+
 QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent) const
 {
+    const auto shareAction = share ? share : shareInSheet;
     switch (fileViewKind(path)) {
     case FileViewKind::notebook:
         return new FileViewPlaceholder(theme, QStringLiteral("NotebookView"), path, parent);
-    case FileViewKind::markdown:
-        return new FileViewPlaceholder(theme, QStringLiteral("MarkdownView"), path, parent);
+    case FileViewKind::markdown: {
+        auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, parent);
+        if (dismiss)
+            QObject::connect(view, &MarkdownView::dismissed, view, dismiss);
+        return view;
+    }
     case FileViewKind::image:
-        return new ImageFileView(theme, path, embedded, dismiss, share, parent);
+        return new ImageFileView(theme, path, embedded, dismiss, shareAction, parent);
     case FileViewKind::code:
         break;
     }
@@ -22,5 +40,5 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
     // the browser's refresh.
     if (embedded)
         return new SourceFileEditor(theme, path, parent);
-    return new CodeEditorView(theme, path, false, saved, dismiss, share, parent);
+    return new CodeEditorView(theme, path, false, saved, dismiss, shareAction, parent);
 }

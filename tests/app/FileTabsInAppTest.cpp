@@ -15,6 +15,7 @@
 #include "support/Wait.h"
 #include "chrome/WindowControls.h"
 #include "source-editor/SourceFileEditor.h"
+#include "chrome/ShareSheet.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
 #include "workspace-screen/ImagePictureView.h"
@@ -166,7 +167,7 @@ TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_f
     QTest::mouseClick(tab("b.txt")->closeButton(), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"a.py", "c.md"}));
     EXPECT_EQ(highlighted(), QStringList{"c.md"});
-    EXPECT_EQ(qobject_cast<FileViewPlaceholder *>(root->fileView())->viewName(), QStringLiteral("MarkdownView"));
+    EXPECT_EQ(QString::fromLatin1(root->fileView()->metaObject()->className()), QStringLiteral("MarkdownView"));
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:preview")), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"a.py", "c.md"})) << "a route leaves the tabs open";
@@ -217,10 +218,15 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     EXPECT_FALSE(failing->toolbarShareButton()->isEnabled());
     EXPECT_TRUE(failing->shareCapsuleButton()->isEnabled());
     failing->shareCapsuleButton()->click();
-    auto *menu = failing->findChild<QWidget *>(QStringLiteral("imageShareMenu"));
-    ASSERT_NE(menu, nullptr) << "without a share dialog the capsule offers its own menu";
-    EXPECT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-    menu->close();
+    // Our share dialog, for the file.
+    ShareSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = root->window()->findChild<ShareSheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(sheet->kind(), ShareSheet::Kind::file);
+    EXPECT_EQ(QFileInfo(sheet->filePath()).fileName(), QStringLiteral("x.png"));
+    sheet->close();
 
     // Closing through the viewer's own close control closes its tab.
     failing->windowControls()->buttonWidget(WindowControls::Button::close)->click();
