@@ -109,8 +109,10 @@ void SourceFileEditor::configureEditor()
     m_editor->setFolding(QsciScintilla::NoFoldStyle);
     m_editor->setMarginType(0, QsciScintilla::NumberMargin);
     m_editor->setMarginLineNumbers(0, true);
-    m_editor->setMarginWidth(0, QStringLiteral("00000"));
     m_editor->setMarginWidth(1, 0);
+    // Some room between the numbers and the text.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0, 10L);
+    connect(m_editor, &QsciScintilla::linesChanged, this, &SourceFileEditor::fitLineNumbers);
     m_editor->setAutoCompletionSource(QsciScintilla::AcsNone);
     m_editor->setFrameShape(QFrame::NoFrame);
     // Line height 1.2 times the font's.
@@ -144,6 +146,8 @@ void SourceFileEditor::applyTheme()
     }
     m_editor->setMarginsBackgroundColor(theme.background);
     m_editor->setMarginsForegroundColor(theme.invisibles);
+    // The numbers take the editor's font only now, so their column is measured again.
+    fitLineNumbers();
     m_editor->setCaretForegroundColor(theme.text);
     m_editor->setCaretLineBackgroundColor(theme.currentLine);
     m_editor->setSelectionBackgroundColor(theme.selection);
@@ -270,6 +274,13 @@ void SourceFileEditor::restyle(uint32_t start, uint32_t end)
     m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(),
                             reinterpret_cast<const char *>(styles.data()));
+}
+
+void SourceFileEditor::fitLineNumbers()
+{
+    // Wide enough for three digits at least, so the column does not jump while typing the first lines.
+    const int digits = qMax(3, int(QString::number(qMax(1, m_editor->lines())).size()));
+    m_editor->setMarginWidth(0, QString(digits + 1, QLatin1Char('0')));
 }
 
 bool SourceFileEditor::dirty() const

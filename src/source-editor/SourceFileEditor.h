@@ -77,6 +77,7 @@ private:
     void styleNeeded(int position);
     void restyle(uint32_t start, uint32_t end);
     void updateDirty();
+    void fitLineNumbers();
     void placeSaveBar();
     void showSaveFailed(const QString &message);
     QByteArray currentBytes() const;

@@ -4,12 +4,14 @@
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
+#include "render/SymbolIcons.h"
 #include "workspace-screen/EditorSaveMenu.h"
 #include "workspace-screen/SyntaxTextView.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,24 +45,20 @@ CodeEditorView::CodeEditorView(ThemeStore &theme, const QString &path, bool embe
     m_content->addWidget(m_notice);
 
     if (!embedded) {
-        auto *toolbar = new QWidget(this);
-        auto *row = new QHBoxLayout(toolbar);
+        m_toolbar = new QWidget(this);
+        m_toolbar->setObjectName(QStringLiteral("codeEditorToolbar"));
+        m_toolbar->setAttribute(Qt::WA_StyledBackground);
+        auto *row = new QHBoxLayout(m_toolbar);
         row->setContentsMargins(12, 6, 12, 6);
-        row->addWidget(new WindowControls([this] { requestClose(); }, {}, {}, 12, 8, toolbar));
+        row->addWidget(new WindowControls([this] { requestClose(); }, {}, {}, SheetChrome::ControlsSize,
+                                          SheetChrome::ControlsGap, m_toolbar));
         row->addStretch(1);
-        m_toolbarMenu = new EditorSaveMenu(toolbar);
+        m_toolbarMenu = new EditorSaveMenu(m_toolbar);
         row->addWidget(m_toolbarMenu);
-        auto *shareButton = new QToolButton(toolbar);
-        shareButton->setText(QStringLiteral("⇪"));
-        shareButton->setToolTip(tr("Share"));
-        shareButton->setAutoRaise(true);
-        connect(shareButton, &QToolButton::clicked, this, [this, shareButton] {
-            if (m_share)
-                m_share(m_model.currentPath(), shareButton);
-        });
+        m_toolbarShare = makeShareButton(m_toolbar);
         row->addSpacing(14);
-        row->addWidget(shareButton);
-        layout->addWidget(toolbar);
+        row->addWidget(m_toolbarShare);
+        layout->addWidget(m_toolbar);
         m_chrome = new SheetChrome(
             m_content, m_model.fileName(), [this] { requestClose(); }, theme, this);
         layout->addWidget(m_chrome, 1);
@@ -119,15 +117,32 @@ void CodeEditorView::buildFloatingBar()
     row->setSpacing(16);
     m_floatingMenu = new EditorSaveMenu(m_bar);
     row->addWidget(m_floatingMenu);
-    auto *shareButton = new QToolButton(m_bar);
-    shareButton->setText(QStringLiteral("⇪"));
-    shareButton->setToolTip(tr("Share"));
-    shareButton->setAutoRaise(true);
-    connect(shareButton, &QToolButton::clicked, this, [this, shareButton] {
+    m_barShare = makeShareButton(m_bar);
+    row->addWidget(m_barShare);
+    // The bar keeps clear of the Edit button, whose width changes with its text.
+    m_editButton = m_text->editButton();
+    if (m_editButton)
+        m_editButton->installEventFilter(this);
+}
+
+QToolButton *CodeEditorView::makeShareButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("codeEditorShare"));
+    button->setToolTip(tr("Share"));
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, button] {
         if (m_share)
-            m_share(m_model.currentPath(), shareButton);
+            m_share(m_model.currentPath(), button);
     });
-    row->addWidget(shareButton);
+    return button;
+}
+
+bool CodeEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editButton && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CodeEditorView::showEvent(QShowEvent *event)
@@ -155,10 +170,19 @@ void CodeEditorView::applyTheme()
     m_notice->setStyleSheet(
         QStringLiteral("background: %1; color: %2;").arg(palette.background, secondary.name(QColor::HexArgb)));
     m_bar->setStyleSheet(
-        QStringLiteral("#codeEditorBar { background: %1; border-radius: 18px; } QToolButton { color: "
-                       "%2; font-size: 15pt; }")
-            .arg(palette.isDark ? QStringLiteral("rgba(60,62,68,210)") : QStringLiteral("rgba(235,236,240,225)"),
-                 secondary.name(QColor::HexArgb)));
+        QStringLiteral("#codeEditorBar { background: %1; border-radius: 18px; }")
+            .arg(palette.isDark ? QStringLiteral("rgba(60,62,68,210)") : QStringLiteral("rgba(235,236,240,225)")));
+    m_floatingMenu->setIconColor(secondary);
+    m_barShare->setIcon(SymbolIcons::icon(QStringLiteral("square.and.arrow.up"), secondary, 18));
+    m_barShare->setIconSize(QSize(18, 18));
+    if (m_toolbar) {
+        // The sheet's own strip, on the surface colour like the chrome's header.
+        m_toolbar->setStyleSheet(QStringLiteral("#codeEditorToolbar { background: %1; }").arg(palette.surface));
+        const QColor accent = Color::fromHex(palette.accent);
+        m_toolbarMenu->setIconColor(accent);
+        m_toolbarShare->setIcon(SymbolIcons::icon(QStringLiteral("square.and.arrow.up"), accent, 18));
+        m_toolbarShare->setIconSize(QSize(18, 18));
+    }
 }
 
 void CodeEditorView::resizeEvent(QResizeEvent *event)
@@ -173,10 +197,18 @@ void CodeEditorView::placeBar()
     m_bar->resize(size);
     const QRect area = m_content->geometry().translated(
         m_content->parentWidget() == this ? QPoint() : m_content->parentWidget()->mapTo(this, QPoint()));
-    const int x = area.right() - size.width() - 10;
-    const int y = m_embedded ? area.bottom() - size.height() - 10 : area.top() + 10;
-    // Beside the text view's Edit button, not over it.
-    m_bar->move(m_embedded ? x : x - 70, y);
+    constexpr int Gap = 10;
+    QPoint position(area.right() - size.width() - Gap, area.bottom() - size.height() - Gap);
+    QToolButton *edit = m_editButton;
+    if (!m_embedded && edit && m_content->currentWidget() == m_text) {
+        // Left of the Edit button with a gap, centred on it.
+        const QRect button(edit->mapTo(this, QPoint()), edit->size());
+        position
+            = QPoint(button.left() - Gap - size.width(), qMax(area.top() + 4, button.center().y() - size.height() / 2));
+    } else if (!m_embedded) {
+        position.setY(area.top() + Gap);
+    }
+    m_bar->move(position);
     m_bar->raise();
 }
 

@@ -11,6 +11,7 @@ class EditorSaveMenu;
 class QLabel;
 class QMessageBox;
 class QStackedWidget;
+class QToolButton;
 class SheetChrome;
 class SyntaxTextView;
 class ThemeStore;
@@ -37,6 +38,10 @@ public:
     EditorSaveMenu *floatingMenu() const { return m_floatingMenu; }
     EditorSaveMenu *toolbarMenu() const { return m_toolbarMenu; }
     SheetChrome *chrome() const { return m_chrome; }
+    // The floating bar with the save menu and the share button.
+    QWidget *floatingBar() const { return m_bar; }
+    // The sheet's strip with the window controls (none when embedded).
+    QWidget *toolbar() const { return m_toolbar; }
     // The prompt shown now (discard, overwrite, save failed, save as), if any.
     QWidget *openPrompt() const { return m_prompt; }
 
@@ -49,9 +54,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFloatingBar();
+    QToolButton *makeShareButton(QWidget *parent);
     void syncState();
     void applyTheme();
     void placeBar();
@@ -71,7 +78,11 @@ private:
     SyntaxTextView *m_text = nullptr;
     QLabel *m_notice = nullptr;
     SheetChrome *m_chrome = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QToolButton *m_toolbarShare = nullptr;
     QWidget *m_bar = nullptr;
+    QToolButton *m_barShare = nullptr;
+    QToolButton *m_editButton = nullptr;
     EditorSaveMenu *m_floatingMenu = nullptr;
     EditorSaveMenu *m_toolbarMenu = nullptr;
     QPointer<QWidget> m_prompt;

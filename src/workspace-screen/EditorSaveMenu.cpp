@@ -1,5 +1,7 @@
 #include "workspace-screen/EditorSaveMenu.h"
 
+#include "render/SymbolIcons.h"
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -15,7 +17,9 @@ EditorSaveMenu::EditorSaveMenu(QWidget *parent)
     m_dot->setFixedSize(7, 7);
     m_dot->setStyleSheet(QStringLiteral("background: #ff9500; border-radius: 3px;"));
     m_button = new QToolButton(this);
-    m_button->setText(QStringLiteral("⋯"));
+    m_button->setToolTip(tr("More"));
+    // The symbol says it opens a menu; no arrow beside it.
+    m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setAutoRaise(true);
     m_menu = new QMenu(m_button);
@@ -28,7 +32,14 @@ EditorSaveMenu::EditorSaveMenu(QWidget *parent)
     m_button->setMenu(m_menu);
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_button);
+    setIconColor(palette().color(QPalette::ButtonText));
     setState(false, true, false);
+}
+
+void EditorSaveMenu::setIconColor(const QColor &color, int size)
+{
+    m_button->setIcon(SymbolIcons::icon(QStringLiteral("ellipsis.circle"), color, size));
+    m_button->setIconSize(QSize(size, size));
 }
 
 void EditorSaveMenu::setState(bool dirty, bool enabled, bool autoSave)

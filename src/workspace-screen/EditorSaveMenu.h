@@ -20,6 +20,8 @@ public:
     // Puts Ctrl+S and Ctrl+Shift+S on the items, active while `scope` or a
     // child of it has the focus. One menu per editor carries them.
     void bindShortcuts(QWidget *scope);
+    // The menu symbol in the colour of the bar it sits on.
+    void setIconColor(const QColor &color, int size = 18);
 
     QAction *saveAction() const { return m_save; }
     QAction *autoSaveAction() const { return m_autoSave; }

@@ -123,9 +123,11 @@ void SyntaxTextView::setEditing(bool editing)
 void SyntaxTextView::redraw()
 {
     const Palette palette = m_theme.palette();
-    setStyleSheet(QStringLiteral("#syntaxTextView, #syntaxRow { background: %1; } QTextEdit, QPlainTextEdit "
-                                 "{ background: transparent; color: %2; } #syntaxGutter { background: %3; }")
-                      .arg(palette.surface, palette.plain, palette.background));
+    setStyleSheet(
+        QStringLiteral(
+            "#syntaxTextView, #syntaxRow { background: %1; } QTextEdit, QPlainTextEdit "
+            "{ background: transparent; color: %2; border: none; padding: 8px 6px; } #syntaxGutter { background: %3; }")
+            .arg(palette.surface, palette.plain, palette.background));
     QColor numbers = Color::fromHex(palette.plain);
     numbers.setAlphaF(0.55f);
     QPalette gutterPalette = m_gutter->palette();

@@ -274,4 +274,28 @@ TEST_F(SourceFileEditorTest, light_and_dark_columns_follow_the_app_theme)
     EXPECT_EQ(bgr(background()).rgb(), SourceEditorTheme::forAppearance(false).background.rgb());
 }
 
+TEST_F(SourceFileEditorTest, the_line_numbers_fit_their_column_in_the_editor_font)
+{
+    QByteArray lines;
+    for (int i = 0; i < 1200; ++i)
+        lines += "x = 1\n";
+    auto editor = open(QStringLiteral("a.py"), lines);
+    QsciScintilla *sci = editor->editor();
+    auto marginWidth = [&] { return int(sci->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0)); };
+    auto numberWidth = [&](const char *text) {
+        return int(sci->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, text));
+    };
+    EXPECT_GT(marginWidth(), numberWidth("1201"));
+    // A file that shrinks keeps a column for three digits; one that grows widens it.
+    sci->setText(QStringLiteral("x = 1\n"));
+    EXPECT_GT(marginWidth(), numberWidth("999"));
+    const int narrow = marginWidth();
+    sci->setText(QString::fromLatin1(lines + lines + lines + lines + lines + lines + lines + lines + lines));
+    EXPECT_GT(marginWidth(), numberWidth("10801"));
+    EXPECT_GT(marginWidth(), narrow);
+    // A theme change measures the column again in the new styles.
+    ThemeStore::shared().setTheme(AppTheme::light);
+    EXPECT_GT(marginWidth(), numberWidth("10801"));
+}
+
 } // namespace

@@ -1,3 +1,5 @@
+#include "chrome/SheetChrome.h"
+#include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "source-editor/SourceFileEditor.h"
 #include "support/TempProject.h"
@@ -153,6 +155,48 @@ TEST_F(CodeEditorViewTest, the_coloured_text_uses_the_theme_and_the_gutter_count
     cursor = QTextCursor(view->textView()->colouredText()->document());
     cursor.setPosition(5);
     EXPECT_EQ(cursor.charFormat().foreground().color().name(), QStringLiteral("#0a58ca"));
+}
+
+TEST_F(CodeEditorViewTest, the_floating_bar_keeps_clear_of_the_edit_button)
+{
+    auto view = open(QStringLiteral("a.py"), "a = 1\n");
+    QToolButton *edit = view->textView()->editButton();
+    ASSERT_NE(edit, nullptr);
+    auto apart = [&] {
+        QCoreApplication::processEvents();
+        const QRect button(edit->mapTo(view.get(), QPoint()), edit->size());
+        const QRect bar = view->floatingBar()->geometry();
+        return !bar.intersects(button.adjusted(-4, -4, 4, 4)) && bar.top() >= view->toolbar()->geometry().bottom();
+    };
+    EXPECT_TRUE(apart());
+    // "Done" is wider than "Edit"; the unsaved dot widens the bar.
+    edit->click();
+    EXPECT_TRUE(apart());
+    view->model().setText(QStringLiteral("a = 2\n"));
+    ASSERT_TRUE(view->model().dirty());
+    EXPECT_TRUE(apart());
+    view->resize(700, 500);
+    EXPECT_TRUE(apart());
+}
+
+TEST_F(CodeEditorViewTest, the_sheet_toolbar_and_its_symbols_follow_the_theme)
+{
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        auto view = open(QStringLiteral("a.py"), "a = 1\n");
+        QCoreApplication::processEvents();
+        const QImage strip = view->toolbar()->grab().toImage();
+        const QColor surface = Color::fromHex(ThemeStore::shared().palette().surface);
+        EXPECT_EQ(strip.pixelColor(strip.width() / 2, strip.height() / 2).rgb(), surface.rgb())
+            << rawValue(theme).toStdString();
+        EXPECT_EQ(view->chrome()->header()->palette().color(QPalette::Window).rgb(), surface.rgb());
+        const auto shares = view->findChildren<QToolButton *>(QStringLiteral("codeEditorShare"));
+        EXPECT_EQ(shares.size(), 2);
+        for (QToolButton *button : shares)
+            EXPECT_TRUE(button->text().isEmpty() && !button->icon().isNull());
+        for (EditorSaveMenu *menu : {view->floatingMenu(), view->toolbarMenu()})
+            EXPECT_FALSE(menu->button()->icon().isNull());
+    }
 }
 
 TEST_F(CodeEditorViewTest, screenshots_of_both_editors_in_both_themes)
