@@ -1,0 +1,286 @@
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "conversation-model/ConversationDays.h"
+#include "conversation-model/SavedConversation.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/AnimationClock.h"
+#include "conversation-screen/CenterOverlay.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/ConversationHistoryView.h"
+#include "conversation-screen/HeaderBar.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TerminalWallpaper.h"
+#include "core/AccountStore.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
+#include "platform/ReduceMotion.h"
+#include "runtime/PythonBridge.h"
+#include "runtime/SideChannel.h"
+#include "support/FakeRuntime.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vantle::test;
+
+namespace {
+
+// The whole program on a project of the test's: the welcome wallpaper of an
+// empty conversation and the history sheet of saved chats. Animation clocks
+// step by hand and the desktop's reduce-motion answer is the test's.
+class WelcomeAndHistoryInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeRuntime::shared().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+        SettingsStore::shared().selectProvider(Provider::claude);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+        AnimationClock::setManualForTesting(true);
+        setReduceMotionForTesting([this] { return reduce; });
+    }
+    void TearDown() override
+    {
+        app.reset();
+        PythonBridge::shared().shutDown();
+        setReduceMotionForTesting({});
+        AnimationClock::setManualForTesting(false);
+        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    // The application's window on the test's project, its conversation screen shown.
+    TerminalView *openScreen()
+    {
+        app = std::make_unique<VantleAgentApp>();
+        window = app->showMainWindow();
+        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
+            return nullptr;
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        auto *screen = window->findChild<TerminalView *>();
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    // Types the line into the composer and waits until its run has ended with `done`.
+    template<typename Predicate>
+    static bool typeAndAwait(TerminalView &screen, const QString &line, Predicate done)
+    {
+        QLineEdit *field = screen.composer()->inputField();
+        QTest::keyClicks(field, line);
+        QTest::keyClick(field, Qt::Key_Return);
+        TerminalViewModel &vm = screen.model();
+        return waitUntil([&] { return !vm.isRunning() && done(); }, 60000);
+    }
+
+    static TerminalWallpaper *wallpaperOf(TerminalView &screen)
+    {
+        return screen.centerOverlay()->findChild<TerminalWallpaper *>();
+    }
+
+    // The tip after each of `beats` beats, the clock stepped as frames would step it.
+    static QStringList tipsOver(TerminalWallpaper &wallpaper, int beats)
+    {
+        QStringList seen;
+        for (int beat = 0; beat < beats; ++beat) {
+            for (int ms = 0; ms < TerminalWallpaper::BeatMs; ms += 100)
+                wallpaper.clock()->advance(100);
+            seen.append(wallpaper.tip().cmd);
+        }
+        return seen;
+    }
+
+    // A chat saved by an earlier session, written as the store writes it; its file's path.
+    QString plantChat(const QString &prompt, const QDateTime &updatedAt)
+    {
+        SavedConversation chat{QUuid::createUuid(), prompt, updatedAt, updatedAt, {}, {}};
+        chat.lines.append(StoredLine{QStringLiteral("$ ") + prompt, QStringLiteral("prompt"), std::nullopt});
+        chat.lines.append(StoredLine{QStringLiteral("done: ") + prompt, QStringLiteral("plain"), std::nullopt});
+        const QString relative = QString::fromLatin1(SideChannel::Conversations) + u'/' + chat.fileName();
+        project.write(relative, chat.encode());
+        return project.path() + u'/' + relative;
+    }
+
+    QStringList chatFiles() const
+    {
+        return QDir(project.path() + u'/' + QString::fromLatin1(SideChannel::Conversations))
+            .entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+
+    static QStringList rowTitles(const ConversationHistoryView &sheet)
+    {
+        QStringList titles;
+        for (const SavedConversation &conversation : sheet.rowConversations())
+            titles.append(conversation.title);
+        return titles;
+    }
+
+    static QListWidgetItem *rowTitled(const ConversationHistoryView &sheet, const QString &title)
+    {
+        for (int i = 0; i < sheet.list()->count(); ++i) {
+            QListWidgetItem *item = sheet.list()->item(i);
+            if (item->data(Qt::AccessibleTextRole).toString() == title
+                && item->data(ConversationHistoryView::ConversationRole).isValid())
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The header's History button, and the sheet once it is on screen.
+    static ConversationHistoryView *openHistory(TerminalView &screen)
+    {
+        QToolButton *button = screen.headerBar()->historyButton();
+        if (!waitUntil([&] { return button->isVisible(); }))
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!waitUntil([&] { return screen.historySheet() && screen.historySheet()->isVisible(); }))
+            return nullptr;
+        return screen.historySheet();
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    TempProject project;
+    std::unique_ptr<VantleAgentApp> app;
+    MainWindow *window = nullptr;
+    bool reduce = false;
+};
+
+TEST_F(WelcomeAndHistoryInApp, an_empty_chat_shows_the_wallpaper_until_the_first_line_and_clear_brings_it_back)
+{
+    FakeRuntime::shared().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Hello from the agent"));
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+
+    // The project's greeting is a line; New chat leaves the conversation empty.
+    QToolButton *newChat = screen->headerBar()->newChatButton();
+    ASSERT_TRUE(waitUntil([&] { return newChat->isEnabled(); }));
+    QTest::mouseClick(newChat, Qt::LeftButton);
+    ASSERT_TRUE(vm.lines().isEmpty());
+    ASSERT_EQ(screen->centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
+    TerminalWallpaper *wallpaper = wallpaperOf(*screen);
+    ASSERT_NE(wallpaper, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wallpaper->isVisible(); }));
+
+    // A tip every three seconds: all nine in 27 s, then "help" again.
+    EXPECT_EQ(wallpaper->tip().cmd, QStringLiteral("help"));
+    EXPECT_EQ(tipsOver(*wallpaper, 9), (QStringList{"agent build a todo app", "/skills", "/mcp", "remote",
+                                                    "ui new login", "db list", "/cost", "clear", "help"}));
+
+    // Under reduce motion the card keeps its tip.
+    reduce = true;
+    EXPECT_EQ(tipsOver(*wallpaper, 9), QStringList(9, QStringLiteral("help")));
+    reduce = false;
+    EXPECT_EQ(tipsOver(*wallpaper, 2), (QStringList{"agent build a todo app", "/skills"}));
+
+    // The first typed line takes the wallpaper away.
+    const auto replied = [&] { return !vm.lines().isEmpty() && vm.lines().last().html; };
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent say hello"), replied));
+    EXPECT_EQ(wallpaperOf(*screen), nullptr);
+    EXPECT_NE(screen->centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
+
+    // "clear" brings it back at its first tip, moving again.
+    const auto cleared = [&] { return vm.lines().isEmpty(); };
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("clear"), cleared));
+    wallpaper = wallpaperOf(*screen);
+    ASSERT_NE(wallpaper, nullptr);
+    EXPECT_TRUE(wallpaper->isVisible());
+    EXPECT_EQ(wallpaper->index(), 0);
+    EXPECT_EQ(wallpaper->tip().cmd, QStringLiteral("help"));
+    EXPECT_EQ(tipsOver(*wallpaper, 1), QStringList{QStringLiteral("agent build a todo app")});
+
+    // One that appears under reduce motion stands still: no glow, a lit cursor, "help".
+    reduce = true;
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent say hello"), replied));
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("clear"), cleared));
+    wallpaper = wallpaperOf(*screen);
+    ASSERT_NE(wallpaper, nullptr);
+    EXPECT_EQ(tipsOver(*wallpaper, 9), QStringList(9, QStringLiteral("help")));
+    EXPECT_DOUBLE_EQ(wallpaper->glowAmount(), 0.0);
+    EXPECT_DOUBLE_EQ(wallpaper->cursorOpacity(), 1.0);
+}
+
+TEST_F(WelcomeAndHistoryInApp, history_shows_two_days_continues_an_older_chat_and_deletes_a_file)
+{
+    FakeRuntime::shared().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Tests added"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime earlierToday = std::max(now.addSecs(-60), now.date().startOfDay());
+    const QDateTime yesterday = now.addDays(-1);
+    const QString yesterdayFile = plantChat(QStringLiteral("fix the parser"), yesterday);
+    const QString todayFile = plantChat(QStringLiteral("add a button"), earlierToday);
+    plantChat(QStringLiteral("write the docs"), now);
+    const QByteArray yesterdayBytes = contents(yesterdayFile);
+
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    ConversationHistoryView *sheet = openHistory(*screen);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->sectionTitles(),
+              (QStringList{ConversationDays::dayText(now), ConversationDays::dayText(yesterday)}));
+    EXPECT_EQ(rowTitles(*sheet), (QStringList{"write the docs", "add a button", "fix the parser"}));
+
+    // Picking yesterday's chat closes the sheet and says it goes on as today's.
+    QListWidgetItem *older = rowTitled(*sheet, QStringLiteral("fix the parser"));
+    ASSERT_NE(older, nullptr);
+    QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(older).center());
+    ASSERT_TRUE(waitUntil([&] { return !screen->historySheet(); }));
+    ASSERT_FALSE(vm.lines().isEmpty());
+    EXPECT_TRUE(vm.lines().last().text.startsWith(QStringLiteral("Continuing fix the parser from ")))
+        << vm.lines().last().text.toStdString();
+    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ fix the parser"));
+
+    // The next turn saves a file of its own; yesterday's stays as it was.
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent and the tests"),
+                             [&] { return !vm.lines().isEmpty() && vm.lines().last().html; }));
+    EXPECT_TRUE(waitUntil([&] { return chatFiles().size() == 4; }, 10000)) << chatFiles().join(u' ').toStdString();
+    EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
+
+    // Delete on a row removes it and its file; the sheet stays open.
+    sheet = openHistory(*screen);
+    ASSERT_NE(sheet, nullptr);
+    QListWidgetItem *doomed = rowTitled(*sheet, QStringLiteral("add a button"));
+    ASSERT_NE(doomed, nullptr);
+    sheet->list()->setCurrentItem(doomed);
+    QTest::keyClick(sheet->list(), Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] { return !rowTitles(*sheet).contains(QStringLiteral("add a button")); }));
+    EXPECT_FALSE(QFile::exists(todayFile));
+    EXPECT_EQ(chatFiles().size(), 3);
+    EXPECT_TRUE(sheet->isVisible());
+
+    // With every chat deleted the sheet shows its empty state.
+    while (sheet->list()->count() > 0 && !rowTitles(*sheet).isEmpty()) {
+        const qsizetype before = rowTitles(*sheet).size();
+        sheet->list()->setCurrentItem(rowTitled(*sheet, rowTitles(*sheet).first()));
+        QTest::keyClick(sheet->list(), Qt::Key_Delete);
+        ASSERT_TRUE(waitUntil([&] { return rowTitles(*sheet).size() < before; }));
+    }
+    EXPECT_TRUE(chatFiles().isEmpty()) << chatFiles().join(u' ').toStdString();
+    EXPECT_FALSE(sheet->emptyState()->isHidden());
+}
+
+} // namespace
