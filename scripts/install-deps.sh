@@ -16,8 +16,6 @@ PACKAGES=(
   libsecret-1-dev libglib2.0-dev libvterm-dev libssh-dev
   # attached documents and pictures: PDF text, text recognition, HEIC, text encodings
   libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev
-  # the editor's tree-sitter grammars come as pinned npm packages
-  npm
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
   # run time: publishing a project to GitHub
@@ -39,6 +37,16 @@ PACKAGES=(
   fonts-noto-color-emoji
 )
 
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
+# npm fetches the pinned grammar and web vendor packages. Debian's npm, unless
+# a Node.js install that brings its own (and conflicts with Debian's) is there.
+ensure_npm() {
+  command -v npm >/dev/null && return 0
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 npm
+}
+
 missing=()
 for pkg in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
@@ -48,14 +56,14 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
+  ensure_npm
   "$(dirname "$0")/fetch-web-vendor.sh"
   exit 0
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
+ensure_npm
 "$(dirname "$0")/fetch-web-vendor.sh"
