@@ -1,11 +1,9 @@
 #include "settings/MCPServerEditor.h"
 
-#include "chrome/SheetChrome.h"
 #include "core/ThemeStore.h"
 #include "mcp/MCPServerEditorModel.h"
 #include "settings/SecretField.h"
 #include "settings/SettingsFormSection.h"
-#include "settings/SettingsPalette.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,71 +55,17 @@ void showPlainText(QPlainTextEdit *edit, const QString &text)
 } // namespace
 
 MCPServerEditor::MCPServerEditor(const MCPServerConfig &server, MCPStore &store, ThemeStore &theme, QWidget *parent)
-    : QDialog(parent)
+    : SettingsEditorSheet(QStringLiteral("mcpServerEditor"), theme, parent)
     , m_model(new MCPServerEditorModel(server, store, this))
-    , m_theme(theme)
 {
-    setObjectName(QStringLiteral("mcpServerEditor"));
-    setFixedSize(SheetWidth, SheetHeight);
-    setWindowModality(Qt::WindowModal);
-    setPalette(settingsPalette(theme.palette()));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *scroll = new QScrollArea(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildForm());
-    column->addWidget(scroll, 1);
-
-    m_problem = new QLabel(content);
-    m_problem->setObjectName(QStringLiteral("saveProblem"));
-    m_problem->setWordWrap(true);
-    m_problem->setTextFormat(Qt::PlainText);
-    m_problem->setContentsMargins(16, 6, 16, 0);
-    column->addWidget(m_problem);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(16, 8, 16, 12);
-    auto *cancel = new QPushButton(tr("Cancel"), content);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    toolbar->addWidget(cancel);
-    toolbar->addStretch(1);
-    m_save = new QPushButton(tr("Save"), content);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    connect(m_save, &QPushButton::clicked, m_model, &MCPServerEditorModel::save);
-    toolbar->addWidget(m_save);
-    column->addLayout(toolbar);
-
-    m_chrome = new SheetChrome(
-        content, m_model->title(), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    m_chrome->hideScrollingBackgrounds();
-
+    buildGeneral(form());
+    buildRemote(form());
+    buildLocal(form());
+    connect(saveButton(), &QPushButton::clicked, m_model, &MCPServerEditorModel::save);
     connect(m_model, &MCPServerEditorModel::formChanged, this, &MCPServerEditor::showForm);
     connect(m_model, &MCPServerEditorModel::saved, this, &QDialog::accept);
-    connect(&theme, &ThemeStore::themeChanged, this, [this] {
-        setPalette(settingsPalette(m_theme.palette()));
-        showForm();
-    });
+    connect(&theme, &ThemeStore::themeChanged, this, &MCPServerEditor::showForm);
     showForm();
-}
-
-QWidget *MCPServerEditor::buildForm()
-{
-    auto *form = new QWidget;
-    auto *page = new QVBoxLayout(form);
-    page->setContentsMargins(20, 12, 20, 16);
-    page->setSpacing(18);
-    buildGeneral(form);
-    buildRemote(form);
-    buildLocal(form);
-    page->addStretch(1);
-    return form;
 }
 
 void MCPServerEditor::buildGeneral(QWidget *form)
@@ -146,7 +89,7 @@ void MCPServerEditor::buildGeneral(QWidget *form)
     connect(m_alias, &QLineEdit::textEdited, m_model, &MCPServerEditorModel::setAlias);
     connect(m_transport, &QComboBox::activated, this,
             [this](int index) { m_model->setTransport(m_transport->itemData(index).toString()); });
-    form->layout()->addWidget(m_general);
+    addSection(m_general);
 }
 
 void MCPServerEditor::buildRemote(QWidget *form)
@@ -156,7 +99,7 @@ void MCPServerEditor::buildRemote(QWidget *form)
     m_url->setFont(SettingsFormSection::monospacedFont(0.9));
     m_endpoint->contentLayout()->addWidget(m_url);
     connect(m_url, &QLineEdit::textEdited, m_model, &MCPServerEditorModel::setUrl);
-    form->layout()->addWidget(m_endpoint);
+    addSection(m_endpoint);
 
     m_auth = new SettingsFormSection(tr("Auth"), form);
     m_token = new SecretField(m_auth);
@@ -167,7 +110,7 @@ void MCPServerEditor::buildRemote(QWidget *form)
     m_auth->contentLayout()->addWidget(m_token);
     connect(m_token->lineEdit(), &QLineEdit::textEdited, m_model, &MCPServerEditorModel::setToken);
     connect(m_token, &SecretField::revealedChanged, m_model, &MCPServerEditorModel::setShowToken);
-    form->layout()->addWidget(m_auth);
+    addSection(m_auth);
 }
 
 void MCPServerEditor::buildLocal(QWidget *form)
@@ -180,7 +123,7 @@ void MCPServerEditor::buildLocal(QWidget *form)
     m_commandSection->contentLayout()->addWidget(m_args);
     connect(m_command, &QLineEdit::textEdited, m_model, &MCPServerEditorModel::setCommand);
     connect(m_args, &QPlainTextEdit::textChanged, this, [this] { m_model->setArgsText(m_args->toPlainText()); });
-    form->layout()->addWidget(m_commandSection);
+    addSection(m_commandSection);
 
     m_envSection = new SettingsFormSection(tr("Environment"), form);
     m_envSection->setFooter(tr("Example — Command: npx · Args: -y @modelcontextprotocol/server-filesystem /path. Runs "
@@ -188,13 +131,13 @@ void MCPServerEditor::buildLocal(QWidget *form)
     m_env = growingField(tr("KEY=VALUE per line (optional)"), QStringLiteral("envField"), m_envSection);
     m_envSection->contentLayout()->addWidget(m_env);
     connect(m_env, &QPlainTextEdit::textChanged, this, [this] { m_model->setEnvText(m_env->toPlainText()); });
-    form->layout()->addWidget(m_envSection);
+    addSection(m_envSection);
 }
 
 void MCPServerEditor::showForm()
 {
     const MCPServerEditorModel &model = *m_model;
-    m_chrome->titleLabel()->setText(model.title());
+    setTitle(model.title());
     if (m_alias->text() != model.alias())
         m_alias->setText(model.alias());
     const int transport = model.isLocal() ? 1 : 0;
@@ -217,11 +160,9 @@ void MCPServerEditor::showForm()
     m_auth->setVisible(!model.isLocal());
     m_commandSection->setVisible(model.isLocal());
     m_envSection->setVisible(model.isLocal());
-    m_save->setEnabled(model.canSave());
+    saveButton()->setEnabled(model.canSave());
     // One line under the form: why Save is held back, or what Save could not keep.
     const QString problem
         = model.isValid() && !model.blockedReason().isEmpty() ? model.blockedReason() : model.saveProblem();
-    m_problem->setText(problem);
-    m_problem->setVisible(!problem.isEmpty());
-    SettingsFormSection::setTextColor(m_problem, QColor(m_theme.palette().error));
+    showProblem(problem);
 }

@@ -1,11 +1,9 @@
 #include "settings/SSHHostEditor.h"
 
-#include "chrome/SheetChrome.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 #include "settings/SSHHostEditorModel.h"
 #include "settings/SettingsFormSection.h"
-#include "settings/SettingsPalette.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,64 +33,19 @@ QColor successColour()
 } // namespace
 
 SSHHostEditor::SSHHostEditor(const SSHHostConfig &host, SSHHostStore &store, ThemeStore &theme, QWidget *parent)
-    : QDialog(parent)
+    : SettingsEditorSheet(QStringLiteral("sshHostEditor"), theme, parent)
     , m_model(new SSHHostEditorModel(host, store, this))
-    , m_theme(theme)
 {
-    setObjectName(QStringLiteral("sshHostEditor"));
-    setFixedSize(SheetWidth, SheetHeight);
-    setPalette(settingsPalette(theme.palette()));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *scroll = new QScrollArea(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildForm());
-    column->addWidget(scroll, 1);
-
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(16, 8, 16, 12);
-    auto *cancel = new QPushButton(tr("Cancel"), content);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    toolbar->addWidget(cancel);
-    toolbar->addStretch(1);
-    m_save = new QPushButton(tr("Save"), content);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    connect(m_save, &QPushButton::clicked, m_model, &SSHHostEditorModel::save);
-    toolbar->addWidget(m_save);
-    column->addLayout(toolbar);
-
-    m_chrome = new SheetChrome(
-        content, m_model->title(), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    m_chrome->hideScrollingBackgrounds();
-
+    buildConnection(form());
+    buildAuth(form());
+    buildWorkspace(form());
+    buildTest(form());
+    connect(saveButton(), &QPushButton::clicked, m_model, &SSHHostEditorModel::save);
     connect(m_model, &SSHHostEditorModel::formChanged, this, &SSHHostEditor::showForm);
     connect(m_model, &SSHHostEditorModel::testChanged, this, &SSHHostEditor::showTest);
     connect(m_model, &SSHHostEditorModel::saved, this, &QDialog::accept);
-    connect(&theme, &ThemeStore::themeChanged, this, [this] { setPalette(settingsPalette(m_theme.palette())); });
     showForm();
     showTest();
-}
-
-QWidget *SSHHostEditor::buildForm()
-{
-    auto *form = new QWidget;
-    auto *page = new QVBoxLayout(form);
-    page->setContentsMargins(20, 12, 20, 16);
-    page->setSpacing(18);
-    buildConnection(form);
-    buildAuth(form);
-    buildWorkspace(form);
-    buildTest(form);
-    page->addStretch(1);
-    return form;
 }
 
 void SSHHostEditor::buildConnection(QWidget *form)
@@ -115,7 +67,7 @@ void SSHHostEditor::buildConnection(QWidget *form)
     connect(m_hostName, &QLineEdit::textEdited, m_model, &SSHHostEditorModel::setHostName);
     connect(m_port, &QLineEdit::textEdited, m_model, &SSHHostEditorModel::setPortText);
     connect(m_username, &QLineEdit::textEdited, m_model, &SSHHostEditorModel::setUsername);
-    form->layout()->addWidget(section);
+    addSection(section);
 }
 
 void SSHHostEditor::buildAuth(QWidget *form)
@@ -154,7 +106,7 @@ void SSHHostEditor::buildAuth(QWidget *form)
             m_model->setSecret(m_key->toPlainText());
     });
     connect(m_reveal, &QToolButton::clicked, this, [this] { m_model->setShowSecret(!m_model->showSecret()); });
-    form->layout()->addWidget(m_authSection);
+    addSection(m_authSection);
 }
 
 void SSHHostEditor::buildWorkspace(QWidget *form)
@@ -166,7 +118,7 @@ void SSHHostEditor::buildWorkspace(QWidget *form)
     m_workspace->setText(m_model->workspace());
     section->contentLayout()->addWidget(m_workspace);
     connect(m_workspace, &QLineEdit::textEdited, m_model, &SSHHostEditorModel::setWorkspace);
-    form->layout()->addWidget(section);
+    addSection(section);
 }
 
 void SSHHostEditor::buildTest(QWidget *form)
@@ -210,15 +162,15 @@ void SSHHostEditor::buildTest(QWidget *form)
     m_testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_testResult->setFont(SettingsFormSection::monospacedFont(0.8));
     rows->addWidget(m_testResult);
-    form->layout()->addWidget(section);
+    addSection(section);
 }
 
 void SSHHostEditor::showForm()
 {
     SSHHostEditorModel &model = *m_model;
-    m_chrome->titleLabel()->setText(model.title());
+    setTitle(model.title());
     const bool valid = model.isValid();
-    m_save->setEnabled(valid);
+    saveButton()->setEnabled(valid);
     m_testButton->setEnabled(valid && !model.testing());
     const int method = model.usesKey() ? 1 : 0;
     if (m_authMethod->currentIndex() != method)
@@ -257,5 +209,5 @@ void SSHHostEditor::showTest()
     const std::optional<QString> result = model.testResult();
     m_testResult->setVisible(result.has_value());
     m_testResult->setText(result.value_or(QString()));
-    SettingsFormSection::setTextColor(m_testResult, model.testOK() ? successColour() : QColor(m_theme.palette().error));
+    SettingsFormSection::setTextColor(m_testResult, model.testOK() ? successColour() : QColor(theme().palette().error));
 }

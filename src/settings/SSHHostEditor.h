@@ -1,8 +1,7 @@
 #pragma once
 
 #include "bridges/SSHHostConfig.h"
-
-#include <QDialog>
+#include "settings/SettingsEditorSheet.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,7 +11,6 @@ class QComboBox;
 class QToolButton;
 class QWidget;
 class SettingsFormSection;
-class SheetChrome;
 class SSHHostEditorModel;
 class SSHHostStore;
 class ThemeStore;
@@ -20,20 +18,16 @@ class ThemeStore;
 // The sheet that adds or edits one SSH host: connection, authentication and
 // workspace fields, and a connection test that asks the user to trust a host
 // key before pinning it. Cancel stores nothing; Save stores the host.
-class SSHHostEditor : public QDialog
+class SSHHostEditor : public SettingsEditorSheet
 {
     Q_OBJECT
 
 public:
-    static constexpr int SheetWidth = 560;
-    static constexpr int SheetHeight = 600;
-
     SSHHostEditor(const SSHHostConfig &host, SSHHostStore &store, ThemeStore &theme, QWidget *parent = nullptr);
 
     SSHHostEditorModel &model() const { return *m_model; }
 
 private:
-    QWidget *buildForm();
     void buildConnection(QWidget *form);
     void buildAuth(QWidget *form);
     void buildWorkspace(QWidget *form);
@@ -42,8 +36,6 @@ private:
     void showTest();
 
     SSHHostEditorModel *m_model;
-    ThemeStore &m_theme;
-    SheetChrome *m_chrome = nullptr;
     QLineEdit *m_alias = nullptr;
     QLineEdit *m_hostName = nullptr;
     QLineEdit *m_port = nullptr;
@@ -58,5 +50,4 @@ private:
     QLabel *m_testResult = nullptr;
     QWidget *m_trustBox = nullptr;
     QLabel *m_trustText = nullptr;
-    QPushButton *m_save = nullptr;
 };

@@ -56,7 +56,11 @@ void SSHHostsView::showHosts()
     for (SSHHostRow *row : rows()) {
         if (row->hasFocus())
             focusedId = row->host().id;
-        delete row;
+        // The change may come from the row's own switch or menu: it leaves
+        // the list now and goes once its event is over.
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
     }
     m_empty->setVisible(m_store.hosts().isEmpty());
     for (const SSHHostConfig &host : m_store.hosts()) {
