@@ -1,3 +1,4 @@
+#include "InAppTest.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
@@ -75,54 +76,9 @@ bool hasInk(const QImage &image)
     return false;
 }
 
-class ConversationInApp : public ::testing::Test
+class ConversationInApp : public InAppTest
 {
 protected:
-    void SetUp() override
-    {
-        runtime().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        // The runtime outlives the window, as in the program; the next test's
-        // starts in its own project folder.
-        PythonBridge::shared().shutDown();
-        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
-    }
-
-    // The application's window on the test's project, its conversation screen shown.
-    TerminalView *openScreen()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
-            return nullptr;
-        return screen;
-    }
-
-    // Types the line and waits for its reply, a card, to end the transcript.
-    static bool sendAndAwaitCard(TerminalView &screen, const QString &line)
-    {
-        QLineEdit *field = screen.composer()->inputField();
-        QTest::keyClicks(field, line);
-        QTest::keyClick(field, Qt::Key_Return);
-        TerminalViewModel &vm = screen.model();
-        return waitUntil([&] { return !vm.lines().isEmpty() && !vm.isRunning() && vm.lines().last().html; }, 60000);
-    }
-
     static QStringList texts(const TerminalViewModel &vm)
     {
         QStringList found;
@@ -130,14 +86,6 @@ protected:
             found << line.text;
         return found;
     }
-
-    // One for the process: the shared runtime child, once started, keeps
-    // answering from the script it was started with.
-    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
-
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
-    MainWindow *window = nullptr;
 };
 
 TEST_F(ConversationInApp, a_typed_line_reaches_the_runtime_and_its_reply_shows_as_a_card)

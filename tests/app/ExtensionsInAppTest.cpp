@@ -1,3 +1,4 @@
+#include "InAppTest.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
@@ -30,12 +31,12 @@ namespace {
 
 // The whole program on a fresh project, with a resource folder of its own:
 // the fake runtime's files, and the starter roles the program ships.
-class ExtensionsInApp : public ::testing::Test
+class ExtensionsInApp : public InAppTest
 {
 protected:
     void SetUp() override
     {
-        runtime().setScript({});
+        InAppTest::SetUp();
         const QString fixtures = FakeRuntime::resourcesDir();
         for (const QString &entry : QDir(fixtures).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             QFile::link(fixtures + u'/' + entry, resources.filePath(entry));
@@ -44,23 +45,12 @@ protected:
             resources.write(u"agent-roles/"_qs + role, readAll(shipped.filePath(role)));
         qputenv("VANTLE_RESOURCES_DIR", resources.path().toLocal8Bit());
         AppPaths::overrideForTesting(testHome());
-
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
     }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
+        InAppTest::TearDown();
         HookStore::shared().setHooks({});
         HookStore::shared().save();
-        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
         qputenv("VANTLE_RESOURCES_DIR", FakeRuntime::resourcesDir().toLocal8Bit());
         AppPaths::overrideForTesting(testHome());
     }
@@ -71,39 +61,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    TerminalView *openScreen()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        MainWindow *window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
-            return nullptr;
-        return screen;
-    }
-
-    static bool sendAndAwaitCard(TerminalView &screen, const QString &line)
-    {
-        QLineEdit *field = screen.composer()->inputField();
-        QTest::keyClicks(field, line);
-        QTest::keyClick(field, Qt::Key_Return);
-        TerminalViewModel &vm = screen.model();
-        return waitUntil([&] { return !vm.lines().isEmpty() && !vm.isRunning() && vm.lines().last().html; }, 60000);
-    }
-
     QStringList roleFiles() const
     {
         return QDir(project.filePath(u".vantle/agents"_qs)).entryList(QDir::Files, QDir::Name);
     }
     QByteArray ledger() const { return project.read(QString::fromLatin1(AgentRoleSeeding::Ledger)); }
 
-    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
-
     TempProject resources;
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
 };
 
 TEST_F(ExtensionsInApp, a_fresh_project_gets_the_starter_roles_once_and_later_ones_too)

@@ -1,3 +1,4 @@
+#include "InAppTest.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
@@ -35,20 +36,12 @@ namespace {
 
 // The terminal panel in the whole program: the rail's button shows it, the
 // agent types into it through the console's run.
-class TerminalInApp : public ::testing::Test
+class TerminalInApp : public InAppTest
 {
 protected:
     void SetUp() override
     {
-        // A runtime an earlier test left running works in that test's
-        // project; this one's requests must reach this project's folder.
-        PythonBridge::shared().shutDown();
-        runtime().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+        InAppTest::SetUp();
         // zsh (the default shell) reads this, not a new-user menu.
         QFile rc(ChildEnvironment::realHome() + QStringLiteral("/.zshrc"));
         ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
@@ -56,24 +49,11 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
-        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
+        InAppTest::TearDown();
         ChildEnvironment::resetForTesting();
     }
 
-    MacRootView *openWindow()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        return window->contentView()->rootView();
-    }
+    MacRootView *openRoot() { return openWindow() ? window->contentView()->rootView() : nullptr; }
 
     // The agent's reply to a prompt whose run asks the terminal for `command`.
     QString agentRunsInTerminal(MacRootView &root, const QJsonObject &request)
@@ -99,15 +79,11 @@ protected:
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
-
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
-    MainWindow *window = nullptr;
 };
 
 TEST_F(TerminalInApp, the_agent_types_into_the_open_terminal_and_gets_its_output)
 {
-    MacRootView *root = openWindow();
+    MacRootView *root = openRoot();
     ASSERT_NE(root, nullptr);
     // No panel: the runtime hears so at once.
     const QString without = agentRunsInTerminal(*root, {{"id", "p0"}, {"command", "pwd"}});
@@ -130,7 +106,7 @@ TEST_F(TerminalInApp, the_agent_types_into_the_open_terminal_and_gets_its_output
 
 TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
 {
-    MacRootView *root = openWindow();
+    MacRootView *root = openRoot();
     ASSERT_NE(root, nullptr);
     MainWindowModel &model = root->model();
     model.setTerminalOpen(true);
@@ -155,7 +131,7 @@ TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
 
     // A new window (the next start) opens the panel at the height left.
     app.reset();
-    root = openWindow();
+    root = openRoot();
     ASSERT_NE(root, nullptr);
     root->model().setTerminalOpen(true);
     ASSERT_NE(root->terminalPanel(), nullptr);

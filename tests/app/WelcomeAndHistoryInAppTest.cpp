@@ -1,3 +1,4 @@
+#include "InAppTest.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
@@ -40,56 +41,23 @@ namespace {
 // The whole program on a project of the test's: the welcome wallpaper of an
 // empty conversation and the history sheet of saved chats. Animation clocks
 // step by hand and the desktop's reduce-motion answer is the test's.
-class WelcomeAndHistoryInApp : public ::testing::Test
+class WelcomeAndHistoryInApp : public InAppTest
 {
 protected:
     void SetUp() override
     {
-        FakeRuntime::shared().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+        InAppTest::SetUp();
         AnimationClock::setManualForTesting(true);
         setReduceMotionForTesting([this] { return reduce; });
     }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
+        InAppTest::TearDown();
         setReduceMotionForTesting({});
         AnimationClock::setManualForTesting(false);
-        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
-    }
-
-    // The application's window on the test's project, its conversation screen shown.
-    TerminalView *openScreen()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
-            return nullptr;
-        return screen;
     }
 
     // Types the line into the composer and waits until its run has ended with `done`.
-    template<typename Predicate>
-    static bool typeAndAwait(TerminalView &screen, const QString &line, Predicate done)
-    {
-        QLineEdit *field = screen.composer()->inputField();
-        QTest::keyClicks(field, line);
-        QTest::keyClick(field, Qt::Key_Return);
-        TerminalViewModel &vm = screen.model();
-        return waitUntil([&] { return !vm.isRunning() && done(); }, 60000);
-    }
 
     static TerminalWallpaper *wallpaperOf(TerminalView &screen)
     {
@@ -162,9 +130,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
-    MainWindow *window = nullptr;
     bool reduce = false;
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/TerminalView.h"
+#include "core/AccountStore.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
+#include "runtime/PythonBridge.h"
+#include "support/FakeRuntime.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantle::test {
+
+// The whole program on a project of the test's own: the fake runtime with an
+// empty script, sign-in skipped, and a test key for the selected provider.
+class InAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A runtime an earlier test left running works in that test's
+        // project; this one's requests must reach this project's folder.
+        PythonBridge::shared().shutDown();
+        runtime().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+        SettingsStore::shared().selectProvider(Provider::claude);
+        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        // The runtime outlives the window, as in the program.
+        PythonBridge::shared().shutDown();
+        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    static FakeRuntime &runtime() { return FakeRuntime::shared(); }
+
+    // The application's window on the test's project, once its start-up tasks are done.
+    MainWindow *openWindow()
+    {
+        app = std::make_unique<VantleAgentApp>();
+        window = app->showMainWindow();
+        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
+            return nullptr;
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        return window;
+    }
+
+    // The window's conversation screen, shown.
+    TerminalView *openScreen()
+    {
+        if (!openWindow())
+            return nullptr;
+        auto *screen = window->findChild<TerminalView *>();
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    // Types the line into the composer and waits until its run has ended with `done`.
+    template<typename Predicate>
+    static bool typeAndAwait(TerminalView &screen, const QString &line, Predicate done)
+    {
+        QLineEdit *field = screen.composer()->inputField();
+        QTest::keyClicks(field, line);
+        QTest::keyClick(field, Qt::Key_Return);
+        TerminalViewModel &vm = screen.model();
+        return waitUntil([&] { return !vm.isRunning() && done(); }, 60000);
+    }
+
+    // Types the line and waits for its reply, a card, to end the transcript.
+    static bool sendAndAwaitCard(TerminalView &screen, const QString &line)
+    {
+        const TerminalViewModel &vm = screen.model();
+        return typeAndAwait(screen, line, [&] { return !vm.lines().isEmpty() && vm.lines().last().html; });
+    }
+
+    TempProject project;
+    std::unique_ptr<VantleAgentApp> app;
+    MainWindow *window = nullptr;
+};
+
+} // namespace vantle::test
