@@ -36,7 +36,7 @@ QStringList storedList(const char *key)
     return {};
 }
 
-void store(const char *key, const QVariant &value)
+void storeGuardrail(const char *key, const QVariant &value)
 {
     UserDefaults::standard().setValue(QString::fromLatin1(key), value);
 }
@@ -62,7 +62,7 @@ void BrowserGuardrails::setDenylist(const QStringList &list)
     if (list == m_denylist)
         return;
     m_denylist = list;
-    store(kDenylist, list);
+    storeGuardrail(kDenylist, list);
     emit denylistChanged();
 }
 
@@ -71,7 +71,7 @@ void BrowserGuardrails::setAllowlist(const QStringList &list)
     if (list == m_allowlist)
         return;
     m_allowlist = list;
-    store(kAllowlist, list);
+    storeGuardrail(kAllowlist, list);
     emit allowlistChanged();
 }
 
@@ -80,7 +80,7 @@ void BrowserGuardrails::setAllowlistEnabled(bool enabled)
     if (enabled == m_allowlistEnabled)
         return;
     m_allowlistEnabled = enabled;
-    store(kAllowlistEnabled, enabled);
+    storeGuardrail(kAllowlistEnabled, enabled);
     emit allowlistEnabledChanged();
 }
 
@@ -89,7 +89,7 @@ void BrowserGuardrails::setHeuristicsEnabled(bool enabled)
     if (enabled == m_heuristicsEnabled)
         return;
     m_heuristicsEnabled = enabled;
-    store(kHeuristics, enabled);
+    storeGuardrail(kHeuristics, enabled);
     emit heuristicsEnabledChanged();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QWebEngineHistory>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -18,7 +19,7 @@ bool isPlaceholderScheme(const QUrl &url)
     return url.scheme() == u"data" || url.scheme() == QLatin1String(WebSchemes::Page);
 }
 
-QString resolved(const QUrl &url)
+QString resolvedPath(const QUrl &url)
 {
     const QString path = url.toLocalFile();
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -41,6 +42,8 @@ WebViewController::WebViewController(BrowserGuardrails &guard, QObject *parent)
     m_webView->setPage(m_page);
     // The host's background shows wherever the page paints nothing.
     m_page->setBackgroundColor(Qt::transparent);
+    // A failed load leaves the page as it was: no error page of the engine's own.
+    m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_page->setNavigationPolicy(
         [this](const QUrl &url, WebPage::NavigationType, bool isMainFrame) { return decidePolicy(url, isMainFrame); });
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebViewController::navigationStarted);
@@ -106,8 +109,8 @@ void WebViewController::loadFile(const QUrl &fileURL, const QUrl &readAccessFold
     if (QFileInfo(fileURL.path()).suffix().toLower() == u"html")
         WebSnapshotter::installVendorScripts(readAccessFolder.toLocalFile());
     m_placeholderPending = false;
-    m_page->setReadAccessFolder(resolved(readAccessFolder));
-    m_page->load(QUrl::fromLocalFile(resolved(fileURL)));
+    m_page->setReadAccessFolder(resolvedPath(readAccessFolder));
+    m_page->load(QUrl::fromLocalFile(resolvedPath(fileURL)));
 }
 
 void WebViewController::loadPlaceholder()
@@ -152,9 +155,13 @@ bool WebViewController::decidePolicy(const QUrl &url, bool isMainFrame)
 {
     if (url.isEmpty())
         return true;
-    if (m_passOnce && *m_passOnce == url) {
-        m_passOnce.reset();
-        return true;
+    if (m_passOnce) {
+        const bool passes = *m_passOnce == url;
+        // Used by its own load, or that load was replaced by another: either way it is spent.
+        if (passes || isMainFrame)
+            m_passOnce.reset();
+        if (passes)
+            return true;
     }
     const auto reason = m_guard.check(url);
     if (!reason) {
@@ -177,8 +184,6 @@ void WebViewController::navigationStarted()
 
 void WebViewController::navigationEnded()
 {
-    // A pass that its load never asked for (the load failed first) goes too.
-    m_passOnce.reset();
     setLoading(false);
     syncNavigationState();
 }

@@ -29,12 +29,7 @@ using vantle::test::waitUntil;
 
 namespace {
 
-constexpr int PageTimeoutMs = 20000;
-
-QUrl fileIn(const TempProject &project, const QString &relative)
-{
-    return QUrl::fromLocalFile(QDir(project.path()).canonicalPath() + QLatin1Char('/') + relative);
-}
+constexpr int PreviewTimeoutMs = 20000;
 
 TEST(PreviewModel, selection_after_a_scan)
 {
@@ -86,7 +81,7 @@ struct Preview
     }
     bool showsBody(const QString &text)
     {
-        return waitUntil([&] { return !view->web().isLoading() && body().contains(text); }, PageTimeoutMs);
+        return waitUntil([&] { return !view->web().isLoading() && body().contains(text); }, PreviewTimeoutMs);
     }
     QStringList menuItems() const
     {
@@ -116,7 +111,7 @@ TEST(PreviewView, shows_the_index_page_of_the_project_with_its_vendor_folder)
     ASSERT_TRUE(preview.showsBody(QStringLiteral("page about.html")));
     preview.project.write(QStringLiteral("index.html"), "<html><body>new index</body></html>");
     preview.view->reloadButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return preview.menuItems().size() == 4; }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return preview.menuItems().size() == 4; }, PreviewTimeoutMs));
     EXPECT_EQ(preview.view->fileMenuButton()->text(), QStringLiteral("about.html"));
 }
 
@@ -139,7 +134,7 @@ TEST(PreviewView, without_html_files_the_placeholder_and_an_empty_menu)
                        .toString()
                    == QStringLiteral("rgb(246, 246, 244)");
         },
-        PageTimeoutMs));
+        PreviewTimeoutMs));
 }
 
 TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
@@ -165,7 +160,7 @@ TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
     const int token = ServerStore::shared().reloadToken();
     preview.view->reloadButton()->click();
     EXPECT_EQ(ServerStore::shared().reloadToken(), token + 1);
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() > before; }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() > before; }, PreviewTimeoutMs));
 
     ServerStore::shared().setURL(std::nullopt);
     ASSERT_TRUE(preview.showsBody(QStringLiteral("page index.html")));
@@ -200,7 +195,7 @@ TEST(PreviewView, blocked_pages_offer_what_the_reason_allows)
 
     preview.view->web().setUrlString(QStringLiteral("http://www.blocked.test/"));
     preview.view->web().go();
-    ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, PreviewTimeoutMs));
     EXPECT_EQ(blocked->messageLabel()->text(), QStringLiteral("blocked.test is on your blocked-sites list."));
     EXPECT_FALSE(blocked->continueButton()->isVisible());
     EXPECT_TRUE(blocked->goBackButton()->isVisible());
@@ -211,7 +206,7 @@ TEST(PreviewView, blocked_pages_offer_what_the_reason_allows)
 
     preview.view->web().setUrlString(QStringLiteral("https://user@example.org/"));
     preview.view->web().go();
-    ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, PreviewTimeoutMs));
     EXPECT_TRUE(blocked->continueButton()->isVisible());
     EXPECT_TRUE(blocked->goBackButton()->isVisible());
     EXPECT_TRUE(blocked->messageLabel()->text().startsWith(QStringLiteral("This looks unsafe: ")));

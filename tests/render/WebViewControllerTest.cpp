@@ -9,6 +9,8 @@
 #include "support/TempProject.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ using vantle::test::waitUntil;
 
 namespace {
 
-constexpr int PageTimeoutMs = 20000;
+constexpr int ControllerTimeoutMs = 20000;
 
 QString bodyText(WebViewController &web)
 {
@@ -28,7 +30,7 @@ QString bodyText(WebViewController &web)
 
 bool waitForBody(WebViewController &web, const QString &text)
 {
-    return waitUntil([&] { return !web.isLoading() && bodyText(web).contains(text); }, PageTimeoutMs);
+    return waitUntil([&] { return !web.isLoading() && bodyText(web).contains(text); }, ControllerTimeoutMs);
 }
 
 // A controller on a guard of its own, its view on screen.
@@ -44,7 +46,7 @@ struct Browser
     }
 };
 
-LocalHttpServer::Reply html(const QByteArray &body)
+LocalHttpServer::Reply htmlReply(const QByteArray &body)
 {
     LocalHttpServer::Reply reply;
     reply.body = body;
@@ -131,7 +133,7 @@ TEST(WebViewController, local_files_vendor_scripts_and_placeholder_only_when_bla
     browser.web.setUrlString(QStringLiteral("half typed"));
     browser.web.webView()->reload();
     ASSERT_TRUE(
-        waitUntil([&] { return browser.web.urlString().endsWith(QStringLiteral("/Page.HTML")); }, PageTimeoutMs));
+        waitUntil([&] { return browser.web.urlString().endsWith(QStringLiteral("/Page.HTML")); }, ControllerTimeoutMs));
     EXPECT_TRUE(bodyText(browser.web).contains(QStringLiteral("upper case page")));
 }
 
@@ -139,11 +141,15 @@ TEST(WebViewController, a_failed_load_without_an_address_keeps_the_typed_text)
 {
     Browser browser;
     ASSERT_TRUE(waitForBody(browser.web, QStringLiteral("No HTML file selected.")));
-    LocalHttpServer closed; // never listening: the connection is refused
+    // A port that was just free and closed again: the connection is refused.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QSignalSpy loading(&browser.web, &WebViewController::isLoadingChanged);
     browser.web.setUrlString(QStringLiteral("my typed text"));
-    browser.web.loadRequest(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    ASSERT_TRUE(waitUntil([&] { return browser.web.isLoading(); }, PageTimeoutMs));
-    ASSERT_TRUE(waitUntil([&] { return !browser.web.isLoading(); }, PageTimeoutMs));
+    browser.web.loadRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(waitUntil([&] { return loading.size() >= 2 && !browser.web.isLoading(); }, ControllerTimeoutMs));
     EXPECT_EQ(browser.web.urlString(), QStringLiteral("my typed text"));
 }
 
@@ -161,14 +167,14 @@ TEST(WebViewController, the_guard_sees_main_frames_frames_and_redirects)
             return reply;
         }
         if (request.path == "/framed")
-            return html("<html><body>outer page<iframe src=\"http://blocked.test/inner\"></iframe></body></html>");
-        return html("<html><body>plain page</body></html>");
+            return htmlReply("<html><body>outer page<iframe src=\"http://blocked.test/inner\"></iframe></body></html>");
+        return htmlReply("<html><body>plain page</body></html>");
     });
 
     // The typed address.
     browser.web.setUrlString(QStringLiteral("blocked.test/start"));
     browser.web.go();
-    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
     EXPECT_EQ(browser.web.blockedReason()->message(), QStringLiteral("blocked.test is on your blocked-sites list."));
     EXPECT_EQ(browser.web.blockedURL().value_or(QUrl()).toString(), QStringLiteral("https://blocked.test/start"));
 
@@ -180,13 +186,13 @@ TEST(WebViewController, the_guard_sees_main_frames_frames_and_redirects)
 
     // A redirect from an allowed site.
     browser.web.loadRequest(server.url().resolved(QUrl(QStringLiteral("/redirect"))));
-    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
     EXPECT_EQ(browser.web.blockedURL()->host(), QStringLiteral("m.blocked.test"));
     browser.web.clearBlock();
 
     // A frame inside an allowed page.
     browser.web.loadRequest(server.url().resolved(QUrl(QStringLiteral("/framed"))));
-    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
     EXPECT_EQ(browser.web.blockedURL()->path(), QStringLiteral("/inner"));
     EXPECT_TRUE(waitForBody(browser.web, QStringLiteral("outer page")));
     for (const auto &request : server.requests())
@@ -199,7 +205,7 @@ TEST(WebViewController, continue_anyway_opens_the_flagged_page_once)
     LocalHttpServer rawIP;
     if (!rawIP.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
         GTEST_SKIP() << "no loopback address 127.0.0.2 here";
-    rawIP.setReply(html("<html><body>served on a raw address</body></html>"));
+    rawIP.setReply(htmlReply("<html><body>served on a raw address</body></html>"));
     const QString address = rawIP.url().toString() + QStringLiteral("/");
 
     browser.web.continueAnyway(); // nothing blocked: nothing happens
@@ -207,7 +213,7 @@ TEST(WebViewController, continue_anyway_opens_the_flagged_page_once)
 
     browser.web.setUrlString(address);
     browser.web.go();
-    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
     EXPECT_EQ(browser.web.blockedReason()->kind, BrowserBlockReason::Kind::suspiciousPattern);
     EXPECT_TRUE(rawIP.requests().isEmpty());
 
@@ -219,7 +225,7 @@ TEST(WebViewController, continue_anyway_opens_the_flagged_page_once)
 
     // The pass was for that one load: the guard judges the address again.
     browser.web.go();
-    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, PageTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
     EXPECT_EQ(rawIP.requests().size(), 1);
 }
 
