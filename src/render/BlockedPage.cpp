@@ -72,7 +72,7 @@ void BlockedPage::setReason(const BrowserBlockReason &reason)
     m_continue->setVisible(reason.allowsContinue());
 }
 
-void BlockedPage::setPalette(const Palette &palette)
+void BlockedPage::setThemePalette(const Palette &palette)
 {
     m_palette = palette;
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(palette.plain));

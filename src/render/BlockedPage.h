@@ -19,7 +19,7 @@ public:
     explicit BlockedPage(QWidget *parent = nullptr);
 
     void setReason(const BrowserBlockReason &reason);
-    void setPalette(const Palette &palette);
+    void setThemePalette(const Palette &palette);
 
     QLabel *messageLabel() const { return m_message; }
     QPushButton *continueButton() const { return m_continue; }

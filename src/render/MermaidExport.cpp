@@ -17,8 +17,8 @@ std::optional<MermaidExport> MermaidExport::fromMessage(const QJsonValue &body)
     if (format.toString() != u"png")
         return std::nullopt;
     const QByteArray encoded = text.mid(text.lastIndexOf(QLatin1Char(',')) + 1).toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded->isEmpty())
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
         return std::nullopt;
-    return MermaidExport{*decoded, QStringLiteral("png")};
+    return MermaidExport{decoded.decoded, QStringLiteral("png")};
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class MermaidExport;
+struct MermaidExport;
 class QLabel;
 class QWebEngineView;
 class WebPage;

@@ -8,6 +8,7 @@
 #include "render/BlockedPage.h"
 #include "render/PreviewModel.h"
 #include "render/SymbolIcons.h"
+#include "render/WebPage.h"
 #include "render/WebPreview.h"
 #include "render/WebSchemes.h"
 #include "render/WebViewController.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,7 +209,7 @@ void PreviewView::applyTheme()
     m_folder->setPixmap(SymbolIcons::pixmap(QStringLiteral("folder"), secondary, 11, devicePixelRatioF()));
     m_fileMenu->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), secondary, 10));
     m_fileMenu->setIconSize(QSize(10, 10));
-    m_blocked->setPalette(palette);
+    m_blocked->setThemePalette(palette);
     syncStatus();
 }
 

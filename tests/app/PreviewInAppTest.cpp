@@ -12,6 +12,7 @@
 #include "core/ServerStore.h"
 #include "render/BlockedPage.h"
 #include "render/PreviewView.h"
+#include "render/WebPage.h"
 #include "render/WebViewController.h"
 #include "settings/BrowserGuardrailsView.h"
 #include "settings/SettingsRow.h"

@@ -11,10 +11,17 @@ namespace {
 
 struct Lists
 {
+    Lists(QStringList deny = {}, QStringList allow = {}, bool strict = false, bool heuristics = true)
+        : deny(std::move(deny))
+        , allow(std::move(allow))
+        , strict(strict)
+        , heuristics(heuristics)
+    {
+    }
     QStringList deny;
     QStringList allow;
-    bool strict = false;
-    bool heuristics = true;
+    bool strict;
+    bool heuristics;
 };
 
 struct GuardCase
@@ -127,8 +134,9 @@ TEST_P(BrowserGuardrailsTable, answers)
     if (!reason)
         return;
     EXPECT_EQ(reason->kind, *c.kind);
-    if (*c.message)
+    if (*c.message) {
         EXPECT_EQ(reason->message(), QString::fromUtf8(c.message));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, BrowserGuardrailsTable, ::testing::ValuesIn(guardCases),

@@ -125,7 +125,8 @@ TEST(WebViewController, local_files_vendor_scripts_and_placeholder_only_when_bla
     browser.web.loadFile(QUrl::fromLocalFile(project.filePath(QStringLiteral("Page.HTML"))), root);
     ASSERT_TRUE(waitForBody(browser.web, QStringLiteral("upper case page")));
     EXPECT_TRUE(QDir(project.filePath(QStringLiteral("vendor"))).exists());
-    EXPECT_TRUE(browser.web.urlString().endsWith(QStringLiteral("/Page.HTML"))) << browser.web.urlString();
+    EXPECT_TRUE(browser.web.urlString().endsWith(QStringLiteral("/Page.HTML")))
+        << browser.web.urlString().toStdString();
     EXPECT_TRUE(browser.web.canGoBack());
 
     // A page with an address stays; typed text gives way to it when a load ends.

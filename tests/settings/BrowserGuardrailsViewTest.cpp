@@ -7,6 +7,8 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,8 +38,9 @@ TEST(BrowserGuardrailsView, sections_and_texts)
     EXPECT_EQ(view.headerOf(view.sections()[0]), nullptr);
     EXPECT_EQ(view.headerOf(view.sections()[1])->text(), QStringLiteral("Blocked sites"));
     EXPECT_EQ(view.headerOf(view.sections()[2])->text(), QStringLiteral("Allowed sites"));
-    EXPECT_EQ(view.footerOf(view.sections()[1])->text(),
-              QStringLiteral("Always blocked, including subdomains — e.g. \"example.com\" also blocks \"m.example.com\"."));
+    EXPECT_EQ(
+        view.footerOf(view.sections()[1])->text(),
+        QStringLiteral("Always blocked, including subdomains — e.g. \"example.com\" also blocks \"m.example.com\"."));
     EXPECT_TRUE(view.footerOf(view.sections()[0])->text().startsWith(QStringLiteral("Blocks raw-IP addresses")));
     EXPECT_TRUE(view.footerOf(view.sections()[2])->text().startsWith(QStringLiteral("Strict mode: when the toggle")));
     EXPECT_TRUE(view.heuristicsSwitch()->isChecked());
