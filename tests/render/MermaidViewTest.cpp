@@ -85,7 +85,8 @@ TEST(MermaidView, unquoted_flowchart_labels_render_after_the_repair)
     const QString library = shippedLibrary();
     REQUIRE_MERMAID(library);
     Diagram diagram(library);
-    diagram.view.setSource(QStringLiteral("graph TD\n  A[Load file (large)] --> B(Parse it: fast)\n  B -->|ok (1)| C"));
+    // A path that begins with a slash reads as a shape until it is quoted.
+    diagram.view.setSource(QStringLiteral("graph TD\n  A[/etc/hosts file] --> B(Done)"));
     EXPECT_EQ(diagram.waitForOutcome(), QStringLiteral("svg"));
     EXPECT_EQ(diagram.js(QStringLiteral("document.querySelector('#out svg').id")).toString(),
               QStringLiteral("vantleDiagram2"));
@@ -254,7 +255,8 @@ TEST(MermaidView, svg_and_png_exports_go_through_the_chooser)
 
     // Without a drawn diagram both buttons do nothing.
     diagram.view.setSource(QStringLiteral("graph TD\nA[x"));
-    ASSERT_TRUE(diagram.waitForOutcome().startsWith(QStringLiteral("Diagram error:")));
+    ASSERT_TRUE(
+        waitUntil([&] { return diagram.outcome().startsWith(QStringLiteral("Diagram error:")); }, RenderTimeoutMs));
     EXPECT_TRUE(diagram.js(QStringLiteral("currentSvg() === null")).toBool());
     diagram.js(QStringLiteral("document.getElementById('svg').click(); document.getElementById('png').click(); 0"));
     EXPECT_EQ(proposed.size(), 4);
