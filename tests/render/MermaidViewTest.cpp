@@ -76,6 +76,8 @@ TEST(MermaidView, draws_the_four_common_diagrams_offline)
         Diagram diagram(library);
         diagram.view.setSource(source);
         EXPECT_EQ(diagram.waitForOutcome(), QStringLiteral("svg")) << source.toStdString();
+        diagram.view.grab().save(QStringLiteral("/tmp/vantle-mermaid-%1.png")
+                                     .arg(source.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0)));
         EXPECT_TRUE(diagram.view.page()->servedByScheme()) << "the page with the library passes 2 MB";
     }
 }
@@ -156,6 +158,8 @@ TEST(MermaidView, a_theme_directive_gets_the_white_page)
         ASSERT_EQ(diagram.waitForOutcome(), QStringLiteral("svg"));
         EXPECT_EQ(diagram.js(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
                   themed ? QStringLiteral("rgb(255, 255, 255)") : QStringLiteral("rgb(13, 13, 13)"));
+        diagram.view.grab().save(themed ? QStringLiteral("/tmp/vantle-mermaid-themed-white.png")
+                                        : QStringLiteral("/tmp/vantle-mermaid-dark.png"));
     }
 }
 

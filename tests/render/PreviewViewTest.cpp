@@ -124,6 +124,7 @@ TEST(PreviewView, without_html_files_the_placeholder_and_an_empty_menu)
     EXPECT_EQ(preview.view->fileMenuButton()->text(), QStringLiteral("Local project files"));
     EXPECT_EQ(preview.menuItems(), QStringList{QStringLiteral("No HTML files yet")});
     EXPECT_TRUE(preview.view->addressField()->text().isEmpty()) << "the placeholder's data address never shows";
+    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-placeholder-dark.png"));
 
     // A theme change reloads the placeholder in the new colours, but leaves a real page alone.
     preview.theme.setTheme(AppTheme::light);
@@ -135,6 +136,7 @@ TEST(PreviewView, without_html_files_the_placeholder_and_an_empty_menu)
                    == QStringLiteral("rgb(246, 246, 244)");
         },
         PreviewTimeoutMs));
+    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-placeholder-light.png"));
 }
 
 TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
@@ -210,6 +212,10 @@ TEST(PreviewView, blocked_pages_offer_what_the_reason_allows)
     EXPECT_TRUE(blocked->continueButton()->isVisible());
     EXPECT_TRUE(blocked->goBackButton()->isVisible());
     EXPECT_TRUE(blocked->messageLabel()->text().startsWith(QStringLiteral("This looks unsafe: ")));
+    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-blocked-dark.png"));
+    preview.theme.setTheme(AppTheme::light);
+    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-blocked-light.png"));
+    preview.theme.setTheme(AppTheme::matrix);
 }
 
 } // namespace
