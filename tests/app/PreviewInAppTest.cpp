@@ -23,6 +23,8 @@
 #include "support/Wait.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +37,13 @@ using namespace vantle::test;
 namespace {
 
 constexpr int InAppPageTimeoutMs = 30000;
+
+// Requests for the page itself, not the favicon the engine may ask for.
+qsizetype inAppPageRequests(const LocalHttpServer &server)
+{
+    return std::count_if(server.requests().begin(), server.requests().end(),
+                         [](const LocalHttpServer::Request &request) { return request.path == "/"; });
+}
 
 // The Preview tab of the real main window over a project of two pages.
 class PreviewInApp : public ::testing::Test
@@ -153,7 +162,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
     QTest::mouseClick(blocked->continueButton(), Qt::LeftButton);
     ASSERT_TRUE(shows(*preview, QStringLiteral("raw address site")));
     EXPECT_FALSE(blocked->isVisible());
-    EXPECT_EQ(rawIP.requests().size(), 1);
+    EXPECT_EQ(inAppPageRequests(rawIP), 1) << "the page itself, once (the engine may ask for a favicon as well)";
     EXPECT_EQ(preview->addressField()->text(), rawIP.url().toString() + QStringLiteral("/"));
 }
 

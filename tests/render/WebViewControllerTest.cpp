@@ -9,6 +9,8 @@
 #include "support/TempProject.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEngineView>
@@ -22,6 +24,13 @@ using vantle::test::waitUntil;
 namespace {
 
 constexpr int ControllerTimeoutMs = 20000;
+
+// Requests for the page itself, not the favicon the engine may ask for.
+qsizetype pageRequests(const LocalHttpServer &server)
+{
+    return std::count_if(server.requests().begin(), server.requests().end(),
+                         [](const LocalHttpServer::Request &request) { return request.path == "/"; });
+}
 
 QString bodyText(WebViewController &web)
 {
@@ -222,12 +231,12 @@ TEST(WebViewController, continue_anyway_opens_the_flagged_page_once)
     EXPECT_FALSE(browser.web.blockedReason().has_value());
     ASSERT_TRUE(waitForBody(browser.web, QStringLiteral("served on a raw address")));
     EXPECT_FALSE(browser.web.blockedReason().has_value());
-    EXPECT_EQ(rawIP.requests().size(), 1);
+    EXPECT_EQ(pageRequests(rawIP), 1);
 
     // The pass was for that one load: the guard judges the address again.
     browser.web.go();
     ASSERT_TRUE(waitUntil([&] { return browser.web.blockedReason().has_value(); }, ControllerTimeoutMs));
-    EXPECT_EQ(rawIP.requests().size(), 1);
+    EXPECT_EQ(pageRequests(rawIP), 1);
 }
 
 } // namespace
