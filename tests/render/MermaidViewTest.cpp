@@ -60,6 +60,15 @@ struct Diagram
         return result;
     }
     QVariant js(const QString &script) { return evaluate(view.page(), script); }
+    // A picture of the view once the engine has painted the diagram (two frames later).
+    void screenshot(const QString &path)
+    {
+        js(QStringLiteral("window.__painted = 0; requestAnimationFrame(function () {"
+                          " requestAnimationFrame(function () { window.__painted = 1; }); }); 0"));
+        waitUntil([&] { return js(QStringLiteral("window.__painted")).toInt() == 1; }, RenderTimeoutMs);
+        QTest::qWait(200); // the frame travels to the widget after the page's callback
+        view.grab().save(path);
+    }
 };
 
 TEST(MermaidView, draws_the_four_common_diagrams_offline)
@@ -76,8 +85,8 @@ TEST(MermaidView, draws_the_four_common_diagrams_offline)
         Diagram diagram(library);
         diagram.view.setSource(source);
         EXPECT_EQ(diagram.waitForOutcome(), QStringLiteral("svg")) << source.toStdString();
-        diagram.view.grab().save(QStringLiteral("/tmp/vantle-mermaid-%1.png")
-                                     .arg(source.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0)));
+        diagram.screenshot(QStringLiteral("/tmp/vantle-mermaid-%1.png")
+                               .arg(source.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0)));
         EXPECT_TRUE(diagram.view.page()->servedByScheme()) << "the page with the library passes 2 MB";
     }
 }
@@ -158,8 +167,8 @@ TEST(MermaidView, a_theme_directive_gets_the_white_page)
         ASSERT_EQ(diagram.waitForOutcome(), QStringLiteral("svg"));
         EXPECT_EQ(diagram.js(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
                   themed ? QStringLiteral("rgb(255, 255, 255)") : QStringLiteral("rgb(13, 13, 13)"));
-        diagram.view.grab().save(themed ? QStringLiteral("/tmp/vantle-mermaid-themed-white.png")
-                                        : QStringLiteral("/tmp/vantle-mermaid-dark.png"));
+        diagram.screenshot(themed ? QStringLiteral("/tmp/vantle-mermaid-themed-white.png")
+                                  : QStringLiteral("/tmp/vantle-mermaid-dark.png"));
     }
 }
 
