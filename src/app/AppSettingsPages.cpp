@@ -6,7 +6,9 @@
 #include "extensions/HookStore.h"
 #include "mcp/MCPRegistry.h"
 #include "mcp/MCPStore.h"
+#include "core/BrowserGuardrails.h"
 #include "settings/AIModelPage.h"
+#include "settings/BrowserGuardrailsView.h"
 #include "settings/HooksView.h"
 #include "settings/LegalView.h"
 #include "settings/MCPBrowseView.h"
@@ -47,9 +49,11 @@ SettingsDestinations appSettingsPages()
     });
     pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
     // Pushed from the Plugins page.
-    pages.setPage(SettingsPageId::hooks, [](SettingsPageContext &c) -> QWidget * {
-        return new HooksView(HookStore::shared(), c.theme);
+    pages.setPage(SettingsPageId::browserGuardrails, [](SettingsPageContext &) -> QWidget * {
+        return new BrowserGuardrailsView(BrowserGuardrails::shared());
     });
+    pages.setPage(SettingsPageId::hooks,
+                  [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });
     return pages;
 }
 

@@ -18,9 +18,11 @@
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectRoot.h"
+#include "core/ServerStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
+#include "render/PreviewView.h"
 #include "settings/SettingsView.h"
 #include "workspace/UnsavedEdits.h"
 
@@ -131,8 +133,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
     m_contentStack->addWidget(conversation);
-    for (const QString &name : {tr("Preview"), tr("Design")})
-        m_contentStack->addWidget(new PlaceholderScreen(name, m_contentStack));
+    m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(), m_contentStack));
+    m_contentStack->addWidget(new PlaceholderScreen(tr("Design"), m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);

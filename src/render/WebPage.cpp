@@ -121,6 +121,11 @@ void WebPage::setCommandLinkHandler(std::function<void(const QUrl &)> handler)
     m_commandLinkHandler = std::move(handler);
 }
 
+void WebPage::setNavigationPolicy(NavigationPolicy policy)
+{
+    m_navigationPolicy = std::move(policy);
+}
+
 void WebPage::setReadAccessFolder(const QString &folder)
 {
     m_guard->setFolder(folder);
@@ -206,5 +211,7 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
             appLog(QStringLiteral("🚫 WebPage: a command link the user did not click was refused"));
         return false;
     }
+    if (m_navigationPolicy && !m_navigationPolicy(url, type, isMainFrame))
+        return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

@@ -18,7 +18,9 @@ class QWebChannel;
 //   handed to the command-link handler, if any;
 // - URL schemes Chromium does not know are refused;
 // - file requests stay inside the page's read-access folder (none by default);
-// - pages over 2 MB, which setHtml refuses, are served by the page scheme.
+// - pages over 2 MB, which setHtml refuses, are served by the page scheme;
+// - an optional navigation policy sees every other navigation, frames and
+//   redirects included, and may cancel it.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     // document is created.
     void addMessageHandler(const QString &name, WebMessageBridge::Handler handler);
     void setCommandLinkHandler(std::function<void(const QUrl &)> handler);
+    // Asked before each navigation of the page or one of its frames; false cancels it.
+    using NavigationPolicy = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame)>;
+    void setNavigationPolicy(NavigationPolicy policy);
     void setReadAccessFolder(const QString &folder);
     // Adds a script run in the main frame before the page's own scripts.
     void addDocumentStartScript(const QString &name, const QString &source);
@@ -60,5 +65,6 @@ private:
     QWebChannel *m_channel;
     FolderAccessGuard *m_guard;
     std::function<void(const QUrl &)> m_commandLinkHandler;
+    NavigationPolicy m_navigationPolicy;
     QUrl m_publishedUrl;
 };

@@ -64,9 +64,14 @@ bool LocalHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool LocalHttpServer::listen(const QHostAddress &address)
+{
+    return address.isLoopback() && m_server.listen(address, 0);
+}
+
 QUrl LocalHttpServer::url() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
 }
 
 void LocalHttpServer::serve(QTcpSocket *socket)

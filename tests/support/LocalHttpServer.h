@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QHostAddress>
 #include <QUrl>
 
 #include <functional>
@@ -48,7 +49,9 @@ public:
 
     // Listens on a free loopback port; false when that failed.
     bool listen();
-    // "http://127.0.0.1:<port>"
+    // Listens on a free port of another loopback address (127.0.0.2, say).
+    bool listen(const QHostAddress &address);
+    // "http://<address>:<port>", 127.0.0.1 unless listening elsewhere
     QUrl url() const;
     void setReply(const Reply &reply) { m_reply = reply; }
     // Answers each request by its method, path and query; replaces the
