@@ -1,5 +1,7 @@
 #include "conversation-screen/TerminalView.h"
 
+#include "conversation-model/IdleCompanion.h"
+
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "chrome/ShareSheet.h"
@@ -219,7 +221,7 @@ void TerminalView::placeOverlays()
     const QSize pill
         = m_pill->layout() ? m_pill->layout()->sizeHint().expandedTo(m_pill->sizeHint()) : m_pill->sizeHint();
     m_pill->resize(pill);
-    m_pill->move((width() - m_pill->width()) / 2, 8);
+    m_pill->move((width() - m_pill->width()) / 2, PillTopInset);
     m_liveOverlay->raise();
     m_pill->raise();
     if (m_help)
@@ -411,4 +413,32 @@ void TerminalView::showEvent(QShowEvent *event)
             m_vm->clearTodos();
     }
     m_composer->inputField()->setFocus();
+    startIdleCompanion();
+}
+
+// The companion sees this conversation while the screen is up: its project
+// environment, open to-dos, whether anything was said yet and whether the
+// agent is busy. Once the model is gone it sees a busy, empty session.
+void TerminalView::startIdleCompanion()
+{
+    QPointer<TerminalViewModel> model(m_vm);
+    IdleCompanion &companion = IdleCompanion::shared();
+    companion.setContextProvider([model] {
+        if (!model)
+            return IdleCompanion::Context{};
+        const QList<TodoItem> todos = model->todos();
+        const int open = int(std::count_if(todos.begin(), todos.end(), [](const TodoItem &item) {
+            return item.status != TodoItem::Status::completed;
+        }));
+        return IdleCompanion::Context{model->activeEnv(), open, !model->lines().isEmpty(), model->hasActivity()};
+    });
+    companion.start();
+}
+
+void TerminalView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is the user stepping away, not the screen going.
+    if (!event->spontaneous())
+        IdleCompanion::shared().stop();
 }
