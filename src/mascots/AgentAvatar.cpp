@@ -75,9 +75,14 @@ QSize AgentAvatar::sizeHint() const
 
 AvatarFrame AgentAvatar::frame() const
 {
+    return frameAt(now());
+}
+
+AvatarFrame AgentAvatar::frameAt(const QDateTime &now) const
+{
     const AgentPoke &poke = AgentPoke::shared();
     const MascotVoice &voice = MascotVoice::shared();
-    AvatarInputs in = AvatarInputs::at(now(), m_start, poke.at());
+    AvatarInputs in = AvatarInputs::at(now, m_start, poke.at());
     in.mood = m_mood;
     in.baseSize = m_baseSize;
     in.roomy = m_roomy;

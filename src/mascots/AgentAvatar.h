@@ -35,8 +35,9 @@ public:
     // Large-display layouts make every avatar half as large again.
     void setRoomy(bool roomy);
 
-    // The frame as it stands now.
+    // The frame as it stands now, or at another moment.
     AvatarFrame frame() const;
+    AvatarFrame frameAt(const QDateTime &now) const;
     bool isAnimating() const;
 
     QSize sizeHint() const override;

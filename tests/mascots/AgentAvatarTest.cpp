@@ -39,16 +39,11 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 
     QTest::mouseDClick(indicator->avatar(), Qt::LeftButton, {}, indicator->avatar()->rect().center());
     EXPECT_EQ(AgentPoke::shared().beat(), before + 1);
-    // Within 0.45 s every avatar on screen is scaled up, the quiet one too.
-    double largest = 1;
-    waitUntil(
-        [&] {
-            largest = std::min({indicator->avatar()->frame().scale, small->frame().scale, quiet->frame().scale});
-            return largest > 1.01;
-        },
-        2000);
-    EXPECT_GT(largest, 1.01);
-    EXPECT_TRUE(waitUntil([&] { return small->frame().scale == 1 && indicator->avatar()->frame().scale == 1; }));
+    // At the top of the bounce every avatar on screen is scaled up, the quiet one too.
+    const QDateTime top = AgentPoke::shared().at().addMSecs(225);
+    for (AgentAvatar *avatar : {indicator->avatar(), small, quiet})
+        EXPECT_NEAR(avatar->frameAt(top).scale, 1.1, 1e-3);
+    EXPECT_EQ(small->frameAt(top.addMSecs(300)).scale, 1);
 }
 
 TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
