@@ -1,5 +1,8 @@
 #include "conversation-model/IdleCompanion.h"
 #include "core/AccountScope.h"
+#include "core/ChildEnvironment.h"
+#include "platform/AppPaths.h"
+#include "support/TestEnvironment.h"
 #include "core/SettingsStore.h"
 #include "core/UsageStore.h"
 #include "runtime/PythonBridge.h"
@@ -52,7 +55,8 @@ protected:
     void advance(int seconds) { now = now.addSecs(seconds); }
 
     QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::LocalTime);
-    Context context{std::nullopt, 0, true, false};
+    // Six fixed lines to choose from, so four recent ones never use them up.
+    Context context{QStringLiteral("shop"), 2, true, false};
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<IdleCompanion> companion;
     QStringList said;
@@ -155,7 +159,7 @@ TEST_F(CompanionTest, the_fixed_lines_follow_what_is_open)
 TEST_F(CompanionTest, recent_lines_are_not_repeated_and_all_used_up_means_silence)
 {
     // Two candidates without history; each is said once, then nothing.
-    context.hasHistory = false;
+    context = Context{std::nullopt, 0, false, false};
     for (int i = 0; i < 2; ++i) {
         advance(300);
         companion->tick();
@@ -286,6 +290,8 @@ TEST_F(CompanionTest, an_on_device_model_answers_uncounted)
 
 TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines_are_counted)
 {
+    ChildEnvironment::resetForTesting();
+    AppPaths::overrideForTesting(vantle::test::testHome());
     FakeRuntime runtime;
     TempProject project;
     PythonBridge bridge;

@@ -19,7 +19,7 @@ protected:
     QStringList shown() const
     {
         QStringList lines;
-        for (const auto &note : service.notifications())
+        for (const auto &note : service.ours())
             lines << note.summary + QStringLiteral(" | ") + note.body;
         return lines;
     }

@@ -11,13 +11,15 @@
 
 namespace vantle::test {
 
-class FakeNotificationService::Service : public QObject, protected QDBusContext
+class FakeNotificationServiceObject : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    explicit Service(QStringList capabilities)
+    using Notification = FakeNotificationService::Notification;
+
+    explicit FakeNotificationServiceObject(QStringList capabilities)
         : m_capabilities(std::move(capabilities))
     {
     }
@@ -61,7 +63,7 @@ private:
 };
 
 FakeNotificationService::FakeNotificationService(QStringList capabilities)
-    : m_service(new Service(std::move(capabilities)))
+    : m_service(new FakeNotificationServiceObject(std::move(capabilities)))
     , m_connectionName(QStringLiteral("fake-notifications-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     m_thread.start();
@@ -118,6 +120,11 @@ QList<FakeNotificationService::Notification> FakeNotificationService::notificati
             matching.append(note);
     }
     return matching;
+}
+
+QList<FakeNotificationService::Notification> FakeNotificationService::ours() const
+{
+    return notifications(QDBusConnection::sessionBus().baseService());
 }
 
 int FakeNotificationService::capabilityCalls() const

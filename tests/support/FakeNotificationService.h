@@ -10,6 +10,8 @@
 
 namespace vantle::test {
 
+class FakeNotificationServiceObject;
+
 // A stand-in for the desktop's notification service, owning
 // org.freedesktop.Notifications on the test's session bus from a connection
 // and thread of its own, so calls really cross the bus. Test processes that
@@ -36,15 +38,15 @@ public:
     bool start(int timeoutMs = 20000);
     // What callers from `sender` (all callers when empty) asked to show.
     QList<Notification> notifications(const QString &sender = {}) const;
+    // What this process asked to show over its session bus connection.
+    QList<Notification> ours() const;
     int capabilityCalls() const;
     // Emits ActionInvoked for a notification, as a click on it does.
     void invokeAction(uint id, const QString &key);
 
-    class Service;
-
 private:
     QThread m_thread;
-    Service *m_service = nullptr;
+    FakeNotificationServiceObject *m_service = nullptr;
     QString m_connectionName;
 };
 
