@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -108,6 +109,23 @@ void NotificationManager::withCapabilities(std::function<void()> then)
     });
 }
 
+// Calls the service without waiting; `done` runs on a later turn of the event
+// loop, also when there is no bus at all.
+void NotificationManager::callService(const QDBusMessage &message, std::function<void(const QDBusPendingCall &)> done)
+{
+    if (!m_bus->isConnected()) {
+        const QDBusPendingCall failed
+            = QDBusPendingCall::fromError(QDBusError(QDBusError::Disconnected, QStringLiteral("No session bus")));
+        QTimer::singleShot(0, this, [failed, done] { done(failed); });
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, CallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        done(*call);
+    });
+}
+
 void NotificationManager::sendNotify(const QString &title, const QString &body)
 {
     const bool markup = m_capabilities && m_capabilities->contains(QLatin1String("body-markup"));
@@ -118,10 +136,8 @@ void NotificationManager::sendNotify(const QString &title, const QString &body)
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
     const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
     call << appName << uint(0) << QString() << title << bodyForService(body, markup) << actions << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, CallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        const QDBusPendingReply<uint> reply = *done;
+    callService(call, [this](const QDBusPendingCall &done) {
+        const QDBusPendingReply<uint> reply = done;
         if (!reply.isError())
             m_ourIds.insert(reply.value());
         emit postFinished(!reply.isError());

@@ -10,6 +10,8 @@
 #include <optional>
 
 class QDBusConnection;
+class QDBusMessage;
+class QDBusPendingCall;
 class QTimer;
 
 // The program's one door to the desktop's notification service
@@ -75,6 +77,7 @@ private slots:
 private:
     QDateTime now() const;
     void withCapabilities(std::function<void()> then);
+    void callService(const QDBusMessage &message, std::function<void(const QDBusPendingCall &)> done);
     void sendNotify(const QString &title, const QString &body);
     void armReminder();
     void fireReminderIfDue();

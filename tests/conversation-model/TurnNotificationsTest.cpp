@@ -36,10 +36,10 @@ TEST_F(TurnNotificationsTest, approvals_questions_and_the_end_of_a_turn_notify_o
     runtime.setAnswer(QStringLiteral("agent_ios.send"),
                       steps({write(".vantle/perm_request.json", R"({"id":"p-1","name":"write_file","path":"app.py"})"),
                              waitFor(".vantle/perm_response.json"),
-                             {{QStringLiteral("remove"), QStringLiteral(".vantle/perm_response.json")}},
+                             QJsonObject{{QStringLiteral("remove"), QStringLiteral(".vantle/perm_response.json")}},
                              write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep <the> old API?"})"),
                              waitFor(".vantle/ask_response.json"),
-                             {{QStringLiteral("remove"), QStringLiteral(".vantle/ask_response.json")}},
+                             QJsonObject{{QStringLiteral("remove"), QStringLiteral(".vantle/ask_response.json")}},
                              print("Fixed app.py")}));
     log.applicationActive = false;
     log.notify = [this](const QString &title, const QString &body) { manager.post(title, body); };
