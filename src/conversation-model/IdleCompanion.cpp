@@ -4,6 +4,7 @@
 #include "core/Graphemes.h"
 #include "core/SettingsStore.h"
 #include "core/UsageStore.h"
+#include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
 

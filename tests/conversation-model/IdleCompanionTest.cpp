@@ -2,6 +2,7 @@
 #include "core/AccountScope.h"
 #include "core/ChildEnvironment.h"
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "core/SettingsStore.h"
 #include "core/UsageStore.h"
