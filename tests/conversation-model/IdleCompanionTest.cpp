@@ -247,28 +247,26 @@ TEST_F(CompanionTest, the_daily_cap_is_counted_before_asking_and_starts_again_ea
 TEST_F(CompanionTest, an_answer_after_the_user_came_back_is_dropped)
 {
     settings->setIdleChatAI(true);
-    std::function<void(QString)> release;
     IdleCompanion::Seams slow = seams();
-    QString printed;
-    bool answered = false;
+    int asked = 0;
+    // Answers on a later turn of the event loop, as the runtime does.
     slow.runPython = [&](QString) -> QCoro::Task<QString> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1)); // resumes on the event loop
-        while (!answered)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return printed;
+        ++asked;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return QStringLiteral("Welcome back!");
     };
     IdleCompanion waiting(slow);
     waiting.setContextProvider([this] { return context; });
     advance(300);
     waiting.tick();
     waiting.recordActivity(); // the user types while the line is being made
-    printed = QStringLiteral("Welcome back!");
-    answered = true;
     EXPECT_FALSE(waitUntil([&] { return !said.isEmpty(); }, 300));
+    EXPECT_EQ(asked, 1);
     // Without the interruption the same answer is said.
     advance(600);
     waiting.tick();
-    EXPECT_TRUE(waitUntil([&] { return said == QStringList{QStringLiteral("Welcome back!")}; }));
+    EXPECT_TRUE(waitUntil([&] { return said == QStringList{QStringLiteral("Welcome back!")}; }))
+        << asked << " " << said.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(CompanionTest, an_on_device_model_answers_uncounted)

@@ -174,7 +174,7 @@ TEST(NotificationManagerTest, without_a_bus_or_a_service_nothing_hangs)
     manager.post(QStringLiteral("t"), QStringLiteral("b"));
     manager.scheduleVerifyReminder(QStringLiteral("x"), 100);
     EXPECT_LT(clock.elapsed(), 1000);
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; })) << finished.size();
     EXPECT_FALSE(finished[0][0].toBool());
 
     // A bus on which nobody owns the name (unless a neighbouring test holds it now).
