@@ -95,12 +95,9 @@ void NotificationManager::withCapabilities(std::function<void()> then)
     if (m_readingCapabilities)
         return;
     m_readingCapabilities = true;
-    auto *watcher = new QDBusPendingCallWatcher(
-        m_bus->asyncCall(serviceCall(QStringLiteral("GetCapabilities")), CallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
+    callService(serviceCall(QStringLiteral("GetCapabilities")), [this](const QDBusPendingCall &call) {
         m_readingCapabilities = false;
-        const QDBusPendingReply<QStringList> reply = *call;
+        const QDBusPendingReply<QStringList> reply = call;
         if (!reply.isError())
             m_capabilities = reply.value();
         const auto waiting = std::exchange(m_waitingForCapabilities, {});
