@@ -9,6 +9,7 @@
 #include "bridges/SSHHostStore.h"
 #include "bridges/TerminalAgentBridge.h"
 #include "conversation-model/CommandDispatcherConnection.h"
+#include "conversation-model/IdleCompanion.h"
 #include "console/BugReportPickup.h"
 #include "console/GitRunner.h"
 #include "console/HookFiring.h"
@@ -21,6 +22,7 @@
 #include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
+#include "core/NotificationManager.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
@@ -73,6 +75,16 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // The MCP servers: the settings page edits them, every request hands them on.
     MCPStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
+    // Made now so that a verification reminder of an earlier run is re-armed;
+    // a click on one of our notifications brings the window forward.
+    connect(&NotificationManager::shared(), &NotificationManager::activated, this, [this] {
+        if (!m_window)
+            return;
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    });
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
@@ -145,6 +157,12 @@ void VantleAgentApp::buildConversationServices()
             },
             holder);
     };
+    // Local notifications go to the desktop's notification service; the
+    // companion hears of every line the user sends.
+    services.postNotification
+        = [](const QString &title, const QString &body) { NotificationManager::shared().post(title, body); };
+    services.requestNotificationPermission = [] { NotificationManager::shared().requestAuthorizationIfNeeded(); };
+    services.recordActivity = [] { IdleCompanion::shared().recordActivity(); };
     m_conversationServices = std::move(services);
 }
 

@@ -150,8 +150,8 @@ StreamMarkers::Feeling StreamMarkers::parseFeelingMarkers(const QString &text, c
         const QString trimmed = trimBlanksAndTabs(line);
         if (!trimmed.startsWith(marker))
             return true;
-        static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
-        const QStringList words = trimmed.mid(marker.size()).toLower().split(blanks, Qt::SkipEmptyParts);
+        // Only the blank separates words: a tab stays part of its word.
+        const QStringList words = trimmed.mid(marker.size()).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (!words.isEmpty()) {
             if (const auto mood = AgentFeeling::moodFromName(words[0])) {
                 const auto gesture = words.size() > 1 ? AgentFeeling::gestureFromName(words[1]) : std::nullopt;

@@ -1,5 +1,7 @@
 #include "conversation-screen/CenterOverlay.h"
 
+#include "chrome/Transition.h"
+
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalWallpaper.h"
 #include "mascots/PipelinePhaseBadge.h"
@@ -39,7 +41,11 @@ void CenterOverlay::refresh()
             thinking->setMood(m_vm.avatarMood(), m_vm.agentFeeling());
         return;
     }
-    // A thinking mascot that stays keeps its clock and seed; a new one starts afresh.
+    // A thinking mascot that stays keeps its clock and seed; a new one starts
+    // afresh. The mascot and the badge fade out and in.
+    const bool busyBefore = m_indicator == Indicator::thinking || m_indicator == Indicator::phase;
+    if (busyBefore && m_content && isVisible())
+        Transition::fadeOutPicture(this, Transition::ShortMs);
     delete m_content;
     m_indicator = wanted;
     m_phase = phase;
@@ -53,8 +59,11 @@ void CenterOverlay::refresh()
     setAttribute(Qt::WA_TransparentForMouseEvents, wanted == Indicator::wallpaper);
     setVisible(m_content != nullptr);
     centre();
-    if (m_content)
-        m_content->show();
+    if (!m_content)
+        return;
+    m_content->show();
+    if (wanted == Indicator::thinking || wanted == Indicator::phase)
+        Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
 }
 
 void CenterOverlay::centre()

@@ -20,6 +20,7 @@ public:
     CenterOverlay(TerminalViewModel &vm, QWidget *area);
 
     Indicator indicator() const { return m_indicator; }
+    QWidget *content() const { return m_content; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -107,8 +107,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     title->setFont(titleFont);
     title->setStyleSheet(textColorCss(accent()));
     title->setMinimumWidth(1); // the title is cut before the counter
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(title, 1);
+    title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    row->addWidget(title);
     connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, title,
             [title] { title->setText(titleText()); });
     m_counter = new QLabel(header);
@@ -118,7 +118,9 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     m_counter->setStyleSheet(textColorCss(withOpacity(accent(), 0.6)));
     m_counter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_counter);
-    row->addSpacing(8);
+    // The counter follows the title; Stop keeps to the trailing edge, at least
+    // the row's 8 points away.
+    row->addStretch(1);
     m_stop = iconButton(QStringLiteral("stop.circle.fill"), withOpacity(SystemColors::red(), 0.9), tr("Stop"), header);
     m_stop->setObjectName(QStringLiteral("stopRun"));
     connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.stop(); });
@@ -282,6 +284,7 @@ void LiveRunPanel::refreshStage()
         auto *reply = new StreamingText(QString(), ThemeStore::shared().font(1.0), Color::fromHex(palette.plain),
                                         RevealRate, MaxLagSeconds, content);
         reply->setObjectName(QStringLiteral("liveReply"));
+        reply->setSelectable(false); // it moves on as it streams
         column->addWidget(reply);
         column->addStretch(1);
         scroll->setWidget(content);

@@ -1,8 +1,11 @@
 #include "conversation-screen/TerminalView.h"
 
+#include "conversation-model/IdleCompanion.h"
+
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "chrome/ShareSheet.h"
+#include "chrome/Transition.h"
 #include "conversation-screen/ApprovalCard.h"
 #include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/SpeechRow.h"
@@ -207,19 +210,38 @@ void TerminalView::syncRequestCards()
 void TerminalView::syncLiveOverlays()
 {
     const bool expanded = m_state->showLiveActivity();
-    m_liveOverlay->setVisible(expanded);
-    m_pill->setVisible(m_vm->isStreamingRun() && !expanded);
+    const bool pill = m_vm->isStreamingRun() && !expanded;
     placeOverlays();
+    // The panel comes up from the bottom edge, the pill down from the top.
+    if (expanded != m_liveOverlay->isVisible()) {
+        if (expanded)
+            Transition::enter(m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
+        else
+            Transition::leave(m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
+    }
+    if (pill != m_pill->isVisible()) {
+        if (pill)
+            Transition::enter(m_pill, Transition::Edge::top, Transition::LongMs);
+        else
+            Transition::leave(m_pill, Transition::Edge::top, Transition::LongMs);
+    }
+    m_liveOverlay->raise();
+    m_pill->raise();
 }
 
 void TerminalView::placeOverlays()
 {
-    m_liveOverlay->setGeometry(rect());
+    // A panel or pill on its way in keeps moving; it ends where it belongs.
+    if (!Transition::isRunning(m_liveOverlay))
+        m_liveOverlay->setGeometry(rect());
+    else
+        m_liveOverlay->resize(size());
     // The pill's label sits in a layout the button's own size hint ignores.
     const QSize pill
         = m_pill->layout() ? m_pill->layout()->sizeHint().expandedTo(m_pill->sizeHint()) : m_pill->sizeHint();
     m_pill->resize(pill);
-    m_pill->move((width() - m_pill->width()) / 2, 8);
+    if (!Transition::isRunning(m_pill))
+        m_pill->move((width() - m_pill->width()) / 2, PillTopInset);
     m_liveOverlay->raise();
     m_pill->raise();
     if (m_help)
@@ -411,4 +433,32 @@ void TerminalView::showEvent(QShowEvent *event)
             m_vm->clearTodos();
     }
     m_composer->inputField()->setFocus();
+    startIdleCompanion();
+}
+
+// The companion sees this conversation while the screen is up: its project
+// environment, open to-dos, whether anything was said yet and whether the
+// agent is busy. Once the model is gone it sees a busy, empty session.
+void TerminalView::startIdleCompanion()
+{
+    QPointer<TerminalViewModel> model(m_vm);
+    IdleCompanion &companion = IdleCompanion::shared();
+    companion.setContextProvider([model] {
+        if (!model)
+            return IdleCompanion::Context{};
+        const QList<TodoItem> todos = model->todos();
+        const int open = int(std::count_if(todos.begin(), todos.end(), [](const TodoItem &item) {
+            return item.status != TodoItem::Status::completed;
+        }));
+        return IdleCompanion::Context{model->activeEnv(), open, !model->lines().isEmpty(), model->hasActivity()};
+    });
+    companion.start();
+}
+
+void TerminalView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is the user stepping away, not the screen going.
+    if (!event->spontaneous())
+        IdleCompanion::shared().stop();
 }

@@ -39,6 +39,9 @@ class TerminalView : public QWidget
     Q_OBJECT
 
 public:
+    // Points between the top edge and the run pill.
+    static constexpr int PillTopInset = 6;
+
     // Without a model the screen makes its own, kept for the screen's life.
     // A view of `vm`, which outlives it.
     // `speaker` is the shared speaker of Read aloud and the speech row (none
@@ -82,8 +85,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void startIdleCompanion();
     void buildLiveRegions(QWidget *parent, class QVBoxLayout *column);
     void syncLiveRegions();
     void syncRequestCards();

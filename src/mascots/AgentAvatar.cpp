@@ -1,26 +1,51 @@
 #include "mascots/AgentAvatar.h"
 
+#include "conversation-model/AgentPoke.h"
 #include "core/Color.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
+#include "mascots/MascotVoice.h"
+#include "mascots/StandInFace.h"
 
-#include <QDateTime>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
-#include <QtMath>
+
+#include <cmath>
 
 namespace {
-constexpr double BounceSeconds = 0.45;
+AgentAvatar::Now &avatarTestNow()
+{
+    static AgentAvatar::Now now;
+    return now;
 }
+} // namespace
 
-AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, int baseSize, QWidget *parent)
+AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, QWidget *parent)
     : QWidget(parent)
     , m_mood(mood)
-    , m_baseSize(baseSize)
+    , m_baseSize(std::isfinite(baseSize) ? std::max(0.0, baseSize) : 0.0)
+    , m_now(avatarTestNow())
+    , m_start(now())
+    , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("agentAvatar"));
     setFixedSize(sizeHint());
+    m_timer->setInterval(int(AvatarTiming::FrameSeconds * 1000));
+    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&AgentPoke::shared(), &AgentPoke::atChanged, this, qOverload<>(&QWidget::update));
+    connect(&MascotVoice::shared(), &MascotVoice::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AgentAvatar::setNowForTesting(Now now)
+{
+    avatarTestNow() = std::move(now);
+}
+
+QDateTime AgentAvatar::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
 }
 
 void AgentAvatar::setMood(AgentFeeling::Mood mood)
@@ -31,79 +56,80 @@ void AgentAvatar::setMood(AgentFeeling::Mood mood)
     update();
 }
 
+void AgentAvatar::setRoomy(bool roomy)
+{
+    if (m_roomy == roomy)
+        return;
+    m_roomy = roomy;
+    setFixedSize(sizeHint());
+    update();
+}
+
 QSize AgentAvatar::sizeHint() const
 {
-    return {m_baseSize + 4, m_baseSize + 4};
+    // Room around the square for the bounce (10 % larger at its height).
+    const double side = (m_roomy ? AvatarTiming::RoomyFactor : 1.0) * m_baseSize;
+    const int edge = int(std::ceil(side * 1.1)) + 2;
+    return {edge, edge};
+}
+
+AvatarFrame AgentAvatar::frame() const
+{
+    return frameAt(now());
+}
+
+AvatarFrame AgentAvatar::frameAt(const QDateTime &now) const
+{
+    const AgentPoke &poke = AgentPoke::shared();
+    const MascotVoice &voice = MascotVoice::shared();
+    AvatarInputs in = AvatarInputs::at(now, m_start, poke.at());
+    in.mood = m_mood;
+    in.baseSize = m_baseSize;
+    in.roomy = m_roomy;
+    in.style = SettingsStore::shared().avatarStyle();
+    in.voiceSpeaking = voice.isSpeaking();
+    in.voiceMouthOpen = voice.mouthOpen();
+    in.pokeBeat = poke.beat();
+    return avatarFrame(in);
+}
+
+bool AgentAvatar::isAnimating() const
+{
+    return m_timer->isActive();
+}
+
+// The droid and canvas drawings share one stand-in face until they are drawn.
+const MascotDrawing &AgentAvatar::drawing() const
+{
+    return StandInFace::instance();
+}
+
+void AgentAvatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer->start();
+}
+
+// A hidden avatar costs nothing: its clock stops until it is shown again.
+void AgentAvatar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void AgentAvatar::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (!m_pokeOnDoubleTap)
         return QWidget::mouseDoubleClickEvent(event);
-    m_pokedAtMs = QDateTime::currentMSecsSinceEpoch();
-    auto *ticker = new QTimer(this);
-    ticker->setInterval(16);
-    connect(ticker, &QTimer::timeout, this, [this, ticker] {
-        update();
-        if (QDateTime::currentMSecsSinceEpoch() - m_pokedAtMs > BounceSeconds * 1000)
-            ticker->deleteLater();
-    });
-    ticker->start();
+    event->accept();
+    AgentPoke::shared().poke();
 }
 
 void AgentAvatar::paintEvent(QPaintEvent *)
 {
+    const AvatarFrame current = frame();
+    const double side = current.size * current.scale;
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = Color::fromHex(ThemeStore::shared().palette().accent);
-
-    double scale = 1.0;
-    if (m_pokedAtMs >= 0) {
-        const double elapsed = (QDateTime::currentMSecsSinceEpoch() - m_pokedAtMs) / 1000.0;
-        if (elapsed < BounceSeconds)
-            scale = 1.0 + 0.1 * qSin(M_PI * elapsed / BounceSeconds);
-    }
-    const double side = m_baseSize * scale;
-    const QRectF head((width() - side) / 2, (height() - side) / 2, side, side);
-
-    painter.setPen(QPen(accent, qMax(1.0, side / 14)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(head, side * 0.28, side * 0.28);
-
-    // Eyes: closed lines when done, wide when asking, dots otherwise.
-    const double eyeY = head.top() + side * 0.4;
-    const double eyeDx = side * 0.2;
-    const double eyeR = side * (m_mood == AgentFeeling::Mood::asking ? 0.09 : 0.07);
-    painter.setBrush(accent);
-    for (double x : {head.center().x() - eyeDx, head.center().x() + eyeDx}) {
-        if (m_mood == AgentFeeling::Mood::done)
-            painter.drawLine(QPointF(x - eyeR, eyeY), QPointF(x + eyeR, eyeY));
-        else
-            painter.drawEllipse(QPointF(x, eyeY), eyeR, eyeR);
-    }
-
-    // Mouth: a smile when done or working, flat when waiting, a frown when stuck.
-    painter.setBrush(Qt::NoBrush);
-    const double mouthY = head.top() + side * 0.68;
-    const double mouthW = side * 0.36;
-    QPainterPath mouth(QPointF(head.center().x() - mouthW / 2, mouthY));
-    double bend = 0;
-    switch (m_mood) {
-    case AgentFeeling::Mood::done:
-    case AgentFeeling::Mood::working:
-        bend = side * 0.12;
-        break;
-    case AgentFeeling::Mood::stuck:
-        bend = -side * 0.1;
-        break;
-    case AgentFeeling::Mood::asking:
-    case AgentFeeling::Mood::speaking:
-        bend = side * 0.06;
-        break;
-    default:
-        bend = 0;
-        break;
-    }
-    mouth.quadTo(QPointF(head.center().x(), mouthY + bend), QPointF(head.center().x() + mouthW / 2, mouthY));
-    painter.drawPath(mouth);
+    drawing().draw(painter, box, current, m_mood, Color::fromHex(ThemeStore::shared().palette().accent));
 }

@@ -1,31 +1,66 @@
 #pragma once
 
 #include "conversation-model/AgentFeeling.h"
+#include "mascots/AvatarFrame.h"
 
+#include <QDateTime>
 #include <QWidget>
 
-// The agent's mascot: a small face whose eyes and mouth show a mood. It draws
-// in the theme's accent colour and bounces briefly when poked.
+#include <functional>
+#include <optional>
+
+class MascotDrawing;
+class QTimer;
+
+// The agent's mascot wherever the agent is shown. Twenty times a second
+// while it is visible it works out a frame (avatarFrame) from the mood, the
+// voice, the latest poke and its own clock, and hands it to the drawing of
+// the chosen style. A double click pokes AgentPoke, so every avatar on screen
+// bounces and reacts.
 class AgentAvatar : public QWidget
 {
     Q_OBJECT
 
 public:
-    AgentAvatar(AgentFeeling::Mood mood, int baseSize, QWidget *parent = nullptr);
+    using Now = std::function<QDateTime()>;
+
+    AgentAvatar(AgentFeeling::Mood mood, double baseSize, QWidget *parent = nullptr);
 
     AgentFeeling::Mood mood() const { return m_mood; }
     void setMood(AgentFeeling::Mood mood);
+    std::optional<AgentFeeling> feeling() const { return m_feeling; }
+    void setFeeling(std::optional<AgentFeeling> feeling) { m_feeling = std::move(feeling); }
+    bool pokeOnDoubleTap() const { return m_pokeOnDoubleTap; }
     void setPokeOnDoubleTap(bool poke) { m_pokeOnDoubleTap = poke; }
+    // Large-display layouts make every avatar half as large again.
+    void setRoomy(bool roomy);
+
+    // The frame as it stands now, or at another moment.
+    AvatarFrame frame() const;
+    AvatarFrame frameAt(const QDateTime &now) const;
+    bool isAnimating() const;
 
     QSize sizeHint() const override;
+
+    // Every avatar made afterwards reads this instead of the real time (null restores it).
+    static void setNowForTesting(Now now);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    QDateTime now() const;
+    const MascotDrawing &drawing() const;
+
     AgentFeeling::Mood m_mood;
-    int m_baseSize;
-    bool m_pokeOnDoubleTap = false;
-    qint64 m_pokedAtMs = -1;
+    std::optional<AgentFeeling> m_feeling;
+    double m_baseSize;
+    bool m_roomy = false;
+    bool m_pokeOnDoubleTap = true;
+    Now m_now;
+    QDateTime m_start;
+    QTimer *m_timer;
 };

@@ -80,7 +80,6 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     , m_seed(seed.value_or(int(QRandomGenerator::global()->bounded(20))))
     , m_mood(mood)
 {
-    Q_UNUSED(feeling); // the simple face has no gestures to play
     setObjectName(QStringLiteral("thinkingIndicator"));
     const ThemeStore &theme = ThemeStore::shared();
     const Palette palette = theme.palette();
@@ -89,7 +88,7 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     layout->setContentsMargins(26, 20, 26, 20);
     layout->setSpacing(10);
     m_avatar = new AgentAvatar(mood, 52, this);
-    m_avatar->setPokeOnDoubleTap(true);
+    m_avatar->setFeeling(feeling);
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
 
     m_spinner = new QLabel(this);
@@ -127,8 +126,8 @@ void ThinkingIndicator::tick()
 
 void ThinkingIndicator::setMood(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling)
 {
-    Q_UNUSED(feeling);
     m_mood = mood;
+    m_avatar->setFeeling(std::move(feeling));
     m_avatar->setMood(avatarMoodAt(m_mood, m_clock.elapsed()));
 }
 

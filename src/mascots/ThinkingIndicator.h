@@ -37,6 +37,7 @@ public:
     QString shownSpinner() const;
     QString shownSeconds() const;
     AgentFeeling::Mood shownMood() const;
+    AgentAvatar *avatar() const { return m_avatar; }
     // Redraws from the clock now (the timer does this every 0.08 s).
     void tick();
     // A new mood for the mascot; the clock, word and seed go on.

@@ -98,3 +98,13 @@ void StreamingText::frame()
     if (prefix != m_label->text())
         m_label->setText(prefix);
 }
+
+void StreamingText::setSelectable(bool selectable)
+{
+    m_label->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
+bool StreamingText::isSelectable() const
+{
+    return m_label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+}

@@ -27,6 +27,9 @@ public:
     QString text() const { return m_text; }
     void setColor(const QColor &color);
     void setTextFont(const QFont &font);
+    // Whether the mouse may select the text (it may by default).
+    void setSelectable(bool selectable);
+    bool isSelectable() const;
 
     // The text shown now.
     QString visibleText() const;

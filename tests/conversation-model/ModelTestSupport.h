@@ -25,6 +25,8 @@ struct ServiceLog
     int activity = 0;
     bool applicationActive = true;
     bool projectOpen = true;
+    // Where notifications go after they are recorded (nowhere by default).
+    std::function<void(const QString &title, const QString &body)> notify;
 
     ConversationServices services()
     {
@@ -36,6 +38,8 @@ struct ServiceLog
         s.resetSpontaneousSpacing = [this] { ++spacingResets; };
         s.postNotification = [this](const QString &title, const QString &body) {
             notifications.append(title + QStringLiteral(" | ") + body);
+            if (notify)
+                notify(title, body);
         };
         s.requestNotificationPermission = [this] { ++permissionRequests; };
         s.isApplicationActive = [this] { return applicationActive; };

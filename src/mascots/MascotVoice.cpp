@@ -1,0 +1,32 @@
+#include "mascots/MascotVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+MascotVoice &MascotVoice::shared()
+{
+    static auto *instance = new MascotVoice();
+    return *instance;
+}
+
+MascotVoice::MascotVoice(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MascotVoice::setSpeaking(bool speaking)
+{
+    if (m_speaking == speaking)
+        return;
+    m_speaking = speaking;
+    emit changed();
+}
+
+void MascotVoice::setMouthOpen(double open)
+{
+    const double kept = std::isnan(open) ? 0 : std::clamp(open, 0.0, 1.0);
+    if (m_mouthOpen == kept)
+        return;
+    m_mouthOpen = kept;
+    emit changed();
+}
