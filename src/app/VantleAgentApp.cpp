@@ -131,6 +131,8 @@ void VantleAgentApp::buildConversationServices()
         SettingsStore &settings = SettingsStore::shared();
         snapshot.githubToken = settings.githubToken();
         snapshot.githubAPIBase = settings.githubAPIBase();
+        snapshot.githubRawBase = settings.githubRawBase();
+        snapshot.githubWebHost = settings.githubWebHost();
         return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.

@@ -54,6 +54,13 @@ public:
     // Answers each request by its method, path and query; replaces the
     // canned reply while set.
     void setResponder(std::function<Reply(const Request &)> responder) { m_responder = std::move(responder); }
+    // Answers `method` on `path` (with its query, as sent) with `reply`;
+    // routes come before the responder and the canned reply.
+    void setRoute(const QByteArray &method, const QByteArray &path, const Reply &reply)
+    {
+        m_routes.insert({method, path}, reply);
+    }
+    void clearRoutes() { m_routes.clear(); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -62,6 +69,7 @@ private:
     QTcpServer m_server;
     Reply m_reply;
     std::function<Reply(const Request &)> m_responder;
+    QMap<std::pair<QByteArray, QByteArray>, Reply> m_routes;
     QList<Request> m_requests;
 };
 
