@@ -15,6 +15,7 @@
 #include "extensions/AgentRoleSeeding.h"
 #include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"
+#include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
@@ -72,6 +73,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     SSHHostStore::shared();
     // The MCP servers: the settings page edits them, every request hands them on.
     MCPStore::shared();
+    // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
+    MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.

@@ -47,6 +47,7 @@ protected:
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         scopedDefaults().remove(QString::fromLatin1(HookStore::kList));
+        hooks.load();
     }
     void TearDown() override
     {

@@ -78,7 +78,7 @@ TEST_F(PluginPreviewTest, a_plugin_repository_becomes_skills_agents_hooks_and_ex
     const PluginItem &notes = found.items.at(1);
     EXPECT_EQ(notes.path, u"skills/notes/a.md"_qs);
     EXPECT_EQ(notes.description, u"# Heading"_qs) << "an empty description falls back to the first body line";
-    EXPECT_EQ(notes.supportFiles, (QList<PluginSupportFile>{{u"skills/notes/a.md"_qs, u"a.md"_qs, 44},
+    EXPECT_EQ(notes.supportFiles, (QList<PluginSupportFile>{{u"skills/notes/a.md"_qs, u"a.md"_qs, 48},
                                                             {u"skills/notes/b.md"_qs, u"b.md"_qs, 7}}));
 
     const PluginItem &pdf = found.items.at(2);
