@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
+
 MarketplaceStore &MarketplaceStore::shared()
 {
     static MarketplaceStore *const store = [] {

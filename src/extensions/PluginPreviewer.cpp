@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 struct ScanRoot
