@@ -12,6 +12,7 @@
 #include "core/SettingsStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
+#include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeGitHub.h"

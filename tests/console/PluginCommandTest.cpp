@@ -4,6 +4,7 @@
 #include "core/AppRouter.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
+#include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGitHub.h"
 

@@ -176,6 +176,19 @@ TEST_F(GitHubReaderTest, a_token_is_refused_to_a_plain_http_host_elsewhere)
     EXPECT_EQ(head.error->kind, InstallError::Kind::network);
 }
 
+TEST_F(GitHubReaderTest, a_request_with_the_token_follows_no_redirect_to_another_origin)
+{
+    LocalHttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    elsewhere.setReply({200, R"({"default_branch":"main"})"});
+    LocalHttpServer::Reply moved{302, {}};
+    moved.headers.append("Location: " + elsewhere.url().toEncoded() + "/repos/o/r");
+    github.server().setRoute("GET", "/repos/o/r", moved);
+
+    EXPECT_FALSE(wait(reader(u"tok"_qs).headCommit(repo())).ok());
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the token stays with the configured host";
+}
+
 TEST_F(GitHubReaderTest, manifest_skill_paths_are_read_under_the_prefix)
 {
     github.addFile(u"o"_qs, u"r"_qs, u".claude-plugin/plugin.json"_qs,

@@ -5,6 +5,7 @@
 #include "extensions/HookStore.h"
 #include "extensions/SkillFile.h"
 #include "extensions/SkillsStore.h"
+#include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGitHub.h"
 #include "support/HostileProject.h"
