@@ -1,6 +1,7 @@
 #include "extensions/PluginInstaller.h"
 
 #include "core/ProjectStore.h"
+#include "extensions/AgentRoleFile.h"
 #include "extensions/AgentRoleStore.h"
 #include "extensions/HookStore.h"
 #include "extensions/SkillFile.h"
@@ -115,7 +116,9 @@ TEST_F(PluginInstallTest, a_skill_with_support_files_an_agent_and_a_hook_are_wri
     EXPECT_EQ(QString::fromUtf8(project.read(u"skills/pdf-tools.md"_qs)), pdf.serialized());
     const SkillFile plain{u"plain.md"_qs, u"Plain"_qs, u"Plain does things"_qs, u"Plain body\n"_qs + attribution};
     EXPECT_EQ(QString::fromUtf8(project.read(u"skills/plain.md"_qs)), plain.serialized());
-    EXPECT_TRUE(QString::fromUtf8(project.read(u".vantle/agents/code-reviewer.md"_qs)).endsWith(attribution));
+    const AgentRoleFile reviewer{u"code-reviewer.md"_qs, u"Code Reviewer"_qs, u"Code Reviewer does things"_qs,
+                                 u"Code Reviewer body\n"_qs + attribution};
+    EXPECT_EQ(QString::fromUtf8(project.read(u".vantle/agents/code-reviewer.md"_qs)), reviewer.render());
     EXPECT_EQ(skills.skills().size(), 2) << "the store was reloaded";
 
     ASSERT_EQ(hooks.hooks().size(), 1);

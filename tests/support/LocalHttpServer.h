@@ -34,10 +34,10 @@ public:
     struct Reply
     {
         int status = 200;
-        QByteArray body;
+        QByteArray body = {};
         QByteArray contentType = "application/json";
         // Further header lines ("Name: value"), such as a redirect's Location.
-        QList<QByteArray> headers;
+        QList<QByteArray> headers = {};
         // Reads the request and never answers (for time-outs).
         bool hang = false;
         // Announces more body than it sends, then closes the connection.
