@@ -16,6 +16,7 @@
 #include "extensions/AgentRoleSeeding.h"
 #include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"
+#include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
@@ -74,6 +75,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     SSHHostStore::shared();
     // The MCP servers: the settings page edits them, every request hands them on.
     MCPStore::shared();
+    // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
+    MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // Made now so that a verification reminder of an earlier run is re-armed;
     // a click on one of our notifications brings the window forward.
@@ -143,6 +146,8 @@ void VantleAgentApp::buildConversationServices()
         SettingsStore &settings = SettingsStore::shared();
         snapshot.githubToken = settings.githubToken();
         snapshot.githubAPIBase = settings.githubAPIBase();
+        snapshot.githubRawBase = settings.githubRawBase();
+        snapshot.githubWebHost = settings.githubWebHost();
         return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.

@@ -1,4 +1,7 @@
 #include "console/CommandDispatcher.h"
+
+#include "console/ExtensionCards.h"
+#include "console/PluginCommand.h"
 #include "console/ProjectUsageReport.h"
 #include "console/ServeCommand.h"
 #include "console/SlashPrompts.h"
@@ -355,6 +358,16 @@ ConsoleReply CommandDispatcher::slashBuiltin(const QString &name, const QString 
         return ConsoleReply::card(gitCommands().slashCreatePR(args));
     if (name == u"help")
         return ConsoleReply::card(HelpPage::html(SlashSpec::helpEntries()));
+    if (name == u"plugins")
+        return ConsoleReply::card(ExtensionCards::extensionsOverview());
+    if (name == u"mcp")
+        return ConsoleReply::card(ExtensionCards::mcpCard());
+    if (name == u"skills")
+        return ConsoleReply::card(ExtensionCards::skillsCard());
+    if (name == u"plugin") {
+        const GitHubHosts hosts{m_snapshot.githubAPIBase, m_snapshot.githubRawBase, m_snapshot.githubWebHost};
+        return ConsoleReply::card(PluginCommand(hosts, m_snapshot.githubToken).page(args));
+    }
     return notAvailableCard(u'/' + name);
 }
 

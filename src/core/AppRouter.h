@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RepoRef.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -7,13 +9,7 @@
 #include <optional>
 
 // A plugin of a marketplace, resolved to a repository on GitHub.
-struct PluginRepoRef
-{
-    QString owner;
-    QString repo;
-    QString ref;
-    QString subpath;
-};
+using PluginRepoRef = RepoRef;
 
 struct PluginInstallRequest
 {

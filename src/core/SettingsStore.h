@@ -62,7 +62,10 @@ class QNetworkAccessManager;
     X(QString, ollamaBaseURL, setOllamaBaseURL, kOllamaBase, "settings.ollama.base", QString())                        \
     X(QString, mlxBaseURL, setMlxBaseURL, kMLXBase, "settings.mlx.base", QString())                                    \
     X(QString, airllmBaseURL, setAirllmBaseURL, kAirLLMBase, "settings.airllm.base", QString())                        \
-    X(QString, githubAPIBase, setGithubAPIBase, kGitHubAPIBase, "settings.github.apiBase", "https://api.github.com")
+    X(QString, githubAPIBase, setGithubAPIBase, kGitHubAPIBase, "settings.github.apiBase", "https://api.github.com")   \
+    X(QString, githubRawBase, setGithubRawBase, kGitHubRawBase, "settings.github.rawBase",                             \
+      "https://raw.githubusercontent.com")                                                                             \
+    X(QString, githubWebHost, setGithubWebHost, kGitHubWebHost, "settings.github.webHost", "github.com")
 
 // One declaration per line reads better here than the split form.
 // clang-format off

@@ -20,6 +20,9 @@ struct ConsoleSnapshot
     // address, for git and the GitHub requests.
     QString githubToken;
     QString githubAPIBase = QStringLiteral("https://api.github.com");
+    // The raw-content host and the web host name, for plugins.
+    QString githubRawBase = QStringLiteral("https://raw.githubusercontent.com");
+    QString githubWebHost = QStringLiteral("github.com");
 };
 
 // One console line and the snapshot it runs with.

@@ -273,6 +273,9 @@ const StoredSetting storedSettings[] = {
     {"airllmBaseURL", "settings.airllm.base", QStringLiteral("http://localhost:8800"), QString()},
     {"githubAPIBase", "settings.github.apiBase", QStringLiteral("https://ghe.example.com/api/v3"),
      QStringLiteral("http://127.0.0.1:8080")},
+    {"githubRawBase", "settings.github.rawBase", QStringLiteral("https://raw.ghe.example.com"),
+     QStringLiteral("http://127.0.0.1:8080/raw")},
+    {"githubWebHost", "settings.github.webHost", QStringLiteral("ghe.example.com"), QStringLiteral("127.0.0.1:8080")},
 };
 
 TEST_F(SettingsStoreTest, every_setting_keeps_its_key_and_stored_shape)

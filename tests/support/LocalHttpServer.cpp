@@ -85,7 +85,8 @@ void LocalHttpServer::serve(QTcpSocket *socket)
             return;
         buffer->clear();
         m_requests.append(*request);
-        const Reply reply = m_responder ? m_responder(*request) : m_reply;
+        const auto route = m_routes.constFind({request->method, request->path});
+        const Reply reply = route != m_routes.constEnd() ? *route : m_responder ? m_responder(*request) : m_reply;
         if (reply.hang)
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)

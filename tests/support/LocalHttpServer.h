@@ -35,10 +35,10 @@ public:
     struct Reply
     {
         int status = 200;
-        QByteArray body;
+        QByteArray body = {};
         QByteArray contentType = "application/json";
         // Further header lines ("Name: value"), such as a redirect's Location.
-        QList<QByteArray> headers;
+        QList<QByteArray> headers = {};
         // Reads the request and never answers (for time-outs).
         bool hang = false;
         // Announces more body than it sends, then closes the connection.
@@ -57,6 +57,13 @@ public:
     // Answers each request by its method, path and query; replaces the
     // canned reply while set.
     void setResponder(std::function<Reply(const Request &)> responder) { m_responder = std::move(responder); }
+    // Answers `method` on `path` (with its query, as sent) with `reply`;
+    // routes come before the responder and the canned reply.
+    void setRoute(const QByteArray &method, const QByteArray &path, const Reply &reply)
+    {
+        m_routes.insert({method, path}, reply);
+    }
+    void clearRoutes() { m_routes.clear(); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -65,6 +72,7 @@ private:
     QTcpServer m_server;
     Reply m_reply;
     std::function<Reply(const Request &)> m_responder;
+    QMap<std::pair<QByteArray, QByteArray>, Reply> m_routes;
     QList<Request> m_requests;
 };
 

@@ -1,0 +1,134 @@
+#include "console/PluginCommand.h"
+
+#include "core/AppRouter.h"
+#include "core/ThreadHop.h"
+#include "extensions/MarketplaceResolver.h"
+#include "extensions/MarketplaceStore.h"
+#include "runtime/CardPage.h"
+
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString AddUsage = u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Usage: <code>/plugin "
+                         "marketplace add owner/repo [alias]</code></p></div>"_qs;
+const QString InstallUsage = u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Usage: <code>/plugin "
+                             "install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p></div>"_qs;
+
+QObject *windowThread()
+{
+    return &MarketplaceStore::shared();
+}
+
+} // namespace
+
+PluginCommand::PluginCommand(GitHubHosts hosts, QString token)
+    : m_hosts(std::move(hosts))
+    , m_token(std::move(token))
+{
+}
+
+QString PluginCommand::page(const QString &argument) const
+{
+    return cardPage(run(argument));
+}
+
+QString PluginCommand::run(const QString &argument) const
+{
+    const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return u"<div class='steps'><div class='hd'>Plugin</div>\n  <p class='dim'>Usage:<br>\n  <code>/plugin "
+               "marketplace add &lt;owner&gt;/&lt;repo&gt; [alias]</code><br>\n  <code>/plugin marketplace "
+               "list</code><br>\n  <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p>\n</div>"_qs;
+    if (words.first() == u"marketplace")
+        return marketplace(words.mid(1));
+    if (words.first() == u"install")
+        return install(words.mid(1));
+    return u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Unknown subcommand \""_qs
+           + escapeHTML(words.first())
+           + u"\". Usage: <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code> or <code>/plugin "
+             "marketplace add|list</code></p></div>"_qs;
+}
+
+QString PluginCommand::marketplace(const QStringList &rest) const
+{
+    if (rest.isEmpty())
+        return AddUsage;
+    if (rest.first() == u"list")
+        return marketplaceList();
+    const QStringList words = rest.first() == u"add" ? rest.mid(1) : rest;
+    const auto parsed = words.isEmpty() ? std::nullopt : RepoRef::parse(words.first(), m_hosts.webHost);
+    if (!parsed)
+        return AddUsage;
+    const std::optional<QString> alias = words.size() > 1 ? std::optional(words.at(1)) : std::nullopt;
+    onThreadOf(windowThread(), [&] { MarketplaceStore::shared().addOrReplace(parsed->owner, parsed->repo, alias); });
+    const QString shown = escapeHTML(alias && !alias->isEmpty() ? *alias : parsed->repo);
+    return u"<div class='steps'><div class='hd'>Marketplace registered</div><p class='dim'>"_qs + m_hosts.webHost + u'/'
+           + escapeHTML(parsed->owner) + u'/' + escapeHTML(parsed->repo) + u" → <code>@"_qs + shown
+           + u"</code>. Try: <code>/plugin install &lt;name&gt;@"_qs + shown + u"</code></p></div>"_qs;
+}
+
+QString PluginCommand::marketplaceList() const
+{
+    const QList<MarketplaceRef> marketplaces
+        = onThreadOf(windowThread(), [] { return MarketplaceStore::shared().marketplaces(); });
+    if (marketplaces.isEmpty())
+        return u"<div class='steps'><div class='hd'>Marketplaces</div><p class='dim'>None registered. Add one: "
+               "<code>/plugin marketplace add owner/repo [alias]</code></p></div>"_qs;
+    QString rows;
+    for (const MarketplaceRef &entry : marketplaces)
+        rows += u"<tr><td class='cmd'>"_qs + escapeHTML(entry.alias) + u"</td><td class='desc'>"_qs + m_hosts.webHost
+                + u'/' + escapeHTML(entry.owner) + u'/' + escapeHTML(entry.repo) + u"</td></tr>"_qs;
+    return u"<div class='steps'><div class='hd'>Marketplaces — "_qs + QString::number(marketplaces.size())
+           + u"</div><table>"_qs + rows + u"</table></div>"_qs;
+}
+
+QString PluginCommand::install(const QStringList &rest) const
+{
+    const QString joined = rest.join(u' ');
+    const qsizetype at = joined.indexOf(u'@');
+    const QString name = at < 0 ? QString() : joined.left(at).trimmed();
+    const QString alias = at < 0 ? QString() : joined.mid(at + 1).trimmed();
+    if (name.isEmpty() || alias.isEmpty())
+        return InstallUsage;
+
+    const auto [found, registered] = onThreadOf(windowThread(), [&] {
+        QStringList aliases;
+        for (const MarketplaceRef &entry : MarketplaceStore::shared().marketplaces())
+            aliases.append(entry.alias);
+        return std::pair{MarketplaceStore::shared().find(alias), aliases};
+    });
+    if (!found)
+        return u"<div class='steps'><div class='hd'>Unknown marketplace</div><p class='dim'>No marketplace named \""_qs
+               + escapeHTML(alias) + u"\". Registered: "_qs
+               + escapeHTML(registered.isEmpty() ? u"none registered yet"_qs : registered.join(u", "_qs))
+               + u". Add one: <code>/plugin marketplace add owner/repo "_qs + escapeHTML(alias)
+               + u"</code></p></div>"_qs;
+
+    RepoRef marketplaceRef;
+    marketplaceRef.owner = found->owner;
+    marketplaceRef.repo = found->repo;
+    // On a worker with its own network manager, so that no other line of
+    // this console runs on its thread meanwhile.
+    const GitHubHosts hosts = m_hosts;
+    const QString token = m_token;
+    const Fetched<RepoRef, MarketplaceError> resolved
+        = QtConcurrent::run([hosts, token, name, marketplaceRef] {
+              QNetworkAccessManager network;
+              const GitHubReader reader(network, hosts, token);
+              return QCoro::waitFor(MarketplaceResolver::resolveMarketplacePlugin(reader, name, marketplaceRef));
+          }).result();
+    if (!resolved.ok())
+        return u"<div class='steps'><div class='hd'>Couldn't resolve plugin</div><p class='dim'>"_qs
+               + escapeHTML(resolved.error->description()) + u"</p></div>"_qs;
+
+    const PluginInstallRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), resolved.value,
+                                       name};
+    onThreadOf(&AppRouter::shared(), [&] { AppRouter::shared().setPluginInstallRequest(request); });
+    return u"<div class='steps'><div class='hd'>Opening install preview</div><p class='dim'>Resolved \""_qs
+           + escapeHTML(name) + u"\" in @"_qs + escapeHTML(alias)
+           + u" — review and confirm in the sheet that just opened.</p></div>"_qs;
+}

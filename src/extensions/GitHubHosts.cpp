@@ -1,0 +1,9 @@
+#include "extensions/GitHubHosts.h"
+
+#include "core/SettingsStore.h"
+
+GitHubHosts GitHubHosts::fromSettings()
+{
+    const SettingsStore &settings = SettingsStore::shared();
+    return {settings.githubAPIBase(), settings.githubRawBase(), settings.githubWebHost()};
+}
