@@ -135,7 +135,7 @@ QString DatabaseProfiles::text(const QJsonObject &profile, const QString &key, c
 QString DatabaseProfiles::bindingOf(const QJsonObject &profile)
 {
     QJsonObject binding;
-    for (const QString key : {u"kind"_qs, u"host"_qs, u"port"_qs, u"user"_qs}) {
+    for (const QString &key : {u"kind"_qs, u"host"_qs, u"port"_qs, u"user"_qs}) {
         if (profile.contains(key))
             binding.insert(key, profile.value(key));
     }

@@ -159,7 +159,7 @@ TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
     EXPECT_FALSE(handedOver().value(u"pg"_qs).toObject().contains(u"password"_qs))
         << "a profile moved to another host goes without the password";
     EXPECT_EQ(DatabaseProfiles::forAgent(project.path()).signature, u"cache:redis@|0,pg:postgres@elsewhere|0"_qs);
-    for (const QString name : {u"pg"_qs, u"cache"_qs})
+    for (const QString &name : {u"pg"_qs, u"cache"_qs})
         DatabaseProfiles::forgetPassword(name);
 }
 

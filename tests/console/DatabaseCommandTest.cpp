@@ -19,7 +19,7 @@ class DatabaseCommandTest : public DispatcherTest
 protected:
     void TearDown() override
     {
-        for (const QString name : {u"prod"_qs, u"pg"_qs, u"cache"_qs, u"dev"_qs})
+        for (const QString &name : {u"prod"_qs, u"pg"_qs, u"cache"_qs, u"dev"_qs})
             DatabaseProfiles::forgetPassword(name);
         DispatcherTest::TearDown();
     }
@@ -36,6 +36,13 @@ protected:
         for (const QJsonValue &arg : calls.last().value(u"args"_qs).toArray())
             decoded.append(QString::fromUtf8(QByteArray::fromBase64(arg.toString().toLatin1())));
         return decoded;
+    }
+    // The table card's header line.
+    static QString tableHeader(const QString &page)
+    {
+        const QString open = u"<div class='hd'>"_qs;
+        const qsizetype start = page.indexOf(open);
+        return start < 0 ? QString() : page.mid(start + open.size(), page.indexOf(u"</div>"_qs, start) - start - open.size());
     }
     QJsonObject sentProfile() const
     {
@@ -136,7 +143,7 @@ TEST_F(DatabaseCommandTest, a_query_carries_kind_profile_with_password_and_the_j
                                           {u"user"_qs, u"app"_qs},
                                           {u"password"_qs, u"hunter2"_qs}}));
     EXPECT_EQ(lastCall(u"query"_qs).value(2), u"SELECT * FROM my table"_qs);
-    EXPECT_EQ(cardHeader(page), u"postgres · prod · 2 row(s)"_qs);
+    EXPECT_EQ(tableHeader(page), u"postgres · prod · 2 row(s)"_qs);
     EXPECT_TRUE(page.contains(u"<td>a&lt;b</td>"_qs));
     EXPECT_TRUE(page.contains(u"<td><span class='null'>NULL</span></td>"_qs));
     EXPECT_FALSE(page.contains(u"hunter2"_qs));
@@ -197,7 +204,7 @@ TEST_F(DatabaseCommandTest, scripts_are_read_only_from_inside_the_project)
     const QString page = pageOf(run(u"db dev file sql/setup.sql"_qs));
     EXPECT_EQ(lastCall(u"exec_script"_qs), (QStringList{u"mysql"_qs, u"{\"host\":\"localhost\",\"kind\":\"mysql\"}"_qs,
                                                         u"CREATE TABLE t (id int);\n"_qs}));
-    EXPECT_EQ(cardHeader(page), u"mysql · dev · 1 row(s)"_qs);
+    EXPECT_EQ(tableHeader(page), u"mysql · dev · 1 row(s)"_qs);
     EXPECT_TRUE(page.contains(u"<td>1</td>"_qs));
 }
 

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,10 @@ private:
     QNetworkAccessManager m_network;
 };
 
+// Runs the probe to its end; the companion answers meanwhile on this thread.
 std::optional<QString> ping(LaptopCommandClient &client)
 {
-    bool done = false;
-    std::optional<QString> result;
-    RemoteResults::pingRemoteHost(client).then([&](std::optional<QString> workspace) {
-        result = std::move(workspace);
-        done = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return done; }, 15000));
-    return result;
+    return QCoro::waitFor(RemoteResults::pingRemoteHost(client));
 }
 
 QVariant storedWorkspace()
