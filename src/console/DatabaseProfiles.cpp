@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString PasswordKey = QStringLiteral("password");
+const QString StoredPasswordKey = QStringLiteral("password");
 const QString GitIgnoreName = QStringLiteral(".gitignore");
 
 // The key of the password digest: fresh for each process, never stored, so
@@ -164,10 +164,10 @@ std::optional<QString> DatabaseProfiles::attachedPassword(const QString &name, c
 
 bool DatabaseProfiles::movePasswordFromFile(const QString &name, QJsonObject &profile)
 {
-    const QString password = text(profile, PasswordKey);
+    const QString password = text(profile, StoredPasswordKey);
     if (password.isEmpty())
         return false;
-    profile.remove(PasswordKey);
+    profile.remove(StoredPasswordKey);
     storePassword(name, profile, password);
     return true;
 }
@@ -184,11 +184,11 @@ DatabaseProfiles::ForAgent DatabaseProfiles::forAgent(const QString &root)
     QMessageAuthenticationCode digest(QCryptographicHash::Sha256, passwordDigestKey());
     for (auto it = profiles.begin(); it != profiles.end(); ++it) {
         QJsonObject profile = it.value().toObject();
-        const QString password = attachedPassword(it.key(), profile).value_or(text(profile, PasswordKey));
+        const QString password = attachedPassword(it.key(), profile).value_or(text(profile, StoredPasswordKey));
         if (password.isEmpty()) {
-            profile.remove(PasswordKey);
+            profile.remove(StoredPasswordKey);
         } else {
-            profile.insert(PasswordKey, password);
+            profile.insert(StoredPasswordKey, password);
             digest.addData(it.key().toUtf8() + '\0' + password.toUtf8() + '\0');
         }
         result.insert(it.key(), profile);

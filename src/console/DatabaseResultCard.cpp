@@ -28,7 +28,7 @@ const QString TableStyle
                      "  .dim{color:var(--dim)}\n"
                      "</style>");
 
-QString dbCard(const QString &profileName, const QString &output)
+QString profileResultCard(const QString &profileName, const QString &output)
 {
     return commandCard(u"db "_qs + profileName, output);
 }
@@ -89,17 +89,17 @@ QString DatabaseResultCard::render(const QString &output, const QString &profile
         const QString line = MarkerLines::trimBlanks(rawLine);
         if (line.startsWith(QLatin1String(ErrorMarker))) {
             const QString message = MarkerLines::trimBlanks(line.mid(qsizetype(qstrlen(ErrorMarker))));
-            return dbCard(profileName, u"✗ "_qs + message);
+            return profileResultCard(profileName, u"✗ "_qs + message);
         }
         if (line.startsWith(QLatin1String(ResultMarker))) {
             const QString payload = MarkerLines::trimBlanks(line.mid(qsizetype(qstrlen(ResultMarker))));
             const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
             if (!document.isObject())
-                return dbCard(profileName, fallback);
+                return profileResultCard(profileName, fallback);
             return cardPage(tableFragment(document.object(), profileName, kind));
         }
     }
-    return dbCard(profileName, fallback);
+    return profileResultCard(profileName, fallback);
 }
 
 QString DatabaseResultCard::tableFragment(const QJsonObject &result, const QString &profileName, const QString &kind)

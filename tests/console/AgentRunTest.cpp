@@ -768,7 +768,7 @@ TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
     EXPECT_NE(first, second);
     EXPECT_FALSE(first.contains(u"sk-ant"_qs));
     EXPECT_FALSE(first.contains(u"tok-secret"_qs));
-    EXPECT_EQ(first.split(u'|').size(), 30);
+    EXPECT_EQ(first.split(u'|').size(), 31);
 }
 
 } // namespace

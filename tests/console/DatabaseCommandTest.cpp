@@ -42,7 +42,8 @@ protected:
     {
         const QString open = u"<div class='hd'>"_qs;
         const qsizetype start = page.indexOf(open);
-        return start < 0 ? QString() : page.mid(start + open.size(), page.indexOf(u"</div>"_qs, start) - start - open.size());
+        return start < 0 ? QString()
+                         : page.mid(start + open.size(), page.indexOf(u"</div>"_qs, start) - start - open.size());
     }
     QJsonObject sentProfile() const
     {
