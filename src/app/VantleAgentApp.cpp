@@ -20,6 +20,8 @@
 #include "mcp/MCPStore.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
+#include "console/DatabaseProfiles.h"
+#include "core/ProjectRoot.h"
 #include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
@@ -57,6 +59,13 @@ AgentConfigSources::Mcp mcpForAgent()
 {
     const MCPStore &store = MCPStore::shared();
     return {store.agentServersJSON().value_or(QString()), store.configSignature()};
+}
+
+// The open project's database profiles with their passwords.
+AgentConfigSources::Database databaseProfilesForAgent()
+{
+    const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(currentProjectRootPath());
+    return {profiles.json, profiles.signature, profiles.passwordDigest};
 }
 
 } // namespace
@@ -138,6 +147,7 @@ void VantleAgentApp::buildConversationServices()
         AgentConfigSources sources;
         sources.sshHosts = &sshHostsForAgent;
         sources.mcp = &mcpForAgent;
+        sources.databaseProfiles = &databaseProfilesForAgent;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         ConsoleSnapshot snapshot;

@@ -13,6 +13,7 @@
 #include "runtime/CardPage.h"
 #include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
+#include "console/DatabaseCommand.h"
 #include "console/EnvironmentCommands.h"
 #include "console/GitCommands.h"
 #include "console/GitRunner.h"
@@ -218,7 +219,9 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         return ConsoleReply::card(ServeCommand::run(*m_bridge, arguments, pathContext()));
     if (first == u"uxo")
         return ConsoleReply::text(uxoCommand(arguments));
-    if (first == u"ui" || first == u"remote" || first == u"db")
+    if (first == u"db")
+        return ConsoleReply::card(DatabaseCommand::run(*m_bridge, splitShellWords(trimmed).mid(1), pathContext()));
+    if (first == u"ui" || first == u"remote")
         return notAvailableCard(first);
     if (first == u"echo") {
         QStringList printed = arguments;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ImageThumbnail.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSet>
@@ -16,7 +18,7 @@ public:
     // Pictures travel with their longer side at most this many pixels.
     static constexpr int MaxImagePixelSize = 1568;
     // Formats that cannot decode at a reduced size are refused above this.
-    static constexpr qint64 MaxDecodedPixels = 64'000'000;
+    static constexpr qint64 MaxDecodedPixels = ImageThumbnail::MaxDecodedPixels;
 
     // Lower-case extensions of files attached as pictures.
     static const QSet<QString> &imageFileExtensions();

@@ -38,12 +38,16 @@ QString SecretMask::maskConsoleLine(const QString &line)
 {
     QString out = maskSetupKey(line);
 
-    // NAME=value where the name speaks of a secret (export OPENAI_API_KEY=..., password=...).
+    // NAME=value where the name speaks of a secret (export OPENAI_API_KEY=..., password=...). A quote
+    // opened before the name ("password=two words") holds the whole value up to its closing quote.
+    static const QString name
+        = QStringLiteral("(?:[A-Za-z0-9]+[_.-])*(?:api[_-]?key|key|token|secret|password|passwd|pwd)"
+                         "(?:[_.-][A-Za-z0-9]+)*\\s*[=:]\\s*");
     static const QRegularExpression assignment(
-        QStringLiteral("(?<![A-Za-z0-9_.-])((?:[A-Za-z0-9]+[_.-])*(?:api[_-]?key|key|token|secret|password|passwd|pwd)"
-                       "(?:[_.-][A-Za-z0-9]+)*\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|\\S+)"),
+        QStringLiteral("(?<![A-Za-z0-9_.-])(?:(\")(") + name + QStringLiteral(")[^\"]*|(')(") + name
+            + QStringLiteral(")[^']*|(") + name + QStringLiteral(")(?:\"[^\"]*\"|'[^']*'|\\S+))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    out.replace(assignment, QStringLiteral("\\1") + mask);
+    out.replace(assignment, QStringLiteral("\\1\\2\\3\\4\\5") + mask);
 
     // Bearer values and the shapes of common keys and tokens.
     static const QRegularExpression bearer(QStringLiteral("\\b(Bearer\\s+)[A-Za-z0-9._~+/=-]{8,}"),

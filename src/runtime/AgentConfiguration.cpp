@@ -107,6 +107,7 @@ AgentConfigInputs AgentConfiguration::gatherInputs(const AgentConfigSources &sou
         const AgentConfigSources::Database database = sources.databaseProfiles();
         inputs.databaseJSON = database.json;
         inputs.databaseSignature = database.signature;
+        inputs.databasePasswordDigest = database.passwordDigest;
     }
     if (sources.sshHosts) {
         const auto hosts = sources.sshHosts();
@@ -180,6 +181,7 @@ QString AgentConfiguration::signature(const AgentSettingsSnapshot &cfg, const Ag
         // A replaced MCP token or a changed environment is not in mcpSig.
         shortDigest(cfg.mcpJSON),
         inputs.databaseSignature,
+        inputs.databasePasswordDigest,
         cfg.gitName,
         cfg.gitEmail,
         cfg.ollamaBase,

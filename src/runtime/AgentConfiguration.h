@@ -45,6 +45,8 @@ struct AgentConfigInputs
     bool remoteFlag = false;
     QString databaseJSON;
     QString databaseSignature;
+    // A keyed digest of the profiles' passwords: a changed one configures again.
+    QString databasePasswordDigest;
     QString sshHostsJSON = QStringLiteral("[]");
     QString sshSignature;
     QString harnessText;
@@ -74,6 +76,7 @@ struct AgentConfigSources
     {
         QString json;
         QString signature;
+        QString passwordDigest;
     };
     struct SshHost
     {

@@ -1,5 +1,6 @@
 #include "DispatcherTestSupport.h"
 
+#include "console/DatabaseProfiles.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/DecisionModel.h"
@@ -121,6 +122,45 @@ TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
     settings().setModel(u"claude-opus-4"_qs);
     run(u"agent once more"_qs);
     EXPECT_EQ(configures(), 4);
+}
+
+TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
+{
+    sources.databaseProfiles = [this] {
+        const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(project.path());
+        return AgentConfigSources::Database{profiles.json, profiles.signature, profiles.passwordDigest};
+    };
+    auto handedOver = [&] {
+        return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(12)).toUtf8()).object();
+    };
+    ASSERT_EQ(DatabaseProfiles::forAgent(project.path()).signature, u"none"_qs);
+    run(u"db add pg kind=postgres host=dbhost user=app password=pw-AAAA"_qs);
+    run(u"db add cache kind=redis host= password="_qs);
+    EXPECT_EQ(DatabaseProfiles::forAgent(project.path()).signature, u"cache:redis@|0,pg:postgres@dbhost|1"_qs);
+
+    run(u"agent one"_qs);
+    ASSERT_EQ(configures(), 1);
+    EXPECT_EQ(handedOver(), QJsonDocument::fromJson(R"({"cache": {"kind": "redis", "host": ""},
+        "pg": {"kind": "postgres", "host": "dbhost", "user": "app", "password": "pw-AAAA"}})")
+                                .object());
+    run(u"agent two"_qs);
+    EXPECT_EQ(configures(), 1) << "nothing changed";
+
+    const QString signature = DatabaseProfiles::forAgent(project.path()).signature;
+    run(u"db add pg password=pw-BBBB"_qs);
+    EXPECT_EQ(DatabaseProfiles::forAgent(project.path()).signature, signature) << "the signature names no password";
+    run(u"agent three"_qs);
+    ASSERT_EQ(configures(), 2) << "a changed password reaches the runtime";
+    EXPECT_EQ(handedOver().value(u"pg"_qs)[u"password"_qs], u"pw-BBBB"_qs);
+
+    run(u"db add pg host=elsewhere"_qs);
+    run(u"agent four"_qs);
+    ASSERT_EQ(configures(), 3);
+    EXPECT_FALSE(handedOver().value(u"pg"_qs).toObject().contains(u"password"_qs))
+        << "a profile moved to another host goes without the password";
+    EXPECT_EQ(DatabaseProfiles::forAgent(project.path()).signature, u"cache:redis@|0,pg:postgres@elsewhere|0"_qs);
+    for (const QString &name : {u"pg"_qs, u"cache"_qs})
+        DatabaseProfiles::forgetPassword(name);
 }
 
 TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
@@ -728,7 +768,7 @@ TEST(AgentConfigurationSignature, holds_digests_not_secrets_or_lengths)
     EXPECT_NE(first, second);
     EXPECT_FALSE(first.contains(u"sk-ant"_qs));
     EXPECT_FALSE(first.contains(u"tok-secret"_qs));
-    EXPECT_EQ(first.split(u'|').size(), 30);
+    EXPECT_EQ(first.split(u'|').size(), 31);
 }
 
 } // namespace

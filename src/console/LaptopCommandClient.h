@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// What the console needs of the laptop companion's command client: one
+// command operation sent to the laptop and its reply object. The client that
+// talks to the companion (directly or through the relay) implements it.
+class LaptopCommandClient
+{
+public:
+    // The reply object of one operation, or the description of its failure.
+    struct Reply
+    {
+        std::optional<QJsonObject> object;
+        QString error;
+    };
+
+    virtual ~LaptopCommandClient() = default;
+    virtual QCoro::Task<Reply> call(QString operation, QJsonObject arguments, QByteArray method) = 0;
+};

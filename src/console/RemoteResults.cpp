@@ -1,0 +1,67 @@
+#include "console/RemoteResults.h"
+
+#include "console/LaptopCommandClient.h"
+#include "core/RelaySession.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonValue>
+
+namespace {
+
+std::optional<QString> storedWorkspace()
+{
+    const QVariant stored = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::RemoteWorkspace));
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toString();
+}
+
+QString moreLine(qsizetype beyond)
+{
+    return u"  … and "_qs + QString::number(beyond) + u" more"_qs;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> RemoteResults::pingRemoteHost(LaptopCommandClient &client)
+{
+    const LaptopCommandClient::Reply reply = co_await client.call(u"ping"_qs, QJsonObject(), QByteArrayLiteral("GET"));
+    if (reply.object) {
+        const QJsonValue workspace = reply.object->value(u"workspace"_qs);
+        if (workspace.isString() && !workspace.toString().isEmpty()) {
+            UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWorkspace), workspace.toString());
+            co_return workspace.toString();
+        }
+    }
+    co_return storedWorkspace();
+}
+
+QString RemoteResults::remotePullSummary(bool push, const QString &hostLabel, const std::optional<QString> &workspace,
+                                         const QStringList &files, const QList<QPair<QString, QString>> &failures)
+{
+    std::optional<QString> folder = workspace;
+    if (folder && folder->endsWith(u'/'))
+        folder->chop(1);
+    QStringList lines{
+        (push ? u"Synced ↑ to "_qs : u"Pulled ↓ from "_qs) + hostLabel,
+        u"Remote folder: "_qs + folder.value_or(u"(remote workspace)"_qs),
+        QString(),
+        QString::number(files.size()) + u" file(s):"_qs,
+    };
+    const QString remoteBase = folder.value_or(u"<remote>"_qs) + u'/';
+    for (const QString &file : files.mid(0, MaxFileLines)) {
+        const QString remote = remoteBase + file;
+        lines.append(push ? u"  "_qs + file + u"  →  "_qs + remote : u"  "_qs + remote + u"  ←  "_qs + file);
+    }
+    if (files.size() > MaxFileLines)
+        lines.append(moreLine(files.size() - MaxFileLines));
+    if (!failures.isEmpty()) {
+        lines.append(QString());
+        lines.append(u"⚠️ Failed ("_qs + QString::number(failures.size()) + u"):"_qs);
+        for (const auto &failure : failures.mid(0, MaxFailureLines))
+            lines.append(u"  "_qs + failure.first + u" — "_qs + failure.second);
+        if (failures.size() > MaxFailureLines)
+            lines.append(moreLine(failures.size() - MaxFailureLines));
+    }
+    return lines.join(u'\n');
+}

@@ -1,0 +1,137 @@
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "console/DatabaseProfiles.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TranscriptList.h"
+#include "core/AccountStore.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "core/SecretStore.h"
+#include "core/ThemeStore.h"
+#include "render/HTMLCard.h"
+#include "runtime/PythonBridge.h"
+#include "support/FakeRuntime.h"
+#include "support/QtPrinters.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The `db` command typed on the conversation screen of the whole program.
+class DatabaseInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeRuntime::shared().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        PythonBridge::shared().shutDown();
+        DatabaseProfiles::forgetPassword(u"prod"_qs);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    TerminalView *openScreen()
+    {
+        app = std::make_unique<VantleAgentApp>();
+        window = app->showMainWindow();
+        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
+            return nullptr;
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        auto *screen = window->findChild<TerminalView *>();
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    // Types the line and returns the card that answers it.
+    static std::optional<TerminalLine> send(TerminalView &screen, const QString &line)
+    {
+        TerminalViewModel &vm = screen.model();
+        const qsizetype before = vm.lines().size();
+        QLineEdit *field = screen.composer()->inputField();
+        QTest::keyClicks(field, line);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000))
+            return std::nullopt;
+        return vm.lines().last();
+    }
+
+    TempProject project;
+    std::unique_ptr<VantleAgentApp> app;
+    MainWindow *window = nullptr;
+};
+
+TEST_F(DatabaseInApp, add_list_and_a_query_show_their_cards)
+{
+    FakeRuntime::shared().setAnswer(
+        u"db_ios.query"_qs,
+        u"@@DBRESULT@@ {\"columns\":[\"id\",\"name\",\"note\"],\"rows\":[[1,\"a<b\",null],[2,\"Ada\",\"ok\"]],"
+        "\"count\":500}"_qs);
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->window()->resize(1180, 900);
+    TerminalViewModel &vm = screen->model();
+
+    const auto saved = send(*screen, u"db add prod kind=postgres host=dbhost user=app password=hunter2"_qs);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->text.contains(u"✓ Saved profile 'prod'  (postgres @ dbhost)"_qs)) << saved->text.toStdString();
+    EXPECT_TRUE(saved->text.contains(u"password stored in Keychain"_qs)) << saved->text.toStdString();
+    const auto listed = send(*screen, u"db list"_qs);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->text.contains(u"prod  →  postgres  dbhost  user=app  🔑 password set"_qs))
+        << listed->text.toStdString();
+    const auto table = send(*screen, u"db prod \"SELECT id, name, note FROM people\""_qs);
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->html->contains(u"<td>a&lt;b</td>"_qs));
+    EXPECT_TRUE(table->html->contains(u"<p class='dim'>showing 2 of 500 rows</p>"_qs));
+
+    const auto calls = FakeRuntime::shared().calls(u"db_ios"_qs, u"query"_qs);
+    ASSERT_EQ(calls.size(), 1);
+    const QJsonArray args = calls.first().value(u"args"_qs).toArray();
+    EXPECT_EQ(QByteArray::fromBase64(args.at(2).toString().toLatin1()), "SELECT id, name, note FROM people");
+    EXPECT_FALSE(project.read(u"db.json"_qs).contains("hunter2"));
+    // The password shows nowhere on the screen, the echo included.
+    for (const TerminalLine &line : vm.lines()) {
+        EXPECT_FALSE(line.text.contains(u"hunter2"_qs)) << line.text.toStdString();
+        EXPECT_FALSE(line.html && line.html->contains(u"hunter2"_qs));
+    }
+
+    // The table card as drawn, in a dark and a light theme, for a look by eye.
+    TranscriptList *list = screen->transcript();
+    auto *card = list->rowFor(table->id)->findChild<HTMLCard *>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
+    list->scrollArea()->ensureWidgetVisible(card);
+    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
+        EXPECT_TRUE(screen->window()->grab().save(folder + u"/db-table-card-"_qs + rawValue(theme) + u".png"_qs));
+    }
+}
+
+} // namespace
