@@ -29,7 +29,6 @@ public:
 
 private:
     void chooseContent();
-    QWidget *makeSignInPage();
 
     ConversationServices m_services;
     MainWindowViews m_views;

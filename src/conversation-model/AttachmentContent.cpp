@@ -1,6 +1,7 @@
 #include "conversation-model/AttachmentContent.h"
 
 #include "core/HeifPicture.h"
+#include "core/JpegThumbnail.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,21 +52,6 @@ std::optional<QString> decodeAsDetected(const QByteArray &data)
     return decodeStrictly(QStringDecoder(charset.constData()), data);
 }
 
-// A picture no larger than the agent takes: formats that can decode at a
-// reduced size do so, so a huge photo never lies whole in memory.
-QImage decodeScaled(const QByteArray &data, int maxPixelSize)
-{
-    QBuffer source;
-    source.setData(data);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true); // a photo taken in portrait comes out upright
-    const QSize stored = reader.size();
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
-        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
-    return reader.read();
-}
-
 } // namespace
 
 const QSet<QString> &AttachmentContent::imageFileExtensions()
@@ -92,22 +78,7 @@ const QSet<QString> &AttachmentContent::officeDocumentExtensions()
 
 std::optional<QByteArray> AttachmentContent::jpegThumbnail(const QByteArray &data, int maxPixelSize)
 {
-    QImage image = decodeHeif(data);
-    if (image.isNull())
-        image = decodeScaled(data, maxPixelSize);
-    if (image.isNull())
-        return std::nullopt;
-    if (std::max(image.width(), image.height()) > maxPixelSize)
-        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
-    QByteArray jpeg;
-    QBuffer target(&jpeg);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, "jpeg");
-    writer.setQuality(85);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
-        return std::nullopt;
-    return jpeg;
+    return JpegThumbnail::make(data, maxPixelSize, 85);
 }
 
 QImage AttachmentContent::decodeHeif(const QByteArray &data)
