@@ -30,7 +30,7 @@ QString tokenFor(const QString &accountId)
            + QStringLiteral(".sig");
 }
 
-QByteArray json(const QJsonObject &object)
+QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -65,11 +65,11 @@ protected:
             if (refused.contains(path))
                 return relayReply(403, R"({"error":"not allowed"})");
             if (path == "/auth/login" || path == "/auth/register")
-                return relayReply(200, json({{"token", nextToken}}));
+                return relayReply(200, compactJson({{"token", nextToken}}));
             if (path == "/auth/status")
-                return relayReply(200, json(status));
+                return relayReply(200, compactJson(status));
             if (path == "/auth/change-email")
-                return relayReply(200, json({{"token", tokenFor("acct-1")}}));
+                return relayReply(200, compactJson({{"token", tokenFor("acct-1")}}));
             return relayReply(200, "{}");
         });
         store().setVerifyReminder(
