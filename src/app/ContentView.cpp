@@ -33,16 +33,30 @@ void ContentView::chooseContent()
     auto &account = AccountStore::shared();
     const bool showMain = account.isSignedIn() || account.skipped();
     if (showMain && !m_root) {
-        delete m_signIn;
+        retire(m_signIn);
+        m_signIn = nullptr;
         m_root = new MacRootView(m_services, m_views, this);
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     } else if (!showMain && !m_signIn) {
-        delete m_root; // the main window and everything it owns end with it
+        retire(m_root); // the main window and everything it owns end with it
+        m_root = nullptr;
         m_signIn = new LoginView(account, ThemeStore::shared(), false, this);
         m_stack->addWidget(m_signIn);
         m_stack->setCurrentWidget(m_signIn);
     }
+}
+
+// The view goes at once from the window and is deleted once control is back
+// in the event loop: the click or menu action that led here may still be on
+// the stack inside it.
+void ContentView::retire(QWidget *old)
+{
+    if (!old)
+        return;
+    m_stack->removeWidget(old);
+    old->hide();
+    old->deleteLater();
 }
 
 void ContentView::handleOpenURL(const QUrl &url)

@@ -29,6 +29,7 @@ public:
 
 private:
     void chooseContent();
+    void retire(QWidget *old);
 
     ConversationServices m_services;
     MainWindowViews m_views;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Provider.h"
 #include "core/UsageReport.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AccountStore;

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QCoro/QCoroTask>
+
 #include <gtest/gtest.h>
 
 using vantle::test::LocalHttpServer;
