@@ -9,6 +9,9 @@
 #include "remote/LoginView.h"
 #include "remote/ProfileSheet.h"
 
+#include "support/LocalHttpServer.h"
+#include "support/RelayReply.h"
+
 #include <QCoreApplication>
 #include <QImage>
 
@@ -53,8 +56,10 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     guest.show();
     expectThemedShots(guest, QStringLiteral("profile-guest"));
 
-    ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.invalid"), QStringLiteral("ann@example.org"),
-                                 QStringLiteral("t")));
+    vantle::test::LocalHttpServer relay;
+    ASSERT_TRUE(relay.listen());
+    relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
+    ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
     AccountStore::shared().reloadForTesting();
     ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
     signedIn.show();
