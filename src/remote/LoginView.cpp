@@ -222,14 +222,16 @@ QWidget *LoginView::buildFields()
     m_password->setPlaceholderText(tr("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     connect(m_password, &QLineEdit::textEdited, &m_model, &LoginModel::setPassword);
-    m_eye = plainButton(QString(), nullptr);
+    m_eye = plainButton(QString(), m_column);
     m_eye->setObjectName(QStringLiteral("showPassword"));
     m_eye->setFlat(true);
     m_eye->setAccessibleName(tr("Show password"));
     connect(m_eye, &QPushButton::clicked, this, [this] {
         m_showPassword = !m_showPassword;
         m_password->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
-        applyTheme();
+        const QColor dim = Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.7);
+        m_eye->setIcon(
+            SymbolIcons::icon(m_showPassword ? QStringLiteral("eye.slash") : QStringLiteral("eye"), dim, 16));
     });
     layout->addWidget(fieldRow(m_password, m_eye));
 
@@ -300,9 +302,10 @@ void LoginView::showModel()
     m_notice->setVisible(m_model.notice().has_value());
     m_notice->setText(m_model.notice().value_or(QString()));
     const QString action = signUp ? tr("Create Account") : tr("Sign In");
-    m_submit->setText(m_model.busy() ? QStringLiteral("⏳ ") + action : action);
+    // While a request runs the label carries an ellipsis in place of a spinner.
+    m_submit->setText(m_model.busy() ? action + QStringLiteral("…") : action);
     m_submit->setEnabled(m_model.canSubmit() && !m_model.busy());
-    applyTheme();
+    styleSubmit();
 }
 
 void LoginView::applyTheme()
@@ -322,22 +325,31 @@ void LoginView::applyTheme()
     for (QLabel *label : m_dimmed)
         label->setStyleSheet(QStringLiteral("color: %1;").arg(css(dim)));
     m_logo->setPixmap(roundedLogo(accent));
-    auto *glow = new QGraphicsDropShadowEffect(m_logo);
+    auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(m_logo->graphicsEffect());
+    if (!glow) {
+        glow = new QGraphicsDropShadowEffect(m_logo);
+        glow->setBlurRadius(24);
+        glow->setOffset(0, 0);
+        m_logo->setGraphicsEffect(glow);
+    }
     glow->setColor(Color::withOpacity(accent, 0.2));
-    glow->setBlurRadius(24);
-    glow->setOffset(0, 0);
-    m_logo->setGraphicsEffect(glow);
     m_eye->setIcon(SymbolIcons::icon(m_showPassword ? QStringLiteral("eye.slash") : QStringLiteral("eye"), dim, 16));
-
-    const bool ready = m_model.canSubmit();
-    const QColor fill = ready ? accent : Color::withOpacity(QColor(Qt::gray), 0.4);
-    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px;"
-                                           " padding: 14px; font-weight: 600; }")
-                                .arg(css(fill), light ? QStringLiteral("white") : QStringLiteral("black")));
+    styleSubmit();
     const QString segment = QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: "
                                            "6px; } QPushButton:checked { background: %3; color: %4; }")
                                 .arg(palette.surface, palette.plain, palette.accent,
                                      light ? QStringLiteral("white") : QStringLiteral("black"));
     m_signInMode->setStyleSheet(segment);
     m_signUpMode->setStyleSheet(segment);
+}
+
+// Filled with the accent while the input is complete, grey otherwise.
+void LoginView::styleSubmit()
+{
+    const bool light = m_theme.theme() == AppTheme::light;
+    const QColor accent = Color::fromHex(m_theme.palette().accent);
+    const QColor fill = m_model.canSubmit() ? accent : Color::withOpacity(QColor(Qt::gray), 0.4);
+    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px;"
+                                           " padding: 14px; font-weight: 600; }")
+                                .arg(css(fill), light ? QStringLiteral("white") : QStringLiteral("black")));
 }

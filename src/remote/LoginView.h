@@ -55,6 +55,7 @@ private:
     QWidget *fieldRow(QWidget *field, QWidget *trailing = nullptr);
     void showModel();
     void applyTheme();
+    void styleSubmit();
     void openLegal(int document);
 
     AccountStore &m_account;
