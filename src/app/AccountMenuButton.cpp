@@ -57,7 +57,9 @@ void AccountMenuButton::rebuildMenu()
     }
     m_menu->addAction(tr("Account & Profile…"), this, run(m_actions.showProfile));
     QAction *settings = m_menu->addAction(tr("Settings"), this, run(m_actions.showSettings));
+    // Shown in the menu; the window's own Ctrl+, action does the work.
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    settings->setShortcutContext(Qt::WidgetShortcut);
     m_menu->addSeparator();
     if (m_account.isSignedIn())
         m_menu->addAction(tr("Sign Out"), this, run(m_actions.signOut));

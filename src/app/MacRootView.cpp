@@ -27,6 +27,7 @@
 #include "settings/SettingsView.h"
 #include "workspace/UnsavedEdits.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
