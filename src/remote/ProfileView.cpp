@@ -109,6 +109,9 @@ ProfileView::ProfileView(AccountStore &account, SettingsStore &settings, ThemeSt
     connect(&m_usage, &UsageStore::totalTokensChanged, this, &ProfileView::showUsage);
     connect(&m_usage, &UsageStore::totalCostUSDChanged, this, &ProfileView::showUsage);
     connect(&m_theme, &ThemeStore::themeChanged, this, &ProfileView::showAccount);
+    connect(&m_theme, &ThemeStore::themeChanged, this, &ProfileView::applyTheme);
+    setAttribute(Qt::WA_StyledBackground);
+    applyTheme();
     connect(&m_settings, &SettingsStore::changed, this, &ProfileView::showProviders);
     showAccount();
     showUsage();
@@ -271,6 +274,20 @@ QPixmap ProfileView::avatarPixmap() const
     painter.drawEllipse(QRectF(AvatarSize - 18, AvatarSize - 18, 17, 17));
     painter.drawPixmap(AvatarSize - 18, AvatarSize - 18, pencil);
     return circle;
+}
+
+void ProfileView::applyTheme()
+{
+    const Palette palette = m_theme.palette();
+    setStyleSheet(
+        QStringLiteral("#profileView, #profileView QWidget { background: %1; } #profileView QLabel { color: %2; }"
+                       " #profileView QPushButton { color: %2; background: transparent; border: none; }"
+                       " #profileView QPushButton:disabled { color: gray; }"
+                       " #profileView QPushButton#resendVerification, #profileView QPushButton#profileDone"
+                       " { color: %3; font-weight: 600; padding: 2px 6px; }"
+                       " #profileView QScrollBar { background: %1; width: 8px; }"
+                       " #profileView QScrollBar::handle { background: %4; border-radius: 4px; }")
+            .arg(palette.background, palette.plain, palette.accent, palette.border));
 }
 
 void ProfileView::showAccount()

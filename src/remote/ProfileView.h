@@ -79,6 +79,7 @@ private:
     void buildUsageSection();
     void buildProvidersSection();
     void buildActionsSection();
+    void applyTheme();
     void showAccount();
     void showUsage();
     void showProviders();

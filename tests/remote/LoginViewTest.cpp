@@ -44,10 +44,14 @@ protected:
         AccountStore::shared().reloadForTesting();
     }
 
+    // Types as a keyboard would, one character at a time, also characters
+    // beyond ASCII.
     static void type(QLineEdit *field, const QString &text)
     {
         field->selectAll();
-        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Delete);
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
     LocalHttpServer relay;
