@@ -2,12 +2,29 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
+#include "core/AccountStore.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
+#include "core/UsageStore.h"
+#include "remote/LoginSheet.h"
+#include "remote/ProfileSheet.h"
+#include "remote/ProfileView.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace-screen/FileViewChooser.h"
 #include "workspace-screen/SourceControlView.h"
 
 #include <QUrl>
+
+ProfileView::Links profileLinks()
+{
+    ProfileView::Links links;
+    links.presentSignIn = [](QWidget *parent) {
+        auto *sheet = new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    return links;
+}
 
 MainWindowViews appMainWindowViews()
 {
@@ -24,7 +41,16 @@ MainWindowViews appMainWindowViews()
         chooser.dismiss = std::move(dismiss);
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
-    // Devices, assets and the account and project sheets keep their
-    // placeholders until their subsystems are part of the build.
+    views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
+        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+                                       UsageStore::shared(), parent);
+        sheet->view()->setLinks(profileLinks());
+        return sheet;
+    };
+    views.login = [](MacRootView &, QWidget *parent) -> QDialog * {
+        return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    };
+    // Devices, assets and the project sheet keep their placeholders until
+    // their subsystems are part of the build.
     return views;
 }

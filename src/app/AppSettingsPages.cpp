@@ -1,5 +1,10 @@
 #include "app/AppSettingsPages.h"
 
+#include "app/AppMainWindowViews.h"
+#include "core/AccountStore.h"
+#include "core/UsageStore.h"
+#include "remote/ProfileView.h"
+
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
@@ -25,6 +30,18 @@ SettingsDestinations appSettingsPages()
     // and its status reads as an empty store's would.
     pages.setPage(SettingsPageId::aiModel,
                   [](SettingsPageContext &c) -> QWidget * { return new AIModelPage(c.settings, c.actions, c.theme); });
+    pages.setPage(SettingsPageId::profile, [](SettingsPageContext &c) -> QWidget * {
+        auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, UsageStore::shared());
+        ProfileView::Links links = profileLinks();
+        SettingsView *view = &c.view;
+        SettingsStore *settings = &c.settings;
+        ThemeStore *theme = &c.theme;
+        links.openUsageReport = [view, settings, theme] {
+            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
+        };
+        page->setLinks(std::move(links));
+        return page;
+    });
     pages.setPage(SettingsPageId::usage,
                   [](SettingsPageContext &c) -> QWidget * { return new UsagePage(c.settings, c.theme); });
     pages.setPage(SettingsPageId::privacyPolicy,

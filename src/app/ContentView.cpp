@@ -4,9 +4,9 @@
 #include "app/DeepLink.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
+#include "core/ThemeStore.h"
+#include "remote/LoginView.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -20,46 +20,43 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     auto &account = AccountStore::shared();
     connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::chooseContent);
     connect(&account, &AccountStore::skippedChanged, this, &ContentView::chooseContent);
+    // The open conversation is saved before the main window goes.
+    connect(&account, &AccountStore::aboutToSignOut, this, [this] {
+        if (m_root)
+            m_root->prepareForSignOut();
+    });
     chooseContent();
 }
 
 void ContentView::chooseContent()
 {
-    const auto &account = AccountStore::shared();
+    auto &account = AccountStore::shared();
     const bool showMain = account.isSignedIn() || account.skipped();
     if (showMain && !m_root) {
-        delete m_signIn;
+        retire(m_signIn);
+        m_signIn = nullptr;
         m_root = new MacRootView(m_services, m_views, this);
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     } else if (!showMain && !m_signIn) {
-        delete m_root; // the main window and everything it owns end with it
-        m_signIn = makeSignInPage();
+        retire(m_root); // the main window and everything it owns end with it
+        m_root = nullptr;
+        m_signIn = new LoginView(account, ThemeStore::shared(), false, this);
         m_stack->addWidget(m_signIn);
         m_stack->setCurrentWidget(m_signIn);
     }
 }
 
-// Stands in for the sign-in screen; its one action is the one that screen offers
-// to go on without an account.
-QWidget *ContentView::makeSignInPage()
+// The view goes at once from the window and is deleted once control is back
+// in the event loop: the click or menu action that led here may still be on
+// the stack inside it.
+void ContentView::retire(QWidget *old)
 {
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("signInView"));
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    auto *title = new QLabel(tr("Vantle Agent"), page);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
-    title->setFont(font);
-    layout->addWidget(title);
-    auto *skip = new QPushButton(tr("Continue without an account"), page);
-    skip->setObjectName(QStringLiteral("continueWithoutAccount"));
-    connect(skip, &QPushButton::clicked, page, [] { AccountStore::shared().setSkipped(true); });
-    layout->addWidget(skip, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return page;
+    if (!old)
+        return;
+    m_stack->removeWidget(old);
+    old->hide();
+    old->deleteLater();
 }
 
 void ContentView::handleOpenURL(const QUrl &url)

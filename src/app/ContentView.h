@@ -29,7 +29,7 @@ public:
 
 private:
     void chooseContent();
-    QWidget *makeSignInPage();
+    void retire(QWidget *old);
 
     ConversationServices m_services;
     MainWindowViews m_views;

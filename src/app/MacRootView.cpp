@@ -1,6 +1,9 @@
 #include "app/MacRootView.h"
 
+#include "app/AccountMenuButton.h"
 #include "app/AppSettingsPages.h"
+#include "app/ProviderStatusView.h"
+#include "app/UsageBadge.h"
 #include "app/FileTabStrip.h"
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
@@ -26,6 +29,7 @@
 #include "settings/SettingsView.h"
 #include "workspace/UnsavedEdits.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +86,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     connect(m_toolbar, &MainWindowToolbar::helpRequested, this, [this] { runHelpAction(); });
     connect(m_toolbar, &MainWindowToolbar::newConversationRequested, this, &MacRootView::startNewConversation);
     detailLayout->addWidget(m_toolbar);
+    addToolbarStatus(theme);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -475,4 +480,27 @@ void MacRootView::prepareForSignOut()
     m_chatVM->saveConversation();
     if (m_chatVM->isRunning())
         m_chatVM->stop();
+}
+
+void MacRootView::addToolbarStatus(ThemeStore &theme)
+{
+    // The settings action of the usage badge and the account menu.
+    const auto showSettings = [this] {
+        m_model->setRoute(MacRoute::settings);
+        AppRouter::shared().setTab(4);
+    };
+    m_toolbar->providerStatusHolder()->layout()->addWidget(
+        new ProviderStatusView(SettingsStore::shared(), theme, m_toolbar->providerStatusHolder()));
+    auto *badge = new UsageBadge(UsageStore::shared(), theme, m_toolbar->usageBadgeHolder());
+    connect(badge, &UsageBadge::clicked, this, showSettings);
+    m_toolbar->usageBadgeHolder()->layout()->addWidget(badge);
+    AccountMenuButton::Actions actions;
+    actions.showProfile = [this] { setShowProfile(true); };
+    actions.showSettings = showSettings;
+    actions.showLogin = [this] { setShowLogin(true); };
+    // Unsaved edits in a file tab are asked about first; the conversation is
+    // saved on the store's announcement.
+    actions.signOut = [this] { confirmLeavingFile([] { AccountStore::shared().signOut(); }); };
+    m_toolbar->accountMenuHolder()->layout()->addWidget(new AccountMenuButton(
+        AccountStore::shared(), UsageStore::shared(), std::move(actions), m_toolbar->accountMenuHolder()));
 }

@@ -18,6 +18,7 @@ class QStackedWidget;
 class FileTabStrip;
 class SettingsView;
 class ResizeHandle;
+class ThemeStore;
 
 // The main window's content once the user is signed in or skipped sign-in:
 // the route rail, an optional side panel, and the main column with the
@@ -82,6 +83,8 @@ private:
     // The rail's New Conversation: a fresh conversation on the chat route; an
     // active file tab stays in front.
     void startNewConversation();
+    // The provider status, usage badge and account menu in the toolbar.
+    void addToolbarStatus(ThemeStore &theme);
     void showContent();
     void showPanel();
     void applyPanelWidth();

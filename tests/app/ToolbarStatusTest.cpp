@@ -1,0 +1,69 @@
+#include "app/AccountMenuButton.h"
+#include "app/ProviderStatusView.h"
+#include "app/ToolbarStatusText.h"
+#include "core/AccountStore.h"
+#include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "core/UsageStore.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
+{
+    EXPECT_EQ(ToolbarStatusText::tokens(0), QStringLiteral("0 tok"));
+    EXPECT_EQ(ToolbarStatusText::tokens(999), QStringLiteral("999 tok"));
+    EXPECT_EQ(ToolbarStatusText::tokens(1234), QStringLiteral("1.2k tok"));
+    EXPECT_EQ(ToolbarStatusText::tokens(2'500'000), QStringLiteral("2.50M tok"));
+    EXPECT_EQ(ToolbarStatusText::cost(0), QStringLiteral("$0.0000"));
+    EXPECT_EQ(ToolbarStatusText::uxoLine(0, 0.5), std::nullopt);
+    EXPECT_EQ(ToolbarStatusText::uxoLine(300, 0.00005), QStringLiteral("uxo 300"));
+    EXPECT_EQ(ToolbarStatusText::uxoLine(300, 0.0123), QStringLiteral("uxo 300 · $0.0123"));
+    EXPECT_EQ(ToolbarStatusText::sessionLine(1234, 0.01), QStringLiteral("1.2k tok · $0.0100 this session"));
+    EXPECT_EQ(ToolbarStatusText::accountTitle(false, QStringLiteral("a@b")), QStringLiteral("Sign In"));
+    EXPECT_EQ(ToolbarStatusText::accountTitle(true, std::nullopt), QStringLiteral("Account"));
+    EXPECT_EQ(ToolbarStatusText::accountTitle(true, QStringLiteral("a@b")), QStringLiteral("a@b"));
+}
+
+TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
+{
+    SettingsStore &settings = SettingsStore::shared();
+    const Provider before = settings.provider();
+    ProviderStatusView status(settings, ThemeStore::shared());
+    struct Case
+    {
+        Provider provider;
+        QString ollamaBase;
+        QString symbol;
+    } cases[] = {
+        {Provider::edge, {}, QStringLiteral("cpu")},
+        {Provider::ollama, QStringLiteral("  "), QStringLiteral("exclamationmark.triangle.fill")},
+        {Provider::ollama, QStringLiteral("http://127.0.0.1:11434"), QStringLiteral("cpu")},
+        {Provider::deepseek, {}, QStringLiteral("exclamationmark.triangle.fill")},
+    };
+    for (const Case &c : cases) {
+        settings.setOllamaBaseURL(c.ollamaBase);
+        settings.setProvider(c.provider);
+        EXPECT_EQ(status.symbolName(), c.symbol) << rawValue(c.provider).toStdString();
+    }
+    settings.setOllamaBaseURL({});
+    settings.setProvider(before);
+}
+
+TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
+{
+    AccountStore::shared().reloadForTesting();
+    int profiles = 0;
+    AccountMenuButton button(AccountStore::shared(), UsageStore::shared(),
+                             AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
+    EXPECT_EQ(button.text(), QStringLiteral("Sign In"));
+    QStringList texts;
+    for (QAction *action : button.accountMenu()->actions())
+        texts.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Not signed in"), QStringLiteral("Account & Profile…"),
+                                  QStringLiteral("Settings"), QStringLiteral("—"),
+                                  QStringLiteral("Sign In / Create Account")}));
+    button.accountMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(profiles, 1);
+}
