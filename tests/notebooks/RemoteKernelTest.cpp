@@ -4,6 +4,7 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRuntime.h"
 #include "support/LocalHttpServer.h"
+#include "support/Wait.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ TEST_F(RemoteKernelTest, the_first_run_copies_the_scripts_and_starts_the_server_
                            RemoteKernel::requestCommand(
                                u"sales-1"_qs, RemoteKernel::runRequest(u"y = 20\nprint('on the host')\ny + 1"_qs))}));
 
+    // The server marks itself alive in its own time; then it is reused.
+    ASSERT_TRUE(waitUntil([&] { return !workspaceFile(u".vantle/nb/sales-1/alive"_qs).isEmpty(); }, 15000));
     const int before = int(companion.operations().size());
     EXPECT_EQ(QCoro::waitFor(remote.run(u"y * 2"_qs, u"sales-1"_qs)).value, u"40"_qs);
     const auto later = companion.operations().mid(before);

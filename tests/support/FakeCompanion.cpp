@@ -33,7 +33,10 @@ void writeText(const QString &path, const QByteArray &text)
 
 FakeCompanion::FakeCompanion()
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // Debian's interpreter: a version-manager shim on PATH costs seconds per start.
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
     const QString tools = m_tools.path();
     const QByteArray shim = "#!/bin/sh\n"
                             "if [ \"$1\" = \"-m\" ] && [ \"$2\" = \"pip\" ]; then\n"
