@@ -181,6 +181,11 @@ TEST_F(DeviceKernelTest, the_active_environment_names_the_site_packages_folder)
     // A package put there imports (through this interpreter's own version folder too).
     project.write(u"env311/lib/python3.12/site-packages/nbprobe.py"_qs, "WHERE = 'env'\n");
     EXPECT_EQ(run(u"import nbprobe\nnbprobe.WHERE"_qs).value, u"'env'"_qs);
+    // What the installer put under this interpreter's own version folder imports as well.
+    const QString version = run(u"import sys\nprint('%d.%d' % sys.version_info[:2], end='')"_qs).stdoutText;
+    ASSERT_FALSE(version.isEmpty());
+    project.write(u"env311/lib/python%1/site-packages/nbprobe_own.py"_qs.arg(version), "WHERE = 'own'\n");
+    EXPECT_EQ(run(u"import nbprobe_own\nnbprobe_own.WHERE"_qs).value, u"'own'"_qs);
 }
 
 TEST(DeviceKernelReplyTest, reads_the_last_reply_line)
