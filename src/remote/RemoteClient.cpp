@@ -13,9 +13,10 @@ namespace {
 
 QNetworkAccessManager &threadManager()
 {
-    // Managers belong to the thread that made them.
-    thread_local QNetworkAccessManager manager;
-    return manager;
+    // Managers belong to the thread that made them. Never destroyed: a
+    // thread-local object would be torn down after the application object.
+    thread_local QNetworkAccessManager *manager = new QNetworkAccessManager;
+    return *manager;
 }
 
 RemoteClient::CallReply failed(const QString &error)
