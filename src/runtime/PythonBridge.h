@@ -60,7 +60,8 @@ public:
     QString run(const QString &code);
     // The same, telling `numbered` the request's number in line before it
     // waits for its turn, so that the caller can later interrupt exactly
-    // this request (interruptRequest).
+    // this request (interruptRequest). It runs under the bridge's queue
+    // lock: it may only record the number.
     QString run(const QString &code, const std::function<void(quint64 request)> &numbered);
 
     // Runs Python source only in the child of the given generation, if it is
