@@ -23,6 +23,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
+  # the notebook tests check our ipynb files against Debian's nbformat
+  python3-nbformat
   # HEIC fixtures for the attachment tests
   libheif-examples
   # the SSH tests start their own sshd on loopback (the system's is never used)

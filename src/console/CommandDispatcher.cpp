@@ -275,6 +275,12 @@ std::optional<QString> CommandDispatcher::ensureConfigured()
     return m_parts.agent->ensureConfigured(context);
 }
 
+std::optional<QString> CommandDispatcher::ensureConfigured(const ConsoleSnapshot &snapshot)
+{
+    m_snapshot = snapshot;
+    return ensureConfigured();
+}
+
 ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)
 {
     if (!m_parts.agent)

@@ -133,6 +133,9 @@ public:
     // Hands the current settings to the runtime when they changed (commit
     // messages, notebook rewrites); the message to show instead, if any.
     std::optional<QString> ensureConfigured();
+    // The same for a dispatcher without a console (notebook rewrites): the
+    // settings come with the call instead of with a console line.
+    std::optional<QString> ensureConfigured(const ConsoleSnapshot &snapshot);
 
     // The agent runtime's tool help, fetched once per dispatcher (also when
     // the runtime answered nothing usable). Entries whose id is not a plain

@@ -180,13 +180,16 @@ QThreadPool &asyncCallerPool()
 class PythonBridge::Ticket
 {
 public:
-    explicit Ticket(PythonBridge &bridge)
+    explicit Ticket(PythonBridge &bridge, const std::function<void(quint64)> &numbered = {})
         : m_bridge(bridge)
     {
         std::unique_lock lock(bridge.m_queueMutex);
-        const quint64 mine = bridge.m_nextTicket++;
-        bridge.m_turn.wait(lock, [&] { return bridge.m_serving == mine; });
+        m_number = bridge.m_nextTicket++;
+        if (numbered)
+            numbered(m_number);
+        bridge.m_turn.wait(lock, [&] { return bridge.m_serving == m_number; });
     }
+    quint64 number() const { return m_number; }
     ~Ticket()
     {
         {
@@ -198,6 +201,7 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    quint64 m_number = 0;
 };
 
 PythonBridge &PythonBridge::shared()
@@ -240,6 +244,33 @@ QString PythonBridge::run(const QString &code)
     if (!ensureRunning())
         return QString::fromLatin1(Unavailable);
     return exchange(code);
+}
+
+QString PythonBridge::run(const QString &code, const std::function<void(quint64 request)> &numbered)
+{
+    Ticket ticket(*this, numbered);
+    if (!ensureRunning())
+        return QString::fromLatin1(Unavailable);
+    setExchanging(ticket.number());
+    QString reply = exchange(code);
+    setExchanging(std::nullopt);
+    return reply;
+}
+
+void PythonBridge::setExchanging(std::optional<quint64> request)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_exchanging = request;
+}
+
+bool PythonBridge::interruptRequest(quint64 request)
+{
+    // Held while signalling, so the request cannot finish its exchange and
+    // let the next one start in between.
+    std::lock_guard lock(m_queueMutex);
+    if (m_exchanging != request)
+        return false;
+    return interrupt();
 }
 
 std::optional<QString> PythonBridge::runInGeneration(qint64 generation, const QString &code)

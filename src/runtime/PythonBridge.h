@@ -58,6 +58,11 @@ public:
     // Runs Python source in the child and returns everything it printed.
     // Blocks the calling thread; never call it on the window's thread.
     QString run(const QString &code);
+    // The same, telling `numbered` the request's number in line before it
+    // waits for its turn, so that the caller can later interrupt exactly
+    // this request (interruptRequest). It runs under the bridge's queue
+    // lock: it may only record the number.
+    QString run(const QString &code, const std::function<void(quint64 request)> &numbered);
 
     // Runs Python source only in the child of the given generation, if it is
     // still alive; nothing (and no new child) otherwise. For callers that set
@@ -83,6 +88,10 @@ public:
     // if any (stops a running notebook cell or agent request while another
     // caller waits on the reply).
     bool interrupt();
+    // Sends the interrupt signal only while the numbered request is the one
+    // being exchanged with the child; false (and no signal) when it is still
+    // waiting its turn, already answered or unknown.
+    bool interruptRequest(quint64 request);
     // Ends the current child and what it started (terminate, then kill after
     // a grace period), for a child that does not answer an interrupt; the
     // waiting request fails as "interpreter exited". Any thread.
@@ -106,6 +115,7 @@ private:
     };
 
     bool ensureRunning();
+    void setExchanging(std::optional<quint64> request);
     // Sends one request to the running child and reads its reply.
     QString exchange(const QString &code);
     bool launch(const QString &interpreter, const QString &agentDir, const QString &script);
@@ -123,6 +133,9 @@ private:
     std::condition_variable m_turn;
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
+    // The request whose exchange with the child is under way (guarded by
+    // m_queueMutex); interruptRequest aims at it.
+    std::optional<quint64> m_exchanging;
 
     std::atomic<qint64> m_generation{0};
     std::atomic<pid_t> m_pid{0};

@@ -328,6 +328,35 @@ TEST_F(BridgeTest, interrupt_stops_a_running_snippet_and_keeps_the_child)
     EXPECT_EQ(bridge->generation(), 1);
 }
 
+TEST_F(BridgeTest, a_numbered_request_is_interrupted_only_while_it_is_the_one_exchanged)
+{
+    // The first request holds the child until the test lets it go.
+    QString first;
+    std::thread holding([&] {
+        first
+            = bridge->run(QStringLiteral("import os, time\nopen('first', 'w').close()\n"
+                                         "while not os.path.exists('go'):\n    time.sleep(0.01)\nprint('first done')"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("first")); }));
+    std::atomic<qint64> number = -1;
+    QString second;
+    std::thread queued([&] {
+        second = bridge->run(QStringLiteral("import time\nopen('second', 'w').close()\ntime.sleep(20)"),
+                             [&](quint64 request) { number = qint64(request); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return number.load() >= 0; }));
+    EXPECT_FALSE(bridge->interruptRequest(quint64(number.load()))) << "still waiting its turn";
+    project.write(QStringLiteral("go"), "");
+    holding.join();
+    EXPECT_EQ(first, QStringLiteral("first done\n")) << "the request ahead was never signalled";
+
+    ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("second")); }));
+    EXPECT_TRUE(bridge->interruptRequest(quint64(number.load())));
+    queued.join();
+    EXPECT_TRUE(second.contains(QLatin1String("KeyboardInterrupt"))) << second.toStdString();
+    EXPECT_FALSE(bridge->interruptRequest(quint64(number.load()))) << "answered";
+}
+
 TEST_F(BridgeTest, a_runtime_that_ignores_signals_is_ended_with_everything_it_started)
 {
     // Deaf to the interrupt and to the request to end, with a child of its own.

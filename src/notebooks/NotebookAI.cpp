@@ -1,0 +1,107 @@
+#include "notebooks/NotebookAI.h"
+
+#include "console/CommandDispatcher.h"
+#include "core/Graphemes.h"
+#include "runtime/AgentRunner.h"
+#include "runtime/ConsoleRequest.h"
+#include "runtime/PythonBridge.h"
+#include "runtime/PythonLiteral.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QCoro/QCoroFuture>
+
+#include <mutex>
+
+NotebookAI::NotebookAI(PythonBridge &bridge, Configure configure)
+    : m_bridge(bridge)
+    , m_configure(std::move(configure))
+{
+}
+
+QCoro::Task<NotebookAI::Result> NotebookAI::rewrite(QString code, QString instruction, QStringList cells) const
+{
+    PythonBridge &bridge = m_bridge;
+    const Configure configure = m_configure;
+    if (configure) {
+        QCoro::Task<std::optional<QString>> configuring = configure();
+        const std::optional<QString> problem = co_await std::move(configuring);
+        if (problem)
+            co_return Result::failure(*problem);
+    }
+    const QString program = snippet(code, instruction, context(cells));
+    QCoro::Task<QString> running = runPythonAsync(bridge, program);
+    const QString output = co_await std::move(running);
+    co_return parseReply(output);
+}
+
+QString NotebookAI::context(const QStringList &cells)
+{
+    const QStringList taken = cells.mid(std::max<qsizetype>(0, cells.size() - ContextCells));
+    int budget = ContextBudget;
+    QStringList kept;
+    for (const QString &cell : taken) {
+        if (cell.isEmpty())
+            continue;
+        QString entry = cell;
+        qsizetype length = graphemeCount(entry);
+        if (length > CellLimit) {
+            entry = graphemeLeft(entry, CellLimit) + QStringLiteral("\n# …");
+            length = CellLimit + 4;
+        }
+        if (budget - length <= 0)
+            break;
+        budget -= int(length);
+        kept.append(entry);
+    }
+    return kept.join(QStringLiteral("\n\n# ── next cell ──\n\n"));
+}
+
+QString NotebookAI::snippet(const QString &code, const QString &instruction, const QString &context)
+{
+    return QStringLiteral("import nb_ai\nnb_ai.rewrite(%1, %2, %3)")
+        .arg(PythonLiteral::base64(code), PythonLiteral::base64(instruction), PythonLiteral::base64(context));
+}
+
+NotebookAI::Result NotebookAI::parseReply(const QString &output)
+{
+    const QStringList lines = output.split(u'\n');
+    const QLatin1StringView marker(ReplyMarker);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->startsWith(marker))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(it->mid(marker.size()).toUtf8());
+        if (!document.isObject())
+            return Result::failure(QString::fromLatin1(Unreadable));
+        const QJsonObject reply = document.object();
+        if (reply.value(u"error").isString())
+            return Result::failure(reply.value(u"error").toString());
+        if (reply.value(u"code").isString())
+            return Result::success(reply.value(u"code").toString());
+        return Result::failure(QString::fromLatin1(NothingToPut));
+    }
+    if (output.isEmpty())
+        return Result::failure(QString::fromLatin1(NoReply));
+    return Result::failure(output.trimmed());
+}
+
+NotebookAI::Configure NotebookAI::sharedDispatcher(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot)
+{
+    return [&bridge, snapshot = std::move(snapshot)]() -> QCoro::Task<std::optional<QString>> {
+        // Made on first use and never released: later rewrites reuse its
+        // configuration signature, so unchanged settings are not sent again.
+        static CommandDispatcher *dispatcher = nullptr;
+        static std::once_flag made;
+        std::call_once(made, [&bridge] {
+            CommandDispatcher::Parts parts;
+            parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
+            dispatcher = CommandDispatcher::start(bridge, std::move(parts)).release();
+        });
+        ConsoleSnapshot taken = snapshot ? snapshot() : ConsoleSnapshot();
+        QFuture<std::optional<QString>> answer
+            = dispatcher->ask([taken](CommandDispatcher &d) { return d.ensureConfigured(taken); });
+        co_await qCoro(answer).waitForFinished();
+        co_return answer.resultCount() > 0 ? answer.result() : std::nullopt;
+    };
+}

@@ -1,0 +1,226 @@
+#include "notebooks/DeviceKernel.h"
+
+#include "core/ChildEnvironment.h"
+#include "core/ProjectEnv.h"
+#include "core/ProjectRoot.h"
+#include "core/ProjectStore.h"
+#include "runtime/PythonBridge.h"
+#include "support/FakeRuntime.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+
+namespace vantle::test {
+namespace {
+
+QString decoded(const QJsonValue &value)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(value.toString().toLatin1()));
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A device kernel on a bridge of its own to the fake runtime, whose
+// notebook_kernel really runs the cells, in a temporary project.
+class DeviceKernelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ChildEnvironment::resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        openProject(project.path());
+        bridge = std::make_unique<PythonBridge>();
+        bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });
+        kernel = std::make_unique<DeviceKernel>(*bridge, nullptr);
+    }
+    void TearDown() override
+    {
+        kernel.reset();
+        bridge.reset();
+        ChildEnvironment::resetForTesting();
+    }
+    static void openProject(const QString &folder)
+    {
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
+    }
+
+    CellResult run(const QString &code, const QString &id = u"nb"_qs) { return QCoro::waitFor(kernel->run(code, id)); }
+
+    FakeRuntime runtime;
+    TempProject project;
+    std::unique_ptr<PythonBridge> bridge;
+    std::unique_ptr<DeviceKernel> kernel;
+};
+
+TEST_F(DeviceKernelTest, each_kernel_id_keeps_its_own_namespace_until_reset)
+{
+    const CellResult set = run(u"import math\nx = 41\nprint('set', file=__import__('sys').stderr)\nx + 1"_qs);
+    EXPECT_EQ(set, (CellResult{u""_qs, u"set\n"_qs, u"42"_qs, std::nullopt}));
+
+    EXPECT_EQ(run(u"print(x, math.pi > 3)"_qs).stdoutText, u"41 True\n"_qs);
+    const CellResult other = run(u"x"_qs, u"other"_qs);
+    ASSERT_TRUE(other.error);
+    EXPECT_TRUE(other.error->contains(u"NameError: name 'x' is not defined"_qs)) << other.error->toStdString();
+
+    QCoro::waitFor(kernel->reset(u"nb"_qs));
+    const CellResult forgotten = run(u"x"_qs);
+    ASSERT_TRUE(forgotten.error);
+    EXPECT_TRUE(forgotten.error->contains(u"NameError"_qs));
+
+    const auto calls = runtime.calls(u"notebook_kernel"_qs, u"run"_qs);
+    ASSERT_FALSE(calls.isEmpty());
+    const QJsonObject last = calls.last();
+    EXPECT_EQ(decoded(last.value(u"args").toArray().at(2)), project.path());
+    EXPECT_EQ(last.value(u"env").toObject().value(u"VANTLE_SITE_PACKAGES").toString(),
+              project.path() + u"/.venv/lib/python3.12/site-packages"_qs);
+}
+
+TEST_F(DeviceKernelTest, live_output_grows_while_a_cell_sleeps_and_interrupt_stops_it)
+{
+    const QString live = liveOutputPath(u"sales-2024 final"_qs);
+    EXPECT_EQ(live, project.path() + u"/.vantle/nb-live-sales_2024_final.txt"_qs);
+    // Each line is printed only after the test has seen the one before.
+    const QString code = uR"(import os, time
+for i in range(3):
+    print('line', i)
+    while not os.path.exists('.vantle/seen-%d' % i):
+        time.sleep(0.01)
+time.sleep(60)
+)"_qs;
+    QCoro::Task<CellResult> task = kernel->run(code, u"sales-2024 final"_qs);
+    std::optional<CellResult> result;
+    auto awaiting = [&]() -> QCoro::Task<> { result = co_await std::move(task); }();
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray expected = "line " + QByteArray::number(i) + "\n";
+        ASSERT_TRUE(waitUntil([&] { return fileText(live).endsWith(expected); }, 15000)) << fileText(live).constData();
+        project.write(u".vantle/seen-%1"_qs.arg(i), "");
+    }
+    EXPECT_EQ(fileText(live), "line 0\nline 1\nline 2\n");
+    EXPECT_FALSE(result);
+
+    kernel->interrupt();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 15000));
+    EXPECT_EQ(result->error, u"KeyboardInterrupt"_qs);
+    EXPECT_EQ(result->stdoutText, u"line 0\nline 1\nline 2\n"_qs) << "the reply is still read";
+    EXPECT_EQ(run(u"'still here'"_qs).value, u"'still here'"_qs);
+}
+
+TEST_F(DeviceKernelTest, stop_never_reaches_a_request_ahead_of_the_run)
+{
+    // An agent request holds the bridge; the cell waits behind it.
+    runtime.setAnswer(u"agent_ios.send"_qs,
+                      QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"write"_qs, u".vantle/agent-started"_qs}},
+                                                           QJsonObject{{u"wait_for"_qs, u".vantle/agent-go"_qs},
+                                                                       {u"timeout_ms"_qs, 15000}},
+                                                           QJsonObject{{u"print"_qs, u"agent finished"_qs}}}}});
+    PythonBridge *b = bridge.get();
+    QFuture<QString> agent = QtConcurrent::run([b] { return b->run(u"import agent_ios\nagent_ios.send()"_qs); });
+    ASSERT_TRUE(waitUntil([&] { return project.exists(u".vantle/agent-started"_qs); }, 15000));
+
+    QCoro::Task<CellResult> task = kernel->run(u"import time\nprint('cell')\ntime.sleep(60)"_qs, u"nb"_qs);
+    std::optional<CellResult> result;
+    auto awaiting = [&]() -> QCoro::Task<> { result = co_await std::move(task); }();
+    kernel->interrupt(); // the cell is only waiting: nothing is signalled
+    project.write(u".vantle/agent-go"_qs, "");
+    ASSERT_TRUE(waitUntil([&] { return agent.isFinished(); }, 15000));
+    EXPECT_EQ(agent.result(), u"agent finished\n"_qs);
+
+    const QString live = liveOutputPath(u"nb"_qs);
+    ASSERT_TRUE(waitUntil([&] { return fileText(live) == "cell\n"; }, 15000));
+    kernel->interrupt();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 15000));
+    EXPECT_EQ(result->error, u"KeyboardInterrupt"_qs);
+    EXPECT_FALSE(bridge->interruptRequest(0)) << "an answered request is never signalled";
+}
+
+TEST_F(DeviceKernelTest, a_killed_runtime_gives_the_bridge_text_and_the_next_run_starts_fresh)
+{
+    run(u"kept = 1"_qs);
+    const CellResult killed = run(u"import os, signal\nos.kill(os.getpid(), signal.SIGKILL)"_qs);
+    EXPECT_EQ(killed.error, u"python3: interpreter exited"_qs);
+    const CellResult fresh = run(u"kept"_qs);
+    ASSERT_TRUE(fresh.error);
+    EXPECT_TRUE(fresh.error->contains(u"NameError"_qs));
+}
+
+TEST_F(DeviceKernelTest, a_project_path_with_quotes_backslashes_and_line_breaks_reaches_the_runtime_unchanged)
+{
+    QTemporaryDir parent;
+    const QString hostile = parent.path() + u"/a \"q\" \\b\r\nc"_qs;
+    ASSERT_TRUE(QDir().mkpath(hostile));
+    openProject(hostile);
+
+    const CellResult result = run(u"import os\nprint(os.getcwd(), end='')"_qs);
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.stdoutText, hostile);
+    const QJsonObject env = runtime.calls(u"notebook_kernel"_qs, u"run"_qs).last().value(u"env").toObject();
+    EXPECT_EQ(env.value(u"VANTLE_NB_LIVE").toString(), hostile + u"/.vantle/nb-live-nb.txt"_qs);
+    EXPECT_EQ(env.value(u"VANTLE_SITE_PACKAGES").toString(), hostile + u"/.venv/lib/python3.12/site-packages"_qs);
+}
+
+TEST_F(DeviceKernelTest, the_active_environment_names_the_site_packages_folder)
+{
+    project.write(u"env311/pyvenv.cfg"_qs, "home = /usr/bin\n");
+    ASSERT_TRUE(ProjectEnv::activateVenv(u"env311"_qs, QUrl::fromLocalFile(project.path())));
+    EXPECT_EQ(DeviceKernel::sitePackagesPath(project.path()),
+              project.path() + u"/env311/lib/python3.12/site-packages"_qs);
+    // A package put there imports (through this interpreter's own version folder too).
+    project.write(u"env311/lib/python3.12/site-packages/nbprobe.py"_qs, "WHERE = 'env'\n");
+    EXPECT_EQ(run(u"import nbprobe\nnbprobe.WHERE"_qs).value, u"'env'"_qs);
+    // What the installer put under this interpreter's own version folder imports as well.
+    const QString version = run(u"import sys\nprint('%d.%d' % sys.version_info[:2], end='')"_qs).stdoutText;
+    ASSERT_FALSE(version.isEmpty());
+    project.write(u"env311/lib/python%1/site-packages/nbprobe_own.py"_qs.arg(version), "WHERE = 'own'\n");
+    EXPECT_EQ(run(u"import nbprobe_own\nnbprobe_own.WHERE"_qs).value, u"'own'"_qs);
+}
+
+TEST(DeviceKernelReplyTest, reads_the_last_reply_line)
+{
+    const std::pair<QString, CellResult> cases[] = {
+        {u"hello\n@@CELL@@{\"stdout\": \"hello\\n\", \"stderr\": \"\", \"value\": \"42\"}\n"_qs,
+         CellResult{u"hello\n"_qs, u""_qs, u"42"_qs, std::nullopt}},
+        {u"@@CELL@@{\"stdout\": 1, \"value\": 5, \"error\": null}"_qs, CellResult{}},
+        {u"@@CELL@@{\"stdout\": \"a\"}\n@@CELL@@{not json"_qs,
+         CellResult::failure(u"Could not read the kernel's reply."_qs)},
+        {u"@@CELL@@[1]"_qs, CellResult::failure(u"Could not read the kernel's reply."_qs)},
+        {u"Traceback (most recent call last):\n  x\nValueError\n"_qs,
+         CellResult::failure(u"Traceback (most recent call last):\n  x\nValueError\n"_qs)},
+        {u""_qs, CellResult::failure(u"The kernel returned nothing."_qs)},
+        {u"python3: interpreter unavailable"_qs, CellResult::failure(u"python3: interpreter unavailable"_qs)},
+    };
+    for (const auto &[output, expected] : cases)
+        EXPECT_EQ(DeviceKernel::parseReply(output), expected) << output.toStdString();
+}
+
+TEST(DeviceKernelReplyTest, live_output_names_keep_letters_of_every_script)
+{
+    EXPECT_EQ(liveOutputPath(u"café_ü-1 ½"_qs, u"/p"_qs), u"/p/.vantle/nb-live-café_ü_1_½.txt"_qs);
+    EXPECT_EQ(liveOutputPath(u"a/../b"_qs, u"/p"_qs), u"/p/.vantle/nb-live-a____b.txt"_qs);
+}
+
+TEST(DeviceKernelReplyTest, install_without_an_installer_says_so_and_interrupt_without_a_run_does_nothing)
+{
+    PythonBridge bridge;
+    DeviceKernel kernel(bridge, nullptr);
+    EXPECT_EQ(QCoro::waitFor(kernel.install({u"six"_qs}, u"nb"_qs)), QString::fromLatin1(DeviceKernel::NoInstaller));
+    kernel.interrupt();
+    EXPECT_EQ(bridge.generation(), 0) << "no child was started";
+    EXPECT_TRUE(kernel.canInterrupt());
+}
+
+} // namespace
+} // namespace vantle::test
