@@ -25,6 +25,7 @@
 #include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
+#include "core/AccountStore.h"
 #include "core/NotificationManager.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
@@ -97,6 +98,12 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
         m_window->raise();
         m_window->activateWindow();
     });
+    // The account store asks for the verification reminder through the service.
+    AccountStore::shared().setVerifyReminder(
+        {[](const QString &address, int delaySeconds) {
+             NotificationManager::shared().scheduleVerifyReminder(address, delaySeconds);
+         },
+         [](const QString &) { NotificationManager::shared().removeVerifyReminder(); }});
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
