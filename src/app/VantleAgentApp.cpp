@@ -1,4 +1,10 @@
 #include "app/VantleAgentApp.h"
+#include "voice/AlwaysListening.h"
+#include "voice/MicrophoneSource.h"
+#include "voice/PocketSphinxRecognizer.h"
+#include "voice/SpeechDispatcherEngine.h"
+#include "voice/VoiceInput.h"
+#include "voice/VoiceOutput.h"
 
 #include "app/AppMainWindowViews.h"
 #include "app/ContentView.h"
@@ -76,8 +82,22 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
+    buildVoice();
     buildConversationServices();
     buildMainWindowViews();
+}
+
+void VantleAgentApp::buildVoice()
+{
+    m_voiceOutput = std::make_unique<VoiceOutput>(std::make_unique<SpeechDispatcherEngine>());
+    m_voiceInput = std::make_unique<VoiceInput>(
+        std::make_unique<PocketSphinxRecognizer>(), [] { return std::make_unique<MicrophoneSource>(); },
+        m_voiceOutput.get());
+    m_alwaysListening = std::make_unique<AlwaysListening>(*m_voiceInput, *m_voiceOutput);
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_alwaysListening.get(),
+            [watchdog = m_alwaysListening.get()](Qt::ApplicationState state) {
+                watchdog->setForeground(state == Qt::ApplicationActive);
+            });
 }
 
 void VantleAgentApp::buildConversationServices()
@@ -145,6 +165,10 @@ void VantleAgentApp::buildConversationServices()
             },
             holder);
     };
+    VoiceOutput *voice = m_voiceOutput.get();
+    services.speak = [voice](const QString &text, bool force) { voice->speak(text, force); };
+    services.speakSpontaneous = [voice](const QString &text) { voice->speakSpontaneous(text); };
+    services.resetSpontaneousSpacing = [voice] { voice->resetSpontaneousSpacing(); };
     m_conversationServices = std::move(services);
 }
 
@@ -153,11 +177,15 @@ void VantleAgentApp::buildConversationServices()
 void VantleAgentApp::buildMainWindowViews()
 {
     m_mainWindowViews = appMainWindowViews();
+    m_mainWindowViews.voiceOutput = m_voiceOutput.get();
+    m_mainWindowViews.voiceInput = m_voiceInput.get();
+    m_mainWindowViews.alwaysListening = m_alwaysListening.get();
 }
 
 VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
+    m_voiceInput->stop();
 }
 
 void VantleAgentApp::step(const QString &name)

@@ -12,7 +12,10 @@
 
 #include <QCoro/QCoroTask>
 
+class AlwaysListening;
 class ApprovalCard;
+class DictationAutoSend;
+class VoiceInput;
 class Speaker;
 class SpeechRow;
 class CenterOverlay;
@@ -78,10 +81,17 @@ public:
     void shareText(const QString &text);
     ShareSheet *shareSheet() const { return m_share; }
     SpeechRow *speechRow() const { return m_speechRow; }
+    // The rules of auto-send, the spoken send code and dictation.
+    DictationAutoSend &autoSend() const { return *m_autoSend; }
+    // The shared dictation engine and its hands-free watchdog (either may be
+    // none): the composer offers the dictation button, the watchdog runs
+    // while the screen is shown.
+    void setDictation(VoiceInput *input, AlwaysListening *watchdog);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildLiveRegions(QWidget *parent, class QVBoxLayout *column);
@@ -124,5 +134,8 @@ private:
     QPointer<ShareSheet> m_share;
     Speaker *m_speaker = nullptr;
     SpeechRow *m_speechRow = nullptr;
+    DictationAutoSend *m_autoSend = nullptr;
+    QPointer<VoiceInput> m_voiceInput;
+    QPointer<AlwaysListening> m_watchdog;
     bool m_appeared = false;
 };

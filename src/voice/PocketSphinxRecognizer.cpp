@@ -6,6 +6,20 @@
 
 #include <pocketsphinx.h>
 
+namespace {
+
+QString sharedLeadingWords(const QString &a, const QString &b)
+{
+    const QStringList left = a.split(u' ', Qt::SkipEmptyParts);
+    const QStringList right = b.split(u' ', Qt::SkipEmptyParts);
+    qsizetype n = 0;
+    while (n < left.size() && n < right.size() && left.at(n) == right.at(n))
+        ++n;
+    return left.mid(0, n).join(u' ');
+}
+
+} // namespace
+
 // The decoder itself, touched only on the worker thread.
 class PocketSphinxDecoder : public QObject
 {
@@ -51,16 +65,14 @@ public:
             m_inUtterance = false;
             const QString text = hypothesis();
             if (!text.isEmpty())
-                results.append({text, true});
+                report(text, true, results);
             startUtterance();
             return results;
         }
         m_heardSpeech = m_heardSpeech || inSpeech;
         const QString text = hypothesis();
-        if (!text.isEmpty() && text != m_lastHypothesis) {
-            m_lastHypothesis = text;
-            results.append({text, false});
-        }
+        if (!text.isEmpty() && text != m_lastHypothesis)
+            report(text, false, results);
         return results;
     }
 
@@ -71,6 +83,18 @@ public:
     }
 
 private:
+    // The decoder revises its guess within a segment. A revision is told as
+    // the words both guesses share first, so that it never reads as the
+    // recogniser starting over (which would keep the old guess).
+    void report(const QString &text, bool isFinal, QList<std::pair<QString, bool>> &results)
+    {
+        const QString shared = sharedLeadingWords(m_lastHypothesis, text);
+        if (!m_lastHypothesis.isEmpty() && !text.startsWith(m_lastHypothesis) && shared != m_lastHypothesis)
+            results.append({shared, false});
+        m_lastHypothesis = text;
+        results.append({text, isFinal});
+    }
+
     bool load()
     {
         if (m_ps)

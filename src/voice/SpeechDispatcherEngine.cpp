@@ -53,7 +53,7 @@ public:
     SPDConnection *connection = nullptr;
 };
 
-// The callbacks are friends in all but name: they only post to the engine.
+// libspeechd's callbacks: each only posts to the engine of its connection.
 static void spdBegin(size_t, size_t clientId, SPDNotificationType);
 static void spdEnd(size_t, size_t clientId, SPDNotificationType);
 static void spdCancel(size_t, size_t clientId, SPDNotificationType);
@@ -69,7 +69,15 @@ SpeechDispatcherEngine::SpeechDispatcherEngine(QObject *parent)
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("speech-dispatcher"));
     m_thread.start();
-    QPointer<SpeechDispatcherEngine> self(this);
+}
+
+void SpeechDispatcherEngine::connectOnce() const
+{
+    if (m_connectRequested)
+        return;
+    m_connectRequested = true;
+    // The daemon is started by the first connection, which can take seconds.
+    QPointer<SpeechDispatcherEngine> self(const_cast<SpeechDispatcherEngine *>(this));
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, self] {
         char *error = nullptr;
         SPDConnection *connection = spd_open2("vantle-agent", "speech", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
@@ -140,8 +148,15 @@ QString SpeechDispatcherEngine::ssmlFor(const QString &text, double pauseAfterSe
     return ssml + QStringLiteral("</speak>");
 }
 
+QList<SpeechVoice> SpeechDispatcherEngine::voices() const
+{
+    connectOnce();
+    return m_voices;
+}
+
 void SpeechDispatcherEngine::speak(const Utterance &utterance)
 {
+    connectOnce();
     m_pendingWords.enqueue(wordLengths(utterance.text));
     const QByteArray ssml = ssmlFor(utterance.text, utterance.pauseAfterSeconds).toUtf8();
     const QByteArray voice = utterance.voiceIdentifier.toUtf8();

@@ -14,7 +14,8 @@ class SpeechDispatcherWorker;
 // word's length as it is about to be said; utterances queue as text-priority
 // messages. Every call to the daemon runs on a worker thread (a daemon that
 // hangs never stalls the window); the library's reports, which come on its
-// own thread, are handed to this object's thread. When the output module
+// own thread, are handed to this object's thread. Nothing connects before
+// the first utterance or voice list is asked for. When the output module
 // reports no marks, the words are timed from the text instead.
 class SpeechDispatcherEngine : public SpeechEngine
 {
@@ -26,7 +27,8 @@ public:
 
     void speak(const Utterance &utterance) override;
     void stop() override;
-    QList<SpeechVoice> voices() const override { return m_voices; }
+    // The first call connects (off this thread); the list follows with voicesChanged.
+    QList<SpeechVoice> voices() const override;
 
     // The SSML sent for `text`: a mark "w<length>" before each word and the
     // pause after as a break.
@@ -38,6 +40,7 @@ public:
     static void report(size_t clientId, Report kind, const char *mark = nullptr);
 
 private:
+    void connectOnce() const;
     void onBegin();
     void onMark(int length);
     void onEnd(bool cancelledEnd);
@@ -50,5 +53,6 @@ private:
     QQueue<QList<int>> m_pendingWords;
     QList<int> m_currentWords;
     bool m_marksSeen = false;
+    mutable bool m_connectRequested = false;
     QTimer m_wordTimer; // times words when no marks come
 };

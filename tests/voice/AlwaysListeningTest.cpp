@@ -1,7 +1,7 @@
 #include "voice/AlwaysListening.h"
 
-#include "FakeDictation.h"
-#include "FakeSpeechEngine.h"
+#include "support/FakeDictation.h"
+#include "support/FakeSpeechEngine.h"
 #include "core/SettingsStore.h"
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"

@@ -16,7 +16,6 @@ PulseNullSink::PulseNullSink()
     QDir(m_dir.path()).mkpath(QStringLiteral("pulse"));
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString socket = m_dir.path() + QStringLiteral("/pulse/native");
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ public:
     static double rmsAmplitude(const QString &wavPath);
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vantle-pulse-XXXXXX")}; // no blanks: module arguments
     QProcess m_server;
     QProcess m_recorder;
     QByteArray m_oldRuntime;

@@ -1,7 +1,7 @@
 #include "voice/VoiceInput.h"
 
-#include "FakeDictation.h"
-#include "FakeSpeechEngine.h"
+#include "support/FakeDictation.h"
+#include "support/FakeSpeechEngine.h"
 #include "voice/VoiceOutput.h"
 #include "support/QtPrinters.h"
 

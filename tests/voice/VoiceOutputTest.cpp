@@ -1,6 +1,6 @@
 #include "voice/VoiceOutput.h"
 
-#include "FakeSpeechEngine.h"
+#include "support/FakeSpeechEngine.h"
 #include "LogCapture.h"
 #include "core/SettingsStore.h"
 #include "support/QtPrinters.h"
