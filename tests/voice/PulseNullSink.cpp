@@ -25,13 +25,19 @@ PulseNullSink::PulseNullSink()
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                     QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
                     QStringLiteral("module-null-sink sink_name=nullsink"), QStringLiteral("-L"),
+                    // Qt lists no monitor among the inputs: the monitor again,
+                    // as a microphone of its own.
+                    QStringLiteral("module-remap-source source_name=mic master=nullsink.monitor"), QStringLiteral("-L"),
                     QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
     if (!m_server.waitForStarted(10'000))
         return;
     qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
     qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(socket).toLocal8Bit());
-    m_ready = vantle::test::pollUntil(
-        [] { return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }, 15'000);
+    m_ready
+        = vantle::test::pollUntil(
+              [] { return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }, 15'000)
+          && QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic")})
+                 == 0;
 }
 
 PulseNullSink::~PulseNullSink()

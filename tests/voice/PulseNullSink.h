@@ -7,7 +7,7 @@
 
 // A private PulseAudio server whose only device is a null sink: what is
 // played goes nowhere but can be recorded from the sink's monitor, which is
-// also the default input. Speech-dispatcher started by the program under test
+// also the default input ("mic"). Speech-dispatcher started by the program under test
 // uses it (through XDG_RUNTIME_DIR and PULSE_SERVER, set for this process
 // while the sink lives). No sound card needed.
 class PulseNullSink
