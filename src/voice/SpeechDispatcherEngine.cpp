@@ -61,14 +61,15 @@ static void spdMark(size_t, size_t clientId, SPDNotificationType, char *mark);
 
 SpeechDispatcherEngine::SpeechDispatcherEngine(QObject *parent)
     : SpeechEngine(parent)
+    , m_thread(new QThread)
 {
     m_wordTimer.setSingleShot(true);
     connect(&m_wordTimer, &QTimer::timeout, this, &SpeechDispatcherEngine::timeNextWord);
     m_worker = new SpeechDispatcherWorker;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.setObjectName(QStringLiteral("speech-dispatcher"));
-    m_thread.start();
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->setObjectName(QStringLiteral("speech-dispatcher"));
+    m_thread->start();
 }
 
 void SpeechDispatcherEngine::connectOnce() const
@@ -132,9 +133,12 @@ SpeechDispatcherEngine::~SpeechDispatcherEngine()
             worker->connection = nullptr;
         }
     });
-    m_thread.quit();
-    // A daemon that hangs must not hold the program's exit.
-    if (!m_thread.wait(3000))
+    m_thread->quit();
+    // A daemon that hangs must not hold the program's exit: its thread is
+    // then left to the end of the process.
+    if (m_thread->wait(3000))
+        delete m_thread;
+    else
         qWarning().noquote() << "speech-dispatcher did not answer while closing";
 }
 

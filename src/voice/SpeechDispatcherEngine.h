@@ -46,7 +46,7 @@ private:
     void onEnd(bool cancelledEnd);
     void timeNextWord();
 
-    QThread m_thread;
+    QThread *m_thread; // left behind, not waited for, when the daemon hangs at exit
     SpeechDispatcherWorker *m_worker = nullptr; // holds the connection, on m_thread
     QList<SpeechVoice> m_voices;
     // Word lengths of the utterances handed out and not yet begun, in order.

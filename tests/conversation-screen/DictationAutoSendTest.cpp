@@ -65,7 +65,9 @@ protected:
     DictationAutoSend &rules() { return view->autoSend(); }
     bool ran(const QString &line) const
     {
-        return std::any_of(script.ran.cbegin(), script.ran.cend(), [&line](const QString &r) { return r == line; });
+        // A line of prose may go to the agent.
+        return std::any_of(script.ran.cbegin(), script.ran.cend(),
+                           [&line](const QString &r) { return r == line || r == QStringLiteral("agent ") + line; });
     }
     void type(const QString &text)
     {
