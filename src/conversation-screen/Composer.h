@@ -2,6 +2,7 @@
 
 #include "conversation-screen/SlashCommandMenu.h"
 #include "extensions/SlashSpec.h"
+#include "voice/VoiceInput.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class TerminalViewModel;
-class VoiceInput;
 
 // The input area at the bottom of the conversation screen: attachments, the
 // inline suggestion, the slash-command menu, picked pictures and the input

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "voice/AlwaysListening.h"
+#include "voice/VoiceInput.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
-class AlwaysListening;
 class TerminalViewModel;
-class VoiceInput;
 
 // The rules that act on what arrives in the composer's field and can send a
 // line without a click: a console command that arrives all at once is sent

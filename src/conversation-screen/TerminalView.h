@@ -4,6 +4,8 @@
 #include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/FormWizard.h"
 #include "render/FullScreenHTML.h"
+#include "voice/AlwaysListening.h"
+#include "voice/VoiceInput.h"
 
 #include <QPointer>
 
@@ -12,10 +14,8 @@
 
 #include <QCoro/QCoroTask>
 
-class AlwaysListening;
 class ApprovalCard;
 class DictationAutoSend;
-class VoiceInput;
 class Speaker;
 class SpeechRow;
 class CenterOverlay;
