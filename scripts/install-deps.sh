@@ -37,6 +37,10 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # the emoji the screens and the log lines use
   fonts-noto-color-emoji
+  # speech output (speech-dispatcher with espeak-ng) and dictation (PocketSphinx, English model)
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libpocketsphinx-dev pocketsphinx-en-us
+  # the speech tests: a PulseAudio null sink, flite voices to dictate, sox to measure what was played
+  pulseaudio pulseaudio-utils flite sox
 )
 
 SUDO=""

@@ -12,6 +12,7 @@
 #include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
 #include "conversation-model/Speaker.h"
+#include "voice/VoiceOutput.h"
 #include "conversation-screen/TerminalView.h"
 #include "app/RouteRail.h"
 #include "terminal-screen/TerminalPanelView.h"
@@ -128,13 +129,23 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
     // The one speaker of Read aloud and the speech row; speech goes through the conversation's voice output.
+    QPointer<VoiceOutput> voice(m_views.voiceOutput);
     auto *speaker = new Speaker(
         [this](const QString &text, bool force) {
             if (m_chatVM->services().speak)
                 m_chatVM->services().speak(text, force);
         },
-        {}, this);
+        [voice] {
+            if (voice)
+                voice->stop();
+        },
+        this);
+    if (voice) {
+        connect(voice, &VoiceOutput::isSpeakingChanged, speaker,
+                [speaker, voice] { speaker->setSpeaking(voice->isSpeaking()); });
+    }
     auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker);
+    conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
     m_contentStack->addWidget(conversation);

@@ -5,8 +5,11 @@
 
 #include <functional>
 
+class AlwaysListening;
 class MacRootView;
 class QUrl;
+class VoiceInput;
+class VoiceOutput;
 
 // The views of other parts of the program that the main window hosts, each
 // made when it is needed. An unset maker leaves a panel's placeholder in
@@ -32,4 +35,9 @@ struct MainWindowViews
     // The active file tab's view, embedded, made afresh each time its tab
     // comes in front; `dismiss` closes the tab. Unset, the tab shows nothing.
     FileViewMaker fileView;
+
+    // The application's voice services (none in a window without them).
+    VoiceOutput *voiceOutput = nullptr;
+    VoiceInput *voiceInput = nullptr;
+    AlwaysListening *alwaysListening = nullptr;
 };

@@ -1,4 +1,10 @@
 #include "app/VantleAgentApp.h"
+#include "voice/AlwaysListening.h"
+#include "voice/MicrophoneSource.h"
+#include "voice/PocketSphinxRecognizer.h"
+#include "voice/SpeechDispatcherEngine.h"
+#include "voice/VoiceInput.h"
+#include "voice/VoiceOutput.h"
 
 #include "app/AppMainWindowViews.h"
 #include "app/ContentView.h"
@@ -25,6 +31,7 @@
 #include "runtime/PythonBridge.h"
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
+#include "mascots/MascotVoice.h"
 #include "core/AccountStore.h"
 #include "core/NotificationManager.h"
 #include "core/RelaySession.h"
@@ -107,8 +114,29 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
+    buildVoice();
     buildConversationServices();
     buildMainWindowViews();
+}
+
+void VantleAgentApp::buildVoice()
+{
+    m_voiceOutput = std::make_unique<VoiceOutput>(std::make_unique<SpeechDispatcherEngine>());
+    m_voiceInput = std::make_unique<VoiceInput>(
+        std::make_unique<PocketSphinxRecognizer>(), [] { return std::make_unique<MicrophoneSource>(); },
+        m_voiceOutput.get());
+    m_alwaysListening = std::make_unique<AlwaysListening>(*m_voiceInput, *m_voiceOutput);
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_alwaysListening.get(),
+            [watchdog = m_alwaysListening.get()](Qt::ApplicationState state) {
+                watchdog->setForeground(state == Qt::ApplicationActive);
+            });
+    // The mascots move their mouths with the voice; the idle companion speaks through it.
+    VoiceOutput *voice = m_voiceOutput.get();
+    connect(voice, &VoiceOutput::isSpeakingChanged, this,
+            [voice] { MascotVoice::shared().setSpeaking(voice->isSpeaking()); });
+    connect(voice, &VoiceOutput::mouthOpenChanged, this,
+            [voice] { MascotVoice::shared().setMouthOpen(voice->mouthOpen()); });
+    IdleCompanion::shared().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
 }
 
 void VantleAgentApp::buildConversationServices()
@@ -185,6 +213,10 @@ void VantleAgentApp::buildConversationServices()
         = [](const QString &title, const QString &body) { NotificationManager::shared().post(title, body); };
     services.requestNotificationPermission = [] { NotificationManager::shared().requestAuthorizationIfNeeded(); };
     services.recordActivity = [] { IdleCompanion::shared().recordActivity(); };
+    VoiceOutput *voice = m_voiceOutput.get();
+    services.speak = [voice](const QString &text, bool force) { voice->speak(text, force); };
+    services.speakSpontaneous = [voice](const QString &text) { voice->speakSpontaneous(text); };
+    services.resetSpontaneousSpacing = [voice] { voice->resetSpontaneousSpacing(); };
     m_conversationServices = std::move(services);
 }
 
@@ -193,11 +225,15 @@ void VantleAgentApp::buildConversationServices()
 void VantleAgentApp::buildMainWindowViews()
 {
     m_mainWindowViews = appMainWindowViews();
+    m_mainWindowViews.voiceOutput = m_voiceOutput.get();
+    m_mainWindowViews.voiceInput = m_voiceInput.get();
+    m_mainWindowViews.alwaysListening = m_alwaysListening.get();
 }
 
 VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
+    m_voiceInput->stop();
 }
 
 void VantleAgentApp::step(const QString &name)

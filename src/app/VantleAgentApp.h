@@ -4,11 +4,16 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 #include "app/MainWindow.h"
 #include "conversation-model/ConversationServices.h"
+class AlwaysListening;
 class StartUpTasks;
 class ThemeApplier;
 class ThemeStore;
+class VoiceInput;
+class VoiceOutput;
 
 // The program's application object: runs the start-up sequence once, before
 // any window exists, then shows the one main window and starts its tasks.
@@ -34,6 +39,10 @@ public:
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const { return m_window; }
     StartUpTasks *startUpTasks() const { return m_tasks; }
+    // The one speaker, the one dictation engine and its hands-free watchdog.
+    VoiceOutput &voiceOutput() const { return *m_voiceOutput; }
+    VoiceInput &voiceInput() const { return *m_voiceInput; }
+    AlwaysListening &alwaysListening() const { return *m_alwaysListening; }
 
     // A URL the desktop handed to the program (command line or scheme handler).
     void openURL(const QUrl &url);
@@ -43,11 +52,16 @@ public:
 
 private:
     void runStartUpSequence();
+    void buildVoice();
     void buildConversationServices();
     void buildMainWindowViews();
     void step(const QString &name);
 
     QStringList m_completedSteps;
+    // Declared in this order so that each goes before what it uses.
+    std::unique_ptr<VoiceOutput> m_voiceOutput;
+    std::unique_ptr<VoiceInput> m_voiceInput;
+    std::unique_ptr<AlwaysListening> m_alwaysListening;
     ConversationServices m_conversationServices;
     MainWindowViews m_mainWindowViews;
     ThemeStore &m_theme;

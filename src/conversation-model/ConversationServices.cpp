@@ -5,6 +5,8 @@
 #include "runtime/PythonBridge.h"
 #include "core/ProjectStore.h"
 #include "core/ProjectEnv.h"
+#include "voice/SpeakableText.h"
+#include "voice/SpokenSendCode.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -17,8 +19,8 @@ ConversationServices ConversationServices::defaults()
     services.speak = [](const QString &, bool) {};
     services.speakSpontaneous = [](const QString &) {};
     services.resetSpontaneousSpacing = [] {};
-    services.speakableText = [](const QString &text) { return text.simplified(); };
-    services.speakableTextFromHTML = [](const QString &) { return QString(); };
+    services.speakableText = [](const QString &text) { return ::speakableText(text); };
+    services.speakableTextFromHTML = [](const QString &html) { return ::speakableTextFromHTML(html); };
     services.postNotification = [](const QString &, const QString &) {};
     services.requestNotificationPermission = [] {};
     services.isApplicationActive = [] {
@@ -28,9 +30,7 @@ ConversationServices ConversationServices::defaults()
     services.recordActivity = [] {};
     services.resetOnDeviceConversation = [] {};
     services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
-    services.stripSpokenSendCode = [](const QString &, const QString &) -> std::optional<QString> {
-        return std::nullopt; // no dictation in this build: nothing ends in a spoken code
-    };
+    services.stripSpokenSendCode = &SpokenSendCode::strip;
     services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
         return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
                                         decisionModelKey());

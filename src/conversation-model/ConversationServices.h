@@ -19,7 +19,8 @@
 // project-open test, the line router, the page renderer and the clock. The
 // application builds them once and hands them to every conversation; tests
 // watch the calls. Each is a function; the defaults do the least that is
-// still true (no console, no speech, no notification).
+// still true (no console, no speech, no notification), except the pure text
+// helpers of speech and dictation, which are the real ones.
 struct ConversationServices
 {
     // Makes the console interpreter of one conversation.

@@ -4,8 +4,10 @@
 #include "conversation-screen/AttachmentChips.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
+#include "voice/VoiceInput.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -100,7 +102,9 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     m_field->setFrame(false);
     m_field->installEventFilter(this);
     box->addWidget(m_field, 1);
-    // Dictation joins here when the voice engine exists; without it there is no button.
+    m_dictate = iconButton(QStringLiteral("dictationButton"), QStringLiteral("mic"), 16);
+    m_dictate->hide(); // until a dictation engine is given and voice input is on
+    box->addWidget(m_dictate);
     m_attach = iconButton(QStringLiteral("attachButton"), QStringLiteral("paperclip"), 16);
     m_photo = iconButton(QStringLiteral("photoButton"), QStringLiteral("photo"), 16);
     m_expand = iconButton(QStringLiteral("expandButton"), QStringLiteral("arrow.up.left.and.arrow.down.right"), 15);
@@ -115,6 +119,11 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     m_send->setToolTip(tr("Send"));
     inputRow->addWidget(m_send);
     column->addLayout(inputRow);
+    m_unavailable = new QLabel(this);
+    m_unavailable->setObjectName(QStringLiteral("dictationUnavailable"));
+    m_unavailable->setTextFormat(Qt::PlainText);
+    m_unavailable->hide();
+    column->addWidget(m_unavailable);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_vm.setInputText(text); });
     // Every change of the input asks again for a completion (after a pause).
@@ -127,6 +136,12 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
         if (m_send->isEnabled())
             sendFromButton();
     });
+    connect(m_dictate, &QToolButton::clicked, this, [this] {
+        if (m_toggleDictation)
+            m_toggleDictation();
+    });
+    connect(&SettingsStore::shared(), &SettingsStore::voiceInputChanged, this, &Composer::syncDictation);
+    connect(&SettingsStore::shared(), &SettingsStore::voiceOnlyOutputChanged, this, &Composer::syncDictation);
     connect(m_attach, &QToolButton::clicked, this, &Composer::filePickerRequested);
     connect(m_expand, &QToolButton::clicked, this, &Composer::expandRequested);
     connect(m_photo, &QToolButton::clicked, this, [this] {
@@ -150,6 +165,39 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     syncRunning();
     syncGhostRow();
     syncAttachments();
+}
+
+void Composer::setDictation(VoiceInput *input, std::function<void()> toggle)
+{
+    if (m_voiceInput)
+        disconnect(m_voiceInput, nullptr, this, nullptr);
+    m_voiceInput = input;
+    m_toggleDictation = std::move(toggle);
+    if (input) {
+        connect(input, &VoiceInput::isListeningChanged, this, &Composer::syncDictation);
+        connect(input, &VoiceInput::unavailableChanged, this, &Composer::syncDictation);
+    }
+    syncDictation();
+}
+
+void Composer::syncDictation()
+{
+    const SettingsStore &settings = SettingsStore::shared();
+    const bool offered = m_voiceInput && (settings.voiceInput() || settings.voiceOnlyOutput());
+    const bool listening = offered && m_voiceInput->isListening();
+    m_dictate->setVisible(offered);
+    m_dictate->setEnabled(!m_vm.isRunning());
+    const QString label = listening ? tr("Stop dictation") : tr("Dictate");
+    m_dictate->setToolTip(label);
+    m_dictate->setAccessibleName(label);
+    m_dictate->setProperty("symbol", listening ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
+    m_dictate->setIconSize(listening ? QSize(18, 18) : QSize(16, 16)); // a little larger while it listens
+    m_dictate->setIcon(SymbolIcons::icon(m_dictate->property("symbol").toString(),
+                                         listening ? QColor(0xff, 0x3b, 0x30) : accentAt(0.8),
+                                         m_dictate->iconSize().width()));
+    const QString reason = offered ? m_voiceInput->unavailable() : QString();
+    m_unavailable->setText(reason);
+    m_unavailable->setVisible(!reason.isEmpty());
 }
 
 QToolButton *Composer::iconButton(const QString &name, const QString &symbol, int size)
@@ -191,8 +239,10 @@ void Composer::restyle()
         SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(0.7), 11, devicePixelRatioF()));
     m_ghostLabel->setFont(ThemeStore::shared().font(1.0));
     m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(0.6))));
+    m_unavailable->setStyleSheet(QStringLiteral("color: %1; padding: 2px 4px;").arg(css(accentAt(0.6))));
     syncSlashMenu();
     syncAttachments();
+    syncDictation();
 }
 
 void Composer::syncFromModel()
@@ -209,6 +259,7 @@ void Composer::syncRunning()
     for (QToolButton *button : {m_attach, m_photo, m_expand, m_send})
         button->setEnabled(!running);
     m_send->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(running ? 0.3 : 1.0), 30));
+    m_dictate->setEnabled(!running);
 }
 
 QList<SlashSpec> Composer::slashMatches() const

@@ -2,8 +2,12 @@
 
 #include "conversation-screen/SlashCommandMenu.h"
 #include "extensions/SlashSpec.h"
+#include "voice/VoiceInput.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class AttachmentChips;
 class QLabel;
@@ -35,6 +39,13 @@ public:
     SlashCommandMenu *slashMenu() const { return m_slashMenu; }
     AttachmentChips *fileChips() const { return m_fileChips; }
     QWidget *imageStrip() const { return m_imageStrip; }
+    QToolButton *dictationButton() const { return m_dictate; }
+    // The reason dictation cannot run, one line under the input.
+    QLabel *unavailableLabel() const { return m_unavailable; }
+
+    // Shows the dictation button (while voice input or voice mode is on);
+    // a press runs `toggle`.
+    void setDictation(VoiceInput *input, std::function<void()> toggle);
 
     // The slash commands the menu shows now.
     QList<SlashSpec> slashMatches() const;
@@ -61,9 +72,14 @@ private:
     void syncGhostRow();
     void syncAttachments();
     void restyle();
+    void syncDictation();
     QToolButton *iconButton(const QString &name, const QString &symbol, int size);
 
     TerminalViewModel &m_vm;
+    QPointer<VoiceInput> m_voiceInput;
+    std::function<void()> m_toggleDictation;
+    QToolButton *m_dictate = nullptr;
+    QLabel *m_unavailable = nullptr;
     AttachmentChips *m_fileChips;
     QWidget *m_ghostRow;
     QLabel *m_ghostIcon;

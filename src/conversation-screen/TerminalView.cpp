@@ -1,4 +1,5 @@
 #include "conversation-screen/TerminalView.h"
+#include "conversation-screen/DictationAutoSend.h"
 
 #include "conversation-model/IdleCompanion.h"
 
@@ -28,6 +29,8 @@
 #include "core/Color.h"
 #include "core/ProjectRoot.h"
 #include "core/ThemeStore.h"
+#include "voice/AlwaysListening.h"
+#include "voice/VoiceInput.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
 
@@ -43,6 +46,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
     , m_speaker(speaker)
+    , m_autoSend(new DictationAutoSend(*vm, this))
 {
     setObjectName(QStringLiteral("terminalView"));
     setAttribute(Qt::WA_StyledBackground);
@@ -63,6 +67,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     TranscriptList::CardHandlers handlers;
     handlers.onCommand = [this](const QString &line) { runCardCommand(line); };
     handlers.onFill = [this](const QString &text) {
+        m_autoSend->noteFilledText(text); // a fill is not a paste: never sent by itself
         m_vm->setInputText(text);
         m_composer->inputField()->setFocus();
     };
@@ -90,6 +95,9 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     column->addWidget(m_tray);
     m_composer = new Composer(*m_vm, this);
     column->addWidget(m_composer);
+    connect(m_vm, &TerminalViewModel::inputTextChanged, m_autoSend,
+            [this] { m_autoSend->onInputChanged(m_vm->inputText()); });
+    connect(m_autoSend, &DictationAutoSend::releaseFocus, this, [this] { m_composer->inputField()->clearFocus(); });
 
     connect(m_transcript, &TranscriptList::tapped, this, [this] { m_composer->inputField()->clearFocus(); });
     connect(m_composer, &Composer::expandRequested, this, [this] {
@@ -434,6 +442,8 @@ void TerminalView::showEvent(QShowEvent *event)
     }
     m_composer->inputField()->setFocus();
     startIdleCompanion();
+    if (m_watchdog)
+        m_watchdog->start();
 }
 
 // The companion sees this conversation while the screen is up: its project
@@ -461,4 +471,23 @@ void TerminalView::hideEvent(QHideEvent *event)
     // A minimised window is the user stepping away, not the screen going.
     if (!event->spontaneous())
         IdleCompanion::shared().stop();
+    // Leaving the screen closes the microphone at once.
+    if (m_watchdog)
+        m_watchdog->stopTimer();
+    if (m_voiceInput && m_voiceInput->isListening())
+        m_voiceInput->stop();
+}
+
+void TerminalView::setDictation(VoiceInput *input, AlwaysListening *watchdog)
+{
+    m_voiceInput = input;
+    m_watchdog = watchdog;
+    m_autoSend->setDictation(input, watchdog);
+    m_composer->setDictation(input, [this] { m_autoSend->toggleDictation(); });
+    if (watchdog) {
+        QPointer<TerminalViewModel> vm(m_vm);
+        watchdog->setIsBusy([vm] { return !vm || vm->hasActivity(); });
+        if (isVisible())
+            watchdog->start();
+    }
 }

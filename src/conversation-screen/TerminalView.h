@@ -4,6 +4,8 @@
 #include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/FormWizard.h"
 #include "render/FullScreenHTML.h"
+#include "voice/AlwaysListening.h"
+#include "voice/VoiceInput.h"
 
 #include <QPointer>
 
@@ -13,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 class ApprovalCard;
+class DictationAutoSend;
 class Speaker;
 class SpeechRow;
 class CenterOverlay;
@@ -81,6 +84,12 @@ public:
     void shareText(const QString &text);
     ShareSheet *shareSheet() const { return m_share; }
     SpeechRow *speechRow() const { return m_speechRow; }
+    // The rules of auto-send, the spoken send code and dictation.
+    DictationAutoSend &autoSend() const { return *m_autoSend; }
+    // The shared dictation engine and its hands-free watchdog (either may be
+    // none): the composer offers the dictation button, the watchdog runs
+    // while the screen is shown.
+    void setDictation(VoiceInput *input, AlwaysListening *watchdog);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -129,5 +138,8 @@ private:
     QPointer<ShareSheet> m_share;
     Speaker *m_speaker = nullptr;
     SpeechRow *m_speechRow = nullptr;
+    DictationAutoSend *m_autoSend = nullptr;
+    QPointer<VoiceInput> m_voiceInput;
+    QPointer<AlwaysListening> m_watchdog;
     bool m_appeared = false;
 };

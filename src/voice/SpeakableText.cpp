@@ -1,0 +1,106 @@
+#include "voice/SpeakableText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// Every pattern reads \w and \s the Unicode way, as the cleaning rules expect.
+QString replaceAll(const QString &text, const QString &pattern, const QString &replacement,
+                   QRegularExpression::PatternOptions extra = {})
+{
+    const QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
+    if (!re.isValid())
+        return text; // a pattern that does not compile leaves its step out
+    QString out = text;
+    return out.replace(re, replacement);
+}
+
+QStringList graphemes(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        out.append(text.mid(start, next - start));
+        start = next;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<int> lastIndexOfCharacter(const QString &text, const QString &character)
+{
+    const QStringList chars = graphemes(text);
+    const qsizetype at = chars.lastIndexOf(character);
+    if (at < 0)
+        return std::nullopt;
+    return int(at);
+}
+
+QString truncateForSpeech(const QString &text, std::optional<int> maxCharacters)
+{
+    if (!maxCharacters)
+        return text;
+    const QStringList chars = graphemes(text);
+    if (chars.size() <= *maxCharacters)
+        return text;
+    const QString prefix = chars.mid(0, std::max(0, *maxCharacters)).join(QString());
+    std::optional<int> end;
+    for (const QString &mark : {QStringLiteral("."), QStringLiteral("!"), QStringLiteral("?")}) {
+        const auto at = lastIndexOfCharacter(prefix, mark);
+        if (at && (!end || *at > *end))
+            end = at;
+    }
+    const QStringList prefixChars = graphemes(prefix);
+    if (end)
+        return prefixChars.mid(0, *end + 1).join(QString());
+    if (const auto blank = lastIndexOfCharacter(prefix, QStringLiteral(" ")))
+        return prefixChars.mid(0, *blank).join(QString()) + QStringLiteral("…");
+    return prefix;
+}
+
+QString speakableText(const QString &input, std::optional<int> maxCharacters)
+{
+    QString t = input;
+    t = replaceAll(t, QStringLiteral(R"((?m)^\s*@@\w+@@.*$)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(```[\s\S]*?```)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(\[([^\]]+)\]\([^)]+\))"), QStringLiteral(R"(\1)"));
+    t = replaceAll(t, QStringLiteral(R"(https?://\S+)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"([\w./\-]*[\w\-]+\.\w{1,5}(:\d+)?)"), QStringLiteral(" the file "));
+    t = replaceAll(t, QStringLiteral(R"([\w\-]+(/[\w\-]+)+)"), QStringLiteral(" the file "));
+    t = replaceAll(t, QStringLiteral(R"(`([^`\n]+)`)"), QStringLiteral(R"(\1)"));
+    t = replaceAll(t, QStringLiteral(R"(^[>#\-\*\s]+)"), QStringLiteral(" "), QRegularExpression::MultilineOption);
+    t = replaceAll(t, QStringLiteral(R"((?<![\w])_([^_\n]+)_(?![\w]))"), QStringLiteral(R"(\1)"));
+    t = replaceAll(t, QStringLiteral(R"([*~|])"), QString());
+    t = replaceAll(t, QStringLiteral(R"(\s+)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(\s+([.,;:!?]))"), QStringLiteral(R"(\1)"));
+    t = replaceAll(t, QStringLiteral(R"(([.,;:])\1+)"), QStringLiteral(R"(\1)"));
+    t = replaceAll(t, QStringLiteral(R"((the file\s*){2,})"), QStringLiteral("the files "));
+    t = replaceAll(t, QStringLiteral(R"(\s+)"), QStringLiteral(" "));
+    return truncateForSpeech(t.trimmed(), maxCharacters);
+}
+
+QString speakableTextFromHTML(const QString &html, std::optional<int> maxCharacters)
+{
+    QString t = html;
+    t = replaceAll(t, QStringLiteral(R"(<details[\s\S]*?</details>)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(<div class='tool[^']*'>[\s\S]*?</div>)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(<div class='tres'>[\s\S]*?</div>)"), QStringLiteral(" "));
+    t = replaceAll(t, QStringLiteral(R"(<div class='steps'>[\s\S]*?$)"), QStringLiteral(" "));
+    for (const QString &tag :
+         {QStringLiteral("pre"), QStringLiteral("code"), QStringLiteral("script"), QStringLiteral("style")})
+        t = replaceAll(t, QStringLiteral("<%1[^>]*>[\\s\\S]*?</%1>").arg(tag), QStringLiteral(" (code) "));
+    t = replaceAll(t, QStringLiteral(R"(<br\s*/?>|</p>|</li>|</div>)"), QStringLiteral("\n"),
+                   QRegularExpression::CaseInsensitiveOption);
+    t = replaceAll(t, QStringLiteral(R"(<[^>]+>)"), QStringLiteral(" "));
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    return speakableText(t, maxCharacters);
+}

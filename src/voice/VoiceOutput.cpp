@@ -1,0 +1,188 @@
+#include "voice/VoiceOutput.h"
+
+#include "core/SettingsStore.h"
+#include "voice/SpeakableText.h"
+
+#include <QDebug>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+bool spokenRepliesOn()
+{
+    const SettingsStore &settings = SettingsStore::shared();
+    return settings.speakReplies() || settings.voiceOnlyOutput();
+}
+
+} // namespace
+
+VoiceOutput::VoiceOutput(std::unique_ptr<SpeechEngine> engine, Clock now, QObject *parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] { setMouth(0); });
+    m_endBound.setSingleShot(true);
+    connect(&m_endBound, &QTimer::timeout, this, &VoiceOutput::onEndOverdue);
+    connect(m_engine.get(), &SpeechEngine::started, this, &VoiceOutput::onStarted);
+    connect(m_engine.get(), &SpeechEngine::word, this, &VoiceOutput::onWord);
+    connect(m_engine.get(), &SpeechEngine::finished, this, &VoiceOutput::onEnded);
+    connect(m_engine.get(), &SpeechEngine::cancelled, this, &VoiceOutput::onEnded);
+    connect(m_engine.get(), &SpeechEngine::voicesChanged, this, &VoiceOutput::voicesChanged);
+}
+
+VoiceOutput::~VoiceOutput() = default;
+
+void VoiceOutput::speak(const QString &text, bool force)
+{
+    if (!force && !spokenRepliesOn()) {
+        qInfo().noquote() << QStringLiteral("🔇 not speaking: Speak replies is off");
+        return;
+    }
+    if (text.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("🔇 not speaking: nothing speakable in the reply");
+        return;
+    }
+    // The length only: what is said stays out of the log.
+    qInfo().noquote() << QStringLiteral("🔊 speaking %1 chars (force=%2)")
+                             .arg(text.size())
+                             .arg(force ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!m_speaking)
+        stop(); // drops a remark that was queued but has not started
+    hand({text, chosenVoice(), 0});
+}
+
+void VoiceOutput::speakSpontaneous(const QString &text)
+{
+    if (!spokenRepliesOn())
+        return;
+    const QString cleaned = speakableText(text);
+    if (cleaned.isEmpty())
+        return;
+    const QDateTime now = m_now();
+    if (m_lastSpontaneousAt && m_lastSpontaneousAt->msecsTo(now) < qint64(SpontaneousSpacingSeconds * 1000))
+        return;
+    m_lastSpontaneousAt = now;
+    hand({cleaned, chosenVoice(), SpontaneousPauseSeconds});
+}
+
+void VoiceOutput::stop()
+{
+    m_closeTimer.stop();
+    m_endBound.stop();
+    m_outstanding = 0;
+    m_lastSpontaneousAt.reset();
+    m_engine->stop();
+    setSpeaking(false);
+    setMouth(0);
+}
+
+void VoiceOutput::preview()
+{
+    stop();
+    hand({QStringLiteral("This is how I will read your replies."), chosenVoice(), 0});
+}
+
+QString VoiceOutput::chosenVoice() const
+{
+    const QString id = SettingsStore::shared().speechVoiceID();
+    if (id.isEmpty())
+        return {};
+    const QList<SpeechVoice> voices = m_engine->voices();
+    const bool installed
+        = std::any_of(voices.cbegin(), voices.cend(), [&id](const SpeechVoice &v) { return v.identifier == id; });
+    return installed ? id : QString();
+}
+
+QList<SpeechVoice> VoiceOutput::availableVoices() const
+{
+    QString prefix = QLocale().name().section(u'_', 0, 0);
+    if (prefix.isEmpty() || prefix == QLatin1String("C"))
+        prefix = QStringLiteral("en");
+    return sortedVoices(m_engine->voices(), prefix);
+}
+
+QList<SpeechVoice> VoiceOutput::sortedVoices(QList<SpeechVoice> voices, const QString &preferredPrefix)
+{
+    // By Unicode scalar value, canonically equivalent spellings alike.
+    const auto scalars = [](const QString &s) { return s.normalized(QString::NormalizationForm_C).toUcs4(); };
+    const auto key = [&preferredPrefix, &scalars](const SpeechVoice &v) {
+        return std::make_tuple(!v.language.startsWith(preferredPrefix), scalars(v.language), scalars(v.name));
+    };
+    std::stable_sort(voices.begin(), voices.end(),
+                     [&key](const SpeechVoice &a, const SpeechVoice &b) { return key(a) < key(b); });
+    return voices;
+}
+
+int VoiceOutput::holdMilliseconds(int length)
+{
+    const int n = length < 2 ? 1 : length;
+    return std::min(50 + 25 * n, 320);
+}
+
+int VoiceOutput::endBoundMilliseconds(const QString &text, double pauseAfterSeconds)
+{
+    // Far beyond any real speaking rate (about 15 characters a second), so
+    // only a synthesiser that lost its audio reaches it.
+    return 10'000 + int(text.size()) * 250 + int(pauseAfterSeconds * 1000);
+}
+
+void VoiceOutput::hand(const SpeechEngine::Utterance &utterance)
+{
+    const int already = m_endBound.isActive() ? m_endBound.remainingTime() : 0;
+    m_endBound.start(already + m_endBoundFor(utterance.text, utterance.pauseAfterSeconds));
+    ++m_outstanding;
+    m_engine->speak(utterance);
+}
+
+void VoiceOutput::onStarted()
+{
+    setSpeaking(true);
+}
+
+void VoiceOutput::onWord(int length)
+{
+    m_closeTimer.stop();
+    const int n = length < 2 ? 1 : length;
+    setMouth(n >= 4 ? 1.0 : 0.6);
+    m_closeTimer.start(holdMilliseconds(n));
+}
+
+void VoiceOutput::onEnded()
+{
+    m_outstanding = std::max(0, m_outstanding - 1);
+    if (m_outstanding == 0)
+        m_endBound.stop();
+    m_closeTimer.stop();
+    setSpeaking(false);
+    setMouth(0);
+}
+
+void VoiceOutput::onEndOverdue()
+{
+    qWarning().noquote() << QStringLiteral("🔇 speech never reported its end; cancelled");
+    m_outstanding = 0;
+    m_closeTimer.stop();
+    m_engine->stop();
+    setSpeaking(false);
+    setMouth(0);
+}
+
+void VoiceOutput::setSpeaking(bool speaking)
+{
+    if (m_speaking == speaking)
+        return;
+    m_speaking = speaking;
+    emit isSpeakingChanged();
+}
+
+void VoiceOutput::setMouth(double open)
+{
+    if (qFuzzyCompare(m_mouth + 1, open + 1))
+        return;
+    m_mouth = open;
+    emit mouthOpenChanged();
+}

@@ -1,0 +1,216 @@
+#include "ScreenFixture.h"
+
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/DictationAutoSend.h"
+#include "conversation-screen/TerminalView.h"
+#include "core/SettingsStore.h"
+#include "core/AppTheme.h"
+#include "core/ThemeStore.h"
+#include "support/FakeDictation.h"
+#include "support/FakeSpeechEngine.h"
+#include "support/QtPrinters.h"
+#include "voice/AlwaysListening.h"
+#include "voice/VoiceInput.h"
+#include "voice/VoiceOutput.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// With VANTLE_SHOTS_DIR set: the composer in a dark and a light theme.
+void shootComposerThemes(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
+        return;
+    ThemeStore &theme = ThemeStore::shared();
+    const AppTheme before = theme.theme();
+    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
+        theme.setTheme(shown);
+        saveShot(widget, name + u'-' + rawValue(shown));
+    }
+    theme.setTheme(before);
+}
+
+// The rules on a real conversation model and a real screen; dictation runs
+// on a recogniser the test speaks for and a microphone that is always there.
+class DictationAutoSendTest : public ScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        output = std::make_unique<VoiceOutput>(std::make_unique<FakeSpeechEngine>());
+        auto recognizer = std::make_unique<FakeRecognizer>();
+        heard = recognizer.get();
+        input = std::make_unique<VoiceInput>(
+            std::move(recognizer), [this] { return std::make_unique<FakeMicrophone>(mic); }, output.get());
+        watchdog = std::make_unique<AlwaysListening>(*input, *output);
+        view = std::make_unique<TerminalView>(model.get());
+        view->setDictation(input.get(), watchdog.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        SettingsStore::shared().setVoiceSendCode(QString());
+        SettingsStore::shared().setVoiceInput(false);
+        ScreenFixture::TearDown();
+    }
+
+    DictationAutoSend &rules() { return view->autoSend(); }
+    bool ran(const QString &line) const
+    {
+        // A line of prose may go to the agent.
+        return std::any_of(script.ran.cbegin(), script.ran.cend(),
+                           [&line](const QString &r) { return r == line || r == QStringLiteral("agent ") + line; });
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            model->setInputText(model->inputText() + c);
+    }
+
+    FakeMicrophone::State mic;
+    FakeRecognizer *heard = nullptr;
+    std::unique_ptr<VoiceOutput> output;
+    std::unique_ptr<VoiceInput> input;
+    std::unique_ptr<AlwaysListening> watchdog;
+    std::unique_ptr<TerminalView> view;
+};
+
+} // namespace
+
+TEST_F(DictationAutoSendTest, a_console_command_that_arrives_at_once_is_sent_after_the_pause)
+{
+    struct PasteCase
+    {
+        const char *text;
+        bool sent;
+    };
+    for (const PasteCase c : {PasteCase{"git status", true}, PasteCase{"pwd", true}, PasteCase{"ls", false},
+                              PasteCase{"please fix the login page", false}}) {
+        const QString text = QString::fromUtf8(c.text);
+        model->setInputText(text);
+        EXPECT_EQ(rules().autoSendPending(), c.sent) << c.text;
+        if (c.sent) {
+            EXPECT_TRUE(waitUntil([&] { return ran(text); }, 5000)) << c.text;
+            EXPECT_EQ(model->inputText(), QString());
+        } else {
+            model->setInputText(QString());
+        }
+    }
+}
+
+TEST_F(DictationAutoSendTest, typing_filling_editing_and_running_never_send_by_themselves)
+{
+    type(QStringLiteral("git status"));
+    EXPECT_FALSE(rules().autoSendPending()); // letter by letter
+    model->setInputText(QString());
+
+    // A card's fill is the program's own text, not a paste.
+    rules().noteFilledText(QStringLiteral("git log"));
+    model->setInputText(QStringLiteral("git log"));
+    EXPECT_FALSE(rules().autoSendPending());
+    model->setInputText(QString());
+
+    // An edit within the pause cancels the send.
+    model->setInputText(QStringLiteral("git status"));
+    ASSERT_TRUE(rules().autoSendPending());
+    model->setInputText(QStringLiteral("git statu"));
+    EXPECT_FALSE(rules().autoSendPending());
+    model->setInputText(QString());
+
+    startRun();
+    model->setInputText(QStringLiteral("git status"));
+    EXPECT_FALSE(rules().autoSendPending()); // not while a turn runs
+    model->setInputText(QString());
+    finishRun();
+    EXPECT_FALSE(ran(QStringLiteral("git status")));
+    EXPECT_FALSE(ran(QStringLiteral("git log")));
+}
+
+TEST_F(DictationAutoSendTest, a_typed_send_code_sends_on_the_next_turn_unless_a_run_is_going)
+{
+    SettingsStore::shared().setVoiceSendCode(QStringLiteral("1234"));
+    startRun();
+    model->setInputText(QStringLiteral("check the build 1234"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inputText(), QStringLiteral("check the build 1234"));
+    model->setInputText(QString());
+    finishRun();
+
+    model->setInputText(QStringLiteral("check the build 1234"));
+    EXPECT_EQ(model->inputText(), QStringLiteral("check the build 1234")); // not inside the change
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("check the build")); }, 5000));
+}
+
+TEST_F(DictationAutoSendTest, dictation_joins_the_typed_text_and_the_spoken_code_sends)
+{
+    SettingsStore::shared().setVoiceSendCode(QStringLiteral("1234"));
+    model->setInputText(QStringLiteral("please"));
+    watchdog->setSuspended(true);
+    rules().toggleDictation();
+    ASSERT_TRUE(input->isListening());
+    EXPECT_FALSE(watchdog->suspended());
+    heard->hear(QStringLiteral("run the"));
+    EXPECT_EQ(model->inputText(), QStringLiteral("please run the"));
+    heard->hear(QStringLiteral("run the tests one two three four"));
+    EXPECT_FALSE(input->isListening());
+    EXPECT_EQ(mic.open, 0);
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("please run the tests")); }, 5000));
+    EXPECT_FALSE(watchdog->suspended()); // hands-free listening may resume
+}
+
+TEST_F(DictationAutoSendTest, stopping_dictation_on_a_command_sends_it_and_other_text_waits)
+{
+    rules().toggleDictation();
+    heard->hear(QStringLiteral("hello"));
+    EXPECT_EQ(model->inputText(), QStringLiteral("hello"));
+    rules().toggleDictation();
+    EXPECT_TRUE(watchdog->suspended()); // the user stopped it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inputText(), QStringLiteral("hello")); // natural language waits for the user
+
+    model->setInputText(QString());
+    type(QStringLiteral("git status"));
+    rules().toggleDictation(); // nothing said
+    rules().toggleDictation();
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("git status")); }, 5000));
+}
+
+TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_under_the_field)
+{
+    view->show();
+    Composer *composer = view->composer();
+    EXPECT_FALSE(composer->dictationButton()->isVisible());
+    SettingsStore::shared().setVoiceInput(true);
+    ASSERT_TRUE(composer->dictationButton()->isVisible());
+    EXPECT_EQ(composer->dictationButton()->accessibleName(), QStringLiteral("Dictate"));
+
+    QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
+    EXPECT_TRUE(input->isListening());
+    EXPECT_EQ(composer->dictationButton()->accessibleName(), QStringLiteral("Stop dictation"));
+    shootComposerThemes(*composer, QStringLiteral("composer-dictating"));
+    QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
+    EXPECT_FALSE(input->isListening());
+
+    mic.startable = false;
+    QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
+    EXPECT_FALSE(input->isListening());
+    EXPECT_TRUE(composer->unavailableLabel()->isVisible());
+    EXPECT_EQ(composer->unavailableLabel()->text(), VoiceInput::NoMicrophoneMessage);
+    shootComposerThemes(*composer, QStringLiteral("composer-unavailable"));
+
+    // Leaving the screen closes the microphone at once.
+    mic.startable = true;
+    QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
+    ASSERT_TRUE(input->isListening());
+    view->hide();
+    EXPECT_FALSE(input->isListening());
+    EXPECT_EQ(mic.open, 0);
+}
