@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 #include "app/MainWindow.h"
 #include "conversation-model/ConversationServices.h"
+class EdgeServer;
 class StartUpTasks;
 class ThemeApplier;
 class ThemeStore;
@@ -31,6 +34,9 @@ public:
     // the agent runner), the snapshot each line carries, and the services.
     const ConversationServices &conversationServices() const { return m_conversationServices; }
 
+    // The on-device model host; its models load on a worker of its own.
+    EdgeServer &edgeServer() const { return *m_edgeServer; }
+
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const { return m_window; }
     StartUpTasks *startUpTasks() const { return m_tasks; }
@@ -43,6 +49,7 @@ public:
 
 private:
     void runStartUpSequence();
+    void startEdgeServer();
     void buildConversationServices();
     void buildMainWindowViews();
     void step(const QString &name);
@@ -51,6 +58,7 @@ private:
     ConversationServices m_conversationServices;
     MainWindowViews m_mainWindowViews;
     ThemeStore &m_theme;
+    std::shared_ptr<EdgeServer> m_edgeServer;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;
     StartUpTasks *m_tasks = nullptr;
