@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -30,7 +31,7 @@ double bareLoopMs(const QString &path, const std::vector<llama_token> &prompt)
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = ContextTokens;
     contextParams.n_batch = ContextTokens;
-    const int threads = std::max(2, QThread::idealThreadCount() - 2);
+    const int threads = LlamaCppEdgeLLM::threadCount(QFileInfo(path).size());
     contextParams.n_threads = threads;
     contextParams.n_threads_batch = threads;
     llama_context *ctx = llama_init_from_model(model, contextParams);

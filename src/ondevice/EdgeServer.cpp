@@ -35,6 +35,11 @@ QFuture<QString> generateOnWorker(EdgeLLMPtr backend, QString prompt, int maxTok
 
 } // namespace
 
+EdgeServer::EdgeServer(QObject *parent)
+    : EdgeServer(Options{}, parent)
+{
+}
+
 EdgeServer::EdgeServer(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))

@@ -43,7 +43,8 @@ public:
     };
 
     // Holds the stub until loadAtStart() has run; loads nothing itself.
-    explicit EdgeServer(Options options = {}, QObject *parent = nullptr);
+    explicit EdgeServer(QObject *parent = nullptr);
+    explicit EdgeServer(Options options, QObject *parent = nullptr);
     // Waits for a load under way; queued loads are dropped.
     ~EdgeServer() override;
 

@@ -91,7 +91,7 @@ std::shared_ptr<LlamaCppEdgeLLM> LlamaCppEdgeLLM::load(const QUrl &url, int cont
     const auto tokens = uint32_t(std::max(contextTokens, 0));
     contextParams.n_ctx = tokens;
     contextParams.n_batch = tokens;
-    const int threads = std::max(2, QThread::idealThreadCount() - 2);
+    const int threads = threadCount(file.size());
     contextParams.n_threads = threads;
     contextParams.n_threads_batch = threads;
     llama_context *ctx = llama_init_from_model(model, contextParams);
@@ -132,6 +132,13 @@ ChatTemplateFamily LlamaCppEdgeLLM::templateFamilyForName(const QString &modelNa
     if (has("gemma"))
         return ChatTemplateFamily::gemma;
     return ChatTemplateFamily::plain;
+}
+
+int LlamaCppEdgeLLM::threadCount(qint64 modelFileBytes)
+{
+    if (modelFileBytes < SmallModelBytes)
+        return 1;
+    return std::max(2, QThread::idealThreadCount() - 2);
 }
 
 int LlamaCppEdgeLLM::contextSize() const

@@ -38,6 +38,12 @@ public:
     ChatTemplateFamily templateFamily() const override { return templateFamilyForName(m_modelName); }
 
     static ChatTemplateFamily templateFamilyForName(const QString &modelName);
+    // Threads for generation and batch work: max(2, processors - 2), but one
+    // for a model small enough to decode a token in well under a
+    // millisecond, where ggml's spinning thread barrier costs far more than
+    // it saves, and collapses when the machine is busy with other work.
+    static int threadCount(qint64 modelFileBytes);
+    static constexpr qint64 SmallModelBytes = 256ll * 1024 * 1024;
 
     std::vector<int32_t> tokenize(const QString &text, bool addSpecial) const;
     // The token's bytes, which may be part of a character; none for a token

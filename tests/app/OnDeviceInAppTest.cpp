@@ -40,6 +40,7 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         AccountStore::shared().setSkipped(true);
+        providerBefore = SettingsStore::shared().provider();
     }
     void TearDown() override
     {
@@ -47,12 +48,14 @@ protected:
         PythonBridge::shared().shutDown();
         SettingsStore::shared().setAutocompleteEnabled(false);
         SettingsStore::shared().setAutocompleteModelName(QString());
+        SettingsStore::shared().setProvider(providerBefore);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
         ProjectStore::resetSharedForTesting();
     }
 
     TempProject project;
+    Provider providerBefore = Provider::claude;
     std::unique_ptr<VantleAgentApp> app;
 };
 
@@ -91,4 +94,18 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
     ASSERT_TRUE(waitUntil([&] { return composer->ghostRow()->isVisible(); }, 30000));
     EXPECT_TRUE(composer->ghostLabel()->text().contains(QStringLiteral("hello hello")))
         << composer->ghostLabel()->text().toStdString();
+
+    // Picking another installed model in the settings reloads the host.
+    TinyGguf other;
+    other.favouredToken = TinyGguf::EndOfText;
+    ASSERT_TRUE(other.write(models + QStringLiteral("/other.gguf")));
+    EXPECT_TRUE(presetModels(Provider::edge).contains(QStringLiteral("other")));
+    SettingsStore::shared().setProvider(Provider::edge);
+    SettingsStore::shared().setModel(QStringLiteral("other"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return app->edgeServer().loadedModelName() == QStringLiteral("other") && !app->edgeServer().isLoading();
+        },
+        30000));
+    EXPECT_EQ(app->edgeServer().backend()->modelName(), QStringLiteral("other"));
 }

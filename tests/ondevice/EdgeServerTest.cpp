@@ -19,6 +19,7 @@
 
 using vantle::test::favouring;
 using vantle::test::TinyGguf;
+using vantle::test::todaysLog;
 using vantle::test::waitUntil;
 using vantle::test::writeTinyModel;
 
@@ -31,22 +32,17 @@ void setSetting(const char *key, const QVariant &value)
     UserDefaults::standard().setValue(QString::fromLatin1(key), value);
 }
 
-QString todaysLog()
-{
-    appLogQueue().sync([] {});
-    return appLogToday();
-}
-
 // Runs a task to its end on this thread's event loop.
 template<typename T>
 T await(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    [](QCoro::Task<T> running, std::optional<T> &into) -> QCoro::Task<> {
-        into = co_await std::move(running);
+    // Shared with the coroutine, which may outlive a wait that gave up.
+    auto result = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
+        *into = co_await std::move(running);
     }(std::move(task), result);
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
-    return result.value_or(T{});
+    EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, 30000));
+    return result->value_or(T{});
 }
 
 class EdgeServerTest : public ::testing::Test
@@ -226,8 +222,9 @@ TEST_F(EdgeServerTest, a_generation_under_way_finishes_on_the_old_model_and_busy
     std::atomic_bool started = false;
     std::atomic_bool release = false;
     QStringList pieces;
-    std::thread generation([&] {
-        held->generate(u"the cat"_qs, 20, 0.8f, [&](const QString &piece) {
+    // The generation holds its own reference, as every operation of the host does.
+    std::thread generation([&, backend = held] {
+        backend->generate(u"the cat"_qs, 20, 0.8f, [&](const QString &piece) {
             pieces.append(piece);
             started = true;
             while (!release)

@@ -6,6 +6,7 @@
 #include "TinyModel.h"
 
 #include <QFile>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using vantle::test::favouring;
 using vantle::test::TinyGguf;
+using vantle::test::todaysLog;
 using vantle::test::writeTinyModel;
 
 namespace {
@@ -29,12 +31,6 @@ QStringList piecesOf(EdgeLLM &backend, const QString &prompt, int maxTokens, flo
     QStringList pieces;
     backend.generate(prompt, maxTokens, temperature, [&pieces](const QString &piece) { pieces.append(piece); });
     return pieces;
-}
-
-QString todaysLog()
-{
-    appLogQueue().sync([] {});
-    return appLogToday();
 }
 
 } // namespace
@@ -148,6 +144,12 @@ TEST(LlamaCppEdgeLLM, the_template_follows_the_model_name)
            {"gemma-2-2b", ChatTemplateFamily::gemma},           {"Qwen2.5-0.5B", ChatTemplateFamily::chatML}};
     for (const auto &c : cases)
         EXPECT_EQ(LlamaCppEdgeLLM::templateFamilyForName(QString::fromLatin1(c.name)), c.family) << c.name;
+}
+
+TEST(LlamaCppEdgeLLM, a_small_model_decodes_on_one_thread)
+{
+    EXPECT_EQ(LlamaCppEdgeLLM::threadCount(500'000), 1);
+    EXPECT_EQ(LlamaCppEdgeLLM::threadCount(2'000'000'000), std::max(2, QThread::idealThreadCount() - 2));
 }
 
 TEST(Utf8PieceJoiner, holds_an_incomplete_tail_until_its_character_is_whole)

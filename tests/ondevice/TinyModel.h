@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
 #include "support/gguf/TinyGguf.h"
 #include "support/TestEnvironment.h"
 
@@ -20,6 +22,13 @@ inline QString writeTinyModel(const QString &name, const TinyGguf &model = {}, Q
     const QString path = folder + QLatin1Char('/') + name;
     EXPECT_TRUE(model.write(path)) << path.toStdString();
     return path;
+}
+
+// Today's log, with every line logged so far written.
+inline QString todaysLog()
+{
+    appLogQueue().sync([] {});
+    return appLogToday();
 }
 
 inline TinyGguf favouring(int token)
