@@ -163,7 +163,10 @@ QCoro::Task<QString> EdgeServer::complete(QString prompt, int maxTokens, float t
     if (primary->isStub())
         co_return QString();
     const QString wrapped = wrapInChatTemplate(primary->templateFamily(), prompt);
-    const QString text = co_await generateOnWorker(primary, wrapped, maxTokens, temperature, cancel);
+    // The future is made before the co_await: GCC 12 destroys temporaries of
+    // a co_await expression twice, which would release the backend twice.
+    QFuture<QString> running = generateOnWorker(primary, wrapped, maxTokens, temperature, cancel);
+    const QString text = co_await running;
     co_return text.trimmed();
 }
 
@@ -217,13 +220,15 @@ QCoro::Task<std::optional<QString>> EdgeServer::autocomplete(QString prefix, QSt
         co_return std::nullopt;
     // Ghost text is worth nothing late: a model busy with another request
     // gives none rather than a wait.
-    const std::optional<QString> generated = co_await QtConcurrent::run([mini, text = *prompt, cancel] {
+    // Made before the co_await, as in complete().
+    QFuture<std::optional<QString>> running = QtConcurrent::run([mini, text = *prompt, cancel] {
         QString gathered;
         const bool ran = mini->generateIfIdle(
             text, AutocompleteMaxTokens, AutocompleteTemperature,
             [&gathered](const QString &piece) { gathered += piece; }, cancel);
         return ran ? std::optional<QString>(gathered) : std::nullopt;
     });
+    const std::optional<QString> generated = co_await running;
     if (!generated || cancel.isCancelled())
         co_return std::nullopt;
     co_return autocompleteSuggestion(*generated);
