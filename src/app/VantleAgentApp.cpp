@@ -24,6 +24,8 @@
 #include "extensions/HookStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
+#include "ondevice/EdgeModelCatalog.h"
+#include "ondevice/EdgeServer.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "console/DatabaseProfiles.h"
@@ -115,6 +117,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
     buildVoice();
+    startEdgeServer();
     buildConversationServices();
     buildMainWindowViews();
 }
@@ -139,9 +142,28 @@ void VantleAgentApp::buildVoice()
     IdleCompanion::shared().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
 }
 
+// The window opens at once: the models load on the host's own worker, and
+// the stub answers until they are there.
+void VantleAgentApp::startEdgeServer()
+{
+    m_edgeServer = std::make_shared<EdgeServer>();
+    m_edgeServer->loadAtStart();
+    // The provider table offers the installed models, read afresh each time.
+    setInstalledEdgeModelsSource([] { return EdgeModelCatalog::installedNames(); });
+    EdgeServer *server = m_edgeServer.get();
+    connect(&SettingsStore::shared(), &SettingsStore::edgeModelReloadRequested, server,
+            [server] { server->reloadIfModelChanged(); });
+}
+
 void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
+    // The host outlives no conversation: each holds it shared.
+    const std::shared_ptr<EdgeServer> edge = m_edgeServer;
+    services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
+    services.autocomplete
+        = [edge](QString prefix, QString recent) { return edge->autocomplete(std::move(prefix), std::move(recent)); };
+    services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
     services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "conversation-model/ConversationServices.h"
 class AlwaysListening;
+class EdgeServer;
 class StartUpTasks;
 class ThemeApplier;
 class ThemeStore;
@@ -36,6 +37,9 @@ public:
     // the agent runner), the snapshot each line carries, and the services.
     const ConversationServices &conversationServices() const { return m_conversationServices; }
 
+    // The on-device model host; its models load on a worker of its own.
+    EdgeServer &edgeServer() const { return *m_edgeServer; }
+
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const { return m_window; }
     StartUpTasks *startUpTasks() const { return m_tasks; }
@@ -53,6 +57,7 @@ public:
 private:
     void runStartUpSequence();
     void buildVoice();
+    void startEdgeServer();
     void buildConversationServices();
     void buildMainWindowViews();
     void step(const QString &name);
@@ -65,6 +70,7 @@ private:
     ConversationServices m_conversationServices;
     MainWindowViews m_mainWindowViews;
     ThemeStore &m_theme;
+    std::shared_ptr<EdgeServer> m_edgeServer;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;
     StartUpTasks *m_tasks = nullptr;

@@ -15,6 +15,7 @@ struct ConsoleValues
     QMutex mutex;
     QString projectHome;
     QString workingFolder;
+    int edgeContextTokens = 0;
 };
 
 ConsoleValues &consoleValues()
@@ -36,6 +37,15 @@ void shieldFromProjectDotFiles(QProcessEnvironment &env)
         env.insert(QStringLiteral("ZDOTDIR"), ChildEnvironment::realHome());
     if (env.value(QStringLiteral("GIT_CONFIG_GLOBAL")).isEmpty())
         env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), ChildEnvironment::realGitConfig());
+}
+
+// What the program hands on to every child besides the environment it was
+// started with.
+void addProgramValues(QProcessEnvironment &env)
+{
+    const int tokens = ChildEnvironment::edgeContextTokens();
+    if (tokens > 0)
+        env.insert(QString::fromLatin1(ChildEnvironment::EdgeContextTokensName), QString::number(tokens));
 }
 
 } // namespace
@@ -73,6 +83,20 @@ QString ChildEnvironment::workingFolder()
     return currentProjectRootPath();
 }
 
+void ChildEnvironment::setEdgeContextTokens(int tokens)
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    values.edgeContextTokens = tokens;
+}
+
+int ChildEnvironment::edgeContextTokens()
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    return values.edgeContextTokens;
+}
+
 QString ChildEnvironment::realHome()
 {
     return AppPaths::homeDir();
@@ -106,6 +130,7 @@ QProcessEnvironment ChildEnvironment::forProjectChild(const QString &home)
         childHome = currentProjectRootPath();
     env.insert(QStringLiteral("HOME"), childHome);
     shieldFromProjectDotFiles(env);
+    addProgramValues(env);
     return env;
 }
 
@@ -126,6 +151,7 @@ QProcessEnvironment ChildEnvironment::forUserTool()
     env.insert(QStringLiteral("HOME"), realHome());
     env.insert(QStringLiteral("TMPDIR"), tempFolder());
     env.insert(QStringLiteral("TERM"), QString::fromLatin1(TermValue));
+    addProgramValues(env);
     return env;
 }
 
@@ -181,4 +207,5 @@ void ChildEnvironment::resetForTesting()
     QMutexLocker lock(&values.mutex);
     values.projectHome.clear();
     values.workingFolder.clear();
+    values.edgeContextTokens = 0;
 }

@@ -36,6 +36,13 @@ public:
     static void setWorkingFolder(const QString &folder);
     static QString workingFolder();
 
+    // The primary on-device model's context size, set on every build of the
+    // model host's backends: children started afterwards get it as
+    // EDGE_CONTEXT_TOKENS. 0: not set yet, and children get none.
+    static constexpr auto EdgeContextTokensName = "EDGE_CONTEXT_TOKENS";
+    static void setEdgeContextTokens(int tokens);
+    static int edgeContextTokens();
+
     // --- fixed facts, captured once ---
 
     // The user's real home folder, as it was when the program started.

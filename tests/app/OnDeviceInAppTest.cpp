@@ -1,0 +1,111 @@
+#include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "conversation-screen/Composer.h"
+#include "conversation-screen/TerminalView.h"
+#include "core/AccountStore.h"
+#include "core/AppLog.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
+#include "ondevice/EdgeServer.h"
+#include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+#include "runtime/PythonBridge.h"
+#include "support/FakeRuntime.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+#include "support/gguf/TinyGguf.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The whole program with a model in its models folder: the host loads it at
+// start-up without holding the window up, and the composer's ghost text
+// comes from it.
+class OnDeviceInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeRuntime::shared().setScript({});
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        AccountStore::shared().setSkipped(true);
+        providerBefore = SettingsStore::shared().provider();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        PythonBridge::shared().shutDown();
+        SettingsStore::shared().setAutocompleteEnabled(false);
+        SettingsStore::shared().setAutocompleteModelName(QString());
+        SettingsStore::shared().setProvider(providerBefore);
+        AccountStore::shared().setSkipped(false);
+        AccountStore::shared().reloadForTesting();
+        ProjectStore::resetSharedForTesting();
+    }
+
+    TempProject project;
+    Provider providerBefore = Provider::claude;
+    std::unique_ptr<VantleAgentApp> app;
+};
+
+} // namespace
+
+TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_text)
+{
+    const QString models = AppPaths::documentsDir() + QStringLiteral("/models");
+    QDir().mkpath(models);
+    TinyGguf model;
+    model.favouredToken = TinyGguf::wordToken("\u2581hello");
+    ASSERT_TRUE(model.write(models + QStringLiteral("/smol-ghost.gguf")));
+    UserDefaults::standard().setValue(QStringLiteral("settings.model.edge"), QStringLiteral("smol-ghost"));
+    SettingsStore::shared().setAutocompleteEnabled(true);
+    SettingsStore::shared().setAutocompleteModelName(QStringLiteral("smol-ghost"));
+
+    app = std::make_unique<VantleAgentApp>();
+    MainWindow *window = app->showMainWindow();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return app->edgeServer().miniBackend() != nullptr; }, 30000));
+    EXPECT_EQ(app->edgeServer().backend(), app->edgeServer().miniBackend());
+    appLogQueue().sync([] {});
+    const QString log = appLogToday();
+    EXPECT_TRUE(log.contains(QStringLiteral("🔵 EdgeBackend.make: settings.model.edge = 'smol-ghost'")));
+    EXPECT_TRUE(log.contains(QStringLiteral("🟢 LlamaCppEdgeLLM: loaded smol-ghost.gguf (n_ctx=6144)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("🟢 EdgeBackend: sharing primary backend for autocomplete (same model)")));
+
+    ASSERT_TRUE(waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000));
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    auto *screen = window->findChild<TerminalView *>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 5000));
+    Composer *composer = screen->composer();
+    QTest::keyClicks(composer->inputField(), QStringLiteral("the"));
+    ASSERT_TRUE(waitUntil([&] { return composer->ghostRow()->isVisible(); }, 30000));
+    EXPECT_TRUE(composer->ghostLabel()->text().contains(QStringLiteral("hello hello")))
+        << composer->ghostLabel()->text().toStdString();
+
+    // Picking another installed model in the settings reloads the host.
+    TinyGguf other;
+    other.favouredToken = TinyGguf::EndOfText;
+    ASSERT_TRUE(other.write(models + QStringLiteral("/other.gguf")));
+    EXPECT_TRUE(presetModels(Provider::edge).contains(QStringLiteral("other")));
+    SettingsStore::shared().setProvider(Provider::edge);
+    SettingsStore::shared().setModel(QStringLiteral("other"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return app->edgeServer().loadedModelName() == QStringLiteral("other") && !app->edgeServer().isLoading();
+        },
+        30000));
+    EXPECT_EQ(app->edgeServer().backend()->modelName(), QStringLiteral("other"));
+}
