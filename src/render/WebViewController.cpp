@@ -8,6 +8,7 @@
 #include "render/WebSnapshotter.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -37,7 +38,13 @@ WebViewController::WebViewController(BrowserGuardrails &guard, QObject *parent)
     , m_guard(guard)
     , m_webView(new QWebEngineView)
     , m_page(new WebPage(m_webView))
+    , m_requestTimer(new QTimer(this))
 {
+    m_requestTimer->setSingleShot(true);
+    connect(m_requestTimer, &QTimer::timeout, this, [this] {
+        if (m_isLoading)
+            m_page->triggerAction(QWebEnginePage::Stop);
+    });
     m_webView->setObjectName(QStringLiteral("previewWebView"));
     m_webView->setPage(m_page);
     // The host's background shows wherever the page paints nothing.
@@ -102,6 +109,7 @@ void WebViewController::loadRequest(const QUrl &url)
 {
     m_placeholderPending = false;
     m_page->load(url);
+    m_requestTimer->start(m_requestTimeoutMs);
 }
 
 void WebViewController::loadFile(const QUrl &fileURL, const QUrl &readAccessFolder)
@@ -184,6 +192,7 @@ void WebViewController::navigationStarted()
 
 void WebViewController::navigationEnded()
 {
+    m_requestTimer->stop();
     setLoading(false);
     syncNavigationState();
 }

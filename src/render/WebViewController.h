@@ -10,6 +10,7 @@
 #include <optional>
 
 class BrowserGuardrails;
+class QTimer;
 class QWebEngineView;
 class WebPage;
 
@@ -50,6 +51,10 @@ public:
     void go();
     // Loads a web address.
     void loadRequest(const QUrl &url);
+    // A request still loading after this long is stopped, as a network
+    // request would time out.
+    static constexpr int RequestTimeoutMs = 60'000;
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
     // Loads a local file that may read everything under `readAccessFolder`;
     // an ".html" file gets the vendor scripts in that folder's `vendor`.
     void loadFile(const QUrl &fileURL, const QUrl &readAccessFolder);
@@ -96,5 +101,7 @@ private:
     // The one URL Continue Anyway lets past the guard, until its load asks.
     std::optional<QUrl> m_passOnce;
     bool m_placeholderPending = false;
+    int m_requestTimeoutMs = RequestTimeoutMs;
+    QTimer *m_requestTimer = nullptr;
     QUrl m_placeholderURL;
 };

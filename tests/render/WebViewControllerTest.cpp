@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -240,3 +241,21 @@ TEST(WebViewController, continue_anyway_opens_the_flagged_page_once)
 }
 
 } // namespace
+
+TEST(WebViewController, a_request_that_never_answers_is_stopped_after_its_time_out)
+{
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    Browser browser;
+    browser.web.setRequestTimeout(500);
+    browser.web.loadRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+    ASSERT_TRUE(waitUntil([&] { return browser.web.isLoading(); }, ControllerTimeoutMs));
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }, ControllerTimeoutMs));
+    EXPECT_TRUE(waitUntil([&] { return !browser.web.isLoading(); }, ControllerTimeoutMs));
+}
