@@ -282,7 +282,12 @@ QCoro::Task<std::optional<QString>> AccountStore::deleteAccount()
         signOut();
         co_return std::nullopt;
     }
-    const auto deleted = co_await RelayAuth(session->url).post(QStringLiteral("auth/delete"), {}, session->token);
+    // Named first: GCC 12 mishandles literals and braced lists inside a co_await.
+    const RelayAuth relay(session->url);
+    const QString path = QStringLiteral("auth/delete");
+    const QJsonObject noBody;
+    auto deleting = relay.post(path, noBody, session->token);
+    const auto deleted = co_await std::move(deleting);
     if (!deleted)
         co_return failureText(deleted.error);
     signOut();
