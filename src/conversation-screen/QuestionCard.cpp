@@ -20,7 +20,7 @@
 namespace {
 
 // Blanks are spaces and tabs; line breaks are not trimmed here.
-QString trimBlanks(const QString &text)
+QString trimAnswerBlanks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -161,12 +161,12 @@ void QuestionCard::buildSingleQuestion()
 void QuestionCard::updateSendEnabled()
 {
     if (m_send)
-        m_send->setEnabled(!trimBlanks(m_state.askDraft()).isEmpty());
+        m_send->setEnabled(!trimAnswerBlanks(m_state.askDraft()).isEmpty());
 }
 
 void QuestionCard::submitTypedAnswer()
 {
-    const QString answer = trimBlanks(m_state.askDraft());
+    const QString answer = trimAnswerBlanks(m_state.askDraft());
     if (answer.isEmpty())
         return;
     // Answering may take this card off the screen; the draft lives in the screen's state.

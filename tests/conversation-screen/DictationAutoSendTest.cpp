@@ -100,6 +100,8 @@ TEST_F(DictationAutoSendTest, a_console_command_that_arrives_at_once_is_sent_aft
         if (c.sent) {
             EXPECT_TRUE(waitUntil([&] { return ran(text); }, 5000)) << c.text;
             EXPECT_EQ(model->inputText(), QString());
+            // A paste while a run is under way is not sent; the next case waits for this one.
+            EXPECT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000)) << c.text;
         } else {
             model->setInputText(QString());
         }
