@@ -103,7 +103,9 @@ time.sleep(60)
 )"_qs;
     QCoro::Task<CellResult> task = kernel->run(code, u"sales-2024 final"_qs);
     std::optional<CellResult> result;
-    auto awaiting = [&]() -> QCoro::Task<> { result = co_await std::move(task); }();
+    // The closure outlives its coroutine, which reads its captures when it resumes.
+    const auto awaitResult = [&]() -> QCoro::Task<> { result = co_await std::move(task); };
+    auto awaiting = awaitResult();
     for (int i = 0; i < 3; ++i) {
         const QByteArray expected = "line " + QByteArray::number(i) + "\n";
         ASSERT_TRUE(waitUntil([&] { return fileText(live).endsWith(expected); }, 15000)) << fileText(live).constData();
@@ -133,7 +135,9 @@ TEST_F(DeviceKernelTest, stop_never_reaches_a_request_ahead_of_the_run)
 
     QCoro::Task<CellResult> task = kernel->run(u"import time\nprint('cell')\ntime.sleep(60)"_qs, u"nb"_qs);
     std::optional<CellResult> result;
-    auto awaiting = [&]() -> QCoro::Task<> { result = co_await std::move(task); }();
+    // The closure outlives its coroutine, which reads its captures when it resumes.
+    const auto awaitResult = [&]() -> QCoro::Task<> { result = co_await std::move(task); };
+    auto awaiting = awaitResult();
     kernel->interrupt(); // the cell is only waiting: nothing is signalled
     project.write(u".vantle/agent-go"_qs, "");
     ASSERT_TRUE(waitUntil([&] { return agent.isFinished(); }, 15000));
