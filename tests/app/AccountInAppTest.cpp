@@ -207,9 +207,6 @@ TEST_F(AccountInApp, signing_in_and_out_through_the_window)
 
 TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
 {
-    // Open: a session saved while the window runs as a guest is not the one
-    // the deletion finds, so no refusal comes back yet.
-    GTEST_SKIP() << "deletion from a guest window that signs in later is still open";
     AccountStore::shared().setSkipped(true);
     ContentView *content = start();
     ASSERT_NE(content, nullptr);
@@ -222,6 +219,8 @@ TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
     EXPECT_TRUE(sheet->view()->signInButton()->isVisible());
     shoot(*sheet, QStringLiteral("profile-guest"));
     root->setShowProfile(false);
+    // The guest's sheet goes after its event; the next one is a new sheet.
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<ProfileSheet *>() == nullptr; }));
 
     // Signed in, the relay refuses the deletion: the alert, still signed in.
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), accountToken("acct-9")));
