@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lists every SVG under resources/symbols in src/render/symbols.qrc, sorted.
+# Lists every SVG under resources/symbols in src/render/symbols.qrc, sorted,
+# and the app logo under /brand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 {
@@ -9,6 +10,9 @@ cd "$(dirname "$0")/.."
   for f in $(cd resources/symbols && ls *.svg | LC_ALL=C sort); do
     echo "    <file alias=\"$f\">../../resources/symbols/$f</file>"
   done
+  echo '  </qresource>'
+  echo '  <qresource prefix="/brand">'
+  echo '    <file alias="AppLogo.svg">../../resources/brand/AppLogo.svg</file>'
   echo '  </qresource>'
   echo '</RCC>'
 } > src/render/symbols.qrc
