@@ -45,6 +45,9 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     // The runtime and whatever it started end with the program.
     PythonBridge::shared().shutDown();
+    // Calls still on the pool end now that the runtime is gone; they log as
+    // they end, so they finish before the settings and the log go.
+    PythonBridge::waitForPendingCalls(5000);
     appLogQueue().sync([] {}); // let pending log lines reach the file
     return code;
 }

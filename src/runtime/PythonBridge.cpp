@@ -359,6 +359,11 @@ void PythonBridge::shutDown()
     reapWithin(pid, ShutDownGrace);
 }
 
+bool PythonBridge::waitForPendingCalls(int ms)
+{
+    return asyncCallerPool().waitForDone(ms);
+}
+
 bool PythonBridge::isChildRunning()
 {
     return childIsRunning();

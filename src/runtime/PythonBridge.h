@@ -99,6 +99,9 @@ public:
     // Ends the child for good when the program quits, waiting at most a
     // second before killing its process group.
     void shutDown();
+    // Waits, at most `ms`, for calls still running on the bridge's caller
+    // thread; they end quickly once the runtime is shut down.
+    static bool waitForPendingCalls(int ms);
 
     // Where the interpreter is looked for: the fixed candidates in order,
     // then `command -v python3` in a login shell (skipped when empty).

@@ -10,6 +10,7 @@
 #include "core/AppRouter.h"
 #include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
+#include "runtime/PythonBridge.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
@@ -47,6 +48,9 @@ protected:
     }
     void TearDown() override
     {
+        // A run a test left going ends here, not while the program exits.
+        PythonBridge::shared().shutDown();
+        PythonBridge::waitForPendingCalls(10000);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ConversationStore::resetSharedForTesting();
