@@ -36,7 +36,7 @@ public:
     static QString requestCommand(const QString &id, const QString &request);
     static QString runRequest(const QString &code);
     static QString resetRequest();
-    // Each specification single-quoted, so the shell hands it to pip as typed.
+    // Each package spec single-quoted, so the shell hands it to pip as typed.
     static QString installCommand(const QStringList &packages);
     static QString shellQuoted(const QString &word);
     static CellResult parseReply(const QString &stdoutText, const QString &stderrText);

@@ -65,7 +65,7 @@ TEST_F(RemoteKernelTest, the_first_run_copies_the_scripts_and_starts_the_server_
     EXPECT_TRUE(forgotten.error->contains(u"NameError"_qs));
 }
 
-TEST_F(RemoteKernelTest, install_quotes_every_specification_and_adds_the_restart_note_on_success)
+TEST_F(RemoteKernelTest, install_quotes_every_package_spec_and_adds_the_restart_note_on_success)
 {
     const QStringList specs{u"x;rm -rf ~"_qs, u"$(touch pwned)"_qs, u"pandas>=2"_qs, u"it's"_qs};
     companion.setPipOutput(u"Successfully installed pandas-2.2\n"_qs);
