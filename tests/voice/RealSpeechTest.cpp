@@ -2,9 +2,10 @@
 // into a private PulseAudio null sink, and PocketSphinx hearing flite audio
 // from a file or from the sink's monitor as the microphone.
 #include "LogCapture.h"
-#include "PulseNullSink.h"
+#include "support/PulseNullSink.h"
 #include "core/SettingsStore.h"
 #include "support/QtPrinters.h"
+#include "support/SpokenAudio.h"
 #include "support/Wait.h"
 #include "voice/MicrophoneSource.h"
 #include "voice/PocketSphinxRecognizer.h"
@@ -22,25 +23,6 @@
 using vantle::test::waitUntil;
 
 namespace {
-
-// Spoken by flite and brought to the dictation format. The voices are the
-// ones PocketSphinx's English model hears exactly.
-QString spokenWav(const QTemporaryDir &dir, const QString &text, const QString &voice)
-{
-    const QString raw = dir.filePath(QStringLiteral("raw.wav"));
-    const QString out = dir.filePath(QString(text).replace(u' ', u'_') + QStringLiteral(".wav"));
-    if (QProcess::execute(QStringLiteral("flite"),
-                          {QStringLiteral("-voice"), voice, QStringLiteral("-t"), text, QStringLiteral("-o"), raw})
-        != 0)
-        return {};
-    if (QProcess::execute(QStringLiteral("sox"),
-                          {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
-                           QStringLiteral("signed-integer"), out})
-        != 0)
-        return {};
-    return out;
-}
 
 // Dictates `wav` through the file source until `heard` accepts the
 // transcript (or a minute and a half passed) and gives the transcript back.
