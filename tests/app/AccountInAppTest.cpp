@@ -1,36 +1,23 @@
 #include "app/AccountMenuButton.h"
 #include "app/ContentView.h"
+#include "app/InAppTest.h"
 #include "app/MacRootView.h"
-#include "app/MainWindow.h"
-#include "app/StartUpTasks.h"
-#include "app/VantleAgentApp.h"
-#include "conversation-model/TerminalViewModel.h"
-#include "core/AccountStore.h"
-#include "core/AppRouter.h"
-#include "core/ProjectStore.h"
 #include "core/RelaySession.h"
 #include "core/ThemeStore.h"
 #include "remote/ChangeEmailSheet.h"
 #include "remote/LoginView.h"
 #include "remote/ProfileSheet.h"
 #include "remote/ProfileView.h"
-#include "runtime/PythonBridge.h"
 #include "runtime/SideChannel.h"
-#include "support/FakeRuntime.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
-#include "support/TempProject.h"
-#include "support/Wait.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTest>
-#include <gtest/gtest.h>
 
 using namespace vantle::test;
 
@@ -46,14 +33,12 @@ QString accountToken(const QString &id)
 // The whole program against a fake relay on loopback: the sign-in screen at
 // the first start, going on without an account, signing in and out, and the
 // account menu and profile sheet of the main window.
-class AccountInApp : public ::testing::Test
+class AccountInApp : public InAppTest
 {
 protected:
     void SetUp() override
     {
-        FakeRuntime::shared().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        InAppTest::SetUp();
         clearRelaySession();
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
@@ -71,25 +56,14 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
+        InAppTest::TearDown();
         clearRelaySession();
         ThemeStore::shared().setTheme(AppTheme::matrix);
-        AccountStore::shared().setSkipped(false);
         AccountStore::shared().setProfilePhoto(std::nullopt);
         AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
     }
 
-    ContentView *start()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        return window->contentView();
-    }
+    ContentView *start() { return openWindow() ? window->contentView() : nullptr; }
 
     static LoginView *loginOf(ContentView &content) { return qobject_cast<LoginView *>(content.signInView()); }
 
@@ -112,9 +86,6 @@ protected:
     }
 
     LocalHttpServer relay;
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
-    MainWindow *window = nullptr;
 };
 
 } // namespace

@@ -1,22 +1,10 @@
-#include "app/MainWindow.h"
-#include "app/StartUpTasks.h"
-#include "app/VantleAgentApp.h"
+#include "app/InAppTest.h"
 #include "console/DatabaseProfiles.h"
-#include "conversation-model/TerminalViewModel.h"
-#include "conversation-screen/Composer.h"
-#include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/AccountStore.h"
-#include "core/AppRouter.h"
-#include "core/ProjectStore.h"
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
-#include "runtime/PythonBridge.h"
-#include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
-#include "support/TempProject.h"
-#include "support/Wait.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -31,55 +19,19 @@ using namespace vantle::test;
 namespace {
 
 // The `db` command typed on the conversation screen of the whole program.
-class DatabaseInApp : public ::testing::Test
+class DatabaseInApp : public InAppTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeRuntime::shared().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
-    }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
+        InAppTest::TearDown();
         DatabaseProfiles::forgetPassword(u"prod"_qs);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
     }
 
-    TerminalView *openScreen()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
-            return nullptr;
-        return screen;
-    }
-
-    // Types the line and returns the card that answers it.
     static std::optional<TerminalLine> send(TerminalView &screen, const QString &line)
     {
-        TerminalViewModel &vm = screen.model();
-        const qsizetype before = vm.lines().size();
-        QLineEdit *field = screen.composer()->inputField();
-        QTest::keyClicks(field, line);
-        QTest::keyClick(field, Qt::Key_Return);
-        if (!waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000))
-            return std::nullopt;
-        return vm.lines().last();
+        return cardAnswering(screen, line);
     }
-
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
-    MainWindow *window = nullptr;
 };
 
 TEST_F(DatabaseInApp, add_list_and_a_query_show_their_cards)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vantle::test {
 
@@ -94,6 +95,19 @@ protected:
     {
         const TerminalViewModel &vm = screen.model();
         return typeAndAwait(screen, line, [&] { return !vm.lines().isEmpty() && vm.lines().last().html; });
+    }
+
+    // Types the line and gives back the card that answers it.
+    static std::optional<TerminalLine> cardAnswering(TerminalView &screen, const QString &line)
+    {
+        TerminalViewModel &vm = screen.model();
+        const qsizetype before = vm.lines().size();
+        QLineEdit *field = screen.composer()->inputField();
+        QTest::keyClicks(field, line);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000))
+            return std::nullopt;
+        return vm.lines().last();
     }
 
     TempProject project;

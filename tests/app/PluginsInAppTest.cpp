@@ -1,43 +1,23 @@
 // "/plugin", "/plugins", "/skills" and "/mcp" typed in the program's own
 // window, with a loopback server standing in for GitHub.
-#include "app/MainWindow.h"
-#include "app/StartUpTasks.h"
-#include "app/VantleAgentApp.h"
-#include "conversation-model/TerminalViewModel.h"
-#include "conversation-screen/Composer.h"
-#include "conversation-screen/TerminalView.h"
-#include "core/AccountStore.h"
-#include "core/AppRouter.h"
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
+#include "app/InAppTest.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
-#include "runtime/PythonBridge.h"
 #include "support/FakeGitHub.h"
-#include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
-#include "support/TempProject.h"
-#include "support/Wait.h"
-
-#include <QLineEdit>
-#include <QTest>
-#include <gtest/gtest.h>
 
 using namespace vantle::test;
 
 namespace {
 
-class PluginsInApp : public ::testing::Test
+class PluginsInApp : public InAppTest
 {
 protected:
     void SetUp() override
     {
-        FakeRuntime::shared().setScript({});
-        AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
+        InAppTest::SetUp();
         ASSERT_TRUE(github.listen());
         github.addRepo(u"o"_qs, u"r"_qs);
         github.addFile(
@@ -50,49 +30,24 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        PythonBridge::shared().shutDown();
+        InAppTest::TearDown();
         while (!MCPStore::shared().servers().isEmpty())
             MCPStore::shared().remove(MCPStore::shared().servers().first().id);
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         MarketplaceStore::shared().load();
         SettingsStore::shared().setGithubAPIBase(QStringLiteral("https://api.github.com"));
         SettingsStore::shared().setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
     }
 
-    TerminalView *openScreen()
-    {
-        app = std::make_unique<VantleAgentApp>();
-        MainWindow *window = app->showMainWindow();
-        if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
-            return nullptr;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
-            return nullptr;
-        return screen;
-    }
-
-    // Types the line and returns the card that answers it.
+    // The card that answers the line, as HTML; empty when none came.
     static QString cardFor(TerminalView &screen, const QString &line)
     {
-        TerminalViewModel &vm = screen.model();
-        const qsizetype before = vm.lines().size();
-        QLineEdit *field = screen.composer()->inputField();
-        QTest::keyClicks(field, line);
-        QTest::keyClick(field, Qt::Key_Return);
-        const bool answered
-            = waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000);
-        return answered ? *vm.lines().last().html : QString();
+        const auto card = cardAnswering(screen, line);
+        return card ? *card->html : QString();
     }
 
     FakeGitHub github;
-    TempProject project;
-    std::unique_ptr<VantleAgentApp> app;
 };
 
 TEST_F(PluginsInApp, marketplace_commands_register_resolve_and_answer_with_cards)
