@@ -1,4 +1,5 @@
 #include "console/ShellOperators.h"
+#include "core/TextBlanks.h"
 
 #include "core/Graphemes.h"
 
@@ -14,18 +15,6 @@ namespace {
 bool isQuote(const QString &c)
 {
     return c == u"\"" || c == u"'";
-}
-
-// Blanks and tabs only: a line break inside a stage stays.
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString trimQuotes(QString text)
@@ -65,7 +54,7 @@ QList<Stage> split(const QString &line)
     QString quote;
 
     const auto closeStage = [&](std::optional<Join> next) {
-        const QString text = trimBlanksAndTabs(current);
+        const QString text = TextBlanks::trimmedSpacesAndTabs(current);
         if (!text.isEmpty())
             stages.append(Stage{text, pending, std::nullopt});
         current.clear();
@@ -138,11 +127,11 @@ RedirectParse parseRedirect(const QString &stageText)
     }
     if (operatorAt < 0)
         return {stageText, std::nullopt};
-    const QString target = trimQuotes(trimBlanksAndTabs(stageText.mid(operatorAt + operatorLength)));
+    const QString target = trimQuotes(TextBlanks::trimmedSpacesAndTabs(stageText.mid(operatorAt + operatorLength)));
     if (target.isEmpty())
         return {stageText, std::nullopt};
     const Redirect::Kind kind = operatorLength == 2 ? Redirect::Kind::Append : Redirect::Kind::Write;
-    return {trimBlanksAndTabs(stageText.left(operatorAt)), Redirect{kind, target}};
+    return {TextBlanks::trimmedSpacesAndTabs(stageText.left(operatorAt)), Redirect{kind, target}};
 }
 
 bool matchesGlob(const QString &name, const QString &pattern)

@@ -1,4 +1,5 @@
 #include "conversation-model/ComposerModel.h"
+#include "core/TextBlanks.h"
 
 #include "conversation-model/AgentRun.h"
 #include "conversation-model/AttachmentContent.h"
@@ -37,18 +38,6 @@ bool assignIfChanged(T &member, const T &value)
         return false;
     member = value;
     return true;
-}
-
-// Spaces and tabs at both ends; line breaks stay.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 const QStringList &notifyWorthySlashCommands()
@@ -136,7 +125,7 @@ bool ComposerModel::canSend() const
 {
     if (m_run.isRunning() || !m_picks.isEmpty())
         return false;
-    const bool hasText = !trimSpacesAndTabs(m_inputText).isEmpty();
+    const bool hasText = !TextBlanks::trimmedSpacesAndTabs(m_inputText).isEmpty();
     return hasText || !m_attachments.isEmpty() || !m_imageAttachments.isEmpty();
 }
 
@@ -146,7 +135,7 @@ void ComposerModel::queueInboxMessage(const QString &text)
 {
     // Spaces and tabs only: a note keeps its line breaks. Secrets are masked:
     // the note is shown, saved and handed to the agent as a transcript line is.
-    const QString trimmed = SecretMask::maskConsoleLine(trimSpacesAndTabs(text));
+    const QString trimmed = SecretMask::maskConsoleLine(TextBlanks::trimmedSpacesAndTabs(text));
     if (trimmed.isEmpty())
         return;
 
@@ -183,7 +172,7 @@ void ComposerModel::updateGhostText()
     if (!SettingsStore::shared().autocompleteEnabled())
         return;
     const QString prefix = m_inputText;
-    if (trimSpacesAndTabs(prefix).size() < 3 || isQuickCommandLine(prefix))
+    if (TextBlanks::trimmedSpacesAndTabs(prefix).size() < 3 || isQuickCommandLine(prefix))
         return;
     if (!m_services.isAutocompleteLoaded())
         return;
@@ -239,7 +228,7 @@ void ComposerModel::submit(bool alreadyRouted)
 void ComposerModel::submitNow(bool alreadyRouted)
 {
     m_services.recordActivity();
-    const QString trimmed = trimSpacesAndTabs(m_inputText);
+    const QString trimmed = TextBlanks::trimmedSpacesAndTabs(m_inputText);
     QString line = normalizeCommandLine(trimmed);
     if (line != trimmed)
         setInputText(line);
@@ -247,7 +236,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
     const QString sendCode = ConversationSettings::voiceSendCode();
     if (!sendCode.isEmpty()) {
         if (const auto stripped = m_services.stripSpokenSendCode(line, sendCode)) {
-            const QString rest = trimSpacesAndTabs(*stripped);
+            const QString rest = TextBlanks::trimmedSpacesAndTabs(*stripped);
             setInputText(rest);
             if (rest.isEmpty())
                 return;

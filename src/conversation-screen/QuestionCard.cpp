@@ -1,4 +1,5 @@
 #include "conversation-screen/QuestionCard.h"
+#include "core/TextBlanks.h"
 
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalViewState.h"
@@ -18,19 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Blanks are spaces and tabs; line breaks are not trimmed here.
-QString trimAnswerBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QFont captionFont(QWidget *widget, double scale, bool bold)
 {
@@ -161,12 +149,12 @@ void QuestionCard::buildSingleQuestion()
 void QuestionCard::updateSendEnabled()
 {
     if (m_send)
-        m_send->setEnabled(!trimAnswerBlanks(m_state.askDraft()).isEmpty());
+        m_send->setEnabled(!TextBlanks::trimmedSpacesAndTabs(m_state.askDraft()).isEmpty());
 }
 
 void QuestionCard::submitTypedAnswer()
 {
-    const QString answer = trimAnswerBlanks(m_state.askDraft());
+    const QString answer = TextBlanks::trimmedSpacesAndTabs(m_state.askDraft());
     if (answer.isEmpty())
         return;
     // Answering may take this card off the screen; the draft lives in the screen's state.

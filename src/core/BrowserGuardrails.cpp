@@ -1,22 +1,11 @@
 #include "core/BrowserGuardrails.h"
+#include "core/TextBlanks.h"
 
 #include "platform/UserDefaults.h"
 
 #include <QRegularExpression>
 
 namespace {
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The INI file keeps a one-entry list as plain text; anything else is no list.
 QStringList storedList(const char *key)
 {
@@ -139,7 +128,7 @@ void BrowserGuardrails::removeAllowEntries(const QList<int> &rows)
 
 QString BrowserGuardrails::normalizedEntry(const QString &typed)
 {
-    return trimmedBlanks(typed).toLower();
+    return TextBlanks::trimmedSpacesAndTabs(typed).toLower();
 }
 
 std::optional<QString> BrowserGuardrails::firstMatch(const QStringList &entries, const QString &host)

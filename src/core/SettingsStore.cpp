@@ -1,4 +1,5 @@
 #include "core/SettingsStore.h"
+#include "core/TextBlanks.h"
 
 #include "core/AccountScope.h"
 #include "core/SecretStore.h"
@@ -59,17 +60,6 @@ QString rememberedOrFirstPreset(Provider provider)
 QString readScopedSecret(const char *baseName)
 {
     return readSecret(scopedSecretName(key(baseName))).value_or(QString());
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -287,11 +277,11 @@ bool SettingsStore::hasAPIKey() const
 {
     switch (m_provider) {
     case Provider::ollama:
-        return !trimSpacesAndTabs(ollamaBaseURL()).isEmpty();
+        return !TextBlanks::trimmedSpacesAndTabs(ollamaBaseURL()).isEmpty();
     case Provider::mlx:
-        return !trimSpacesAndTabs(mlxBaseURL()).isEmpty();
+        return !TextBlanks::trimmedSpacesAndTabs(mlxBaseURL()).isEmpty();
     case Provider::airllm:
-        return !trimSpacesAndTabs(airllmBaseURL()).isEmpty();
+        return !TextBlanks::trimmedSpacesAndTabs(airllmBaseURL()).isEmpty();
     case Provider::edge:
         return true;
     default: {

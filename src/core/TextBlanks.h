@@ -9,4 +9,8 @@ namespace TextBlanks {
 bool isBlank(QChar c);
 QString trimmed(const QString &text);
 
+// Only spaces and tabs, as the console's words and the settings forms read
+// their input: other space separators stay.
+QString trimmedSpacesAndTabs(const QString &text);
+
 } // namespace TextBlanks

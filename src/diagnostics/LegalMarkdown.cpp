@@ -1,4 +1,5 @@
 #include "diagnostics/LegalMarkdown.h"
+#include "core/TextBlanks.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -7,17 +8,6 @@
 #include <QUrl>
 
 namespace {
-
-QString trimSpacesAndTabs(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && (line.at(start) == u' ' || line.at(start) == u'\t'))
-        ++start;
-    while (end > start && (line.at(end - 1) == u' ' || line.at(end - 1) == u'\t'))
-        --end;
-    return line.mid(start, end - start);
-}
 
 // The markdown reader is block-level: a leading number and full stop, quote
 // mark, list mark, number sign or rule would become a block, so its mark is
@@ -70,7 +60,7 @@ QList<LegalMarkdown::Line> LegalMarkdown::lines(const QString &markdown)
 {
     QList<Line> result;
     for (const QString &raw : markdown.split(u'\n')) {
-        const QString line = trimSpacesAndTabs(raw);
+        const QString line = TextBlanks::trimmedSpacesAndTabs(raw);
         if (line.isEmpty())
             result.append(Line{Kind::spacer, {}});
         else if (line.startsWith(u"## "))

@@ -1,21 +1,10 @@
 #include "extensions/MarketplaceResolver.h"
+#include "core/TextBlanks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString trimDotsSlashes(const QString &text)
 {
@@ -77,7 +66,7 @@ MarketplaceResolver::repoRefForSource(const QJsonValue &source, const RepoRef &m
     }
     if (!source.isString())
         return Result{marketplace, std::nullopt};
-    const QString text = trimBlanksAndTabs(source.toString());
+    const QString text = TextBlanks::trimmedSpacesAndTabs(source.toString());
     if (text.isEmpty() || text == u"." || text == u"./")
         return Result{marketplace, std::nullopt};
     RepoRef inMarketplace = marketplace;

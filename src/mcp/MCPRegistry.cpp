@@ -1,4 +1,5 @@
 #include "mcp/MCPRegistry.h"
+#include "core/TextBlanks.h"
 
 #include "platform/UserDefaults.h"
 
@@ -12,18 +13,6 @@
 namespace {
 
 constexpr auto OfficialMetaKey = "io.modelcontextprotocol.registry/official";
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The entry's official status: none when _meta, the official block or its
 // status is absent; a wrong type anywhere on the way is an error.
@@ -67,7 +56,7 @@ QUrl MCPRegistry::searchURL(const QUrl &base, const QString &query, int limit)
     // Written out whole so that every reserved character of the term is
     // percent-encoded ("+" and "&" included).
     QString items = QStringLiteral("limit=") + QString::number(limit);
-    const QString term = trimBlanksAndTabs(query);
+    const QString term = TextBlanks::trimmedSpacesAndTabs(query);
     if (!term.isEmpty())
         items += QStringLiteral("&search=") + QString::fromLatin1(QUrl::toPercentEncoding(term));
     url.setQuery(items, QUrl::StrictMode);

@@ -1,4 +1,5 @@
 #include "runtime/NextSteps.h"
+#include "core/TextBlanks.h"
 
 #include "runtime/CardPage.h"
 #include "runtime/SuggestedAction.h"
@@ -14,19 +15,6 @@ QRegularExpression caseless(const QString &pattern)
 {
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption
                                            | QRegularExpression::UseUnicodePropertiesOption);
-}
-
-// Spaces and tabs only: line breaks are never trimmed by the list tests.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString trimChars(const QString &text, const QString &chars)
@@ -98,7 +86,7 @@ QString NextSteps::renderStepLink(const QString &step)
 
 bool NextSteps::isListItemLine(const QString &line)
 {
-    const QString text = trimSpacesAndTabs(line);
+    const QString text = TextBlanks::trimmedSpacesAndTabs(line);
     if (text.isEmpty())
         return false;
     const QChar first = text.at(0);
@@ -109,9 +97,9 @@ bool NextSteps::isListItemLine(const QString &line)
 
 QString NextSteps::stripListMarker(const QString &line)
 {
-    QString text = trimSpacesAndTabs(line);
+    QString text = TextBlanks::trimmedSpacesAndTabs(line);
     while (!text.isEmpty() && (text.at(0) == u'-' || text.at(0) == u'*' || text.at(0) == u'•'))
-        text = trimSpacesAndTabs(text.mid(1));
+        text = TextBlanks::trimmedSpacesAndTabs(text.mid(1));
     if (!text.isEmpty() && text.at(0).isNumber()) {
         const qsizetype dot = text.indexOf(u'.');
         const qsizetype paren = text.indexOf(u')');
@@ -121,7 +109,7 @@ QString NextSteps::stripListMarker(const QString &line)
         else
             cut = qMax(dot, paren);
         if (cut >= 0)
-            return trimSpacesAndTabs(text.mid(cut + 1));
+            return TextBlanks::trimmedSpacesAndTabs(text.mid(cut + 1));
     }
     return text;
 }
@@ -141,7 +129,7 @@ NextSteps::Extracted NextSteps::extractNextSteps(const QString &reply)
     QStringList steps;
     for (qsizetype i = heading + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
-        if (trimSpacesAndTabs(line).isEmpty())
+        if (TextBlanks::trimmedSpacesAndTabs(line).isEmpty())
             continue;
         if (!isListItemLine(line))
             break;

@@ -1,4 +1,5 @@
 #include "settings/SSHHostEditorModel.h"
+#include "core/TextBlanks.h"
 
 #include "bridges/SSHHostStore.h"
 #include "bridges/SSHService.h"
@@ -10,18 +11,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-// Spaces and tabs only: a line break typed into a field stays.
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString checkMark()
 {
@@ -129,7 +118,8 @@ std::optional<qint64> SSHHostEditorModel::parsePort(const QString &text)
 
 bool SSHHostEditorModel::isValid() const
 {
-    if (trimmedBlanks(m_alias).isEmpty() || trimmedBlanks(m_hostName).isEmpty() || trimmedBlanks(m_username).isEmpty())
+    if (TextBlanks::trimmedSpacesAndTabs(m_alias).isEmpty() || TextBlanks::trimmedSpacesAndTabs(m_hostName).isEmpty()
+        || TextBlanks::trimmedSpacesAndTabs(m_username).isEmpty())
         return false;
     const std::optional<qint64> port = parsePort(m_portText);
     return port && *port > 0;
@@ -142,10 +132,10 @@ SSHHostConfig SSHHostEditorModel::buildConfig() const
         config.knownHostKey = stored->knownHostKey;
         config.hasSecret = stored->hasSecret;
     }
-    config.alias = trimmedBlanks(m_alias);
-    config.host = trimmedBlanks(m_hostName);
-    config.username = trimmedBlanks(m_username);
-    config.defaultWorkspace = trimmedBlanks(m_workspace);
+    config.alias = TextBlanks::trimmedSpacesAndTabs(m_alias);
+    config.host = TextBlanks::trimmedSpacesAndTabs(m_hostName);
+    config.username = TextBlanks::trimmedSpacesAndTabs(m_username);
+    config.defaultWorkspace = TextBlanks::trimmedSpacesAndTabs(m_workspace);
     config.port = parsePort(m_portText).value_or(22);
     config.authMethod = m_authMethod;
     return config;

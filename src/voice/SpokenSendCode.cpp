@@ -1,21 +1,10 @@
 #include "voice/SpokenSendCode.h"
+#include "core/TextBlanks.h"
 
 #include <QHash>
 #include <QStringList>
 
 namespace {
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool allNumeric(const QString &text)
 {
@@ -64,7 +53,7 @@ namespace SpokenSendCode {
 
 bool isSendCodeFormat(const QString &code)
 {
-    const QString trimmed = trimBlanksAndTabs(code);
+    const QString trimmed = TextBlanks::trimmedSpacesAndTabs(code);
     const qsizetype length = trimmed.toUcs4().size();
     return length >= 3 && length <= 8 && allNumeric(trimmed);
 }
@@ -75,7 +64,7 @@ std::optional<QString> strip(const QString &transcript, const QString &rawCode)
         return std::nullopt;
     // Compared as the format check read it: a code saved with a stray blank
     // still matches what is said.
-    const QString code = trimBlanksAndTabs(rawCode);
+    const QString code = TextBlanks::trimmedSpacesAndTabs(rawCode);
     const QStringList words = transcript.split(u' ', Qt::SkipEmptyParts);
     QString gathered;
     for (qsizetype i = words.size() - 1; i >= 0; --i) {
