@@ -1,4 +1,5 @@
 #include "extensions/CustomCommand.h"
+#include "core/StoredJsonFields.h"
 
 #include <QJsonValue>
 #include <QUuid>
@@ -6,17 +7,6 @@
 namespace {
 
 const QString ArgsPlaceholder = u"%ARGS%"_qs;
-
-// The text under `key`, the fallback when it is missing or null, none when it is no text.
-std::optional<QString> textField(const QJsonObject &object, const QString &key, const QString &fallback)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return fallback;
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
 
 bool isBlank(QChar c)
 {
@@ -41,10 +31,11 @@ QJsonObject CustomCommand::toJson() const
 
 std::optional<CustomCommand> CustomCommand::fromJson(const QJsonObject &object)
 {
-    const auto id = textField(object, u"id"_qs, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const auto name = textField(object, u"name"_qs, {});
-    const auto prompt = textField(object, u"prompt"_qs, {});
-    const auto description = textField(object, u"description"_qs, {});
+    const auto id
+        = StoredJsonFields::textOr(object, u"id"_qs, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const auto name = StoredJsonFields::textOr(object, u"name"_qs, {});
+    const auto prompt = StoredJsonFields::textOr(object, u"prompt"_qs, {});
+    const auto description = StoredJsonFields::textOr(object, u"description"_qs, {});
     const QJsonValue enabled = object.value(u"enabled"_qs);
     const bool enabledValid = enabled.isUndefined() || enabled.isNull() || enabled.isBool();
     if (!id || !name || !prompt || !description || !enabledValid)

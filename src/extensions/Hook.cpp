@@ -1,4 +1,5 @@
 #include "extensions/Hook.h"
+#include "core/StoredJsonFields.h"
 
 #include <QJsonValue>
 #include <QUuid>
@@ -8,17 +9,6 @@ namespace {
 QString freshHookId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-// The text under `key`, the fallback when it is missing or null, none when it is no text.
-std::optional<QString> hookText(const QJsonObject &object, const QString &key, const QString &fallback)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return fallback;
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 } // namespace
@@ -39,10 +29,10 @@ QJsonObject Hook::toJson() const
 
 std::optional<Hook> Hook::fromJson(const QJsonObject &object)
 {
-    const auto id = hookText(object, u"id"_qs, freshHookId());
-    const auto name = hookText(object, u"name"_qs, {});
-    const auto prompt = hookText(object, u"prompt"_qs, {});
-    const auto eventText = hookText(object, u"event"_qs, hookEventRawValue(HookEvent::afterAgentReply));
+    const auto id = StoredJsonFields::textOr(object, u"id"_qs, freshHookId());
+    const auto name = StoredJsonFields::textOr(object, u"name"_qs, {});
+    const auto prompt = StoredJsonFields::textOr(object, u"prompt"_qs, {});
+    const auto eventText = StoredJsonFields::textOr(object, u"event"_qs, hookEventRawValue(HookEvent::afterAgentReply));
     const auto event = eventText ? hookEventFromRawValue(*eventText) : std::nullopt;
     const QJsonValue enabled = object.value(u"enabled"_qs);
     const bool enabledValid = enabled.isUndefined() || enabled.isNull() || enabled.isBool();

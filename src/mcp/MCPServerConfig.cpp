@@ -1,34 +1,8 @@
 #include "mcp/MCPServerConfig.h"
+#include "core/StoredJsonFields.h"
 
 #include <QJsonValue>
 #include <QUuid>
-
-namespace {
-
-// Nothing to do for a missing or null key, false for a value of another type.
-bool readMcpText(const QJsonObject &object, const char *key, QString &field)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    field = value.toString();
-    return true;
-}
-
-bool readMcpFlag(const QJsonObject &object, const char *key, bool &field)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isBool())
-        return false;
-    field = value.toBool();
-    return true;
-}
-
-} // namespace
 
 QString MCPServerConfig::newId()
 {
@@ -60,12 +34,15 @@ QJsonObject MCPServerConfig::toJson() const
 std::optional<MCPServerConfig> MCPServerConfig::fromJson(const QJsonObject &object)
 {
     MCPServerConfig config;
-    const bool readable
-        = readMcpText(object, "id", config.id) && readMcpText(object, "alias", config.alias)
-          && readMcpText(object, "transport", config.transport) && readMcpText(object, "url", config.url)
-          && readMcpText(object, "command", config.command) && readMcpText(object, "argsText", config.argsText)
-          && readMcpText(object, "envText", config.envText) && readMcpFlag(object, "enabled", config.enabled)
-          && readMcpFlag(object, "hasToken", config.hasToken);
+    const bool readable = StoredJsonFields::readText(object, "id", config.id)
+                          && StoredJsonFields::readText(object, "alias", config.alias)
+                          && StoredJsonFields::readText(object, "transport", config.transport)
+                          && StoredJsonFields::readText(object, "url", config.url)
+                          && StoredJsonFields::readText(object, "command", config.command)
+                          && StoredJsonFields::readText(object, "argsText", config.argsText)
+                          && StoredJsonFields::readText(object, "envText", config.envText)
+                          && StoredJsonFields::readFlag(object, "enabled", config.enabled)
+                          && StoredJsonFields::readFlag(object, "hasToken", config.hasToken);
     if (!readable)
         return std::nullopt;
     if (!object.contains(QLatin1String("id")) || object.value(QLatin1String("id")).isNull())
