@@ -23,20 +23,6 @@ using namespace vantle::test;
 
 namespace {
 
-// With VANTLE_SHOTS_DIR set: the composer in a dark and a light theme.
-void shootComposerThemes(QWidget &widget, const QString &name)
-{
-    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
-        return;
-    ThemeStore &theme = ThemeStore::shared();
-    const AppTheme before = theme.theme();
-    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
-        theme.setTheme(shown);
-        saveShot(widget, name + u'-' + rawValue(shown));
-    }
-    theme.setTheme(before);
-}
-
 // The rules on a real conversation model and a real screen; dictation runs
 // on a recogniser the test speaks for and a microphone that is always there.
 class DictationAutoSendTest : public ScreenFixture
@@ -197,7 +183,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
     EXPECT_TRUE(input->isListening());
     EXPECT_EQ(composer->dictationButton()->accessibleName(), QStringLiteral("Stop dictation"));
-    shootComposerThemes(*composer, QStringLiteral("composer-dictating"));
+    saveShotsInBothThemes(*composer, QStringLiteral("composer-dictating"));
     QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
     EXPECT_FALSE(input->isListening());
 
@@ -206,7 +192,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     EXPECT_FALSE(input->isListening());
     EXPECT_TRUE(composer->unavailableLabel()->isVisible());
     EXPECT_EQ(composer->unavailableLabel()->text(), VoiceInput::NoMicrophoneMessage);
-    shootComposerThemes(*composer, QStringLiteral("composer-unavailable"));
+    saveShotsInBothThemes(*composer, QStringLiteral("composer-unavailable"));
 
     // Leaving the screen closes the microphone at once.
     mic.startable = true;

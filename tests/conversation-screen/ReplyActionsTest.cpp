@@ -26,20 +26,6 @@ using namespace vantle::test;
 
 namespace {
 
-// The same picture in a dark and in the light theme; the theme is restored after.
-void shootReplyThemes(QWidget &widget, const QString &name)
-{
-    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
-        return;
-    ThemeStore &theme = ThemeStore::shared();
-    const AppTheme before = theme.theme();
-    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
-        theme.setTheme(shown);
-        saveShot(widget, name + u'-' + rawValue(shown));
-    }
-    theme.setTheme(before);
-}
-
 const QString replyPage
     = QStringLiteral("<html><head><style>body { color: red; }</style><script>var secret = 1;</script></head>"
                      "<body><h1>Build fixed</h1><ul><li>parser</li><li>tests</li></ul></body></html>");
@@ -89,7 +75,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    shootReplyThemes(view, QStringLiteral("reply-card")); // a theme change makes the rows anew
+    saveShotsInBothThemes(view, QStringLiteral("reply-card")); // a theme change makes the rows anew
     ReplyActionRow *actions = actionRowOf(view, card.id);
     ASSERT_TRUE(actions);
 
@@ -108,7 +94,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     EXPECT_EQ(actions->readAloudSymbol(), QStringLiteral("stop.fill"));
     EXPECT_EQ(actions->readAloudButton()->accessibleName(), QStringLiteral("Stop reading"));
     EXPECT_FALSE(view.speechRow()->isHidden());
-    shootReplyThemes(view, QStringLiteral("speaking"));
+    saveShotsInBothThemes(view, QStringLiteral("speaking"));
     actions = actionRowOf(view, card.id);
     ASSERT_TRUE(actions);
     view.speechRow()->stopButton()->click();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/AppTheme.h"
+#include "core/ThemeStore.h"
+
 #include "conversation-model/ModelTestSupport.h"
 #include "conversation-model/RecordingDispatcher.h"
 #include "conversation-model/TerminalViewModel.h"
@@ -96,6 +99,20 @@ inline void saveShot(QWidget &widget, const QString &name)
     QDir().mkpath(folder);
     waitUntil([] { return false; }, 300); // let pending layouts settle
     widget.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// The same picture in a dark and in the light theme; the theme is restored after.
+inline void saveShotsInBothThemes(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
+        return;
+    ThemeStore &theme = ThemeStore::shared();
+    const AppTheme before = theme.theme();
+    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
+        theme.setTheme(shown);
+        saveShot(widget, name + u'-' + rawValue(shown));
+    }
+    theme.setTheme(before);
 }
 
 } // namespace vantle::test

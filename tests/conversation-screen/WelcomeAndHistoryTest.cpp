@@ -23,20 +23,6 @@ using namespace vantle::test;
 
 namespace {
 
-// The same picture in a dark and in the light theme; the theme is restored after.
-void shootWelcomeThemes(QWidget &widget, const QString &name)
-{
-    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
-        return;
-    ThemeStore &theme = ThemeStore::shared();
-    const AppTheme before = theme.theme();
-    for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
-        theme.setTheme(shown);
-        saveShot(widget, name + u'-' + rawValue(shown));
-    }
-    theme.setTheme(before);
-}
-
 // Animations step by hand, and the desktop's reduce-motion answer is the test's.
 class WelcomeTest : public ScreenFixture
 {
@@ -127,7 +113,7 @@ TEST_F(WelcomeTest, tips_change_every_three_seconds_and_come_round_again)
     EXPECT_EQ(seen, (QStringList{"help", "agent build a todo app", "/skills", "/mcp", "remote", "ui new login",
                                  "db list", "/cost", "clear", "help"}));
     EXPECT_EQ(wallpaper.index(), 0);
-    shootWelcomeThemes(wallpaper, QStringLiteral("wallpaper"));
+    saveShotsInBothThemes(wallpaper, QStringLiteral("wallpaper"));
 }
 
 TEST_F(WelcomeTest, animations_follow_their_clock_and_stand_still_under_reduce_motion)
@@ -167,7 +153,7 @@ TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_fir
     EXPECT_TRUE(wallpaper->isVisible());
     play(*wallpaper, 4 * TerminalWallpaper::BeatMs);
     EXPECT_EQ(wallpaper->index(), 4);
-    shootWelcomeThemes(view, QStringLiteral("welcome"));
+    saveShotsInBothThemes(view, QStringLiteral("welcome"));
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("hello back")})};
     model->setInputText(QStringLiteral("hello"));
@@ -209,7 +195,7 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
               (QStringList{ConversationDays::dayText(now.addSecs(-60)), ConversationDays::dayText(now.addDays(-1))}));
     EXPECT_EQ(titles(*sheet), (QStringList{"write the docs", "add a button", "fix the parser"}));
     EXPECT_TRUE(sheet->emptyState()->isHidden());
-    shootWelcomeThemes(*sheet, QStringLiteral("history"));
+    saveShotsInBothThemes(*sheet, QStringLiteral("history"));
 
     click(*sheet, rowItem(*sheet, QStringLiteral("fix the parser")));
     ASSERT_TRUE(waitUntil([&] { return !view.historySheet(); }));
@@ -241,7 +227,7 @@ TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_stat
     EXPECT_TRUE(sheet.isVisible()); // the sheet stays open
     EXPECT_FALSE(sheet.emptyState()->isHidden());
     EXPECT_TRUE(sheet.list()->isHidden());
-    shootWelcomeThemes(sheet, QStringLiteral("history-empty"));
+    saveShotsInBothThemes(sheet, QStringLiteral("history-empty"));
 }
 
 TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
