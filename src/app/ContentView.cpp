@@ -7,6 +7,7 @@
 #include "core/ThemeStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "remote/LoginView.h"
+#include "diagnostics/BugReportReviewModel.h"
 #include "settings/BugReportReviewView.h"
 
 #include <QGuiApplication>

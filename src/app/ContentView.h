@@ -3,13 +3,13 @@
 #include "conversation-model/ConversationServices.h"
 
 #include "app/MacRootView.h"
+#include "settings/BugReportReviewView.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
-class BugReportReviewView;
 class MacRootView;
-class QMessageBox;
 class QStackedLayout;
 
 // The whole content of the window: the main window when the user is signed

@@ -36,7 +36,7 @@ QString newId()
 
 QDateTime fromEpochSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), QTimeZone::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
 }
 
 double toEpochSeconds(const QDateTime &date)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/ShareSheet.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class SettingsSwitch;
-class ShareSheet;
+
 class ThemeStore;
 
 // The Logs page: the logging switch, the end of today's log in a selectable

@@ -86,7 +86,7 @@ protected:
 
 // The real program in a home of its own, on the offscreen platform, which
 // activates its window when shown.
-void startProgram(QProcess &process, const QString &home)
+void startProgram(QProcess &process, const QString &home, const QList<std::pair<QString, QString>> &extra = {})
 {
     QDir().mkpath(home + QStringLiteral("/run"));
     QFile::setPermissions(home + QStringLiteral("/run"),
@@ -99,6 +99,11 @@ void startProgram(QProcess &process, const QString &home)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its runtime answers from files of its own, not this test's.
+    env.insert(QStringLiteral("VANTLE_FAKE_SCRIPT"), home + QStringLiteral("/fake-script.json"));
+    env.insert(QStringLiteral("VANTLE_FAKE_RECORD"), home + QStringLiteral("/fake-record.jsonl"));
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -173,70 +178,72 @@ TEST_F(DiagnosticsInApp, a_program_killed_while_active_shows_the_crash_alert_at_
 
 TEST_F(DiagnosticsInApp, no_alert_while_the_sign_in_view_shows_then_it_comes_with_the_main_window)
 {
-    leaveSentinel(R"({"since":763047655,"build":"0.9 (7)"})");
+    leaveSentinel(R"json({"since":763047655,"build":"0.9 (7)"})json");
     AccountStore::shared().setSkipped(false);
-app = std::make_unique<VantleAgentApp>();
-window = app->showMainWindow();
-ContentView *content = window->contentView();
-ASSERT_NE(content->signInView(), nullptr);
-EXPECT_TRUE(CrashReporter::shared().pending().has_value());
-EXPECT_EQ(content->crashAlert(), nullptr);
-AccountStore::shared().setSkipped(true);
-EXPECT_NE(awaitAlert(), nullptr);
+    app = std::make_unique<VantleAgentApp>();
+    window = app->showMainWindow();
+    ContentView *content = window->contentView();
+    ASSERT_NE(content->signInView(), nullptr);
+    EXPECT_TRUE(CrashReporter::shared().pending().has_value());
+    EXPECT_EQ(content->crashAlert(), nullptr);
+    AccountStore::shared().setSkipped(true);
+    EXPECT_NE(awaitAlert(), nullptr);
 }
 
 TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_the_redacted_report)
 {
     appLog(QStringLiteral("🔑 calling with Bearer sk-live-ABCDEFGH1234 from /home/ann/code"));
-    leaveSentinel(R"({"since":763047655,"build":"0.9 (7)"
-})");
+    leaveSentinel(R"json({"since":763047655,"build":"0.9 (7)"})json");
     runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("It was an out-of-memory end."));
-TerminalView *screen = openScreen();
-ASSERT_NE(screen, nullptr);
-QMessageBox *alert = awaitAlert();
-ASSERT_NE(alert, nullptr);
-QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashDiagnose")), Qt::LeftButton);
-ASSERT_TRUE(waitUntil([&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size() == 1; },
-                      60000));
-ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
-EXPECT_EQ(AppRouter::shared().tab(), 0);
-EXPECT_FALSE(CrashReporter::shared().pending().has_value());
-EXPECT_EQ(window->contentView()->crashAlert(), nullptr);
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QMessageBox *alert = awaitAlert();
+    ASSERT_NE(alert, nullptr);
+    QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashDiagnose")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
+    EXPECT_EQ(AppRouter::shared().tab(), 0);
+    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    EXPECT_EQ(window->contentView()->crashAlert(), nullptr);
 
-const QJsonArray args
-    = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).last().value("args").toArray();
-const QString prompt = QString::fromUtf8(QByteArray::fromBase64(args.at(0).toString().toLatin1()));
-EXPECT_TRUE(prompt.startsWith(QStringLiteral("@@TRUSTED_APP_PROMPT@@\n")));
-EXPECT_TRUE(prompt.contains(QStringLiteral("# CRASH DIAGNOSIS playbook\n")
-                            + DiagnosticCommands::resourceSkillText(QStringLiteral("crash-diagnosis"))));
-EXPECT_TRUE(prompt.contains(QStringLiteral("# CRASH REPORT playbook\n")
-                            + DiagnosticCommands::resourceSkillText(QStringLiteral("crash-report"))));
-EXPECT_TRUE(prompt.contains(QStringLiteral("- App build: 0.9 (7)\n")));
-EXPECT_TRUE(prompt.contains(QStringLiteral("calling with Bearer [redacted] from /home/[user]/code")));
-EXPECT_FALSE(prompt.contains(QStringLiteral("ABCDEFGH1234")));
+    const QJsonArray args
+        = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).last().value("args").toArray();
+    const QString prompt = QString::fromUtf8(QByteArray::fromBase64(args.at(0).toString().toLatin1()));
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("@@TRUSTED_APP_PROMPT@@\n")));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("# CRASH DIAGNOSIS playbook\n")
+                                + DiagnosticCommands::resourceSkillText(QStringLiteral("crash-diagnosis"))));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("# CRASH REPORT playbook\n")
+                                + DiagnosticCommands::resourceSkillText(QStringLiteral("crash-report"))));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("- App build: 0.9 (7)\n")));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("calling with Bearer [redacted] from /home/[user]/code")));
+    EXPECT_FALSE(prompt.contains(QStringLiteral("ABCDEFGH1234")));
 
-// A second "/crash" finds nothing left.
-ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("/crash")));
-EXPECT_TRUE(screen->model().lines().last().html.value_or(QString()).contains(
-    QStringLiteral("No crash recorded since the last launch.")));
-EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size(), 1);
+    // A second "/crash" finds nothing left.
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("/crash")));
+    EXPECT_TRUE(screen->model().lines().last().html.value_or(QString()).contains(
+        QStringLiteral("No crash recorded since the last launch.")));
+    EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size(), 1);
 }
 
-TEST_F(DiagnosticsInApp, quitting_from_the_menu_leaves_no_crash_behind)
+TEST_F(DiagnosticsInApp, quitting_leaves_no_crash_behind)
 {
+    // The program quits itself after a while through QCoreApplication::quit,
+    // the call behind the File menu's Quit.
+    QTemporaryDir home;
+    const QString sentinelPath = home.path() + QStringLiteral("/.local/share/vantle-agent/crash.sentinel");
+    QProcess program;
+    startProgram(program, home.path(), {{QStringLiteral("VANTLE_QUIT_AFTER_MS"), QStringLiteral("10000")}});
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(sentinelPath); }, 90000)) << program.readAll().constData();
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 90000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(QFile::exists(sentinelPath)) << "a quit removes the sentinel without passing through inactive";
+
+    // The menu item is there and is the one that quits.
     ASSERT_TRUE(openWindow());
-    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
-    // Active before this window existed: the state does not change again.
-    if (!QFile::exists(CrashReporter::sentinelPath()))
-        CrashReporter::writeSentinel();
     auto *quit = window->menuBar()->findChild<QAction *>(QStringLiteral("quitAction"));
     ASSERT_NE(quit, nullptr);
-    // Quitting ends a running event loop, as the program's own does.
-    QTimer::singleShot(0, quit, &QAction::trigger);
-    QApplication::exec();
-    EXPECT_FALSE(QFile::exists(CrashReporter::sentinelPath()));
-    CrashReporter::resetSharedForTesting();
-    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
 TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_loopback_relay)

@@ -130,32 +130,31 @@ TEST_F(DiagnosticCommandsTest, crash_hands_a_trusted_prompt_with_both_playbooks_
     QDir().mkpath(QFileInfo(CrashReporter::sentinelPath()).absolutePath());
     QFile sentinel(CrashReporter::sentinelPath());
     ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly));
-    sentinel.write(R"({"since":763047655,"build":"0.9 (7)"
-})");
+    sentinel.write(R"json({"since":763047655,"build":"0.9 (7)"})json");
     sentinel.close();
-ASSERT_TRUE(CrashReporter::shared().pending().has_value());
+    ASSERT_TRUE(CrashReporter::shared().pending().has_value());
 
-const ConsoleReply reply = run(u"/crash"_qs, 30000);
-EXPECT_TRUE(reply.agentRan);
-EXPECT_FALSE(CrashReporter::shared().pending().has_value());
-const auto sends = runtime.calls(u"agent_ios"_qs, u"send"_qs);
-ASSERT_EQ(sends.size(), 1);
-const QString prompt = decodedArgument(sends.last().value(u"args"_qs).toArray().at(0));
-EXPECT_TRUE(prompt.startsWith(u"@@TRUSTED_APP_PROMPT@@\nThe VantleAgent app itself stopped unexpectedly."_qs));
-const QString diagnosis = DiagnosticCommands::resourceSkillText(u"crash-diagnosis"_qs);
-const QString report = DiagnosticCommands::resourceSkillText(u"crash-report"_qs);
-ASSERT_FALSE(diagnosis.isEmpty());
-ASSERT_FALSE(report.isEmpty());
-EXPECT_FALSE(diagnosis.startsWith(u"---"_qs)) << "front matter is left out";
-EXPECT_TRUE(prompt.contains(u"# CRASH DIAGNOSIS playbook\n"_qs + diagnosis + u"\n\n# CRASH REPORT playbook\n"_qs
-                            + report + u"\n\n## Crash report\n- App build: 0.9 (7)\n"_qs));
-EXPECT_TRUE(prompt.contains(u"- Foreground session started: 2025-03-07 13:40:55 +0000\n"_qs));
-EXPECT_TRUE(prompt.contains(u"using key [redacted] for [redacted]"_qs));
-EXPECT_FALSE(prompt.contains(u"ABCDEFGH1234"_qs));
+    const ConsoleReply reply = run(u"/crash"_qs, 30000);
+    EXPECT_TRUE(reply.agentRan);
+    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    const auto sends = runtime.calls(u"agent_ios"_qs, u"send"_qs);
+    ASSERT_EQ(sends.size(), 1);
+    const QString prompt = decodedArgument(sends.last().value(u"args"_qs).toArray().at(0));
+    EXPECT_TRUE(prompt.startsWith(u"@@TRUSTED_APP_PROMPT@@\nThe VantleAgent app itself stopped unexpectedly."_qs));
+    const QString diagnosis = DiagnosticCommands::resourceSkillText(u"crash-diagnosis"_qs);
+    const QString report = DiagnosticCommands::resourceSkillText(u"crash-report"_qs);
+    ASSERT_FALSE(diagnosis.isEmpty());
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_FALSE(diagnosis.startsWith(u"---"_qs)) << "front matter is left out";
+    EXPECT_TRUE(prompt.contains(u"# CRASH DIAGNOSIS playbook\n"_qs + diagnosis + u"\n\n# CRASH REPORT playbook\n"_qs
+                                + report + u"\n\n## Crash report\n- App build: 0.9 (7)\n"_qs));
+    EXPECT_TRUE(prompt.contains(u"- Foreground session started: 2025-03-07 13:40:55 +0000\n"_qs));
+    EXPECT_TRUE(prompt.contains(u"using key [redacted] for [redacted]"_qs));
+    EXPECT_FALSE(prompt.contains(u"ABCDEFGH1234"_qs));
 
-const QString second = cardOutput(run(u"/crash"_qs));
-EXPECT_EQ(second, QString::fromUtf8(DiagnosticCommands::NoCrashText));
-EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"send"_qs).size(), 1);
+    const QString second = cardOutput(run(u"/crash"_qs));
+    EXPECT_EQ(second, QString::fromUtf8(DiagnosticCommands::NoCrashText));
+    EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"send"_qs).size(), 1);
 }
 
 TEST(ResourceSkillText, front_matter_is_dropped_and_unreadable_files_give_nothing)

@@ -59,7 +59,7 @@ TEST(CrashReporter, a_sentinel_left_behind_becomes_the_pending_crash_of_that_ses
     EXPECT_TRUE(pending.stack.isEmpty());
     EXPECT_EQ(pending.build, QStringLiteral("2.3 (41)"));
     ASSERT_TRUE(pending.crashedAt.has_value());
-    EXPECT_EQ(pending.crashedAt->toUTC(), QDateTime(QDate(2025, 3, 7), QTime(13, 40, 55), QTimeZone::UTC));
+    EXPECT_EQ(pending.crashedAt->toUTC(), QDateTime(QDate(2025, 3, 7), QTime(13, 40, 55), Qt::UTC));
     EXPECT_GE(pending.detectedAt, before);
     EXPECT_FALSE(QFile::exists(CrashReporter::sentinelPath()));
     EXPECT_TRUE(UserDefaults::standard().contains(QString::fromLatin1(CrashReporter::kPendingKey)));
