@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -94,11 +93,9 @@ TEST_F(DiagnosticCommandsTest, doctor_shows_five_rows_for_a_folder_with_and_with
     QStringList rows = doctorRows(page);
     ASSERT_EQ(rows.size(), 5) << page.toStdString();
     EXPECT_TRUE(page.contains(u"<div class='grp'><p class='hd'>Doctor</p><table>"_qs));
-    // The real interpreter's version, not a fixed one.
-    QProcess python;
-    python.start(u"python3"_qs, {u"-c"_qs, u"import platform; print(platform.python_version())"_qs});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QString version = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    // The interpreter the runtime really runs on, not a fixed version.
+    const QString version = bridge->run(u"import platform\nprint(platform.python_version())"_qs).trimmed();
+    ASSERT_FALSE(version.isEmpty());
     EXPECT_EQ(rows.at(0), u"<tr><td>✅</td><td class='cmd'>Python runtime</td><td class='desc'>CPython "_qs + version
                               + u" ready</td></tr>"_qs);
     EXPECT_EQ(rows.at(1), u"<tr><td>✅</td><td class='cmd'>AI provider</td><td class='desc'>"_qs
