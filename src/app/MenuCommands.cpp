@@ -60,7 +60,7 @@ void installMenuCommands(QMenuBar &menuBar)
     file->addSeparator();
     QAction *quit = file->addAction(QObject::tr("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, file, [] { QCoreApplication::quit(); });
 

@@ -7,6 +7,7 @@
 #include "render/SymbolIcons.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,17 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     label->setFont(font);
     label->setProperty("bugReportSecondary", true);
     return label;
+}
+
+// Text of lesser weight: the plain colour mixed with the background, so it
+// stays readable on light and dark themes alike.
+QColor bugReportSecondaryColor(const Palette &palette)
+{
+    const QColor text = Color::fromHex(palette.plain);
+    const QColor background = Color::fromHex(palette.background);
+    const auto mix = [](double a, double b) { return a * 0.6 + b * 0.4; };
+    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
+                            float(mix(text.blueF(), background.blueF())));
 }
 
 } // namespace
@@ -97,8 +109,10 @@ QWidget *BugReportReviewView::buildForm()
     m_discard = new QPushButton(form);
     m_discard->setObjectName(QStringLiteral("bugReportDiscard"));
     connect(m_discard, &QPushButton::clicked, this, &QDialog::reject);
-    column->addWidget(m_send);
-    column->addWidget(m_discard);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_send, 1);
+    buttons->addWidget(m_discard);
+    column->addLayout(buttons);
     return form;
 }
 
@@ -122,7 +136,7 @@ void BugReportReviewView::applyTheme()
     const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor error = Color::fromHex(palette.error);
-    const QColor secondary = Color::fromHex(palette.border).lighter(170);
+    const QColor secondary = bugReportSecondaryColor(palette);
     const QColor surface = Color::fromHex(palette.surface);
     const QColor text = Color::fromHex(palette.plain);
     const bool sent = m_model->sent();

@@ -41,6 +41,17 @@ QPushButton *logButton(const QString &text, const QString &objectName, QWidget *
     return button;
 }
 
+// Text of lesser weight: the plain colour mixed with the background, so it
+// stays readable on light and dark themes alike.
+QColor logViewerSecondaryColor(const Palette &palette)
+{
+    const QColor text = Color::fromHex(palette.plain);
+    const QColor background = Color::fromHex(palette.background);
+    const auto mix = [](double a, double b) { return a * 0.6 + b * 0.4; };
+    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
+                            float(mix(text.blueF(), background.blueF())));
+}
+
 } // namespace
 
 LogViewerView::LogViewerView(ThemeStore &theme, QWidget *parent)
@@ -186,7 +197,7 @@ void LogViewerView::applyTheme()
     const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor plain = Color::fromHex(palette.plain);
-    const QColor secondary = Color::fromHex(palette.border).lighter(160);
+    const QColor secondary = logViewerSecondaryColor(palette);
     const bool dark = Color::fromHex(palette.background).lightness() < 128;
     const QColor textBackground = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white);
     const int iconSize = 16;

@@ -243,7 +243,7 @@ TEST_F(DiagnosticsInApp, quitting_leaves_no_crash_behind)
     ASSERT_TRUE(openWindow());
     auto *quit = window->menuBar()->findChild<QAction *>(QStringLiteral("quitAction"));
     ASSERT_NE(quit, nullptr);
-    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_loopback_relay)
