@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
+#include "diagnostics/LogTail.h"
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -199,7 +200,8 @@ void CrashReporter::publish(std::optional<Pending> pending)
 QString CrashReporter::reportMarkdown() const
 {
     QString tail;
-    appLogQueue().sync([&tail] { tail = appLogTail(ReportLogLines); });
+    // Only the file's end is read: a day's log has no size cap.
+    appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), ReportLogLines); });
     const QString fence = QStringLiteral("```");
     QString report = QStringLiteral("## Crash report\n");
     report += QStringLiteral("- App build: ") + (m_pending ? m_pending->build : appBuildString()) + u'\n';
