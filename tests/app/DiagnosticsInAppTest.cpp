@@ -199,9 +199,11 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
     ASSERT_NE(screen, nullptr);
     QMessageBox *alert = awaitAlert();
     ASSERT_NE(alert, nullptr);
+    // The record is the test program's: earlier tests' requests are in it too.
+    const auto sends = [] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size(); };
+    const auto before = sends();
     QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashDiagnose")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return sends() == before + 1; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
     EXPECT_EQ(AppRouter::shared().tab(), 0);
     EXPECT_FALSE(CrashReporter::shared().pending().has_value());
@@ -223,7 +225,7 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("/crash")));
     EXPECT_TRUE(screen->model().lines().last().html.value_or(QString()).contains(
         QStringLiteral("No crash recorded since the last launch.")));
-    EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size(), 1);
+    EXPECT_EQ(sends(), before + 1);
 }
 
 TEST_F(DiagnosticsInApp, quitting_leaves_no_crash_behind)
