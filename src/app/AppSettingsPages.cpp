@@ -16,6 +16,7 @@
 #include "settings/BrowserGuardrailsView.h"
 #include "settings/HooksView.h"
 #include "settings/LegalView.h"
+#include "settings/LogViewerView.h"
 #include "settings/MCPBrowseView.h"
 #include "settings/MCPConnectionsView.h"
 #include "settings/SSHHostsView.h"
@@ -69,6 +70,7 @@ SettingsDestinations appSettingsPages()
     pages.setPage(SettingsPageId::browserGuardrails, [](SettingsPageContext &) -> QWidget * {
         return new BrowserGuardrailsView(BrowserGuardrails::shared());
     });
+    pages.setPage(SettingsPageId::logs, [](SettingsPageContext &c) -> QWidget * { return new LogViewerView(c.theme); });
     pages.setPage(SettingsPageId::hooks,
                   [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });
     return pages;

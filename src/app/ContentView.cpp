@@ -5,8 +5,14 @@
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ThemeStore.h"
+#include "diagnostics/CrashReporter.h"
 #include "remote/LoginView.h"
+#include "diagnostics/BugReportReviewModel.h"
+#include "settings/BugReportReviewView.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -26,6 +32,104 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
             m_root->prepareForSignOut();
     });
     chooseContent();
+    watchCrashes();
+    connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
+    updateBugReportSheet();
+}
+
+void ContentView::watchCrashes()
+{
+    // Made before the first activation writes a sentinel, so the one the
+    // previous run left is read first.
+    CrashReporter &reporter = CrashReporter::shared();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            CrashReporter::writeSentinel();
+        else
+            CrashReporter::removeSentinel();
+    });
+    // A quit need not pass through an inactive state first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { CrashReporter::removeSentinel(); });
+    connect(&reporter, &CrashReporter::pendingChanged, this, &ContentView::updateCrashAlert);
+    auto &account = AccountStore::shared();
+    connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::updateCrashAlert);
+    connect(&account, &AccountStore::skippedChanged, this, &ContentView::updateCrashAlert);
+    // A "/crash" dropped because the conversation was busy leaves the crash
+    // pending: the alert comes back once the run has ended.
+    connect(&AppRouter::shared(), &AppRouter::agentRunningChanged, this, [this] {
+        if (!AppRouter::shared().agentRunning())
+            updateCrashAlert();
+    });
+    updateCrashAlert();
+}
+
+// Shown exactly while a crash is pending and the main window is the
+// content; only its two answers end it.
+void ContentView::updateCrashAlert()
+{
+    auto &account = AccountStore::shared();
+    const bool show = CrashReporter::shared().pending().has_value() && (account.isSignedIn() || account.skipped());
+    if (!show) {
+        if (m_crashAlert) {
+            m_crashAlert->disconnect(this);
+            m_crashAlert->close();
+            m_crashAlert->deleteLater();
+        }
+        return;
+    }
+    if (m_crashAlert)
+        return;
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(CrashAlertTitle),
+                                  QString::fromUtf8(CrashAlertTitle), QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("crashAlert"));
+    alert->setInformativeText(QString::fromUtf8(CrashAlertMessage));
+    QPushButton *diagnose = alert->addButton(QStringLiteral("Diagnose with AI"), QMessageBox::AcceptRole);
+    diagnose->setObjectName(QStringLiteral("crashDiagnose"));
+    QPushButton *notNow = alert->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+    notNow->setObjectName(QStringLiteral("crashNotNow"));
+    alert->setDefaultButton(diagnose);
+    alert->setEscapeButton(notNow);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::buttonClicked, this,
+            [this, diagnose](QAbstractButton *button) { answerCrashAlert(button == diagnose); });
+    m_crashAlert = alert;
+    alert->open();
+}
+
+void ContentView::answerCrashAlert(bool diagnose)
+{
+    if (!diagnose) {
+        CrashReporter::shared().dismiss();
+        return;
+    }
+    // The console's "/crash" clears the crash, which keeps the alert away.
+    AppRouter &router = AppRouter::shared();
+    router.setTab(AppRouter::ConversationTab);
+    router.setPendingCommand(QStringLiteral("/crash"));
+}
+
+void ContentView::updateBugReportSheet()
+{
+    const std::optional<BugReportDraft> draft = AppRouter::shared().bugReportDraft();
+    if (m_bugReport && (!draft || m_bugReport->model().draft().id != draft->id)) {
+        BugReportReviewView *old = m_bugReport;
+        m_bugReport = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!draft || m_bugReport)
+        return;
+    auto *sheet = new BugReportReviewView(*draft, ThemeStore::shared(), this);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_bugReport != sheet)
+            return;
+        m_bugReport = nullptr;
+        sheet->deleteLater();
+        AppRouter::shared().setBugReportDraft(std::nullopt);
+    });
+    m_bugReport = sheet;
+    sheet->open();
 }
 
 void ContentView::chooseContent()

@@ -3,7 +3,9 @@
 #include "conversation-model/ConversationServices.h"
 
 #include "app/MacRootView.h"
+#include "settings/BugReportReviewView.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,13 +29,27 @@ public:
     // notebook sheet, a deep link selects its area, anything else is ignored.
     void handleOpenURL(const QUrl &url);
 
+    static constexpr auto CrashAlertTitle = "VantleAgent stopped unexpectedly last time";
+    static constexpr auto CrashAlertMessage
+        = "The AI can read the crash details and the app log (secrets removed) to explain what happened. If it's a "
+          "bug in VantleAgent, you'll get a report to review before anything is sent.";
+    // The crash alert and the bug-report sheet while they are up.
+    QMessageBox *crashAlert() const { return m_crashAlert; }
+    BugReportReviewView *bugReportSheet() const { return m_bugReport; }
+
 private:
     void chooseContent();
     void retire(QWidget *old);
+    void watchCrashes();
+    void updateCrashAlert();
+    void answerCrashAlert(bool diagnose);
+    void updateBugReportSheet();
 
     ConversationServices m_services;
     MainWindowViews m_views;
     QStackedLayout *m_stack;
     QPointer<MacRootView> m_root;
     QPointer<QWidget> m_signIn;
+    QPointer<QMessageBox> m_crashAlert;
+    QPointer<BugReportReviewView> m_bugReport;
 };

@@ -3,6 +3,7 @@
 #include "app/DeepLink.h"
 #include "core/AppRouter.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenuBar>
 #include <QUrl>
@@ -55,6 +56,13 @@ void installMenuCommands(QMenuBar &menuBar)
         const FC command = item.command;
         QObject::connect(action, &QAction::triggered, file, [command] { postFileCommand(command); });
     }
+    // The program's one way to end on purpose; the desktop's standard keys.
+    file->addSeparator();
+    QAction *quit = file->addAction(QObject::tr("Quit"));
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, file, [] { QCoreApplication::quit(); });
 
     QMenu *help = menuBar.addMenu(QObject::tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

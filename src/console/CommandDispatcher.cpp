@@ -14,6 +14,7 @@
 #include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/DatabaseCommand.h"
+#include "console/DiagnosticCommands.h"
 #include "console/EnvironmentCommands.h"
 #include "console/GitCommands.h"
 #include "console/GitRunner.h"
@@ -377,7 +378,26 @@ ConsoleReply CommandDispatcher::slashBuiltin(const QString &name, const QString 
         const GitHubHosts hosts{m_snapshot.githubAPIBase, m_snapshot.githubRawBase, m_snapshot.githubWebHost};
         return ConsoleReply::card(PluginCommand(hosts, m_snapshot.githubToken).page(args));
     }
+    if (name == u"cost")
+        return ConsoleReply::card(DiagnosticCommands::costCard());
+    if (name == u"doctor")
+        return ConsoleReply::card(DiagnosticCommands::doctorCard(*m_bridge));
+    if (name == u"crash")
+        return crashCommand();
     return notAvailableCard(u'/' + name);
+}
+
+ConsoleReply CommandDispatcher::crashCommand()
+{
+    // Without an agent the crash stays pending for a console that has one.
+    if (!m_parts.agent)
+        return notAvailableCard(u"/crash"_qs);
+    const std::optional<QString> prompt = DiagnosticCommands::takeCrashPrompt();
+    if (!prompt)
+        return ConsoleReply::card(commandCard(u"/crash"_qs, QString::fromUtf8(DiagnosticCommands::NoCrashText)));
+    AgentRunContext context = agentContext();
+    // Trusted: the prompt is the app's own, so its marker reaches the runtime.
+    return m_parts.agent->runAgent(context, QStringList{*prompt}, false, true);
 }
 
 GitCommands CommandDispatcher::gitCommands()

@@ -173,6 +173,8 @@ private:
     ConsoleReply slashPromptCommand(const QString &name, const QString &args);
     ConsoleReply localSlashCommand(const QString &name);
     ConsoleReply slashBuiltin(const QString &name, const QString &args);
+    // Hands the pending crash to the agent with its playbooks.
+    ConsoleReply crashCommand();
     // A slash or custom request, run as an ordinary agent request.
     ConsoleReply runSlashRequest(const QString &command, const QString &text);
     // The git family for the line being run.

@@ -119,11 +119,12 @@ TEST_F(MainWindowTest, file_menu_has_the_commands_in_order_with_distinct_shortcu
         if (!action->shortcut().isEmpty())
             shortcuts.insert(action->shortcut().toString());
     }
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("New Project…"), QStringLiteral("Open Project…"), QStringLiteral("-"),
-                                   QStringLiteral("New Folder…"), QStringLiteral("New File…"),
-                                   QStringLiteral("Add Files…"), QStringLiteral("Refresh"), QStringLiteral("-"),
-                                   QStringLiteral("Close Project"), QStringLiteral("Show Hidden Files")}));
-    EXPECT_EQ(shortcuts.size(), 8);
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("New Project…"), QStringLiteral("Open Project…"), QStringLiteral("-"),
+                           QStringLiteral("New Folder…"), QStringLiteral("New File…"), QStringLiteral("Add Files…"),
+                           QStringLiteral("Refresh"), QStringLiteral("-"), QStringLiteral("Close Project"),
+                           QStringLiteral("Show Hidden Files"), QStringLiteral("-"), QStringLiteral("Quit")}));
+    EXPECT_EQ(shortcuts.size(), 9);
 }
 
 } // namespace

@@ -213,7 +213,6 @@ TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_com
         EXPECT_EQ(cardHeader(result), u"$ "_qs + word) << line.toStdString();
         EXPECT_TRUE(cardOutput(result).contains(word + u": not available yet"_qs)) << line.toStdString();
     }
-    EXPECT_TRUE(cardOutput(run(u"/cost"_qs)).contains(u"/cost: not available yet"_qs));
 }
 
 TEST_F(CommandDispatcherTest, cd_keeps_to_the_project_folder)

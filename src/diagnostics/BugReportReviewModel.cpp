@@ -1,0 +1,96 @@
+#include "diagnostics/BugReportReviewModel.h"
+
+#include "core/AccountStore.h"
+#include "core/RelayAuth.h"
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "diagnostics/SupportMail.h"
+#include "platform/UserDefaults.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, QObject *parent)
+    : QObject(parent)
+    , m_draft(std::move(draft))
+    , m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+}
+
+void BugReportReviewModel::setTitle(const QString &title)
+{
+    if (m_draft.title == title)
+        return;
+    m_draft.title = title;
+    emit draftChanged();
+}
+
+void BugReportReviewModel::setBody(const QString &body)
+{
+    if (m_draft.body == body)
+        return;
+    m_draft.body = body;
+    emit draftChanged();
+}
+
+bool BugReportReviewModel::canSend() const
+{
+    QString title = m_draft.title;
+    // Blanks and tabs only: a line break counts as content.
+    title.remove(u' ').remove(u'\t');
+    return !m_sending && !m_sent && !title.isEmpty();
+}
+
+void BugReportReviewModel::send()
+{
+    if (!canSend())
+        return;
+    const QUrl relay(UserDefaults::standard().value(QString::fromLatin1(RelayKeys::Url)).toString(), QUrl::StrictMode);
+    if (relay.isValid() && !relay.isRelative()) {
+        const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
+        if (token && AccountStore::shared().isSignedIn()) {
+            sendToRelay(relay, *token);
+            return;
+        }
+    }
+    sendByMail();
+}
+
+QCoro::Task<> BugReportReviewModel::sendToRelay(QUrl relay, QString token)
+{
+    m_sending = true;
+    emit stateChanged();
+    const QString title = m_draft.title;
+    const QString body = m_draft.body;
+    QPointer<BugReportReviewModel> self(this);
+    // The relay client sends the token only over https or to loopback.
+    const RelayAuth client(relay);
+    const auto result = co_await client.submitBugReport(token, title, body);
+    if (!self)
+        co_return; // the sheet closed while the upload ran
+    if (result) {
+        const QString url = *result.value;
+        finish(url.isEmpty() ? QStringLiteral("Sent. Thank you — the team will look at it.")
+                             : QStringLiteral("Filed: ") + url,
+               true);
+    } else {
+        finish(QStringLiteral("Couldn't send: ") + result.error->description(), false);
+    }
+}
+
+void BugReportReviewModel::sendByMail()
+{
+    const std::optional<QUrl> link = supportMailURL(QString::fromLatin1(SubjectPrefix) + m_draft.title, m_draft.body);
+    if (link && m_openURL(*link))
+        finish(QStringLiteral("Opened Mail with the report (sign in to send directly)."), false);
+    else
+        finish(QStringLiteral("Couldn't open a mail app for the report. Sign in to send it directly."), false);
+}
+
+void BugReportReviewModel::finish(std::optional<QString> status, bool sent)
+{
+    m_status = std::move(status);
+    m_sent = sent;
+    m_sending = false;
+    emit stateChanged();
+}

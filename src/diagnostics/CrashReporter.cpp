@@ -1,0 +1,255 @@
+#include "diagnostics/CrashReporter.h"
+
+#include "core/AppInfo.h"
+#include "core/AppLog.h"
+#include "diagnostics/LogTail.h"
+#include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+// The sentinel counts seconds from 2001-01-01 00:00:00 UTC, the stored
+// record from the Unix epoch.
+constexpr qint64 ReferenceDateOffset = 978307200;
+constexpr int ReportLogLines = 150;
+
+std::unique_ptr<CrashReporter> &sharedSlot()
+{
+    static std::unique_ptr<CrashReporter> instance;
+    return instance;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QDateTime fromEpochSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
+}
+
+double toEpochSeconds(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QString reportDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+QString stringOr(const QJsonObject &object, const char *key, const QString &fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : fallback;
+}
+
+struct RedactionPass
+{
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const QList<RedactionPass> &redactionPasses()
+{
+    static const QList<RedactionPass> passes = [] {
+        const QString redacted = QStringLiteral("[redacted]");
+        const QString app = QStringLiteral("[app]");
+        const QList<std::pair<const char *, QString>> table{
+            {R"(sk-[A-Za-z0-9_\-]{8,})", redacted}, // OpenAI-style secret key
+            {R"(gh[pousr]_[A-Za-z0-9]{20,})", redacted}, // classic GitHub token
+            {R"(github_pat_[A-Za-z0-9_]{20,})", redacted}, // fine-grained GitHub token
+            {R"(xai-[A-Za-z0-9]{8,})", redacted}, // xAI key
+            {R"(AIza[0-9A-Za-z\-_]{20,})", redacted}, // Google API key
+            {R"(Bearer [A-Za-z0-9._\-]{10,})", redacted},
+            {R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", redacted},
+            {R"(/Users/[^/\s]+/Library/Developer/CoreSimulator/Devices/[A-F0-9-]+/data/Containers/[A-Za-z]+/Application/[A-F0-9-]+)",
+             app},
+            {R"(/private/var/mobile/Containers/[A-Za-z]+/Application/[A-F0-9-]+)", app},
+            {R"(/var/mobile/Containers/[A-Za-z]+/Application/[A-F0-9-]+)", app},
+            {R"(/Users/[^/\s]+)", QStringLiteral("/Users/[user]")},
+            // Home folders on this platform.
+            {R"(/home/[^/\s]+)", QStringLiteral("/home/[user]")},
+        };
+        QList<RedactionPass> made;
+        for (const auto &[pattern, replacement] : table)
+            made.append({QRegularExpression(QString::fromLatin1(pattern)), replacement});
+        return made;
+    }();
+    return passes;
+}
+
+} // namespace
+
+QByteArray CrashReporter::Pending::toJson() const
+{
+    const QJsonObject object{
+        {QStringLiteral("detectedAt"), toEpochSeconds(detectedAt)},
+        {QStringLiteral("source"), source},
+        {QStringLiteral("stack"), stack},
+        {QStringLiteral("crashedAt"),
+         crashedAt ? QJsonValue(toEpochSeconds(*crashedAt)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("build"), build},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<CrashReporter::Pending> CrashReporter::Pending::fromJson(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Pending pending;
+    pending.id = newId();
+    const QJsonValue detected = object.value(QLatin1String("detectedAt"));
+    pending.detectedAt = fromEpochSeconds(detected.isDouble() ? detected.toDouble() : 0.0);
+    pending.source = stringOr(object, "source", QStringLiteral("?"));
+    pending.stack = stringOr(object, "stack", {});
+    const QJsonValue crashed = object.value(QLatin1String("crashedAt"));
+    if (crashed.isDouble())
+        pending.crashedAt = fromEpochSeconds(crashed.toDouble());
+    pending.build = stringOr(object, "build", {});
+    return pending;
+}
+
+CrashReporter &CrashReporter::shared()
+{
+    auto &slot = sharedSlot();
+    if (!slot)
+        slot = std::make_unique<CrashReporter>();
+    return *slot;
+}
+
+void CrashReporter::resetSharedForTesting()
+{
+    sharedSlot().reset();
+}
+
+CrashReporter::CrashReporter(QObject *parent)
+    : QObject(parent)
+{
+    loadPending();
+    if (!m_pending)
+        adoptSentinel();
+    // Also when a crash already waits: a second lost session is dropped.
+    removeSentinel();
+}
+
+void CrashReporter::adoptSentinel()
+{
+    QFile file(sentinelPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject object = document.object();
+    const QJsonValue since = object.value(QLatin1String("since"));
+    const QJsonValue build = object.value(QLatin1String("build"));
+    if (!document.isObject() || !since.isDouble() || !build.isString())
+        return;
+    Pending pending;
+    pending.id = newId();
+    pending.detectedAt = QDateTime::currentDateTimeUtc();
+    pending.source = QString::fromLatin1(SentinelSource);
+    pending.crashedAt = fromEpochSeconds(since.toDouble() + double(ReferenceDateOffset));
+    pending.build = build.toString();
+    savePending(pending);
+}
+
+void CrashReporter::loadPending()
+{
+    const QVariant stored = UserDefaults::standard().value(QString::fromLatin1(kPendingKey));
+    if (!stored.isValid())
+        return;
+    if (auto pending = Pending::fromJson(stored.toByteArray()))
+        publish(std::move(pending));
+}
+
+void CrashReporter::savePending(const Pending &pending)
+{
+    publish(pending);
+    UserDefaults::standard().setValue(QString::fromLatin1(kPendingKey), pending.toJson());
+}
+
+void CrashReporter::dismiss()
+{
+    publish(std::nullopt);
+    UserDefaults::standard().remove(QString::fromLatin1(kPendingKey));
+}
+
+void CrashReporter::publish(std::optional<Pending> pending)
+{
+    const bool changed = pending.has_value() || m_pending.has_value();
+    m_pending = std::move(pending);
+    if (changed)
+        emit pendingChanged();
+}
+
+QString CrashReporter::reportMarkdown() const
+{
+    QString tail;
+    // Only the file's end is read: a day's log has no size cap.
+    appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), ReportLogLines); });
+    const QString fence = QStringLiteral("```");
+    QString report = QStringLiteral("## Crash report\n");
+    report += QStringLiteral("- App build: ") + (m_pending ? m_pending->build : appBuildString()) + u'\n';
+    report += QStringLiteral("- Detected: ") + (m_pending ? reportDate(m_pending->detectedAt) : QStringLiteral("-"))
+              + QStringLiteral(" via ") + (m_pending ? m_pending->source : QStringLiteral("-")) + u'\n';
+    if (m_pending && m_pending->crashedAt)
+        report += QStringLiteral("- Foreground session started: ") + reportDate(*m_pending->crashedAt) + u'\n';
+    if (m_pending && !m_pending->stack.isEmpty())
+        report += QStringLiteral("\n### Stack\n") + fence + u'\n' + m_pending->stack + u'\n' + fence + u'\n';
+    report += QStringLiteral("\n### App log (last 150 lines, redacted)\n") + fence + u'\n' + redact(tail) + u'\n'
+              + fence + u'\n';
+    return report;
+}
+
+QString CrashReporter::sentinelPath()
+{
+    return AppPaths::appDataDir() + u'/' + QLatin1String(SentinelFileName);
+}
+
+void CrashReporter::writeSentinel()
+{
+    const double since = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - double(ReferenceDateOffset);
+    const QJsonObject object{{QStringLiteral("since"), since}, {QStringLiteral("build"), appBuildString()}};
+    QDir().mkpath(AppPaths::appDataDir());
+    QSaveFile file(sentinelPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+void CrashReporter::removeSentinel()
+{
+    QFile::remove(sentinelPath());
+}
+
+QString CrashReporter::appBuildString()
+{
+    const QString version = AppInfo::version();
+    const QString build = AppInfo::build();
+    return (version.isEmpty() ? QStringLiteral("?") : version) + QStringLiteral(" (")
+           + (build.isEmpty() ? QStringLiteral("?") : build) + u')';
+}
+
+QString CrashReporter::redact(const QString &text)
+{
+    QString out = text;
+    for (const RedactionPass &pass : redactionPasses())
+        out.replace(pass.pattern, pass.replacement);
+    return out;
+}

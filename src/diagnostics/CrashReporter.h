@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// Notices that the previous foreground session ended without leaving the
+// active state (a crash, a forced quit, a power loss) and keeps one record of
+// it across launches until the user deals with it. A sentinel file in the
+// application data folder says, while the app is active, when that session
+// began and which build ran; leaving the active state removes it. A sentinel
+// found at start-up therefore belongs to a session that never left.
+//
+// Instance operations run on the window's thread; the sentinel functions
+// need no instance.
+class CrashReporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto kPendingKey = "crash.pending.json";
+    static constexpr auto SentinelFileName = "crash.sentinel";
+    static constexpr auto SentinelSource = "sentinel";
+
+    // One detected crash awaiting the user.
+    struct Pending
+    {
+        QString id; // new each time the record is made or loaded; never stored
+        QDateTime detectedAt;
+        QString source;
+        QString stack;
+        std::optional<QDateTime> crashedAt; // when the lost session began
+        QString build; // the lost session's build
+
+        QByteArray toJson() const;
+        static std::optional<Pending> fromJson(const QByteArray &bytes);
+    };
+
+    // Made on first use: reads the stored record, then the sentinel left by
+    // the previous run, which it always deletes.
+    static CrashReporter &shared();
+    // Forgets the shared instance so that the next shared() reads the disk
+    // again (tests only).
+    static void resetSharedForTesting();
+
+    explicit CrashReporter(QObject *parent = nullptr);
+
+    const std::optional<Pending> &pending() const { return m_pending; }
+    void dismiss();
+    // The markdown report of the pending crash with the redacted log tail.
+    QString reportMarkdown() const;
+
+    static QString sentinelPath();
+    static void writeSentinel();
+    static void removeSentinel();
+    // "<version> (<build>)" of the running program.
+    static QString appBuildString();
+    // Credentials, addresses and user names out of text that leaves the computer.
+    static QString redact(const QString &text);
+
+signals:
+    void pendingChanged();
+
+private:
+    void loadPending();
+    void savePending(const Pending &pending);
+    void adoptSentinel();
+    void publish(std::optional<Pending> pending);
+
+    std::optional<Pending> m_pending;
+};

@@ -1,0 +1,137 @@
+#include "app/AppSettingsPages.h"
+#include "chrome/ShareSheet.h"
+#include "core/AccountStore.h"
+#include "core/AppLog.h"
+#include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "core/UsageStore.h"
+#include "diagnostics/LogViewerModel.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+#include "settings/LogViewerView.h"
+#include "settings/SettingsSwitch.h"
+#include "settings/SettingsView.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vantle::test {
+namespace {
+
+void writeLogFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(appLogFolder());
+    QFile file(appLogFolder() + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class LogViewerInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+                                              AccountStore::shared(), appSettingsPages());
+        view->resize(700, 560);
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        UserDefaults::standard().remove(QString::fromLatin1(LoggingEnabledKey));
+    }
+
+    LogViewerView *openLogs()
+    {
+        view->open(SettingsPageId::logs);
+        auto *page = qobject_cast<LogViewerView *>(view->currentPage());
+        if (page)
+            waitUntil([&] { return page->isVisible(); });
+        return page;
+    }
+
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(LogViewerInApp, the_logs_row_opens_the_viewer_on_the_end_of_todays_log)
+{
+    writeLogFile(QStringLiteral("notes.txt"), QByteArray(1572864 - 30, 'n'));
+    appLog(QStringLiteral("first line"));
+    LogViewerView *page = openLogs();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->logText()->toPlainText().contains(QStringLiteral("  first line")));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("1.5 MB on disk"));
+    EXPECT_TRUE(page->shareButton()->isEnabled());
+    for (int i = 0; i < 40; ++i)
+        appLog(QStringLiteral("🟢 Server ready on 127.0.0.1:%1").arg(8000 + i));
+    page->model().refresh();
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        QCoreApplication::processEvents();
+        page->grab().save(QStringLiteral("/tmp/vantle-diagnostics-log-viewer-")
+                          + (theme == AppTheme::light ? QStringLiteral("light.png") : QStringLiteral("dark.png")));
+    }
+    ThemeStore::shared().setTheme(AppTheme::matrix);
+}
+
+TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and_clear)
+{
+    LogViewerView *page = openLogs();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->logText()->toPlainText(), QString::fromLatin1(NoLogEntriesToday));
+    EXPECT_FALSE(page->shareButton()->isEnabled());
+    ASSERT_TRUE(page->loggingSwitch()->isChecked());
+
+    QTest::mouseClick(page->loggingSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(isLoggingEnabled());
+    EXPECT_FALSE(page->logText()->toPlainText().contains(QStringLiteral("logging disabled by user")));
+    QTest::mouseClick(page->loggingSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(isLoggingEnabled());
+    EXPECT_TRUE(page->logText()->toPlainText().endsWith(QStringLiteral("📝 logging enabled by user\n")));
+
+    QTest::mouseClick(page->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(page->copyButton()->text(), QStringLiteral("Copied"));
+    QString today;
+    appLogQueue().sync([&today] { today = appLogToday(); });
+    EXPECT_EQ(QApplication::clipboard()->text(), today);
+    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copy"); }, 5000));
+
+    writeLogFile(QStringLiteral("app-2000-01-01.log"), "old\n");
+    ASSERT_TRUE(page->shareButton()->isEnabled());
+    QTest::mouseClick(page->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->shareSheet() && page->shareSheet()->isVisible(); }));
+    EXPECT_EQ(page->shareSheet()->filePath(), appLogFileForToday());
+    page->shareSheet()->close();
+
+    QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(appLogFiles().isEmpty());
+    EXPECT_EQ(page->logText()->toPlainText(), QString::fromLatin1(NoLogEntriesToday));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("0 KB on disk"));
+    EXPECT_FALSE(page->shareButton()->isEnabled());
+}
+
+TEST_F(LogViewerInApp, auto_refresh_brings_new_lines_into_view)
+{
+    LogViewerView *page = openLogs();
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 200; ++i)
+        appLog(QStringLiteral("line %1").arg(i));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->logText()->toPlainText().contains(QStringLiteral("  line 199")); }, 10000));
+    QScrollBar *bar = page->logText()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+} // namespace
+} // namespace vantle::test
