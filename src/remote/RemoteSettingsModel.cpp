@@ -225,6 +225,11 @@ QCoro::Task<> RemoteSettingsModel::refreshStatus()
                       + storedDefault(RelayKeys::Email).value_or(QString()));
     else
         setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, storedDefault(RelayKeys::RemoteUrl));
+    // The state as set here: a refresh that overlaps another (the one a
+    // laptop choice starts) builds on it, not on what the other wrote.
+    const QString symbol = m_statusSymbol;
+    const QString title = m_statusTitle;
+    const std::optional<QString> detail = m_statusDetail;
     const std::optional<RemoteClient> client = RemoteClient::current();
     if (!client)
         co_return;
@@ -233,13 +238,12 @@ QCoro::Task<> RemoteSettingsModel::refreshStatus()
     if (!self)
         co_return;
     if (reply.error) {
-        setStatus(m_statusSymbol, Tint::red, m_statusTitle + QString::fromUtf8(Unreachable), m_statusDetail);
+        setStatus(symbol, Tint::red, title + QString::fromUtf8(Unreachable), detail);
         co_return;
     }
     const QJsonValue host = reply.object.value(u"host");
     if (host.isString())
-        setStatus(m_statusSymbol, m_statusColor, m_statusTitle,
-                  host.toString() + u" · "_qs + m_statusDetail.value_or(QString()));
+        setStatus(symbol, Tint::green, title, host.toString() + u" · "_qs + detail.value_or(QString()));
 }
 
 QCoro::Task<> RemoteSettingsModel::relaySignIn(bool registering)

@@ -67,10 +67,11 @@ TEST_F(RemoteInAppTest, login_and_status_reach_the_laptop_and_the_password_stays
 
 TEST_F(RemoteInAppTest, an_agent_run_that_could_not_use_the_laptop_explains_why)
 {
-    saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs));
     runtime().setAnswer(u"agent_ios.send"_qs, u"Tried to build.\nneeds remote mode"_qs);
     TerminalView *screen = openScreen();
     ASSERT_TRUE(screen);
+    // Signed in to the relay after start-up, so the account scope stays as it is.
+    saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs));
 
     ASSERT_TRUE(sendAndAwaitCard(*screen, u"agent build the app"_qs));
 

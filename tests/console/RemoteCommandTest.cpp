@@ -115,7 +115,7 @@ protected:
 TEST_F(RemoteCommandTest, sub_command_words_route_exactly)
 {
     const ConsoleReply bare = run(u"remote"_qs);
-    EXPECT_EQ(cardHeader(bare), u"remote"_qs);
+    EXPECT_EQ(cardHeader(bare), u"$ remote"_qs);
     EXPECT_EQ(cardOutput(bare), u"Not connected.\n  Relay:   remote login <relay-url> <email> <password>\n"
                                 u"  Tunnel:  remote connect <https-url> <token>"_qs);
     EXPECT_EQ(runPlain(u"remote Status"_qs), RemoteCommand::helpText());
@@ -139,7 +139,7 @@ TEST_F(RemoteCommandTest, login_answers_by_the_number_of_laptops)
 
     addLaptops(1);
     const ConsoleReply one = run(loginLine());
-    EXPECT_EQ(cardHeader(one), u"remote login"_qs);
+    EXPECT_EQ(cardHeader(one), u"$ remote login"_qs);
     EXPECT_EQ(cardOutput(one), u"✓ Signed in as "_qs + kEmail + u".\n✓ Connected to Laptop\n  workspace: ~/code\n\n"_qs
                                    + u"Sync your project:  remote sync\nRun commands:  remote run <cmd>"_qs);
     EXPECT_EQ(stored(RelayKeys::HostId), u"H1"_qs);
@@ -188,7 +188,7 @@ TEST_F(RemoteCommandTest, hosts_and_use_pick_from_this_consoles_listing)
         EXPECT_EQ(runPlain((u"remote use "_qs + word).trimmed()), usage) << word.toStdString();
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWatch), true);
     const ConsoleReply used = run(u"remote use +2"_qs);
-    EXPECT_EQ(cardHeader(used), u"remote use"_qs);
+    EXPECT_EQ(cardHeader(used), u"$ remote use"_qs);
     EXPECT_EQ(cardOutput(used), u"✓ Connected to Desk\n  workspace: ~/desk\n\nSync your project:  remote sync\n"_qs
                                     + u"Run commands:  remote run <cmd>"_qs);
     EXPECT_EQ(stored(RelayKeys::HostId), u"H2"_qs);
@@ -292,7 +292,7 @@ TEST_F(RemoteCommandTest, setup_saves_the_companion_script_and_offers_it)
     script.close();
     const ConsoleReply saved = run(u"remote install"_qs);
 
-    EXPECT_EQ(cardHeader(saved), u"remote setup"_qs);
+    EXPECT_EQ(cardHeader(saved), u"$ remote setup"_qs);
     EXPECT_EQ(cardOutput(saved), RemoteCommand::setupText());
     ASSERT_EQ(saved.parts.size(), 2);
     const QString target = project.path() + u"/remote_agent.py"_qs;
