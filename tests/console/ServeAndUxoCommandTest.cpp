@@ -131,9 +131,9 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     // The runtime prints the usage line; the snippet prints the answer returned.
     runtime.setAnswer(
         u"agent.uxo_direct"_qs,
-        QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{
-                                      {u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\": 30, \"output_tokens\": 12, "
-                                                    "\"cost_usd\": 0.001}"_qs}}}},
+        QJsonObject{{u"steps"_qs,
+                     QJsonArray{QJsonObject{{u"print"_qs, u"@@UXOUSAGE@@ {\"input_tokens\": 30, \"output_tokens\": 12, "
+                                                          "\"cost_usd\": 0.001}"_qs}}}},
                     {u"return"_qs, u"go (0.81)\n\n  rust (0.19)"_qs}});
     const ConsoleReply reply = run(u"uxo PICK go | rust :: best for a small CLI?"_qs);
     ASSERT_EQ(reply.parts.size(), 1);
