@@ -13,16 +13,23 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
 namespace {
 
-// One relay or laptop request, run to its end on a worker thread with its
-// own event loop: the dispatcher's thread only waits.
+// One relay or laptop request, run to its end on a thread of its own with
+// its own event loop: the dispatcher's thread only waits, and never runs an
+// event loop that could start a queued line early (a pool's future may run
+// its task on the waiting thread).
 template<typename Make>
 auto remoteRequestOnWorker(Make make)
 {
-    return QtConcurrent::run([make]() mutable { return QCoro::waitFor(make()); }).result();
+    using Result = decltype(QCoro::waitFor(make()));
+    std::optional<Result> result;
+    std::unique_ptr<QThread> worker(QThread::create([&result, &make] { result = QCoro::waitFor(make()); }));
+    worker->start();
+    worker->wait();
+    return std::move(*result);
 }
 
 ConsoleReply remoteCard(const QString &command, const QString &text)

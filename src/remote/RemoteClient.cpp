@@ -10,21 +10,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
-
-QNetworkAccessManager &threadManager()
-{
-    // Managers belong to the thread that made them. Never destroyed: a
-    // thread-local object would be torn down after the application object.
-    thread_local QNetworkAccessManager *manager = new QNetworkAccessManager;
-    return *manager;
-}
 
 RemoteClient::CallReply failed(const QString &error)
 {
@@ -197,14 +189,14 @@ QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject 
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray verb = relayed ? QByteArrayLiteral("POST") : method;
-    QPointer<QNetworkReply> reply = body ? threadManager().sendCustomRequest(request, verb, *body)
-                                         : threadManager().sendCustomRequest(request, verb);
-    QNetworkReply *pending = reply.data();
-    if (!pending->isFinished())
-        co_await qCoro(pending, &QNetworkReply::finished);
-    if (!reply)
-        co_return failed(QStringLiteral("the request was cancelled"));
-    reply->deleteLater();
+    // A manager of the request's own, on the calling thread: the console's
+    // requests run on short-lived threads.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        body ? network.sendCustomRequest(request, verb, *body) : network.sendCustomRequest(request, verb),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return failed(reply->errorString());
