@@ -227,6 +227,20 @@ TEST_F(RemoteCommandTest, connect_checks_the_tunnel_and_forgets_it_when_unreacha
     EXPECT_EQ(stored(RelayKeys::RemoteWorkspace), u"?"_qs);
 }
 
+TEST_F(RemoteCommandTest, connect_with_a_relay_laptop_chosen_checks_that_laptop)
+{
+    addLaptops(1);
+    saveRelaySession(relay.url().toString(), kEmail, FakeRelay::tokenFor(kEmail));
+    selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code"_qs);
+
+    const QString text = runPlain(u"remote connect not-a-url tok"_qs);
+
+    EXPECT_TRUE(text.startsWith(u"✓ Connected to "_qs + FakeCompanion::hostName())) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\n  not-a-url\n"_qs));
+    EXPECT_EQ(relay.paths().last(), "/cmd");
+    EXPECT_TRUE(companion.requests().isEmpty()) << "the tunnel itself was not asked";
+}
+
 TEST_F(RemoteCommandTest, status_has_three_forms_and_the_next_request_configures_the_laptop)
 {
     const QString modeLine = u"Agent remote mode: ON   ·   Auto-sync: OFF"_qs;

@@ -2,6 +2,7 @@
 #include "core/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
+#include "remote/RemoteConnectionSeams.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 #include "support/LocalHttpServer.h"
@@ -212,6 +213,25 @@ TEST_F(RemoteClientTest, current_prefers_the_relay_laptop_and_refuses_unsafe_add
     clearRelaySession();
     setDefault(RelayKeys::RemoteUrl, u"http://example.com:8765"_qs);
     EXPECT_FALSE(RemoteClient::current());
+}
+
+TEST_F(RemoteClientTest, the_agent_gets_the_laptop_only_in_remote_mode_and_over_a_safe_address)
+{
+    setDefault(RelayKeys::RemoteUrl, u"https://tunnel.example"_qs);
+    writeSecret(u"tok"_qs, QString::fromLatin1(RelayKeys::RemoteToken));
+    const AgentConfigSources::Remote direct = remoteConnectionForAgent();
+    EXPECT_TRUE(direct.on);
+    EXPECT_EQ(direct.url, u"https://tunnel.example"_qs);
+    EXPECT_EQ(direct.token, u"tok"_qs);
+    EXPECT_EQ(direct.relayHostId, QString());
+
+    setDefault(RelayKeys::RemoteAgentMode, false);
+    EXPECT_FALSE(remoteConnectionForAgent().on);
+    setDefault(RelayKeys::RemoteAgentMode, true);
+    setDefault(RelayKeys::RemoteUrl, u"http://tunnel.example"_qs);
+    const AgentConfigSources::Remote plain = remoteConnectionForAgent();
+    EXPECT_FALSE(plain.on);
+    EXPECT_EQ(plain.token, QString()) << "the token is not handed on for a plain-http address";
 }
 
 TEST_F(RemoteClientTest, the_simulator_list_is_deduplicated_and_sorted)
