@@ -39,6 +39,7 @@
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/ThemeStore.h"
+#include "remote/RemoteConnectionSeams.h"
 #include "render/WebSnapshotter.h"
 #include "core/UsageStore.h"
 #include "settings/Pricing.h"
@@ -171,6 +172,7 @@ void VantleAgentApp::buildConversationServices()
         // One git runner per console: the agent's automatic commit and the
         // git commands share its commit identity.
         parts.git = std::make_shared<GitRunner>();
+        parts.remote = remoteCommandSeams();
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
@@ -197,19 +199,19 @@ void VantleAgentApp::buildConversationServices()
             = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    // The owners of the laptop connection and the other configuration inputs
-    // are not part of this build: they add nothing.
     // The price table and the harness are read as whole snapshots.
     services.consoleSnapshot = [] {
         AgentConfigSources sources;
         sources.sshHosts = &sshHostsForAgent;
         sources.mcp = &mcpForAgent;
         sources.databaseProfiles = &databaseProfilesForAgent;
+        sources.remote = &remoteConnectionForAgent;
         sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
         sources.harnessBase64 = &Pricing::remoteHarnessBase64;
         ConsoleSnapshot snapshot;
         snapshot.settings = AgentConfiguration::snapshot(sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
+        snapshot.remoteModeHint = remoteModeHint();
         SettingsStore &settings = SettingsStore::shared();
         snapshot.githubToken = settings.githubToken();
         snapshot.githubAPIBase = settings.githubAPIBase();

@@ -57,6 +57,7 @@ const QString ManUsage = u"Usage: man <command>   ·   or `help commands` for th
 CommandDispatcher::CommandDispatcher(PythonBridge &bridge, Parts parts)
     : m_bridge(&bridge)
     , m_parts(std::move(parts))
+    , m_remote(m_parts.remote, [this] { clearConfiguredSignature(); })
 {
     if (!m_parts.git)
         m_parts.git = std::make_shared<GitRunner>();
@@ -222,7 +223,9 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         return ConsoleReply::text(uxoCommand(arguments));
     if (first == u"db")
         return ConsoleReply::card(DatabaseCommand::run(*m_bridge, splitShellWords(trimmed).mid(1), pathContext()));
-    if (first == u"ui" || first == u"remote")
+    if (first == u"remote")
+        return remoteCommand(arguments);
+    if (first == u"ui")
         return notAvailableCard(first);
     if (first == u"echo") {
         QStringList printed = arguments;
@@ -288,6 +291,13 @@ ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool pl
         return notAvailableCard(plan ? u"plan"_qs : u"agent"_qs);
     AgentRunContext context = agentContext();
     return m_parts.agent->runAgent(context, words, plan, false);
+}
+
+ConsoleReply CommandDispatcher::remoteCommand(const QStringList &words)
+{
+    if (!words.isEmpty() && RemoteCommand::transferWords().contains(words.first()))
+        return notAvailableCard(u"remote"_qs);
+    return m_remote.run(words);
 }
 
 AgentRunContext CommandDispatcher::agentContext()

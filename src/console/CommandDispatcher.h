@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/ConsolePaths.h"
+#include "console/RemoteCommand.h"
 #include "console/ShellFallback.h"
 #include "console/ShellOperators.h"
 #include "diagnostics/HelpEntry.h"
@@ -67,6 +68,8 @@ public:
         // The first enabled custom slash command of that name, read from its
         // store on the window's thread.
         std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
+        // The laptop client and the file mirror the `remote` command reaches.
+        RemoteCommand::Seams remote;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
@@ -169,6 +172,8 @@ private:
     QString runPython(const QStringList &arguments);
     ConsoleReply manPage(const QStringList &arguments);
     ConsoleReply runAgentFamily(const QStringList &words, bool plan);
+    // `remote` with the words after it.
+    ConsoleReply remoteCommand(const QStringList &words);
     // Slash commands by kind: canned agent requests, text answers, card answers.
     ConsoleReply slashPromptCommand(const QString &name, const QString &args);
     ConsoleReply localSlashCommand(const QString &name);
@@ -189,6 +194,8 @@ private:
     PythonBridge *m_bridge;
     ShellFallback m_shell;
     Parts m_parts;
+    // Keeps the relay hosts of this console's last listing.
+    RemoteCommand m_remote;
     // The snapshot of the line being run (the last line's between lines).
     ConsoleSnapshot m_snapshot;
 

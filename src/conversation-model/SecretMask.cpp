@@ -27,6 +27,25 @@ QString maskSetupKey(const QString &line)
     return out;
 }
 
+// "remote login <url> <email> <password…>" (the password may hold blanks, so
+// everything after the e-mail) and "remote connect <url> <token>".
+QString maskRemoteSecrets(const QString &line)
+{
+    static const QRegularExpression login(
+        QStringLiteral("^(\\s*(?:\\$ )?remote\\s+(?:login|signin)\\s+\\S+\\s+\\S+\\s+)(\\S.*?)(\\s*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression connect(QStringLiteral("^(\\s*(?:\\$ )?remote\\s+connect\\s+\\S+\\s+)(\\S+)"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
+    QString out = line;
+    for (const QRegularExpression *pattern : {&login, &connect}) {
+        const QRegularExpressionMatch match = pattern->match(out);
+        if (match.hasMatch())
+            out.replace(match.capturedStart(2), match.capturedLength(2), mask);
+    }
+    return out;
+}
+
 } // namespace
 
 bool SecretMask::isSetupLine(const QString &line)
@@ -36,7 +55,7 @@ bool SecretMask::isSetupLine(const QString &line)
 
 QString SecretMask::maskConsoleLine(const QString &line)
 {
-    QString out = maskSetupKey(line);
+    QString out = maskRemoteSecrets(maskSetupKey(line));
 
     // NAME=value where the name speaks of a secret (export OPENAI_API_KEY=..., password=...). A quote
     // opened before the name ("password=two words") holds the whole value up to its closing quote.

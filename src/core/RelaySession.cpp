@@ -74,6 +74,14 @@ bool isAgentRemoteModeOn()
     return true;
 }
 
+bool isRemoteWatchOn()
+{
+    const QVariant value = UserDefaults::standard().value(settingKey(RelayKeys::RemoteWatch));
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    return value.toString() == QLatin1String("true");
+}
+
 std::optional<QString> remoteModeHint()
 {
     if (isRemoteAvailable() && isAgentRemoteModeOn())

@@ -21,6 +21,7 @@ inline constexpr auto Token = "relay.token"; // secret, no scope prefix
 inline constexpr auto RemoteUrl = "remote.url";
 inline constexpr auto RemoteWorkspace = "remote.workspace";
 inline constexpr auto RemoteAgentMode = "remote.agentMode";
+inline constexpr auto RemoteWatch = "remote.watch";
 inline constexpr auto RemoteToken = "remote.token"; // secret, no scope prefix
 inline constexpr auto SimulatorDevice = "remote.simulatorDevice";
 } // namespace RelayKeys
@@ -30,6 +31,8 @@ bool hasRelayHost();
 bool isRemoteAvailable();
 std::optional<RemoteMethod> currentRemoteMethod();
 bool isAgentRemoteModeOn();
+// Whether continuous mirroring is wanted ("remote.watch", off when absent).
+bool isRemoteWatchOn();
 std::optional<QString> remoteModeHint();
 
 // The "aid" member of the JSON object base64url-encoded in the token's first

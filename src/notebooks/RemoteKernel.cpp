@@ -124,9 +124,9 @@ QCoro::Task<std::optional<QString>> RemoteKernel::ensureServer(RemoteClient remo
         const std::optional<QString> text = scriptResource(name);
         if (!text)
             continue;
-        QCoro::Task<RemoteClient::CallReply> writing
+        QCoro::Task<RemoteClient::WriteReply> writing
             = remote.writeText(QStringLiteral(".vantle/") + name + QStringLiteral(".py"), *text);
-        const RemoteClient::CallReply written = co_await std::move(writing);
+        const RemoteClient::WriteReply written = co_await std::move(writing);
         if (written.error)
             co_return written.error;
     }

@@ -1,23 +1,22 @@
 #include "remote/RemoteClient.h"
 
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "platform/UserDefaults.h"
+
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <QCoro/QCoroSignal>
 
-namespace {
+#include <algorithm>
+#include <memory>
 
-QNetworkAccessManager &threadManager()
-{
-    // Managers belong to the thread that made them. Never destroyed: a
-    // thread-local object would be torn down after the application object.
-    thread_local QNetworkAccessManager *manager = new QNetworkAccessManager;
-    return *manager;
-}
+namespace {
 
 RemoteClient::CallReply failed(const QString &error)
 {
@@ -26,13 +25,38 @@ RemoteClient::CallReply failed(const QString &error)
     return reply;
 }
 
-QString statusError(int status, const QByteArray &body)
+QString unexpected()
 {
-    QString message = QString::fromUtf8(body).trimmed();
-    const QJsonObject object = QJsonDocument::fromJson(body).object();
-    if (object.value(u"error").isString())
-        message = object.value(u"error").toString();
-    return QStringLiteral("remote %1: %2").arg(status).arg(message);
+    return QString::fromLatin1(RemoteClient::UnexpectedResponse);
+}
+
+QString httpError(int status, const QString &message)
+{
+    return QStringLiteral("remote error ") + QString::number(status) + QStringLiteral(": ") + message;
+}
+
+QJsonObject objectOrEmpty(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QString storedText(const char *key)
+{
+    const QVariant value = UserDefaults::standard().value(QString::fromLatin1(key));
+    return value.canConvert<QString>() ? value.toString() : QString();
+}
+
+QUrl parsedUrl(const QString &text)
+{
+    return text.isEmpty() ? QUrl() : QUrl(text, QUrl::StrictMode);
+}
+
+QUrl withPathComponent(QUrl url, const QString &component)
+{
+    const QString path = url.path();
+    url.setPath(path.endsWith(u'/') ? path + component : path + u'/' + component);
+    return url;
 }
 
 // Built outside the coroutines: g++ 12 rejects some initializer lists there.
@@ -44,6 +68,16 @@ QJsonObject execArgs(const QString &cmd, const QString &cwd)
 QJsonObject writeArgs(const QString &path, const QString &text)
 {
     return QJsonObject{{u"path"_qs, path}, {u"content"_qs, text}};
+}
+
+QJsonObject listArgs(const QString &subdir)
+{
+    return QJsonObject{{u"subdir"_qs, subdir}};
+}
+
+QJsonObject envelope(const QString &hostId, const QString &op, const QJsonObject &args)
+{
+    return QJsonObject{{u"host_id"_qs, hostId}, {u"op"_qs, op}, {u"args"_qs, args}};
 }
 
 RemoteClient::ExecReply execReply(const RemoteClient::CallReply &reply)
@@ -60,10 +94,57 @@ RemoteClient::ExecReply execReply(const RemoteClient::CallReply &reply)
     return result;
 }
 
+QStringList fileNames(const QJsonValue &value)
+{
+    const QJsonArray array = value.toArray();
+    QStringList names;
+    for (const QJsonValue &entry : array) {
+        if (!entry.isString())
+            return {};
+        names.append(entry.toString());
+    }
+    return names;
+}
+
+QHash<QString, QDateTime> modificationTimes(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    QHash<QString, QDateTime> times;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isDouble())
+            return {};
+        const qint64 ms = qint64(it.value().toDouble() * 1000.0);
+        times.insert(it.key(), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    }
+    return times;
+}
+
 } // namespace
+
+std::optional<RemoteClient> RemoteClient::current()
+{
+    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    if (!method)
+        return std::nullopt;
+    if (*method == RemoteMethod::relay) {
+        const QUrl url = parsedUrl(storedText(RelayKeys::Url));
+        const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
+        const QString hostId = storedText(RelayKeys::HostId);
+        if (!url.isValid() || !isSafeAddress(url) || !token || hostId.isEmpty())
+            return std::nullopt;
+        return relay(url, *token, hostId);
+    }
+    const QUrl url = parsedUrl(storedText(RelayKeys::RemoteUrl));
+    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::RemoteToken));
+    if (!url.isValid() || !isSafeAddress(url) || !token || token->isEmpty())
+        return std::nullopt;
+    return direct(url, *token);
+}
 
 bool RemoteClient::isSafeAddress(const QUrl &url)
 {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
     if (url.scheme() == u"https")
         return true;
     if (url.scheme() != u"http")
@@ -72,35 +153,79 @@ bool RemoteClient::isSafeAddress(const QUrl &url)
     return host == u"localhost" || QHostAddress(host).isLoopback();
 }
 
-QCoro::Task<RemoteClient::CallReply> RemoteClient::call(QString op, QJsonObject args) const
+RemoteClient::CallReply RemoteClient::unwrapRelayResult(const QJsonObject &reply)
+{
+    const QJsonValue result = reply.value(u"result");
+    if (!result.isObject())
+        return failed(unexpected());
+    const QJsonObject object = result.toObject();
+    const QJsonValue error = object.value(u"error");
+    static const char *const dataMembers[] = {"ok", "content", "b64", "files", "stdout"};
+    const bool hasData = std::any_of(std::begin(dataMembers), std::end(dataMembers),
+                                     [&](const char *member) { return object.contains(QLatin1String(member)); });
+    if (error.isString() && !hasData)
+        return failed(httpError(400, error.toString()));
+    CallReply ok;
+    ok.object = object;
+    return ok;
+}
+
+QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject args, QByteArray method) const
 {
     const Transport transport = m_transport;
-    if (!transport.url.isValid() || !isSafeAddress(transport.url))
+    if (!isSafeAddress(transport.url))
         co_return failed(QString::fromLatin1(InsecureAddress));
-    QUrl url = transport.url;
-    url.setPath(url.path().endsWith(u'/') ? url.path() + op : url.path() + u'/' + op);
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + transport.token.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const bool relayed = transport.relayHostId.has_value();
+    QNetworkRequest request(withPathComponent(transport.url, relayed ? u"cmd"_qs : op));
     request.setTransferTimeout(TimeoutMs);
-    QPointer<QNetworkReply> reply = threadManager().post(request, QJsonDocument(args).toJson(QJsonDocument::Compact));
-    QNetworkReply *pending = reply.data();
-    co_await qCoro(pending, &QNetworkReply::finished);
-    if (!reply)
-        co_return failed(QStringLiteral("the request was cancelled"));
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    if (status != 0 && (status < 200 || status > 299))
-        co_return failed(statusError(status, body));
-    if (reply->error() != QNetworkReply::NoError)
+    // A redirect elsewhere would carry the token along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Authorization", "Bearer " + transport.token.toUtf8());
+    std::optional<QByteArray> body;
+    if (relayed)
+        body = QJsonDocument(envelope(*transport.relayHostId, op, args)).toJson(QJsonDocument::Compact);
+    else if (op != u"ping")
+        body = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray verb = relayed ? QByteArrayLiteral("POST") : method;
+    // A manager of the request's own, on the calling thread: the console's
+    // requests run on short-lived threads.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        body ? network.sendCustomRequest(request, verb, *body) : network.sendCustomRequest(request, verb),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
         co_return failed(reply->errorString());
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        co_return failed(QString::fromLatin1(UnexpectedResponse));
-    RemoteClient::CallReply ok;
-    ok.object = document.object();
+    const int code = status.toInt();
+    const QJsonObject object = objectOrEmpty(reply->readAll());
+    if (code < 200 || code > 299) {
+        const QJsonValue message = object.value(u"error");
+        co_return failed(
+            httpError(code, message.isString() ? message.toString() : u"HTTP "_qs + QString::number(code)));
+    }
+    if (relayed)
+        co_return unwrapRelayResult(object);
+    CallReply ok;
+    ok.object = object;
     co_return ok;
+}
+
+QCoro::Task<RemoteClient::CallReply> RemoteClient::call(QString op, QJsonObject args) const
+{
+    return send(std::move(op), std::move(args), QByteArrayLiteral("POST"));
+}
+
+QCoro::Task<LaptopCommandClient::Reply> RemoteClient::call(QString operation, QJsonObject arguments, QByteArray method)
+{
+    QCoro::Task<CallReply> sending = send(std::move(operation), std::move(arguments), std::move(method));
+    const CallReply reply = co_await std::move(sending);
+    if (reply.error)
+        co_return Reply{std::nullopt, *reply.error};
+    co_return Reply{reply.object, {}};
 }
 
 QCoro::Task<RemoteClient::ExecReply> RemoteClient::exec(QString cmd, QString cwd) const
@@ -110,9 +235,70 @@ QCoro::Task<RemoteClient::ExecReply> RemoteClient::exec(QString cmd, QString cwd
     co_return execReply(reply);
 }
 
-QCoro::Task<RemoteClient::CallReply> RemoteClient::writeText(QString path, QString text) const
+QCoro::Task<RemoteClient::ListReply> RemoteClient::list(QString subdir) const
+{
+    QCoro::Task<CallReply> calling = call(QStringLiteral("list"), listArgs(subdir));
+    const CallReply reply = co_await std::move(calling);
+    co_return ListReply{reply.error ? QStringList() : fileNames(reply.object.value(u"files")), reply.error};
+}
+
+QCoro::Task<RemoteClient::TimesReply> RemoteClient::listModificationTimes(QString subdir) const
+{
+    QCoro::Task<CallReply> calling = call(QStringLiteral("list"), listArgs(subdir));
+    const CallReply reply = co_await std::move(calling);
+    if (reply.error)
+        co_return TimesReply{{}, reply.error};
+    co_return TimesReply{modificationTimes(reply.object.value(u"mtimes")), std::nullopt};
+}
+
+QCoro::Task<RemoteClient::WriteReply> RemoteClient::writeText(QString path, QString text) const
 {
     QCoro::Task<CallReply> calling = call(QStringLiteral("write"), writeArgs(path, text));
     const CallReply reply = co_await std::move(calling);
-    co_return reply;
+    if (reply.error)
+        co_return WriteReply{false, reply.error};
+    co_return WriteReply{reply.object.value(u"ok").toBool(false), std::nullopt};
+}
+
+std::optional<QStringList> RemoteClient::simulatorNames(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    const QJsonValue devices = document.object().value(u"devices");
+    if (!document.isObject() || !devices.isObject())
+        return std::nullopt;
+    QStringList names;
+    const QJsonObject runtimes = devices.toObject();
+    for (auto runtime = runtimes.begin(); runtime != runtimes.end(); ++runtime) {
+        if (!runtime.value().isArray())
+            return std::nullopt;
+        for (const QJsonValue &device : runtime.value().toArray()) {
+            if (!device.isObject())
+                return std::nullopt;
+            const QJsonObject object = device.toObject();
+            const QJsonValue name = object.value(u"name");
+            if (object.value(u"isAvailable").isBool() && object.value(u"isAvailable").toBool() && name.isString())
+                names.append(name.toString());
+        }
+    }
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QCoro::Task<RemoteClient::SimulatorsReply> RemoteClient::remoteSimulatorDevices()
+{
+    const std::optional<RemoteClient> client = current();
+    if (!client)
+        co_return SimulatorsReply{{}, unexpected()};
+    const QString command = QString::fromLatin1(SimulatorListCommand);
+    QCoro::Task<ExecReply> running = client->exec(command, QStringLiteral("."));
+    const ExecReply reply = co_await std::move(running);
+    if (reply.error)
+        co_return SimulatorsReply{{}, reply.error};
+    if (reply.code != 0)
+        co_return SimulatorsReply{{}, unexpected()};
+    const std::optional<QStringList> names = simulatorNames(reply.stdoutText.toUtf8());
+    if (!names)
+        co_return SimulatorsReply{{}, unexpected()};
+    co_return SimulatorsReply{*names, std::nullopt};
 }

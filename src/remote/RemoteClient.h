@@ -1,27 +1,44 @@
 #pragma once
 
+#include "console/LaptopCommandClient.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-// The connection to the user's laptop (or cloud host) running the companion:
-// each operation is one HTTP request to the companion's address + "/" + the
-// operation's name with a JSON body and the bearer token. Only the direct
-// transport is here; the relay transport and the choice of the configured
-// host belong to the laptop connection settings.
+// Sends operations to the laptop companion and returns its JSON answers.
+// Two transports: straight to the companion's own server behind a tunnel
+// (the address + "/" + the operation, with that server's token), or through
+// the relay service's "cmd" envelope addressed by the laptop's host id (the
+// relay's token). Each operation is one request and one answer; nothing is
+// retried or kept.
 //
-// Failures are values: `error` holds the text the user sees.
-class RemoteClient
+// The token travels only over https or plain http to this computer; TLS
+// errors are never ignored and redirects stay on the same origin. Neither
+// headers nor bodies are logged. Failures are values: `error` holds the text
+// the user sees ("remote error <code>: <message>", "unexpected response from
+// remote", or the network's own description).
+class RemoteClient : public LaptopCommandClient
 {
 public:
     struct Transport
     {
         QUrl url;
         QString token;
+        // Set for the relay transport: the laptop's relay host id.
+        std::optional<QString> relayHostId = std::nullopt;
+    };
+    struct CallReply
+    {
+        QJsonObject object;
+        std::optional<QString> error;
     };
     struct ExecReply
     {
@@ -31,9 +48,24 @@ public:
         // Set when the request failed; the other members are then empty.
         std::optional<QString> error;
     };
-    struct CallReply
+    struct WriteReply
     {
-        QJsonObject object;
+        bool ok = false;
+        std::optional<QString> error;
+    };
+    struct ListReply
+    {
+        QStringList files;
+        std::optional<QString> error;
+    };
+    struct TimesReply
+    {
+        QHash<QString, QDateTime> times;
+        std::optional<QString> error;
+    };
+    struct SimulatorsReply
+    {
+        QStringList names;
         std::optional<QString> error;
     };
 
@@ -41,23 +73,54 @@ public:
     static constexpr auto UnexpectedResponse = "unexpected response from remote";
     static constexpr auto InsecureAddress
         = "The laptop's address must use https (plain http only to this computer), so the token is not sent.";
+    static constexpr auto SimulatorListCommand = "xcrun simctl list devices available -j";
 
     explicit RemoteClient(Transport transport)
         : m_transport(std::move(transport))
     {
     }
-    const Transport &transport() const { return m_transport; }
+    static RemoteClient direct(QUrl url, QString token) { return RemoteClient({std::move(url), std::move(token)}); }
+    static RemoteClient relay(QUrl url, QString token, QString hostId)
+    {
+        return RemoteClient({std::move(url), std::move(token), std::move(hostId)});
+    }
 
-    // Sends one operation; the reply must be a JSON object.
+    // The client for the stored connection settings, read afresh at every
+    // call: the chosen relay laptop first, else the tunnel; none when neither
+    // is complete or its address may not carry the token.
+    static std::optional<RemoteClient> current();
+
+    const Transport &transport() const { return m_transport; }
+    bool isRelay() const { return m_transport.relayHostId.has_value(); }
+
+    // One operation with `method` ("GET" or "POST"; the relay always POSTs
+    // its envelope). A direct "ping" sends no body.
+    QCoro::Task<CallReply> send(QString op, QJsonObject args, QByteArray method) const;
+    // The same with POST.
     QCoro::Task<CallReply> call(QString op, QJsonObject args) const;
-    // Runs a shell command on the host in `cwd` (relative to its workspace).
+    // What the console's commands use.
+    QCoro::Task<Reply> call(QString operation, QJsonObject arguments, QByteArray method) override;
+
+    // Runs a shell command on the laptop in `cwd` (relative to its workspace).
     // A missing or mistyped member gives empty text or exit status 0.
     QCoro::Task<ExecReply> exec(QString cmd, QString cwd) const;
-    // Writes a text file on the host; true when the reply's "ok" is true.
-    QCoro::Task<CallReply> writeText(QString path, QString text) const;
+    // The laptop's "files" of `subdir`; empty unless every entry is text.
+    QCoro::Task<ListReply> list(QString subdir) const;
+    // The laptop's "mtimes" of `subdir`; empty unless every value is a number.
+    QCoro::Task<TimesReply> listModificationTimes(QString subdir) const;
+    // Writes a text file on the laptop; `ok` is the laptop's "ok".
+    QCoro::Task<WriteReply> writeText(QString path, QString text) const;
 
-    // Whether the token may travel to this address.
+    // The names of the current laptop's available simulators, sorted and
+    // without duplicates.
+    static QCoro::Task<SimulatorsReply> remoteSimulatorDevices();
+
+    // Whether a token may travel to this address.
     static bool isSafeAddress(const QUrl &url);
+    // The reply object of one relay "cmd" answer, or its error text.
+    static CallReply unwrapRelayResult(const QJsonObject &reply);
+    // The names in the simulator list's JSON, or none when it is not that list.
+    static std::optional<QStringList> simulatorNames(const QByteArray &json);
 
 private:
     Transport m_transport;

@@ -459,6 +459,13 @@ TEST(SecretMask, console_lines)
         {"use ghp_abcdefghijklmnopqrstuvwxyz123456 please", "use •••••••• please"},
         {"monkey=banana keyboard shortcuts", "monkey=banana keyboard shortcuts"},
         {"agent fix the login page", "agent fix the login page"},
+        {"remote login https://relay.example me@example.com hunter22",
+         "remote login https://relay.example me@example.com ••••••••"},
+        {"remote signin https://relay.example me@x.com two words pass ",
+         "remote signin https://relay.example me@x.com •••••••• "},
+        {"remote login https://relay.example me@example.com", "remote login https://relay.example me@example.com"},
+        {"remote connect https://t.example tok123 extra", "remote connect https://t.example •••••••• extra"},
+        {"remote connect https://t.example", "remote connect https://t.example"},
     };
     for (const Row &row : rows)
         EXPECT_EQ(SecretMask::maskConsoleLine(QString::fromUtf8(row.line)), QString::fromUtf8(row.shown)) << row.line;

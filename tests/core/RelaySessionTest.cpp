@@ -129,3 +129,27 @@ TEST_F(RelaySessionTest, the_pinned_simulator_is_read_from_its_key)
     EXPECT_EQ(remoteSimulatorDevice(), QStringLiteral("iPhone 16"));
     UserDefaults::standard().remove(QStringLiteral("remote.simulatorDevice"));
 }
+
+TEST_F(RelaySessionTest, an_empty_relay_address_is_no_session_and_disconnect_keeps_the_session)
+{
+    UserDefaults::standard().remove(QStringLiteral("remote.agentMode"));
+    EXPECT_TRUE(isAgentRemoteModeOn()) << "absent means on";
+    const QString token = base64Url(R"({"aid":"ACC"})") + QStringLiteral(".sig");
+
+    // Not signed in: the hint depends on the tunnel address alone (rules 4 and 5).
+    saveRelaySession(QString(), QStringLiteral("a@b.c"), token);
+    EXPECT_EQ(remoteModeHint(), std::nullopt);
+    setDefault("remote.url", QStringLiteral("https://tunnel.example"));
+    EXPECT_TRUE(remoteModeHint()->startsWith(QStringLiteral("Your laptop isn't connected right now.")));
+
+    // A relay laptop and a tunnel: disconnecting forgets both and keeps the session.
+    saveRelaySession(QStringLiteral("https://relay.example"), QStringLiteral("a@b.c"), token);
+    writeSecret(QStringLiteral("tunnel-token"), QStringLiteral("remote.token"));
+    selectRelayHost(QStringLiteral("H1"), QStringLiteral("Laptop"), QStringLiteral("~/w"));
+    EXPECT_EQ(currentRemoteMethod(), RemoteMethod::relay);
+    disconnectRemote();
+    EXPECT_TRUE(isRelaySignedIn());
+    EXPECT_FALSE(hasRelayHost());
+    EXPECT_EQ(currentRemoteMethod(), std::nullopt);
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("remote.workspace")));
+}

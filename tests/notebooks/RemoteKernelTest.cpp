@@ -102,13 +102,15 @@ TEST_F(RemoteKernelTest, an_unreachable_host_is_reported_in_words)
     refusing.setReply(down);
     RemoteKernel remote(RemoteClient({refusing.url(), FakeCompanion::token()}));
     EXPECT_EQ(QCoro::waitFor(remote.run(u"1"_qs, u"nb"_qs)).error,
-              u"Remote host unreachable: remote 500: tunnel down"_qs);
+              u"Remote host unreachable: remote error 500: tunnel down"_qs);
     EXPECT_EQ(QCoro::waitFor(remote.install({u"six"_qs}, u"nb"_qs)),
-              u"Remote host unreachable: remote 500: tunnel down"_qs);
+              u"Remote host unreachable: remote error 500: tunnel down"_qs);
+    // Through the relay, an answer without its "result" object.
     LocalHttpServer::Reply notAnObject;
     notAnObject.body = "[1]";
     refusing.setReply(notAnObject);
-    EXPECT_EQ(QCoro::waitFor(remote.run(u"1"_qs, u"nb"_qs)).error,
+    RemoteKernel relayed(RemoteClient::relay(refusing.url(), u"relay-token"_qs, u"h1"_qs));
+    EXPECT_EQ(QCoro::waitFor(relayed.run(u"1"_qs, u"nb"_qs)).error,
               u"Remote host unreachable: unexpected response from remote"_qs);
 
     // The token goes only over https or to this computer.

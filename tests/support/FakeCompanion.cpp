@@ -1,6 +1,9 @@
 #include "support/FakeCompanion.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -62,29 +65,79 @@ FakeCompanion::FakeCompanion()
 
 LocalHttpServer::Reply FakeCompanion::answer(const LocalHttpServer::Request &request)
 {
+    if (m_override)
+        return *m_override;
     if (request.headers.value("authorization") != "Bearer " + token().toUtf8())
         return json({{u"error"_qs, u"unauthorized"_qs}}, 401);
-    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    if (request.path == "/exec") {
+    const QString op = QString::fromUtf8(request.path.mid(request.path.lastIndexOf('/') + 1));
+    if (op == u"ping" && request.method != "GET")
+        return json({{u"error"_qs, u"ping is a GET"_qs}}, 405);
+    return answerOperation(op, QJsonDocument::fromJson(request.body).object());
+}
+
+LocalHttpServer::Reply FakeCompanion::answerForRelay(const QString &op, const QJsonObject &args)
+{
+    QJsonObject operation = args;
+    operation.insert(u"op"_qs, op);
+    m_relayed.append(operation);
+    return answerOperation(op, args);
+}
+
+QString FakeCompanion::insideWorkspace(const QString &relative) const
+{
+    const QString target = QDir::cleanPath(QDir(workspace()).filePath(relative));
+    if (relative.startsWith(u'/') || (target != workspace() && !target.startsWith(workspace() + u'/')))
+        return {};
+    return target;
+}
+
+LocalHttpServer::Reply FakeCompanion::answerOperation(const QString &op, const QJsonObject &body)
+{
+    if (op == u"ping")
+        return json({{u"host"_qs, hostName()}, {u"workspace"_qs, workspace()}, {u"version"_qs, u"1.4.2"_qs}});
+    if (op == u"exec") {
+        const QString command = body.value(u"cmd").toString();
+        if (m_execAnswers.contains(command))
+            return json(m_execAnswers.value(command));
         QProcess shell;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"PATH"_qs, m_tools.path() + u"/bin:"_qs + environment.value(u"PATH"_qs));
         shell.setProcessEnvironment(environment);
         shell.setWorkingDirectory(QDir(workspace()).filePath(body.value(u"cwd").toString()));
-        shell.start(u"/bin/sh"_qs, {u"-c"_qs, body.value(u"cmd").toString()});
+        shell.start(u"/bin/sh"_qs, {u"-c"_qs, command});
         shell.closeWriteChannel();
         shell.waitForFinished(60000);
         return json({{u"stdout"_qs, QString::fromUtf8(shell.readAllStandardOutput())},
                      {u"stderr"_qs, QString::fromUtf8(shell.readAllStandardError())},
                      {u"code"_qs, shell.exitCode()}});
     }
-    if (request.path == "/write") {
-        const QString relative = body.value(u"path").toString();
-        const QString target = QDir::cleanPath(QDir(workspace()).filePath(relative));
-        if (relative.startsWith(u'/') || !target.startsWith(workspace() + u'/'))
-            return json({{u"error"_qs, u"outside the workspace"_qs}}, 400);
+    const QString target = insideWorkspace(body.value(op == u"list" ? u"subdir" : u"path").toString());
+    if (target.isEmpty())
+        return json({{u"error"_qs, u"outside the workspace"_qs}}, 400);
+    if (op == u"list") {
+        QJsonArray files;
+        QJsonObject mtimes;
+        QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(workspace()).relativeFilePath(path);
+            files.append(relative);
+            mtimes.insert(relative, double(it.fileInfo().lastModified().toMSecsSinceEpoch()) / 1000.0);
+        }
+        return json({{u"files"_qs, files}, {u"mtimes"_qs, mtimes}});
+    }
+    if (op == u"read") {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly))
+            return json({{u"error"_qs, u"no such file"_qs}}, 404);
+        return json({{u"b64"_qs, QString::fromLatin1(file.readAll().toBase64())}});
+    }
+    if (op == u"write") {
         QDir().mkpath(QFileInfo(target).path());
-        writeText(target, body.value(u"content").toString().toUtf8());
+        const QByteArray bytes = body.contains(u"b64")
+                                     ? QByteArray::fromBase64(body.value(u"b64").toString().toLatin1())
+                                     : body.value(u"content").toString().toUtf8();
+        writeText(target, bytes);
         return json({{u"ok"_qs, true}});
     }
     return json({{u"error"_qs, u"unknown operation"_qs}}, 404);
@@ -95,10 +148,10 @@ QList<QJsonObject> FakeCompanion::operations() const
     QList<QJsonObject> operations;
     for (const LocalHttpServer::Request &request : m_server.requests()) {
         QJsonObject operation = QJsonDocument::fromJson(request.body).object();
-        operation.insert(u"op"_qs, QString::fromUtf8(request.path.mid(1)));
+        operation.insert(u"op"_qs, QString::fromUtf8(request.path.mid(request.path.lastIndexOf('/') + 1)));
         operations.append(operation);
     }
-    return operations;
+    return operations + m_relayed;
 }
 
 QStringList FakeCompanion::commands() const

@@ -4,16 +4,24 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <optional>
+
 namespace vantle::test {
 
-// The laptop companion on loopback: "exec" runs the command through /bin/sh
-// in a temporary workspace and answers {stdout, stderr, code}; "write" puts
-// a text file there. Both want the bearer token. `python3 -m pip` is caught
+// The laptop companion on loopback, over a real temporary workspace folder:
+// "ping" (GET) answers {host, workspace, version}; "exec" runs the command
+// through /bin/sh there and answers {stdout, stderr, code}, unless a scripted
+// answer was set for that exact command; "list" answers {files, mtimes};
+// "read" answers {b64}; "write" puts text ("content") or bytes ("b64")
+// there. Every operation wants the bearer token, and paths must stay inside
+// the workspace. The same operations are answered behind a fake relay's
+// "cmd" envelope (FakeRelay). `python3 -m pip` is caught
 // by a stand-in on the commands' PATH that records its arguments (one per
 // line in pipArguments()) and exits with pipExitStatus, so no test reaches a
 // package index; every other python3 is the real one.
@@ -25,9 +33,22 @@ public:
     bool listen() { return m_server.listen(); }
     QUrl url() const { return m_server.url(); }
     static QString token() { return QStringLiteral("companion-token"); }
+    static QString hostName() { return QStringLiteral("fake-laptop"); }
     QString workspace() const { return m_workspace.path(); }
 
-    // The operations received, in order: {"op", and the JSON body's members}.
+    // The reply of one operation, as the companion makes it for either transport.
+    LocalHttpServer::Reply answerOperation(const QString &op, const QJsonObject &args);
+    // The answer to an operation a relay forwarded, recorded among operations().
+    LocalHttpServer::Reply answerForRelay(const QString &op, const QJsonObject &args);
+    // "exec" of exactly `command` answers `reply` instead of running it.
+    void setExecAnswer(const QString &command, const QJsonObject &reply) { m_execAnswers.insert(command, reply); }
+    // The requests that reached the companion's own server.
+    const QList<LocalHttpServer::Request> &requests() const { return m_server.requests(); }
+    // Answers every request with `reply` while set (a broken tunnel).
+    void setOverride(const std::optional<LocalHttpServer::Reply> &reply) { m_override = reply; }
+
+    // The operations received, in order: {"op", and the JSON body's members};
+    // those of the direct server first, then those forwarded by a relay.
     QList<QJsonObject> operations() const;
     QStringList commands() const;
     QStringList pipArguments() const;
@@ -37,6 +58,12 @@ public:
 private:
     LocalHttpServer::Reply answer(const LocalHttpServer::Request &request);
 
+    QString insideWorkspace(const QString &relative) const;
+
+    QMap<QString, QJsonObject> m_execAnswers;
+    std::optional<LocalHttpServer::Reply> m_override;
+    // Operations answered for the relay, recorded as for the direct server.
+    QList<QJsonObject> m_relayed;
     QTemporaryDir m_workspace;
     QTemporaryDir m_tools;
     LocalHttpServer m_server;

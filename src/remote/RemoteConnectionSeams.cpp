@@ -1,0 +1,38 @@
+#include "remote/RemoteConnectionSeams.h"
+
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteSync.h"
+
+AgentConfigSources::Remote remoteConnectionForAgent()
+{
+    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    if (!method || !isAgentRemoteModeOn())
+        return {};
+    const bool relay = *method == RemoteMethod::relay;
+    const UserDefaults &defaults = UserDefaults::standard();
+    AgentConfigSources::Remote remote;
+    remote.url = defaults.value(QString::fromLatin1(relay ? RelayKeys::Url : RelayKeys::RemoteUrl)).toString();
+    remote.token
+        = readSecret(QString::fromLatin1(relay ? RelayKeys::Token : RelayKeys::RemoteToken)).value_or(QString());
+    remote.relayHostId = relay ? defaults.value(QString::fromLatin1(RelayKeys::HostId)).toString() : QString();
+    remote.on = true;
+    if (!RemoteClient::isSafeAddress(QUrl(remote.url, QUrl::StrictMode)))
+        return {};
+    return remote;
+}
+
+RemoteCommand::Seams remoteCommandSeams()
+{
+    RemoteCommand::Seams seams;
+    seams.currentClient = []() -> std::unique_ptr<LaptopCommandClient> {
+        std::optional<RemoteClient> client = RemoteClient::current();
+        return client ? std::make_unique<RemoteClient>(std::move(*client)) : nullptr;
+    };
+    seams.startMirror = [] { RemoteSync::shared().start(); };
+    seams.stopMirror = [] { RemoteSync::shared().stop(); };
+    seams.mirrorRunning = [] { return RemoteSync::shared().running(); };
+    return seams;
+}

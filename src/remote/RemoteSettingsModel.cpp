@@ -1,0 +1,381 @@
+#include "remote/RemoteSettingsModel.h"
+
+#include "core/Graphemes.h"
+#include "core/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteSync.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QString defaultsKey(const char *key)
+{
+    return QString::fromLatin1(key);
+}
+
+std::optional<QString> storedDefault(const char *key)
+{
+    const QVariant value = UserDefaults::standard().value(defaultsKey(key));
+    if (!value.isValid() || !value.canConvert<QString>())
+        return std::nullopt;
+    return value.toString();
+}
+
+bool storedWatch()
+{
+    return isRemoteWatchOn();
+}
+
+bool parsesAsUrl(const QString &text)
+{
+    return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
+}
+
+// The text, "http" at its start (case-sensitive), and an address a secret may travel to.
+bool isSecretSafeURL(const QString &text)
+{
+    return parsesAsUrl(text) && text.startsWith(u"http") && RemoteClient::isSafeAddress(QUrl(text, QUrl::StrictMode));
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+template<typename T>
+bool assignIfDifferent(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+QJsonObject noArguments()
+{
+    return QJsonObject();
+}
+
+} // namespace
+
+RemoteSettingsModel::RemoteSettingsModel(QObject *parent)
+    : QObject(parent)
+    , m_method(currentRemoteMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
+    , m_agentUsesRemote(isAgentRemoteModeOn())
+    , m_watchEnabled(storedWatch())
+    , m_selectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice))
+{
+}
+
+void RemoteSettingsModel::setMethod(Method method)
+{
+    if (assignIfDifferent(m_method, method))
+        emit changed();
+}
+
+void RemoteSettingsModel::setRelayURL(const QString &text)
+{
+    if (assignIfDifferent(m_relayURL, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setEmail(const QString &text)
+{
+    if (assignIfDifferent(m_email, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setPassword(const QString &text)
+{
+    if (assignIfDifferent(m_password, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setShowPassword(bool show)
+{
+    if (assignIfDifferent(m_showPassword, show))
+        emit changed();
+}
+
+void RemoteSettingsModel::setDirectURL(const QString &text)
+{
+    if (assignIfDifferent(m_directURL, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setDirectToken(const QString &text)
+{
+    if (assignIfDifferent(m_directToken, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setShowToken(bool show)
+{
+    if (assignIfDifferent(m_showToken, show))
+        emit changed();
+}
+
+void RemoteSettingsModel::setBusy(bool busy)
+{
+    if (assignIfDifferent(m_busy, busy))
+        emit changed();
+}
+
+void RemoteSettingsModel::setErrorText(const std::optional<QString> &text)
+{
+    if (assignIfDifferent(m_errorText, text))
+        emit changed();
+}
+
+void RemoteSettingsModel::setHosts(const QList<RelayAuth::HostInfo> &hosts)
+{
+    if (assignIfDifferent(m_hosts, hosts))
+        emit changed();
+}
+
+// The stored effects run on every assignment, also of an unchanged value:
+// opening the page writes an absent mode as an explicit true.
+void RemoteSettingsModel::setAgentUsesRemote(bool on)
+{
+    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteAgentMode), on);
+    if (m_agentUsesRemote != on) {
+        m_agentUsesRemote = on;
+        emit changed();
+    }
+}
+
+void RemoteSettingsModel::setWatchEnabled(bool on)
+{
+    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWatch), on);
+    if (on && isRemoteAvailable())
+        RemoteSync::shared().start();
+    else
+        RemoteSync::shared().stop();
+    if (m_watchEnabled != on) {
+        m_watchEnabled = on;
+        emit changed();
+    }
+}
+
+void RemoteSettingsModel::setSelectedSimulatorDevice(const std::optional<QString> &name)
+{
+    if (name)
+        UserDefaults::standard().setValue(defaultsKey(RelayKeys::SimulatorDevice), *name);
+    else
+        UserDefaults::standard().remove(defaultsKey(RelayKeys::SimulatorDevice));
+    if (m_selectedSimulatorDevice != name) {
+        m_selectedSimulatorDevice = name;
+        emit changed();
+    }
+}
+
+void RemoteSettingsModel::setStatus(const QString &symbol, Tint tint, const QString &title,
+                                    const std::optional<QString> &detail)
+{
+    m_statusSymbol = symbol;
+    m_statusColor = tint;
+    m_statusTitle = title;
+    m_statusDetail = detail;
+    emit changed();
+}
+
+void RemoteSettingsModel::startMirrorIfWatching()
+{
+    if (storedWatch())
+        RemoteSync::shared().start();
+}
+
+void RemoteSettingsModel::reloadFromDefaults()
+{
+    if (const auto url = storedDefault(RelayKeys::Url))
+        setRelayURL(*url);
+    if (const auto email = storedDefault(RelayKeys::Email))
+        setEmail(*email);
+    if (const auto direct = storedDefault(RelayKeys::RemoteUrl))
+        setDirectURL(*direct);
+    setAgentUsesRemote(isAgentRemoteModeOn());
+    setWatchEnabled(storedWatch());
+    setSelectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice));
+}
+
+QCoro::Task<> RemoteSettingsModel::refreshStatus()
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    if (!method) {
+        if (isRelaySignedIn())
+            setStatus(u"person.crop.circle.badge.checkmark"_qs, Tint::orange, u"Signed in — pick a laptop"_qs,
+                      storedDefault(RelayKeys::Email));
+        else
+            setStatus(u"bolt.slash"_qs, Tint::secondary, u"Not connected"_qs, std::nullopt);
+        co_return;
+    }
+    if (*method == RemoteMethod::relay)
+        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected via relay"_qs,
+                  storedDefault(RelayKeys::HostName).value_or(u"host"_qs) + u" · "_qs
+                      + storedDefault(RelayKeys::Email).value_or(QString()));
+    else
+        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, storedDefault(RelayKeys::RemoteUrl));
+    // The state as set here: a refresh that overlaps another (the one a
+    // laptop choice starts) builds on it, not on what the other wrote.
+    const QString symbol = m_statusSymbol;
+    const QString title = m_statusTitle;
+    const std::optional<QString> detail = m_statusDetail;
+    const std::optional<RemoteClient> client = RemoteClient::current();
+    if (!client)
+        co_return;
+    QCoro::Task<RemoteClient::CallReply> pinging = client->send(u"ping"_qs, noArguments(), QByteArrayLiteral("GET"));
+    const RemoteClient::CallReply reply = co_await std::move(pinging);
+    if (!self)
+        co_return;
+    if (reply.error) {
+        setStatus(symbol, Tint::red, title + QString::fromUtf8(Unreachable), detail);
+        co_return;
+    }
+    const QJsonValue host = reply.object.value(u"host");
+    if (host.isString())
+        setStatus(symbol, Tint::green, title, host.toString() + u" · "_qs + detail.value_or(QString()));
+}
+
+QCoro::Task<> RemoteSettingsModel::relaySignIn(bool registering)
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    const QUrl url(m_relayURL, QUrl::StrictMode);
+    if (!parsesAsUrl(m_relayURL))
+        co_return;
+    setBusy(true);
+    setErrorText(std::nullopt);
+    const RelayAuth relay(url);
+    QCoro::Task<RelayAuth::Result<QString>> signingIn = relay.login(m_email, m_password, registering);
+    const RelayAuth::Result<QString> token = co_await std::move(signingIn);
+    if (!self)
+        co_return;
+    if (!token) {
+        setErrorText(token.error->description());
+        setBusy(false);
+        co_return;
+    }
+    saveRelaySession(m_relayURL, m_email, *token.value);
+    setPassword(QString());
+    QCoro::Task<> listing = refreshHosts();
+    co_await std::move(listing);
+    if (!self)
+        co_return;
+    if (m_hosts.size() == 1)
+        selectHost(m_hosts.first());
+    QCoro::Task<> refreshing = refreshStatus();
+    co_await std::move(refreshing);
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> RemoteSettingsModel::refreshHosts()
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    const std::optional<RelayAuth> relay = RelayAuth::fromDefaults();
+    const std::optional<QString> token = readSecret(defaultsKey(RelayKeys::Token));
+    if (!relay || !token)
+        co_return;
+    setBusy(true);
+    QCoro::Task<RelayAuth::Result<QList<RelayAuth::HostInfo>>> listing = relay->hosts(*token);
+    const RelayAuth::Result<QList<RelayAuth::HostInfo>> hosts = co_await std::move(listing);
+    if (!self)
+        co_return;
+    if (hosts)
+        setHosts(*hosts.value);
+    else
+        setErrorText(hosts.error->description());
+    setBusy(false);
+}
+
+void RemoteSettingsModel::selectHost(const RelayAuth::HostInfo &host)
+{
+    selectRelayHost(host.id, host.name, host.workspace);
+    startMirrorIfWatching();
+    refreshStatus();
+}
+
+void RemoteSettingsModel::relaySignOut()
+{
+    clearRelaySession();
+    RemoteSync::shared().stop();
+    setHosts({});
+    refreshStatus();
+}
+
+QCoro::Task<> RemoteSettingsModel::connectDirect()
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteUrl), m_directURL);
+    writeSecret(m_directToken, defaultsKey(RelayKeys::RemoteToken));
+    setBusy(true);
+    setErrorText(std::nullopt);
+    const std::optional<RemoteClient> client = RemoteClient::current();
+    if (!client) {
+        setErrorText(QString::fromLatin1(InvalidUrl));
+        setBusy(false);
+        co_return;
+    }
+    QCoro::Task<RemoteClient::CallReply> pinging = client->send(u"ping"_qs, noArguments(), QByteArrayLiteral("GET"));
+    const RemoteClient::CallReply reply = co_await std::move(pinging);
+    if (!self)
+        co_return;
+    if (reply.error) {
+        disconnectRemote();
+        setErrorText(u"Could not reach the remote: "_qs + *reply.error);
+    } else {
+        const QJsonValue workspace = reply.object.value(u"workspace");
+        if (workspace.isString())
+            UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWorkspace), workspace.toString());
+        else
+            UserDefaults::standard().remove(defaultsKey(RelayKeys::RemoteWorkspace));
+        setDirectToken(QString());
+        startMirrorIfWatching();
+    }
+    QCoro::Task<> refreshing = refreshStatus();
+    co_await std::move(refreshing);
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> RemoteSettingsModel::refreshSimulators()
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    setBusy(true);
+    if (m_simulatorDevicesError) {
+        m_simulatorDevicesError.reset();
+        emit changed();
+    }
+    QCoro::Task<RemoteClient::SimulatorsReply> fetching = RemoteClient::remoteSimulatorDevices();
+    const RemoteClient::SimulatorsReply reply = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    if (reply.error) {
+        m_simulatorDevicesError = reply.error;
+    } else {
+        m_simulatorDevices = reply.names;
+        if (m_selectedSimulatorDevice && !reply.names.contains(*m_selectedSimulatorDevice))
+            setSelectedSimulatorDevice(std::nullopt);
+    }
+    emit changed();
+    setBusy(false);
+}
+
+bool RemoteSettingsModel::canSubmitRelay() const
+{
+    return isSecretSafeURL(m_relayURL) && m_email.contains(u'@') && graphemeCount(m_password) >= MinimumPasswordLength;
+}
+
+bool RemoteSettingsModel::canConnectDirect() const
+{
+    return isSecretSafeURL(m_directURL) && !trimmedBlanks(m_directToken).isEmpty();
+}
