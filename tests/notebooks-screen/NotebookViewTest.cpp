@@ -11,6 +11,7 @@
 #include "notebooks/NoRemoteKernel.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "render/MarkdownCellView.h"
+#include "render/RenderedMarkdown.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -137,7 +139,13 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
         theme.setTheme(look);
         QTest::qWait(0);
         waitUntil([&] { return v.cellList()->row(running) != nullptr; });
-        const QImage picture = v.grab().toImage();
+        QTest::qWait(100);
+        QImage picture = v.grab().toImage();
+        // The rendered markdown is composited apart from its parents: paint its own grab in.
+        if (RenderedMarkdown *page = markdown->markdownView()->renderedView()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(page->mapTo(&v, QPoint(0, 0)), page->grab());
+        }
         EXPECT_FALSE(picture.isNull());
         if (!shots.isEmpty())
             picture.save(QDir(shots).filePath(u"notebook-%1.png"_qs.arg(rawValue(look))));
