@@ -105,10 +105,10 @@ NotebookCellRow::NotebookCellRow(NotebookEditorModel &model, ThemeStore &theme, 
     connect(&m_model, &NotebookEditorModel::editingChanged, this, &NotebookCellRow::refreshBody);
     connect(&m_model, &NotebookEditorModel::runStateChanged, this, &NotebookCellRow::refreshHeader);
     connect(&m_model, &NotebookEditorModel::sheetStateChanged, this, &NotebookCellRow::refreshHeader);
+    // The code and the rendered page follow the theme themselves.
     connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
-        m_hasBody = false; // the body's colours and fonts come from the theme
-        refreshBody();
+        restyleBody();
     });
     restyle();
     rebuildMenu();
@@ -311,6 +311,22 @@ QPushButton *NotebookCellRow::addDoneButton(QWidget *over)
     };
     over->installEventFilter(new Follow(place, done));
     return done;
+}
+
+void NotebookCellRow::restyleBody()
+{
+    const Palette palette = m_theme.palette();
+    if (MarkdownCellEditor *editor = markdownEditor()) {
+        editor->setFont(m_theme.font(1.0));
+        editor->setColors(Color::fromHex(palette.plain), Color::fromHex(palette.background));
+    }
+    if (auto *blank = m_body ? m_body->findChild<QLabel *>(QStringLiteral("cellBlank")) : nullptr) {
+        blank->setFont(m_theme.font(1.0));
+        blank->setStyleSheet(u"color: %1;"_qs.arg(palette.plain));
+    }
+    if (QPushButton *done = doneButton())
+        done->setStyleSheet(
+            u"QPushButton { padding: 6px; border: none; color: %1; background: transparent; }"_qs.arg(palette.accent));
 }
 
 void NotebookCellRow::startEditing()

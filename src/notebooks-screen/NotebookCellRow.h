@@ -57,6 +57,7 @@ private:
     void refreshBody();
     void refreshOutput();
     void restyle();
+    void restyleBody();
     QWidget *makeBody(BodyMode mode);
     QPushButton *addDoneButton(QWidget *over);
     void startEditing();

@@ -1,6 +1,7 @@
 #include "notebooks-screen/NotebookView.h"
 
 #include "core/ChildEnvironment.h"
+#include "core/Color.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
@@ -90,7 +91,8 @@ protected:
 
     FakeRuntime runtime;
     TempProject project;
-    ThemeStore theme;
+    // The shared store: rendered markdown follows it.
+    ThemeStore &theme = ThemeStore::shared();
     std::unique_ptr<PythonBridge> bridge;
     std::unique_ptr<NotebookView> view;
     int dismissed = 0;
@@ -135,21 +137,31 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
     ASSERT_TRUE(waitUntil([&] { return markdown->markdownView()->cellHeight() > 24; }, 30000));
 
     const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+    const AppTheme before = theme.theme();
+    int reports = 0;
+    QObject::connect(markdown->markdownView(), &MarkdownCellView::heightReported, [&] { ++reports; });
     for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
+        const int seen = reports;
+        const bool changes = theme.theme() != look;
         theme.setTheme(look);
-        QTest::qWait(0);
-        waitUntil([&] { return v.cellList()->row(running) != nullptr; });
+        if (changes) {
+            EXPECT_TRUE(waitUntil([&] { return reports > seen; }, 30000)) << "the page reloads in the new look";
+        }
         QTest::qWait(100);
         QImage picture = v.grab().toImage();
         // The rendered markdown is composited apart from its parents: paint its own grab in.
         if (RenderedMarkdown *page = markdown->markdownView()->renderedView()) {
             QPainter painter(&picture);
-            painter.drawPixmap(page->mapTo(&v, QPoint(0, 0)), page->grab());
+            const QPoint at = page->mapTo(&v, QPoint(0, 0));
+            // The page is transparent over the card.
+            painter.fillRect(QRect(at, page->size()), Color::fromHex(theme.palette().surface));
+            painter.drawPixmap(at, page->grab());
         }
         EXPECT_FALSE(picture.isNull());
         if (!shots.isEmpty())
             picture.save(QDir(shots).filePath(u"notebook-%1.png"_qs.arg(rawValue(look))));
     }
+    theme.setTheme(before);
 }
 
 TEST_F(NotebookViewTest, cards_are_built_only_near_the_visible_part)
