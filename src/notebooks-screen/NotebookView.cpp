@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -172,6 +173,14 @@ QWidget *NotebookView::makeLoadErrorPanel()
 void NotebookView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A sheet that hosts the editor closes through it too (Escape, the
+    // window's close), so a changed notebook is saved first.
+    if (auto *sheet = qobject_cast<QDialog *>(window()); sheet && sheet != m_host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = sheet;
+        sheet->installEventFilter(this);
+    }
     m_model->load();
 }
 
@@ -195,6 +204,15 @@ bool NotebookView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
         m_model->dismissBanner();
         return true;
+    }
+    if (watched == m_host && !m_dismissing) {
+        const bool escape
+            = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::Close) {
+            event->ignore();
+            requestClose();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -260,6 +278,7 @@ void NotebookView::requestClose()
     // A failed save keeps the editor, its changes and the banner saying why.
     if (!m_model->requestClose())
         return;
+    m_dismissing = true;
     if (m_dismiss)
         m_dismiss();
     else if (auto *sheet = qobject_cast<QDialog *>(window()); sheet)

@@ -107,4 +107,7 @@ private:
     QAction *m_autoSave = nullptr;
     QAction *m_saveAs = nullptr;
     QPointer<QDialog> m_saveAsDialog;
+    // The sheet the editor sits in, whose own ways of closing go through requestClose.
+    QPointer<QDialog> m_host;
+    bool m_dismissing = false;
 };

@@ -18,7 +18,9 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -220,6 +222,26 @@ TEST_F(NotebookViewTest, the_menu_bars_and_close_follow_the_model)
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(m.dirty());
     EXPECT_EQ(Notebook::read(project.filePath(u"a.ipynb"_qs)).notebook->cells.size(), 2);
+}
+
+TEST_F(NotebookViewTest, a_hosting_sheet_closes_through_the_editor_so_changes_are_saved_first)
+{
+    project.write(u"hosted.ipynb"_qs, bytes({cellJson("code", u"x"_qs)}));
+    QDialog sheet;
+    auto model = std::make_unique<NotebookEditorModel>(
+        project.filePath(u"hosted.ipynb"_qs), [](KernelBackend) { return std::make_shared<NoRemoteKernel>(); });
+    auto *hosted = new NotebookView(std::move(model), theme, {}, &sheet);
+    sheet.setLayout(new QVBoxLayout);
+    sheet.layout()->addWidget(hosted);
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return hosted->model().loaded(); }));
+    NotebookEditorModel &m = hosted->model();
+    m.setSource(m.notebook().cells.at(0).id, u"y = 2"_qs);
+
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(Notebook::read(project.filePath(u"hosted.ipynb"_qs)).notebook->cells.at(0).source, u"y = 2"_qs);
 }
 
 } // namespace
