@@ -6,6 +6,8 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
+#include "notebooks-screen/NotebookSheet.h"
+#include "notebooks-screen/NotebookView.h"
 #include "remote/LoginSheet.h"
 #include "remote/ProfileSheet.h"
 #include "remote/ProfileView.h"
@@ -26,6 +28,15 @@ ProfileView::Links profileLinks()
     return links;
 }
 
+namespace {
+
+QWidget *notebookView(const QString &path, std::function<void()> dismiss, QWidget *parent)
+{
+    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent);
+}
+
+} // namespace
+
 MainWindowViews appMainWindowViews()
 {
     MainWindowViews views;
@@ -33,12 +44,18 @@ MainWindowViews appMainWindowViews()
         FileBrowserServices files = FileBrowserServices::defaults();
         MainWindowModel *model = &root.model();
         files.openFile = [model](const QString &path) { model->openFile(QUrl::fromLocalFile(path)); };
+        files.fileViewer = [](const QString &path, QWidget *parent) {
+            FileViewChooser chooser;
+            chooser.notebookView = notebookView;
+            return chooser.make(ThemeStore::shared(), path, false, parent);
+        };
         return new FileBrowserView(std::move(files), parent);
     };
     views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
     views.fileView = [](const QUrl &url, std::function<void()> dismiss, QWidget *parent) {
         FileViewChooser chooser;
         chooser.dismiss = std::move(dismiss);
+        chooser.notebookView = notebookView;
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
     views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
@@ -49,6 +66,9 @@ MainWindowViews appMainWindowViews()
     };
     views.login = [](MacRootView &, QWidget *parent) -> QDialog * {
         return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    };
+    views.notebookSheet = [](const QUrl &url, QWidget *parent) -> QDialog * {
+        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent);
     };
     // Devices, assets and the project sheet keep their placeholders until
     // their subsystems are part of the build.

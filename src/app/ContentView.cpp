@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDialog>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -31,6 +32,7 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
         if (m_root)
             m_root->prepareForSignOut();
     });
+    connect(&AppRouter::shared(), &AppRouter::openedNotebookChanged, this, &ContentView::showOpenedNotebook);
     chooseContent();
     watchCrashes();
     connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
@@ -129,6 +131,35 @@ void ContentView::updateBugReportSheet()
         AppRouter::shared().setBugReportDraft(std::nullopt);
     });
     m_bugReport = sheet;
+    sheet->open();
+}
+
+void ContentView::showOpenedNotebook()
+{
+    AppRouter &router = AppRouter::shared();
+    const std::optional<OpenedNotebook> opened = router.openedNotebook();
+    if (opened && opened->id == m_notebookSheetId)
+        return;
+    // A notebook opened while another is shown takes its place; the one
+    // shown closes as its close button would (saving first).
+    if (m_notebookSheet) {
+        m_notebookSheet->disconnect(this);
+        m_notebookSheet->reject();
+    }
+    m_notebookSheetId.clear();
+    if (!opened || !m_views.notebookSheet)
+        return;
+    QDialog *sheet = m_views.notebookSheet(opened->url, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_notebookSheet = sheet;
+    m_notebookSheetId = opened->id;
+    const QString id = opened->id;
+    connect(sheet, &QDialog::finished, this, [this, id] {
+        if (m_notebookSheetId != id)
+            return;
+        m_notebookSheetId.clear();
+        AppRouter::shared().setOpenedNotebook(std::nullopt);
+    });
     sheet->open();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class MacRootView;
+class QDialog;
 class QStackedLayout;
 
 // The whole content of the window: the main window when the user is signed
@@ -36,6 +37,8 @@ public:
     // The crash alert and the bug-report sheet while they are up.
     QMessageBox *crashAlert() const { return m_crashAlert; }
     BugReportReviewView *bugReportSheet() const { return m_bugReport; }
+    // The sheet of the notebook the router holds, while it is shown.
+    QDialog *notebookSheet() const { return m_notebookSheet; }
 
 private:
     void chooseContent();
@@ -44,6 +47,8 @@ private:
     void updateCrashAlert();
     void answerCrashAlert(bool diagnose);
     void updateBugReportSheet();
+    // Shows the router's opened notebook in a sheet; the sheet going sets it to none.
+    void showOpenedNotebook();
 
     ConversationServices m_services;
     MainWindowViews m_views;
@@ -52,4 +57,6 @@ private:
     QPointer<QWidget> m_signIn;
     QPointer<QMessageBox> m_crashAlert;
     QPointer<BugReportReviewView> m_bugReport;
+    QPointer<QDialog> m_notebookSheet;
+    QString m_notebookSheetId;
 };

@@ -36,6 +36,10 @@ struct MainWindowViews
     // comes in front; `dismiss` closes the tab. Unset, the tab shows nothing.
     FileViewMaker fileView;
 
+    // The sheet for a notebook file handed to the app from outside; it
+    // closes itself. Unset, such a file is not shown.
+    std::function<QDialog *(const QUrl &url, QWidget *parent)> notebookSheet;
+
     // The application's voice services (none in a window without them).
     VoiceOutput *voiceOutput = nullptr;
     VoiceInput *voiceInput = nullptr;

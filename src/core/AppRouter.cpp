@@ -1,7 +1,55 @@
 #include "core/AppRouter.h"
 
+#include "core/ProjectRoot.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+enum class MoveOutcome { moved, taken, failed };
+
+// Copies into a file that must not exist yet, then removes the original.
+MoveOutcome copyThenRemove(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly))
+        return MoveOutcome::failed;
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return target.exists() ? MoveOutcome::taken : MoveOutcome::failed;
+    const bool written = target.write(source.readAll()) == source.size() && target.flush();
+    target.close();
+    if (!written || !source.remove()) {
+        target.remove();
+        return MoveOutcome::failed;
+    }
+    return MoveOutcome::moved;
+}
+
+// Moves without ever replacing a file, even one made a moment ago.
+MoveOutcome moveWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::moved;
+    if (errno == EEXIST)
+        return MoveOutcome::taken;
+    // Another file system, or one without the no-replace rename.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS)
+        return copyThenRemove(from, to);
+    return MoveOutcome::failed;
+}
+
+} // namespace
 
 std::optional<OpenedNotebook> OpenedNotebook::fromURL(const QUrl &url)
 {
@@ -12,9 +60,32 @@ std::optional<OpenedNotebook> OpenedNotebook::fromURL(const QUrl &url)
         return std::nullopt;
     OpenedNotebook notebook;
     notebook.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    notebook.url = url;
-    notebook.scoped = file.isReadable();
+    notebook.url = moveOutOfInbox(url, currentProjectRootPath()).value_or(url);
+    notebook.scoped = QFileInfo(notebook.url.toLocalFile()).isReadable();
     return notebook;
+}
+
+std::optional<QUrl> OpenedNotebook::moveOutOfInbox(const QUrl &url, const QString &projectRoot)
+{
+    const QString path = url.toLocalFile();
+    if (!path.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String("Inbox")) || projectRoot.isEmpty())
+        return std::nullopt;
+    const QDir project(projectRoot);
+    const QString name = QFileInfo(path).fileName();
+    const QString base = QFileInfo(name).completeBaseName();
+    QString target = project.filePath(name);
+    for (int n = 2; n < 100000; ++n) {
+        switch (moveWithoutReplacing(path, target)) {
+        case MoveOutcome::moved:
+            return QUrl::fromLocalFile(target);
+        case MoveOutcome::failed:
+            return std::nullopt;
+        case MoveOutcome::taken:
+            target = project.filePath(QStringLiteral("%1-%2.ipynb").arg(base).arg(n));
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 AppRouter &AppRouter::shared()

@@ -24,6 +24,8 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
     const auto shareAction = share ? share : shareInSheet;
     switch (fileViewKind(path)) {
     case FileViewKind::notebook:
+        if (notebookView)
+            return notebookView(path, dismiss, parent);
         return new FileViewPlaceholder(theme, QStringLiteral("NotebookView"), path, parent);
     case FileViewKind::markdown: {
         auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, parent);

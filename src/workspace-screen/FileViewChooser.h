@@ -19,6 +19,8 @@ struct FileViewChooser
     std::function<void(const QString &path, QWidget *anchor)> share;
     // Runs after the code editor saved a file (the browser's refresh).
     std::function<void()> saved;
+    // The notebook editor, from the notebooks' screens; unset, a placeholder.
+    std::function<QWidget *(const QString &path, std::function<void()> dismiss, QWidget *parent)> notebookView;
 
     QWidget *make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent = nullptr) const;
 };

@@ -195,9 +195,12 @@ void SyntaxTextView::fitHeights()
     const int height = syntaxLineCount(m_text) * lineHeight + 16 + 8;
     m_editor->setMinimumHeight(qMax(syntaxLineCount(m_text) * 17 + 16, height));
     m_coloured->setMinimumHeight(height);
-    m_coloured->document()->adjustSize();
-    if (m_scrolls)
+    // A view that wraps keeps the width its widget gives the text: fitting
+    // the document here would wrap it at a guessed width until the next resize.
+    if (m_scrolls) {
+        m_coloured->document()->adjustSize();
         m_coloured->setMinimumWidth(int(m_coloured->document()->idealWidth()) + 24);
+    }
 }
 
 void SyntaxTextView::resizeEvent(QResizeEvent *event)

@@ -98,6 +98,8 @@ TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exit
     const QFileInfo notebook(router.openedNotebook()->url.toLocalFile());
     EXPECT_EQ(notebook.fileName(), QStringLiteral("Analysis.ipynb"));
     EXPECT_EQ(QDir(notebook.absolutePath()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    // It opens in the notebook sheet over the running copy's window.
+    EXPECT_TRUE(waitUntil([&] { return app.mainWindow()->contentView()->notebookSheet() != nullptr; }));
 }
 
 TEST_F(InstanceChannelTest, messages_are_read_as_urls_only_and_a_stale_socket_is_replaced)

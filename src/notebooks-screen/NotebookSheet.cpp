@@ -1,0 +1,42 @@
+#include "notebooks-screen/NotebookSheet.h"
+
+#include "notebooks-screen/NotebookView.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+NotebookSheet::NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("notebookSheet"));
+    setWindowTitle(QFileInfo(path).fileName());
+    setWindowModality(Qt::WindowModal);
+    m_view = NotebookView::forFile(path, theme, [this] {
+        m_closing = true;
+        accept();
+    });
+    m_view->setParent(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    resize(m_view->sizeHint());
+}
+
+void NotebookSheet::reject()
+{
+    if (m_closing)
+        QDialog::reject();
+    else
+        m_view->requestClose();
+}
+
+void NotebookSheet::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    m_view->requestClose();
+}

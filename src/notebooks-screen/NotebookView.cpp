@@ -1,0 +1,322 @@
+#include "notebooks-screen/NotebookView.h"
+
+#include "chrome/SheetChrome.h"
+#include "chrome/WindowControls.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "notebooks-screen/NotebookCellList.h"
+#include "notebooks-screen/RunOnPicker.h"
+#include "notebooks/NotebookEditorModel.h"
+#include "notebooks/NotebookKernels.h"
+#include "runtime/PythonBridge.h"
+#include "render/SymbolIcons.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+NotebookView::NotebookView(std::unique_ptr<NotebookEditorModel> model, ThemeStore &theme, Dismiss dismiss,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+    , m_theme(theme)
+    , m_dismiss(std::move(dismiss))
+{
+    setObjectName(QStringLiteral("notebookView"));
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("notebookBody"));
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeToolbar());
+    m_picker = new RunOnPicker(*m_model, m_theme, m_body);
+    column->addWidget(m_picker);
+    m_main = new QStackedWidget(m_body);
+    m_cells = new NotebookCellList(*m_model, m_theme, m_main);
+    m_main->addWidget(m_cells);
+    m_main->addWidget(makeLoadErrorPanel());
+    column->addWidget(m_main, 1);
+    m_banner = new QLabel(m_body);
+    m_banner->setObjectName(QStringLiteral("notebookBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setContentsMargins(10, 10, 10, 10);
+    m_banner->setCursor(Qt::PointingHandCursor);
+    m_banner->installEventFilter(this);
+    column->addWidget(m_banner);
+
+    m_chrome = new SheetChrome(
+        m_body, m_model->title(), [this] { requestClose(); }, m_theme, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_chrome);
+
+    NotebookEditorModel *m = m_model.get();
+    connect(m, &NotebookEditorModel::loadedChanged, this, &NotebookView::showLoadState);
+    connect(m, &NotebookEditorModel::currentPathChanged, this,
+            [this] { m_chrome->titleLabel()->setText(m_model->title()); });
+    connect(m, &NotebookEditorModel::bannerChanged, this, &NotebookView::showBanner);
+    connect(m, &NotebookEditorModel::dirtyChanged, this, &NotebookView::refreshActions);
+    connect(m, &NotebookEditorModel::runStateChanged, this, &NotebookView::refreshActions);
+    connect(m, &NotebookEditorModel::autoSaveChanged, this, &NotebookView::refreshActions);
+    connect(m, &NotebookEditorModel::saveAsRequested, this, &NotebookView::openSaveAs);
+    connect(m, &NotebookEditorModel::sheetStateChanged, this, &NotebookView::showAIError);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m, &NotebookEditorModel::applicationStateChanged);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &NotebookView::restyle);
+    restyle();
+    showLoadState();
+    showBanner();
+    refreshActions();
+}
+
+NotebookView::~NotebookView() = default;
+
+NotebookView *NotebookView::forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent)
+{
+    auto model = std::make_unique<NotebookEditorModel>(path, NotebookKernels::maker(PythonBridge::shared()));
+    return new NotebookView(std::move(model), theme, std::move(dismiss), parent);
+}
+
+QWidget *NotebookView::makeToolbar()
+{
+    auto *bar = new QWidget(m_body);
+    bar->setObjectName(QStringLiteral("notebookToolbar"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 4, 12, 4);
+    layout->setSpacing(10);
+    auto *close = new WindowControls([this] { requestClose(); }, nullptr, nullptr, 12, 8, bar);
+    close->setObjectName(QStringLiteral("notebookCloseDot"));
+    layout->addWidget(close);
+    layout->addStretch(1);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("runAllProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(40, 6);
+    layout->addWidget(m_progress);
+    m_packages = new QToolButton(bar);
+    m_packages->setObjectName(QStringLiteral("packagesButton"));
+    m_packages->setToolTip(tr("Packages"));
+    m_packages->setAutoRaise(true);
+    connect(m_packages, &QToolButton::clicked, this, [this] { m_model->setShowInstall(true); });
+    layout->addWidget(m_packages);
+    m_menuButton = new QToolButton(bar);
+    m_menuButton->setObjectName(QStringLiteral("notebookMenuButton"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    layout->addWidget(m_menuButton);
+    buildMenu();
+    return bar;
+}
+
+void NotebookView::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("notebookMenu"));
+    NotebookEditorModel *m = m_model.get();
+    m_runAll = m_menu->addAction(tr("Run all"), m, &NotebookEditorModel::startRunAll);
+    m_restart = m_menu->addAction(tr("Restart kernel"), m, &NotebookEditorModel::startRestartKernel);
+    m_clearAll = m_menu->addAction(tr("Clear all output"), m, &NotebookEditorModel::clearAllOutputs);
+    m_menu->addSeparator();
+    m_save = m_menu->addAction(tr("Save"), m, &NotebookEditorModel::saveCurrent);
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_autoSave = m_menu->addAction(tr("Auto Save"));
+    m_autoSave->setCheckable(true);
+    connect(m_autoSave, &QAction::toggled, m, &NotebookEditorModel::setAutoSave);
+    m_saveAs = m_menu->addAction(tr("Save As…"), m, &NotebookEditorModel::beginSaveAs);
+    m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // The keys work anywhere inside this editor, not only in the open menu.
+    for (QAction *action : {m_save, m_saveAs}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    m_menuButton->setMenu(m_menu);
+}
+
+QWidget *NotebookView::makeLoadErrorPanel()
+{
+    m_errorPanel = new QWidget(m_main);
+    m_errorPanel->setObjectName(QStringLiteral("loadErrorPanel"));
+    auto *layout = new QVBoxLayout(m_errorPanel);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    auto *symbol = new QLabel(m_errorPanel);
+    symbol->setObjectName(QStringLiteral("loadErrorSymbol"));
+    symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(symbol);
+    auto *headline = new QLabel(tr("Can't open this notebook"), m_errorPanel);
+    headline->setObjectName(QStringLiteral("loadErrorHeadline"));
+    headline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(headline);
+    m_errorText = new QLabel(m_errorPanel);
+    m_errorText->setObjectName(QStringLiteral("loadErrorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    layout->addWidget(m_errorText);
+    layout->addStretch(1);
+    return m_errorPanel;
+}
+
+void NotebookView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A sheet that hosts the editor closes through it too (Escape, the
+    // window's close), so a changed notebook is saved first.
+    if (auto *sheet = qobject_cast<QDialog *>(window()); sheet && sheet != m_host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = sheet;
+        sheet->installEventFilter(this);
+    }
+    m_model->load();
+}
+
+void NotebookView::showLoadState()
+{
+    const std::optional<QString> error = m_model->loadError();
+    m_errorText->setText(error.value_or(QString()));
+    m_main->setCurrentWidget(error ? m_errorPanel : static_cast<QWidget *>(m_cells));
+    refreshActions();
+}
+
+void NotebookView::showBanner()
+{
+    const std::optional<QString> banner = m_model->banner();
+    m_banner->setVisible(banner.has_value());
+    m_banner->setText(banner.value_or(QString()));
+}
+
+bool NotebookView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
+        m_model->dismissBanner();
+        return true;
+    }
+    if (watched == m_host && !m_dismissing) {
+        const bool escape
+            = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::Close) {
+            event->ignore();
+            requestClose();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotebookView::refreshActions()
+{
+    const bool writable = !m_model->writesBlocked();
+    m_runAll->setEnabled(writable);
+    m_clearAll->setEnabled(writable);
+    m_save->setEnabled(writable && m_model->dirty());
+    m_saveAs->setEnabled(writable);
+    m_packages->setEnabled(writable);
+    const QSignalBlocker quiet(m_autoSave);
+    m_autoSave->setChecked(m_model->autoSave());
+    m_progress->setVisible(m_model->runningAll());
+}
+
+void NotebookView::openSaveAs()
+{
+    if (m_saveAsDialog)
+        return;
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("saveAsPrompt"));
+    dialog->setWindowTitle(tr("Save As"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(tr("Saves a copy in the same folder and keeps editing that copy."), dialog));
+    auto *name = new QLineEdit(m_model->saveAsName(), dialog);
+    name->setObjectName(QStringLiteral("saveAsName"));
+    name->setPlaceholderText(tr("Filename"));
+    layout->addWidget(name);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, name] {
+        const QString typed = name->text();
+        dialog->accept();
+        m_model->submitSaveAs(typed);
+    });
+    m_saveAsDialog = dialog;
+    dialog->open();
+}
+
+void NotebookView::showAIError()
+{
+    const std::optional<QString> error = m_model->aiError();
+    if (!error || findChild<QMessageBox *>(QStringLiteral("aiErrorAlert")))
+        return;
+    auto *alert
+        = new QMessageBox(QMessageBox::Warning, tr("Couldn't write the cell"), *error, QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("aiErrorAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->addButton(tr("OK"), QMessageBox::RejectRole);
+    connect(alert, &QDialog::finished, m_model.get(), [this] { m_model->setAIError(std::nullopt); });
+    alert->open();
+}
+
+void NotebookView::requestClose()
+{
+    // A failed save keeps the editor, its changes and the banner saying why.
+    if (!m_model->requestClose())
+        return;
+    m_dismissing = true;
+    if (m_dismiss)
+        m_dismiss();
+    else if (auto *sheet = qobject_cast<QDialog *>(window()); sheet)
+        sheet->close(); // a viewer sheet that gave no way to close it
+}
+
+bool NotebookView::hasUnsavedEdits() const
+{
+    return m_model->dirty();
+}
+
+bool NotebookView::saveEdits()
+{
+    return m_model->saveIfDirty();
+}
+
+void NotebookView::restyle()
+{
+    const Palette palette = m_theme.palette();
+    m_body->setStyleSheet(u"QWidget#notebookBody { background: %1; } QWidget#notebookCellListContent, "
+                          u"QScrollArea#notebookCellList { background: %1; }"_qs.arg(palette.background));
+    m_banner->setFont(m_theme.font(0.85));
+    m_banner->setStyleSheet(
+        u"QLabel#notebookBanner { color: %1; background: %2; }"_qs.arg(palette.plain, palette.surface));
+    const QColor accent = Color::fromHex(palette.accent);
+    m_packages->setIcon(SymbolIcons::icon(u"shippingbox"_qs, accent, 18));
+    m_menuButton->setIcon(SymbolIcons::icon(u"ellipsis.circle"_qs, accent, 18));
+    m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_qs);
+    auto *symbol = m_errorPanel->findChild<QLabel *>(QStringLiteral("loadErrorSymbol"));
+    symbol->setPixmap(
+        SymbolIcons::pixmap(u"doc.questionmark"_qs, Color::fromHex(palette.error), 36, devicePixelRatioF()));
+    auto *headline = m_errorPanel->findChild<QLabel *>(QStringLiteral("loadErrorHeadline"));
+    QFont bold = m_theme.font(1.1);
+    bold.setBold(true);
+    headline->setFont(bold);
+    headline->setStyleSheet(u"color: %1;"_qs.arg(palette.plain));
+    QColor secondary = Color::fromHex(palette.plain);
+    secondary.setAlphaF(0.65);
+    m_errorText->setFont(m_theme.font(0.95));
+    m_errorText->setStyleSheet(u"color: %1;"_qs.arg(secondary.name(QColor::HexArgb)));
+}

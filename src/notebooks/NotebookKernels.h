@@ -1,0 +1,16 @@
+#pragma once
+
+#include "notebooks/NotebookEditorModel.h"
+
+class PythonBridge;
+
+// The kernels one notebook editor runs on: a device kernel of its own over
+// the given bridge (so its stop reaches only its own runs); for remote, the laptop reached
+// directly when one is configured, else the kernel that refuses politely.
+// The companion's relay transport is not part of RemoteClient yet, so a
+// laptop reached only through the relay runs nothing either.
+namespace NotebookKernels {
+
+NotebookEditorModel::KernelMaker maker(PythonBridge &bridge);
+
+} // namespace NotebookKernels
