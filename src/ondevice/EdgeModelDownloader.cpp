@@ -29,8 +29,10 @@ bool isModelFileExtension(const QString &extension)
 
 EdgeModelDownloader &EdgeModelDownloader::shared()
 {
-    static EdgeModelDownloader downloader({});
-    return downloader;
+    // Lives as long as the process; its network manager must not be torn
+    // down after the application object.
+    static auto *downloader = new EdgeModelDownloader({});
+    return *downloader;
 }
 
 EdgeModelDownloader::EdgeModelDownloader(const QString &modelsFolder, QObject *parent)

@@ -35,8 +35,9 @@ RemoteState &remoteState()
 
 QNetworkAccessManager &presetNetwork()
 {
-    static QNetworkAccessManager network;
-    return network;
+    // Never destroyed: a manager must not outlive the application object.
+    static auto *network = new QNetworkAccessManager;
+    return *network;
 }
 
 QUrl huggingFaceLink(const QString &path, bool download)

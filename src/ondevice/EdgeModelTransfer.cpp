@@ -87,11 +87,6 @@ void EdgeModelTransfer::send(const QUrl &url)
     m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &EdgeModelTransfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &EdgeModelTransfer::onFinished);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (!m_headChecked || m_redirecting)
-            return;
-        emit progressed(total < 1 ? 0.0 : double(m_offset + received) / double(m_offset + total));
-    });
 }
 
 bool EdgeModelTransfer::acceptHead()
@@ -124,6 +119,7 @@ bool EdgeModelTransfer::acceptHead()
     if (m_offset == 0 || !validator.isEmpty())
         m_validator = validator;
     const QIODevice::OpenMode mode = m_offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    m_written = m_offset;
     if (!m_part.open(mode)) {
         fail(QStringLiteral("Couldn't save the downloaded file."));
         return false;
@@ -141,8 +137,17 @@ void EdgeModelTransfer::onReadyRead()
         return;
     }
     const QByteArray chunk = m_reply->readAll();
-    if (m_part.write(chunk) != chunk.size())
+    if (m_part.write(chunk) != chunk.size()) {
         fail(QStringLiteral("Couldn't save the downloaded file."));
+        return;
+    }
+    // Counted from what reached the part: the reply's own progress signal may
+    // come before the head is checked.
+    bool known = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 total = m_offset + length;
+    m_written += chunk.size();
+    emit progressed(known && total >= 1 ? double(m_written) / double(total) : 0.0);
 }
 
 void EdgeModelTransfer::onFinished()

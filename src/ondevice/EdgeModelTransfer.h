@@ -57,6 +57,7 @@ private:
     QUrl m_currentUrl;
     QFile m_part;
     qint64 m_offset = 0;
+    qint64 m_written = 0;
     QString m_validator;
     int m_redirects = 0;
     bool m_headChecked = false;

@@ -66,7 +66,7 @@ bool HuggingFaceClient::tokenMayGoTo(const QUrl &url)
     return onHost && SettingsStore::keyMayTravelTo(url);
 }
 
-QCoro::Task<> HuggingFaceClient::fetchModelInfo(const QString &repo)
+QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)
 {
     if (m_cache.contains(repo) || m_loadingRepos.contains(repo))
         co_return;

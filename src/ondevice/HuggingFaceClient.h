@@ -39,8 +39,9 @@ public:
     const QHash<QString, QString> &errors() const { return m_errors; }
 
     // Fetches the details of "owner/repo" unless they are cached or on the
-    // way; the outcome lands in cache() or errors(). Never throws.
-    QCoro::Task<> fetchModelInfo(const QString &repo);
+    // way; the outcome lands in cache() or errors(). Never throws. Taken by
+    // value: the caller may be gone before the answer comes.
+    QCoro::Task<> fetchModelInfo(QString repo);
 
     static QUrl baseURL();
     // The host name of baseURL(): model pages and downloads live there.
