@@ -12,7 +12,7 @@ namespace {
 constexpr auto LlamaCpp = "llamacpp";
 constexpr auto LiteRTLM = "liteRTLM";
 
-std::optional<QUrl> urlValue(const QJsonValue &value)
+std::optional<QUrl> presetUrlValue(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<QUrl> urlValue(const QJsonValue &value)
 
 // A whole number within the range of T; JSON numbers arrive as doubles.
 template<typename T>
-std::optional<T> integerValue(const QJsonValue &value)
+std::optional<T> presetInteger(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<T> integerValue(const QJsonValue &value)
 }
 
 // Reads an optional key into `field`; false when it is present with the wrong type.
-bool optionalString(const QJsonObject &object, const char *key, QString &field)
+bool optionalPresetText(const QJsonObject &object, const char *key, QString &field)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined())
@@ -47,12 +47,12 @@ bool optionalString(const QJsonObject &object, const char *key, QString &field)
     return true;
 }
 
-bool optionalUnsigned(const QJsonObject &object, const char *key, quint64 &field)
+bool optionalPresetSize(const QJsonObject &object, const char *key, quint64 &field)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined())
         return true;
-    const std::optional<quint64> number = integerValue<quint64>(value);
+    const std::optional<quint64> number = presetInteger<quint64>(value);
     if (!number)
         return false;
     field = *number;
@@ -72,8 +72,8 @@ std::optional<EdgeModelPreset> EdgeModelPreset::fromJson(const QJsonObject &obje
     EdgeModelPreset preset;
     const QJsonValue id = object.value(QLatin1String("id"));
     const QJsonValue name = object.value(QLatin1String("displayName"));
-    const std::optional<QUrl> url = urlValue(object.value(QLatin1String("url")));
-    const std::optional<qint64> bytes = integerValue<qint64>(object.value(QLatin1String("approxBytes")));
+    const std::optional<QUrl> url = presetUrlValue(object.value(QLatin1String("url")));
+    const std::optional<qint64> bytes = presetInteger<qint64>(object.value(QLatin1String("approxBytes")));
     if (!id.isString() || !name.isString() || !url || !bytes || !isSafeId(id.toString()))
         return std::nullopt;
     preset.id = id.toString();
@@ -81,10 +81,12 @@ std::optional<EdgeModelPreset> EdgeModelPreset::fromJson(const QJsonObject &obje
     preset.url = *url;
     preset.approxBytes = *bytes;
 
-    if (!optionalString(object, "blurb", preset.blurb) || !optionalString(object, "fileExtension", preset.fileExtension)
-        || !optionalString(object, "badge", preset.badge) || !optionalString(object, "badgeIcon", preset.badgeIcon)
-        || !optionalUnsigned(object, "minRAMBytes", preset.minRAMBytes)
-        || !optionalUnsigned(object, "recommendedRAMBytes", preset.recommendedRAMBytes))
+    if (!optionalPresetText(object, "blurb", preset.blurb)
+        || !optionalPresetText(object, "fileExtension", preset.fileExtension)
+        || !optionalPresetText(object, "badge", preset.badge)
+        || !optionalPresetText(object, "badgeIcon", preset.badgeIcon)
+        || !optionalPresetSize(object, "minRAMBytes", preset.minRAMBytes)
+        || !optionalPresetSize(object, "recommendedRAMBytes", preset.recommendedRAMBytes))
         return std::nullopt;
     if (const QJsonValue token = object.value(QLatin1String("requiresHFToken")); !token.isUndefined()) {
         if (!token.isBool())
@@ -92,7 +94,7 @@ std::optional<EdgeModelPreset> EdgeModelPreset::fromJson(const QJsonObject &obje
         preset.requiresHFToken = token.toBool();
     }
     if (const QJsonValue more = object.value(QLatin1String("learnMoreURL")); !more.isUndefined() && !more.isNull()) {
-        preset.learnMoreURL = urlValue(more);
+        preset.learnMoreURL = presetUrlValue(more);
         if (!preset.learnMoreURL)
             return std::nullopt;
     }
@@ -136,7 +138,7 @@ std::optional<QList<EdgeModelPreset>> decodeEdgeModelPresetList(const QByteArray
         return std::nullopt;
     const QJsonObject file = document.object();
     if (const QJsonValue version = file.value(QLatin1String("version"));
-        !version.isUndefined() && !version.isNull() && !integerValue<qint64>(version))
+        !version.isUndefined() && !version.isNull() && !presetInteger<qint64>(version))
         return std::nullopt;
     const QJsonValue models = file.value(QLatin1String("models"));
     if (!models.isArray())

@@ -19,7 +19,7 @@ namespace EdgeModelPresets {
 
 namespace {
 
-constexpr quint64 GiB = 1024ull * 1024ull * 1024ull;
+constexpr quint64 PresetGiB = 1024ull * 1024ull * 1024ull;
 
 struct RemoteState
 {
@@ -82,26 +82,27 @@ QList<EdgeModelPreset> builtIn()
 
     EdgeModelPreset gemma
         = builtInPreset("gemma", "Gemma 3 1B IT (Q4, .task)", gemmaFile + u".task"_qs, "task", Runtime::liteRTLM,
-                        672000000, 3 * GiB, 6 * GiB, true, "POLISH + AGENT (MediaPipe)", "star.fill");
+                        672000000, 3 * PresetGiB, 6 * PresetGiB, true, "POLISH + AGENT (MediaPipe)", "star.fill");
     gemma.blurb = QStringLiteral(
         "Google's on-device LLM via the older MediaPipe Tasks GenAI SDK. Production-grade memory management; less "
         "likely to crash on long generations than llama.cpp. License-gated — accept Google's terms on Hugging Face "
         "first.");
     gemma.learnMoreURL = huggingFaceLink(gemmaRepo, false);
 
-    EdgeModelPreset gemmaLiteRT = builtInPreset(
-        "gemma-litertlm", "Gemma 3 1B IT (LiteRT-LM, C++ API)", gemmaFile + u".litertlm"_qs, "litertlm",
-        Runtime::liteRTLM, 672000000, 3 * GiB, 6 * GiB, true, "BEST FOR POLISH + AGENT (LiteRT-LM)", "star.fill");
+    EdgeModelPreset gemmaLiteRT
+        = builtInPreset("gemma-litertlm", "Gemma 3 1B IT (LiteRT-LM, C++ API)", gemmaFile + u".litertlm"_qs, "litertlm",
+                        Runtime::liteRTLM, 672000000, 3 * PresetGiB, 6 * PresetGiB, true,
+                        "BEST FOR POLISH + AGENT (LiteRT-LM)", "star.fill");
     gemmaLiteRT.blurb = QStringLiteral(
         "The same Gemma weights served through Google's newer on-device SDK, LiteRT-LM — the recommended path once the "
         "LiteRT-LM runtime is part of the app. License-gated — accept Google's terms on Hugging Face first.");
     gemmaLiteRT.learnMoreURL = QUrl(QStringLiteral("https://ai.google.dev/edge/litert/genai/litert-lm"));
 
     const QString qwenRepo = QStringLiteral("/Qwen/Qwen2.5-Coder-3B-Instruct-GGUF");
-    EdgeModelPreset qwen
-        = builtInPreset("qwen", "Qwen2.5-Coder 3B (Q4_K_M)",
-                        qwenRepo + u"/resolve/main/qwen2.5-coder-3b-instruct-q4_k_m.gguf"_qs, "gguf", Runtime::llamacpp,
-                        2020000000, 6 * GiB, 8 * GiB, false, "ALTERNATE FOR POLISH + AGENT", "circle.hexagongrid.fill");
+    EdgeModelPreset qwen = builtInPreset("qwen", "Qwen2.5-Coder 3B (Q4_K_M)",
+                                         qwenRepo + u"/resolve/main/qwen2.5-coder-3b-instruct-q4_k_m.gguf"_qs, "gguf",
+                                         Runtime::llamacpp, 2020000000, 6 * PresetGiB, 8 * PresetGiB, false,
+                                         "ALTERNATE FOR POLISH + AGENT", "circle.hexagongrid.fill");
     qwen.blurb = QStringLiteral("Polish + agent quality on llama.cpp. ~2 GB on disk, ~3 GB RAM. Apache 2.0, no token "
                                 "needed. Crashes on long generations under memory pressure — keep specs simple.");
     qwen.learnMoreURL = huggingFaceLink(qwenRepo, false);
@@ -109,7 +110,7 @@ QList<EdgeModelPreset> builtIn()
     const QString miniRepo = QStringLiteral("/Qwen/Qwen2.5-0.5B-Instruct-GGUF");
     EdgeModelPreset mini = builtInPreset(
         "qwen-mini", "Qwen2.5 0.5B (Q4_K_M)", miniRepo + u"/resolve/main/qwen2.5-0.5b-instruct-q4_k_m.gguf"_qs, "gguf",
-        Runtime::llamacpp, 480000000, 2 * GiB, 4 * GiB, false, "FOR INLINE AUTOCOMPLETE", "bolt.fill");
+        Runtime::llamacpp, 480000000, 2 * PresetGiB, 4 * PresetGiB, false, "FOR INLINE AUTOCOMPLETE", "bolt.fill");
     mini.blurb = QStringLiteral(
         "Inline autocomplete only. ~480 MB. Apache 2.0. Drop in if you want ghost-text suggestions while typing.");
     mini.learnMoreURL = huggingFaceLink(miniRepo, false);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qint64 ReadBufferBytes = 1 << 20;
 
-bool isWebScheme(const QUrl &url)
+bool isTransferScheme(const QUrl &url)
 {
     return url.scheme() == u"https" || url.scheme() == u"http";
 }
@@ -59,7 +59,7 @@ EdgeModelTransfer::~EdgeModelTransfer()
 
 void EdgeModelTransfer::start()
 {
-    if (!isWebScheme(m_url)) {
+    if (!isTransferScheme(m_url)) {
         fail(QStringLiteral("Only http and https links can be downloaded."));
         return;
     }
@@ -168,7 +168,7 @@ void EdgeModelTransfer::onFinished()
     if (m_redirecting) {
         const QUrl target = m_currentUrl.resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
         dropReply();
-        if (++m_redirects > MaxRedirects || !isWebScheme(target) || !target.isValid()) {
+        if (++m_redirects > MaxRedirects || !isTransferScheme(target) || !target.isValid()) {
             fail(QStringLiteral("The download was redirected too often or to an unsupported link."));
             return;
         }

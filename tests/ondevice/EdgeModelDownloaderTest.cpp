@@ -139,12 +139,29 @@ TEST_F(DownloaderTest, a_server_that_ignores_the_range_starts_the_file_over)
     downloader->start(model);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(models + u"/m.gguf.part"_qs).size() == 50000; }));
     downloader->pause(u"m"_qs);
+    ASSERT_TRUE(downloader->hasResumeData(u"m"_qs));
     host.setIgnoresRange(true);
 
     downloader->start(model);
     ASSERT_TRUE(awaitEnd(u"m"_qs));
 
     EXPECT_EQ(readAll(models + u"/m.gguf"_qs), body);
+}
+
+TEST_F(DownloaderTest, discarding_a_paused_download_forgets_the_blob_and_the_part)
+{
+    host.addFile("/o/r/resolve/main/m.gguf", ModelFileHost::sample(90000));
+    host.stallNextAfter(30000);
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(models + u"/m.gguf.part"_qs).size() == 30000; }));
+    downloader->pause(u"m"_qs);
+    ASSERT_TRUE(downloader->hasResumeData(u"m"_qs));
+
+    downloader->discardResumeData(u"m"_qs);
+
+    EXPECT_FALSE(downloader->hasResumeData(u"m"_qs));
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_FALSE(QFile::exists(models + u"/m.gguf.part"_qs));
 }
 
 TEST_F(DownloaderTest, a_pause_before_any_byte_keeps_nothing)
