@@ -13,7 +13,7 @@
 #include "ondevice/EdgeModelPresets.h"
 #include "ondevice/EdgeSettingsModel.h"
 #include "ondevice/HuggingFaceClient.h"
-#include "ondevice/ModelFileHost.h"
+#include "support/ModelFileHost.h"
 #include "ondevice/ProcessorName.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsGroup.h"

@@ -1,4 +1,4 @@
-#include "ModelFileHost.h"
+#include "support/ModelFileHost.h"
 
 #include "core/Provider.h"
 #include "core/SettingsStore.h"
