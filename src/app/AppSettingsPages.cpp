@@ -12,6 +12,7 @@
 #include "mcp/MCPRegistry.h"
 #include "mcp/MCPStore.h"
 #include "core/BrowserGuardrails.h"
+#include "ondevice-screen/EdgeSettingsView.h"
 #include "settings/AIModelPage.h"
 #include "settings/BrowserGuardrailsView.h"
 #include "settings/HooksView.h"
@@ -55,6 +56,7 @@ SettingsDestinations appSettingsPages()
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    pages.setPage(SettingsPageId::onDeviceModels, [](SettingsPageContext &c) { return EdgeSettingsView::page(c); });
     pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
         SettingsView *view = &c.view;

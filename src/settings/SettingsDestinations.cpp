@@ -35,6 +35,8 @@ QString settingsPageTitle(SettingsPageId page)
         return QStringLiteral("Connections (MCP)");
     case SettingsPageId::sshHosts:
         return QStringLiteral("Remote Hosts (SSH)");
+    case SettingsPageId::onDeviceModels:
+        return QStringLiteral("On-Device Models");
     case SettingsPageId::logs:
         return QStringLiteral("Logs");
     case SettingsPageId::privacyPolicy:

@@ -34,6 +34,7 @@ enum class SettingsPageId {
     remoteLaptop,
     mcp,
     sshHosts,
+    onDeviceModels,
     logs,
     privacyPolicy,
     termsOfUse,

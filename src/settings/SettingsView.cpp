@@ -319,6 +319,8 @@ QWidget *SettingsView::connectionsPage()
         form.addSection({}, tr("Register machines you can SSH into so the agent can build, test and run on a real "
                                "computer (Linux, a cloud VM, your own box)."))
             ->addRow(statusRow(SettingsPageId::sshHosts, "terminal"));
+        form.addSection({}, tr("Run small language models on this computer: download them, and choose what they do."))
+            ->addRow(linkRow(SettingsPageId::onDeviceModels, "cpu"));
         form.addBlock(new GitHubTokenSection(m_settings, m_theme));
     });
 }

@@ -138,7 +138,8 @@ TEST_F(SettingsViewTest, own_pages_hold_their_rows_with_empty_store_statuses)
     };
     const Case cases[] = {
         {SettingsPageId::behaviour, {"Plugins", "Browser Guardrails", "Skills"}},
-        {SettingsPageId::connections, {"Remote (laptop)", "Connections (MCP)", "Remote Hosts (SSH)"}},
+        {SettingsPageId::connections,
+         {"Remote (laptop)", "Connections (MCP)", "Remote Hosts (SSH)", "On-Device Models"}},
         {SettingsPageId::diagnostics, {"Logs"}},
         {SettingsPageId::about, {"Privacy Policy", "Terms of Use"}},
     };

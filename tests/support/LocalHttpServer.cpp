@@ -12,6 +12,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
     case 401:
         return "Unauthorized";
     case 403:
@@ -95,6 +97,10 @@ void LocalHttpServer::serve(QTcpSocket *socket)
                             + "\r\nConnection: close\r\n";
         for (const QByteArray &header : reply.headers)
             answer += header + "\r\n";
+        if (reply.stallAfter >= 0) {
+            socket->write(answer + "\r\n" + reply.body.left(reply.stallAfter));
+            return;
+        }
         answer += "\r\n" + reply.body;
         socket->write(answer);
         socket->disconnectFromHost();

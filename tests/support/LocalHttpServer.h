@@ -43,6 +43,9 @@ public:
         bool hang = false;
         // Announces more body than it sends, then closes the connection.
         bool cutShort = false;
+        // Sends the head and this many bytes of the body, then keeps the
+        // connection open without a further byte (a transfer in progress).
+        qsizetype stallAfter = -1;
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);

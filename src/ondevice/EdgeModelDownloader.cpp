@@ -1,0 +1,328 @@
+#include "ondevice/EdgeModelDownloader.h"
+
+#include "core/AppLog.h"
+#include "ondevice/EdgeModelCatalog.h"
+#include "ondevice/EdgeModelPresets.h"
+#include "ondevice/EdgeModelTransfer.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool isModelFileExtension(const QString &extension)
+{
+    for (const char *known : EdgeModelCatalog::Extensions) {
+        if (extension == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EdgeModelDownloader &EdgeModelDownloader::shared()
+{
+    // Lives as long as the process; its network manager must not be torn
+    // down after the application object.
+    static auto *downloader = new EdgeModelDownloader({});
+    return *downloader;
+}
+
+EdgeModelDownloader::EdgeModelDownloader(const QString &modelsFolder, QObject *parent)
+    : QObject(parent)
+    , m_modelsFolder(modelsFolder)
+    , m_network(new QNetworkAccessManager(this))
+    , m_resumeData(loadResumeData())
+{
+    refreshInstalled();
+}
+
+EdgeModelDownloader::~EdgeModelDownloader()
+{
+    qDeleteAll(m_tasks);
+}
+
+QList<EdgeModelDownloader::Preset> EdgeModelDownloader::allPresets()
+{
+    return EdgeModelPresets::all();
+}
+
+QCoro::Task<> EdgeModelDownloader::fetchRemotePresets()
+{
+    return EdgeModelPresets::fetchRemotePresets();
+}
+
+QString EdgeModelDownloader::modelsFolder() const
+{
+    return m_modelsFolder.isEmpty() ? EdgeModelFolders::standard().models : m_modelsFolder;
+}
+
+QString EdgeModelDownloader::savedExtension(const QUrl &url)
+{
+    const QString extension = QFileInfo(url.path(QUrl::FullyDecoded)).suffix().toLower();
+    const bool plain = !extension.isEmpty() && std::all_of(extension.cbegin(), extension.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    return plain ? extension : QStringLiteral("gguf");
+}
+
+std::optional<QString> EdgeModelDownloader::modelPath(const QString &id, const QString &extension) const
+{
+    if (!Preset::isSafeId(id) || modelsFolder().isEmpty())
+        return std::nullopt;
+    const QString lower = extension.toLower();
+    if (lower.isEmpty() || lower.contains(u'/') || lower.contains(u'\\') || lower.contains(QChar(0)))
+        return std::nullopt;
+    const QString path = QDir(modelsFolder()).filePath(id + u'.' + lower);
+    // The file must sit directly in the models folder.
+    if (QFileInfo(path).absolutePath() != QFileInfo(modelsFolder()).absoluteFilePath())
+        return std::nullopt;
+    return path;
+}
+
+void EdgeModelDownloader::start(const Preset &preset)
+{
+    const QString id = preset.id;
+    if (m_tasks.contains(id) || m_installedIDs.contains(id))
+        return;
+    setProgress(id, 0.0);
+    setError(id, std::nullopt);
+
+    std::optional<EdgeResumeData> resume;
+    if (m_resumeData.contains(id)) {
+        resume = EdgeResumeData::fromBytes(m_resumeData.value(id));
+        // A part of another link is not this download's.
+        if (resume && resume->url != preset.url)
+            resume.reset();
+        m_resumeData.remove(id);
+        storeResumeData();
+        emit resumeDataChanged();
+    }
+    const QString extension = savedExtension(preset.url);
+    const std::optional<QString> target = modelPath(id, extension);
+    if (!target || !QDir().mkpath(modelsFolder())) {
+        setProgress(id, std::nullopt);
+        setError(id, QString::fromLatin1(SaveFailedText));
+        return;
+    }
+    auto *transfer = new EdgeModelTransfer(*m_network, preset.url, *target + QLatin1String(PartSuffix), resume, this);
+    m_tasks.insert(id, transfer);
+    connect(transfer, &EdgeModelTransfer::progressed, this, [this, id, transfer](double fraction) {
+        // An update from a transfer that is no longer the id's is stale.
+        if (m_tasks.value(id) == transfer)
+            setProgress(id, fraction);
+    });
+    connect(transfer, &EdgeModelTransfer::succeeded, this,
+            [this, id, transfer, target = *target] { finishTransfer(id, transfer, target); });
+    connect(transfer, &EdgeModelTransfer::failed, this,
+            [this, id, transfer](const QString &error, const std::optional<EdgeResumeData> &blob) {
+                failTransfer(id, transfer, error, blob);
+            });
+    transfer->start();
+}
+
+void EdgeModelDownloader::finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target)
+{
+    if (m_tasks.value(id) != transfer)
+        return;
+    m_tasks.remove(id);
+    transfer->deleteLater();
+    const QString part = target + QLatin1String(PartSuffix);
+    std::error_code failure;
+    // rename() replaces the old file in one step; on failure the old stays.
+    std::filesystem::rename(part.toStdString(), target.toStdString(), failure);
+    if (failure) {
+        appLog(QStringLiteral("🔴 EdgeModelDownloader: save failed for ") + id + QStringLiteral(": ")
+               + QString::fromStdString(failure.message()));
+        QFile::remove(part);
+        setProgress(id, std::nullopt);
+        setError(id, QString::fromLatin1(SaveFailedText));
+        return;
+    }
+    setProgress(id, 1.0);
+    if (!m_installedIDs.contains(id)) {
+        m_installedIDs.append(id);
+        emit installedIDsChanged();
+    }
+    setResume(id, std::nullopt);
+}
+
+void EdgeModelDownloader::failTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &error,
+                                       const std::optional<EdgeResumeData> &resume)
+{
+    if (m_tasks.value(id) != transfer)
+        return;
+    m_tasks.remove(id);
+    transfer->deleteLater();
+    setProgress(id, std::nullopt);
+    setError(id, error);
+    if (resume)
+        setResume(id, resume);
+}
+
+void EdgeModelDownloader::pause(const QString &id)
+{
+    if (EdgeModelTransfer *transfer = m_tasks.take(id)) {
+        const std::optional<EdgeResumeData> resume = transfer->pause();
+        transfer->deleteLater();
+        setProgress(id, std::nullopt);
+        if (resume)
+            setResume(id, resume);
+        return;
+    }
+    discardResumeData(id);
+    setProgress(id, std::nullopt);
+}
+
+void EdgeModelDownloader::discardResumeData(const QString &id)
+{
+    if (!m_resumeData.contains(id))
+        return;
+    removePart(id, m_resumeData.value(id));
+    setResume(id, std::nullopt);
+}
+
+void EdgeModelDownloader::removePart(const QString &id, const QByteArray &blob)
+{
+    if (const std::optional<EdgeResumeData> resume = EdgeResumeData::fromBytes(blob)) {
+        if (const std::optional<QString> target = modelPath(id, savedExtension(resume->url)))
+            QFile::remove(*target + QLatin1String(PartSuffix));
+    }
+}
+
+void EdgeModelDownloader::setResume(const QString &id, const std::optional<EdgeResumeData> &resume)
+{
+    if (resume)
+        m_resumeData.insert(id, resume->toBytes());
+    else if (!m_resumeData.remove(id))
+        return;
+    storeResumeData();
+    emit resumeDataChanged();
+}
+
+void EdgeModelDownloader::deleteModel(const QString &id)
+{
+    if (const std::optional<QString> path = installedURL(id))
+        QFile::remove(*path);
+    if (m_installedIDs.removeAll(id) > 0)
+        emit installedIDsChanged();
+    setProgress(id, std::nullopt);
+}
+
+void EdgeModelDownloader::refreshInstalled()
+{
+    QStringList ids;
+    for (const Preset &preset : allPresets()) {
+        if (installedURL(preset.id) && !ids.contains(preset.id))
+            ids.append(preset.id);
+    }
+    if (!modelsFolder().isEmpty()) {
+        const QDir folder(modelsFolder());
+        for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            const QString name = file.completeBaseName();
+            if (isModelFileExtension(file.suffix().toLower()) && !ids.contains(name))
+                ids.append(name);
+        }
+    }
+    if (ids == m_installedIDs)
+        return;
+    m_installedIDs = ids;
+    emit installedIDsChanged();
+}
+
+std::optional<QString> EdgeModelDownloader::installedURL(const QString &id) const
+{
+    const QList<Preset> presets = allPresets();
+    for (const Preset &preset : presets) {
+        if (preset.id != id)
+            continue;
+        if (const std::optional<QString> path = modelPath(id, preset.fileExtension); path && QFileInfo(*path).isFile())
+            return path;
+        break;
+    }
+    for (const char *extension : EdgeModelCatalog::Extensions) {
+        if (const std::optional<QString> path = modelPath(id, QLatin1String(extension));
+            path && QFileInfo(*path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+qint64 EdgeModelDownloader::installedFileSize(const QString &id) const
+{
+    for (const char *extension : EdgeModelCatalog::Extensions) {
+        if (const std::optional<QString> path = modelPath(id, QLatin1String(extension));
+            path && QFileInfo(*path).isFile())
+            return QFileInfo(*path).size();
+    }
+    return 0;
+}
+
+void EdgeModelDownloader::storeResumeData()
+{
+    QVariantMap stored;
+    for (auto it = m_resumeData.cbegin(); it != m_resumeData.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    UserDefaults::standard().setValue(QLatin1String(ResumeDataKey), stored);
+}
+
+QHash<QString, QByteArray> EdgeModelDownloader::loadResumeData()
+{
+    const QVariant stored = UserDefaults::standard().value(QLatin1String(ResumeDataKey));
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return {};
+    QHash<QString, QByteArray> blobs;
+    const QVariantMap map = stored.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QByteArray)
+            return {};
+        blobs.insert(it.key(), it.value().toByteArray());
+    }
+    return blobs;
+}
+
+std::optional<QString> EdgeModelDownloader::addCustomPreset(const QUrl &url, const std::optional<QString> &displayName)
+{
+    const std::optional<Preset> preset = EdgeModelPresets::customPreset(url, displayName);
+    if (!preset)
+        return std::nullopt;
+    const bool known = std::any_of(m_customPresets.cbegin(), m_customPresets.cend(),
+                                   [&](const Preset &p) { return p.id == preset->id; });
+    if (!known) {
+        m_customPresets.append(*preset);
+        emit customPresetsChanged();
+    }
+    start(*preset);
+    return preset->id;
+}
+
+void EdgeModelDownloader::setProgress(const QString &id, std::optional<double> fraction)
+{
+    if (fraction) {
+        if (m_progress.contains(id) && m_progress.value(id) == *fraction)
+            return;
+        m_progress.insert(id, *fraction);
+    } else if (!m_progress.remove(id)) {
+        return;
+    }
+    emit progressChanged();
+}
+
+void EdgeModelDownloader::setError(const QString &id, std::optional<QString> error)
+{
+    if (error) {
+        if (m_error.value(id) == *error && m_error.contains(id))
+            return;
+        m_error.insert(id, *error);
+    } else if (!m_error.remove(id)) {
+        return;
+    }
+    emit errorChanged();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ondevice/EdgeModelPreset.h"
+#include "ondevice/EdgeResumeData.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class EdgeModelTransfer;
+class QNetworkAccessManager;
+
+// Downloads on-device model files described by presets into the models
+// folder (Documents/models/), with progress and a failure text per preset,
+// pause and resume across restarts, and the set of installed models. A
+// transfer streams into "<id>.<ext>.part" beside the target and the finished
+// part is renamed over "<id>.<ext>", so a failed move keeps the old model.
+// The resume blobs are ours (EdgeResumeData) and kept in the standard
+// defaults. Every path is built from a checked id and stays in the folder.
+// Main thread only.
+class EdgeModelDownloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Preset = EdgeModelPreset;
+
+    static constexpr auto ResumeDataKey = "edge.downloader.resumeData.v1";
+    static constexpr auto SaveFailedText = "Couldn't save the downloaded file.";
+    static constexpr auto PartSuffix = ".part";
+
+    // The program's downloader, on Documents/models/ as AppPaths gives it.
+    static EdgeModelDownloader &shared();
+    // A downloader of its own over `modelsFolder` (tests); empty follows AppPaths.
+    explicit EdgeModelDownloader(const QString &modelsFolder, QObject *parent = nullptr);
+    ~EdgeModelDownloader() override;
+
+    // The merged catalog and the remote list's fetch (EdgeModelPresets).
+    static QList<Preset> allPresets();
+    static QCoro::Task<> fetchRemotePresets();
+
+    const QHash<QString, double> &progress() const { return m_progress; }
+    const QHash<QString, QString> &error() const { return m_error; }
+    // Catalog ids first, then the other model files' base names, each once.
+    const QStringList &installedIDs() const { return m_installedIDs; }
+    const QList<Preset> &customPresets() const { return m_customPresets; }
+    const QHash<QString, QByteArray> &resumeData() const { return m_resumeData; }
+    QString modelsFolder() const;
+
+    // Starts or resumes; nothing while the id downloads or is installed.
+    void start(const Preset &preset);
+    // Stops a running download keeping what can be resumed; without one,
+    // forgets the paused part.
+    void pause(const QString &id);
+    bool hasResumeData(const QString &id) const { return m_resumeData.contains(id); }
+    // "Discard partial download": the blob and the part file go.
+    void discardResumeData(const QString &id);
+    // Removes the installed file (a failure is ignored) and the id from the
+    // installed set and from progress, so its card offers Download again.
+    void deleteModel(const QString &id);
+    void refreshInstalled();
+    std::optional<QString> installedURL(const QString &id) const;
+    qint64 installedFileSize(const QString &id) const;
+    void storeResumeData();
+    static QHash<QString, QByteArray> loadResumeData();
+
+    // A preset from a pasted link, kept for this process and started; its id,
+    // or none when the link names no model file.
+    std::optional<QString> addCustomPreset(const QUrl &url, const std::optional<QString> &displayName = {});
+
+    // The installed file of `id` with `extension`: the extension lower-cased
+    // and checked, the id checked; none when either could leave the folder.
+    std::optional<QString> modelPath(const QString &id, const QString &extension) const;
+    // The extension a download from `url` is saved with: the link's,
+    // lower-cased, or "gguf" when it has none (or an odd one).
+    static QString savedExtension(const QUrl &url);
+
+signals:
+    void progressChanged();
+    void errorChanged();
+    void installedIDsChanged();
+    void customPresetsChanged();
+    void resumeDataChanged();
+
+private:
+    void finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target);
+    void failTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &error,
+                      const std::optional<EdgeResumeData> &resume);
+    void setProgress(const QString &id, std::optional<double> fraction);
+    void setError(const QString &id, std::optional<QString> error);
+    void setResume(const QString &id, const std::optional<EdgeResumeData> &resume);
+    void removePart(const QString &id, const QByteArray &blob);
+
+    QString m_modelsFolder;
+    QNetworkAccessManager *m_network;
+    QHash<QString, double> m_progress;
+    QHash<QString, QString> m_error;
+    QStringList m_installedIDs;
+    QList<Preset> m_customPresets;
+    QHash<QString, QByteArray> m_resumeData;
+    QHash<QString, EdgeModelTransfer *> m_tasks;
+};

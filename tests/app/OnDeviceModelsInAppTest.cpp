@@ -1,0 +1,227 @@
+// The on-device model pages in the program's own window: Settings →
+// Connections → On-Device Models → Download models, against a loopback
+// download host, Hugging Face API and file host.
+#include "InAppTest.h"
+
+#include "app/MacRootView.h"
+#include "app/MainWindowViews.h"
+#include "core/ThemeStore.h"
+#include "ondevice-screen/EdgeDownloadView.h"
+#include "ondevice-screen/EdgeModelCard.h"
+#include "ondevice-screen/EdgeSettingsView.h"
+#include "ondevice/EdgeModelDownloader.h"
+#include "ondevice/EdgeModelPresets.h"
+#include "ondevice/EdgeSettingsModel.h"
+#include "ondevice/HuggingFaceClient.h"
+#include "support/ModelFileHost.h"
+#include "ondevice/ProcessorName.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsGroup.h"
+#include "settings/SettingsRow.h"
+#include "settings/SettingsSwitch.h"
+#include "settings/SettingsView.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace vantle::test {
+
+namespace {
+
+QByteArray presetList(const QUrl &file)
+{
+    return R"({"version":1,"models":[{"id":"loopback-tiny","displayName":"Loopback Tiny","url":")" + file.toEncoded()
+           + R"(","approxBytes":120000,"blurb":"A small file from this computer."}]})";
+}
+
+bool labelShows(const QWidget *root, const QString &text)
+{
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(root) && label->text() == text)
+            return true;
+    }
+    return false;
+}
+
+class OnDeviceModelsInApp : public InAppTest
+{
+protected:
+    void SetUp() override
+    {
+        InAppTest::SetUp();
+        EdgeModelPresets::reloadForTesting();
+        ASSERT_TRUE(api.listen());
+        ASSERT_TRUE(files.isListening());
+        api.setResponder([](const LocalHttpServer::Request &request) -> LocalHttpServer::Reply {
+            const QByteArray repo = request.path.mid(QByteArray("/api/models/").size());
+            return {200, R"({"id":")" + repo + R"(","downloads":1500,"likes":42,"gated":"auto",
+                             "lastModified":"2025-01-02T03:04:05.000Z","pipeline_tag":"text-generation",
+                             "library_name":"gguf"})"};
+        });
+        api.setRoute("GET", EdgeModelPresets::RemoteListPath, {200, presetList(files.url(u"/files/tiny.gguf"_qs))});
+        files.addFile("/files/tiny.gguf", ModelFileHost::sample(120000));
+        UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), api.url().toString());
+        UserDefaults::standard().setValue(QLatin1String(EdgeModelPresets::DownloadHostKey), api.url().toString());
+    }
+    void TearDown() override
+    {
+        EdgeModelDownloader::shared().deleteModel(u"loopback-tiny"_qs);
+        EdgeModelDownloader::shared().discardResumeData(u"loopback-tiny"_qs);
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+        SettingsStore::shared().setAutocompleteEnabled(false);
+        InAppTest::TearDown();
+        EdgeModelPresets::reloadForTesting();
+    }
+
+    // Settings → Connections → On-Device Models, by clicks.
+    EdgeSettingsView *openPage()
+    {
+        if (!openWindow())
+            return nullptr;
+        MacRootView *root = window->contentView()->rootView();
+        QTest::mouseClick(root->findChild<QToolButton *>(u"rail:settings"_qs), Qt::LeftButton);
+        settings = qobject_cast<SettingsView *>(root->currentContent());
+        if (!settings)
+            return nullptr;
+        settings->row(SettingsPageId::connections)->click();
+        SettingsRow *row = settings->row(SettingsPageId::onDeviceModels);
+        if (!row)
+            return nullptr;
+        row->click();
+        return qobject_cast<EdgeSettingsView *>(settings->currentPage());
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(look);
+            waitUntil([&] {
+                auto *downloads = qobject_cast<EdgeDownloadView *>(settings->currentPage());
+                return !downloads || !downloads->isRebuildQueued();
+            });
+            // Posted layout requests first, so the picture shows the settled page.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(folder + u"/%1-%2.png"_qs.arg(name, rawValue(look))));
+        }
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+    }
+
+    LocalHttpServer api;
+    ModelFileHost files{QHostAddress(u"127.0.0.2"_qs)};
+    SettingsView *settings = nullptr;
+};
+
+} // namespace
+
+TEST_F(OnDeviceModelsInApp, the_settings_page_shows_its_sections_and_the_download_page_runs_a_download)
+{
+    EdgeSettingsView *page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(settings->currentTitle(), u"On-Device Models"_qs);
+    EXPECT_TRUE(page->autocompleteSection()->isHidden());
+    EXPECT_EQ(page->findChild<SettingsRow *>(u"chipRow"_qs)->status(), processorName());
+    EXPECT_TRUE(labelShows(page, u"Experimental"_qs));
+    screenshot(u"ondevice-settings"_qs);
+
+    page->downloadRow()->click();
+    EXPECT_EQ(settings->currentTitle(), u"Download Models"_qs);
+    auto *downloads = qobject_cast<EdgeDownloadView *>(settings->currentPage());
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return downloads->isRefreshed() && !downloads->isRebuildQueued() && downloads->card(u"loopback-tiny"_qs);
+        },
+        15000));
+    QStringList ids;
+    for (EdgeModelCard *card : downloads->cards())
+        ids.append(card->preset().id);
+    EXPECT_EQ(ids, (QStringList{u"gemma"_qs, u"gemma-litertlm"_qs, u"qwen"_qs, u"qwen-mini"_qs, u"loopback-tiny"_qs}));
+
+    // Live details from the loopback API; the file host is no Hugging Face.
+    EdgeModelCard *qwen = downloads->card(u"qwen"_qs);
+    ASSERT_TRUE(waitUntil([&] { return labelShows(qwen, u"1.5K"_qs); }, 15000));
+    EXPECT_TRUE(labelShows(qwen, u"auto-accept license"_qs));
+    EXPECT_EQ(qwen->repoID(), u"Qwen/Qwen2.5-Coder-3B-Instruct-GGUF"_qs);
+    screenshot(u"ondevice-downloads"_qs);
+    // A theme change draws the cards anew.
+    ASSERT_TRUE(waitUntil([&] { return !downloads->isRebuildQueued(); }));
+    EdgeModelCard *tiny = downloads->card(u"loopback-tiny"_qs);
+    EXPECT_TRUE(labelShows(tiny, u"Custom host — no live HF metadata."_qs));
+    EXPECT_FALSE(tiny->titleLink());
+
+    // Download with a moving percentage, cancel half-way, resume, installed.
+    files.stallNextAfter(60000);
+    tiny->downloadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tiny->percentLabel()->text() == u"50%"_qs; }, 15000))
+        << tiny->percentLabel()->text().toStdString() << " requests " << files.requests().size() << " error "
+        << EdgeModelDownloader::shared().error().value(u"loopback-tiny"_qs).toStdString() << " progress "
+        << EdgeModelDownloader::shared().progress().value(u"loopback-tiny"_qs, -1);
+    EXPECT_EQ(tiny->action(), EdgeModelCard::Action::downloading);
+    tiny->cancelButton()->click();
+    ASSERT_EQ(tiny->action(), EdgeModelCard::Action::paused);
+    EXPECT_TRUE(tiny->resumeButton()->isVisibleTo(downloads));
+    tiny->resumeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tiny->action() == EdgeModelCard::Action::installed; }, 15000));
+    EXPECT_EQ(files.requests().last().headers.value("range"), "bytes=60000-");
+    EXPECT_TRUE(labelShows(tiny, u"Installed"_qs));
+    ASSERT_TRUE(waitUntil([&] { return downloads->installedCount()->text() == u"1 on device"_qs; }));
+
+    // Removed: the row goes and the card offers Download again.
+    auto *remove = downloads->findChild<QWidget *>(u"installedModel:loopback-tiny"_qs)
+                       ->findChild<QToolButton *>(u"removeModel"_qs);
+    remove->click();
+    ASSERT_TRUE(waitUntil([&] { return tiny->action() == EdgeModelCard::Action::download; }));
+    EXPECT_FALSE(QFile::exists(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs));
+    ASSERT_TRUE(waitUntil([&] { return downloads->installedCount()->text().isEmpty(); }));
+
+    // The three messages of the custom link.
+    downloads->customURLToggle()->click();
+    const struct
+    {
+        QString link;
+        const char *message;
+    } links[] = {
+        {u"HTTPS://example.com/m.gguf"_qs, EdgeSettingsModel::NotWebLink},
+        {u"https://example.com/m.bin"_qs, EdgeSettingsModel::NotModelFile},
+        {u"https://127.0.0.2:9/files/%E2%9C%93.gguf"_qs, EdgeSettingsModel::NoFileName},
+    };
+    for (const auto &link : links) {
+        downloads->customURLField()->clear();
+        QTest::keyClicks(downloads->customURLField(), link.link);
+        downloads->customURLButton()->click();
+        EXPECT_EQ(downloads->customURLError()->text(), QString::fromUtf8(link.message)) << link.link.toStdString();
+        EXPECT_TRUE(downloads->customURLError()->isVisibleTo(downloads));
+    }
+}
+
+TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follows_the_switch)
+{
+    QDir().mkpath(EdgeModelDownloader::shared().modelsFolder());
+    QFile model(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs);
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write(ModelFileHost::sample(4096));
+    model.close();
+
+    EdgeSettingsView *page = openPage();
+    ASSERT_NE(page, nullptr);
+
+    EXPECT_FALSE(page->autocompleteSection()->isHidden());
+    QComboBox *picker = page->autocompletePicker();
+    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_EQ(picker->itemText(0), u"None — disable"_qs);
+    EXPECT_EQ(picker->itemData(1).toString(), u"loopback-tiny"_qs);
+    page->autocompleteSwitch()->click();
+    EXPECT_TRUE(SettingsStore::shared().autocompleteEnabled());
+    EXPECT_TRUE(picker->isEnabled());
+}
+
+} // namespace vantle::test

@@ -1,0 +1,313 @@
+#include "support/ModelFileHost.h"
+
+#include "core/Provider.h"
+#include "core/SettingsStore.h"
+#include "ondevice/EdgeModelDownloader.h"
+#include "ondevice/EdgeModelPresets.h"
+#include "ondevice/HuggingFaceClient.h"
+#include "platform/UserDefaults.h"
+#include "support/Wait.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
+}
+
+class DownloaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EdgeModelPresets::reloadForTesting();
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(host.isListening());
+        // The file host stands in for Hugging Face.
+        UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), host.url({}).toString());
+        models = root.filePath(u"models"_qs);
+        downloader = std::make_unique<EdgeModelDownloader>(models);
+    }
+    void TearDown() override
+    {
+        downloader.reset();
+        SettingsStore::shared().setAPIKey(QString(), Provider::edge);
+    }
+
+    EdgeModelPreset preset(const QString &id, const QString &path) const
+    {
+        EdgeModelPreset p;
+        p.id = id;
+        p.displayName = id;
+        p.url = host.url(path);
+        p.approxBytes = 1000;
+        return p;
+    }
+
+    bool awaitEnd(const QString &id)
+    {
+        return waitUntil(
+            [&] { return !downloader->progress().contains(id) || downloader->progress().value(id) == 1.0; }, 15000);
+    }
+
+    QTemporaryDir root;
+    ModelFileHost host;
+    QString models;
+    std::unique_ptr<EdgeModelDownloader> downloader;
+};
+
+} // namespace
+
+TEST_F(DownloaderTest, a_download_reports_progress_from_0_to_1_and_installs_the_file_under_its_id)
+{
+    const QByteArray body = ModelFileHost::sample(300000);
+    host.addFile("/o/r/resolve/main/model.GGUF", body);
+    QList<double> seen;
+    QObject::connect(downloader.get(), &EdgeModelDownloader::progressChanged, downloader.get(),
+                     [&] { seen.append(downloader->progress().value(u"tiny"_qs, -1)); });
+
+    downloader->start(preset(u"tiny"_qs, u"/o/r/resolve/main/model.GGUF"_qs));
+    downloader->start(preset(u"tiny"_qs, u"/o/r/resolve/main/model.GGUF"_qs));
+
+    ASSERT_TRUE(awaitEnd(u"tiny"_qs));
+    EXPECT_EQ(downloader->progress().value(u"tiny"_qs), 1.0);
+    EXPECT_EQ(seen.first(), 0.0);
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+    EXPECT_EQ(readAll(models + u"/tiny.gguf"_qs), body);
+    EXPECT_FALSE(QFile::exists(models + u"/tiny.gguf.part"_qs));
+    EXPECT_TRUE(downloader->installedIDs().contains(u"tiny"_qs));
+    EXPECT_EQ(host.requests().size(), 1);
+
+    // Installed: a new start changes nothing, not even progress.
+    downloader->start(preset(u"tiny"_qs, u"/o/r/resolve/main/model.GGUF"_qs));
+    EXPECT_EQ(downloader->progress().value(u"tiny"_qs), 1.0);
+    EXPECT_EQ(host.requests().size(), 1);
+}
+
+TEST_F(DownloaderTest, a_paused_download_resumes_after_a_restart_with_a_range_and_ends_byte_identical)
+{
+    const QByteArray body = ModelFileHost::sample(200000);
+    host.addFile("/o/r/resolve/main/m.gguf", body);
+    host.stallNextAfter(70000);
+    const EdgeModelPreset model = preset(u"big"_qs, u"/o/r/resolve/main/m.gguf"_qs);
+    const QString part = models + u"/big.gguf.part"_qs;
+
+    downloader->start(model);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() == 70000; }));
+    downloader->pause(u"big"_qs);
+
+    EXPECT_FALSE(downloader->progress().contains(u"big"_qs));
+    EXPECT_TRUE(downloader->hasResumeData(u"big"_qs));
+    EXPECT_EQ(QFileInfo(part).size(), 70000);
+
+    // As after a restart: a new downloader reads the stored blob.
+    downloader = std::make_unique<EdgeModelDownloader>(models);
+    ASSERT_TRUE(downloader->hasResumeData(u"big"_qs));
+    downloader->start(model);
+    EXPECT_FALSE(downloader->hasResumeData(u"big"_qs));
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    ASSERT_TRUE(awaitEnd(u"big"_qs));
+
+    EXPECT_EQ(readAll(models + u"/big.gguf"_qs), body);
+    ASSERT_EQ(host.requests().size(), 2);
+    EXPECT_EQ(host.requests().at(1).headers.value("range"), "bytes=70000-");
+    EXPECT_EQ(host.requests().at(1).headers.value("if-range"), ModelFileHost::ETag);
+}
+
+TEST_F(DownloaderTest, a_server_that_ignores_the_range_starts_the_file_over)
+{
+    const QByteArray body = ModelFileHost::sample(150000);
+    host.addFile("/o/r/resolve/main/m.gguf", body);
+    host.stallNextAfter(50000);
+    const EdgeModelPreset model = preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs);
+    downloader->start(model);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(models + u"/m.gguf.part"_qs).size() == 50000; }));
+    downloader->pause(u"m"_qs);
+    ASSERT_TRUE(downloader->hasResumeData(u"m"_qs));
+    host.setIgnoresRange(true);
+
+    downloader->start(model);
+    ASSERT_TRUE(awaitEnd(u"m"_qs));
+
+    EXPECT_EQ(readAll(models + u"/m.gguf"_qs), body);
+}
+
+TEST_F(DownloaderTest, discarding_a_paused_download_forgets_the_blob_and_the_part)
+{
+    host.addFile("/o/r/resolve/main/m.gguf", ModelFileHost::sample(90000));
+    host.stallNextAfter(30000);
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(models + u"/m.gguf.part"_qs).size() == 30000; }));
+    downloader->pause(u"m"_qs);
+    ASSERT_TRUE(downloader->hasResumeData(u"m"_qs));
+
+    downloader->discardResumeData(u"m"_qs);
+
+    EXPECT_FALSE(downloader->hasResumeData(u"m"_qs));
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_FALSE(QFile::exists(models + u"/m.gguf.part"_qs));
+}
+
+TEST_F(DownloaderTest, a_pause_before_any_byte_keeps_nothing)
+{
+    host.addFile("/o/r/resolve/main/m.gguf", ModelFileHost::sample(1000));
+    host.stallNextAfter(0);
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(waitUntil([&] { return host.requests().size() == 1; }));
+
+    downloader->pause(u"m"_qs);
+
+    EXPECT_FALSE(downloader->hasResumeData(u"m"_qs));
+    EXPECT_FALSE(QFile::exists(models + u"/m.gguf.part"_qs));
+    EXPECT_FALSE(downloader->progress().contains(u"m"_qs));
+}
+
+TEST_F(DownloaderTest, an_error_status_installs_nothing)
+{
+    for (int status : {401, 404}) {
+        SCOPED_TRACE(status);
+        host.setStatus(status);
+        const QString id = u"s"_qs + QString::number(status);
+
+        downloader->start(preset(id, u"/o/r/resolve/main/m.gguf"_qs));
+        ASSERT_TRUE(awaitEnd(id));
+
+        EXPECT_EQ(downloader->error().value(id), u"HTTP "_qs + QString::number(status));
+        EXPECT_FALSE(downloader->installedIDs().contains(id));
+        EXPECT_FALSE(downloader->hasResumeData(id));
+        EXPECT_TRUE(QDir(models).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)
+{
+    host.addFile("/o/r/resolve/main/m.gguf", ModelFileHost::sample(1000));
+    // Something the finished part cannot be renamed over.
+    ASSERT_TRUE(QDir().mkpath(models + u"/m.gguf/old"_qs));
+
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(awaitEnd(u"m"_qs));
+
+    EXPECT_EQ(downloader->error().value(u"m"_qs), u"Couldn't save the downloaded file."_qs);
+    EXPECT_FALSE(downloader->installedIDs().contains(u"m"_qs));
+    EXPECT_TRUE(QFileInfo(models + u"/m.gguf/old"_qs).isDir());
+}
+
+TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)
+{
+    SettingsStore::shared().setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
+    ModelFileHost other(QHostAddress(u"127.0.0.2"_qs));
+    ASSERT_TRUE(other.isListening());
+    const QByteArray body = ModelFileHost::sample(5000);
+    other.addFile("/cdn/m.gguf", body);
+    host.redirect("/o/r/resolve/main/m.gguf", other.url(u"/cdn/m.gguf"_qs));
+    host.addFile("/o/r/resolve/main/direct.gguf", body);
+    other.addFile("/o/r/resolve/main/direct.gguf", body);
+
+    downloader->start(preset(u"direct"_qs, u"/o/r/resolve/main/direct.gguf"_qs));
+    downloader->start(preset(u"redirected"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    EdgeModelPreset elsewhere = preset(u"elsewhere"_qs, {});
+    elsewhere.url = other.url(u"/o/r/resolve/main/direct.gguf"_qs);
+    downloader->start(elsewhere);
+    ASSERT_TRUE(awaitEnd(u"direct"_qs) && awaitEnd(u"redirected"_qs) && awaitEnd(u"elsewhere"_qs));
+
+    EXPECT_EQ(readAll(models + u"/redirected.gguf"_qs), body);
+    for (const LocalHttpServer::Request &request : host.requests())
+        EXPECT_EQ(request.headers.value("authorization"), "Bearer hf_secret_token") << request.path.constData();
+    ASSERT_EQ(other.requests().size(), 2);
+    for (const LocalHttpServer::Request &request : other.requests())
+        EXPECT_FALSE(request.headers.contains("authorization")) << request.path.constData();
+}
+
+TEST(EdgeModelTokenRule, the_token_may_go_to_the_host_or_its_subdomains_over_https_or_loopback_http)
+{
+    struct Case
+    {
+        const char *base;
+        const char *link;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://huggingface.co", "https://huggingface.co/o/r/resolve/main/m.gguf", true},
+        {"https://huggingface.co", "https://cdn-lfs.huggingface.co/x", true},
+        {"https://huggingface.co", "https://HuggingFace.CO/x", true},
+        {"https://huggingface.co", "http://huggingface.co/x", false},
+        {"https://huggingface.co", "https://evilhuggingface.co/x", false},
+        {"https://huggingface.co", "https://huggingface.co.evil.example/x", false},
+        {"https://huggingface.co", "https://example.com/huggingface.co/x", false},
+        {"https://huggingface.co", "ftp://huggingface.co/x", false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:9/x", true},
+        {"http://127.0.0.1:8080", "http://127.0.0.2/x", false},
+        {"http://hf.internal", "http://hf.internal/x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.link);
+        UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), QString::fromLatin1(c.base));
+        EXPECT_EQ(HuggingFaceClient::tokenMayGoTo(QUrl(QString::fromLatin1(c.link))), c.allowed);
+    }
+}
+
+TEST_F(DownloaderTest, the_installed_set_follows_the_catalog_and_the_folder)
+{
+    ASSERT_TRUE(QDir().mkpath(models));
+    writeFile(models + u"/notes.txt"_qs, "x");
+    writeFile(models + u"/My.Model.GGUF"_qs, "x");
+    writeFile(models + u"/gemma.gguf"_qs, "x");
+    writeFile(models + u"/two.gguf"_qs, "gguf");
+    writeFile(models + u"/two.task"_qs, "task");
+
+    downloader->refreshInstalled();
+
+    EXPECT_EQ(downloader->installedIDs(), (QStringList{u"gemma"_qs, u"My.Model"_qs, u"two"_qs}));
+    EXPECT_EQ(downloader->installedURL(u"gemma"_qs), models + u"/gemma.gguf"_qs);
+    EXPECT_EQ(downloader->installedFileSize(u"two"_qs), 4);
+    EXPECT_FALSE(downloader->installedURL(u"../models/two"_qs));
+
+    downloader->deleteModel(u"two"_qs);
+    EXPECT_FALSE(QFile::exists(models + u"/two.gguf"_qs));
+    EXPECT_FALSE(downloader->installedIDs().contains(u"two"_qs));
+    downloader->refreshInstalled();
+    EXPECT_TRUE(downloader->installedIDs().contains(u"two"_qs));
+}
+
+TEST_F(DownloaderTest, removing_a_model_downloaded_in_this_run_offers_download_again)
+{
+    host.addFile("/o/r/resolve/main/m.gguf", ModelFileHost::sample(1000));
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(awaitEnd(u"m"_qs));
+
+    downloader->deleteModel(u"m"_qs);
+
+    EXPECT_FALSE(downloader->progress().contains(u"m"_qs));
+    EXPECT_FALSE(downloader->installedIDs().contains(u"m"_qs));
+}
+
+TEST_F(DownloaderTest, a_custom_link_is_kept_once_and_downloaded)
+{
+    host.addFile("/files/Tiny%20One.GGUF", ModelFileHost::sample(2000));
+    const QUrl link = host.url(u"/files/Tiny One.GGUF"_qs);
+
+    EXPECT_EQ(downloader->addCustomPreset(link), u"Tiny-One"_qs);
+    EXPECT_EQ(downloader->addCustomPreset(link), u"Tiny-One"_qs);
+    ASSERT_TRUE(awaitEnd(u"Tiny-One"_qs));
+
+    EXPECT_EQ(downloader->customPresets().size(), 1);
+    EXPECT_TRUE(QFile::exists(models + u"/Tiny-One.gguf"_qs));
+    EXPECT_FALSE(downloader->addCustomPreset(QUrl(u"https://example.com/x.bin"_qs)));
+}
