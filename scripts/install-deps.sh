@@ -15,7 +15,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   libsecret-1-dev libglib2.0-dev libvterm-dev libssh-dev
   # attached documents and pictures: PDF text, text recognition, HEIC, text encodings
-  libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev
+  libpoppler-qt6-dev libtesseract-dev tesseract-ocr-eng libheif-dev libuchardet-dev libplist-dev
   # run time: JavaScript libraries placed beside the agent's web pages
   node-react node-react-dom
   # run time: publishing a project to GitHub

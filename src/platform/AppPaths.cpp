@@ -12,6 +12,7 @@ struct Roots
     QString documents;
     QString appData;
     QString config;
+    QString cache;
     QString home;
     QString resources;
 };
@@ -48,6 +49,8 @@ Roots &roots()
                        + QStringLiteral("/vantle-agent");
         made.config = firstOr(QStandardPaths::GenericConfigLocation, made.home + QStringLiteral("/.config"))
                       + QStringLiteral("/vantle-agent");
+        made.cache = firstOr(QStandardPaths::GenericCacheLocation, made.home + QStringLiteral("/.cache"))
+                     + QStringLiteral("/vantle-agent");
         made.resources = findResources();
         return made;
     }();
@@ -74,6 +77,12 @@ QString AppPaths::configDir()
     return roots().config;
 }
 
+QString AppPaths::cacheDir()
+{
+    QMutexLocker lock(&rootsMutex);
+    return roots().cache;
+}
+
 QString AppPaths::homeDir()
 {
     QMutexLocker lock(&rootsMutex);
@@ -97,6 +106,7 @@ void AppPaths::overrideForTesting(const QString &root)
     r.documents = root + QStringLiteral("/Documents");
     r.appData = root + QStringLiteral("/.local/share/vantle-agent");
     r.config = root + QStringLiteral("/.config/vantle-agent");
+    r.cache = root + QStringLiteral("/.cache/vantle-agent");
     r.resources = findResources();
     for (const QString &dir : {r.documents, r.appData, r.config})
         QDir().mkpath(dir);

@@ -15,6 +15,8 @@ public:
     static QString appDataDir();
     // Where the settings suites live, one INI file per suite.
     static QString configDir();
+    // Per-user cache (working files such as tool output and build products).
+    static QString cacheDir();
     // The user's real home folder, as it was when the program started.
     static QString homeDir();
     // The folder of bundled resources: VANTLE_RESOURCES_DIR when set, else the

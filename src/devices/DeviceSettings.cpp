@@ -1,0 +1,48 @@
+#include "devices/DeviceSettings.h"
+
+#include "core/Setting.h"
+
+DeviceSettings &DeviceSettings::shared()
+{
+    static DeviceSettings *instance = new DeviceSettings; // lives as long as the process
+    return *instance;
+}
+
+namespace {
+
+QString stored(const char *key)
+{
+    return SettingStorage::read(key).toString();
+}
+
+// Stores `value`; true when it differs from what was stored.
+bool store(const char *key, const QString &value)
+{
+    const bool changed = stored(key) != value;
+    SettingStorage::write(key, value);
+    return changed;
+}
+
+} // namespace
+
+QString DeviceSettings::projectPathOverride() const
+{
+    return stored(ProjectPathKey);
+}
+
+void DeviceSettings::setProjectPathOverride(const QString &folder)
+{
+    if (store(ProjectPathKey, folder))
+        emit projectPathOverrideChanged();
+}
+
+QString DeviceSettings::teamID() const
+{
+    return stored(TeamIDKey);
+}
+
+void DeviceSettings::setTeamID(const QString &team)
+{
+    if (store(TeamIDKey, team))
+        emit teamIDChanged();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The two settings the devices pages share, in the standard defaults: the
+// iOS project folder the user chose and the signing team. Every phone and
+// simulator page sees the others' changes, and the new-project form shares
+// the team. Read from the defaults at every call; main thread only for writes.
+class DeviceSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString projectPathOverride READ projectPathOverride WRITE setProjectPathOverride NOTIFY
+                   projectPathOverrideChanged)
+    Q_PROPERTY(QString teamID READ teamID WRITE setTeamID NOTIFY teamIDChanged)
+
+public:
+    static constexpr auto ProjectPathKey = "ios.projectPath";
+    static constexpr auto TeamIDKey = "ios.teamID";
+
+    static DeviceSettings &shared();
+
+    // Empty: the current project.
+    QString projectPathOverride() const;
+    void setProjectPathOverride(const QString &folder);
+    // Empty: no team stored.
+    QString teamID() const;
+    void setTeamID(const QString &team);
+
+signals:
+    void projectPathOverrideChanged();
+    void teamIDChanged();
+
+private:
+    DeviceSettings() = default;
+};

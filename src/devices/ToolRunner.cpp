@@ -1,0 +1,27 @@
+#include "devices/ToolRunner.h"
+
+#include "devices/ProcessToolRunner.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+ToolRunner &ToolRunner::shared()
+{
+    static ProcessToolRunner runner;
+    return runner;
+}
+
+QString ToolRunner::runTool(const QString &tool, const QStringList &arguments)
+{
+    return execute({tool, arguments}).output;
+}
+
+QCoro::Task<int> ToolRunner::stream(QString tool, QStringList arguments, PieceHandler onPiece)
+{
+    const ToolCall call{tool, arguments, ToolCall::Wait::Unbounded};
+    QFuture<ToolResult> run = QtConcurrent::run([this, call, onPiece] { return execute(call, onPiece); });
+    const ToolResult result = co_await run;
+    co_return result.status;
+}
