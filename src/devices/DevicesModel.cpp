@@ -50,8 +50,8 @@ QList<IOSDevice> listDevicesWith(ToolRunner &runner)
 std::optional<BuiltDeviceApp> findBuiltDeviceApp(const QString &derivedData)
 {
     const QString products = derivedData + QLatin1String(DeviceProducts);
-    const QStringList entries
-        = QDir(products).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries = QDir(products).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : entries) {
         if (!name.endsWith(QLatin1String(".app")))
             continue;
@@ -74,11 +74,13 @@ bool mentionsSigningFailure(const QString &output)
 
 const QStringList &DevicesModel::signingFailurePhrases()
 {
-    static const QStringList phrases{
-        QStringLiteral("No profiles for"),           QStringLiteral("No Accounts"),
-        QStringLiteral("requires a development team"), QStringLiteral("no signing certificate"),
-        QStringLiteral("Failed to register"),        QStringLiteral("doesn't support provisioning"),
-        QStringLiteral("requires a provisioning profile")};
+    static const QStringList phrases{QStringLiteral("No profiles for"),
+                                     QStringLiteral("No Accounts"),
+                                     QStringLiteral("requires a development team"),
+                                     QStringLiteral("no signing certificate"),
+                                     QStringLiteral("Failed to register"),
+                                     QStringLiteral("doesn't support provisioning"),
+                                     QStringLiteral("requires a provisioning profile")};
     return phrases;
 }
 
@@ -161,7 +163,8 @@ QCoro::Task<> DevicesModel::deploy(XcodeContainer container, IOSDevice device)
     QString team = teamID();
     if (team.isEmpty()) {
         // The keychain lookup runs a tool: never on the window's thread.
-        QFuture<std::optional<QString>> lookup = QtConcurrent::run([&runner] { return detectDevelopmentTeamID(runner); });
+        QFuture<std::optional<QString>> lookup
+            = QtConcurrent::run([&runner] { return detectDevelopmentTeamID(runner); });
         const std::optional<QString> found = co_await lookup;
         if (!self)
             co_return;

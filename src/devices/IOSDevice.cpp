@@ -18,9 +18,9 @@ QString stateOf(const QJsonObject &connection)
     const QJsonValue tunnel = connection.value(QLatin1String("tunnelState"));
     if (tunnel.isString())
         return QLatin1String(tunnel.toString() == QLatin1String(IOSDevice::Unavailable) ? IOSDevice::Unavailable
-                                                                                          : IOSDevice::Connected);
+                                                                                        : IOSDevice::Connected);
     return QLatin1String(connection.contains(QLatin1String("transportType")) ? IOSDevice::Connected
-                                                                               : IOSDevice::Unavailable);
+                                                                             : IOSDevice::Unavailable);
 }
 
 IOSDevice parseDevice(const QJsonObject &entry)
@@ -42,7 +42,8 @@ IOSDevice parseDevice(const QJsonObject &entry)
 QList<IOSDevice> parseDeviceList(const QString &text)
 {
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const QJsonValue devices = document.object().value(QLatin1String("result")).toObject().value(QLatin1String("devices"));
+    const QJsonValue devices
+        = document.object().value(QLatin1String("result")).toObject().value(QLatin1String("devices"));
     if (!document.isObject() || !devices.isArray())
         return {};
     const QJsonArray entries = devices.toArray();

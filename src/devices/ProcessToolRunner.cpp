@@ -96,8 +96,8 @@ ToolResult ProcessToolRunner::execute(const ToolCall &call, const PieceHandler &
 
     // One decoder for the whole run, so a character split between two reads stays whole.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QDeadlineTimer deadline = call.wait == ToolCall::Wait::Bounded ? QDeadlineTimer(m_queryLimit)
-                                                                          : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline
+        = call.wait == ToolCall::Wait::Bounded ? QDeadlineTimer(m_queryLimit) : QDeadlineTimer(QDeadlineTimer::Forever);
     bool ended = false;
     while (process.state() == QProcess::Running) {
         if (stop->load() || deadline.hasExpired()) {

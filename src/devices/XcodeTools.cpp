@@ -13,8 +13,9 @@ QString containerFlag(bool isWorkspace)
 
 ToolCall findSigningIdentities()
 {
-    return {QString::fromLatin1(Security),
-            {QStringLiteral("find-identity"), QStringLiteral("-v"), QStringLiteral("-p"), QStringLiteral("codesigning")}};
+    return {
+        QString::fromLatin1(Security),
+        {QStringLiteral("find-identity"), QStringLiteral("-v"), QStringLiteral("-p"), QStringLiteral("codesigning")}};
 }
 
 ToolCall listDevices(const QString &jsonFile)
@@ -56,8 +57,13 @@ QStringList deviceBuildArguments(bool isWorkspace, const QString &containerPath,
 
 QStringList installOnDevice(const QString &deviceID, const QString &appPath)
 {
-    return {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("install"), QStringLiteral("app"),
-            QStringLiteral("--device"),  deviceID,                   appPath};
+    return {QStringLiteral("devicectl"),
+            QStringLiteral("device"),
+            QStringLiteral("install"),
+            QStringLiteral("app"),
+            QStringLiteral("--device"),
+            deviceID,
+            appPath};
 }
 
 ToolCall launchOnDevice(const QString &deviceID, const QString &bundleIdentifier)

@@ -67,8 +67,8 @@ TEST(ParseDeviceList, fills_missing_members)
 
 TEST(ParseDeviceList, keeps_the_tools_order)
 {
-    const QList<IOSDevice> devices = parseDeviceList(
-        listing(phone("", "\"udid\": \"A\"") + u',' + phone("", "\"udid\": \"B\"")));
+    const QList<IOSDevice> devices
+        = parseDeviceList(listing(phone("", "\"udid\": \"A\"") + u',' + phone("", "\"udid\": \"B\"")));
     ASSERT_EQ(devices.size(), 2);
     EXPECT_EQ(devices[0].id, QStringLiteral("A"));
     EXPECT_EQ(devices[1].id, QStringLiteral("B"));
@@ -76,9 +76,9 @@ TEST(ParseDeviceList, keeps_the_tools_order)
 
 TEST(ParseDeviceList, wrong_shapes_give_no_phones)
 {
-    for (const char *text : {"", "not json", "[]", "{}", "{\"result\": []}", "{\"result\": {}}",
-                             "{\"result\": {\"devices\": {}}}", "{\"result\": {\"devices\": [1, {}]}}",
-                             "{\"devices\": [{}]}"}) {
+    for (const char *text :
+         {"", "not json", "[]", "{}", "{\"result\": []}", "{\"result\": {}}", "{\"result\": {\"devices\": {}}}",
+          "{\"result\": {\"devices\": [1, {}]}}", "{\"devices\": [{}]}"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(parseDeviceList(QString::fromUtf8(text)).isEmpty());
     }

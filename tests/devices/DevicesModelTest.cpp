@@ -58,17 +58,21 @@ protected:
     // App.app, and an install and a launch that succeed.
     void goodRoad(FakeDeveloperTools &tools, QJsonObject build = {})
     {
-        tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
-                   {{QStringLiteral("stdout"), QStringLiteral("{\"workspace\": {\"schemes\": [\"Pods-App\", \"App\"]}}")},
-                    {QStringLiteral("stderr"), QStringLiteral("warning: a newer Xcode is available\n")}});
+        tools.rule(
+            QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
+            {{QStringLiteral("stdout"), QStringLiteral("{\"workspace\": {\"schemes\": [\"Pods-App\", \"App\"]}}")},
+             {QStringLiteral("stderr"), QStringLiteral("warning: a newer Xcode is available\n")}});
         if (!build.contains(QStringLiteral("stdout")))
             build.insert(QStringLiteral("stdout"), QStringLiteral("Compiling…\n** BUILD SUCCEEDED **\n"));
         if (!build.contains(QStringLiteral("buildApps")))
-            build.insert(QStringLiteral("buildApps"), app(QStringLiteral("App.app"), QStringLiteral("com.example.App")));
+            build.insert(QStringLiteral("buildApps"),
+                         app(QStringLiteral("App.app"), QStringLiteral("com.example.App")));
         tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")}, build);
-        tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("install")},
+        tools.rule(QStringLiteral("xcrun"),
+                   {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("install")},
                    prints(QStringLiteral("App installed.\n")));
-        tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")},
+        tools.rule(QStringLiteral("xcrun"),
+                   {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")},
                    prints(QStringLiteral("Launched.\n")));
     }
 
@@ -134,9 +138,10 @@ TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_l
     EXPECT_EQ(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")}),
               (QList<QStringList>{{"xcodebuild", "-list", "-json", "-workspace", workspace()}}));
     const QString built = DeviceWorkFolder::derivedDataFor(workspace()) + "/Build/Products/Debug-iphoneos/App.app";
-    EXPECT_EQ(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device")}),
-              (QList<QStringList>{{"devicectl", "device", "install", "app", "--device", "UDID-1", built},
-                                  {"devicectl", "device", "process", "launch", "--device", "UDID-1", "com.example.App"}}));
+    EXPECT_EQ(
+        tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device")}),
+        (QList<QStringList>{{"devicectl", "device", "install", "app", "--device", "UDID-1", built},
+                            {"devicectl", "device", "process", "launch", "--device", "UDID-1", "com.example.App"}}));
     EXPECT_EQ(model.teamID(), Team);
     EXPECT_EQ(DeviceSettings::shared().teamID(), Team);
     EXPECT_TRUE(model.signingHelpProject().isEmpty());
@@ -144,8 +149,9 @@ TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_l
     // The stored team is used from now on: the keychain is not asked again.
     deploy(model);
     EXPECT_EQ(tools.argsOf(QStringLiteral("security")).size(), 1);
-    EXPECT_EQ(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-workspace")}).last(),
-              buildArguments(Team));
+    EXPECT_EQ(
+        tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-workspace")}).last(),
+        buildArguments(Team));
 }
 
 TEST_F(DevicesModelTest, without_a_team_the_build_has_no_development_team)
@@ -173,8 +179,9 @@ TEST_F(DevicesModelTest, a_build_without_signing_setup_raises_the_banner_in_any_
         deploy(model);
 
         EXPECT_EQ(model.signingHelpProject(), workspace());
-        EXPECT_TRUE(model.log().endsWith(QStringLiteral("were found\n\n⚠️ One-time signing setup needed — see the "
-                                                        "banner above.\n")));
+        EXPECT_TRUE(
+            model.log().endsWith(QStringLiteral("were found\n\n⚠️ One-time signing setup needed — see the "
+                                                "banner above.\n")));
         EXPECT_FALSE(model.log().contains(QStringLiteral("Build failed")));
     }
 
@@ -199,21 +206,30 @@ TEST_F(DevicesModelTest, failures_end_the_deployment_with_their_line)
         QString tail;
     };
     const std::vector<Case> cases{
-        {"no app", {{QStringLiteral("buildApps"), QJsonArray()}}, 0, 0,
+        {"no app",
+         {{QStringLiteral("buildApps"), QJsonArray()}},
+         0,
+         0,
          QStringLiteral("** BUILD SUCCEEDED **\n❌ Built .app not found.\n")},
         {"build failed", prints(QStringLiteral("error: type mismatch\n"), 65), 0, 0,
          QStringLiteral("error: type mismatch\n\n❌ Build failed (exit 65).\n")},
         {"install failed", {}, 1, 0, QStringLiteral("📦 Installing…\nApp installed.\n❌ Install failed (exit 1).\n")},
-        {"launch failed", {}, 0, 2,
-         QStringLiteral("🚀 Launching com.example.App…\n❌ Launch failed (exit 2).\n✅ Done — installed on Ann's phone.\n")},
+        {"launch failed",
+         {},
+         0,
+         2,
+         QStringLiteral(
+             "🚀 Launching com.example.App…\n❌ Launch failed (exit 2).\n✅ Done — installed on Ann's phone.\n")},
     };
     // One project for all: "no app" comes first, before any build leaves one behind.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeDeveloperTools tools;
-        tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("install")},
+        tools.rule(QStringLiteral("xcrun"),
+                   {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("install")},
                    prints(QStringLiteral("App installed.\n"), c.installExit));
-        tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")},
+        tools.rule(QStringLiteral("xcrun"),
+                   {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")},
                    prints(QString(), c.launchExit));
         goodRoad(tools, c.build);
         DevicesModel model(runner);
@@ -224,8 +240,9 @@ TEST_F(DevicesModelTest, failures_end_the_deployment_with_their_line)
         EXPECT_TRUE(model.signingHelpProject().isEmpty());
         if (c.installExit != 0) {
             EXPECT_FALSE(model.log().contains(QStringLiteral("✅")));
-            EXPECT_TRUE(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("device"),
-                                                               QStringLiteral("process")})
+            EXPECT_TRUE(tools
+                            .argsOf(QStringLiteral("xcrun"),
+                                    {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")})
                             .isEmpty());
         }
     }
@@ -248,7 +265,8 @@ TEST_F(DevicesModelTest, a_second_build_and_install_is_ignored_while_one_runs)
     ASSERT_TRUE(finished.wait(30000));
 
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_EQ(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-workspace")}).size(), 1);
+    EXPECT_EQ(
+        tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-workspace")}).size(), 1);
     EXPECT_FALSE(model.log().contains(QStringLiteral("Bob")));
 }
 
@@ -286,7 +304,8 @@ TEST_F(DevicesModelTest, each_project_builds_into_its_own_folder_so_another_proj
     deploy(sibling);
 
     EXPECT_TRUE(sibling.log().endsWith(QStringLiteral("❌ Built .app not found.\n")));
-    const QStringList build = quiet.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-project")}).value(0);
+    const QStringList build
+        = quiet.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-project")}).value(0);
     const QString derived = build.value(build.indexOf(QStringLiteral("-derivedDataPath")) + 1);
     EXPECT_EQ(derived, DeviceWorkFolder::derivedDataFor(second.filePath(QStringLiteral("ios/Other.xcodeproj"))));
     EXPECT_NE(derived, DeviceWorkFolder::derivedDataFor(workspace()));
@@ -301,7 +320,8 @@ TEST_F(DevicesModelTest, the_listing_goes_through_a_private_file_that_is_removed
     const QJsonObject listing = QJsonDocument::fromJson(R"({"result": {"devices": [{
         "hardwareProperties": {"udid": "UDID-1"},
         "deviceProperties": {"name": "Ann's phone"},
-        "connectionProperties": {"tunnelState": "connected"}}]}})").object();
+        "connectionProperties": {"tunnelState": "connected"}}]}})")
+                                    .object();
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("list")},
                {{QStringLiteral("writeJson"), listing}});
     DevicesModel model(runner);

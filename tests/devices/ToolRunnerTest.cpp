@@ -155,8 +155,8 @@ TEST_F(ToolRunnerTest, standard_output_alone_leaves_warnings_out)
                 {QStringLiteral("stderr"), QStringLiteral("warning: something\n")}});
 
     const ToolResult joined = runner.execute({Xcrun, {QStringLiteral("list")}});
-    const ToolResult alone
-        = runner.execute({Xcrun, {QStringLiteral("list")}, ToolCall::Wait::Bounded, ToolCall::Output::StandardOutputOnly});
+    const ToolResult alone = runner.execute(
+        {Xcrun, {QStringLiteral("list")}, ToolCall::Wait::Bounded, ToolCall::Output::StandardOutputOnly});
 
     EXPECT_EQ(joined.output, QStringLiteral("{\"a\":1}warning: something\n"));
     EXPECT_EQ(alone.output, QStringLiteral("{\"a\":1}"));
@@ -176,13 +176,16 @@ TEST_F(ToolRunnerTest, a_bounded_run_past_its_limit_is_ended_with_its_helpers_an
     // Long enough for the fake to print before it is ended.
     ProcessToolRunner quick(5s);
 
-    QFuture<ToolResult> run = QtConcurrent::run([&] { return quick.execute({QStringLiteral("/usr/bin/security"), {}}); });
+    QFuture<ToolResult> run = QtConcurrent::run([&] {
+        return quick.execute({QStringLiteral("/usr/bin/security"), {}});
+    });
     ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 20000));
 
     EXPECT_EQ(run.result().status, -1);
     EXPECT_EQ(run.result().output, QStringLiteral("partial\n"));
     EXPECT_TRUE(vantle::test::processEnded(vantle::test::pidInFile(pidFile)));
-    EXPECT_TRUE(vantle::test::pollUntil([&] { return vantle::test::processEnded(vantle::test::pidInFile(helperFile)); }));
+    EXPECT_TRUE(
+        vantle::test::pollUntil([&] { return vantle::test::processEnded(vantle::test::pidInFile(helperFile)); }));
 }
 
 TEST_F(ToolRunnerTest, ending_all_runs_stops_an_unbounded_one_and_refuses_new_ones)
