@@ -49,8 +49,11 @@ void configure(QProcess &process, const QString &program, const ToolCall &call)
 ProcessToolRunner::ProcessToolRunner(std::chrono::milliseconds queryLimit)
     : m_queryLimit(queryLimit)
 {
-    if (auto *application = QCoreApplication::instance())
+    if (auto *application = QCoreApplication::instance()) {
+        // Made on a worker, the context would wait for an event loop that never runs.
+        m_quitContext.moveToThread(application->thread());
         QObject::connect(application, &QCoreApplication::aboutToQuit, &m_quitContext, [this] { endAll(); });
+    }
 }
 
 QString ProcessToolRunner::missingToolLine(const QString &toolName)

@@ -82,15 +82,18 @@ protected:
                    prints(QStringLiteral("  1) ABCD \"Apple Development: Ann Lee (%1)\"\n").arg(Team)));
     }
 
-    // Starts a deployment to `device` and waits for its end.
+    // Starts a deployment to `device` and waits for its end (which comes at
+    // once when every tool is missing).
     void deploy(DevicesModel &model, const IOSDevice &device = Device)
     {
         QSignalSpy finished(&model, &DevicesModel::deploymentFinished);
         model.buildAndInstall(device);
-        ASSERT_FALSE(model.deployingUDID().isEmpty());
-        ASSERT_TRUE(finished.wait(30000));
+        ASSERT_TRUE(ended(finished));
         EXPECT_TRUE(model.deployingUDID().isEmpty());
     }
+
+    // A deployment runs five tools, each a python3 start: generous on a busy machine.
+    static bool ended(QSignalSpy &finished) { return !finished.isEmpty() || finished.wait(180000); }
 
     QStringList buildArguments(const QString &team) const
     {
@@ -191,7 +194,7 @@ TEST_F(DevicesModelTest, a_build_without_signing_setup_raises_the_banner_in_any_
     QSignalSpy finished(&model, &DevicesModel::deploymentFinished);
     model.buildAndInstall(Device);
     EXPECT_TRUE(model.signingHelpProject().isEmpty());
-    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(ended(finished));
     EXPECT_TRUE(model.signingHelpProject().isEmpty());
 }
 
@@ -258,11 +261,11 @@ TEST_F(DevicesModelTest, a_second_build_and_install_is_ignored_while_one_runs)
 
     QSignalSpy finished(&model, &DevicesModel::deploymentFinished);
     model.buildAndInstall(Device);
-    ASSERT_TRUE(waitUntil([&] { return model.log().contains(QStringLiteral("• Building…")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model.log().contains(QStringLiteral("• Building…")); }, 60000));
     model.buildAndInstall(other);
     EXPECT_EQ(model.deployingUDID(), QStringLiteral("UDID-1"));
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(ended(finished));
 
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(
@@ -329,7 +332,7 @@ TEST_F(DevicesModelTest, the_listing_goes_through_a_private_file_that_is_removed
 
     model.refresh();
     EXPECT_TRUE(model.loading());
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(!done.isEmpty() || done.wait(60000));
 
     EXPECT_FALSE(model.loading());
     ASSERT_EQ(model.devices().size(), 1);
@@ -351,7 +354,7 @@ TEST_F(DevicesModelTest, with_no_tools_nothing_hangs_and_each_run_names_the_miss
     DevicesModel model(runner);
     QSignalSpy listed(&model, &DevicesModel::refreshFinished);
     model.refresh();
-    ASSERT_TRUE(listed.wait(30000));
+    ASSERT_TRUE(!listed.isEmpty() || listed.wait(60000));
     EXPECT_TRUE(model.devices().isEmpty());
 
     deploy(model);
@@ -376,11 +379,11 @@ TEST_F(DevicesModelTest, a_team_found_after_the_model_is_gone_is_dropped)
     auto model = std::make_unique<DevicesModel>(runner);
 
     model->buildAndInstall(Device);
-    ASSERT_TRUE(waitUntil([&] { return !tools.argsOf(QStringLiteral("security")).isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !tools.argsOf(QStringLiteral("security")).isEmpty(); }, 60000));
     model.reset();
     QFile(go).open(QIODevice::WriteOnly);
     // The lookup's end is seen through the worker pool draining.
-    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 20000));
+    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(DeviceSettings::shared().teamID().isEmpty());

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroTask>
@@ -174,12 +175,12 @@ TEST_F(ToolRunnerTest, a_bounded_run_past_its_limit_is_ended_with_its_helpers_an
                 {QStringLiteral("helper"), helperFile},
                 {QStringLiteral("hang"), true}});
     // Long enough for the fake to print before it is ended.
-    ProcessToolRunner quick(5s);
+    ProcessToolRunner quick(15s);
 
     QFuture<ToolResult> run = QtConcurrent::run([&] {
         return quick.execute({QStringLiteral("/usr/bin/security"), {}});
     });
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 20000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 60000));
 
     EXPECT_EQ(run.result().status, -1);
     EXPECT_EQ(run.result().output, QStringLiteral("partial\n"));
@@ -198,9 +199,9 @@ TEST_F(ToolRunnerTest, ending_all_runs_stops_an_unbounded_one_and_refuses_new_on
     QFuture<ToolResult> run = QtConcurrent::run([&] {
         return runner.execute({Xcrun, {QStringLiteral("xcodebuild")}, ToolCall::Wait::Unbounded});
     });
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return vantle::test::pidInFile(pidFile) != 0; }, 20000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return vantle::test::pidInFile(pidFile) != 0; }, 60000));
     runner.endAll();
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 20000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 60000));
 
     EXPECT_EQ(run.result().status, -1);
     EXPECT_TRUE(vantle::test::processEnded(vantle::test::pidInFile(pidFile)));
@@ -218,7 +219,7 @@ TEST_F(ToolRunnerTest, a_helper_that_keeps_the_output_open_does_not_hold_the_run
     QFuture<ToolResult> run = QtConcurrent::run([&] {
         return runner.execute({Xcrun, {QStringLiteral("install")}, ToolCall::Wait::Unbounded});
     });
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 20000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 60000));
 
     EXPECT_EQ(run.result().status, 0);
     EXPECT_EQ(run.result().output, QStringLiteral("installed\n"));
@@ -237,4 +238,27 @@ TEST_F(ToolRunnerTest, a_project_folder_that_is_gone_leaves_the_tool_in_the_real
 
     ASSERT_EQ(tools.calls().size(), 1);
     EXPECT_EQ(QDir(tools.calls()[0].cwd).canonicalPath(), QDir(ChildEnvironment::realHome()).canonicalPath());
+}
+
+TEST_F(ToolRunnerTest, quitting_the_program_ends_every_running_tool)
+{
+    FakeDeveloperTools tools;
+    const QString pidFile = tools.path(QStringLiteral("pid"));
+    const QString helperFile = tools.path(QStringLiteral("helper"));
+    tools.rule(
+        QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")},
+        {{QStringLiteral("pidFile"), pidFile}, {QStringLiteral("helper"), helperFile}, {QStringLiteral("hang"), true}});
+    QFuture<ToolResult> run = QtConcurrent::run([&] {
+        return runner.execute({Xcrun, {QStringLiteral("xcodebuild")}, ToolCall::Wait::Unbounded});
+    });
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return vantle::test::pidInFile(helperFile) != 0; }, 60000));
+
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return run.isFinished(); }, 60000));
+    EXPECT_EQ(run.result().status, -1);
+    EXPECT_TRUE(vantle::test::processEnded(vantle::test::pidInFile(pidFile)));
+    EXPECT_TRUE(
+        vantle::test::pollUntil([&] { return vantle::test::processEnded(vantle::test::pidInFile(helperFile)); }));
 }
