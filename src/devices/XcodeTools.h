@@ -11,7 +11,6 @@ namespace XcodeTools {
 
 inline constexpr auto Xcrun = "/usr/bin/xcrun";
 inline constexpr auto Security = "/usr/bin/security";
-inline constexpr auto Open = "/usr/bin/open";
 
 // "security find-identity -v -p codesigning": the code-signing identities.
 ToolCall findSigningIdentities();
