@@ -88,7 +88,8 @@ TEST(BugReportComposer, the_log_tail_is_attached_redacted_or_left_out)
     lines.append(QStringLiteral("12:00:01.000  key sk-abcdefgh12345678 for ann@example.org in /home/ann/x"));
     writeTodaysLog(lines);
     const QString body = composer.mailBody();
-    EXPECT_TRUE(body.startsWith(composer.composeBody() + QStringLiteral("\n\nLogs (tail):\n12:00:00.000  line 31\n")));
+    // The last 200 pieces of the file: the final line feed ends the last one.
+    EXPECT_TRUE(body.startsWith(composer.composeBody() + QStringLiteral("\n\nLogs (tail):\n12:00:00.000  line 32\n")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("key [redacted] for [redacted] in /home/[user]/x\n")));
     EXPECT_FALSE(body.contains(QStringLiteral("sk-abcdefgh"))) << "no key leaves in a mail";
 
@@ -117,8 +118,9 @@ TEST(BugReportComposer, long_log_lines_are_dropped_oldest_first_to_fit_one_argum
     ASSERT_TRUE(match.hasMatch()) << body.left(2000).toStdString();
     const int dropped = match.captured(1).toInt();
     EXPECT_GT(dropped, 0);
-    EXPECT_TRUE(body.contains(u'\n' + lines.at(dropped) + u'\n'));
-    EXPECT_FALSE(body.contains(lines.at(dropped - 1)));
+    // The tail's 200 pieces are lines 1 to 199 and the empty one after the last line feed.
+    EXPECT_TRUE(body.contains(match.captured(0) + lines.at(dropped + 1) + u'\n'));
+    EXPECT_FALSE(body.contains(lines.at(dropped)));
     EXPECT_TRUE(body.endsWith(lines.last() + u'\n'));
 }
 
