@@ -25,11 +25,13 @@ public:
         setTextFormat(Qt::PlainText);
         setFont(m_font);
         setText(text);
-        setToolTip(text);
+        // A tooltip that looks like markup is drawn as markup: escape it.
+        setToolTip(QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 
+    const QString &fullText() const { return m_full; }
     QSize sizeHint() const override { return QFontMetrics(m_font).size(Qt::TextSingleLine, m_full); }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -102,6 +104,7 @@ QWidget *AboutView::infoRow(const QString &label, const QString &value)
 QString AboutView::value(const QString &label) const
 {
     const auto *line = findChild<QWidget *>(QStringLiteral("info:") + label);
+    // Every value label of a row is a FittingLabel.
     const auto *shown = line ? line->findChild<QLabel *>(QStringLiteral("value")) : nullptr;
-    return shown ? shown->toolTip() : QString();
+    return shown ? static_cast<const FittingLabel *>(shown)->fullText() : QString();
 }

@@ -174,7 +174,8 @@ void SoftwareUpdateView::renderBadge(const Row &row, const SoftwareUpdateModel::
     case State::error:
         symbol = QStringLiteral("exclamationmark.triangle");
         colour = secondary;
-        row.badge->setToolTip(status.text);
+        // The reason, as text even where it looks like markup.
+        row.badge->setToolTip(QStringLiteral("<p>") + status.text.toHtmlEscaped() + QStringLiteral("</p>"));
         break;
     default:
         row.badge->setToolTip(QString());

@@ -203,13 +203,20 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     EXPECT_EQ(QUrlQuery(mail.urls.first()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
               QStringLiteral("VantleAgent feedback"));
 
+    UrlCatcher web(QStringLiteral("https"));
+    QTest::mouseClick(support->helpRow(), Qt::LeftButton);
+    EXPECT_EQ(web.urls, QList<QUrl>{QUrl(QString::fromLatin1(SupportMail::HelpCenter))});
+
     QTest::mouseClick(support->reportRow(), Qt::LeftButton);
     auto *composer = qobject_cast<BugReportView *>(settings->currentPage());
     ASSERT_NE(composer, nullptr);
     EXPECT_EQ(settings->currentTitle(), QStringLiteral("Report a Bug"));
     EXPECT_FALSE(composer->sendButton()->isEnabled());
     EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send to ") + QString::fromLatin1(SupportMail::Address));
-    QTest::keyClicks(composer->field(QStringLiteral("Description")), QStringLiteral(" \n "));
+    QPlainTextEdit *description = composer->field(QStringLiteral("Description"));
+    QTest::keyClicks(description, QStringLiteral(" "));
+    QTest::keyClick(description, Qt::Key_Return);
+    QTest::keyClicks(description, QStringLiteral(" "));
     EXPECT_FALSE(composer->sendButton()->isEnabled());
     QTest::keyClicks(composer->field(QStringLiteral("Description")), QStringLiteral("The app quits"));
     QTest::keyClicks(composer->field(QStringLiteral("Actual")), QStringLiteral("It closed"));

@@ -66,6 +66,8 @@ TEST_F(AboutViewTest, values_are_plain_text_on_one_line_shrunk_then_cut)
     const auto *name = view.findChild<QWidget *>(QStringLiteral("info:Name"))->findChild<QLabel *>("value");
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     EXPECT_EQ(name->text(), QStringLiteral("<b>host</b>"));
+    EXPECT_EQ(name->toolTip(), QStringLiteral("<p>&lt;b&gt;host&lt;/b&gt;</p>"));
+    EXPECT_EQ(view.value(QStringLiteral("Name")), QStringLiteral("<b>host</b>"));
 }
 
 } // namespace
