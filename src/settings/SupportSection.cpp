@@ -23,6 +23,9 @@ SupportSection::SupportSection(SettingsView &view, ThemeStore &theme, QWidget *p
     column->setSpacing(6);
     QLabel *header = SettingsFormSection::secondaryLabel(tr("Support"), 0.9, this);
     header->setContentsMargins(12, 0, 12, 0);
+    QFont bold = header->font();
+    bold.setWeight(QFont::DemiBold);
+    header->setFont(bold);
     column->addWidget(header);
     auto *group = new SettingsGroup(false, this);
     column->addWidget(group);

@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -197,6 +198,7 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     QTest::mouseClick(settings->row(SettingsPageId::about), Qt::LeftButton);
     auto *support = settings->currentPage()->findChild<SupportSection *>();
     ASSERT_NE(support, nullptr);
+    pictures(QStringLiteral("about-legal-support"));
     UrlCatcher mail(QStringLiteral("mailto"));
     QTest::mouseClick(support->feedbackRow(), Qt::LeftButton);
     ASSERT_EQ(mail.urls.size(), 1);
@@ -211,6 +213,7 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     auto *composer = qobject_cast<BugReportView *>(settings->currentPage());
     ASSERT_NE(composer, nullptr);
     EXPECT_EQ(settings->currentTitle(), QStringLiteral("Report a Bug"));
+    EXPECT_EQ(settings->backButton()->text(), QStringLiteral("About && Legal")) << "an ampersand, not a shortcut";
     EXPECT_FALSE(composer->sendButton()->isEnabled());
     EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send to ") + QString::fromLatin1(SupportMail::Address));
     QPlainTextEdit *description = composer->field(QStringLiteral("Description"));
@@ -239,6 +242,10 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     EXPECT_TRUE(composer->statusLabel()->isVisible());
     EXPECT_EQ(composer->statusLabel()->text(), BugReportComposer::noMailProgramText());
     EXPECT_EQ(composer->field(QStringLiteral("Actual"))->toPlainText(), QStringLiteral("It closed"));
+    // The line under Send, scrolled into the picture once the form has laid it out.
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *scroll = composer->findChild<SettingsForm *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
     pictures(QStringLiteral("bug-report-no-mail"));
 }
 
