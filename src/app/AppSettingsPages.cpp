@@ -4,6 +4,7 @@
 #include "core/AccountStore.h"
 #include "core/UsageStore.h"
 #include "remote/ProfileView.h"
+#include "remote/RemoteClient.h"
 
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
@@ -14,6 +15,7 @@
 #include "core/BrowserGuardrails.h"
 #include "ondevice-screen/EdgeSettingsView.h"
 #include "settings/AIModelPage.h"
+#include "settings/AboutView.h"
 #include "settings/BrowserGuardrailsView.h"
 #include "settings/HooksView.h"
 #include "settings/LegalView.h"
@@ -23,6 +25,8 @@
 #include "settings/SSHHostsView.h"
 #include "settings/SettingsStatusText.h"
 #include "settings/SettingsView.h"
+#include "settings/SoftwareUpdateView.h"
+#include "settings/SupportSection.h"
 #include "settings/UsagePage.h"
 
 SettingsDestinations appSettingsPages()
@@ -75,6 +79,12 @@ SettingsDestinations appSettingsPages()
     pages.setPage(SettingsPageId::logs, [](SettingsPageContext &c) -> QWidget * { return new LogViewerView(c.theme); });
     pages.setPage(SettingsPageId::hooks,
                   [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });
+    pages.setPage(SettingsPageId::aboutApp, [](SettingsPageContext &) -> QWidget * { return new AboutView; });
+    pages.setPage(SettingsPageId::softwareUpdate, [](SettingsPageContext &c) -> QWidget * {
+        return new SoftwareUpdateView(c.theme, SoftwareUpdateModel::endpointsFromSettings(), &RemoteClient::pingCurrent);
+    });
+    pages.addSection(SettingsSectionSlot::support,
+                     [](SettingsPageContext &c) -> QWidget * { return new SupportSection(c.view, c.theme); });
     return pages;
 }
 

@@ -240,8 +240,11 @@ void CrashReporter::removeSentinel()
 
 QString CrashReporter::appBuildString()
 {
-    const QString version = AppInfo::version();
-    const QString build = AppInfo::build();
+    return appBuildString(AppInfo::version(), AppInfo::build());
+}
+
+QString CrashReporter::appBuildString(const QString &version, const QString &build)
+{
     return (version.isEmpty() ? QStringLiteral("?") : version) + QStringLiteral(" (")
            + (build.isEmpty() ? QStringLiteral("?") : build) + u')';
 }

@@ -57,6 +57,8 @@ public:
     static void removeSentinel();
     // "<version> (<build>)" of the running program.
     static QString appBuildString();
+    // The same of any version and build; an empty part reads "?".
+    static QString appBuildString(const QString &version, const QString &build);
     // Credentials, addresses and user names out of text that leaves the computer.
     static QString redact(const QString &text);
 

@@ -1,5 +1,8 @@
 #include "diagnostics/SupportMail.h"
 
+#include "diagnostics/CrashReporter.h"
+#include "diagnostics/SystemInfo.h"
+
 namespace {
 
 QByteArray mailValue(const QString &text)
@@ -22,4 +25,15 @@ std::optional<QUrl> supportMailURL(const QString &subject, const QString &body)
     if (!url.isValid())
         return std::nullopt;
     return url;
+}
+
+QString supportMailFooter()
+{
+    return QStringLiteral("\n\n—\nVantleAgent ") + CrashReporter::appBuildString() + u'\n' + SystemInfo::osName()
+           + QStringLiteral(", ") + SystemInfo::osVersion();
+}
+
+std::optional<QUrl> feedbackMailURL()
+{
+    return supportMailURL(QStringLiteral("VantleAgent feedback"), supportMailFooter());
 }

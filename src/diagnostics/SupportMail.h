@@ -12,6 +12,13 @@ inline constexpr auto Address = "support@vantle.dev";
 inline constexpr auto HelpCenter = "https://vantle.dev/help";
 } // namespace SupportMail
 
+// What ends every support mail: a dash line, the product with its build and
+// this system's name and version ("\n\n—\nVantleAgent 1.0 (1)\n<system>, kernel <version>").
+QString supportMailFooter();
+
+// The feedback mail: the footer alone, room above it for the user's words.
+std::optional<QUrl> feedbackMailURL();
+
 // "mailto:<support address>?subject=…&body=…". Both values are
 // percent-encoded whole (everything but the unreserved characters, line
 // breaks as %0D%0A), so no text can add a recipient or another header.

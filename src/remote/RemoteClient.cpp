@@ -302,3 +302,15 @@ QCoro::Task<RemoteClient::SimulatorsReply> RemoteClient::remoteSimulatorDevices(
         co_return SimulatorsReply{{}, unexpected()};
     co_return SimulatorsReply{*names, std::nullopt};
 }
+
+QCoro::Task<std::optional<QJsonObject>> RemoteClient::pingCurrent()
+{
+    const std::optional<RemoteClient> client = current();
+    if (!client)
+        co_return std::nullopt;
+    QCoro::Task<CallReply> asking = client->send(QStringLiteral("ping"), QJsonObject(), QByteArrayLiteral("GET"));
+    const CallReply reply = co_await std::move(asking);
+    if (reply.error)
+        co_return std::nullopt;
+    co_return reply.object;
+}

@@ -111,6 +111,10 @@ public:
     // Writes a text file on the laptop; `ok` is the laptop's "ok".
     QCoro::Task<WriteReply> writeText(QString path, QString text) const;
 
+    // The current laptop's "ping" reply (GET); none when no connection is
+    // configured or the laptop did not answer with an object.
+    static QCoro::Task<std::optional<QJsonObject>> pingCurrent();
+
     // The names of the current laptop's available simulators, sorted and
     // without duplicates.
     static QCoro::Task<SimulatorsReply> remoteSimulatorDevices();

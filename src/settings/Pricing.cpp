@@ -128,18 +128,6 @@ std::optional<ModelPrice> decodeRow(const QJsonValue &rowValue)
     return price;
 }
 
-QUrl downloadHost()
-{
-    {
-        QMutexLocker lock(&pinnedHostMutex());
-        if (pinnedHost().isValid())
-            return pinnedHost();
-    }
-    return QUrl(UserDefaults::standard()
-                    .value(QString::fromLatin1(DownloadHostKey), QString::fromLatin1(DefaultDownloadHost))
-                    .toString());
-}
-
 QUrl fileURL(const char *path)
 {
     QUrl url = downloadHost();
@@ -191,6 +179,18 @@ std::optional<QByteArray> downloadOnThisThread(const QUrl &url)
 }
 
 } // namespace
+
+QUrl downloadHost()
+{
+    {
+        QMutexLocker lock(&pinnedHostMutex());
+        if (pinnedHost().isValid())
+            return pinnedHost();
+    }
+    return QUrl(UserDefaults::standard()
+                    .value(QString::fromLatin1(DownloadHostKey), QString::fromLatin1(DefaultDownloadHost))
+                    .toString());
+}
 
 const Table &builtIn()
 {

@@ -68,6 +68,8 @@ std::optional<Table> decodeRemoteFile(const QByteArray &body);
 // The stored overlay; empty when nothing or nothing readable is stored.
 Table loadRemote();
 
+// The download host: the pinned test host, else the standard default.
+QUrl downloadHost();
 QUrl priceURL();
 QUrl harnessURL();
 // https, or plain http to a loopback address.

@@ -156,7 +156,8 @@ void SettingsView::showNavigation()
     const bool deeper = m_titles.size() > 1;
     m_back->setVisible(deeper);
     if (deeper)
-        m_back->setText(m_titles.at(m_titles.size() - 2));
+        // "&" in a title ("About & Legal") is a letter here, not a shortcut mark.
+        m_back->setText(QString(m_titles.at(m_titles.size() - 2)).replace(u'&', QStringLiteral("&&")));
 }
 
 void SettingsView::applyTheme()

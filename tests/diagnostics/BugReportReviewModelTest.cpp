@@ -4,6 +4,7 @@
 #include "diagnostics/SupportMail.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/UrlCatcher.h"
 #include "support/Wait.h"
 
 #include <QDesktopServices>
@@ -17,27 +18,6 @@
 
 namespace vantle::test {
 namespace {
-
-// Receives the links the program hands to the desktop for one scheme.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit UrlCatcher(const QString &scheme)
-        : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-
-private:
-    QString m_scheme;
-};
 
 BugReportDraft draft(const QString &title = QStringLiteral("Crash on model load"))
 {
@@ -181,4 +161,3 @@ TEST_F(BugReportReviewModelTest, a_mail_that_could_not_be_opened_says_so)
 } // namespace
 } // namespace vantle::test
 
-#include "BugReportReviewModelTest.moc"

@@ -1,0 +1,26 @@
+#include "diagnostics/AboutInfo.h"
+
+#include "core/RelaySession.h"
+#include "diagnostics/CrashReporter.h"
+#include "diagnostics/SystemInfo.h"
+#include "platform/UserDefaults.h"
+
+AboutInfo AboutInfo::current()
+{
+    return {CrashReporter::appBuildString(),
+            QString::fromLatin1(BundleID),
+            SystemInfo::osName(),
+            SystemInfo::osVersion(),
+            SystemInfo::deviceName(),
+            SystemInfo::hardwareModel()};
+}
+
+std::optional<AboutInfo::Companion> AboutInfo::companion()
+{
+    if (!isRemoteAvailable())
+        return std::nullopt;
+    const QString host = UserDefaults::standard().value(QLatin1String(RelayKeys::HostName)).toString();
+    const bool relay = currentRemoteMethod() == RemoteMethod::relay;
+    return Companion{host.isEmpty() ? QString::fromUtf8(NoHostName) : host,
+                     relay ? QStringLiteral("Relay") : QStringLiteral("Direct")};
+}
