@@ -4,6 +4,8 @@
 #include "core/AccountStore.h"
 #include "core/UsageStore.h"
 #include "remote/ProfileView.h"
+#include "remote/RemoteSettingsView.h"
+#include "remote/RemoteSync.h"
 
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
@@ -56,6 +58,8 @@ SettingsDestinations appSettingsPages()
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    pages.setPage(SettingsPageId::remoteLaptop,
+                  [](SettingsPageContext &) -> QWidget * { return new RemoteSettingsView(RemoteSync::shared()); });
     pages.setPage(SettingsPageId::onDeviceModels, [](SettingsPageContext &c) { return EdgeSettingsView::page(c); });
     pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
