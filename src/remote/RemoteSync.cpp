@@ -129,6 +129,7 @@ void RemoteSync::stopHere()
 
 QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
 {
+    ++m_activeLoops;
     while (!cancelled(generation)) {
         std::optional<RemoteClient> client = isRemoteAvailable() ? RemoteClient::current() : std::nullopt;
         if (!client) {
@@ -156,6 +157,7 @@ QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
     }
     if (abort)
         abort->deleteLater();
+    --m_activeLoops;
 }
 
 QCoro::Task<int> RemoteSync::pushPass(RemoteClient client, int generation)

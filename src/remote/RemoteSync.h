@@ -62,7 +62,11 @@ public:
     std::optional<QString> lastError() const { return m_lastError; }
     int passCount() const { return m_passCount; }
 
-    // Tests: a shorter rest, and a mirror of their own.
+    // True once every loop ever started has ended (a stop during a pass
+    // lets that pass finish its books first).
+    bool isIdle() const { return m_activeLoops == 0; }
+
+    // Tests: a shorter rest, and a mirror of their own (kept until idle).
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
     explicit RemoteSync(QObject *parent = nullptr);
 
@@ -130,6 +134,7 @@ private:
     std::chrono::milliseconds m_interval = DefaultInterval;
     // Bumped by every start and stop: a loop of an older generation ends.
     int m_generation = 0;
+    int m_activeLoops = 0;
     QPointer<RequestAbort> m_abort;
     QTimer m_rest;
     std::optional<QCoro::Task<>> m_loop;

@@ -54,6 +54,7 @@ protected:
     {
         view.reset();
         mirror.stop();
+        EXPECT_TRUE(waitUntil([this] { return mirror.isIdle(); }));
         RemoteSync::shared().stop();
         clearRelaySession();
         disconnectRemote();

@@ -49,6 +49,7 @@ protected:
     void TearDown() override
     {
         mirror.stop();
+        EXPECT_TRUE(waitUntil([this] { return mirror.isIdle(); }));
         disconnectRemote();
     }
     void connectLaptop()
