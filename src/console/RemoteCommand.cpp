@@ -100,7 +100,7 @@ ConsoleReply RemoteCommand::run(const QStringList &words)
     if (sub == u"off" || sub == u"disconnect")
         return off();
     if (RemoteTransferCommand::handles(sub))
-        return RemoteTransferCommand({m_seams.currentClient, m_seams.startMirror, m_seams.stopMirror}).run(words);
+        return RemoteTransferCommand(m_seams).run(words);
     if (sub == u"serve") {
         std::unique_ptr<LaptopCommandClient> client = m_seams.currentClient ? m_seams.currentClient() : nullptr;
         return RemoteServeCommand::serve(words.mid(1), client.get());

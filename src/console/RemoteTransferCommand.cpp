@@ -69,8 +69,8 @@ QCoro::Task<std::optional<QString>> pullOneFile(LaptopCommandClient &client, QSt
 
 } // namespace
 
-RemoteTransferCommand::RemoteTransferCommand(Seams seams)
-    : m_seams(std::move(seams))
+RemoteTransferCommand::RemoteTransferCommand(const RemoteCommand::Seams &seams)
+    : m_seams(seams)
 {
 }
 
@@ -88,9 +88,9 @@ ConsoleReply RemoteTransferCommand::run(const QStringList &words)
     if (sub == u"ls")
         return list(words);
     if (sub == u"sync" || sub == u"push")
-        return sync();
+        return transfer(u"remote sync"_qs, &RemoteTransferCommand::remoteSync);
     if (sub == u"pull")
-        return pull();
+        return transfer(u"remote pull"_qs, &RemoteTransferCommand::remoteTransfer);
     return watch(words);
 }
 
@@ -130,24 +130,15 @@ ConsoleReply RemoteTransferCommand::list(const QStringList &words)
     return transferCard(u"remote ls"_qs, files.isEmpty() ? u"(empty)"_qs : files.join(u'\n'));
 }
 
-ConsoleReply RemoteTransferCommand::sync()
+ConsoleReply RemoteTransferCommand::transfer(const QString &header,
+                                             QCoro::Task<QString> (*body)(LaptopCommandClient &))
 {
     std::unique_ptr<LaptopCommandClient> laptop = client();
     if (!laptop)
-        return transferCard(u"remote sync"_qs, QString::fromLatin1(NotConnected));
+        return transferCard(header, QString::fromLatin1(NotConnected));
     LaptopCommandClient *target = laptop.get();
-    const QString summary = remoteRequestOnWorker([target] { return remoteSync(*target); });
-    return transferCard(u"remote sync"_qs, summary);
-}
-
-ConsoleReply RemoteTransferCommand::pull()
-{
-    std::unique_ptr<LaptopCommandClient> laptop = client();
-    if (!laptop)
-        return transferCard(u"remote pull"_qs, QString::fromLatin1(NotConnected));
-    LaptopCommandClient *target = laptop.get();
-    const QString summary = remoteRequestOnWorker([target] { return remoteTransfer(*target); });
-    return transferCard(u"remote pull"_qs, summary);
+    const QString summary = remoteRequestOnWorker([target, body] { return body(*target); });
+    return transferCard(header, summary);
 }
 
 QCoro::Task<QString> RemoteTransferCommand::remoteSync(LaptopCommandClient &client)

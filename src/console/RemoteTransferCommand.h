@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/LaptopCommandClient.h"
+#include "console/RemoteCommand.h"
 #include "runtime/ConsoleReply.h"
 
 #include <QStringList>
@@ -21,18 +22,11 @@
 class RemoteTransferCommand
 {
 public:
-    struct Seams
-    {
-        // The laptop client for the stored settings, built afresh, or null.
-        std::function<std::unique_ptr<LaptopCommandClient>()> currentClient;
-        std::function<void()> startMirror;
-        std::function<void()> stopMirror;
-    };
-
     static constexpr auto NotConnected = "Not connected.";
     static constexpr auto NotConnectedUseConnect = "Not connected. Use:  remote connect <https-url> <token>";
 
-    explicit RemoteTransferCommand(Seams seams);
+    // The laptop client and the mirror of the `remote` command.
+    explicit RemoteTransferCommand(const RemoteCommand::Seams &seams);
 
     // True for the first words this command answers.
     static bool handles(const QString &word);
@@ -48,11 +42,11 @@ public:
 private:
     ConsoleReply runCommand(const QStringList &words);
     ConsoleReply list(const QStringList &words);
-    ConsoleReply sync();
-    ConsoleReply pull();
+    // `sync` and `pull`: the transfer with a client, in its card.
+    ConsoleReply transfer(const QString &header, QCoro::Task<QString> (*body)(LaptopCommandClient &));
     ConsoleReply watch(const QStringList &words);
 
     std::unique_ptr<LaptopCommandClient> client() const;
 
-    Seams m_seams;
+    const RemoteCommand::Seams &m_seams;
 };

@@ -12,7 +12,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <vector>
@@ -82,7 +81,7 @@ RemoteSync::RemoteSync(QObject *parent)
 {
     m_rest.setParent(this);
     m_rest.setSingleShot(true);
-    connect(&m_rest, &QTimer::timeout, this, &RemoteSync::restEnded);
+    connect(&m_rest, &QTimer::timeout, this, &RemoteSync::endRest);
 }
 
 void RemoteSync::start()
@@ -124,7 +123,13 @@ void RemoteSync::stopHere()
     if (m_abort)
         m_abort->abort();
     m_rest.stop();
-    emit restEnded();
+    endRest();
+}
+
+void RemoteSync::endRest()
+{
+    if (std::coroutine_handle<> loop = std::exchange(m_resting, {}))
+        loop.resume();
 }
 
 QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
@@ -153,7 +158,7 @@ QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
         if (cancelled(generation))
             break;
         m_rest.start(m_interval);
-        co_await qCoro(this, &RemoteSync::restEnded);
+        co_await Rest{this};
     }
     if (abort)
         abort->deleteLater();

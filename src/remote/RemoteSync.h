@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -79,8 +80,6 @@ signals:
     void lastErrorChanged();
     // A pass ended (its counts and time are set).
     void passEnded();
-    // Internal: the rest between passes is over.
-    void restEnded();
 
 private:
     struct LocalFile
@@ -97,8 +96,19 @@ private:
         QByteArray bytes;
     };
 
+    // What the loop awaits between passes: the timer or a stop resumes it,
+    // once, at once.
+    struct Rest
+    {
+        RemoteSync *sync;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> loop) const noexcept { sync->m_resting = loop; }
+        void await_resume() const noexcept {}
+    };
+
     void startHere();
     void stopHere();
+    void endRest();
     bool cancelled(int generation) const { return generation != m_generation; }
 
     QCoro::Task<> runLoop(int generation, QPointer<RequestAbort> abort);
@@ -137,5 +147,6 @@ private:
     int m_activeLoops = 0;
     QPointer<RequestAbort> m_abort;
     QTimer m_rest;
+    std::coroutine_handle<> m_resting;
     std::optional<QCoro::Task<>> m_loop;
 };

@@ -276,7 +276,7 @@ TEST_F(RemoteTransferCommandTest, serve_sends_the_exact_commands_and_quotes_what
     EXPECT_EQ(companion.commands(), (QStringList{start5000, startWeb, startOdd, stopAll, stop8080}));
 
     // A port that is not a number never reaches the laptop's shell.
-    for (const QString &line : {u"remote serve app.py 50';reboot'"_qs, u"remote serve stop 1;x"_qs})
+    for (const QString &line : {u"remote serve app.py 50';reboot'"_qs, u"remote serve stop 80x"_qs})
         EXPECT_TRUE(runPlain(line).startsWith(u"Usage: remote serve"_qs)) << line.toStdString();
     EXPECT_EQ(companion.commands().size(), 5);
 

@@ -32,11 +32,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kEmail = u"me@example.com"_qs;
-const QString kStatus = u"Status"_qs;
-const QString kActive = u"Active connection"_qs;
-const QString kSimulator = u"iOS Simulator"_qs;
-const QString kLaptops = u"Your laptops · signed in as me@example.com"_qs;
+const QString kPageEmail = u"me@example.com"_qs;
+const QString kPageStatus = u"Status"_qs;
+const QString kPageActive = u"Active connection"_qs;
+const QString kPageSimulator = u"iOS Simulator"_qs;
+const QString kPageLaptops = u"Your laptops · signed in as me@example.com"_qs;
 
 // The laptop page offscreen, on a mirror of its own, against a fake relay
 // and a fake companion on loopback.
@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(companion.listen());
         ASSERT_TRUE(relay.listen());
-        relay.addAccount(kEmail, u"password1"_qs);
+        relay.addAccount(kPageEmail, u"password1"_qs);
         mirror.setInterval(150ms);
     }
     void TearDown() override
@@ -72,7 +72,7 @@ protected:
     }
     void signIn()
     {
-        ASSERT_TRUE(saveRelaySession(relay.url().toString(), kEmail, FakeRelay::tokenFor(kEmail)));
+        ASSERT_TRUE(saveRelaySession(relay.url().toString(), kPageEmail, FakeRelay::tokenFor(kPageEmail)));
     }
     void addLaptops()
     {
@@ -113,13 +113,13 @@ protected:
 TEST_F(RemoteSettingsViewTest, nothing_stored_shows_the_sign_in_form_with_its_buttons_held_back)
 {
     RemoteSettingsView &page = openPage();
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, u"Sign in to the relay"_qs, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, u"Sign in to the relay"_qs, QString()}));
     EXPECT_EQ(page.statusTitle()->text(), u"Not connected"_qs);
     EXPECT_EQ(page.statusIcon()->property("symbol").toString(), u"bolt.slash"_qs);
     auto *signInButton = child<QPushButton>("relaySignIn");
     EXPECT_FALSE(signInButton->isEnabled());
     QTest::keyClicks(child<QLineEdit>("relayURL"), relay.url().toString());
-    QTest::keyClicks(child<QLineEdit>("accountEmail"), kEmail);
+    QTest::keyClicks(child<QLineEdit>("accountEmail"), kPageEmail);
     QTest::keyClicks(child<SecretField>("relayPassword")->lineEdit(), u"passwor"_qs);
     EXPECT_FALSE(signInButton->isEnabled());
     QTest::keyClicks(child<SecretField>("relayPassword")->lineEdit(), u"d1"_qs);
@@ -128,7 +128,7 @@ TEST_F(RemoteSettingsViewTest, nothing_stored_shows_the_sign_in_form_with_its_bu
 
     // The tunnel form is one click away and stores nothing.
     QTest::mouseClick(child<QPushButton>("methodDirect"), Qt::LeftButton);
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, u"Connect to a tunnel"_qs, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, u"Connect to a tunnel"_qs, QString()}));
     EXPECT_FALSE(currentRemoteMethod().has_value());
 }
 
@@ -136,7 +136,7 @@ TEST_F(RemoteSettingsViewTest, sections_follow_the_stored_connection)
 {
     signIn();
     RemoteSettingsView &page = openPage();
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, kLaptops, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageLaptops, QString()}));
     EXPECT_TRUE(child<QLabel>("noLaptops")->isVisibleTo(view.get()));
     EXPECT_TRUE(waitUntil([&] { return page.statusTitle()->text() == u"Signed in — pick a laptop"_qs; }));
     EXPECT_EQ(page.statusIcon()->property("symbol").toString(), u"person.crop.circle.badge.checkmark"_qs);
@@ -147,7 +147,7 @@ TEST_F(RemoteSettingsViewTest, sections_follow_the_stored_connection)
     EXPECT_FALSE(child<QLabel>("noLaptops")->isVisibleTo(view.get()));
     QTest::mouseClick(page.hostRows().at(0), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return page.statusTitle()->text() == u"Connected via relay"_qs; }));
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, kActive, kSimulator, kLaptops, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageActive, kPageSimulator, kPageLaptops, QString()}));
     // The chosen laptop's row carries the filled icon, the other the plain circle.
     ASSERT_EQ(page.hostRows().size(), 2);
     EXPECT_EQ(RemoteSettingsView::hostRowSymbol(page.hostRows().at(0)), u"largecircle.fill.circle"_qs);
@@ -157,7 +157,7 @@ TEST_F(RemoteSettingsViewTest, sections_follow_the_stored_connection)
 
     // The tunnel form below a chosen relay laptop keeps the connection's sections.
     QTest::mouseClick(child<QPushButton>("methodDirect"), Qt::LeftButton);
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, kActive, kSimulator, u"Connect to a tunnel"_qs, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}));
 }
 
 TEST_F(RemoteSettingsViewTest, disconnect_forgets_the_laptop_and_keeps_the_relay_sign_in)
@@ -173,7 +173,7 @@ TEST_F(RemoteSettingsViewTest, disconnect_forgets_the_laptop_and_keeps_the_relay
     EXPECT_TRUE(isRelaySignedIn());
     EXPECT_FALSE(hasRelayHost());
     EXPECT_TRUE(waitUntil([&] { return page.statusTitle()->text() == u"Signed in — pick a laptop"_qs; }));
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, kLaptops, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageLaptops, QString()}));
 }
 
 TEST_F(RemoteSettingsViewTest, progress_line_counts_and_times_the_passes)
@@ -197,7 +197,7 @@ TEST_F(RemoteSettingsViewTest, progress_line_counts_and_times_the_passes)
     ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWatch), true);
     RemoteSettingsView &page = openPage();
-    EXPECT_EQ(page.visibleSections(), (QStringList{kStatus, kActive, kSimulator, u"Connect to a tunnel"_qs, QString()}));
+    EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}));
     EXPECT_EQ(page.progressLabel()->text(), u"Waiting for the first pass…"_qs);
 
     mirror.start();
