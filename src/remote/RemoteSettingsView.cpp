@@ -45,7 +45,6 @@ QPushButton *pageButton(const QString &text, const QString &symbol, const QStrin
     button->setProperty("symbol", symbol);
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
     return button;
 }
 
@@ -205,7 +204,7 @@ void RemoteSettingsView::buildActiveConnection()
 
     m_disconnect = pageButton(tr("Disconnect"), QStringLiteral("bolt.slash"), QStringLiteral("disconnect"),
                               m_activeSection);
-    SettingsFormSection::setTextColor(m_disconnect, Red);
+    m_disconnect->setProperty("destructive", true);
     connect(m_disconnect, &QPushButton::clicked, this, &RemoteSettingsView::disconnectLaptop);
     m_activeSection->addRow(m_disconnect);
 }
@@ -277,7 +276,7 @@ void RemoteSettingsView::buildHostList()
     m_hostsSection->addRow(m_refreshHosts);
     auto *signOut = pageButton(tr("Sign out of relay"), QStringLiteral("person.crop.circle.badge.xmark"),
                                QStringLiteral("relaySignOut"), m_hostsSection);
-    SettingsFormSection::setTextColor(signOut, Red);
+    signOut->setProperty("destructive", true);
     connect(signOut, &QPushButton::clicked, m_model, &RemoteSettingsModel::relaySignOut);
     m_hostsSection->addRow(signOut);
 }
@@ -395,11 +394,18 @@ void RemoteSettingsView::redraw()
                               "tunnel and the token.")
                          : tr("Relay: you and your laptop sign in to the same account and both dial OUT to a relay "
                               "— no tunnel, nothing exposed on the laptop."));
+    // The page's buttons in the theme's text colour (red when destructive), dimmed while disabled.
     const QColor text = palette().color(QPalette::Text);
+    const QColor dimmed = palette().color(QPalette::PlaceholderText);
     for (QPushButton *button : findChildren<QPushButton *>()) {
         const QString symbol = button->property("symbol").toString();
-        if (!symbol.isEmpty())
-            button->setIcon(SymbolIcons::icon(symbol, button == m_disconnect ? Red : text));
+        if (symbol.isEmpty())
+            continue;
+        const QColor colour = button->property("destructive").toBool() ? Red : text;
+        button->setIcon(SymbolIcons::icon(symbol, button->isEnabled() ? colour : dimmed));
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: %1; }"
+                                             " QPushButton:disabled { color: %2; }")
+                                  .arg(colour.name(), dimmed.name()));
     }
 }
 
@@ -451,7 +457,7 @@ void RemoteSettingsView::showHosts()
         layout->setContentsMargins(14, 6, 14, 6);
         const bool selected = host.id == chosen;
         const QString symbol = selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
-        row->setProperty("symbol", symbol);
+        row->setProperty("hostSymbol", symbol);
         auto *icon = new QLabel(row);
         icon->setPixmap(SymbolIcons::pixmap(symbol, selected ? Green : QColor(Qt::gray), 16, devicePixelRatioF()));
         layout->addWidget(icon);
@@ -510,5 +516,5 @@ QStringList RemoteSettingsView::visibleSections() const
 
 QString RemoteSettingsView::hostRowSymbol(const QAbstractButton *row)
 {
-    return row->property("symbol").toString();
+    return row->property("hostSymbol").toString();
 }
