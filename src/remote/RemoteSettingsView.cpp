@@ -477,6 +477,7 @@ void RemoteSettingsView::showHosts()
         m_hostList->layout()->addWidget(row);
         m_hostRows.append(row);
     }
+    m_hostList->setVisible(!hosts.isEmpty());
     m_noHosts->setVisible(hosts.isEmpty());
 }
 

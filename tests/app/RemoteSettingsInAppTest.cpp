@@ -26,6 +26,7 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     FakeRelay relay;
     ASSERT_TRUE(companion.listen());
     ASSERT_TRUE(relay.listen());
+    relay.addAccount(u"me@example.com"_qs, u"password1"_qs);
     relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs, &companion});
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs)));
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
