@@ -237,7 +237,7 @@ QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
             if (!outcome.error) {
                 result.error = LaptopFileTransfer::writeLocal(outcome.bytes, outcome.relative, root);
                 if (!result.error)
-                    result.modified = QFileInfo(root + u'/' + outcome.relative).lastModified();
+                    result.modified = QFileInfo(root + u'/' + outcome.relative).lastModified().toUTC();
             }
             written.append(result);
         }
@@ -314,11 +314,17 @@ QCoro::Task<> RemoteSync::pullOne(QString relative, QDateTime date, RemoteClient
 
 QList<RemoteSync::LocalFile> RemoteSync::scanLocalFiles()
 {
+    // The walk enters no linked folder, so only a link itself needs its path resolved.
+    const QString root = currentProjectRootPath() + u'/';
     QList<LocalFile> files;
     for (const QUrl &url : listProjectFiles(LaptopFileTransfer::MaxSendBytes)) {
         const QString path = url.toLocalFile();
-        const QDateTime modified = QFileInfo(path).lastModified();
-        files.append(LocalFile{path, projectRelativePath(url), modified.isValid() ? modified : distantPast()});
+        const QFileInfo info(path);
+        const QString relative
+            = !info.isSymLink() && path.startsWith(root) ? path.mid(root.size()) : projectRelativePath(url);
+        // In UTC: the window's thread then compares dates without time-zone work.
+        const QDateTime modified = info.lastModified().toUTC();
+        files.append(LocalFile{path, relative, modified.isValid() ? modified : distantPast()});
     }
     return files;
 }
