@@ -5,6 +5,8 @@
 #include "core/UsageStore.h"
 #include "remote/ProfileView.h"
 #include "remote/RemoteClient.h"
+#include "remote/RemoteSettingsView.h"
+#include "remote/RemoteSync.h"
 
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
@@ -60,6 +62,8 @@ SettingsDestinations appSettingsPages()
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    pages.setPage(SettingsPageId::remoteLaptop,
+                  [](SettingsPageContext &) -> QWidget * { return new RemoteSettingsView(RemoteSync::shared()); });
     pages.setPage(SettingsPageId::onDeviceModels, [](SettingsPageContext &c) { return EdgeSettingsView::page(c); });
     pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);

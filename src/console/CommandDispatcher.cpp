@@ -295,8 +295,6 @@ ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool pl
 
 ConsoleReply CommandDispatcher::remoteCommand(const QStringList &words)
 {
-    if (!words.isEmpty() && RemoteCommand::transferWords().contains(words.first()))
-        return notAvailableCard(u"remote"_qs);
     return m_remote.run(words);
 }
 

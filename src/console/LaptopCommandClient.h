@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -20,6 +21,18 @@ public:
         std::optional<QJsonObject> object;
         QString error;
     };
+
+    // What an "exec" answer says; a missing or mistyped member gives empty
+    // text or exit status 0.
+    struct ExecOutput
+    {
+        QString stdoutText;
+        QString stderrText;
+        int code = 0;
+    };
+    static ExecOutput execOutput(const QJsonObject &answer);
+    // The "files" of a "list" answer; empty unless every entry is text.
+    static QStringList listedFiles(const QJsonObject &answer);
 
     virtual ~LaptopCommandClient() = default;
     virtual QCoro::Task<Reply> call(QString operation, QJsonObject arguments, QByteArray method) = 0;

@@ -1,6 +1,9 @@
 #include "console/RemoteCommand.h"
 
 #include "console/ConsoleText.h"
+#include "console/RemoteRequest.h"
+#include "console/RemoteServeCommand.h"
+#include "console/RemoteTransferCommand.h"
 #include "core/ProjectRoot.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
@@ -13,24 +16,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QThread>
 
 namespace {
-
-// One relay or laptop request, run to its end on a thread of its own with
-// its own event loop: the dispatcher's thread only waits, and never runs an
-// event loop that could start a queued line early (a pool's future may run
-// its task on the waiting thread).
-template<typename Make>
-auto remoteRequestOnWorker(Make make)
-{
-    using Result = decltype(QCoro::waitFor(make()));
-    std::optional<Result> result;
-    std::unique_ptr<QThread> worker(QThread::create([&result, &make] { result = QCoro::waitFor(make()); }));
-    worker->start();
-    worker->wait();
-    return std::move(*result);
-}
 
 ConsoleReply remoteCard(const QString &command, const QString &text)
 {
@@ -85,13 +72,6 @@ const QString connectUsage = u"Usage: remote connect <https-url> <token>\n\n"
 
 } // namespace
 
-const QStringList &RemoteCommand::transferWords()
-{
-    static const QStringList words{u"run"_qs,  u"sync"_qs, u"push"_qs,  u"watch"_qs,
-                                   u"pull"_qs, u"ls"_qs,   u"serve"_qs, u"preview"_qs};
-    return words;
-}
-
 RemoteCommand::RemoteCommand(Seams seams, std::function<void()> connectionChanged)
     : m_seams(std::move(seams))
     , m_connectionChanged(std::move(connectionChanged))
@@ -119,6 +99,14 @@ ConsoleReply RemoteCommand::run(const QStringList &words)
         return status();
     if (sub == u"off" || sub == u"disconnect")
         return off();
+    if (RemoteTransferCommand::handles(sub))
+        return RemoteTransferCommand(m_seams).run(words);
+    if (sub == u"serve") {
+        std::unique_ptr<LaptopCommandClient> client = m_seams.currentClient ? m_seams.currentClient() : nullptr;
+        return RemoteServeCommand::serve(words.mid(1), client.get());
+    }
+    if (sub == u"preview")
+        return RemoteServeCommand::preview(words.mid(1));
     return remoteCard(u"remote"_qs, helpText());
 }
 

@@ -14,8 +14,9 @@
 
 // The console's `remote` command for the connection to the user's laptop:
 // help, setup, relay login, hosts, use, signout, tunnel connect, off, status
-// and mode. Each answer is one command card (setup adds the file to share);
-// failures become card text and nothing is thrown.
+// and mode; the laptop's files and commands (RemoteTransferCommand) and its
+// web server (RemoteServeCommand). Each answer is one command card (setup
+// adds the file to share); failures become card text and nothing is thrown.
 //
 // Runs on the dispatcher's thread and blocks it while a relay or laptop
 // request is out: the request itself runs on a worker thread, so the
@@ -39,9 +40,6 @@ public:
     };
 
     static constexpr auto ScriptName = "remote_agent.py";
-    // Sub-commands answered by the laptop file transfers and the remote
-    // server, which this command does not run.
-    static const QStringList &transferWords();
 
     // `connectionChanged` runs whenever the laptop connection or the agent
     // remote mode changes, so the next agent request configures again.

@@ -87,23 +87,11 @@ RemoteClient::ExecReply execReply(const RemoteClient::CallReply &reply)
         result.error = reply.error;
         return result;
     }
-    const QJsonValue code = reply.object.value(u"code");
-    result.stdoutText = reply.object.value(u"stdout").toString();
-    result.stderrText = reply.object.value(u"stderr").toString();
-    result.code = code.isDouble() && code.toDouble() == double(code.toInt()) ? code.toInt() : 0;
+    const LaptopCommandClient::ExecOutput output = LaptopCommandClient::execOutput(reply.object);
+    result.stdoutText = output.stdoutText;
+    result.stderrText = output.stderrText;
+    result.code = output.code;
     return result;
-}
-
-QStringList fileNames(const QJsonValue &value)
-{
-    const QJsonArray array = value.toArray();
-    QStringList names;
-    for (const QJsonValue &entry : array) {
-        if (!entry.isString())
-            return {};
-        names.append(entry.toString());
-    }
-    return names;
 }
 
 QHash<QString, QDateTime> modificationTimes(const QJsonValue &value)
@@ -173,8 +161,11 @@ RemoteClient::CallReply RemoteClient::unwrapRelayResult(const QJsonObject &reply
 QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject args, QByteArray method) const
 {
     const Transport transport = m_transport;
+    const QPointer<RequestAbort> abort = m_abort;
     if (!isSafeAddress(transport.url))
         co_return failed(QString::fromLatin1(InsecureAddress));
+    if (abort && abort->isAborted())
+        co_return failed(QStringLiteral("cancelled"));
     const bool relayed = transport.relayHostId.has_value();
     QNetworkRequest request(withPathComponent(transport.url, relayed ? u"cmd"_qs : op));
     request.setTransferTimeout(TimeoutMs);
@@ -195,6 +186,8 @@ QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         body ? network.sendCustomRequest(request, verb, *body) : network.sendCustomRequest(request, verb),
         [](QNetworkReply *r) { r->deleteLater(); });
+    if (abort)
+        QObject::connect(abort, &RequestAbort::aborted, reply.get(), &QNetworkReply::abort);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -239,7 +232,7 @@ QCoro::Task<RemoteClient::ListReply> RemoteClient::list(QString subdir) const
 {
     QCoro::Task<CallReply> calling = call(QStringLiteral("list"), listArgs(subdir));
     const CallReply reply = co_await std::move(calling);
-    co_return ListReply{reply.error ? QStringList() : fileNames(reply.object.value(u"files")), reply.error};
+    co_return ListReply{reply.error ? QStringList() : listedFiles(reply.object), reply.error};
 }
 
 QCoro::Task<RemoteClient::TimesReply> RemoteClient::listModificationTimes(QString subdir) const

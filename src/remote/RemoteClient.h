@@ -1,9 +1,11 @@
 #pragma once
 
 #include "console/LaptopCommandClient.h"
+#include "remote/RequestAbort.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -91,6 +93,8 @@ public:
     static std::optional<RemoteClient> current();
 
     const Transport &transport() const { return m_transport; }
+    // Requests of this client end early once `abort` fires.
+    void setAbort(RequestAbort *abort) { m_abort = abort; }
     bool isRelay() const { return m_transport.relayHostId.has_value(); }
 
     // One operation with `method` ("GET" or "POST"; the relay always POSTs
@@ -128,4 +132,5 @@ public:
 
 private:
     Transport m_transport;
+    QPointer<RequestAbort> m_abort;
 };

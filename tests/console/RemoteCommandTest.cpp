@@ -120,7 +120,7 @@ TEST_F(RemoteCommandTest, sub_command_words_route_exactly)
                                 u"  Tunnel:  remote connect <https-url> <token>"_qs);
     EXPECT_EQ(runPlain(u"remote Status"_qs), RemoteCommand::helpText());
     EXPECT_TRUE(RemoteCommand::helpText().endsWith(u"--email <email> \\\n          --workspace ~/code/myproject"_qs));
-    EXPECT_EQ(runPlain(u"remote run ls"_qs), cardOutput(CommandDispatcher::notAvailableCard(u"remote"_qs)));
+    EXPECT_EQ(runPlain(u"remote run ls"_qs), u"Not connected. Use:  remote connect <https-url> <token>"_qs);
 }
 
 TEST_F(RemoteCommandTest, login_answers_by_the_number_of_laptops)

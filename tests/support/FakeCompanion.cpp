@@ -93,6 +93,10 @@ QString FakeCompanion::insideWorkspace(const QString &relative) const
 
 LocalHttpServer::Reply FakeCompanion::answerOperation(const QString &op, const QJsonObject &body)
 {
+    if (m_hook) {
+        if (std::optional<LocalHttpServer::Reply> reply = m_hook(op, body))
+            return *reply;
+    }
     if (op == u"ping")
         return json({{u"host"_qs, hostName()}, {u"workspace"_qs, workspace()}, {u"version"_qs, u"1.4.2"_qs}});
     if (op == u"exec") {
@@ -141,6 +145,29 @@ LocalHttpServer::Reply FakeCompanion::answerOperation(const QString &op, const Q
         return json({{u"ok"_qs, true}});
     }
     return json({{u"error"_qs, u"unknown operation"_qs}}, 404);
+}
+
+void FakeCompanion::writeFile(const QString &relative, const QByteArray &bytes,
+                              const std::optional<QDateTime> &modified) const
+{
+    const QString path = QDir(workspace()).filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    writeText(path, bytes);
+    if (modified)
+        setModified(relative, *modified);
+}
+
+void FakeCompanion::setModified(const QString &relative, const QDateTime &modified) const
+{
+    QFile file(QDir(workspace()).filePath(relative));
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+QByteArray FakeCompanion::fileBytes(const QString &relative) const
+{
+    QFile file(QDir(workspace()).filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<QJsonObject> FakeCompanion::operations() const

@@ -2,6 +2,7 @@
 
 #include "support/LocalHttpServer.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace vantle::test {
@@ -44,6 +46,17 @@ public:
     void setExecAnswer(const QString &command, const QJsonObject &reply) { m_execAnswers.insert(command, reply); }
     // The requests that reached the companion's own server.
     const QList<LocalHttpServer::Request> &requests() const { return m_server.requests(); }
+    // Answers an operation itself when it returns a reply (a failing write, a
+    // listing of strange paths, a request that never ends); else the
+    // companion answers as usual. Either transport.
+    using AnswerHook = std::function<std::optional<LocalHttpServer::Reply>(const QString &op, const QJsonObject &args)>;
+    void setAnswerHook(AnswerHook hook) { m_hook = std::move(hook); }
+    // Puts a file into the workspace, dated `modified` when given.
+    void writeFile(const QString &relative, const QByteArray &bytes,
+                   const std::optional<QDateTime> &modified = std::nullopt) const;
+    // Dates a workspace file, as the laptop's listing then reports it.
+    void setModified(const QString &relative, const QDateTime &modified) const;
+    QByteArray fileBytes(const QString &relative) const;
     // Answers every request with `reply` while set (a broken tunnel).
     void setOverride(const std::optional<LocalHttpServer::Reply> &reply) { m_override = reply; }
 
@@ -61,6 +74,7 @@ private:
     QString insideWorkspace(const QString &relative) const;
 
     QMap<QString, QJsonObject> m_execAnswers;
+    AnswerHook m_hook;
     std::optional<LocalHttpServer::Reply> m_override;
     // Operations answered for the relay, recorded as for the direct server.
     QList<QJsonObject> m_relayed;

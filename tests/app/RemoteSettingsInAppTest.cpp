@@ -1,0 +1,58 @@
+#include "app/AppSettingsPages.h"
+#include "core/AccountStore.h"
+#include "core/RelaySession.h"
+#include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "core/UsageStore.h"
+#include "remote/RemoteSettingsView.h"
+#include "remote/RemoteSync.h"
+#include "settings/SettingsView.h"
+#include "support/FakeCompanion.h"
+#include "support/FakeRelay.h"
+#include "support/Wait.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace vantle::test {
+namespace {
+
+// The settings window of the program opens the laptop page from its
+// "Remote (laptop)" destination, on the one shared mirror.
+TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
+{
+    FakeCompanion companion;
+    FakeRelay relay;
+    ASSERT_TRUE(companion.listen());
+    ASSERT_TRUE(relay.listen());
+    relay.addAccount(u"me@example.com"_qs, u"password1"_qs);
+    relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs, &companion});
+    ASSERT_TRUE(saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs)));
+    selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
+
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+                      appSettingsPages());
+    view.resize(820, 900);
+    view.show();
+    view.open(SettingsPageId::remoteLaptop);
+    auto *page = qobject_cast<RemoteSettingsView *>(view.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return page->statusTitle()->text() == u"Connected via relay"_qs; }));
+    EXPECT_TRUE(waitUntil([&] { return page->statusDetail()->text().startsWith(FakeCompanion::hostName()); }));
+    EXPECT_TRUE(page->disconnectButton()->isVisibleTo(page));
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.grab().save(u"/tmp/vantle-remote-settings-in-app-"_qs
+                                     + (theme == AppTheme::light ? u"light.png"_qs : u"dark.png"_qs)));
+    }
+    ThemeStore::shared().setTheme(AppTheme::matrix);
+    RemoteSync::shared().stop();
+    clearRelaySession();
+    disconnectRemote();
+}
+
+} // namespace
+} // namespace vantle::test
