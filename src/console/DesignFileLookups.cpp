@@ -7,7 +7,7 @@
 
 namespace {
 
-QDateTime modificationDate(const QUrl &file)
+QDateTime dateOrDistantPast(const QUrl &file)
 {
     const QDateTime date = QFileInfo(file.toLocalFile()).lastModified();
     return date.isValid() ? date : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2);
@@ -19,7 +19,7 @@ namespace DesignFileLookups {
 
 bool modifiedLaterThan(const QUrl &a, const QUrl &b)
 {
-    return modificationDate(a) > modificationDate(b);
+    return dateOrDistantPast(a) > dateOrDistantPast(b);
 }
 
 void sortByModificationDate(QList<QUrl> &files)

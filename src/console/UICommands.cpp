@@ -25,11 +25,6 @@ auto onWindowThread(Work work)
     return onThreadOf(QCoreApplication::instance(), std::move(work));
 }
 
-ConsoleReply uiCard(const QString &header, const QString &body)
-{
-    return ConsoleReply::card(commandCard(header, body));
-}
-
 // A rename word as a file name of design/: trimmed, "/" made "-", ".json".
 QString renameFileName(const QString &word)
 {
@@ -69,15 +64,15 @@ ConsoleReply UICommands::run(const QStringList &words)
     const QString sub = words.value(0);
     const QStringList rest = words.mid(1);
     if (sub == u"list")
-        return uiCard(u"ui list"_qs, ScreenSpecListing::listScreenSpecs(m_context.projectRoot));
+        return UICommands::card(u"ui list"_qs, ScreenSpecListing::listScreenSpecs(m_context.projectRoot));
     if (sub == u"clear") {
         onWindowThread([] { UISpecStore::shared().clear(); });
-        return uiCard(u"ui"_qs, u"Cleared the Design tab."_qs);
+        return UICommands::card(u"ui"_qs, u"Cleared the Design tab."_qs);
     }
     if (sub == u"new")
-        return uiCard(u"ui new"_qs, newScreen(rest));
+        return UICommands::card(u"ui new"_qs, newScreen(rest));
     if (sub == u"rename")
-        return uiCard(u"ui rename"_qs, rename(rest));
+        return UICommands::card(u"ui rename"_qs, rename(rest));
     UIGenerationCommands generation(m_context, m_runAgent, m_edgeServer);
     if (sub == u"design" || sub == u"import")
         return generation.design(rest);
@@ -110,7 +105,7 @@ ConsoleReply UICommands::openScreen(const QStringList &words)
     const QUrl target = words.isEmpty() ? newestSpecOrDefault(root) : specFileURL(words.first(), m_context);
     const QString file = target.fileName();
     if (!QFileInfo::exists(target.toLocalFile()))
-        return uiCard(u"ui"_qs, u"No spec found at "_qs + file
+        return UICommands::card(u"ui"_qs, u"No spec found at "_qs + file
                                     + u". Ask the agent to design a screen first, or run `ui list`."_qs);
     // A file the user names is loaded wherever it lies.
     const std::optional<QString> failure = onWindowThread([&]() -> std::optional<QString> {
@@ -122,8 +117,13 @@ ConsoleReply UICommands::openScreen(const QStringList &words)
         return std::nullopt;
     });
     if (failure)
-        return uiCard(u"ui"_qs, u"Could not load spec: "_qs + *failure);
-    return uiCard(u"ui"_qs, u"Loaded "_qs + file + u" — opening the Design tab."_qs);
+        return UICommands::card(u"ui"_qs, u"Could not load spec: "_qs + *failure);
+    return UICommands::card(u"ui"_qs, u"Loaded "_qs + file + u" — opening the Design tab."_qs);
+}
+
+ConsoleReply UICommands::card(const QString &header, const QString &body)
+{
+    return ConsoleReply::card(commandCard(header, body));
 }
 
 QString UICommands::newUsage()

@@ -44,6 +44,8 @@ public:
     static std::optional<QString> showDiagram(const QDateTime &since);
     static std::optional<QString> openNativeUI(const QDateTime &since);
 
+    // The command card of a `ui` answer.
+    static ConsoleReply card(const QString &header, const QString &body);
     static QString newUsage();
     static QString renameUsage();
 

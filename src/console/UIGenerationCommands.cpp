@@ -24,11 +24,6 @@
 
 namespace {
 
-ConsoleReply uiCard(const QString &header, const QString &body)
-{
-    return ConsoleReply::card(commandCard(header, body));
-}
-
 QString stemOf(const QUrl &file)
 {
     return QFileInfo(file.toLocalFile()).completeBaseName();
@@ -136,7 +131,7 @@ ConsoleReply UIGenerationCommands::design(const QStringList &words)
     } else {
         const QList<QUrl> pages = DesignFileLookups::recentHTMLFiles(m_context.projectRoot);
         if (pages.isEmpty())
-            return uiCard(header, u"No HTML file found. Usage: ui design <file.html>"_qs);
+            return UICommands::card(header, u"No HTML file found. Usage: ui design <file.html>"_qs);
         source = pages.first();
     }
     const QString file = source.fileName();
@@ -158,7 +153,7 @@ ConsoleReply UIGenerationCommands::design(const QStringList &words)
                                        + u" — it may have been moved, renamed, or deleted since it was listed. Run "
                                          u"`ui design <exact-file.html>` with the current filename, or check the "
                                          u"Files tab."_qs;
-        return uiCard(header, u"Could not read "_qs + file + u": "_qs + error + u'\n' + hint);
+        return UICommands::card(header, u"Could not read "_qs + file + u": "_qs + error + u'\n' + hint);
     }
     const QString stem = stemOf(source);
     const QDateTime start = QDateTime::currentDateTime();
@@ -213,7 +208,7 @@ ConsoleReply UIGenerationCommands::web(const QStringList &words)
     const QString specFile = spec.fileName();
     const auto specText = UISpecFormat::readUtf8File(spec.toLocalFile());
     if (!specText)
-        return uiCard(u"ui web"_qs, u"No spec found at "_qs + specFile + u". Run `ui list` to see screens."_qs);
+        return UICommands::card(u"ui web"_qs, u"No spec found at "_qs + specFile + u". Run `ui list` to see screens."_qs);
     const QString page = pageNameFor(spec);
     if (onDeviceModelReady())
         return webOnDevice(*specText, specFile, page);
@@ -254,14 +249,14 @@ ConsoleReply UIGenerationCommands::webOnDevice(const QString &specText, const QS
     const QString reply = completeOnDevice(m_edgeServer, onDevicePrompt(specFile, specText));
     const auto document = DesignFileLookups::extractHTMLDocument(reply);
     if (!document || document->isEmpty())
-        return uiCard(header, u"On-device model didn't return usable HTML. Try again, or turn off `ui web "
+        return UICommands::card(header, u"On-device model didn't return usable HTML. Try again, or turn off `ui web "
                               u"on-device` in Settings to use the cloud agent."_qs);
     const QByteArray bytes = document->toUtf8();
     // Atomic, and never through a link the project may hold at that name.
     if (!ProjectFiles(m_context.projectRoot).write(page, bytes))
-        return uiCard(header, u"Wrote nothing — couldn't write "_qs + page + u" in the project folder."_qs);
+        return UICommands::card(header, u"Wrote nothing — couldn't write "_qs + page + u" in the project folder."_qs);
     onThreadOf(QCoreApplication::instance(), [] { AppRouter::shared().setTab(AppRouter::PreviewTab); });
-    return uiCard(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
+    return UICommands::card(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
                               + u" KB) on-device — opening Preview."_qs);
 }
 
@@ -278,12 +273,12 @@ ConsoleReply UIGenerationCommands::both(const QStringList &words)
 {
     const QString header = u"ui both"_qs;
     if (words.isEmpty())
-        return uiCard(header, u"Usage: ui both <screen name> <description>\ne.g. ui both login a login screen with "
+        return UICommands::card(header, u"Usage: ui both <screen name> <description>\ne.g. ui both login a login screen with "
                               u"email, password, and a sign-in button"_qs);
     const QString name = words.first();
     const QString description = TextBlanks::trimmedSpacesAndTabs(words.mid(1).join(u' '));
     if (description.isEmpty())
-        return uiCard(header, u"Usage: ui both <screen name> <description>"_qs);
+        return UICommands::card(header, u"Usage: ui both <screen name> <description>"_qs);
     const QString specPath = u"design/"_qs + name + u".json"_qs;
     const ConsoleReply written = m_runAgent(bothPrompt(description, specPath));
     const QString root = m_context.projectRoot;
@@ -291,7 +286,7 @@ ConsoleReply UIGenerationCommands::both(const QStringList &words)
     if (!QFileInfo::exists(specFile)) {
         // The agent's own reply follows as its own parts.
         ConsoleReply stopped = written;
-        stopped.parts = uiCard(header, u"Native spec wasn't written to "_qs + specPath
+        stopped.parts = UICommands::card(header, u"Native spec wasn't written to "_qs + specPath
                                            + u" — stopping before the web conversion."_qs)
                             .parts
                         + written.parts;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString DefaultTitle = QString::fromLatin1(UISpecFormat::DefaultTitle);
+const QString DesignDefaultTitle = QString::fromLatin1(UISpecFormat::DefaultTitle);
 
 std::optional<QDateTime> modificationDate(const QUrl &url)
 {
@@ -47,7 +47,7 @@ QString withoutJsonSuffix(const QString &name)
 
 UISpecStore::UISpecStore(QObject *parent)
     : QObject(parent)
-    , m_title(DefaultTitle)
+    , m_title(DesignDefaultTitle)
 {
 }
 
@@ -299,7 +299,7 @@ std::optional<QString> UISpecStore::saveAs(const QString &name)
     if (trimmed.isEmpty())
         return QString::fromUtf8(NoScreenNameText);
     const QString screen = withoutJsonSuffix(trimmed);
-    if (m_title == DefaultTitle || m_title == u"Untitled")
+    if (m_title == DesignDefaultTitle || m_title == u"Untitled")
         setTitle(screen);
     const QString root = currentProjectRootPath();
     const QUrl url = QUrl::fromLocalFile(QDir(UISpecFiles::ensureDesignFolder(root)).filePath(designFileName(screen)));
@@ -339,7 +339,7 @@ void UISpecStore::clear()
 {
     setRoot(nullptr);
     setError(std::nullopt);
-    setTitle(DefaultTitle);
+    setTitle(DesignDefaultTitle);
     setDiagramSource(std::nullopt);
     setSelectedID(std::nullopt);
     setEditing(false);

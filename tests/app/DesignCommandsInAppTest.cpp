@@ -6,6 +6,7 @@
 #include "conversation-screen/TranscriptList.h"
 #include "core/AppTheme.h"
 #include "core/ThemeStore.h"
+#include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "render/HTMLCard.h"
 #include "support/QtPrinters.h"

@@ -6,6 +6,7 @@
 #include "core/AppRouter.h"
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
+#include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "ondevice/EdgeServer.h"
 #include "platform/UserDefaults.h"
@@ -22,18 +23,18 @@
 namespace vantle::test {
 namespace {
 
-QString decoded(const QJsonValue &value)
+QString decodedPrompt(const QJsonValue &value)
 {
     return QString::fromUtf8(QByteArray::fromBase64(value.toString().toLatin1()));
 }
 
-QByteArray specTitled(const char *title)
+QByteArray screenSpecTitled(const char *title)
 {
     return QByteArray("{\"title\": \"") + title + "\", \"root\": {\"type\": \"vstack\"}}";
 }
 
 // Fake runtime steps: files written one after another, each later than the last.
-QJsonObject agentWrites(const QList<std::pair<QString, QString>> &files, const QString &reply = u"Done."_qs)
+QJsonObject agentWritesFiles(const QList<std::pair<QString, QString>> &files, const QString &reply = u"Done."_qs)
 {
     QJsonArray steps;
     for (const auto &[path, content] : files) {
@@ -105,7 +106,7 @@ protected:
     {
         QStringList sent;
         for (const QJsonObject &call : runtime.calls(u"agent_ios"_qs, u"send"_qs))
-            sent.append(decoded(call.value(u"args"_qs).toArray().at(0)));
+            sent.append(decodedPrompt(call.value(u"args"_qs).toArray().at(0)));
         return sent;
     }
     void setModified(const QString &relative, const QDateTime &when) const
@@ -144,13 +145,13 @@ protected:
 TEST_F(UICommandsTest, ui_opens_the_newest_spec_or_names_the_default)
 {
     const ConsoleReply none = run(u"ui"_qs);
-    EXPECT_EQ(cardHeader(none), u"ui"_qs);
+    EXPECT_EQ(cardHeader(none), u"$ ui"_qs);
     EXPECT_EQ(cardOutput(none), u"No spec found at ui.json. Ask the agent to design a screen first, or run `ui list`."_qs);
     EXPECT_EQ(tab(), 0);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-100);
-    project.write(u"design/old.json"_qs, specTitled("Old"));
-    project.write(u"screens/new.json"_qs, specTitled("New"));
+    project.write(u"design/old.json"_qs, screenSpecTitled("Old"));
+    project.write(u"screens/new.json"_qs, screenSpecTitled("New"));
     setModified(u"design/old.json"_qs, before);
     setModified(u"screens/new.json"_qs, before.addSecs(10));
 
@@ -163,17 +164,17 @@ TEST_F(UICommandsTest, ui_opens_the_newest_spec_or_names_the_default)
 
 TEST_F(UICommandsTest, ui_name_looks_in_design_then_the_top_then_anywhere)
 {
-    project.write(u"screens/home.json"_qs, specTitled("walk"));
+    project.write(u"screens/home.json"_qs, screenSpecTitled("walk"));
     run(u"ui home"_qs);
     EXPECT_EQ(store().title(), u"walk"_qs);
-    project.write(u"home.json"_qs, specTitled("top"));
+    project.write(u"home.json"_qs, screenSpecTitled("top"));
     run(u"ui home.json"_qs);
     EXPECT_EQ(store().title(), u"top"_qs);
-    project.write(u"design/home.json"_qs, specTitled("design"));
+    project.write(u"design/home.json"_qs, screenSpecTitled("design"));
     EXPECT_EQ(runPlain(u"ui home and more words"_qs), u"Loaded home.json — opening the Design tab."_qs);
     EXPECT_EQ(store().title(), u"design"_qs);
 
-    project.write(u"mock"_qs, specTitled("path"));
+    project.write(u"mock"_qs, screenSpecTitled("path"));
     EXPECT_EQ(runPlain(u"ui ./mock"_qs), u"Loaded mock — opening the Design tab."_qs) << "a path gets no suffix";
     EXPECT_EQ(runPlain(u"ui LIST"_qs), u"No spec found at LIST.json. Ask the agent to design a screen first, or run "
                                        u"`ui list`."_qs);
@@ -181,10 +182,11 @@ TEST_F(UICommandsTest, ui_name_looks_in_design_then_the_top_then_anywhere)
 
 TEST_F(UICommandsTest, a_user_named_path_outside_the_project_still_loads)
 {
-    QTemporaryDir outside;
+    // Console words split at blanks: a folder name without one.
+    QTemporaryDir outside(QDir::tempPath() + u"/ui-outside-XXXXXX"_qs);
     QFile file(outside.filePath(u"a.json"_qs));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(specTitled("Outside"));
+    file.write(screenSpecTitled("Outside"));
     file.close();
 
     EXPECT_EQ(runPlain(u"ui "_qs + file.fileName()), u"Loaded a.json — opening the Design tab."_qs);
@@ -202,7 +204,7 @@ TEST_F(UICommandsTest, an_unreadable_spec_keeps_the_tab)
 
 TEST_F(UICommandsTest, ui_list_names_screens_and_why_other_json_files_are_none)
 {
-    project.write(u"design/home.json"_qs, specTitled("Home"));
+    project.write(u"design/home.json"_qs, screenSpecTitled("Home"));
     project.write(u"screens/b.json"_qs, R"({"type": "text"})");
     project.write(u"data/config.json"_qs, R"({"b": 1, "a": 2})");
     project.write(u"arr.json"_qs, "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]");
@@ -213,7 +215,7 @@ TEST_F(UICommandsTest, ui_list_names_screens_and_why_other_json_files_are_none)
 
     const ConsoleReply reply = run(u"ui list"_qs);
 
-    EXPECT_EQ(cardHeader(reply), u"ui list"_qs);
+    EXPECT_EQ(cardHeader(reply), u"$ ui list"_qs);
     EXPECT_EQ(cardOutput(reply), QStringList({
                                                  u"Screens (2):"_qs,
                                                  u"  ✓ design/home.json"_qs,
@@ -241,7 +243,7 @@ TEST_F(UICommandsTest, ui_list_without_specs_still_lists_other_files)
 
 TEST_F(UICommandsTest, ui_clear_and_ui_new)
 {
-    project.write(u"design/home.json"_qs, specTitled("Home"));
+    project.write(u"design/home.json"_qs, screenSpecTitled("Home"));
     run(u"ui home"_qs);
     AppRouter::shared().setTab(0);
 
@@ -251,7 +253,7 @@ TEST_F(UICommandsTest, ui_clear_and_ui_new)
     EXPECT_EQ(tab(), 0) << "clearing keeps the tab";
 
     const ConsoleReply created = run(u"ui new my  login"_qs);
-    EXPECT_EQ(cardHeader(created), u"ui new"_qs);
+    EXPECT_EQ(cardHeader(created), u"$ ui new"_qs);
     EXPECT_EQ(cardOutput(created), u"Created a blank screen “my login”. Opening the Design tab — add elements, then "
                                    u"Save to write design/my login.json."_qs);
     EXPECT_EQ(store().title(), u"my login"_qs);
@@ -266,13 +268,13 @@ TEST_F(UICommandsTest, ui_clear_and_ui_new)
 
 TEST_F(UICommandsTest, ui_rename_moves_into_design_and_follows_the_open_screen)
 {
-    project.write(u"design/a-b.json"_qs, specTitled("AB"));
+    project.write(u"design/a-b.json"_qs, screenSpecTitled("AB"));
     run(u"ui a-b"_qs);
     AppRouter::shared().setTab(0);
 
     const ConsoleReply renamed = run(u"ui rename a/b c"_qs);
 
-    EXPECT_EQ(cardHeader(renamed), u"ui rename"_qs);
+    EXPECT_EQ(cardHeader(renamed), u"$ ui rename"_qs);
     EXPECT_EQ(cardOutput(renamed), u"Renamed a-b.json → c.json in design/."_qs);
     EXPECT_FALSE(project.exists(u"design/a-b.json"_qs));
     EXPECT_TRUE(project.exists(u"design/c.json"_qs));
@@ -280,10 +282,10 @@ TEST_F(UICommandsTest, ui_rename_moves_into_design_and_follows_the_open_screen)
     EXPECT_TRUE(store().availableSpecs().contains(u"design/c.json"_qs));
     EXPECT_EQ(tab(), 0);
 
-    project.write(u"top.json"_qs, specTitled("Top"));
+    project.write(u"top.json"_qs, screenSpecTitled("Top"));
     EXPECT_EQ(runPlain(u"ui rename top c"_qs), u"c.json already exists — choose another name."_qs);
     EXPECT_TRUE(project.exists(u"top.json"_qs));
-    EXPECT_EQ(project.read(u"design/c.json"_qs), specTitled("AB"));
+    EXPECT_EQ(project.read(u"design/c.json"_qs), screenSpecTitled("AB"));
     EXPECT_EQ(runPlain(u"ui rename top d"_qs), u"Renamed top.json → d.json in design/."_qs);
     EXPECT_TRUE(project.exists(u"design/d.json"_qs));
 
@@ -293,12 +295,12 @@ TEST_F(UICommandsTest, ui_rename_moves_into_design_and_follows_the_open_screen)
 
 TEST_F(UICommandsTest, an_agent_run_that_writes_three_specs_gives_one_card_opening_the_newest)
 {
-    project.write(u"design/old.json"_qs, specTitled("Old"));
+    project.write(u"design/old.json"_qs, screenSpecTitled("Old"));
     setModified(u"design/old.json"_qs, QDateTime::currentDateTime().addSecs(-100));
     runtime.setAnswer(u"agent_ios.send"_qs,
-                      agentWrites({{u"design/a.json"_qs, QString::fromUtf8(specTitled("A"))},
-                                   {u"design/c<&.json"_qs, QString::fromUtf8(specTitled("C"))},
-                                   {u"design/b.json"_qs, QString::fromUtf8(specTitled("B"))}}));
+                      agentWritesFiles({{u"design/a.json"_qs, QString::fromUtf8(screenSpecTitled("A"))},
+                                   {u"design/c<&.json"_qs, QString::fromUtf8(screenSpecTitled("C"))},
+                                   {u"design/b.json"_qs, QString::fromUtf8(screenSpecTitled("B"))}}));
 
     const ConsoleReply reply = run(u"agent make three screens"_qs);
 
@@ -320,12 +322,12 @@ TEST_F(UICommandsTest, an_agent_run_that_writes_three_specs_gives_one_card_openi
 
 TEST_F(UICommandsTest, one_written_spec_and_a_diagram_each_get_their_card)
 {
-    runtime.setAnswer(u"agent_ios.send"_qs, agentWrites({{u"design/solo.json"_qs, QString::fromUtf8(specTitled("S"))}}));
+    runtime.setAnswer(u"agent_ios.send"_qs, agentWritesFiles({{u"design/solo.json"_qs, QString::fromUtf8(screenSpecTitled("S"))}}));
     const ConsoleReply spec = run(u"agent one screen"_qs);
     ASSERT_EQ(spec.parts.size(), 2);
     EXPECT_TRUE(spec.parts.at(1).content.contains(u"🎨 Native UI ready</p><p>Rendered <code>solo.json</code> as real "_qs));
 
-    runtime.setAnswer(u"agent_ios.send"_qs, agentWrites({{u"docs/flow.mmd"_qs, u"graph TD; A-->B"_qs}}));
+    runtime.setAnswer(u"agent_ios.send"_qs, agentWritesFiles({{u"docs/flow.mmd"_qs, u"graph TD; A-->B"_qs}}));
     const ConsoleReply diagram = run(u"agent draw the flow"_qs);
     ASSERT_EQ(diagram.parts.size(), 2);
     EXPECT_TRUE(diagram.parts.at(1).content.contains(
@@ -342,7 +344,7 @@ TEST_F(UICommandsTest, ui_design_succeeds_when_a_spec_of_the_page_appears)
     setModified(u"older.html"_qs, before);
     setModified(u"shop.html"_qs, before.addSecs(10));
     runtime.setAnswer(u"agent_ios.send"_qs,
-                      agentWrites({{u"design/shop-cart.json"_qs, QString::fromUtf8(specTitled("Cart"))}}));
+                      agentWritesFiles({{u"design/shop-cart.json"_qs, QString::fromUtf8(screenSpecTitled("Cart"))}}));
 
     const ConsoleReply reply = run(u"ui design"_qs);
 
@@ -360,12 +362,12 @@ TEST_F(UICommandsTest, ui_design_succeeds_when_a_spec_of_the_page_appears)
 TEST_F(UICommandsTest, ui_design_warns_when_no_spec_of_the_page_was_written)
 {
     project.write(u"shop.html"_qs, "<p>shop</p>");
-    runtime.setAnswer(u"agent_ios.send"_qs, agentWrites({{u"design/cart.json"_qs, QString::fromUtf8(specTitled("C"))}}));
+    runtime.setAnswer(u"agent_ios.send"_qs, agentWritesFiles({{u"design/cart.json"_qs, QString::fromUtf8(screenSpecTitled("C"))}}));
 
     const ConsoleReply reply = run(u"ui import shop.html"_qs);
 
     ASSERT_EQ(reply.parts.size(), 3) << "the reply, the screen's card and the warning";
-    EXPECT_EQ(cardHeader(reply.parts.at(2).content), u"ui design"_qs);
+    EXPECT_EQ(cardHeader(reply.parts.at(2).content), u"$ ui design"_qs);
     EXPECT_EQ(cardOutput(reply.parts.at(2).content),
               u"⚠️ No design/shop*.json file was created or updated during that run, even though the agent replied "
               u"above — it likely called no tools at all. Try `ui design shop.html` again; if this keeps happening, "
@@ -398,8 +400,8 @@ TEST_F(UICommandsTest, ui_design_cuts_long_pages_and_reports_missing_ones)
 
 TEST_F(UICommandsTest, ui_web_asks_the_agent_for_the_page_of_a_spec)
 {
-    project.write(u"design/login.json"_qs, specTitled("Login"));
-    project.write(u"design/ui.json"_qs, specTitled("Main"));
+    project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
+    project.write(u"design/ui.json"_qs, screenSpecTitled("Main"));
 
     const ConsoleReply reply = run(u"ui web login"_qs);
     EXPECT_TRUE(reply.agentRan);
@@ -408,7 +410,7 @@ TEST_F(UICommandsTest, ui_web_asks_the_agent_for_the_page_of_a_spec)
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_TRUE(prompts().at(0).startsWith(u"Convert this UI screen spec into a single, self-contained, responsive "
                                            u"HTML page named login.html. "_qs));
-    EXPECT_TRUE(prompts().at(0).endsWith(u"Here is the spec (login.json):\n\n"_qs + QString::fromUtf8(specTitled("Login"))));
+    EXPECT_TRUE(prompts().at(0).endsWith(u"Here is the spec (login.json):\n\n"_qs + QString::fromUtf8(screenSpecTitled("Login"))));
     EXPECT_TRUE(prompts().at(1).contains(u"HTML page named index.html."_qs));
     EXPECT_EQ(runPlain(u"ui web nothere"_qs), u"No spec found at nothere.json. Run `ui list` to see screens."_qs);
 }
@@ -416,7 +418,7 @@ TEST_F(UICommandsTest, ui_web_asks_the_agent_for_the_page_of_a_spec)
 TEST_F(UICommandsTest, ui_web_on_device_writes_the_page_without_fences_or_preamble)
 {
     loadOnDeviceModel(u"Sure! Here is the page:\n```html\n<!DOCTYPE html><html><body>Hi</body></html>\n```\nEnjoy."_qs);
-    project.write(u"design/login.json"_qs, specTitled("Login"));
+    project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
     // A link at the page's name is replaced, never written through.
     QTemporaryDir outside;
     const QString victim = outside.filePath(u"victim.html"_qs);
@@ -427,7 +429,7 @@ TEST_F(UICommandsTest, ui_web_on_device_writes_the_page_without_fences_or_preamb
 
     const ConsoleReply reply = run(u"ui web login"_qs);
 
-    EXPECT_EQ(cardHeader(reply), u"ui web"_qs);
+    EXPECT_EQ(cardHeader(reply), u"$ ui web"_qs);
     EXPECT_EQ(cardOutput(reply), u"✓ Wrote login.html (0.0 KB) on-device — opening Preview."_qs);
     EXPECT_EQ(project.read(u"login.html"_qs), QByteArray("<!DOCTYPE html><html><body>Hi</body></html>"));
     EXPECT_FALSE(QFileInfo(project.filePath(u"login.html"_qs)).isSymLink());
@@ -441,7 +443,7 @@ TEST_F(UICommandsTest, ui_web_on_device_writes_the_page_without_fences_or_preamb
 TEST_F(UICommandsTest, ui_web_on_device_refuses_a_reply_without_a_page)
 {
     loadOnDeviceModel(u"I cannot do that."_qs);
-    project.write(u"design/login.json"_qs, specTitled("Login"));
+    project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
 
     EXPECT_EQ(runPlain(u"ui web login"_qs), u"On-device model didn't return usable HTML. Try again, or turn off `ui web "
                                             u"on-device` in Settings to use the cloud agent."_qs);
@@ -453,7 +455,7 @@ TEST_F(UICommandsTest, ui_web_uses_the_agent_while_no_model_is_loaded)
     edge = std::make_shared<EdgeServer>();
     parts.edgeServer = edge;
     SettingsStore::shared().setUiWebOnDevice(true);
-    project.write(u"design/login.json"_qs, specTitled("Login"));
+    project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
 
     run(u"ui web login"_qs);
 
@@ -463,7 +465,7 @@ TEST_F(UICommandsTest, ui_web_uses_the_agent_while_no_model_is_loaded)
 TEST_F(UICommandsTest, ui_both_writes_the_spec_then_its_page)
 {
     runtime.setAnswer(u"agent_ios.send"_qs,
-                      QJsonArray{agentWrites({{u"design/login.json"_qs, QString::fromUtf8(specTitled("Login"))}}),
+                      QJsonArray{agentWritesFiles({{u"design/login.json"_qs, QString::fromUtf8(screenSpecTitled("Login"))}}),
                                  u"Page written."_qs});
 
     const ConsoleReply reply = run(u"ui both login a login screen  with email"_qs);

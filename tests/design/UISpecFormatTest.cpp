@@ -40,7 +40,7 @@ TEST(UISpecFormat, reads_spec_text_as_models_write_it)
         {"object then prose", node + u" Enjoy!"_qs, false},
         {"a lone fence", u"```"_qs, false},
         {"closing brace first", u"} and {"_qs, false},
-        {"a list", u"[{\"type\": \"text\"}]"_qs, false},
+        {"a list", u"[1, 2, \"text\"]"_qs, false},
         {"blank around", u"  \n"_qs + node + u"\n  "_qs, true},
     };
     for (const ReadCase &c : cases) {
