@@ -38,6 +38,20 @@ QString codeName(const QUrl &file)
     return u"<code>"_qs + escapeHTML(file.fileName()) + u"</code>"_qs;
 }
 
+// One hop: `open` reads into the store; when it did, the project's specs
+// are listed again and the Design tab shows.
+bool openInDesignTab(const QString &root, const std::function<bool(UISpecStore &)> &open)
+{
+    return onWindowThread([&] {
+        UISpecStore &store = UISpecStore::shared();
+        if (!open(store))
+            return false;
+        store.refreshAvailableSpecs(root);
+        AppRouter::shared().setTab(AppRouter::DesignTab);
+        return true;
+    });
+}
+
 // The files written after `since`, newest first.
 QList<QUrl> writtenSince(QList<QUrl> files, const QDateTime &since)
 {
@@ -108,16 +122,15 @@ ConsoleReply UICommands::openScreen(const QStringList &words)
         return UICommands::card(u"ui"_qs, u"No spec found at "_qs + file
                                     + u". Ask the agent to design a screen first, or run `ui list`."_qs);
     // A file the user names is loaded wherever it lies.
-    const std::optional<QString> failure = onWindowThread([&]() -> std::optional<QString> {
-        UISpecStore &store = UISpecStore::shared();
-        if (!store.load(target))
-            return store.error().value_or(u"parse error"_qs);
-        store.refreshAvailableSpecs(root);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-        return std::nullopt;
+    std::optional<QString> failure;
+    const bool loaded = openInDesignTab(root, [&](UISpecStore &store) {
+        if (store.load(target))
+            return true;
+        failure = store.error().value_or(u"parse error"_qs);
+        return false;
     });
-    if (failure)
-        return UICommands::card(u"ui"_qs, u"Could not load spec: "_qs + *failure);
+    if (!loaded)
+        return UICommands::card(u"ui"_qs, u"Could not load spec: "_qs + failure.value_or(u"parse error"_qs));
     return UICommands::card(u"ui"_qs, u"Loaded "_qs + file + u" — opening the Design tab."_qs);
 }
 
@@ -194,15 +207,7 @@ std::optional<QString> UICommands::openNativeUI(const QDateTime &since)
     const QList<QUrl> fresh = writtenSince(UISpecFiles::findUISpecFiles(root), since);
     if (fresh.isEmpty())
         return std::nullopt;
-    const bool opened = onWindowThread([&] {
-        UISpecStore &store = UISpecStore::shared();
-        if (!store.reloadIfChanged(fresh.first()))
-            return false;
-        store.refreshAvailableSpecs(root);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-        return true;
-    });
-    if (!opened)
+    if (!openInDesignTab(root, [&](UISpecStore &store) { return store.reloadIfChanged(fresh.first()); }))
         return std::nullopt;
     if (fresh.size() == 1)
         return cardPage(u"<p class=\"ok\">🎨 Native UI ready</p><p>Rendered "_qs + codeName(fresh.first())
@@ -226,15 +231,7 @@ std::optional<QString> UICommands::showDiagram(const QDateTime &since)
     if (diagrams.isEmpty() || !DesignFileLookups::modifiedSince(diagrams.first(), since))
         return std::nullopt;
     const QUrl newest = diagrams.first();
-    const bool opened = onWindowThread([&] {
-        UISpecStore &store = UISpecStore::shared();
-        if (!store.reloadDiagramIfChanged(newest))
-            return false;
-        store.refreshAvailableSpecs(root);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-        return true;
-    });
-    if (!opened)
+    if (!openInDesignTab(root, [&](UISpecStore &store) { return store.reloadDiagramIfChanged(newest); }))
         return std::nullopt;
     return cardPage(u"<p class=\"ok\">📐 Diagram ready</p><p>Rendered "_qs + codeName(newest)
                     + u" in the <b>Design</b> tab.</p>"_qs);

@@ -3,16 +3,11 @@
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
-#include "conversation-screen/TranscriptList.h"
-#include "core/AppTheme.h"
-#include "core/ThemeStore.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
-#include "render/HTMLCard.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -27,25 +22,6 @@ protected:
     {
         InAppTest::SetUp();
         UISpecStore::shared().clear();
-    }
-
-    // The card as drawn in a dark and a light theme, for a look by eye.
-    static void saveShots(TerminalView &screen, const TerminalLine &line, const QString &name)
-    {
-        TranscriptList *list = screen.transcript();
-        auto *card = list->rowFor(line.id)->findChild<HTMLCard *>();
-        ASSERT_NE(card, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
-        list->scrollArea()->ensureWidgetVisible(card);
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
-            waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
-            EXPECT_TRUE(screen.window()->grab().save(folder + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
-        }
     }
 };
 
@@ -62,7 +38,7 @@ TEST_F(DesignCommandsInApp, ui_new_opens_the_design_route_and_ui_list_shows_its_
     EXPECT_TRUE(listed->text.contains(u"Screens (1):"_qs)) << listed->text.toStdString();
     EXPECT_TRUE(listed->text.contains(u"✓ design/home.json"_qs)) << listed->text.toStdString();
     EXPECT_NE(model.content(), MainWindowModel::Content::design) << "listing stays on the conversation";
-    saveShots(*screen, *listed, u"ui-list-card"_qs);
+    saveCardShots(*screen, *listed, u"ui-list-card"_qs);
 
     const auto created = cardAnswering(*screen, u"ui new login"_qs);
     ASSERT_TRUE(created);
