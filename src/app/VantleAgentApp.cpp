@@ -17,6 +17,7 @@
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/IdleCompanion.h"
 #include "console/BugReportPickup.h"
+#include "console/UICommands.h"
 #include "console/GitRunner.h"
 #include "console/HookFiring.h"
 #include "extensions/AgentRoleSeeding.h"
@@ -167,8 +168,9 @@ void VantleAgentApp::buildConversationServices()
     services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
-    services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
+    services.makeDispatcher = [edge]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
+        parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
         // git commands share its commit identity.
         parts.git = std::make_shared<GitRunner>();
@@ -176,6 +178,8 @@ void VantleAgentApp::buildConversationServices()
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
+        // A diagram or screen the run wrote opens in the Design tab.
+        seams.extraCard = &UICommands::afterRunCard;
         // The command bridges of one agent request: SSH starts first and
         // stops last; the terminal's stops before it.
         seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {

@@ -5,6 +5,7 @@
 #include "console/ProjectUsageReport.h"
 #include "console/ServeCommand.h"
 #include "console/SlashPrompts.h"
+#include "console/UICommands.h"
 #include "diagnostics/HelpCatalogue.h"
 #include "diagnostics/HelpPage.h"
 #include "extensions/SlashSpec.h"
@@ -225,8 +226,11 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         return ConsoleReply::card(DatabaseCommand::run(*m_bridge, splitShellWords(trimmed).mid(1), pathContext()));
     if (first == u"remote")
         return remoteCommand(arguments);
-    if (first == u"ui")
-        return notAvailableCard(first);
+    if (first == u"ui") {
+        UICommands ui(pathContext(), [this](const QString &prompt) { return runAgentFamily({prompt}, false); },
+                      m_parts.edgeServer);
+        return ui.run(arguments);
+    }
     if (first == u"echo") {
         QStringList printed = arguments;
         if (!printed.isEmpty() && printed.first() == u"-n")

@@ -25,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 
+class EdgeServer;
 class GitCommands;
 class GitRunner;
 class PythonBridge;
@@ -70,6 +71,8 @@ public:
         std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
         // The laptop client and the file mirror the `remote` command reaches.
         RemoteCommand::Seams remote;
+        // The on-device model host `ui web` may write its page with.
+        std::shared_ptr<EdgeServer> edgeServer;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one

@@ -104,16 +104,38 @@ const QSet<QString> &excludedProjectFolders()
     return folders;
 }
 
+QString relativePathBelow(const QString &path, const QString &base)
+{
+    const QString resolved = resolvedPath(path);
+    const QString prefix = resolvedPath(base) + QLatin1Char('/');
+    if (resolved.startsWith(prefix))
+        return resolved.mid(prefix.size());
+    return lastPathComponent(QUrl::fromLocalFile(path));
+}
+
+bool liesBelowFolder(const QString &path, const QString &folder)
+{
+    return resolvedPath(path).startsWith(resolvedPath(folder) + QLatin1Char('/'));
+}
+
 QString projectRelativePath(const QUrl &url)
 {
-    const QString root = resolvedPath(currentProjectRootPath());
-    if (url.isLocalFile()) {
-        const QString path = resolvedPath(url.toLocalFile());
-        const QString prefix = root + QLatin1Char('/');
-        if (path.startsWith(prefix))
-            return path.mid(prefix.size());
-    }
+    if (url.isLocalFile())
+        return relativePathBelow(url.toLocalFile(), currentProjectRootPath());
     return lastPathComponent(url);
+}
+
+QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder)
+{
+    QList<QUrl> files;
+    const QSet<QString> &excluded = excludedProjectFolders();
+    walk(QDir::cleanPath(folder), [&](const Entry &entry) {
+        if (isDirectory(entry))
+            return excluded.contains(entry.name) ? Descend::No : Descend::Yes;
+        files.append(QUrl::fromLocalFile(entry.path));
+        return Descend::No;
+    });
+    return files;
 }
 
 QList<QUrl> listProjectFiles(qint64 maxFileSize)

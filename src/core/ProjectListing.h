@@ -22,6 +22,18 @@ const QSet<QString> &excludedProjectFolders();
 // root (the root itself included).
 QString projectRelativePath(const QUrl &url);
 
+// The path of `path` below `base`, both with symbolic links resolved; the
+// last path component of `path` when it does not lie below `base`.
+QString relativePathBelow(const QString &path, const QString &base);
+
+// True when `path`, with symbolic links resolved, lies below `folder` (also
+// resolved); the folder itself is not below itself.
+bool liesBelowFolder(const QString &path, const QString &folder);
+
+// Every entry of `folder` that is no folder, at any depth, in walk order;
+// the excluded folders are never entered (also when `folder` is no project).
+QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder);
+
 // The project's files of at most `maxFileSize` bytes, folders left out and
 // the excluded folders never walked; in walk order.
 QList<QUrl> listProjectFiles(qint64 maxFileSize);

@@ -70,20 +70,7 @@ TEST_F(DatabaseInApp, add_list_and_a_query_show_their_cards)
     }
 
     // The table card as drawn, in a dark and a light theme, for a look by eye.
-    TranscriptList *list = screen->transcript();
-    auto *card = list->rowFor(table->id)->findChild<HTMLCard *>();
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
-    list->scrollArea()->ensureWidgetVisible(card);
-    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
-        EXPECT_TRUE(screen->window()->grab().save(folder + u"/db-table-card-"_qs + rawValue(theme) + u".png"_qs));
-    }
+    saveCardShots(*screen, *table, u"db-table-card"_qs);
 }
 
 } // namespace

@@ -6,16 +6,22 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
+#include "conversation-screen/TranscriptList.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
+#include "core/AppTheme.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
+#include "core/ThemeStore.h"
+#include "render/HTMLCard.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QUrl>
 
@@ -108,6 +114,26 @@ protected:
         if (!waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000))
             return std::nullopt;
         return vm.lines().last();
+    }
+
+    // Saves the window with the card in view, in a dark and a light theme, for
+    // a look by eye: <name>-<theme>.png in VANTLE_SHOTS_DIR (else the temp folder).
+    static void saveCardShots(TerminalView &screen, const TerminalLine &line, const QString &name)
+    {
+        TranscriptList *list = screen.transcript();
+        auto *card = list->rowFor(line.id)->findChild<HTMLCard *>();
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
+        list->scrollArea()->ensureWidgetVisible(card);
+        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QDir().mkpath(folder);
+        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(theme);
+            waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
+            EXPECT_TRUE(screen.window()->grab().save(folder + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
+        }
     }
 
     TempProject project;

@@ -206,7 +206,7 @@ TEST_F(CommandDispatcherTest, operators_slashes_and_questions_route_as_their_cla
 
 TEST_F(CommandDispatcherTest, unbuilt_families_answer_with_a_card_naming_the_command)
 {
-    for (const QString &line : {u"ui list"_qs, u"pip install x"_qs}) {
+    for (const QString &line : {u"pip install x"_qs}) {
         const QString word = line.section(u' ', 0, 0);
         const ConsoleReply result = run(line);
         ASSERT_EQ(result.parts.size(), 1) << line.toStdString();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The text of `ui list`: the project's screen specs, the other JSON files
+// with why they are no specs, and the usage line. Reads the file system
+// only; never fails.
+namespace ScreenSpecListing {
+
+QString listScreenSpecs(const QString &projectRoot);
+// Every ".json" file below the folder, with the spec discovery's skips.
+QList<QUrl> findJSONFiles(const QString &folder);
+// "✓ spec", or why the file is none.
+QString specFileStatus(const QUrl &file);
+
+} // namespace ScreenSpecListing

@@ -1,0 +1,80 @@
+#include "design/UISpecFiles.h"
+
+#include "core/ProjectListing.h"
+#include "design/UISpecFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString suffixOf(const QUrl &file)
+{
+    return QFileInfo(file.toLocalFile()).suffix().toLower();
+}
+
+} // namespace
+
+QList<QUrl> UISpecFiles::findUISpecFiles(const QString &folder)
+{
+    QList<QUrl> specs;
+    for (const QUrl &file : listFilesOutsideExcludedFolders(folder)) {
+        if (suffixOf(file) == u"json" && UISpecFormat::loadUISpecFile(file))
+            specs.append(file);
+    }
+    return specs;
+}
+
+QList<QUrl> UISpecFiles::findMermaidFiles(const QString &folder)
+{
+    QList<QUrl> diagrams;
+    for (const QUrl &file : listFilesOutsideExcludedFolders(folder)) {
+        const QString suffix = suffixOf(file);
+        if (suffix == u"mmd" || suffix == u"mermaid")
+            diagrams.append(file);
+    }
+    return diagrams;
+}
+
+bool UISpecFiles::isDiagramName(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(u".mmd") || lower.endsWith(u".mermaid");
+}
+
+QUrl UISpecFiles::specURL(const QString &name, const QString &projectFolder)
+{
+    const QString suffix = QString::fromLatin1(JsonSuffix);
+    const QString fileName = name.endsWith(suffix) ? name : name + suffix;
+    const QDir project(projectFolder);
+    if (fileName.contains(u'/'))
+        return QUrl::fromLocalFile(project.filePath(fileName));
+    const QString inDesign = project.filePath(QString::fromLatin1(DesignFolder) + u'/' + fileName);
+    if (existsInsideProject(inDesign, projectFolder))
+        return QUrl::fromLocalFile(inDesign);
+    const QString atTop = project.filePath(fileName);
+    if (existsInsideProject(atTop, projectFolder))
+        return QUrl::fromLocalFile(atTop);
+    for (const QUrl &spec : findUISpecFiles(projectFolder)) {
+        if (spec.fileName() == fileName && existsInsideProject(spec.toLocalFile(), projectFolder))
+            return spec;
+    }
+    return QUrl::fromLocalFile(inDesign);
+}
+
+QString UISpecFiles::specRelativePath(const QUrl &file, const QString &base)
+{
+    return relativePathBelow(file.toLocalFile(), base);
+}
+
+QString UISpecFiles::ensureDesignFolder(const QString &projectFolder)
+{
+    const QString folder = QDir(projectFolder).filePath(QString::fromLatin1(DesignFolder));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool UISpecFiles::existsInsideProject(const QString &path, const QString &projectFolder)
+{
+    return QFileInfo::exists(path) && liesBelowFolder(path, projectFolder);
+}

@@ -1,0 +1,173 @@
+#include "design/UISpecFormat.h"
+
+#include "design/SpecNode.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList WrapperKeys{QStringLiteral("screen"), QStringLiteral("view"), QStringLiteral("ui"),
+                              QStringLiteral("body"), QStringLiteral("content")};
+
+const QString Fence = QStringLiteral("```");
+
+// The first line feed that is not the second half of a CR LF pair.
+qsizetype firstBareLineFeed(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\n' && (i == 0 || text.at(i - 1) != u'\r'))
+            return i;
+    }
+    return -1;
+}
+
+// A scalar (or empty container) in JSON's own notation, through Qt's writer.
+QByteArray compactScalar(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QByteArray indent(int depth)
+{
+    return QByteArray(2 * depth, ' ');
+}
+
+} // namespace
+
+std::optional<QJsonObject> UISpecFormat::parseSpecJSON(const QString &text)
+{
+    QString working = text.trimmed();
+    if (working.startsWith(QChar(0xFEFF)))
+        working.remove(0, 1);
+    if (working.startsWith(Fence)) {
+        const qsizetype lineFeed = firstBareLineFeed(working);
+        if (lineFeed >= 0)
+            working = working.mid(lineFeed + 1);
+        const qsizetype closing = working.lastIndexOf(Fence);
+        if (closing >= 0)
+            working = working.left(closing);
+    }
+    if (!working.startsWith(u'{')) {
+        const qsizetype open = working.indexOf(u'{');
+        const qsizetype close = working.lastIndexOf(u'}');
+        if (open >= 0 && close > open)
+            working = working.mid(open, close - open + 1);
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(working.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool UISpecFormat::looksLikeUISpec(const QJsonObject &object)
+{
+    if (object.contains(u"root") || object.contains(u"type") || object.contains(u"children"))
+        return true;
+    for (const QString &key : WrapperKeys) {
+        const QJsonValue member = object.value(key);
+        if (member.isObject()
+            && (member.toObject().contains(u"type") || member.toObject().contains(u"children")))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> UISpecFormat::readUtf8File(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QJsonObject> UISpecFormat::loadUISpecFile(const QUrl &url)
+{
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().toLower() != u"json")
+        return std::nullopt;
+    const auto text = readUtf8File(url.toLocalFile());
+    if (!text)
+        return std::nullopt;
+    auto object = parseSpecJSON(*text);
+    if (!object || !looksLikeUISpec(*object))
+        return std::nullopt;
+    return object;
+}
+
+std::optional<UISpecFormat::Document> UISpecFormat::readDocument(const QString &text)
+{
+    const auto object = parseSpecJSON(text);
+    if (!object)
+        return std::nullopt;
+    Document document{QString::fromLatin1(DefaultTitle), *object};
+    const QJsonValue title = object->value(u"title");
+    if (title.isString())
+        document.title = title.toString();
+    const QJsonValue root = object->value(u"root");
+    if (root.isObject()) {
+        document.tree = root.toObject();
+        return document;
+    }
+    for (const QString &key : WrapperKeys) {
+        const QJsonValue member = object->value(key);
+        if (member.isObject()) {
+            document.tree = member.toObject();
+            break;
+        }
+    }
+    return document;
+}
+
+QByteArray UISpecFormat::documentBytes(const QString &title, const SpecNode &root)
+{
+    return prettyJSON(QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("root"), root.toJSON()}});
+}
+
+QByteArray UISpecFormat::prettyJSON(const QJsonValue &value)
+{
+    QByteArray out;
+    appendValue(out, value, 0);
+    return out;
+}
+
+void UISpecFormat::appendValue(QByteArray &out, const QJsonValue &value, int depth)
+{
+    if (value.isObject() && !value.toObject().isEmpty()) {
+        const QJsonObject object = value.toObject();
+        QStringList keys = object.keys();
+        // Code points, not UTF-16 units: a character beyond the 16-bit range
+        // sorts after every other.
+        std::sort(keys.begin(), keys.end(),
+                  [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+        out += "{\n";
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            out += indent(depth + 1) + compactScalar(keys.at(i)) + " : ";
+            appendValue(out, object.value(keys.at(i)), depth + 1);
+            out += i + 1 < keys.size() ? ",\n" : "\n";
+        }
+        out += indent(depth) + '}';
+    } else if (value.isArray() && !value.toArray().isEmpty()) {
+        const QJsonArray array = value.toArray();
+        out += "[\n";
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            out += indent(depth + 1);
+            appendValue(out, array.at(i), depth + 1);
+            out += i + 1 < array.size() ? ",\n" : "\n";
+        }
+        out += indent(depth) + ']';
+    } else {
+        out += compactScalar(value);
+    }
+}

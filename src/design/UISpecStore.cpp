@@ -1,0 +1,377 @@
+#include "design/UISpecStore.h"
+
+#include "core/ProjectRoot.h"
+#include "core/TextBlanks.h"
+#include "design/SpecNode.h"
+#include "design/UISpecFiles.h"
+#include "design/UISpecFormat.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString DesignDefaultTitle = QString::fromLatin1(UISpecFormat::DefaultTitle);
+
+std::optional<QDateTime> modificationDate(const QUrl &url)
+{
+    const QDateTime date = QFileInfo(url.toLocalFile()).lastModified();
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+bool fileExists(const QUrl &url)
+{
+    return url.isLocalFile() && QFileInfo::exists(url.toLocalFile());
+}
+
+// design/<name>.json with every "/" of the name made a "-".
+QString designFileName(QString name)
+{
+    return name.replace(u'/', u'-') + QString::fromLatin1(UISpecFiles::JsonSuffix);
+}
+
+QString withoutJsonSuffix(const QString &name)
+{
+    const QString suffix = QString::fromLatin1(UISpecFiles::JsonSuffix);
+    return name.endsWith(suffix) ? name.chopped(suffix.size()) : name;
+}
+
+} // namespace
+
+UISpecStore::UISpecStore(QObject *parent)
+    : QObject(parent)
+    , m_title(DesignDefaultTitle)
+{
+}
+
+UISpecStore::~UISpecStore() = default;
+
+UISpecStore &UISpecStore::shared()
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    static UISpecStore *store = new UISpecStore(QCoreApplication::instance());
+    return *store;
+}
+
+// --- published values ---
+
+void UISpecStore::setMode(DesignMode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    emit modeChanged();
+}
+
+void UISpecStore::setSelectedID(std::optional<QUuid> id)
+{
+    if (m_selectedID == id)
+        return;
+    m_selectedID = id;
+    emit selectedIDChanged();
+}
+
+void UISpecStore::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    emit editingChanged();
+}
+
+void UISpecStore::setRoot(SpecNode *root)
+{
+    if (m_root == root)
+        return;
+    SpecNode *former = m_root;
+    m_root = root;
+    if (m_root)
+        m_root->setParent(this);
+    emit rootChanged();
+    // Views may still hold the old tree until they have seen the change.
+    if (former)
+        former->deleteLater();
+}
+
+void UISpecStore::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+void UISpecStore::setError(const std::optional<QString> &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+void UISpecStore::setDiagramSource(const std::optional<QString> &source)
+{
+    if (m_diagramSource == source)
+        return;
+    m_diagramSource = source;
+    emit diagramSourceChanged();
+}
+
+void UISpecStore::setDirty(bool dirty)
+{
+    if (m_dirty == dirty)
+        return;
+    m_dirty = dirty;
+    emit dirtyChanged();
+}
+
+void UISpecStore::setCurrentFile(const std::optional<QString> &file)
+{
+    if (m_currentFile == file)
+        return;
+    m_currentFile = file;
+    emit currentFileChanged();
+}
+
+void UISpecStore::setAvailableSpecs(const QStringList &specs)
+{
+    if (m_availableSpecs == specs)
+        return;
+    m_availableSpecs = specs;
+    emit availableSpecsChanged();
+}
+
+void UISpecStore::raiseVersion()
+{
+    ++m_version;
+    emit versionChanged();
+}
+
+// --- reading ---
+
+bool UISpecStore::readFile(const QUrl &url, QString &text)
+{
+    const auto read = UISpecFormat::readUtf8File(url.toLocalFile());
+    if (!read) {
+        setError(u"Could not read "_qs + url.fileName() + u'.');
+        return false;
+    }
+    text = *read;
+    return true;
+}
+
+void UISpecStore::recordFile(const QUrl &url)
+{
+    m_lastURL = url;
+    setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
+    m_lastModified = modificationDate(url);
+}
+
+bool UISpecStore::apply(const QString &text)
+{
+    const auto document = UISpecFormat::readDocument(text);
+    if (!document) {
+        setError(QString::fromUtf8(UnreadableSpecText));
+        return false;
+    }
+    setTitle(document->title);
+    setRoot(SpecNode::fromJSON(document->tree));
+    setDiagramSource(std::nullopt);
+    setError(std::nullopt);
+    setSelectedID(std::nullopt);
+    setDirty(false);
+    raiseVersion();
+    resetHistory();
+    return true;
+}
+
+bool UISpecStore::load(const QUrl &url)
+{
+    QString text;
+    if (!readFile(url, text) || !apply(text))
+        return false;
+    recordFile(url);
+    return true;
+}
+
+bool UISpecStore::loadDiagram(const QUrl &url)
+{
+    QString text;
+    if (!readFile(url, text))
+        return false;
+    setRoot(nullptr);
+    setSelectedID(std::nullopt);
+    setEditing(false);
+    setDirty(false);
+    setError(std::nullopt);
+    setMode(DesignMode::canvas);
+    setDiagramSource(text);
+    setTitle(QFileInfo(url.toLocalFile()).completeBaseName());
+    recordFile(url);
+    raiseVersion();
+    resetHistory();
+    return true;
+}
+
+bool UISpecStore::openSpec(const QString &path)
+{
+    const QString root = currentProjectRootPath();
+    // Names reach here from spec content too (navigation actions, cards):
+    // a file that lies outside the project counts as not found.
+    if (UISpecFiles::isDiagramName(path)) {
+        const QString file = QDir(root).filePath(path);
+        if (!UISpecFiles::existsInsideProject(file, root))
+            return false;
+        return loadDiagram(QUrl::fromLocalFile(file));
+    }
+    const QUrl url = UISpecFiles::specURL(path, root);
+    if (!UISpecFiles::existsInsideProject(url.toLocalFile(), root))
+        return false;
+    if (!load(url))
+        return false;
+    setMode(DesignMode::canvas);
+    return true;
+}
+
+bool UISpecStore::reloadIfChanged(const QUrl &url)
+{
+    if (!fileExists(url))
+        return false;
+    const auto date = modificationDate(url);
+    if (m_lastModified && date && *date <= *m_lastModified)
+        return false;
+    return load(url);
+}
+
+bool UISpecStore::reloadDiagramIfChanged(const QUrl &url)
+{
+    if (!fileExists(url))
+        return false;
+    const auto date = modificationDate(url);
+    if (!m_currentFile || *m_currentFile != UISpecFiles::specRelativePath(url, currentProjectRootPath()))
+        return loadDiagram(url);
+    if (m_lastModified && date && *date <= *m_lastModified)
+        return false;
+    return loadDiagram(url);
+}
+
+// --- writing ---
+
+std::optional<QString> UISpecStore::write(const SpecNode &root, const QUrl &url)
+{
+    if (UISpecFiles::isDiagramName(url.fileName()))
+        return QString::fromUtf8(DiagramTargetText);
+    UISpecFiles::ensureDesignFolder(currentProjectRootPath());
+    QSaveFile file(url.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(UISpecFormat::documentBytes(m_title, root));
+    if (!file.commit())
+        return file.errorString();
+    m_lastURL = url;
+    setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
+    m_lastModified = QDateTime::currentDateTime();
+    setDirty(false);
+    return std::nullopt;
+}
+
+std::optional<QString> UISpecStore::save()
+{
+    if (!m_root)
+        return QString::fromUtf8(NothingToSaveText);
+    const QUrl url = m_lastURL.value_or(
+        QUrl::fromLocalFile(QDir(currentProjectRootPath()).filePath(QString::fromLatin1(UISpecFiles::DefaultFile))));
+    return write(*m_root, url);
+}
+
+std::optional<QString> UISpecStore::saveAs(const QString &name)
+{
+    if (!m_root)
+        return QString::fromUtf8(NothingToSaveText);
+    const QString trimmed = TextBlanks::trimmedSpacesAndTabs(name);
+    if (trimmed.isEmpty())
+        return QString::fromUtf8(NoScreenNameText);
+    const QString screen = withoutJsonSuffix(trimmed);
+    if (m_title == DesignDefaultTitle || m_title == u"Untitled")
+        setTitle(screen);
+    const QString root = currentProjectRootPath();
+    const QUrl url = QUrl::fromLocalFile(QDir(UISpecFiles::ensureDesignFolder(root)).filePath(designFileName(screen)));
+    if (auto error = write(*m_root, url))
+        return error;
+    refreshAvailableSpecs(root);
+    return std::nullopt;
+}
+
+// --- new, clear, discovery, history ---
+
+void UISpecStore::newScreen(SpecNode *root, const std::optional<QString> &name, const QString &title)
+{
+    setRoot(root);
+    setDiagramSource(std::nullopt);
+    const QString screen = name ? TextBlanks::trimmedSpacesAndTabs(*name) : QString();
+    setTitle(screen.isEmpty() ? title : screen);
+    if (!screen.isEmpty()) {
+        const QString projectRoot = currentProjectRootPath();
+        m_lastURL = QUrl::fromLocalFile(QDir(projectRoot).filePath(
+            QString::fromLatin1(UISpecFiles::DesignFolder) + u'/' + designFileName(withoutJsonSuffix(screen))));
+        setCurrentFile(UISpecFiles::specRelativePath(*m_lastURL, projectRoot));
+    } else {
+        m_lastURL.reset();
+        setCurrentFile(std::nullopt);
+    }
+    setError(std::nullopt);
+    setSelectedID(root ? std::optional<QUuid>(root->id()) : std::nullopt);
+    setEditing(true);
+    setMode(DesignMode::canvas);
+    setDirty(true);
+    raiseVersion();
+    resetHistory();
+}
+
+void UISpecStore::clear()
+{
+    setRoot(nullptr);
+    setError(std::nullopt);
+    setTitle(DesignDefaultTitle);
+    setDiagramSource(std::nullopt);
+    setSelectedID(std::nullopt);
+    setEditing(false);
+    setDirty(false);
+    m_lastModified.reset();
+    m_lastURL.reset();
+    setCurrentFile(std::nullopt);
+    setAvailableSpecs({});
+    resetHistory();
+}
+
+void UISpecStore::refreshAvailableSpecs(const QString &projectFolder)
+{
+    QStringList paths;
+    for (const QUrl &file : UISpecFiles::findUISpecFiles(projectFolder) + UISpecFiles::findMermaidFiles(projectFolder))
+        paths.append(UISpecFiles::specRelativePath(file, projectFolder));
+    // Code points of the canonical form: upper case before lower case.
+    std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    setAvailableSpecs(paths);
+}
+
+void UISpecStore::resetHistory()
+{
+    const bool couldUndo = canUndo();
+    const bool couldRedo = canRedo();
+    m_undoStack.clear();
+    m_redoStack.clear();
+    m_checkpoint = m_root ? std::optional<QJsonObject>(m_root->toJSON()) : std::nullopt;
+    if (couldUndo)
+        emit canUndoChanged();
+    if (couldRedo)
+        emit canRedoChanged();
+}

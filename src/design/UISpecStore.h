@@ -1,0 +1,132 @@
+#pragma once
+
+#include "design/DesignMode.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+class SpecNode;
+
+// The one document of the Design tab: the open screen's node tree (or the
+// text of an open Mermaid diagram), its title and file, selection, edit mode,
+// unsaved-changes flag, undo history and the project's list of specs and
+// diagrams. The only place where spec files are opened, reloaded and written.
+//
+// Lives on the window's thread; every operation runs there and reads the
+// project root at the moment it builds a path. Each published value signals
+// when it changes.
+class UISpecStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto UnreadableSpecText = "Couldn't parse the spec as JSON (check for stray text or fences).";
+    static constexpr auto NothingToSaveText = "Nothing to save.";
+    static constexpr auto NoScreenNameText = "Please enter a screen name.";
+    static constexpr auto DiagramTargetText = "Can't save a screen over a diagram file.";
+    static constexpr int UndoLimit = 50;
+
+    explicit UISpecStore(QObject *parent = nullptr);
+    ~UISpecStore() override;
+
+    // The Design tab's document, made on first use on the window's thread.
+    static UISpecStore &shared();
+
+    DesignMode mode() const { return m_mode; }
+    void setMode(DesignMode mode);
+    SpecNode *root() const { return m_root; }
+    QString title() const { return m_title; }
+    std::optional<QString> error() const { return m_error; }
+    int version() const { return m_version; }
+    std::optional<QString> diagramSource() const { return m_diagramSource; }
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QUuid> id);
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    bool dirty() const { return m_dirty; }
+    std::optional<QDateTime> lastModified() const { return m_lastModified; }
+    std::optional<QUrl> lastURL() const { return m_lastURL; }
+    QStringList availableSpecs() const { return m_availableSpecs; }
+    std::optional<QString> currentFile() const { return m_currentFile; }
+    bool canUndo() const { return !m_undoStack.isEmpty(); }
+    bool canRedo() const { return !m_redoStack.isEmpty(); }
+    std::optional<QJsonObject> checkpoint() const { return m_checkpoint; }
+
+    // Reading and opening; false when nothing was opened (`error` says why,
+    // except for a spec name that finds no file).
+    bool apply(const QString &text);
+    bool load(const QUrl &url);
+    bool loadDiagram(const QUrl &url);
+    // A spec or diagram by name or project-relative path; only files that,
+    // with links resolved, lie inside the project.
+    bool openSpec(const QString &path);
+    // Reads the file again when it is newer than what the store holds (or
+    // when the store holds no date); the open document is replaced.
+    bool reloadIfChanged(const QUrl &url);
+    bool reloadDiagramIfChanged(const QUrl &url);
+
+    // Writing: none on success, else the text to show.
+    std::optional<QString> write(const SpecNode &root, const QUrl &url);
+    std::optional<QString> save();
+    std::optional<QString> saveAs(const QString &name);
+
+    // An unsaved screen from a tree (the store takes it): titled by the
+    // trimmed name, else `title`; saved later to design/<name>.json.
+    void newScreen(SpecNode *root, const std::optional<QString> &name, const QString &title);
+    void clear();
+    void refreshAvailableSpecs(const QString &projectFolder);
+    void resetHistory();
+
+signals:
+    void modeChanged();
+    void rootChanged();
+    void titleChanged();
+    void errorChanged();
+    void versionChanged();
+    void diagramSourceChanged();
+    void selectedIDChanged();
+    void editingChanged();
+    void dirtyChanged();
+    void availableSpecsChanged();
+    void currentFileChanged();
+    void canUndoChanged();
+    void canRedoChanged();
+
+private:
+    void setRoot(SpecNode *root);
+    void setTitle(const QString &title);
+    void setError(const std::optional<QString> &error);
+    void setDiagramSource(const std::optional<QString> &source);
+    void setDirty(bool dirty);
+    void setCurrentFile(const std::optional<QString> &file);
+    void setAvailableSpecs(const QStringList &specs);
+    void raiseVersion();
+    // lastURL, currentFile and lastModified of a file just read.
+    void recordFile(const QUrl &url);
+    bool readFile(const QUrl &url, QString &text);
+
+    DesignMode m_mode = DesignMode::canvas;
+    SpecNode *m_root = nullptr;
+    QString m_title;
+    std::optional<QString> m_error;
+    int m_version = 0;
+    std::optional<QString> m_diagramSource;
+    std::optional<QUuid> m_selectedID;
+    bool m_editing = false;
+    bool m_dirty = false;
+    std::optional<QDateTime> m_lastModified;
+    std::optional<QUrl> m_lastURL;
+    QStringList m_availableSpecs;
+    std::optional<QString> m_currentFile;
+    QList<QJsonObject> m_undoStack;
+    QList<QJsonObject> m_redoStack;
+    std::optional<QJsonObject> m_checkpoint;
+};
