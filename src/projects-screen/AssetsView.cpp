@@ -37,6 +37,7 @@ AssetsView::AssetsView(PythonBridge &bridge, QWidget *parent)
     stack->addWidget(m_app);
     stack->addStretch(1);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false); // the panel's own background shows
     outer->addWidget(scroll);
 
     connect(m_model, &AssetsModel::appChanged, this, &AssetsView::showApp);
@@ -88,6 +89,7 @@ QWidget *AssetsView::makeAppPage(QWidget *parent)
     about->setSpacing(6);
     m_iconCaption = SheetText::label(QString(), SheetText::subheadline(), app);
     m_iconCaption->setObjectName(QStringLiteral("iconCaption"));
+    m_iconCaption->setWordWrap(true);
     about->addWidget(m_iconCaption);
     QLabel *sizes = SheetText::label(tr("1024×1024 — Xcode generates the smaller sizes automatically."),
                                      SheetText::caption(), app, true);
@@ -96,6 +98,8 @@ QWidget *AssetsView::makeAppPage(QWidget *parent)
     m_upload = new QPushButton(tr("Upload image…"), app);
     m_upload->setObjectName(QStringLiteral("uploadButton"));
     m_upload->setIcon(SymbolIcons::icon(QStringLiteral("square.and.arrow.up"), palette().color(QPalette::ButtonText)));
+    // A narrow panel shortens the button rather than widening the page.
+    m_upload->setMinimumWidth(1);
     about->addWidget(m_upload, 0, Qt::AlignLeft);
     iconRow->addLayout(about, 1);
     stack->addLayout(iconRow);

@@ -19,6 +19,8 @@ FlowChips::FlowChips(QStringList items, std::function<void(const QString &)> onT
         chip->setObjectName(QStringLiteral("chip"));
         chip->setFont(SheetText::caption());
         chip->setAutoDefault(false);
+        // The width decides the columns, never the other way round.
+        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         chip->setStyleSheet(QStringLiteral("QPushButton#chip { border: none; border-radius: 11px; padding: 6px 10px; "
                                            "background: palette(alternate-base); color: palette(text); "
                                            "text-align: left; }"));

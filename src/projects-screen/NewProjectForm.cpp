@@ -86,10 +86,11 @@ QWidget *NewProjectForm::makeHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(SheetText::label(tr("New App Project"), SheetText::headline(), header));
-    titles->addWidget(SheetText::label(tr("Set the project's identity — like Xcode's new-project sheet."),
-                                       SheetText::caption(), header, true));
-    row->addLayout(titles);
-    row->addStretch(1);
+    QLabel *subtitle = SheetText::label(tr("Set the project's identity — like Xcode's new-project sheet."),
+                                        SheetText::caption(), header, true);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
     return header;
 }
 
@@ -99,6 +100,7 @@ QWidget *NewProjectForm::makeForm()
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFixedHeight(FormHeight);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
@@ -109,9 +111,9 @@ QWidget *NewProjectForm::makeForm()
 
     auto *identity = new SettingsFormSection(QString(), body);
     QVBoxLayout *rows = identity->contentLayout();
+    rows->addWidget(new QLabel(tr("Platform"), identity));
     auto *platformRow = new QHBoxLayout;
-    platformRow->addWidget(new QLabel(tr("Platform"), identity));
-    platformRow->addStretch(1);
+    platformRow->setSpacing(0);
     m_ios = segment(tr("iOS (iPhone)"), "iosSegment", identity);
     m_multiplatform = segment(tr("Multiplatform (iPhone + Mac)"), "multiplatformSegment", identity);
     auto *group = new QButtonGroup(this);
@@ -134,7 +136,9 @@ QWidget *NewProjectForm::makeForm()
     m_bundle = SheetText::label(QString(), SheetText::monospacedCallout(), identity, true);
     m_bundle->setObjectName(QStringLiteral("bundleIdentifier"));
     m_bundle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bundleRow->addWidget(m_bundle);
+    m_bundle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_bundle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bundleRow->addWidget(m_bundle, 1);
     m_edit = new QToolButton(identity);
     m_edit->setObjectName(QStringLiteral("editBundle"));
     m_edit->setText(tr("Edit"));

@@ -42,14 +42,45 @@ protected:
         return nullptr;
     }
 
+    static QString themeName(AppTheme theme)
+    {
+        return theme == AppTheme::light ? QStringLiteral("light.png") : QStringLiteral("dark.png");
+    }
+
+    // The file browser's new-project sheet with its catalogue shown and a name typed.
+    static NewProjectWizard *openWizardNamed(const QString &name)
+    {
+        AppRouter::shared().setFileCommand(AppRouter::FileCommand::newProject);
+        if (!waitUntil([] { return openSheet<NewProjectWizard>() != nullptr; }, 15000))
+            return nullptr;
+        NewProjectWizard *wizard = openSheet<NewProjectWizard>();
+        if (!waitUntil([&] { return wizard->templateRows().size() == 2; }, 20000))
+            return nullptr;
+        QTest::keyClicks(wizard->nameField(), name);
+        return wizard;
+    }
+
+    // The Assets panel opened afresh in each theme, once `ready` holds.
+    void shootPanel(MacRootView &root, const QString &name, const std::function<bool(AssetsView &)> &ready)
+    {
+        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(theme);
+            root.model().setPanel(std::nullopt);
+            root.model().setPanel(MacPanel::assets);
+            auto *page = qobject_cast<AssetsView *>(root.currentPanel());
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return !page->model().refreshing() && ready(*page); }, 10000));
+            EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/vantle-57-") + name + u'-' + themeName(theme)));
+        }
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+    }
+
     static void shoot(QWidget &widget, const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(widget.grab().save(QStringLiteral("/tmp/vantle-57-") + name
-                                           + (theme == AppTheme::light ? QStringLiteral("-light.png")
-                                                                       : QStringLiteral("-dark.png"))));
+            EXPECT_TRUE(widget.grab().save(QStringLiteral("/tmp/vantle-57-") + name + u'-' + themeName(theme)));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }
@@ -117,13 +148,26 @@ TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switch
                                                                 QJsonDocument::Compact))}}}}});
     MacRootView *root = openRoot();
     ASSERT_NE(root, nullptr);
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newProject);
-    ASSERT_TRUE(waitUntil([] { return openSheet<NewProjectWizard>() != nullptr; }, 15000));
-    NewProjectWizard *wizard = openSheet<NewProjectWizard>();
-    ASSERT_TRUE(waitUntil([&] { return wizard->templateRows().size() == 2; }, 20000));
-    wizard->templateRows().at(0)->click();
-    QTest::keyClicks(wizard->nameField(), QStringLiteral("Demo"));
-    shoot(*wizard, QStringLiteral("wizard"));
+    // The pictures are of sheets opened in each theme, as a user sees them.
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        NewProjectWizard *wizard = openWizardNamed(QStringLiteral("Demo"));
+        ASSERT_NE(wizard, nullptr);
+        wizard->templateRows().at(0)->click();
+        QWidget *apple = wizard->appleSection();
+        ASSERT_TRUE(waitUntil([&] { return apple->isVisible() && apple->height() >= apple->sizeHint().height(); }));
+        EXPECT_TRUE(wizard->grab().save(QStringLiteral("/tmp/vantle-57-wizard-") + themeName(theme)));
+        QPointer<NewProjectWizard> closing(wizard);
+        wizard->cancelButton()->click();
+        // The browser opens one sheet at a time: let the closed one go.
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return closing.isNull();
+        }, 15000));
+    }
+    ThemeStore::shared().setTheme(AppTheme::matrix);
+    NewProjectWizard *wizard = openWizardNamed(QStringLiteral("Demo"));
+    ASSERT_NE(wizard, nullptr);
     wizard->templateRows().at(1)->click();
     ASSERT_TRUE(wizard->createButton()->isEnabled());
     wizard->createButton()->click();
@@ -149,7 +193,9 @@ TEST_F(ProjectsInApp, the_assets_panel_shows_the_icon_page)
     page->generateButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->model().busy() && !page->preview()->image().isNull(); }, 30000));
     EXPECT_TRUE(project.exists(QStringLiteral("ios/Assets.xcassets/AppIcon.appiconset/AppIcon.png")));
-    shoot(*window, QStringLiteral("assets"));
+    shootPanel(*root, QStringLiteral("assets"), [](AssetsView &shown) {
+        return shown.appPage()->isVisible() && !shown.preview()->image().isNull();
+    });
 
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-57")), true);
     root->model().setPanel(std::nullopt);
@@ -157,7 +203,7 @@ TEST_F(ProjectsInApp, the_assets_panel_shows_the_icon_page)
     page = qobject_cast<AssetsView *>(root->currentPanel());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->emptyState()->isVisible(); }, 10000));
-    shoot(*window, QStringLiteral("assets-empty"));
+    shootPanel(*root, QStringLiteral("assets-empty"), [](AssetsView &shown) { return shown.emptyState()->isVisible(); });
 }
 
 } // namespace
