@@ -36,6 +36,8 @@ QToolButton *segment(const QString &text, const char *name, QWidget *parent)
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFont(SheetText::caption());
+    button->setMinimumWidth(1); // the two share the form's width, never widen it
     return button;
 }
 
@@ -129,7 +131,6 @@ QWidget *NewProjectForm::makeForm()
     rows->addWidget(m_org);
     auto *bundleRow = new QHBoxLayout;
     bundleRow->addWidget(SheetText::label(tr("Bundle Identifier"), font(), identity, true));
-    bundleRow->addStretch(1);
     m_manualBundle = SheetText::field(QStringLiteral("com.you.App"), "manualBundle", identity);
     m_manualBundle->setFixedWidth(ManualBundleWidth);
     bundleRow->addWidget(m_manualBundle);

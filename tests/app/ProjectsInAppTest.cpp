@@ -79,7 +79,9 @@ protected:
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
-            QCoreApplication::processEvents();
+            // A few passes of the event loop, so that relayouts have landed.
+            int passes = 0;
+            waitUntil([&] { return ++passes > 5; });
             EXPECT_TRUE(widget.grab().save(QStringLiteral("/tmp/vantle-57-") + name + u'-' + themeName(theme)));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
