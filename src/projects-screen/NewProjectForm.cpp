@@ -173,21 +173,12 @@ QWidget *NewProjectForm::makeForm()
 
 QWidget *NewProjectForm::makeButtons()
 {
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"), bar);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
-    m_create = new QPushButton(tr("Create"), bar);
-    m_create->setObjectName(QStringLiteral("createButton"));
-    m_create->setDefault(true);
-    row->addWidget(m_cancel);
-    row->addWidget(m_create);
+    const SheetText::ButtonRow row = SheetText::cancelCreateRow(this);
+    m_cancel = row.cancel;
+    m_create = row.create;
     connect(m_cancel, &QPushButton::clicked, this, &NewProjectForm::reject);
     connect(m_create, &QPushButton::clicked, m_model, &NewProjectFormModel::create);
-    return bar;
+    return row.bar;
 }
 
 void NewProjectForm::applyTheme()

@@ -240,24 +240,15 @@ QWidget *NewProjectWizard::makeRequirementsSection(QWidget *parent)
 
 QWidget *NewProjectWizard::makeButtons(QWidget *parent)
 {
-    auto *bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 12);
-    row->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"), bar);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
-    m_create = new QPushButton(tr("Create"), bar);
-    m_create->setObjectName(QStringLiteral("createButton"));
-    m_create->setDefault(true);
-    row->addWidget(m_cancel);
-    row->addWidget(m_create);
+    const SheetText::ButtonRow row = SheetText::cancelCreateRow(parent);
+    m_cancel = row.cancel;
+    m_create = row.create;
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, m_model, [this] {
         if (m_model->canCreate())
             m_model->create();
     });
-    return bar;
+    return row.bar;
 }
 
 QWidget *NewProjectWizard::appleSection() const

@@ -4,8 +4,10 @@
 #include "settings/SettingsFormSection.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace SheetText {
 
@@ -98,6 +100,23 @@ void showText(QLineEdit *edit, const QString &text)
 {
     if (edit->text() != text)
         edit->setText(text);
+}
+
+ButtonRow cancelCreateRow(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->addStretch(1);
+    auto *cancel = new QPushButton(QObject::tr("Cancel"), bar);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto *create = new QPushButton(QObject::tr("Create"), bar);
+    create->setObjectName(QStringLiteral("createButton"));
+    create->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(create);
+    return {bar, cancel, create};
 }
 
 } // namespace SheetText

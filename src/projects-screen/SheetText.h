@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // The text styles and fixed hues of the new-project sheets and the assets
@@ -33,5 +34,15 @@ QLabel *symbol(const QString &name, const QColor &colour, int size, QWidget *par
 QLineEdit *field(const QString &title, const char *objectName, QWidget *parent);
 // Shows the model's text in a field, leaving an equal text (and its cursor) alone.
 void showText(QLineEdit *edit, const QString &text);
+
+// The bottom row of a sheet: a trailing "Cancel" and a default "Create",
+// 16 points of padding.
+struct ButtonRow
+{
+    QWidget *bar;
+    QPushButton *cancel;
+    QPushButton *create;
+};
+ButtonRow cancelCreateRow(QWidget *parent);
 
 } // namespace SheetText

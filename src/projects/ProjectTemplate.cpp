@@ -1,32 +1,21 @@
 #include "projects/ProjectTemplate.h"
 
+#include "core/StoredJsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace {
-
-std::optional<QString> requiredString(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
 
 std::optional<ProjectTemplate> ProjectTemplate::fromJson(const QJsonValue &json)
 {
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
-    const auto id = requiredString(object, "id");
-    const auto name = requiredString(object, "name");
-    const auto summary = requiredString(object, "summary");
-    const auto needs = requiredString(object, "needs");
-    const auto needsLabel = requiredString(object, "needs_label");
-    const auto run = requiredString(object, "run");
+    const auto id = StoredJsonFields::requiredText(object, "id");
+    const auto name = StoredJsonFields::requiredText(object, "name");
+    const auto summary = StoredJsonFields::requiredText(object, "summary");
+    const auto needs = StoredJsonFields::requiredText(object, "needs");
+    const auto needsLabel = StoredJsonFields::requiredText(object, "needs_label");
+    const auto run = StoredJsonFields::requiredText(object, "run");
     if (!id || !name || !summary || !needs || !needsLabel || !run)
         return std::nullopt;
     return ProjectTemplate{*id, *name, *summary, *needs, *needsLabel, *run};
@@ -37,7 +26,7 @@ std::optional<TemplateGroup> TemplateGroup::fromJson(const QJsonValue &json)
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
-    const auto title = requiredString(object, "group");
+    const auto title = StoredJsonFields::requiredText(object, "group");
     const QJsonValue items = object.value(QLatin1String("items"));
     if (!title || !items.isArray())
         return std::nullopt;
