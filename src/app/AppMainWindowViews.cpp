@@ -6,15 +6,23 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "core/ProjectStore.h"
+#include "devices/SigningTeam.h"
 #include "notebooks-screen/NotebookSheet.h"
 #include "notebooks-screen/NotebookView.h"
 #include "remote/LoginSheet.h"
 #include "remote/ProfileSheet.h"
+#include "projects-screen/AssetsView.h"
+#include "projects-screen/NewProjectForm.h"
+#include "projects-screen/NewProjectWizard.h"
 #include "remote/ProfileView.h"
+#include "runtime/PythonBridge.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace-screen/FileViewChooser.h"
 #include "workspace-screen/SourceControlView.h"
 
+#include <QPointer>
 #include <QUrl>
 
 ProfileView::Links profileLinks()
@@ -35,6 +43,36 @@ QWidget *notebookView(const QString &path, std::function<void()> dismiss, QWidge
     return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent);
 }
 
+QDialog *newProjectWizard(QWidget *parent, std::optional<QString> templateId,
+                          FileBrowserServices::CreatedAnswer answer)
+{
+    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(),
+                                        ThemeStore::shared(), PythonBridge::shared(), parent);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    return wizard;
+}
+
+// The identity form for the conversation's pending request; its answer
+// clears the request, and a failed answer becomes an error line there.
+QDialog *projectForm(MacRootView &root, QWidget *parent)
+{
+    const std::optional<ProjectFormRequest> request = root.chatVM().pendingProjectForm();
+    if (!request)
+        return nullptr;
+    QPointer<TerminalViewModel> vm(&root.chatVM());
+    NewProjectFormModel::Links links;
+    links.close = [vm] {
+        if (vm)
+            vm->closeProjectForm();
+    };
+    links.reportError = [vm](const QString &text) {
+        if (vm)
+            vm->appendLine(text, TerminalLine::Style::error);
+    };
+    links.detectTeam = [] { return detectDevelopmentTeamID(); };
+    return new NewProjectForm(*request, std::move(links), ThemeStore::shared(), parent);
+}
+
 } // namespace
 
 MainWindowViews appMainWindowViews()
@@ -49,6 +87,7 @@ MainWindowViews appMainWindowViews()
             chooser.notebookView = notebookView;
             return chooser.make(ThemeStore::shared(), path, false, parent);
         };
+        files.newProjectSheet = newProjectWizard;
         return new FileBrowserView(std::move(files), parent);
     };
     views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
@@ -70,7 +109,10 @@ MainWindowViews appMainWindowViews()
     views.notebookSheet = [](const QUrl &url, QWidget *parent) -> QDialog * {
         return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent);
     };
-    // Devices, assets and the project sheet keep their placeholders until
-    // their subsystems are part of the build.
+    views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
+        return new AssetsView(PythonBridge::shared(), parent);
+    };
+    views.projectForm = projectForm;
+    // Devices keeps its placeholder until its subsystem is part of the build.
     return views;
 }

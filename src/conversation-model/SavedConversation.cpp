@@ -1,5 +1,7 @@
 #include "conversation-model/SavedConversation.h"
 
+#include "core/StoredJsonFields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,14 +20,6 @@ QByteArray jsonText(const QJsonValue &value)
 QByteArray member(const char *key, const QJsonValue &value)
 {
     return jsonText(QString::fromLatin1(key)) + " : " + jsonText(value);
-}
-
-std::optional<QString> requiredString(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 } // namespace
@@ -92,10 +86,10 @@ std::optional<SavedConversation> SavedConversation::decode(const QByteArray &byt
         return std::nullopt;
     const QJsonObject object = document.object();
 
-    const auto idText = requiredString(object, "id");
-    const auto title = requiredString(object, "title");
-    const auto created = requiredString(object, "createdAt");
-    const auto updated = requiredString(object, "updatedAt");
+    const auto idText = StoredJsonFields::requiredText(object, "id");
+    const auto title = StoredJsonFields::requiredText(object, "title");
+    const auto created = StoredJsonFields::requiredText(object, "createdAt");
+    const auto updated = StoredJsonFields::requiredText(object, "updatedAt");
     const QJsonValue linesValue = object.value(QLatin1String("lines"));
     if (!idText || !title || !created || !updated || !linesValue.isArray())
         return std::nullopt;
@@ -114,8 +108,8 @@ std::optional<SavedConversation> SavedConversation::decode(const QByteArray &byt
         if (!element.isObject())
             return std::nullopt;
         const QJsonObject line = element.toObject();
-        const auto text = requiredString(line, "text");
-        const auto style = requiredString(line, "style");
+        const auto text = StoredJsonFields::requiredText(line, "text");
+        const auto style = StoredJsonFields::requiredText(line, "style");
         if (!text || !style)
             return std::nullopt;
         std::optional<QString> html;

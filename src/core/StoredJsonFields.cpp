@@ -61,4 +61,12 @@ std::optional<QString> textOr(const QJsonObject &object, const QString &key, con
     return value.toString();
 }
 
+std::optional<QString> requiredText(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
 } // namespace StoredJsonFields

@@ -19,4 +19,7 @@ bool readInteger(const QJsonObject &object, const char *key, qint64 &field);
 // The text under `key`, `fallback` when it is missing or null, none when it is no text.
 std::optional<QString> textOr(const QJsonObject &object, const QString &key, const QString &fallback);
 
+// The text under `key`; none when it is missing or no text.
+std::optional<QString> requiredText(const QJsonObject &object, const char *key);
+
 } // namespace StoredJsonFields

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Until the template wizard is part of the program, a new project is a
-// folder the user picks or makes in the chooser.
+// Without the template wizard (the program's own composition gives it), a
+// new project is a folder the user picks or makes in the chooser.
 QDialog *folderAsNewProject(QWidget *parent, std::optional<QString>, FileBrowserServices::CreatedAnswer answer)
 {
     auto *picker = new FolderPicker([answer](const QUrl &url) { answer(url.toLocalFile()); }, parent);
