@@ -4,6 +4,7 @@
 #include "core/AppRouter.h"
 #include "core/Graphemes.h"
 #include "core/ProjectFiles.h"
+#include "core/ProjectRoot.h"
 #include "core/SettingsStore.h"
 #include "core/TextBlanks.h"
 #include "core/ThreadHop.h"
