@@ -137,6 +137,12 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
     const QPointer<AgentRoleStore> roles = targets.roles;
     const QPointer<HookStore> hooks = targets.hooks;
     QStringList notes;
+    int supportTotal = 0;
+    for (const PluginItem &item : items) {
+        if (item.selected && item.kind == PluginItemKind::skill)
+            supportTotal += int(item.supportFiles.size());
+    }
+    int supportDone = 0;
 
     for (const PluginItem &item : items) {
         if (!item.selected || item.isExcluded())
@@ -151,6 +157,8 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
                         = co_await reader.fetchData(preview.ref, file.path, preview.commitSHA);
                     if (bytes.ok() && project.write(folder + u'/' + file.relative, bytes.value))
                         ++written;
+                    if (targets.supportFileProgress)
+                        targets.supportFileProgress(++supportDone, supportTotal);
                 }
                 text += supportFilesFooter(item.name);
                 notes.append(item.name

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class AgentRoleStore;
 class HookStore;
 class SkillsStore;
@@ -34,6 +36,8 @@ public:
         SkillsStore *skills = nullptr;
         AgentRoleStore *roles = nullptr;
         HookStore *hooks = nullptr;
+        // Told the support files downloaded so far and in all, after each one.
+        std::function<void(int done, int total)> supportFileProgress;
     };
 
     // Installs the selected ones of `items`; returns the notes for the
