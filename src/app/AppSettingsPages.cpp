@@ -83,8 +83,8 @@ SettingsDestinations appSettingsPages()
     pages.setPage(SettingsPageId::hooks,
                   [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });
     pages.setPage(SettingsPageId::plugins, [](SettingsPageContext &c) -> QWidget * {
-        auto *page = new PluginsView({installPluginStores(c.settings), MCPStore::shared(), CustomCommandStore::shared()},
-                                     c.theme);
+        auto *page = new PluginsView(
+            {installPluginStores(c.settings), MCPStore::shared(), CustomCommandStore::shared()}, c.theme);
         QObject::connect(page, &PluginsView::pageRequested, &c.view, &SettingsView::open);
         return page;
     });
@@ -94,8 +94,9 @@ SettingsDestinations appSettingsPages()
     pages.setPage(SettingsPageId::customAgents, [](SettingsPageContext &c) -> QWidget * {
         return new AgentRolesView(AgentRoleStore::shared(), c.theme);
     });
-    pages.setPage(SettingsPageId::slashCommands,
-                  [](SettingsPageContext &) -> QWidget * { return new CustomCommandsView(CustomCommandStore::shared()); });
+    pages.setPage(SettingsPageId::slashCommands, [](SettingsPageContext &) -> QWidget * {
+        return new CustomCommandsView(CustomCommandStore::shared());
+    });
     return pages;
 }
 

@@ -40,7 +40,8 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     watchCrashes();
     connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
     updateBugReportSheet();
-    connect(&AppRouter::shared(), &AppRouter::pluginInstallRequestChanged, this, &ContentView::updatePluginInstallSheet);
+    connect(&AppRouter::shared(), &AppRouter::pluginInstallRequestChanged, this,
+            &ContentView::updatePluginInstallSheet);
     updatePluginInstallSheet();
 }
 
@@ -157,8 +158,8 @@ void ContentView::updatePluginInstallSheet()
     m_pluginInstallId.clear();
     if (!request)
         return;
-    auto *sheet = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(),
-                                        this);
+    auto *sheet
+        = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;

@@ -18,13 +18,11 @@ PromptFileEditor::Texts roleTexts()
 
 } // namespace
 
-AgentRoleEditor::AgentRoleEditor(const AgentRoleFile &role, AgentRoleStore &store, ThemeStore &theme,
-                                 QWidget *parent)
-    : PromptFileEditor(roleTexts(), {role.fileName, role.name, role.description, role.body},
-                       [&store](const QString &name, const QString &description, const QString &body,
-                                const std::optional<QString> &existing) {
-                           store.save(name, description, body, existing);
-                       },
-                       theme, parent)
+AgentRoleEditor::AgentRoleEditor(const AgentRoleFile &role, AgentRoleStore &store, ThemeStore &theme, QWidget *parent)
+    : PromptFileEditor(
+        roleTexts(), {role.fileName, role.name, role.description, role.body},
+        [&store](const QString &name, const QString &description, const QString &body,
+                 const std::optional<QString> &existing) { store.save(name, description, body, existing); },
+        theme, parent)
 {
 }

@@ -7,7 +7,9 @@ namespace {
 
 PromptFilesView::Texts rolesTexts()
 {
-    return {QStringLiteral("agentRolesView"), QStringLiteral("Custom Agents"), QStringLiteral("Custom Agents"),
+    return {QStringLiteral("agentRolesView"),
+            QStringLiteral("Custom Agents"),
+            QStringLiteral("Custom Agents"),
             QStringLiteral("Each role is a markdown file in .vantle/agents/. The agent sees every role's name + "
                            "description and can delegate to one via the task tool (agent=<name>)."),
             QStringLiteral("No custom agents yet. Add one to give the agent a specialized persona it can delegate a "

@@ -92,8 +92,8 @@ bool InstallPluginModel::canInstall() const
 {
     // Excluded items count too: they stay selected and have no checkbox.
     return m_consent && m_preview
-        && std::any_of(m_preview->items.cbegin(), m_preview->items.cend(),
-                       [](const PluginItem &item) { return item.selected; });
+           && std::any_of(m_preview->items.cbegin(), m_preview->items.cend(),
+                          [](const PluginItem &item) { return item.selected; });
 }
 
 QString InstallPluginModel::webHost() const
@@ -124,8 +124,7 @@ void InstallPluginModel::fetch(const RepoRef &ref)
     emit changed();
     const QPointer<InstallPluginModel> self(this);
     runFetch(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), ref,
-             PluginPreviewer::existingInProject(currentProjectRootPath()),
-             [self](Fetched<PluginPreview> fetched) {
+             PluginPreviewer::existingInProject(currentProjectRootPath()), [self](Fetched<PluginPreview> fetched) {
                  if (fetched.ok())
                      self->finishFetch({}, std::move(fetched.value));
                  else
@@ -211,7 +210,7 @@ void InstallPluginModel::startOver()
 QString InstallPluginModel::headerLine(const QString &webHost, const PluginPreview &preview)
 {
     return webHost + u'/' + preview.ref.owner + u'/' + preview.ref.repo + QStringLiteral(" @ ")
-        + preview.commitSHA.left(7);
+           + preview.commitSHA.left(7);
 }
 
 QString InstallPluginModel::overwriteLine(const PluginItem &item)
@@ -233,14 +232,14 @@ QString InstallPluginModel::supportFilesLine(const PluginItem &item)
     }
     std::sort(firsts.begin(), firsts.end());
     QString line = QStringLiteral("+ %1 files, ").arg(item.supportFiles.size())
-        + QLocale().formattedDataSize(total, 1, QLocale::DataSizeSIFormat);
+                   + QLocale().formattedDataSize(total, 1, QLocale::DataSizeSIFormat);
     if (!firsts.isEmpty())
         line += QStringLiteral(" (") + firsts.join(QStringLiteral(", ")) + u')';
     return line + QStringLiteral(" → skills/") + item.name + u'/';
 }
 
-QString InstallPluginModel::summary(const QList<PluginItem> &selected, const QStringList &notes,
-                                    const QString &webHost, const RepoRef &ref)
+QString InstallPluginModel::summary(const QList<PluginItem> &selected, const QStringList &notes, const QString &webHost,
+                                    const RepoRef &ref)
 {
     const auto count = [&](PluginItemKind kind) {
         return std::count_if(selected.cbegin(), selected.cend(),
@@ -255,8 +254,8 @@ QString InstallPluginModel::summary(const QList<PluginItem> &selected, const QSt
         parts.append(QStringLiteral("%1 hook(s)").arg(hooks));
     if (parts.isEmpty())
         return QStringLiteral("Nothing was installed.");
-    QString text = QStringLiteral("Installed ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-        + webHost + u'/' + ref.owner + u'/' + ref.repo + u'.';
+    QString text = QStringLiteral("Installed ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" from ") + webHost
+                   + u'/' + ref.owner + u'/' + ref.repo + u'.';
     if (!notes.isEmpty())
         text += u' ' + notes.join(QStringLiteral("; ")) + u'.';
     return text;

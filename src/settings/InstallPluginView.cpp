@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr double Caption = 0.85;
-constexpr double Caption2 = 0.78;
-
 // A screen's sections in a column that scrolls on its own.
 QScrollArea *scrolledPage(QVBoxLayout *&column)
 {
@@ -117,7 +114,7 @@ QWidget *InstallPluginView::buildInput()
     column->addWidget(field);
 
     m_errorSection = new SettingsFormSection;
-    m_error = PluginItemRow::colouredLabel({}, Caption, PluginItemRow::Red, m_errorSection);
+    m_error = PluginItemRow::colouredLabel({}, PluginItemRow::CaptionScale, PluginItemRow::Red, m_errorSection);
     m_error->setObjectName(QStringLiteral("errorText"));
     m_errorSection->contentLayout()->addWidget(m_error);
     column->addWidget(m_errorSection);
@@ -167,15 +164,15 @@ QWidget *InstallPluginView::buildPreview(const PluginPreview &preview)
     QWidget *page = scroll->widget();
 
     auto *header = new SettingsFormSection(QString(), page);
-    QLabel *origin
-        = SettingsFormSection::secondaryLabel(InstallPluginModel::headerLine(m_model.webHost(), preview), Caption);
+    QLabel *origin = SettingsFormSection::secondaryLabel(InstallPluginModel::headerLine(m_model.webHost(), preview),
+                                                         PluginItemRow::CaptionScale);
     origin->setObjectName(QStringLiteral("previewOrigin"));
     header->contentLayout()->addWidget(origin);
     if (preview.truncated) {
-        QLabel *truncated = PluginItemRow::colouredLabel(
-            QStringLiteral("Showing the first %1 matching files — this repo has more.")
-                .arg(InstallPluginModel::ShownFileLimit),
-            Caption2, PluginItemRow::Orange);
+        QLabel *truncated
+            = PluginItemRow::colouredLabel(QStringLiteral("Showing the first %1 matching files — this repo has more.")
+                                               .arg(InstallPluginModel::ShownFileLimit),
+                                           PluginItemRow::SmallCaptionScale, PluginItemRow::Orange);
         truncated->setObjectName(QStringLiteral("truncatedLine"));
         header->contentLayout()->addWidget(truncated);
     }
@@ -184,7 +181,7 @@ QWidget *InstallPluginView::buildPreview(const PluginPreview &preview)
             QStringLiteral("⚠️ GitHub API rate limit hit partway through — this list is INCOMPLETE, not the full "
                            "repo. Add a GitHub token in Settings for a higher limit, or wait and fetch again, before "
                            "installing."),
-            Caption2, PluginItemRow::Red);
+            PluginItemRow::SmallCaptionScale, PluginItemRow::Red);
         limited->setObjectName(QStringLiteral("rateLimitedLine"));
         header->contentLayout()->addWidget(limited);
     }
@@ -204,7 +201,8 @@ QWidget *InstallPluginView::buildPreview(const PluginPreview &preview)
     bold.setBold(true);
     understand->setFont(bold);
     consentText->addWidget(understand);
-    consentText->addWidget(SettingsFormSection::secondaryLabel(QLatin1String(ConsentText), Caption2, consent));
+    consentText->addWidget(
+        SettingsFormSection::secondaryLabel(QLatin1String(ConsentText), PluginItemRow::SmallCaptionScale, consent));
     consentLine->addLayout(consentText, 1);
     m_consent = new SettingsSwitch(consent);
     m_consent->setObjectName(QStringLiteral("consentSwitch"));
@@ -222,7 +220,7 @@ QWidget *InstallPluginView::buildPreview(const PluginPreview &preview)
     m_startOver = sheetButton(tr("Start Over"), QStringLiteral("startOverButton"), buttons);
     m_startOver->setFlat(true);
     SettingsFormSection::setTextColor(m_startOver, PluginItemRow::Red);
-    m_progress = SettingsFormSection::secondaryLabel({}, Caption2, buttons);
+    m_progress = SettingsFormSection::secondaryLabel({}, PluginItemRow::SmallCaptionScale, buttons);
     m_progress->setObjectName(QStringLiteral("supportProgress"));
     buttons->contentLayout()->addWidget(m_installButton, 0, Qt::AlignLeft);
     buttons->contentLayout()->addWidget(m_progress);
@@ -313,8 +311,7 @@ void InstallPluginView::sync()
         const auto progress = m_model.supportFileProgress();
         m_progress->setVisible(progress.has_value());
         if (progress)
-            m_progress->setText(
-                tr("Downloading support files: %1 of %2…").arg(progress->first).arg(progress->second));
+            m_progress->setText(tr("Downloading support files: %1 of %2…").arg(progress->first).arg(progress->second));
     }
 
     switch (m_model.screen()) {

@@ -13,12 +13,6 @@ const QColor PluginItemRow::Orange(0xff, 0x95, 0x00);
 const QColor PluginItemRow::Green(0x34, 0xc7, 0x59);
 const QColor PluginItemRow::Red(0xff, 0x3b, 0x30);
 
-namespace {
-
-constexpr double Caption2 = 0.78;
-
-} // namespace
-
 QLabel *PluginItemRow::colouredLabel(const QString &text, double scale, const QColor &colour, QWidget *parent)
 {
     QLabel *label = SettingsFormSection::secondaryLabel(text, scale, parent);
@@ -38,11 +32,11 @@ PluginItemRow::PluginItemRow(const PluginItem &item, QWidget *parent)
     column->setSpacing(2);
 
     if (item.kind == PluginItemKind::hookExcluded) {
-        QLabel *path = SettingsFormSection::secondaryLabel(item.path, 0.85, this);
+        QLabel *path = SettingsFormSection::secondaryLabel(item.path, CaptionScale, this);
         path->setObjectName(QStringLiteral("itemPath"));
         column->addWidget(path);
         QLabel *reason
-            = colouredLabel(item.excludeReason.value_or(QStringLiteral("Skipped.")), Caption2, Orange, this);
+            = colouredLabel(item.excludeReason.value_or(QStringLiteral("Skipped.")), SmallCaptionScale, Orange, this);
         reason->setObjectName(QStringLiteral("excludeReason"));
         column->addWidget(reason);
         row->addLayout(column, 1);
@@ -63,18 +57,18 @@ PluginItemRow::PluginItemRow(const PluginItem &item, QWidget *parent)
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     column->addWidget(name);
-    QLabel *detail
-        = SettingsFormSection::secondaryLabel(item.description.isEmpty() ? item.path : item.description, Caption2, this);
+    QLabel *detail = SettingsFormSection::secondaryLabel(item.description.isEmpty() ? item.path : item.description,
+                                                         SmallCaptionScale, this);
     detail->setObjectName(QStringLiteral("itemDescription"));
     detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(detail);
     if (item.wouldOverwrite) {
-        QLabel *overwrite = colouredLabel(InstallPluginModel::overwriteLine(item), Caption2, Orange, this);
+        QLabel *overwrite = colouredLabel(InstallPluginModel::overwriteLine(item), SmallCaptionScale, Orange, this);
         overwrite->setObjectName(QStringLiteral("overwriteLine"));
         column->addWidget(overwrite);
     }
     if (const QString support = InstallPluginModel::supportFilesLine(item); !support.isEmpty()) {
-        QLabel *files = SettingsFormSection::secondaryLabel(support, Caption2, this);
+        QLabel *files = SettingsFormSection::secondaryLabel(support, SmallCaptionScale, this);
         files->setObjectName(QStringLiteral("supportFilesLine"));
         column->addWidget(files);
     }

@@ -19,6 +19,9 @@ public:
     static const QColor Orange;
     static const QColor Green;
     static const QColor Red;
+    // The caption sizes of the sheet, as parts of the body font.
+    static constexpr double CaptionScale = 0.85;
+    static constexpr double SmallCaptionScale = 0.78;
 
     explicit PluginItemRow(const PluginItem &item, QWidget *parent = nullptr);
 

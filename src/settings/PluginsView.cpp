@@ -45,7 +45,8 @@ PluginsView::PluginsView(Stores stores, ThemeStore &theme, QWidget *parent)
     setObjectName(QStringLiteral("pluginsView"));
     setWindowTitle(QStringLiteral("Plugins"));
     SettingsGroup *install = addSection(
-        {}, QStringLiteral("Pull Skills, Custom Agents, and Hook prompts from a public GitHub repo (e.g. ")
+        {},
+        QStringLiteral("Pull Skills, Custom Agents, and Hook prompts from a public GitHub repo (e.g. ")
             + QLatin1String(InstallPluginModel::ExampleRef)
             + QStringLiteral(") — same convention as Claude Code plugin repos. Full preview + your explicit consent "
                              "before anything is installed."));

@@ -81,7 +81,7 @@ void PromptFileEditor::fitDescription()
     const int lines = std::clamp(m_description->document()->lineCount(), 1, 3);
     const QMargins margins = m_description->contentsMargins();
     const int height = lines * m_description->fontMetrics().lineSpacing()
-        + int(2 * m_description->document()->documentMargin()) + margins.top() + margins.bottom();
+                       + int(2 * m_description->document()->documentMargin()) + margins.top() + margins.bottom();
     m_description->setFixedHeight(height);
 }
 

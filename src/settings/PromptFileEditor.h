@@ -40,8 +40,7 @@ public:
     using Save = std::function<void(const QString &name, const QString &description, const QString &body,
                                     const std::optional<QString> &existingFileName)>;
 
-    PromptFileEditor(const Texts &texts, const Fields &fields, Save save, ThemeStore &theme,
-                     QWidget *parent = nullptr);
+    PromptFileEditor(const Texts &texts, const Fields &fields, Save save, ThemeStore &theme, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     QPlainTextEdit *descriptionField() const { return m_description; }

@@ -20,11 +20,10 @@ PromptFileEditor::Texts skillTexts()
 } // namespace
 
 SkillEditor::SkillEditor(const SkillFile &skill, SkillsStore &store, ThemeStore &theme, QWidget *parent)
-    : PromptFileEditor(skillTexts(), {skill.fileName, skill.name, skill.description, skill.body},
-                       [&store](const QString &name, const QString &description, const QString &body,
-                                const std::optional<QString> &existing) {
-                           store.save(name, description, body, existing);
-                       },
-                       theme, parent)
+    : PromptFileEditor(
+        skillTexts(), {skill.fileName, skill.name, skill.description, skill.body},
+        [&store](const QString &name, const QString &description, const QString &body,
+                 const std::optional<QString> &existing) { store.save(name, description, body, existing); },
+        theme, parent)
 {
 }

@@ -7,7 +7,9 @@ namespace {
 
 PromptFilesView::Texts skillsTexts()
 {
-    return {QStringLiteral("skillsView"), QStringLiteral("skills"), QStringLiteral("Skills"),
+    return {QStringLiteral("skillsView"),
+            QStringLiteral("skills"),
+            QStringLiteral("Skills"),
             QStringLiteral("Each skill is a markdown file in the project's skills/ folder. The agent reads the names + "
                            "descriptions every turn and calls use_skill to load the full instructions when needed."),
             QStringLiteral("No skills yet. Add a skill to teach the agent a reusable, step-by-step playbook (a release "

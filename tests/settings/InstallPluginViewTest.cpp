@@ -58,7 +58,8 @@ TEST(InstallPluginTexts, the_summary_counts_what_was_ticked_by_kind)
     };
     for (const Case &c : {
              Case{mixed, {}, u"Installed 2 skill(s), 1 hook(s) from github.com/o/r."_qs},
-             Case{mixed, {u"a: 1/2 support files"_qs, u"Could not write b"_qs},
+             Case{mixed,
+                  {u"a: 1/2 support files"_qs, u"Could not write b"_qs},
                   u"Installed 2 skill(s), 1 hook(s) from github.com/o/r. a: 1/2 support files; Could not write b."_qs},
              Case{{item(PluginItemKind::agent, u"r"_qs)}, {}, u"Installed 1 agent(s) from github.com/o/r."_qs},
              Case{{item(PluginItemKind::hookExcluded, u"x"_qs)}, {u"a note"_qs}, u"Nothing was installed."_qs},
@@ -163,10 +164,10 @@ TEST_F(InstallPluginViewTest, fetch_review_consent_install_and_summary)
     fetchTyped(u"https://github.com/o/plugin.git/"_qs);
     ASSERT_TRUE(waitForPreview());
     EXPECT_EQ(labelText("previewOrigin"), u"github.com/o/plugin @ 0123456"_qs);
-    for (const auto &[section, header] : {std::pair{"section:Skills", u"Skills — 2"_qs},
-                                          std::pair{"section:Custom Agents", u"Custom Agents — 1"_qs},
-                                          std::pair{"section:Hooks (prompt-based)", u"Hooks (prompt-based) — 1"_qs},
-                                          std::pair{"section:Excluded", u"Excluded — 1"_qs}}) {
+    for (const auto &[section, header] :
+         {std::pair{"section:Skills", u"Skills — 2"_qs}, std::pair{"section:Custom Agents", u"Custom Agents — 1"_qs},
+          std::pair{"section:Hooks (prompt-based)", u"Hooks (prompt-based) — 1"_qs},
+          std::pair{"section:Excluded", u"Excluded — 1"_qs}}) {
         const auto *found = view->currentScreen()->findChild<SettingsFormSection *>(QLatin1String(section));
         ASSERT_NE(found, nullptr) << section;
         EXPECT_EQ(found->header(), header);
@@ -180,7 +181,8 @@ TEST_F(InstallPluginViewTest, fetch_review_consent_install_and_summary)
               u"+ 2 files, 26 bytes (reference.md, scripts) → skills/PDF Tools/"_qs);
     PluginItemRow *tidy = row(u"skills/tidy/SKILL.md"_qs);
     ASSERT_NE(tidy, nullptr);
-    EXPECT_EQ(tidy->findChild<QLabel *>(u"overwriteLine"_qs)->text(), u"⚠️ Will overwrite your existing \"tidy\""_qs);
+    EXPECT_EQ(tidy->findChild<QLabel *>(u"overwriteLine"_qs)->text(),
+              u"⚠️ Will overwrite your existing \"tidy\""_qs);
     EXPECT_FALSE(tidy->checkbox()->isChecked()) << "an overwrite starts unticked";
     PluginItemRow *script = row(u"hooks/run.sh"_qs);
     ASSERT_NE(script, nullptr);
@@ -289,10 +291,11 @@ TEST_F(InstallPluginViewTest, truncated_and_rate_limited_previews_warn)
     };
     for (const Case &c :
          {Case{u"o/many"_qs, u"Showing the first 60 matching files — this repo has more."_qs, {}},
-          Case{u"o/rate"_qs,
-               {},
-               u"⚠️ GitHub API rate limit hit partway through — this list is INCOMPLETE, not the full repo. Add a "
-               "GitHub token in Settings for a higher limit, or wait and fetch again, before installing."_qs}}) {
+          Case{
+              u"o/rate"_qs,
+              {},
+              u"⚠️ GitHub API rate limit hit partway through — this list is INCOMPLETE, not the full repo. Add a "
+              "GitHub token in Settings for a higher limit, or wait and fetch again, before installing."_qs}}) {
         view->repoField()->clear();
         fetchTyped(c.repo);
         ASSERT_TRUE(waitForPreview()) << c.repo;

@@ -190,8 +190,9 @@ TEST_P(PromptFilesViewTest, file_texts_show_as_plain_text_and_an_empty_descripti
                   "---\nname: <b>Bold</b>\ndescription: <img src=x> here\n---\nBody\n");
     showPage();
     ASSERT_EQ(view->rows().size(), 2);
-    const PromptFileRow *bare = view->rows().at(0);
-    const PromptFileRow *markup = view->rows().at(1);
+    const PromptFileRow *markup = view->rows().at(0); // "<" sorts before letters
+    const PromptFileRow *bare = view->rows().at(1);
+    ASSERT_EQ(bare->nameLabel()->text(), u"Bare"_qs);
     EXPECT_EQ(bare->descriptionLabel()->text(), u"(no description)"_qs);
     EXPECT_EQ(markup->nameLabel()->text(), u"<b>Bold</b>"_qs);
     EXPECT_EQ(markup->nameLabel()->textFormat(), Qt::PlainText);
