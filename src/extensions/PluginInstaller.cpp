@@ -122,7 +122,8 @@ bool PluginInstaller::writeInstallRecord(const PluginPreview &preview, const QSe
 }
 
 QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, PluginPreview preview,
-                                                  QList<PluginItem> items, Targets targets)
+                                                  QList<PluginItem> items, Targets targets,
+                                                  SupportFileProgress progress)
 {
     QSet<QString> chosenPaths;
     for (const PluginItem &item : items) {
@@ -157,8 +158,8 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
                         = co_await reader.fetchData(preview.ref, file.path, preview.commitSHA);
                     if (bytes.ok() && project.write(folder + u'/' + file.relative, bytes.value))
                         ++written;
-                    if (targets.supportFileProgress)
-                        targets.supportFileProgress(++supportDone, supportTotal);
+                    if (progress)
+                        progress(++supportDone, supportTotal);
                 }
                 text += supportFilesFooter(item.name);
                 notes.append(item.name

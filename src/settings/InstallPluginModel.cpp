@@ -37,11 +37,12 @@ QCoro::Task<> runFetch(QPointer<InstallPluginModel> self, GitHubHosts hosts, QSt
 
 QCoro::Task<> runInstall(QPointer<InstallPluginModel> self, GitHubHosts hosts, QString token, PluginPreview preview,
                          QList<PluginItem> selected, PluginInstaller::Targets targets,
-                         std::function<void(QStringList)> done)
+                         PluginInstaller::SupportFileProgress progress, std::function<void(QStringList)> done)
 {
     QNetworkAccessManager network;
     const GitHubReader reader(network, std::move(hosts), std::move(token));
-    QCoro::Task<QStringList> installing = PluginInstaller::install(reader, std::move(preview), selected, targets);
+    QCoro::Task<QStringList> installing
+        = PluginInstaller::install(reader, std::move(preview), selected, targets, std::move(progress));
     QStringList notes = co_await installing;
     if (self)
         done(std::move(notes));
@@ -176,13 +177,14 @@ void InstallPluginModel::installSelected()
     m_loading = true;
     emit changed();
     const QPointer<InstallPluginModel> self(this);
-    PluginInstaller::Targets targets{currentProjectRootPath(), &m_stores.skills, &m_stores.roles, &m_stores.hooks};
-    targets.supportFileProgress = [self](int done, int total) {
+    const PluginInstaller::Targets targets{currentProjectRootPath(), &m_stores.skills, &m_stores.roles,
+                                           &m_stores.hooks};
+    const auto progress = [self](int done, int total) {
         if (self)
             self->setSupportProgress(done, total);
     };
-    runInstall(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), *m_preview, selected,
-               std::move(targets), [self, selected](QStringList notes) { self->finishInstall(selected, notes); });
+    runInstall(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), *m_preview, selected, targets,
+               progress, [self, selected](QStringList notes) { self->finishInstall(selected, notes); });
 }
 
 void InstallPluginModel::setSupportProgress(int done, int total)

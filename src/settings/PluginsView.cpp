@@ -92,6 +92,11 @@ SettingsRow *PluginsView::row(SettingsPageId page) const
     return nullptr;
 }
 
+InstallPluginView *PluginsView::installSheet() const
+{
+    return m_sheet;
+}
+
 void PluginsView::showCounts()
 {
     const InstallPluginModel::Stores &project = m_stores.install;

@@ -33,7 +33,7 @@ public:
     SettingsRow *installButton() const { return m_install; }
     // The row that leads to `page`; null for a page without a row here.
     SettingsRow *row(SettingsPageId page) const;
-    InstallPluginView *installSheet() const { return m_sheet; }
+    InstallPluginView *installSheet() const;
 
     void openInstallSheet();
     void reloadProjectExtensions();

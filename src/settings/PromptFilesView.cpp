@@ -38,6 +38,11 @@ QList<PromptFileRow *> PromptFilesView::rows() const
     return rows;
 }
 
+PromptFileEditor *PromptFilesView::editor() const
+{
+    return m_editor;
+}
+
 void PromptFilesView::showEntries()
 {
     for (PromptFileRow *row : rows()) {

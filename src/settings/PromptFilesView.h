@@ -36,7 +36,7 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     SettingsRow *addButton() const { return m_add; }
     // The open editor sheet, if any.
-    PromptFileEditor *editor() const { return m_editor; }
+    PromptFileEditor *editor() const;
 
 protected:
     struct Entry

@@ -140,7 +140,7 @@ TEST_F(PluginsInApp, the_plugins_page_counts_and_an_install_from_github_raises_t
     const int agents = page->row(SettingsPageId::customAgents)->status().toInt();
     for (SettingsPageId id : {SettingsPageId::skills, SettingsPageId::mcp, SettingsPageId::customAgents,
                               SettingsPageId::slashCommands, SettingsPageId::hooks})
-        EXPECT_NE(page->row(id), nullptr) << settingsPageTitle(id);
+        EXPECT_NE(page->row(id), nullptr) << settingsPageTitle(id).toStdString();
 
     QTest::mouseClick(page->installButton(), Qt::LeftButton);
     InstallPluginView *sheet = page->installSheet();

@@ -298,9 +298,9 @@ TEST_F(InstallPluginViewTest, truncated_and_rate_limited_previews_warn)
               "GitHub token in Settings for a higher limit, or wait and fetch again, before installing."_qs}}) {
         view->repoField()->clear();
         fetchTyped(c.repo);
-        ASSERT_TRUE(waitForPreview()) << c.repo;
-        EXPECT_EQ(labelText("truncatedLine"), c.truncated) << c.repo;
-        EXPECT_EQ(labelText("rateLimitedLine"), c.rateLimited) << c.repo;
+        ASSERT_TRUE(waitForPreview()) << c.repo.toStdString();
+        EXPECT_EQ(labelText("truncatedLine"), c.truncated) << c.repo.toStdString();
+        EXPECT_EQ(labelText("rateLimitedLine"), c.rateLimited) << c.repo.toStdString();
         QTest::mouseClick(view->startOverButton(), Qt::LeftButton);
     }
 }

@@ -105,8 +105,8 @@ TEST_F(PluginsViewTest, five_rows_count_every_skill_and_role_and_only_enabled_se
                                                              {SettingsPageId::slashCommands, u"1"_qs},
                                                              {SettingsPageId::hooks, u"1"_qs}};
     for (const auto &[page, shown] : expected) {
-        ASSERT_NE(view->row(page), nullptr) << settingsPageTitle(page);
-        EXPECT_EQ(count(page), shown) << settingsPageTitle(page);
+        ASSERT_NE(view->row(page), nullptr) << settingsPageTitle(page).toStdString();
+        EXPECT_EQ(count(page), shown) << settingsPageTitle(page).toStdString();
     }
     EXPECT_EQ(view->row(SettingsPageId::customAgents)->title(), u"Custom Agents"_qs);
     EXPECT_EQ(view->row(SettingsPageId::skills)->accessibleDescription(),

@@ -158,7 +158,8 @@ TEST_P(PromptFilesViewTest, save_waits_for_a_name_and_a_prompt_that_are_not_only
     };
     for (const Case &c : {Case{u" \t"_qs, u"do it"_qs, false}, Case{u"x"_qs, u" \t\u00a0"_qs, false},
                           Case{u"x"_qs, u"\n\n"_qs, true}, Case{u"x"_qs, u"do it"_qs, true}}) {
-        EXPECT_EQ(PromptFileEditor::canSave(c.name, c.prompt), c.enabled) << c.name << '|' << c.prompt;
+        EXPECT_EQ(PromptFileEditor::canSave(c.name, c.prompt), c.enabled)
+            << c.name.toStdString() << '|' << c.prompt.toStdString();
     }
 }
 
