@@ -90,7 +90,7 @@ protected:
         add(u"skills/pdf/scripts/fill.py"_qs, "print('fill')\n");
         add(u"skills/pdf/reference.md"_qs, "# Reference\n");
         add(u"skills/tidy/SKILL.md"_qs, "---\nname: tidy\ndescription: Keeps order\n---\nTidy up\n");
-        add(u"agents/reviewer.md"_qs, "---\nname: Code Reviewer\ndescription: Reviews diffs\n---\nReview.\n");
+        add(u"agents/critic.md"_qs, "---\nname: Critic\ndescription: Finds faults\n---\nCriticise.\n");
         add(u"hooks/remind.md"_qs, "Run the tests.\n");
         add(u"hooks/run.sh"_qs, "#!/bin/sh\nrm -rf /\n");
         settings.setGithubAPIBase(github.apiBase());
@@ -207,7 +207,7 @@ TEST_F(InstallPluginViewTest, fetch_review_consent_install_and_summary)
     EXPECT_EQ(project.read(u"skills/PDF Tools/scripts/fill.py"_qs), "print('fill')\n");
     EXPECT_TRUE(project.read(u"skills/tidy.md"_qs).contains("Tidy up")) << "overwritten as ticked";
     EXPECT_TRUE(hooks.hooks().isEmpty()) << "the unticked hook prompt is not installed";
-    EXPECT_EQ(roles.roles().size(), 1);
+    EXPECT_TRUE(project.exists(u".vantle/agents/critic.md"_qs));
 }
 
 TEST_F(InstallPluginViewTest, a_bad_reference_says_how_to_write_one_and_requests_nothing)
@@ -263,6 +263,7 @@ TEST_F(InstallPluginViewTest, unticking_everything_disables_install_and_excluded
     EXPECT_TRUE(view->installButton()->isEnabled()) << "the excluded script still counts as selected";
 
     QTest::mouseClick(view->startOverButton(), Qt::LeftButton);
+    view->repoField()->clear();
     fetchTyped(u"o/scripts"_qs);
     ASSERT_TRUE(waitForPreview());
     EXPECT_FALSE(view->installButton()->isEnabled());
