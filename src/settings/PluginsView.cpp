@@ -16,17 +16,18 @@ namespace {
 struct KindRow
 {
     SettingsPageId page;
+    const char *title;
     const char *symbol;
     const char *hint;
 };
 
 constexpr KindRow KindRows[] = {
-    {SettingsPageId::skills, "brain.head.profile", "Reusable playbooks the agent loads on demand"},
-    {SettingsPageId::mcp, "puzzlepiece.extension", "Live connectors for external tools & data"},
-    {SettingsPageId::customAgents, "person.2.badge.gearshape", "Specialized personas for sub-tasks"},
-    {SettingsPageId::slashCommands, "chevron.left.forwardslash.chevron.right",
+    {SettingsPageId::skills, "Skills", "brain.head.profile", "Reusable playbooks the agent loads on demand"},
+    {SettingsPageId::mcp, "MCP Servers", "puzzlepiece.extension", "Live connectors for external tools & data"},
+    {SettingsPageId::customAgents, "Custom Agents", "person.2.badge.gearshape", "Specialized personas for sub-tasks"},
+    {SettingsPageId::slashCommands, "Slash Commands", "chevron.left.forwardslash.chevron.right",
      "Shortcuts like /deploy that expand to a saved prompt"},
-    {SettingsPageId::hooks, "bolt.badge.a", "Prompts that fire automatically at a lifecycle point"},
+    {SettingsPageId::hooks, "Hooks", "bolt.badge.a", "Prompts that fire automatically at a lifecycle point"},
 };
 
 template<typename List>
@@ -60,7 +61,7 @@ PluginsView::PluginsView(Stores stores, ThemeStore &theme, QWidget *parent)
         {}, QStringLiteral("Skills, Custom Agents, and (enabled) Slash Commands / Hooks / MCP servers all extend what "
                            "the agent can do or how it responds. Tap any row to manage it."));
     for (const KindRow &kind : KindRows) {
-        auto *row = new SettingsRow(QLatin1String(kind.symbol), settingsPageTitle(kind.page));
+        auto *row = new SettingsRow(QLatin1String(kind.symbol), QLatin1String(kind.title));
         row->setObjectName(QStringLiteral("row:") + settingsPageTitle(kind.page));
         row->setAccessibleDescription(QLatin1String(kind.hint));
         row->setToolTip(QLatin1String(kind.hint));

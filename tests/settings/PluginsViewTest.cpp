@@ -109,6 +109,7 @@ TEST_F(PluginsViewTest, five_rows_count_every_skill_and_role_and_only_enabled_se
         EXPECT_EQ(count(page), shown) << settingsPageTitle(page).toStdString();
     }
     EXPECT_EQ(view->row(SettingsPageId::customAgents)->title(), u"Custom Agents"_qs);
+    EXPECT_EQ(view->row(SettingsPageId::mcp)->title(), u"MCP Servers"_qs);
     EXPECT_EQ(view->row(SettingsPageId::skills)->accessibleDescription(),
               u"Reusable playbooks the agent loads on demand"_qs);
 
