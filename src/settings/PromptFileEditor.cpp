@@ -78,11 +78,15 @@ void PromptFileEditor::sync()
 // The description grows from one line to three as it is typed.
 void PromptFileEditor::fitDescription()
 {
-    const int lines = std::clamp(m_description->document()->lineCount(), 1, 3);
+    const int typed = m_description->document()->lineCount();
+    const int lines = std::clamp(typed, 1, 3);
     const QMargins margins = m_description->contentsMargins();
     const int height = lines * m_description->fontMetrics().lineSpacing()
-                       + int(2 * m_description->document()->documentMargin()) + margins.top() + margins.bottom();
+                       + int(2 * m_description->document()->documentMargin()) + margins.top() + margins.bottom()
+                       + 2 * m_description->frameWidth() + 2;
     m_description->setFixedHeight(height);
+    // Past three lines it scrolls.
+    m_description->setVerticalScrollBarPolicy(typed > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void PromptFileEditor::save()
