@@ -48,6 +48,8 @@ PluginItemRow::PluginItemRow(const PluginItem &item, QWidget *parent)
     m_checkbox->setAutoRaise(true);
     m_checkbox->setIconSize({20, 20});
     m_checkbox->setCheckable(true);
+    // Borderless: the symbol alone shows the state, not a pressed button.
+    m_checkbox->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_checkbox->setAccessibleName(item.name);
     connect(m_checkbox, &QToolButton::clicked, this, [this] { emit toggled(m_path); });
     row->addWidget(m_checkbox, 0, Qt::AlignTop);
