@@ -11,24 +11,31 @@
 #include "bridges/SSHHostStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
+#include "extensions/AgentRoleStore.h"
+#include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"
+#include "extensions/SkillsStore.h"
 #include "mcp/MCPRegistry.h"
 #include "mcp/MCPStore.h"
 #include "core/BrowserGuardrails.h"
 #include "ondevice-screen/EdgeSettingsView.h"
 #include "settings/AIModelPage.h"
 #include "settings/AboutView.h"
+#include "settings/AgentRolesView.h"
 #include "settings/BrowserGuardrailsView.h"
+#include "settings/CustomCommandsView.h"
 #include "settings/HooksView.h"
 #include "settings/LegalView.h"
 #include "settings/LogViewerView.h"
 #include "settings/MCPBrowseView.h"
 #include "settings/MCPConnectionsView.h"
+#include "settings/PluginsView.h"
 #include "settings/SSHHostsView.h"
 #include "settings/SettingsStatusText.h"
 #include "settings/SettingsView.h"
 #include "settings/SoftwareUpdateView.h"
 #include "settings/SupportSection.h"
+#include "settings/SkillsView.h"
 #include "settings/UsagePage.h"
 
 SettingsDestinations appSettingsPages()
@@ -89,6 +96,21 @@ SettingsDestinations appSettingsPages()
     });
     pages.addSection(SettingsSectionSlot::support,
                      [](SettingsPageContext &c) -> QWidget * { return new SupportSection(c.view, c.theme); });
+    pages.setPage(SettingsPageId::plugins, [](SettingsPageContext &c) -> QWidget * {
+        auto *page = new PluginsView(
+            {installPluginStores(c.settings), MCPStore::shared(), CustomCommandStore::shared()}, c.theme);
+        QObject::connect(page, &PluginsView::pageRequested, &c.view, &SettingsView::open);
+        return page;
+    });
+    pages.setPage(SettingsPageId::skills,
+                  [](SettingsPageContext &c) -> QWidget * { return new SkillsView(SkillsStore::shared(), c.theme); });
+    pages.setStatus(SettingsPageId::skills, skillsStatus());
+    pages.setPage(SettingsPageId::customAgents, [](SettingsPageContext &c) -> QWidget * {
+        return new AgentRolesView(AgentRoleStore::shared(), c.theme);
+    });
+    pages.setPage(SettingsPageId::slashCommands, [](SettingsPageContext &) -> QWidget * {
+        return new CustomCommandsView(CustomCommandStore::shared());
+    });
     return pages;
 }
 
@@ -124,4 +146,20 @@ SettingsDestinations::Status sshHostsStatus()
         QObject::connect(&SSHHostStore::shared(), &SSHHostStore::hostsChanged, context, std::move(refresh));
     };
     return status;
+}
+
+SettingsDestinations::Status skillsStatus()
+{
+    SettingsDestinations::Status status;
+    status.text = [] { return SettingsStatusText::skillCount(int(SkillsStore::shared().skills().size())); };
+    status.highlighted = [] { return false; }; // always the secondary colour
+    status.watch = [](QObject *context, std::function<void()> refresh) {
+        QObject::connect(&SkillsStore::shared(), &SkillsStore::skillsChanged, context, std::move(refresh));
+    };
+    return status;
+}
+
+InstallPluginModel::Stores installPluginStores(SettingsStore &settings)
+{
+    return {settings, SkillsStore::shared(), AgentRoleStore::shared(), HookStore::shared()};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/InstallPluginModel.h"
 #include "settings/SettingsDestinations.h"
 
 // The pages, statuses and sections other subsystems supply to the settings
@@ -12,3 +13,9 @@ SettingsDestinations::Status sshHostsStatus();
 
 // The enabled MCP servers' count beside the Connections (MCP) row, following the store.
 SettingsDestinations::Status mcpServersStatus();
+
+// The skills' count beside the Skills row, following the store.
+SettingsDestinations::Status skillsStatus();
+
+// The shared stores an install sheet reads and writes.
+InstallPluginModel::Stores installPluginStores(SettingsStore &settings);

@@ -1,14 +1,17 @@
 #include "app/ContentView.h"
 
 #include "app/MacRootView.h"
+#include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "remote/LoginView.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "settings/BugReportReviewView.h"
+#include "settings/InstallPluginView.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -37,6 +40,9 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     watchCrashes();
     connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
     updateBugReportSheet();
+    connect(&AppRouter::shared(), &AppRouter::pluginInstallRequestChanged, this,
+            &ContentView::updatePluginInstallSheet);
+    updatePluginInstallSheet();
 }
 
 void ContentView::watchCrashes()
@@ -131,6 +137,39 @@ void ContentView::updateBugReportSheet()
         AppRouter::shared().setBugReportDraft(std::nullopt);
     });
     m_bugReport = sheet;
+    sheet->open();
+}
+
+InstallPluginView *ContentView::pluginInstallSheet() const
+{
+    return m_pluginInstall;
+}
+
+void ContentView::updatePluginInstallSheet()
+{
+    const std::optional<PluginInstallRequest> request = AppRouter::shared().pluginInstallRequest();
+    if (request && request->id == m_pluginInstallId)
+        return;
+    // A new request takes the place of the sheet shown.
+    if (m_pluginInstall) {
+        m_pluginInstall->disconnect(this);
+        m_pluginInstall->reject();
+    }
+    m_pluginInstallId.clear();
+    if (!request)
+        return;
+    auto *sheet
+        = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_pluginInstall = sheet;
+    m_pluginInstallId = request->id;
+    const QString id = request->id;
+    connect(sheet, &QDialog::finished, this, [this, id] {
+        if (m_pluginInstallId != id)
+            return;
+        m_pluginInstallId.clear();
+        AppRouter::shared().setPluginInstallRequest(std::nullopt);
+    });
     sheet->open();
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class InstallPluginView;
 class MacRootView;
 class QDialog;
 class QStackedLayout;
@@ -39,6 +40,8 @@ public:
     BugReportReviewView *bugReportSheet() const { return m_bugReport; }
     // The sheet of the notebook the router holds, while it is shown.
     QDialog *notebookSheet() const { return m_notebookSheet; }
+    // The install sheet of the router's plugin-install request, while it is shown.
+    InstallPluginView *pluginInstallSheet() const;
 
 private:
     void chooseContent();
@@ -49,6 +52,8 @@ private:
     void updateBugReportSheet();
     // Shows the router's opened notebook in a sheet; the sheet going sets it to none.
     void showOpenedNotebook();
+    // Shows the router's plugin-install request in the install sheet; the sheet going sets it to none.
+    void updatePluginInstallSheet();
 
     ConversationServices m_services;
     MainWindowViews m_views;
@@ -59,4 +64,6 @@ private:
     QPointer<BugReportReviewView> m_bugReport;
     QPointer<QDialog> m_notebookSheet;
     QString m_notebookSheetId;
+    QPointer<InstallPluginView> m_pluginInstall;
+    QString m_pluginInstallId;
 };

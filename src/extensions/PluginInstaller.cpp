@@ -122,7 +122,8 @@ bool PluginInstaller::writeInstallRecord(const PluginPreview &preview, const QSe
 }
 
 QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, PluginPreview preview,
-                                                  QList<PluginItem> items, Targets targets)
+                                                  QList<PluginItem> items, Targets targets,
+                                                  SupportFileProgress progress)
 {
     QSet<QString> chosenPaths;
     for (const PluginItem &item : items) {
@@ -137,6 +138,12 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
     const QPointer<AgentRoleStore> roles = targets.roles;
     const QPointer<HookStore> hooks = targets.hooks;
     QStringList notes;
+    int supportTotal = 0;
+    for (const PluginItem &item : items) {
+        if (item.selected && item.kind == PluginItemKind::skill)
+            supportTotal += int(item.supportFiles.size());
+    }
+    int supportDone = 0;
 
     for (const PluginItem &item : items) {
         if (!item.selected || item.isExcluded())
@@ -151,6 +158,8 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
                         = co_await reader.fetchData(preview.ref, file.path, preview.commitSHA);
                     if (bytes.ok() && project.write(folder + u'/' + file.relative, bytes.value))
                         ++written;
+                    if (progress)
+                        progress(++supportDone, supportTotal);
                 }
                 text += supportFilesFooter(item.name);
                 notes.append(item.name

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class AgentRoleStore;
 class HookStore;
 class SkillsStore;
@@ -35,12 +37,14 @@ public:
         AgentRoleStore *roles = nullptr;
         HookStore *hooks = nullptr;
     };
+    // Told the support files downloaded so far and in all, after each one.
+    using SupportFileProgress = std::function<void(int done, int total)>;
 
     // Installs the selected ones of `items`; returns the notes for the
     // summary: support files written per skill, and every file that could
     // not be written.
     static QCoro::Task<QStringList> install(const GitHubReader &reader, PluginPreview preview, QList<PluginItem> items,
-                                            Targets targets);
+                                            Targets targets, SupportFileProgress progress = {});
     // Writes the record of `preview` with `chosenPaths` installed; false when it could not.
     static bool writeInstallRecord(const PluginPreview &preview, const QSet<QString> &chosenPaths,
                                    const QString &projectRoot, const QString &webHost);

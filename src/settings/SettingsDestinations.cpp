@@ -49,6 +49,10 @@ QString settingsPageTitle(SettingsPageId page)
         return QStringLiteral("Software Update");
     case SettingsPageId::hooks:
         return QStringLiteral("Hooks");
+    case SettingsPageId::customAgents:
+        return QStringLiteral("Custom Agents");
+    case SettingsPageId::slashCommands:
+        return QStringLiteral("Slash Commands");
     }
     return {};
 }

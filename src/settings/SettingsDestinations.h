@@ -43,6 +43,8 @@ enum class SettingsPageId {
     softwareUpdate,
     // Rows of the Plugins page.
     hooks,
+    customAgents,
+    slashCommands,
 };
 
 // The title of a page's row and of the navigation bar while it is shown.

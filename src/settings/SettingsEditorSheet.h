@@ -21,6 +21,7 @@ public:
     static constexpr int SheetHeight = 600;
 
     QPushButton *saveButton() const { return m_save; }
+    SheetChrome *chrome() const { return m_chrome; }
 
 protected:
     SettingsEditorSheet(const QString &objectName, ThemeStore &theme, QWidget *parent);

@@ -1,12 +1,24 @@
 // "/plugin", "/plugins", "/skills" and "/mcp" typed in the program's own
 // window, with a loopback server standing in for GitHub.
+#include "app/ContentView.h"
 #include "app/InAppTest.h"
+#include "app/MacRootView.h"
+#include "extensions/AgentRoleStore.h"
+#include "extensions/SkillsStore.h"
+#include "settings/InstallPluginView.h"
+#include "settings/PluginsView.h"
+#include "settings/SettingsRow.h"
+#include "settings/SettingsSwitch.h"
+#include "settings/SettingsView.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGitHub.h"
 #include "support/QtPrinters.h"
+
+#include <QPushButton>
+#include <QToolButton>
 
 using namespace vantle::test;
 
@@ -45,6 +57,29 @@ protected:
     {
         const auto card = cardAnswering(screen, line);
         return card ? *card->html : QString();
+    }
+
+    // Settings → Agent Behaviour → Plugins, by clicks.
+    PluginsView *openPluginsPage()
+    {
+        MacRootView *root = window->contentView()->rootView();
+        QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
+        auto *settings = qobject_cast<SettingsView *>(root->currentContent());
+        if (!settings)
+            return nullptr;
+        QTest::mouseClick(settings->row(SettingsPageId::behaviour), Qt::LeftButton);
+        if (!settings->row(SettingsPageId::plugins))
+            return nullptr;
+        QTest::mouseClick(settings->row(SettingsPageId::plugins), Qt::LeftButton);
+        return qobject_cast<PluginsView *>(settings->currentPage());
+    }
+
+    void addPluginFiles(const QString &prefix)
+    {
+        github.addFile(u"o"_qs, u"r"_qs, prefix + u"skills/tidy/SKILL.md"_qs,
+                       "---\nname: Tidy\ndescription: Keeps order\n---\nTidy up\n");
+        github.addFile(u"o"_qs, u"r"_qs, prefix + u"agents/critic.md"_qs,
+                       "---\nname: Critic\ndescription: Finds faults\n---\nCriticise.\n");
     }
 
     FakeGitHub github;
@@ -93,6 +128,60 @@ TEST_F(PluginsInApp, the_overview_cards_list_what_is_installed_with_stored_text_
     const QString plugins = cardFor(*screen, u"/plugins"_qs);
     EXPECT_TRUE(plugins.contains(u"<tr><td class='cmd'>Skills</td><td>1</td>"_qs)) << plugins.toStdString();
     EXPECT_TRUE(plugins.contains(u"<tr><td class='cmd'>MCP Servers</td><td>1</td>"_qs));
+}
+
+TEST_F(PluginsInApp, the_plugins_page_counts_and_an_install_from_github_raises_the_counts)
+{
+    addPluginFiles({});
+    ASSERT_NE(openScreen(), nullptr);
+    PluginsView *page = openPluginsPage();
+    ASSERT_NE(page, nullptr);
+    const int skills = page->row(SettingsPageId::skills)->status().toInt();
+    const int agents = page->row(SettingsPageId::customAgents)->status().toInt();
+    for (SettingsPageId id : {SettingsPageId::skills, SettingsPageId::mcp, SettingsPageId::customAgents,
+                              SettingsPageId::slashCommands, SettingsPageId::hooks})
+        EXPECT_NE(page->row(id), nullptr) << settingsPageTitle(id).toStdString();
+
+    QTest::mouseClick(page->installButton(), Qt::LeftButton);
+    InstallPluginView *sheet = page->installSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->repoField(), u"o/r"_qs);
+    QTest::mouseClick(sheet->fetchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->installButton() && !sheet->model().isLoading(); }, 20000));
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+    QTest::mouseClick(sheet->consentSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(sheet->installButton()->isEnabled());
+    QTest::mouseClick(sheet->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().installedSummary().has_value(); }, 20000));
+    EXPECT_EQ(sheet->summaryLabel()->text(), u"Installed 1 skill(s), 1 agent(s) from github.com/o/r."_qs);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->installSheet() == nullptr; }));
+    EXPECT_EQ(page->row(SettingsPageId::skills)->status().toInt(), skills + 1);
+    EXPECT_EQ(page->row(SettingsPageId::customAgents)->status().toInt(), agents + 1);
+}
+
+TEST_F(PluginsInApp, plugin_install_in_the_console_opens_the_sheet_which_fetches_at_once)
+{
+    addPluginFiles(u"plugins/foo/"_qs);
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    cardFor(*screen, u"/plugin marketplace add o/r"_qs);
+    cardFor(*screen, u"/plugin install foo@r"_qs);
+    ContentView *content = window->contentView();
+    ASSERT_TRUE(waitUntil([&] { return content->pluginInstallSheet() != nullptr; }));
+    InstallPluginView *sheet = content->pluginInstallSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->installButton() && !sheet->model().isLoading(); }, 20000));
+    EXPECT_EQ(sheet->itemRows().size(), 2);
+
+    const int requests = github.requestCount("/");
+    QTest::mouseClick(sheet->startOverButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->repoField()->text().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(github.requestCount("/"), requests) << "nothing fetched by itself";
+
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return content->pluginInstallSheet() == nullptr; }));
+    EXPECT_FALSE(AppRouter::shared().pluginInstallRequest().has_value()) << "closing ends the request";
 }
 
 } // namespace
