@@ -2,12 +2,16 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
+#include "app/VantleAgentApp.h"
 #include "core/AccountStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "notebooks-screen/NotebookSheet.h"
 #include "notebooks-screen/NotebookView.h"
+#include "notebooks/NotebookKernels.h"
+#include "runtime/ConsoleRequest.h"
+#include "runtime/PythonBridge.h"
 #include "remote/LoginSheet.h"
 #include "remote/ProfileSheet.h"
 #include "remote/ProfileView.h"
@@ -30,9 +34,14 @@ ProfileView::Links profileLinks()
 
 namespace {
 
+NotebookEditorModel::Rewrite notebookRewrite()
+{
+    return NotebookKernels::rewriter(PythonBridge::shared(), &appConsoleSnapshot);
+}
+
 QWidget *notebookView(const QString &path, std::function<void()> dismiss, QWidget *parent)
 {
-    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent);
+    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent, notebookRewrite());
 }
 
 } // namespace
@@ -68,7 +77,7 @@ MainWindowViews appMainWindowViews()
         return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
     };
     views.notebookSheet = [](const QUrl &url, QWidget *parent) -> QDialog * {
-        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent);
+        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite());
     };
     // Devices, assets and the project sheet keep their placeholders until
     // their subsystems are part of the build.

@@ -70,6 +70,9 @@ public:
         std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
         // The laptop client and the file mirror the `remote` command reaches.
         RemoteCommand::Seams remote;
+        // `pip` and `pip3`: runs pip for the project (blocking) and gives
+        // the reply; none answers "not available yet".
+        std::function<QString(const QStringList &arguments)> pip;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
