@@ -85,10 +85,13 @@ void NotebookFormSheet::restyle()
     QColor secondary = Color::fromHex(palette.plain);
     secondary.setAlphaF(0.65);
     const QString dim = secondary.name(QColor::HexArgb);
-    m_form->setStyleSheet(u"QLabel#sectionHeader, QLabel#sectionFooter { color: %1; }"
+    m_form->setStyleSheet(u"QLabel { color: %1; }"
                           u"QLineEdit, QPlainTextEdit { color: %2; background: %3; border: 1px solid %4;"
                           u" border-radius: 6px; padding: 6px; }"
-                          u"QPushButton#sheetCancel { color: %5; border: none; }"_qs.arg(
+                          u"QPushButton { color: %5; background: %3; border: 1px solid %4; border-radius: 6px;"
+                          u" padding: 6px; }"
+                          u"QPushButton:disabled { color: %1; }"
+                          u"QPushButton#sheetCancel { border: none; background: transparent; padding: 0; }"_qs.arg(
                               dim, palette.plain, palette.surface, palette.border, palette.accent));
     for (auto *label : m_form->findChildren<QLabel *>(QStringLiteral("sectionHeader")))
         label->setFont(m_theme.font(0.75));

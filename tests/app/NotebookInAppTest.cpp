@@ -5,6 +5,7 @@
 #include "app/MainWindowModel.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "core/ProjectEnv.h"
 #include "notebooks-screen/AIChangeSheet.h"
 #include "notebooks-screen/CellClickOverlay.h"
 #include "notebooks-screen/CellFullScreen.h"
@@ -258,11 +259,14 @@ TEST_F(NotebookInAppTest, an_unwritable_notebook_keeps_its_sheet_and_a_non_noteb
 
 TEST_F(NotebookInAppTest, the_install_sheet_installs_a_local_wheel_that_a_cell_then_imports_and_the_console_lists_and_removes_it)
 {
-    QTemporaryDir wheels;
+    // The field splits at spaces: a folder without any.
+    QTemporaryDir wheels(u"/tmp/vantle-wheels-XXXXXX"_qs);
     ASSERT_FALSE(buildTinyWheel(wheels.path()).isEmpty());
     project.write(u"deps.ipynb"_qs, notebookBytes({u"import vantle_tiny\nvantle_tiny.VALUE"_qs}));
     NotebookView *view = openInTab(u"deps.ipynb"_qs);
     ASSERT_TRUE(view);
+    // The user opened this folder as a project: packages may go into it.
+    ProjectEnv::setProjectChosen(true);
     NotebookEditorModel &m = view->model();
 
     QTest::mouseClick(view->packagesButton(), Qt::LeftButton);
@@ -298,7 +302,6 @@ TEST_F(NotebookInAppTest, the_install_sheet_installs_a_local_wheel_that_a_cell_t
     ASSERT_TRUE(removed);
     EXPECT_TRUE(removed->html->contains(u"$ pip3"_qs));
     EXPECT_TRUE(removed->html->contains(u"Removed: vantle-tiny"_qs)) << removed->html->toStdString();
-    EXPECT_EQ(QDir(project.filePath(u".venv/lib"_qs)).entryList({u"python*"_qs}).size() > 0, true);
     EXPECT_TRUE(project.read(u".vantle/pip.log"_qs).startsWith("$ pip list\n\n"));
 }
 

@@ -1,6 +1,7 @@
 #include "notebooks/NotebookEditorModel.h"
 
 #include "core/ChildEnvironment.h"
+#include "core/ProjectEnv.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "notebooks/DeviceKernel.h"
@@ -505,6 +506,7 @@ TEST(NotebookInstallTextTest, names_split_at_spaces_only_and_the_banner_takes_th
 TEST_F(NotebookEditorModelTest, an_install_shows_its_progress_until_the_reply_and_then_its_last_line)
 {
     QTemporaryDir noResources;
+    ProjectEnv::setProjectChosen(true);
     installer = std::make_shared<PipInstaller>(*bridge, noResources.path());
     NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"1"_qs}));
     m.setShowInstall(true);

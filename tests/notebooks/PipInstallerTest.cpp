@@ -68,8 +68,8 @@ TEST_F(PipInstallerTest, help_needs_no_project_and_HELP_is_not_help)
     for (const QStringList &arguments :
          {QStringList(), QStringList{u"help"_qs}, QStringList{u"--help"_qs}, QStringList{u"-h"_qs, u"x"_qs}}) {
         const QString reply = installer->pipCommand(arguments);
-        EXPECT_TRUE(reply.startsWith(Help)) << arguments.join(u' ');
-        EXPECT_TRUE(reply.contains(u"Active environment: none — one will be created\n"_qs)) << reply;
+        EXPECT_TRUE(reply.startsWith(Help)) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(reply.contains(u"Active environment: none — one will be created\n"_qs)) << reply.toStdString();
     }
     EXPECT_FALSE(project.exists(u".venv"_qs)) << "help creates nothing";
 
@@ -77,7 +77,7 @@ TEST_F(PipInstallerTest, help_needs_no_project_and_HELP_is_not_help)
     EXPECT_TRUE(installer->pipCommand({u"help"_qs}).startsWith(Help));
     for (const QStringList &arguments : {QStringList{u"HELP"_qs}, QStringList{u"list"_qs},
                                          QStringList{u"uninstall"_qs, u"x"_qs}, QStringList{u"install"_qs, u"x"_qs}})
-        EXPECT_EQ(installer->pipCommand(arguments), PipInstaller::refusalText()) << arguments.join(u' ');
+        EXPECT_EQ(installer->pipCommand(arguments), PipInstaller::refusalText()) << arguments.join(u' ').toStdString();
     EXPECT_FALSE(project.exists(u".venv"_qs));
     EXPECT_FALSE(project.exists(u".vantle/pip.log"_qs));
 
@@ -210,7 +210,7 @@ TEST_F(PipInstallerTest, the_log_is_replaced_atomically_and_masks_a_password_in_
     EXPECT_FALSE(QFileInfo(project.filePath(u".vantle/pip.log"_qs)).isSymLink());
     EXPECT_EQ(QFile(target).size(), 9) << "the link's target is not written through";
     EXPECT_TRUE(log().startsWith(u"$ pip install --index-url https://••••••••@pkgs.example.invalid/simple x\n\n"_qs))
-        << log();
+        << log().toStdString();
     EXPECT_FALSE(log().contains(u"s3cret"_qs));
 
     const std::pair<QString, QString> cases[] = {
@@ -231,15 +231,15 @@ TEST_F(PipInstallerTest, an_offline_install_of_a_local_wheel_goes_into_the_proje
     const QStringList offline{u"--no-index"_qs, u"--find-links"_qs, wheels.path()};
 
     const QString reply = installer->pipCommand(QStringList{u"install"_qs, u"vantle-tiny"_qs} + offline);
-    EXPECT_TRUE(reply.startsWith(Note + location() + u"\n\n"_qs)) << reply;
-    EXPECT_TRUE(reply.contains(u"Successfully installed vantle-tiny-1.0"_qs)) << reply;
+    EXPECT_TRUE(reply.startsWith(Note + location() + u"\n\n"_qs)) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(u"Successfully installed vantle-tiny-1.0"_qs)) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith(u"\n\nInstalled into .venv/ — `python <file>` in this project imports it while "
                                u".venv is active."_qs))
-        << reply;
+        << reply.toStdString();
     EXPECT_EQ(ProjectEnv::activeVenvName(currentProjectRoot()), u".venv"_qs);
     // The runtime's own interpreter keeps its packages under its own version.
     const QString version = bridge->run(u"import sys\nprint('python%d.%d' % sys.version_info[:2])"_qs).trimmed();
-    EXPECT_TRUE(QFileInfo::exists(site(version) + u"/vantle_tiny/__init__.py"_qs)) << version;
+    EXPECT_TRUE(QFileInfo::exists(site(version) + u"/vantle_tiny/__init__.py"_qs)) << version.toStdString();
     EXPECT_TRUE(log().startsWith(u"$ pip install vantle-tiny --no-index --find-links "_qs));
     EXPECT_FALSE(log().contains(u"Installed into"_qs)) << "the explanation is not logged";
     EXPECT_EQ(bridge->run(u"import sys\nprint(any('.venv' in p or '.whl' in p for p in sys.path))"_qs),
@@ -247,8 +247,8 @@ TEST_F(PipInstallerTest, an_offline_install_of_a_local_wheel_goes_into_the_proje
         << "the search path is put back";
 
     const QString missing = installer->pipCommand(QStringList{u"install"_qs, u"not-here"_qs} + offline);
-    EXPECT_TRUE(missing.contains(u"No matching distribution found for not-here"_qs)) << missing;
-    EXPECT_TRUE(missing.contains(u"pip exited with code 1"_qs)) << missing;
+    EXPECT_TRUE(missing.contains(u"No matching distribution found for not-here"_qs)) << missing.toStdString();
+    EXPECT_TRUE(missing.contains(u"pip exited with code 1"_qs)) << missing.toStdString();
     EXPECT_TRUE(missing.contains(u"── Why this failed"_qs));
 
     const QString odd = u"a\"b\\c"_qs;
