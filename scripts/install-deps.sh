@@ -25,6 +25,8 @@ PACKAGES=(
   python3-dbus python3-gi python3-venv
   # the notebook tests check our ipynb files against Debian's nbformat
   python3-nbformat
+  # pip for the package installer's tests, copied among the fake runtime's resources
+  python3-pip-whl
   # HEIC fixtures for the attachment tests
   libheif-examples
   # the SSH tests start their own sshd on loopback (the system's is never used)

@@ -2,6 +2,7 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
+#include "app/VantleAgentApp.h"
 #include "core/AccountStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
@@ -11,6 +12,9 @@
 #include "devices/SigningTeam.h"
 #include "notebooks-screen/NotebookSheet.h"
 #include "notebooks-screen/NotebookView.h"
+#include "notebooks/NotebookKernels.h"
+#include "runtime/ConsoleRequest.h"
+#include "runtime/PythonBridge.h"
 #include "remote/LoginSheet.h"
 #include "remote/ProfileSheet.h"
 #include "projects-screen/AssetsView.h"
@@ -38,9 +42,14 @@ ProfileView::Links profileLinks()
 
 namespace {
 
+NotebookEditorModel::Rewrite notebookRewrite()
+{
+    return NotebookKernels::rewriter(PythonBridge::shared(), &appConsoleSnapshot);
+}
+
 QWidget *notebookView(const QString &path, std::function<void()> dismiss, QWidget *parent)
 {
-    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent);
+    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent, notebookRewrite());
 }
 
 QDialog *newProjectWizard(QWidget *parent, std::optional<QString> templateId,
@@ -107,7 +116,7 @@ MainWindowViews appMainWindowViews()
         return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
     };
     views.notebookSheet = [](const QUrl &url, QWidget *parent) -> QDialog * {
-        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent);
+        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite());
     };
     views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
         return new AssetsView(PythonBridge::shared(), parent);

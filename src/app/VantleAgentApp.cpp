@@ -25,6 +25,7 @@
 #include "extensions/HookStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
+#include "notebooks/PipInstaller.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeServer.h"
 #include "core/SettingsStore.h"
@@ -157,6 +158,28 @@ void VantleAgentApp::startEdgeServer()
             [server] { server->reloadIfModelChanged(); });
 }
 
+// The price table and the harness are read as whole snapshots.
+ConsoleSnapshot appConsoleSnapshot()
+{
+    AgentConfigSources sources;
+    sources.sshHosts = &sshHostsForAgent;
+    sources.mcp = &mcpForAgent;
+    sources.databaseProfiles = &databaseProfilesForAgent;
+    sources.remote = &remoteConnectionForAgent;
+    sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
+    sources.harnessBase64 = &Pricing::remoteHarnessBase64;
+    ConsoleSnapshot snapshot;
+    snapshot.settings = AgentConfiguration::snapshot(sources);
+    snapshot.inputs = AgentConfiguration::gatherInputs(sources);
+    snapshot.remoteModeHint = remoteModeHint();
+    SettingsStore &settings = SettingsStore::shared();
+    snapshot.githubToken = settings.githubToken();
+    snapshot.githubAPIBase = settings.githubAPIBase();
+    snapshot.githubRawBase = settings.githubRawBase();
+    snapshot.githubWebHost = settings.githubWebHost();
+    return snapshot;
+}
+
 void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
@@ -175,6 +198,8 @@ void VantleAgentApp::buildConversationServices()
         // git commands share its commit identity.
         parts.git = std::make_shared<GitRunner>();
         parts.remote = remoteCommandSeams();
+        auto pip = std::make_shared<PipInstaller>(PythonBridge::shared());
+        parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
@@ -203,26 +228,7 @@ void VantleAgentApp::buildConversationServices()
             = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    // The price table and the harness are read as whole snapshots.
-    services.consoleSnapshot = [] {
-        AgentConfigSources sources;
-        sources.sshHosts = &sshHostsForAgent;
-        sources.mcp = &mcpForAgent;
-        sources.databaseProfiles = &databaseProfilesForAgent;
-        sources.remote = &remoteConnectionForAgent;
-        sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
-        sources.harnessBase64 = &Pricing::remoteHarnessBase64;
-        ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
-        snapshot.inputs = AgentConfiguration::gatherInputs(sources);
-        snapshot.remoteModeHint = remoteModeHint();
-        SettingsStore &settings = SettingsStore::shared();
-        snapshot.githubToken = settings.githubToken();
-        snapshot.githubAPIBase = settings.githubAPIBase();
-        snapshot.githubRawBase = settings.githubRawBase();
-        snapshot.githubWebHost = settings.githubWebHost();
-        return snapshot;
-    };
+    services.consoleSnapshot = &appConsoleSnapshot;
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
     services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {
         auto *holder = new QObject(qApp);

@@ -246,7 +246,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
     if (first == u"python" || first == u"python3")
         return wrapAsCard(first, runPython(arguments));
     if (first == u"pip" || first == u"pip3")
-        return notAvailableCard(first);
+        return m_parts.pip ? wrapAsCard(first, m_parts.pip(arguments)) : notAvailableCard(first);
     if (first == u"venv")
         return wrapAsCard(first, EnvironmentCommands::venv(arguments));
     if (first == u"source" || first == u".")

@@ -73,6 +73,9 @@ public:
         RemoteCommand::Seams remote;
         // The on-device model host `ui web` may write its page with.
         std::shared_ptr<EdgeServer> edgeServer;
+        // `pip` and `pip3`: runs pip for the project (blocking) and gives
+        // the reply; none answers "not available yet".
+        std::function<QString(const QStringList &arguments)> pip;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one

@@ -6,16 +6,20 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
-NotebookSheet::NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent)
+NotebookSheet::NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent,
+                             NotebookEditorModel::Rewrite rewrite)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("notebookSheet"));
     setWindowTitle(QFileInfo(path).fileName());
     setWindowModality(Qt::WindowModal);
-    m_view = NotebookView::forFile(path, theme, [this] {
-        m_closing = true;
-        accept();
-    });
+    m_view = NotebookView::forFile(
+        path, theme,
+        [this] {
+            m_closing = true;
+            accept();
+        },
+        nullptr, std::move(rewrite));
     m_view->setParent(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notebooks/NotebookEditorModel.h"
+
 #include <QDialog>
 
 class NotebookView;
@@ -14,7 +16,8 @@ class NotebookSheet : public QDialog
     Q_OBJECT
 
 public:
-    NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent = nullptr);
+    NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent = nullptr,
+                  NotebookEditorModel::Rewrite rewrite = {});
 
     NotebookView *view() const { return m_view; }
 

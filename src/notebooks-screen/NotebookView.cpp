@@ -4,7 +4,10 @@
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
+#include "notebooks-screen/AIChangeSheet.h"
+#include "notebooks-screen/CellFullScreen.h"
 #include "notebooks-screen/NotebookCellList.h"
+#include "notebooks-screen/PackageInstallSheet.h"
 #include "notebooks-screen/RunOnPicker.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "notebooks/NotebookKernels.h"
@@ -73,6 +76,9 @@ NotebookView::NotebookView(std::unique_ptr<NotebookEditorModel> model, ThemeStor
     connect(m, &NotebookEditorModel::autoSaveChanged, this, &NotebookView::refreshActions);
     connect(m, &NotebookEditorModel::saveAsRequested, this, &NotebookView::openSaveAs);
     connect(m, &NotebookEditorModel::sheetStateChanged, this, &NotebookView::showAIError);
+    connect(m, &NotebookEditorModel::sheetStateChanged, this, &NotebookView::syncSheets);
+    connect(m, &NotebookEditorModel::cellsChanged, this, &NotebookView::syncSheets);
+    connect(m, &NotebookEditorModel::installStateChanged, this, &NotebookView::refreshActions);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m, &NotebookEditorModel::applicationStateChanged);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &NotebookView::restyle);
     restyle();
@@ -81,11 +87,23 @@ NotebookView::NotebookView(std::unique_ptr<NotebookEditorModel> model, ThemeStor
     refreshActions();
 }
 
-NotebookView::~NotebookView() = default;
+NotebookView::~NotebookView()
+{
+    // The sheets go first, while the model they read still exists.
+    for (QDialog *sheet : {static_cast<QDialog *>(m_installSheet), static_cast<QDialog *>(m_aiSheet),
+                           static_cast<QDialog *>(m_fullScreen)}) {
+        if (sheet) {
+            sheet->disconnect(this);
+            delete sheet;
+        }
+    }
+}
 
-NotebookView *NotebookView::forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent)
+NotebookView *NotebookView::forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent,
+                                    NotebookEditorModel::Rewrite rewrite)
 {
     auto model = std::make_unique<NotebookEditorModel>(path, NotebookKernels::maker(PythonBridge::shared()));
+    model->setRewriter(std::move(rewrite));
     return new NotebookView(std::move(model), theme, std::move(dismiss), parent);
 }
 
@@ -106,6 +124,13 @@ QWidget *NotebookView::makeToolbar()
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(40, 6);
     layout->addWidget(m_progress);
+    m_installProgress = new QProgressBar(bar);
+    m_installProgress->setObjectName(QStringLiteral("installProgress"));
+    m_installProgress->setToolTip(tr("Installing packages"));
+    m_installProgress->setRange(0, 0);
+    m_installProgress->setTextVisible(false);
+    m_installProgress->setFixedSize(40, 6);
+    layout->addWidget(m_installProgress);
     m_packages = new QToolButton(bar);
     m_packages->setObjectName(QStringLiteral("packagesButton"));
     m_packages->setToolTip(tr("Packages"));
@@ -228,6 +253,53 @@ void NotebookView::refreshActions()
     const QSignalBlocker quiet(m_autoSave);
     m_autoSave->setChecked(m_model->autoSave());
     m_progress->setVisible(m_model->runningAll());
+    m_installProgress->setVisible(m_model->installing());
+}
+
+void NotebookView::syncSheets()
+{
+    NotebookEditorModel *model = m_model.get();
+    if (model->showInstall() && !m_installSheet) {
+        m_installSheet = new PackageInstallSheet(*model, m_theme, this);
+        m_installSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_installSheet, &QDialog::finished, this, [this] {
+            m_installSheet = nullptr;
+            if (m_model->showInstall())
+                m_model->setShowInstall(false);
+        });
+        m_installSheet->open();
+    } else if (!model->showInstall() && m_installSheet) {
+        m_installSheet->reject();
+    }
+
+    if (model->aiTarget() && !m_aiSheet) {
+        m_aiSheet = new AIChangeSheet(*model, m_theme, this);
+        m_aiSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_aiSheet, &QDialog::finished, this, [this] {
+            m_aiSheet = nullptr;
+            if (m_model->aiTarget())
+                m_model->setAITarget(std::nullopt);
+        });
+        m_aiSheet->open();
+    } else if (!model->aiTarget() && m_aiSheet) {
+        m_aiSheet->reject();
+    }
+
+    const std::optional<qsizetype> expanded = model->expandedIndex();
+    if (m_fullScreen && (!expanded || model->notebook().cells[*expanded].id != m_fullScreen->id())) {
+        // Its closing empties `expanded` again.
+        m_fullScreen->reject();
+        return;
+    }
+    if (expanded && !m_fullScreen) {
+        m_fullScreen = new CellFullScreen(*model, m_theme, model->notebook().cells[*expanded].id, this);
+        m_fullScreen->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_fullScreen, &QDialog::finished, this, [this] {
+            m_fullScreen = nullptr;
+            m_model->closeExpanded();
+        });
+        m_fullScreen->open();
+    }
 }
 
 void NotebookView::openSaveAs()

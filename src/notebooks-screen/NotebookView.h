@@ -1,5 +1,9 @@
 #pragma once
 
+#include "notebooks-screen/AIChangeSheet.h"
+#include "notebooks-screen/CellFullScreen.h"
+#include "notebooks-screen/PackageInstallSheet.h"
+#include "notebooks/NotebookEditorModel.h"
 #include "workspace/UnsavedEdits.h"
 
 #include <QPointer>
@@ -44,8 +48,9 @@ public:
     ~NotebookView() override;
 
     // The editor of the file at `path` on the app's kernels (the shared
-    // Python bridge; the laptop for remote).
-    static NotebookView *forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent = nullptr);
+    // Python bridge; the laptop for remote), rewriting cells with `rewrite`.
+    static NotebookView *forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent = nullptr,
+                                 NotebookEditorModel::Rewrite rewrite = {});
 
     NotebookEditorModel &model() const { return *m_model; }
     NotebookCellList *cellList() const { return m_cells; }
@@ -56,6 +61,12 @@ public:
     QMenu *notebookMenu() const { return m_menu; }
     QToolButton *packagesButton() const { return m_packages; }
     QProgressBar *runAllProgress() const { return m_progress; }
+    // Shown while a package install waits for its reply.
+    QProgressBar *installProgress() const { return m_installProgress; }
+    // The sheets while they are open.
+    PackageInstallSheet *installSheet() const { return m_installSheet; }
+    AIChangeSheet *aiSheet() const { return m_aiSheet; }
+    CellFullScreen *fullScreen() const { return m_fullScreen; }
     QAction *saveAction() const { return m_save; }
     QAction *saveAsAction() const { return m_saveAs; }
     QAction *autoSaveAction() const { return m_autoSave; }
@@ -83,6 +94,8 @@ private:
     void refreshActions();
     void openSaveAs();
     void showAIError();
+    // Opens and closes the sheets as the model's sheet state says.
+    void syncSheets();
     void restyle();
 
     std::unique_ptr<NotebookEditorModel> m_model;
@@ -100,6 +113,10 @@ private:
     QToolButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
     QProgressBar *m_progress = nullptr;
+    QProgressBar *m_installProgress = nullptr;
+    QPointer<PackageInstallSheet> m_installSheet;
+    QPointer<AIChangeSheet> m_aiSheet;
+    QPointer<CellFullScreen> m_fullScreen;
     QAction *m_runAll = nullptr;
     QAction *m_restart = nullptr;
     QAction *m_clearAll = nullptr;

@@ -247,6 +247,112 @@ void NotebookEditorModel::setExpanded(std::optional<QUuid> id)
     emit sheetStateChanged();
 }
 
+void NotebookEditorModel::closeExpanded()
+{
+    setExpanded(std::nullopt);
+    saveIfDirty();
+}
+
+bool NotebookEditorModel::hasContent(const QString &text)
+{
+    return !onlyBlanks(text);
+}
+
+QStringList NotebookEditorModel::packageNames(const QString &text)
+{
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+void NotebookEditorModel::submitInstall()
+{
+    const QStringList names = packageNames(m_installText);
+    m_installText.clear();
+    setShowInstall(false);
+    installPackages(names);
+}
+
+QCoro::Task<void> NotebookEditorModel::installPackages(QStringList names)
+{
+    setBanner(QString::fromUtf8(Installing) + names.join(u", "_qs) + u"…"_qs);
+    std::shared_ptr<NotebookKernel> kernel = this->kernel();
+    if (!kernel)
+        co_return;
+    ++m_installsRunning;
+    emit installStateChanged();
+    QPointer<NotebookEditorModel> self(this);
+    QCoro::Task<QString> pending = kernel->install(names, kernelID());
+    const QString reply = co_await std::move(pending);
+    if (!self)
+        co_return;
+    --m_installsRunning;
+    emit installStateChanged();
+    setBanner(lastNonBlankLine(reply).value_or(QString::fromUtf8(InstallDone)));
+}
+
+std::optional<QString> NotebookEditorModel::lastNonBlankLine(const QString &reply)
+{
+    const QStringList lines = reply.split(u'\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!onlyBlanks(*it))
+            return *it;
+    return std::nullopt;
+}
+
+const Notebook::Cell *NotebookEditorModel::aiTargetCell() const
+{
+    return m_aiTarget ? cell(*m_aiTarget) : nullptr;
+}
+
+void NotebookEditorModel::requestAIRewrite()
+{
+    const Notebook::Cell *target = aiTargetCell();
+    if (!target || m_aiWorking || m_writesBlocked)
+        return;
+    const QUuid id = target->id;
+    const QString source = target->source;
+    QStringList context;
+    for (const Notebook::Cell &other : m_notebook.cells)
+        if (other.id != id)
+            context.append(other.source);
+    setAIWorking(true);
+    rewriteAndApply(QPointer<NotebookEditorModel>(this), m_rewrite, id, source, m_aiPrompt, context);
+}
+
+QCoro::Task<void> NotebookEditorModel::rewriteAndApply(QPointer<NotebookEditorModel> self, Rewrite rewrite, QUuid id,
+                                                       QString source, QString instruction, QStringList context)
+{
+    NotebookAI::Result result = NotebookAI::Result::failure(QString::fromLatin1(NotebookAI::NoReply));
+    if (rewrite) {
+        QCoro::Task<NotebookAI::Result> pending = rewrite(source, instruction, context);
+        result = co_await std::move(pending);
+    }
+    if (self)
+        self->applyAIRewrite(result, id, source);
+}
+
+void NotebookEditorModel::applyAIRewrite(const NotebookAI::Result &result, const QUuid &id, const QString &source)
+{
+    m_aiWorking = false;
+    m_aiTarget.reset();
+    emit sheetStateChanged();
+    if (!result.code) {
+        setAIError(result.error.value_or(QString::fromLatin1(NotebookAI::NoReply)));
+        return;
+    }
+    Notebook::Cell *cell = mutableCell(id);
+    if (!cell || m_writesBlocked)
+        return;
+    cell->source = *result.code;
+    cell->outputs.clear();
+    cell->executionCount.reset();
+    emit cellChanged(id);
+    setAIUndo(AIUndo{id, source});
+    setDirty(true);
+    // A failed save keeps its own banner: the rewrite is not on disk yet.
+    if (saveCurrent())
+        setBanner(QString::fromUtf8(CellRewritten));
+}
+
 std::optional<qsizetype> NotebookEditorModel::expandedIndex() const
 {
     if (!m_expanded)

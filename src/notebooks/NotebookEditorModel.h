@@ -2,9 +2,11 @@
 
 #include "notebooks/EditorClock.h"
 #include "notebooks/Notebook.h"
+#include "notebooks/NotebookAI.h"
 #include "notebooks/NotebookKernel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
@@ -35,6 +37,10 @@ class NotebookEditorModel : public QObject
 public:
     using KernelMaker = std::function<std::shared_ptr<NotebookKernel>(KernelBackend)>;
     using LivePath = std::function<QString(const QString &kernelId)>;
+    // The AI cell rewrite: the cell's source, the instruction and the other
+    // cells' sources in; the new source or the failure to show out.
+    using Rewrite = std::function<QCoro::Task<NotebookAI::Result>(QString source, QString instruction,
+                                                                  QStringList context)>;
 
     struct AIUndo
     {
@@ -53,6 +59,9 @@ public:
     static constexpr auto DeviceAnnouncement = "Cells now run on this computer. Its kernel starts empty.";
     static constexpr auto RemoteAnnouncement = "Cells now run on the remote host. Its kernel starts empty.";
     static constexpr auto NoRemoteAnnouncement = "No remote host connected — Settings → Remote (laptop).";
+    static constexpr auto Installing = "Installing ";
+    static constexpr auto InstallDone = "Done.";
+    static constexpr auto CellRewritten = "Cell rewritten. Undo is in the cell's ⋯ menu.";
     static constexpr auto CellsUnreadable
         = "The cells of this notebook could not be read, so it is not shown and will not be written.";
 
@@ -65,6 +74,7 @@ public:
     void setLivePollInterval(int ms) { m_livePoll.setInterval(ms); }
     // Whether a laptop is configured (asked on every switch to remote).
     void setRemoteAvailable(std::function<bool()> available) { m_remoteAvailable = std::move(available); }
+    void setRewriter(Rewrite rewrite) { m_rewrite = std::move(rewrite); }
 
     // Reads the file the first time only; a failed read is not retried.
     void load();
@@ -123,8 +133,33 @@ public:
     void setAIUndo(std::optional<AIUndo> undo);
     std::optional<QString> aiError() const { return m_aiError; }
     void setAIError(std::optional<QString> error);
+    QString installText() const { return m_installText; }
+    void setInstallText(const QString &text) { m_installText = text; }
+    // "Install" is offered while the field holds more than blanks and tabs.
+    static bool hasContent(const QString &text);
+    // The field's names: split at spaces only, empty pieces dropped.
+    static QStringList packageNames(const QString &text);
+    // The "Install" button: closes the sheet, empties the field, installs.
+    void submitInstall();
+    // Installs on the current kernel; the banner says so, then gives the
+    // reply's last non-blank line.
+    QCoro::Task<void> installPackages(QStringList names);
+    // True while an install started here waits for its reply.
+    bool installing() const { return m_installsRunning > 0; }
+    // The last line of `reply` holding more than blanks, untrimmed; none when there is none.
+    static std::optional<QString> lastNonBlankLine(const QString &reply);
+
+    // The cell the AI change sheet works on, while it exists.
+    const Notebook::Cell *aiTargetCell() const;
+    // "Write it": sends the target cell, the instruction and the other cells.
+    void requestAIRewrite();
+    // Puts the answer into the cell it was asked for (`source`: its text then).
+    void applyAIRewrite(const NotebookAI::Result &result, const QUuid &id, const QString &source);
+
     std::optional<QUuid> expanded() const { return m_expanded; }
     void setExpanded(std::optional<QUuid> id);
+    // The full-screen view went away: a changed notebook is saved at once.
+    void closeExpanded();
     // The full-screen cell: the index of the expanded cell, none when it is gone.
     std::optional<qsizetype> expandedIndex() const;
 
@@ -196,6 +231,7 @@ signals:
     void saved();
     // The run slot of this notebook became free (waiting runs take it in turn).
     void runSlotFreed();
+    void installStateChanged();
 
 private:
     Notebook::Cell *mutableCell(const QUuid &id);
@@ -205,6 +241,9 @@ private:
     void setRunningAll(bool running);
     void pollLiveOutput();
     void endRun(const QUuid &id, bool heldSlot);
+    // Its arguments live in the task, so it outlives the model safely.
+    static QCoro::Task<void> rewriteAndApply(QPointer<NotebookEditorModel> self, Rewrite rewrite, QUuid id,
+                                             QString source, QString instruction, QStringList context);
 
     QString m_path;
     KernelMaker m_kernels;
@@ -237,6 +276,9 @@ private:
     std::optional<quint64> m_bannerDelay;
 
     bool m_showInstall = false;
+    QString m_installText;
+    int m_installsRunning = 0;
+    Rewrite m_rewrite;
     std::optional<QUuid> m_aiTarget;
     QString m_aiPrompt;
     bool m_aiWorking = false;

@@ -2,11 +2,12 @@
 
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/NoRemoteKernel.h"
+#include "notebooks/PipInstaller.h"
 #include "notebooks/RemoteKernel.h"
 
 NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
 {
-    auto device = std::make_shared<DeviceKernel>(bridge, nullptr);
+    auto device = std::make_shared<DeviceKernel>(bridge, std::make_shared<PipInstaller>(bridge));
     return [device](KernelBackend backend) -> std::shared_ptr<NotebookKernel> {
         if (backend == KernelBackend::device)
             return device;
@@ -14,5 +15,14 @@ NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
         if (std::optional<RemoteClient> client = RemoteClient::current())
             return std::make_shared<RemoteKernel>(std::move(*client));
         return std::make_shared<NoRemoteKernel>();
+    };
+}
+
+NotebookEditorModel::Rewrite NotebookKernels::rewriter(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot)
+{
+    auto ai = std::make_shared<NotebookAI>(bridge, NotebookAI::sharedDispatcher(bridge, std::move(snapshot)));
+    // The rewrite's task holds a copy of this function, and so the rewriter.
+    return [ai](QString source, QString instruction, QStringList context) {
+        return ai->rewrite(std::move(source), std::move(instruction), std::move(context));
     };
 }

@@ -3,6 +3,7 @@
 #include "notebooks/NotebookEditorModel.h"
 
 class PythonBridge;
+struct ConsoleSnapshot;
 
 // The kernels one notebook editor runs on: a device kernel of its own over
 // the given bridge (so its stop reaches only its own runs); for remote, the laptop reached
@@ -12,5 +13,9 @@ class PythonBridge;
 namespace NotebookKernels {
 
 NotebookEditorModel::KernelMaker maker(PythonBridge &bridge);
+
+// The AI cell rewrite over the bridge; the runtime is configured first with
+// the settings `snapshot` reads (on the caller's thread).
+NotebookEditorModel::Rewrite rewriter(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot);
 
 } // namespace NotebookKernels

@@ -5,13 +5,18 @@
 #include "app/MainWindowModel.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "core/ProjectEnv.h"
+#include "notebooks-screen/AIChangeSheet.h"
 #include "notebooks-screen/CellClickOverlay.h"
+#include "notebooks-screen/CellFullScreen.h"
 #include "notebooks-screen/NotebookCellList.h"
 #include "notebooks-screen/NotebookCellRow.h"
 #include "notebooks-screen/NotebookSheet.h"
 #include "notebooks-screen/NotebookView.h"
+#include "notebooks-screen/PackageInstallSheet.h"
 #include "notebooks-screen/RunOnPicker.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "support/TinyWheel.h"
 #include "workspace-screen/SyntaxTextView.h"
 
 #include <QDialog>
@@ -20,6 +25,11 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -245,6 +255,144 @@ TEST_F(NotebookInAppTest, an_unwritable_notebook_keeps_its_sheet_and_a_non_noteb
     broken->reject();
     ASSERT_TRUE(waitUntil([&] { return !AppRouter::shared().openedNotebook(); }));
     EXPECT_EQ(project.read(u"list.ipynb"_qs), notNotebook);
+}
+
+TEST_F(NotebookInAppTest, the_install_sheet_installs_a_local_wheel_that_a_cell_then_imports_and_the_console_lists_and_removes_it)
+{
+    // The field splits at spaces: a folder without any.
+    QTemporaryDir wheels(u"/tmp/vantle-wheels-XXXXXX"_qs);
+    ASSERT_FALSE(buildTinyWheel(wheels.path()).isEmpty());
+    project.write(u"deps.ipynb"_qs, notebookBytes({u"import vantle_tiny\nvantle_tiny.VALUE"_qs}));
+    NotebookView *view = openInTab(u"deps.ipynb"_qs);
+    ASSERT_TRUE(view);
+    // The user opened this folder as a project: packages may go into it.
+    ProjectEnv::setProjectChosen(true);
+    NotebookEditorModel &m = view->model();
+
+    QTest::mouseClick(view->packagesButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->installSheet() && view->installSheet()->isVisible(); }));
+    PackageInstallSheet *sheet = view->installSheet();
+    QTest::keyClicks(sheet->field(), u"vantle-tiny --no-index --find-links "_qs + wheels.path());
+    QTest::mouseClick(sheet->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->installSheet(); }));
+    ASSERT_TRUE(m.banner());
+    EXPECT_EQ(*m.banner(), u"Installing vantle-tiny, --no-index, --find-links, "_qs + wheels.path() + u"…"_qs);
+    EXPECT_TRUE(view->installProgress()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !m.installing(); }, 60000));
+    EXPECT_FALSE(view->installProgress()->isVisible());
+    EXPECT_EQ(m.banner(), u"Installed into .venv/ — `python <file>` in this project imports it while .venv is active."_qs);
+    EXPECT_TRUE(project.exists(u".venv/pyvenv.cfg"_qs));
+
+    NotebookCellRow *row = awaitRow(*view, 0);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return row->label()->text() == u"[1]"_qs; }, 30000));
+    EXPECT_EQ(row->outputLabel()->text(), u"42"_qs) << "a cell imports the installed package";
+
+    // The console's pip reaches the same installer.
+    view->requestClose();
+    TerminalView *screen = window->findChild<TerminalView *>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
+    const std::optional<TerminalLine> list = cardAnswering(*screen, u"pip list"_qs);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->html->contains(u"$ pip"_qs));
+    EXPECT_TRUE(list->html->contains(u"Package"_qs)) << list->html->toStdString();
+    const std::optional<TerminalLine> removed = cardAnswering(*screen, u"pip3 uninstall vantle-tiny"_qs);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->html->contains(u"$ pip3"_qs));
+    EXPECT_TRUE(removed->html->contains(u"Removed: vantle-tiny"_qs)) << removed->html->toStdString();
+    EXPECT_TRUE(project.read(u".vantle/pip.log"_qs).startsWith("$ pip list\n\n"));
+}
+
+TEST_F(NotebookInAppTest, ask_ai_rewrites_a_cell_saves_and_undoes_and_a_failure_shows_the_alert)
+{
+    project.write(u"ai.ipynb"_qs, notebookBytes({u"print('old')"_qs, u"x = 1"_qs}));
+    NotebookView *view = openInTab(u"ai.ipynb"_qs);
+    ASSERT_TRUE(view);
+    NotebookEditorModel &m = view->model();
+    NotebookCellRow *row = awaitRow(*view, 0);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return row->label()->text() == u"[1]"_qs; }, 30000));
+
+    runtime().setAnswer(u"nb_ai.rewrite"_qs, u"@@AICELL@@{\"code\": \"print('new')\"}"_qs);
+    row->rebuildMenu();
+    QAction *ask = nullptr;
+    for (QAction *action : row->cellMenu()->actions())
+        if (action->text() == u"Ask AI to change this")
+            ask = action;
+    ASSERT_TRUE(ask);
+    ask->trigger();
+    ASSERT_TRUE(waitUntil([&] { return view->aiSheet() && view->aiSheet()->isVisible(); }));
+    QTest::keyClicks(view->aiSheet()->promptField(), u"say new"_qs);
+    QTest::mouseClick(view->aiSheet()->writeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !m.aiWorking(); }, 30000));
+    EXPECT_FALSE(view->aiSheet());
+    EXPECT_EQ(m.notebook().cells.at(0).source, u"print('new')"_qs);
+    EXPECT_EQ(row->outputLabel()->isVisible(), false) << "the outputs are cleared";
+    EXPECT_EQ(row->label()->text(), u"[ ]"_qs);
+    EXPECT_EQ(onDisk(u"ai.ipynb"_qs).cells.at(0).source, u"print('new')"_qs);
+    EXPECT_EQ(m.banner(), u"Cell rewritten. Undo is in the cell's ⋯ menu."_qs);
+    const auto calls = runtime().calls(u"nb_ai"_qs, u"rewrite"_qs);
+    ASSERT_EQ(calls.size(), 1);
+
+    row->rebuildMenu();
+    QAction *undo = nullptr;
+    for (QAction *action : row->cellMenu()->actions())
+        if (action->text() == u"Undo AI edit")
+            undo = action;
+    ASSERT_TRUE(undo);
+    undo->trigger();
+    EXPECT_EQ(m.notebook().cells.at(0).source, u"print('old')"_qs);
+    EXPECT_EQ(onDisk(u"ai.ipynb"_qs).cells.at(0).source, u"print('old')"_qs);
+
+    runtime().setAnswer(u"nb_ai.rewrite"_qs, u"@@AICELL@@{\"error\": \"The model is busy.\"}"_qs);
+    m.askAI(m.notebook().cells.at(1).id);
+    ASSERT_TRUE(waitUntil([&] { return view->aiSheet() != nullptr; }));
+    QTest::keyClicks(view->aiSheet()->promptField(), u"anything"_qs);
+    QTest::mouseClick(view->aiSheet()->writeButton(), Qt::LeftButton);
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            alert = view->findChild<QMessageBox *>(u"aiErrorAlert"_qs);
+            return alert && alert->isVisible();
+        },
+        30000));
+    EXPECT_EQ(alert->windowTitle(), u"Couldn't write the cell"_qs);
+    EXPECT_EQ(alert->text(), u"The model is busy."_qs);
+    EXPECT_EQ(m.notebook().cells.at(1).source, u"x = 1"_qs);
+    alert->buttons().first()->click();
+}
+
+TEST_F(NotebookInAppTest, the_full_screen_cell_edits_and_runs_with_its_output_and_closing_saves)
+{
+    project.write(u"big.ipynb"_qs, notebookBytes({u"print('a')"_qs}));
+    NotebookView *view = openInTab(u"big.ipynb"_qs);
+    ASSERT_TRUE(view);
+    NotebookEditorModel &m = view->model();
+    NotebookCellRow *row = awaitRow(*view, 0);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->zoomDot()->buttonWidget(WindowControls::Button::zoom), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->fullScreen() && view->fullScreen()->isVisible(); }));
+    CellFullScreen *full = view->fullScreen();
+    QTest::mouseClick(full->codeEditor()->editButton(), Qt::LeftButton);
+    QPlainTextEdit *editor = full->codeEditor()->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, u"print('b')"_qs);
+    EXPECT_TRUE(m.dirty());
+    QTest::mouseClick(full->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return full->outputArea()->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return m.runningCells().isEmpty(); }, 30000));
+    EXPECT_EQ(full->outputLabel()->text(), u"a\nb\n"_qs);
+    QTest::keyClicks(editor, u"  # kept"_qs);
+    EXPECT_TRUE(m.dirty());
+    QTest::mouseClick(full->closeDot()->buttonWidget(WindowControls::Button::close), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->fullScreen(); }));
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(onDisk(u"big.ipynb"_qs).cells.at(0).source, u"print('a')\nprint('b')  # kept"_qs);
 }
 
 } // namespace

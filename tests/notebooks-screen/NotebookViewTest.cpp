@@ -5,7 +5,11 @@
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
+#include "chrome/SheetChrome.h"
+#include "notebooks-screen/AIChangeSheet.h"
 #include "notebooks-screen/AddCellBar.h"
+#include "notebooks-screen/CellFullScreen.h"
+#include "notebooks-screen/PackageInstallSheet.h"
 #include "notebooks-screen/NotebookCellList.h"
 #include "notebooks-screen/NotebookCellRow.h"
 #include "notebooks/DeviceKernel.h"
@@ -17,6 +21,7 @@
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "workspace-screen/SyntaxTextView.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,12 +29,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
 
 namespace vantle::test {
 namespace {
@@ -242,6 +255,169 @@ TEST_F(NotebookViewTest, a_hosting_sheet_closes_through_the_editor_so_changes_ar
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(m.dirty());
     EXPECT_EQ(Notebook::read(project.filePath(u"hosted.ipynb"_qs)).notebook->cells.at(0).source, u"y = 2"_qs);
+}
+
+// Saves a picture of each of `sheets` in a dark and a light theme.
+void screenshots(ThemeStore &theme, const QList<std::pair<QString, QWidget *>> &sheets)
+{
+    const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+    const AppTheme before = theme.theme();
+    for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
+        theme.setTheme(look);
+        QTest::qWait(50);
+        for (const auto &[name, sheet] : sheets) {
+            const QImage picture = sheet->grab().toImage();
+            EXPECT_FALSE(picture.isNull()) << name.toStdString();
+            if (!shots.isEmpty())
+                picture.save(QDir(shots).filePath(u"%1-%2.png"_qs.arg(name, rawValue(look))));
+        }
+    }
+    theme.setTheme(before);
+}
+
+TEST_F(NotebookViewTest, the_install_sheet_keeps_its_text_on_cancel_and_installs_on_its_button_only)
+{
+    NotebookView &v = show(u"a.ipynb"_qs, bytes({cellJson("code", u"x"_qs)}));
+    NotebookEditorModel &m = v.model();
+    v.packagesButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return v.installSheet() && v.installSheet()->isVisible(); }));
+    PackageInstallSheet *sheet = v.installSheet();
+    EXPECT_EQ(sheet->chrome()->titleLabel()->text(), u"Install packages"_qs);
+    EXPECT_EQ(sheet->size(), QSize(520, 360));
+    EXPECT_EQ(sheet->field()->placeholderText(), u"pandas requests"_qs);
+    EXPECT_EQ(sheet->footerText(), QString::fromUtf8(PackageInstallSheet::DeviceFooter));
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+    QTest::keyClicks(sheet->field(), u" \t "_qs);
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+    sheet->field()->clear();
+    QTest::keyClicks(sheet->field(), u"  alpha   beta "_qs);
+    EXPECT_TRUE(sheet->installButton()->isEnabled());
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible()) << "Return does not install";
+    EXPECT_FALSE(m.banner());
+    screenshots(theme, {{u"notebook-install-sheet"_qs, sheet}});
+
+    sheet->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !v.installSheet(); }));
+    EXPECT_FALSE(m.showInstall());
+    EXPECT_EQ(m.installText(), u"  alpha   beta "_qs);
+
+    m.setBackend(KernelBackend::remote);
+    m.setShowInstall(true);
+    ASSERT_TRUE(waitUntil([&] { return v.installSheet() != nullptr; }));
+    EXPECT_EQ(v.installSheet()->footerText(), QString::fromUtf8(PackageInstallSheet::RemoteFooter));
+    m.setBackend(KernelBackend::device);
+    EXPECT_EQ(v.installSheet()->field()->text(), u"  alpha   beta "_qs);
+    m.dismissBanner();
+    v.installSheet()->installButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !v.installSheet(); }));
+    EXPECT_EQ(m.installText(), QString());
+    // The kernel here has no installer, so the reply comes at once.
+    ASSERT_TRUE(waitUntil([&] { return m.banner() == QString::fromLatin1(DeviceKernel::NoInstaller); }));
+    EXPECT_FALSE(v.installProgress()->isVisible());
+}
+
+TEST_F(NotebookViewTest, the_ask_ai_sheet_names_its_job_and_a_failure_raises_the_alert)
+{
+    NotebookView &v = show(u"a.ipynb"_qs,
+                           bytes({cellJson("code", u"l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8"_qs), cellJson("code", u""_qs)}));
+    NotebookEditorModel &m = v.model();
+    std::optional<NotebookAI::Result> answer;
+    m.setRewriter([&answer](QString, QString, QStringList) -> QCoro::Task<NotebookAI::Result> {
+        while (!answer) {
+            QCoro::Task<> nap = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(nap);
+        }
+        co_return *answer;
+    });
+    m.askAI(m.notebook().cells.at(1).id);
+    ASSERT_TRUE(waitUntil([&] { return v.aiSheet() && v.aiSheet()->isVisible(); }));
+    EXPECT_EQ(v.aiSheet()->headerLabel()->text(), u"Write this cell"_qs);
+    EXPECT_FALSE(v.aiSheet()->currentText());
+    v.aiSheet()->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !v.aiSheet(); }));
+    EXPECT_FALSE(m.aiTarget());
+
+    m.askAI(m.notebook().cells.at(0).id);
+    ASSERT_TRUE(waitUntil([&] { return v.aiSheet() && v.aiSheet()->isVisible(); }));
+    AIChangeSheet *sheet = v.aiSheet();
+    EXPECT_EQ(sheet->size(), QSize(520, 420));
+    EXPECT_EQ(sheet->headerLabel()->text(), u"Change this cell"_qs);
+    ASSERT_TRUE(sheet->currentText());
+    EXPECT_EQ(sheet->currentText()->text(), u"l1\nl2\nl3\nl4\nl5\nl6"_qs);
+    EXPECT_EQ(sheet->writeButton()->text(), u"Write it"_qs);
+    EXPECT_FALSE(sheet->writeButton()->isEnabled());
+    QTest::keyClicks(sheet->promptField(), u"  \t"_qs);
+    EXPECT_FALSE(sheet->writeButton()->isEnabled());
+    QTest::keyClicks(sheet->promptField(), u"plot it"_qs);
+    EXPECT_TRUE(sheet->writeButton()->isEnabled());
+    screenshots(theme, {{u"notebook-ai-sheet"_qs, sheet}});
+    sheet->writeButton()->click();
+    EXPECT_EQ(sheet->writeButton()->text(), u"Working…"_qs);
+    EXPECT_FALSE(sheet->writeButton()->isEnabled());
+
+    answer = NotebookAI::Result::failure(u"The model is not reachable."_qs);
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = v.findChild<QMessageBox *>(u"aiErrorAlert"_qs);
+        return alert && alert->isVisible();
+    }));
+    EXPECT_FALSE(v.aiSheet()) << "the answer closes the sheet";
+    EXPECT_EQ(alert->text(), u"The model is not reachable."_qs);
+    EXPECT_EQ(alert->windowTitle(), u"Couldn't write the cell"_qs);
+    EXPECT_EQ(m.notebook().cells.at(0).source, u"l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8"_qs);
+    alert->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return !m.aiError(); }));
+}
+
+TEST_F(NotebookViewTest, the_full_screen_cell_edits_runs_and_shows_its_output_then_closing_saves)
+{
+    NotebookView &v = show(u"a.ipynb"_qs, bytes({cellJson("code", u"print('hi')"_qs), cellJson("raw", u"raw text"_qs)}));
+    NotebookEditorModel &m = v.model();
+    const QUuid code = m.notebook().cells.at(0).id;
+    NotebookCellRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = v.cellList()->row(code)) != nullptr; }));
+    row->zoomDot()->buttonWidget(WindowControls::Button::zoom)->click();
+    ASSERT_TRUE(waitUntil([&] { return v.fullScreen() && v.fullScreen()->isVisible(); }));
+    CellFullScreen *full = v.fullScreen();
+    EXPECT_EQ(full->chrome()->titleLabel()->text(), u"Code cell"_qs);
+    EXPECT_GE(full->width(), CellFullScreen::MinimumWidth);
+    EXPECT_EQ(full->footer()->text(), u"Runs on this computer"_qs);
+    EXPECT_FALSE(full->outputArea()->isVisible()) << "no output yet";
+
+    full->codeEditor()->setEditing(true);
+    QPlainTextEdit *editor = full->codeEditor()->editor();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, u"print('there')"_qs);
+    EXPECT_EQ(m.notebook().cells.at(0).source, u"print('hi')\nprint('there')"_qs);
+    EXPECT_TRUE(m.dirty()) << "edits here mark the notebook changed";
+
+    full->runButton()->click();
+    EXPECT_TRUE(full->spinner()->isVisible());
+    EXPECT_FALSE(full->runButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return m.runningCells().isEmpty(); }, 30000));
+    EXPECT_TRUE(full->outputArea()->isVisible());
+    EXPECT_EQ(full->outputLabel()->text(), u"hi\nthere\n"_qs);
+    EXPECT_TRUE(full->outputLabel()->styleSheet().contains(u"#15181c"_qs));
+    screenshots(theme, {{u"notebook-full-screen-cell"_qs, full}});
+
+    m.setSource(code, u"print('edited after the run')"_qs);
+    full->closeDot()->buttonWidget(WindowControls::Button::close)->click();
+    ASSERT_TRUE(waitUntil([&] { return !v.fullScreen(); }));
+    EXPECT_FALSE(m.expanded());
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(Notebook::read(project.filePath(u"a.ipynb"_qs)).notebook->cells.at(0).source,
+              u"print('edited after the run')"_qs);
+
+    m.setExpanded(m.notebook().cells.at(1).id);
+    ASSERT_TRUE(waitUntil([&] { return v.fullScreen() != nullptr; }));
+    EXPECT_EQ(v.fullScreen()->chrome()->titleLabel()->text(), u"Markdown cell"_qs);
+    EXPECT_TRUE(v.fullScreen()->markdownEditor());
+    EXPECT_FALSE(v.fullScreen()->runButton());
+    EXPECT_FALSE(v.fullScreen()->footer());
+    m.deleteCell(m.notebook().cells.at(1).id);
+    EXPECT_TRUE(waitUntil([&] { return !v.fullScreen(); })) << "a deleted cell closes its sheet";
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "notebooks/NotebookEditorModel.h"
 
 #include "core/ChildEnvironment.h"
+#include "core/ProjectEnv.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/NoRemoteKernel.h"
+#include "notebooks/PipInstaller.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
@@ -16,7 +18,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
 
 namespace vantle::test {
 namespace {
@@ -59,7 +64,7 @@ protected:
     {
         project.write(name, content);
         PythonBridge *b = bridge.get();
-        auto device = std::make_shared<DeviceKernel>(*b, nullptr);
+        auto device = std::make_shared<DeviceKernel>(*b, installer);
         model = std::make_unique<NotebookEditorModel>(
             project.filePath(name),
             [device](KernelBackend backend) -> std::shared_ptr<NotebookKernel> {
@@ -83,6 +88,28 @@ protected:
     std::shared_ptr<ManualEditorClock> clock = std::make_shared<ManualEditorClock>();
     std::unique_ptr<PythonBridge> bridge;
     std::unique_ptr<NotebookEditorModel> model;
+    // The device kernel's installer; none answers that installs are not built.
+    std::shared_ptr<PackageInstaller> installer;
+};
+
+// A rewrite that answers what the test put in `answer`, once `release` is set.
+struct ScriptedRewrite
+{
+    NotebookAI::Result answer = NotebookAI::Result::failure(u"unset"_qs);
+    bool release = true;
+    QList<QStringList> asked;
+
+    NotebookEditorModel::Rewrite function()
+    {
+        return [this](QString source, QString instruction, QStringList context) -> QCoro::Task<NotebookAI::Result> {
+            asked.append(QStringList{source, instruction} + context);
+            while (!release) {
+                QCoro::Task<> nap = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await std::move(nap);
+            }
+            co_return answer;
+        };
+    }
 };
 
 TEST_F(NotebookEditorModelTest, auto_save_writes_two_seconds_after_the_first_change_however_typing_goes_on)
@@ -450,6 +477,149 @@ TEST_F(NotebookEditorModelTest, a_file_that_could_not_be_read_is_never_written)
     open(u"nocells.ipynb"_qs, "{}");
     EXPECT_FALSE(model->loadError());
     EXPECT_TRUE(model->notebook().cells.isEmpty());
+}
+
+} // namespace
+} // namespace vantle::test
+
+namespace vantle::test {
+namespace {
+
+TEST(NotebookInstallTextTest, names_split_at_spaces_only_and_the_banner_takes_the_last_non_blank_line)
+{
+    EXPECT_EQ(NotebookEditorModel::packageNames(u"  pandas   requests "_qs), (QStringList{u"pandas"_qs, u"requests"_qs}));
+    EXPECT_EQ(NotebookEditorModel::packageNames(u"a,b\tc\nd"_qs), QStringList{u"a,b\tc\nd"_qs});
+    EXPECT_EQ(NotebookEditorModel::packageNames(u"   "_qs), QStringList());
+    const std::pair<QString, bool> contents[] = {{u""_qs, false}, {u" \t "_qs, false}, {u"\n"_qs, true}, {u" x"_qs, true}};
+    for (const auto &[text, content] : contents)
+        EXPECT_EQ(NotebookEditorModel::hasContent(text), content) << text.toStdString();
+    const std::pair<QString, std::optional<QString>> replies[] = {
+        {u"a\n  last one\n \t\n\n"_qs, u"  last one"_qs},
+        {u"only"_qs, u"only"_qs},
+        {u" \n\t\n"_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+    };
+    for (const auto &[reply, line] : replies)
+        EXPECT_EQ(NotebookEditorModel::lastNonBlankLine(reply), line) << reply.toStdString();
+}
+
+TEST_F(NotebookEditorModelTest, an_install_shows_its_progress_until_the_reply_and_then_its_last_line)
+{
+    QTemporaryDir noResources;
+    ProjectEnv::setProjectChosen(true);
+    installer = std::make_shared<PipInstaller>(*bridge, noResources.path());
+    NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"1"_qs}));
+    m.setShowInstall(true);
+    m.setInstallText(u"  vantle-tiny   other "_qs);
+    int changes = 0;
+    QObject::connect(&m, &NotebookEditorModel::installStateChanged, [&] { ++changes; });
+    m.submitInstall();
+    EXPECT_FALSE(m.showInstall());
+    EXPECT_EQ(m.installText(), QString());
+    EXPECT_EQ(m.banner(), u"Installing vantle-tiny, other…"_qs);
+    EXPECT_TRUE(m.installing());
+    // The banner's own time runs out long before a slow install ends.
+    clock->advance(6000);
+    EXPECT_FALSE(m.banner());
+    EXPECT_TRUE(m.installing()) << "the toolbar still shows the install";
+    ASSERT_TRUE(waitUntil([&] { return !m.installing(); }, 30000));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(m.banner(), u"pip is not bundled in this build."_qs);
+
+    installer.reset();
+    NotebookEditorModel &plain = open(u"b.ipynb"_qs, notebookBytes({u"1"_qs}));
+    QCoro::waitFor(plain.installPackages({u"x"_qs}));
+    EXPECT_EQ(plain.banner(), QString::fromLatin1(DeviceKernel::NoInstaller));
+}
+
+TEST_F(NotebookEditorModelTest, an_ai_rewrite_replaces_the_cell_clears_its_outputs_saves_and_can_be_undone)
+{
+    NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"print(1)"_qs, u"x = 2"_qs}));
+    ScriptedRewrite rewrite;
+    m.setRewriter(rewrite.function());
+    QCoro::waitFor(m.runCell(0));
+    const QUuid a = idAt(0);
+    ASSERT_TRUE(m.cell(a)->executionCount);
+
+    m.askAI(a);
+    m.setAIPrompt(u"  make it loud"_qs);
+    rewrite.answer = NotebookAI::Result::success(u"print('LOUD')"_qs);
+    rewrite.release = false;
+    m.requestAIRewrite();
+    EXPECT_TRUE(m.aiWorking());
+    EXPECT_FALSE(m.aiActionsEnabled());
+    m.setAITarget(std::nullopt); // the sheet closed while working: the answer still lands
+    rewrite.release = true;
+    ASSERT_TRUE(waitUntil([&] { return !m.aiWorking(); }));
+    EXPECT_EQ(rewrite.asked.value(0), (QStringList{u"print(1)"_qs, u"  make it loud"_qs, u"x = 2"_qs}));
+    EXPECT_EQ(m.cell(a)->source, u"print('LOUD')"_qs);
+    EXPECT_TRUE(m.cell(a)->outputs.isEmpty());
+    EXPECT_FALSE(m.cell(a)->executionCount);
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(onDisk(u"a.ipynb"_qs).cells.at(0).source, u"print('LOUD')"_qs);
+    EXPECT_EQ(m.banner(), u"Cell rewritten. Undo is in the cell's ⋯ menu."_qs);
+    ASSERT_TRUE(m.aiUndo());
+    EXPECT_EQ(m.aiUndo()->source, u"print(1)"_qs);
+
+    // A failure leaves cell, undo slot and banner alone and raises the alert.
+    m.dismissBanner();
+    m.askAI(a);
+    rewrite.answer = NotebookAI::Result::failure(u"No API key for claude."_qs);
+    m.requestAIRewrite();
+    ASSERT_TRUE(waitUntil([&] { return m.aiError().has_value(); }));
+    EXPECT_EQ(m.aiError(), u"No API key for claude."_qs);
+    EXPECT_FALSE(m.aiTarget());
+    EXPECT_EQ(m.cell(a)->source, u"print('LOUD')"_qs);
+    EXPECT_EQ(m.aiUndo()->source, u"print(1)"_qs);
+    EXPECT_FALSE(m.banner());
+    m.setAIError(std::nullopt);
+
+    m.undoAIEdit();
+    EXPECT_EQ(m.cell(a)->source, u"print(1)"_qs);
+    EXPECT_TRUE(m.cell(a)->outputs.isEmpty()) << "outputs are not brought back";
+    EXPECT_EQ(onDisk(u"a.ipynb"_qs).cells.at(0).source, u"print(1)"_qs);
+
+    // A target deleted before the answer: the answer is dropped.
+    m.askAI(idAt(1));
+    rewrite.answer = NotebookAI::Result::success(u"gone"_qs);
+    rewrite.release = false;
+    m.requestAIRewrite();
+    m.deleteCell(idAt(1));
+    rewrite.release = true;
+    ASSERT_TRUE(waitUntil([&] { return !m.aiWorking(); }));
+    EXPECT_EQ(m.notebook().cells.size(), 1);
+    EXPECT_FALSE(m.aiError());
+}
+
+TEST_F(NotebookEditorModelTest, the_rewrite_banner_shows_only_when_the_save_after_it_worked)
+{
+    NotebookEditorModel &m = open(u"ro/a.ipynb"_qs, notebookBytes({u"x = 1"_qs}));
+    ScriptedRewrite rewrite;
+    rewrite.answer = NotebookAI::Result::success(u"x = 2"_qs);
+    m.setRewriter(rewrite.function());
+    // Permissions do not stop root: the folder becomes a plain file.
+    ASSERT_TRUE(QDir(project.path()).rename(u"ro"_qs, u"ro-gone"_qs));
+    project.write(u"ro"_qs, "");
+    m.askAI(idAt(0));
+    m.setAIPrompt(u"two"_qs);
+    m.requestAIRewrite();
+    ASSERT_TRUE(waitUntil([&] { return !m.aiWorking(); }));
+    EXPECT_EQ(m.cell(idAt(0))->source, u"x = 2"_qs);
+    EXPECT_TRUE(m.dirty());
+    ASSERT_TRUE(m.banner());
+    EXPECT_TRUE(m.banner()->startsWith(u"Could not save: "_qs)) << m.banner()->toStdString();
+}
+
+TEST_F(NotebookEditorModelTest, closing_the_full_screen_cell_saves_its_edits)
+{
+    NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"x = 1"_qs}));
+    m.setExpanded(idAt(0));
+    m.setSource(idAt(0), u"x = 3"_qs);
+    EXPECT_TRUE(m.dirty());
+    m.closeExpanded();
+    EXPECT_FALSE(m.expanded());
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(onDisk(u"a.ipynb"_qs).cells.at(0).source, u"x = 3"_qs);
 }
 
 } // namespace
