@@ -26,6 +26,9 @@
 #include "mcp/MCPStore.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeServer.h"
+#include "ondevice/LiteRTLMEdgeLLM.h"
+#include "ondevice/LiteRTPlatformEngine.h"
+#include "ondevice/OnDeviceAgentRun.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "console/DatabaseProfiles.h"
@@ -147,7 +150,9 @@ void VantleAgentApp::buildVoice()
 // the stub answers until they are there.
 void VantleAgentApp::startEdgeServer()
 {
-    m_edgeServer = std::make_shared<EdgeServer>();
+    EdgeServer::Options options;
+    options.liteRT = LiteRTLMEdgeLLM::loader(&LiteRTPlatformEngine::make);
+    m_edgeServer = std::make_shared<EdgeServer>(std::move(options));
     m_edgeServer->loadAtStart();
     // The provider table offers the installed models, read afresh each time.
     setInstalledEdgeModelsSource([] { return EdgeModelCatalog::installedNames(); });
@@ -167,7 +172,7 @@ void VantleAgentApp::buildConversationServices()
     services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
-    services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
+    services.makeDispatcher = [edge]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         // One git runner per console: the agent's automatic commit and the
         // git commands share its commit identity.
@@ -192,6 +197,7 @@ void VantleAgentApp::buildConversationServices()
             = [](HookEvent event) { return HookStore::shared().enabledHooksFromAnyThread(event); };
         seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart, hooks);
         seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply, hooks);
+        OnDeviceAgentRun::addSeams(seams, edge);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
         // Read afresh for every slash line, so edits take effect on the next one.
