@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "core/Graphemes.h"
 #include "core/SecretMask.h"
+#include "core/TextBlanks.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 QString hexEscape(char16_t unit)
 {
-    return u"\\u"_qs + QString::number(unit, 16).rightJustified(4, u'0');
+    return u"\\u"_qs + QString::number(int(unit), 16).rightJustified(4, u'0');
 }
 
 // Blanks, tabs and line breaks at both ends.
@@ -24,17 +25,6 @@ QString trimmedOfWhitespace(const QString &text)
     while (start < end && isBlank(text.at(start)))
         ++start;
     while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString trimmedOfBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
     return text.mid(start, end - start);
 }
@@ -107,7 +97,7 @@ QString AgentToolBridge::resultFromReply(const QString &reply)
     for (const QString &line : reply.split(u'\n')) {
         if (!line.startsWith(prefix))
             continue;
-        if (const auto text = decodeResultPayload(trimmedOfBlanksAndTabs(line.mid(prefix.size()))))
+        if (const auto text = decodeResultPayload(TextBlanks::trimmedSpacesAndTabs(line.mid(prefix.size()))))
             return *text;
     }
     return trimmedOfWhitespace(reply);

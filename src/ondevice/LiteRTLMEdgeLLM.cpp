@@ -306,9 +306,9 @@ LiteRTMessage LiteRTLMEdgeLLM::requestMessage(const QString &prompt, QList<QByte
     if (!images.isEmpty()) {
         appLog(u"🔧 LiteRTLMEdgeLLM(native): sending "_qs + QString::number(images.size()) + u" image(s) + text"_qs);
         for (const QByteArray &image : images)
-            message.items.append({LiteRTMessage::Item::Kind::imageData, {}, image});
+            message.items.append(LiteRTMessage::Item{LiteRTMessage::Item::Kind::imageData, {}, image});
     }
-    message.items.append({LiteRTMessage::Item::Kind::text, prompt, {}});
+    message.items.append(LiteRTMessage::Item{LiteRTMessage::Item::Kind::text, prompt, {}});
     return message;
 }
 

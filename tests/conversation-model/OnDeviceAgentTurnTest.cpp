@@ -172,6 +172,24 @@ TEST_F(OnDeviceAgentTurn, the_live_text_grows_in_the_transcript_then_the_answer_
     EXPECT_TRUE(runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
 }
 
+TEST_F(OnDeviceAgentTurn, the_live_reply_is_never_written_through_a_link)
+{
+    loadModel(QStringLiteral("gemma-edge.litertlm"));
+    project.write(QStringLiteral("outside.txt"), "keep me");
+    project.mkdir(QStringLiteral(".vantle"));
+    ASSERT_TRUE(QFile::link(project.filePath(QStringLiteral("outside.txt")),
+                            project.filePath(QStringLiteral(".vantle/stream.txt"))));
+    script->addTextReply({QStringLiteral("ALLOW")});
+    script->addTextReply({QStringLiteral("Answer.")});
+    makeEdgeModel();
+
+    sendAndWait(QStringLiteral("agent go"));
+
+    EXPECT_EQ(project.read(QStringLiteral("outside.txt")), "keep me");
+    EXPECT_FALSE(QFileInfo(project.filePath(QStringLiteral(".vantle/stream.txt"))).isSymLink());
+    EXPECT_EQ(project.read(QStringLiteral(".vantle/stream.txt")), "Answer.");
+}
+
 TEST_F(OnDeviceAgentTurn, stop_ends_the_run_and_keeps_what_streamed)
 {
     loadModel(QStringLiteral("gemma-edge.litertlm"));

@@ -6,6 +6,9 @@
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace vantle::test;
 
 namespace {
@@ -231,4 +234,34 @@ TEST_F(NativeToolsRunTest, the_host_names_a_backend_without_native_tools)
               prefix + QStringLiteral("LlamaCppEdgeLLM."));
     EXPECT_TRUE(streamed.isEmpty());
     UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
+}
+
+TEST_F(NativeToolsRunTest, overlapping_first_runs_take_turns_and_share_one_conversation)
+{
+    std::atomic_bool secondStarted = false;
+    std::atomic_bool firstHeld = false;
+    script->addTextReply({QStringLiteral("ALLOW")});
+    // The first run's reply waits until the second run has been started.
+    script->addReply({ScriptedStep::run([&] {
+                          firstHeld = true;
+                          while (!secondStarted)
+                              std::this_thread::yield();
+                      }),
+                      ScriptedStep::piece(QStringLiteral("First."))});
+    script->addTextReply({QStringLiteral("Second.")});
+
+    QString second;
+    std::thread other([&] {
+        while (!firstHeld)
+            std::this_thread::yield();
+        secondStarted = true;
+        second = model->runNativeTools(QStringLiteral("second request"), {});
+    });
+    const QString first = model->runNativeTools(QStringLiteral("first request"), {});
+    other.join();
+
+    EXPECT_EQ(first, QStringLiteral("First."));
+    EXPECT_EQ(second, QStringLiteral("Second."));
+    EXPECT_EQ(nativeConversations().size(), 1);
+    EXPECT_EQ(sentTexts().size(), 3) << "one classification only";
 }
