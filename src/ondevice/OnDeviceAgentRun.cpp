@@ -83,7 +83,7 @@ QList<QByteArray> OnDeviceAgentRun::takeInputImages(const ProjectFiles &project)
             continue;
         const auto decoded
             = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded && !decoded->isEmpty())
+        if (decoded && !(*decoded).isEmpty())
             images.append(*decoded);
     }
     project.remove(file);

@@ -46,13 +46,17 @@ TEST_F(LiteRTInApp, an_agent_prompt_and_edgetest_answer_that_the_runtime_is_miss
         [&] { return edge.loadedModelName() == QStringLiteral("gemma-app") && !edge.isLoading(); }, 30000));
     ASSERT_NE(dynamic_cast<LiteRTLMEdgeLLM *>(edge.backend().get()), nullptr);
 
+    // The record is the test process's: earlier tests' calls stay in it.
+    const qsizetype guardsBefore = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("guard_deterministic")).size();
+    const qsizetype sendsBefore = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size();
     const QString error
         = QStringLiteral("[litert-lm native-tools error: LiteRT-LM runtime is not available on this platform]");
     const std::optional<TerminalLine> answer = cardAnswering(*screen, QStringLiteral("agent build me a landing page"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->text.trimmed().endsWith(error)) << answer->text.toStdString();
-    EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("guard_deterministic")).size(), 1);
-    EXPECT_TRUE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
+    EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("guard_deterministic")).size(),
+              guardsBefore + 1);
+    EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).size(), sendsBefore);
 
     const std::optional<TerminalLine> test = cardAnswering(*screen, QStringLiteral("agent edgetest hi"));
     ASSERT_TRUE(test.has_value());

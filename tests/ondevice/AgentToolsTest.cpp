@@ -42,6 +42,8 @@ protected:
         // A child left from an earlier test runs in that test's project.
         PythonBridge::shared().terminate();
         model = prepare();
+        // The record is the test process's: earlier tests' calls stay in it.
+        callsBefore = FakeRuntime::shared().calls(u"agent_ios"_qs, u"exec_tool"_qs).size();
     }
     void TearDown() override
     {
@@ -58,10 +60,14 @@ protected:
         script->addReply(reply);
         return model->runNativeTools(QStringLiteral("work on the project"), {});
     }
-    static QList<QJsonObject> toolCalls() { return FakeRuntime::shared().calls(u"agent_ios"_qs, u"exec_tool"_qs); }
+    QList<QJsonObject> toolCalls() const
+    {
+        return FakeRuntime::shared().calls(u"agent_ios"_qs, u"exec_tool"_qs).mid(callsBefore);
+    }
 
     TempProject project;
     std::shared_ptr<LiteRTLMEdgeLLM> model;
+    qsizetype callsBefore = 0;
 };
 
 } // namespace
