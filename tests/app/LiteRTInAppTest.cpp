@@ -1,11 +1,13 @@
 #include "InAppTest.h"
 
+#include "conversation-screen/TranscriptList.h"
 #include "core/AppLog.h"
 #include "ondevice/EdgeServer.h"
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "render/HTMLCard.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,15 @@ TEST_F(LiteRTInApp, an_agent_prompt_and_edgetest_answer_that_the_runtime_is_miss
     EXPECT_TRUE(log.contains(QStringLiteral("🟡 LiteRTLMEdgeLLM: warm-up init failed: LiteRT-LM runtime is not "
                                             "available on this platform")));
     EXPECT_TRUE(log.contains(QStringLiteral("🔴 ") + error));
+    // A picture for a look by eye once both answer cards have laid out their pages.
+    auto *list = screen->findChild<TranscriptList *>();
+    ASSERT_NE(list, nullptr);
+    for (const TerminalLine &card : {*answer, *test}) {
+        auto *htmlCard = list->rowFor(card.id)->findChild<HTMLCard *>();
+        ASSERT_NE(htmlCard, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 30000));
+        list->scrollArea()->ensureWidgetVisible(htmlCard);
+    }
     EXPECT_TRUE(screen->window()->grab().save(QStringLiteral("/tmp/vantle-litertlm-error.png")));
 }
 
