@@ -16,19 +16,6 @@ QString hexEscape(char16_t unit)
     return u"\\u"_qs + QString::number(int(unit), 16).rightJustified(4, u'0');
 }
 
-// Blanks, tabs and line breaks at both ends.
-QString trimmedOfWhitespace(const QString &text)
-{
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Strict base64 (standard alphabet, padded length) of strict UTF-8.
 std::optional<QString> decodeResultPayload(const QString &payload)
 {
@@ -100,7 +87,7 @@ QString AgentToolBridge::resultFromReply(const QString &reply)
         if (const auto text = decodeResultPayload(TextBlanks::trimmedSpacesAndTabs(line.mid(prefix.size()))))
             return *text;
     }
-    return trimmedOfWhitespace(reply);
+    return reply.trimmed();
 }
 
 QString AgentToolBridge::runAgentTool(PythonBridge &bridge, const QString &toolName, const QString &argsJSON)
