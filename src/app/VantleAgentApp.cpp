@@ -28,6 +28,9 @@
 #include "notebooks/PipInstaller.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeServer.h"
+#include "ondevice/LiteRTLMEdgeLLM.h"
+#include "ondevice/LiteRTPlatformEngine.h"
+#include "ondevice/OnDeviceAgentRun.h"
 #include "core/SettingsStore.h"
 #include "runtime/AgentRunner.h"
 #include "console/DatabaseProfiles.h"
@@ -149,7 +152,9 @@ void VantleAgentApp::buildVoice()
 // the stub answers until they are there.
 void VantleAgentApp::startEdgeServer()
 {
-    m_edgeServer = std::make_shared<EdgeServer>();
+    EdgeServer::Options options;
+    options.liteRT = LiteRTLMEdgeLLM::loader(&LiteRTPlatformEngine::make);
+    m_edgeServer = std::make_shared<EdgeServer>(std::move(options));
     m_edgeServer->loadAtStart();
     // The provider table offers the installed models, read afresh each time.
     setInstalledEdgeModelsSource([] { return EdgeModelCatalog::installedNames(); });
@@ -221,6 +226,7 @@ void VantleAgentApp::buildConversationServices()
             = [](HookEvent event) { return HookStore::shared().enabledHooksFromAnyThread(event); };
         seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart, hooks);
         seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply, hooks);
+        OnDeviceAgentRun::addSeams(seams, edge);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
         // Read afresh for every slash line, so edits take effect on the next one.

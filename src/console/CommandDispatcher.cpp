@@ -128,6 +128,8 @@ QCoro::Task<ConsoleReply> CommandDispatcher::run(ConsoleRequest request)
 void CommandDispatcher::stop()
 {
     m_shell.stop();
+    if (m_parts.agent)
+        m_parts.agent->stop();
     if (m_lineRunning)
         m_bridge->interrupt();
 }

@@ -3,7 +3,7 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
-#include "conversation-model/SecretMask.h"
+#include "core/SecretMask.h"
 #include "console/ConsolePaths.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"

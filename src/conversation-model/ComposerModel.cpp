@@ -6,7 +6,7 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ExtractionProgressRelay.h"
-#include "conversation-model/SecretMask.h"
+#include "core/SecretMask.h"
 #include "conversation-model/TranscriptModel.h"
 #include "conversation-model/Turn.h"
 #include "console/ConsoleLineClassification.h"

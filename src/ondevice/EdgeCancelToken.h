@@ -13,6 +13,11 @@ public:
         : m_flag(std::make_shared<std::atomic_bool>(false))
     {
     }
+    // Shares a flag its owner sets from elsewhere (the console's stop).
+    explicit EdgeCancelToken(std::shared_ptr<std::atomic_bool> flag)
+        : m_flag(std::move(flag))
+    {
+    }
     void cancel() const { m_flag->store(true); }
     bool isCancelled() const { return m_flag->load(); }
 

@@ -2,6 +2,8 @@
 
 #include "core/AppLog.h"
 #include "core/Graphemes.h"
+#include "ondevice/LiteRTLMEdgeLLM.h"
+#include "ondevice/LlamaCppEdgeLLM.h"
 #include "ondevice/StubEdgeLLM.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -238,4 +240,33 @@ void EdgeServer::resetNativeConversation()
 {
     // Only a LiteRT-LM primary keeps a conversation; llama.cpp starts each
     // generation from an empty cache.
+    if (auto *liteRT = dynamic_cast<LiteRTLMEdgeLLM *>(backend().get()))
+        liteRT->resetNativeConversation();
+}
+
+QString EdgeServer::nativeToolsUnavailableText(const EdgeLLM &backend)
+{
+    const QString className = backend.isStub()                                   ? u"StubEdgeLLM"_qs
+                              : dynamic_cast<const LlamaCppEdgeLLM *>(&backend) ? u"LlamaCppEdgeLLM"_qs
+                                                                                : u"EdgeLLM"_qs;
+    return u"Native function-calling needs a LiteRT-LM (.litertlm) model selected. Current backend: "_qs + className
+           + u'.';
+}
+
+QString EdgeServer::runNativeTools(const QString &prompt, const QList<QByteArray> &images,
+                                   const EdgeCancelToken &cancel)
+{
+    const EdgeLLMPtr primary = backend();
+    if (auto *liteRT = dynamic_cast<LiteRTLMEdgeLLM *>(primary.get()))
+        return liteRT->runNativeTools(prompt, images, cancel);
+    return nativeToolsUnavailableText(*primary);
+}
+
+QString EdgeServer::runNativeToolsStreaming(const QString &prompt, const QList<QByteArray> &images,
+                                            const EdgeLLM::TokenSink &onToken, const EdgeCancelToken &cancel)
+{
+    const EdgeLLMPtr primary = backend();
+    if (auto *liteRT = dynamic_cast<LiteRTLMEdgeLLM *>(primary.get()))
+        return liteRT->runNativeToolsStreaming(prompt, images, onToken, cancel);
+    return nativeToolsUnavailableText(*primary);
 }

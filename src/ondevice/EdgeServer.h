@@ -3,6 +3,8 @@
 #include "ondevice/EdgeBackendFactory.h"
 #include "ondevice/EdgeLLM.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -70,6 +72,12 @@ public:
     QCoro::Task<std::optional<QString>> autocomplete(QString prefix, QString recent, EdgeCancelToken cancel = {});
     // Forgets the native tool-calling conversation of a LiteRT-LM primary.
     void resetNativeConversation();
+    // The on-device agent's request on a LiteRT-LM primary; for any other
+    // primary the text saying so, at once. Blocking: call on a worker.
+    QString runNativeTools(const QString &prompt, const QList<QByteArray> &images, const EdgeCancelToken &cancel = {});
+    QString runNativeToolsStreaming(const QString &prompt, const QList<QByteArray> &images,
+                                    const EdgeLLM::TokenSink &onToken, const EdgeCancelToken &cancel = {});
+    static QString nativeToolsUnavailableText(const EdgeLLM &backend);
 
     // The pieces of ghost-text logic that need no model.
     static std::optional<QString> autocompletePrompt(const QString &prefix, const QString &recent);

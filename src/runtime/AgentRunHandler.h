@@ -39,6 +39,9 @@ public:
     // A suggested action, from its base64 payload (empty: "No action.").
     virtual ConsoleReply runAction(AgentRunContext &context, const QString &payload) = 0;
     virtual ConsoleReply runLoop(AgentRunContext &context, const QStringList &words) = 0;
+    // The user stopped the line: ends an in-process run under way at its
+    // next step. Any thread.
+    virtual void stop() { }
     // Forget what was sent to the runtime (the laptop connection changed).
     virtual void clearConfiguration() { }
     // Makes sure the runtime holds the current settings before a caller

@@ -136,6 +136,13 @@ void AgentRunner::logProjectFiles() const
            + QStringLiteral(" file(s): ") + shown.join(QStringLiteral(", ")));
 }
 
+void AgentRunner::stop()
+{
+    std::lock_guard lock(m_stopLock);
+    if (m_onDeviceStop)
+        m_onDeviceStop->store(true);
+}
+
 ConsoleReply AgentRunner::runAgent(AgentRunContext &context, const QStringList &words, bool plan, bool trusted)
 {
     ConsoleReply reply = agentLine(context, words, plan, trusted);
@@ -174,7 +181,17 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
             QStringLiteral("Plan mode isn't available for on-device models yet — switch to a cloud provider, or "
                            "just use `agent` directly."));
     if (onDevice && !plan && seams.onDeviceRun) {
-        if (const auto answer = seams.onDeviceRun(prompt))
+        auto stopped = std::make_shared<std::atomic_bool>(false);
+        {
+            std::lock_guard lock(m_stopLock);
+            m_onDeviceStop = stopped;
+        }
+        const auto answer = seams.onDeviceRun(context, prompt, stopped);
+        {
+            std::lock_guard lock(m_stopLock);
+            m_onDeviceStop.reset();
+        }
+        if (answer)
             return ConsoleReply::card(*answer);
     }
 

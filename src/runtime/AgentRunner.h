@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 // What an agent run hands to other parts of the program, given to the runner
@@ -35,9 +38,12 @@ struct AgentRunSeams
     std::function<void(const QDateTime &runStart)> pickUpBugReport;
     // A diagram or UI page for what the run wrote since `start`.
     std::function<std::optional<QString>(const QDateTime &start)> extraCard;
-    // The on-device run when the on-device host runs a model of its own
-    // (nothing: the request goes to the runtime like any other).
-    std::function<std::optional<QString>(const QString &prompt)> onDeviceRun;
+    // The on-device run's card when the on-device host runs a model of its
+    // own (nothing: the request goes to the runtime like any other). The
+    // flag turns true when the user stops the line.
+    std::function<std::optional<QString>(AgentRunContext &context, const QString &prompt,
+                                         std::shared_ptr<std::atomic_bool> stopped)>
+        onDeviceRun;
     std::function<QString(const QString &query)> edgeTest;
 };
 
@@ -57,6 +63,7 @@ public:
     ConsoleReply runLoop(AgentRunContext &context, const QStringList &words) override;
     void clearConfiguration() override { m_configuration.clearSignature(); }
     std::optional<QString> ensureConfigured(AgentRunContext &context) override;
+    void stop() override;
 
     // The common tail of a prompt, a plan and a loop.
     ConsoleReply afterAgentRun(AgentRunContext &context, const QString &reply, const QString &prompt,
@@ -85,4 +92,7 @@ private:
     AgentRunSeams m_seams;
     AgentConfiguration m_configuration;
     bool m_sessionHookFired = false;
+    // The stop flag of the on-device run under way, set from any thread.
+    std::mutex m_stopLock;
+    std::shared_ptr<std::atomic_bool> m_onDeviceStop;
 };

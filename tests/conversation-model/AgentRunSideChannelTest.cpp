@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
-#include "conversation-model/SecretMask.h"
+#include "core/SecretMask.h"
 #include "conversation-model/SideChannelScan.h"
 #include "core/AppLog.h"
 #include "core/ProjectFiles.h"

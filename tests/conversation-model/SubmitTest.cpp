@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
-#include "conversation-model/SecretMask.h"
+#include "core/SecretMask.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"

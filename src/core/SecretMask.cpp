@@ -1,4 +1,4 @@
-#include "conversation-model/SecretMask.h"
+#include "core/SecretMask.h"
 
 #include <QRegularExpression>
 
