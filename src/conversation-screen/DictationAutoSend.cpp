@@ -27,6 +27,8 @@ DictationAutoSend::DictationAutoSend(TerminalViewModel &vm, QObject *parent)
     , m_vm(vm)
 {
     m_autoSend.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the pause must be whole.
+    m_autoSend.setTimerType(Qt::PreciseTimer);
     m_autoSend.setInterval(AutoSendDelayMs);
     connect(&m_autoSend, &QTimer::timeout, this, &DictationAutoSend::autoSendAfterPause);
 }
