@@ -13,6 +13,7 @@
 #include "notebooks/NotebookKernels.h"
 #include "runtime/PythonBridge.h"
 #include "render/SymbolIcons.h"
+#include "workspace-screen/SaveAsPrompt.h"
 
 #include <QAction>
 #include <QDialog>
@@ -306,27 +307,9 @@ void NotebookView::openSaveAs()
 {
     if (m_saveAsDialog)
         return;
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("saveAsPrompt"));
-    dialog->setWindowTitle(tr("Save As"));
+    auto *dialog = makeSaveAsPrompt(this, m_model->saveAsName(),
+                                    [this](const QString &typed) { m_model->submitSaveAs(typed); });
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(tr("Saves a copy in the same folder and keeps editing that copy."), dialog));
-    auto *name = new QLineEdit(m_model->saveAsName(), dialog);
-    name->setObjectName(QStringLiteral("saveAsName"));
-    name->setPlaceholderText(tr("Filename"));
-    layout->addWidget(name);
-    auto *buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, name] {
-        const QString typed = name->text();
-        dialog->accept();
-        m_model->submitSaveAs(typed);
-    });
     m_saveAsDialog = dialog;
     dialog->open();
 }

@@ -7,6 +7,7 @@
 #include "render/SymbolIcons.h"
 #include "workspace-screen/EditorSaveMenu.h"
 #include "workspace-screen/SyntaxTextView.h"
+#include "workspace-screen/SaveAsPrompt.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -272,25 +273,8 @@ void CodeEditorView::askOverwrite(const QString &fileName)
 
 void CodeEditorView::askSaveAs()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("saveAsPrompt"));
-    dialog->setWindowTitle(tr("Save As"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(tr("Saves a copy in the same folder and keeps editing that copy."), dialog));
-    auto *name = new QLineEdit(m_model.saveAsName(), dialog);
-    name->setPlaceholderText(tr("Filename"));
-    layout->addWidget(name);
-    auto *buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, name] {
-        const QString typed = name->text();
-        dialog->accept();
-        m_model.submitSaveAs(typed);
-    });
-    showPrompt(dialog);
+    showPrompt(makeSaveAsPrompt(this, m_model.saveAsName(),
+                                [this](const QString &typed) { m_model.submitSaveAs(typed); }));
 }
 
 QSize CodeEditorView::sizeHint() const
