@@ -404,8 +404,9 @@ while not os.path.exists('.vantle/go'):
                                                                 u"print('second')"_qs}));
     const QUuid first = idAt(0), second = idAt(1);
     m.startRun(first);
-    ASSERT_TRUE(waitUntil([&] { return !m.cell(first)->outputs.isEmpty(); }, 15000)) << "live output arrives";
-    EXPECT_EQ(m.cell(first)->outputText(), u"first\n"_qs);
+    // The live output may show "first" before its line break arrives.
+    ASSERT_TRUE(waitUntil([&] { return m.cell(first)->outputText() == u"first\n"_qs; }, 15000))
+        << "live output arrives: " << m.cell(first)->outputText().toStdString();
     m.startRun(second);
     EXPECT_EQ(m.runningCells(), (QSet<QUuid>{first, second}));
     EXPECT_EQ(m.executingCell(), first);
