@@ -4,6 +4,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -19,6 +20,10 @@ PulseNullSink::PulseNullSink()
     m_server.setStandardOutputFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    // Off the session bus: a daemon claims one bus name there, so a second
+    // sink (another test binary in the same session) would not start.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.remove(QStringLiteral("DISPLAY"));
     m_server.setProcessEnvironment(env);
     m_server.setStandardErrorFile(m_dir.path() + QStringLiteral("/pulseaudio.log"));
     m_server.start(QStringLiteral("pulseaudio"),
@@ -62,6 +67,17 @@ PulseNullSink::~PulseNullSink()
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", m_oldPulse);
+}
+
+QString PulseNullSink::speechDispatcherLog() const
+{
+    QFile log(m_dir.path() + QStringLiteral("/speech-dispatcher/log/speech-dispatcher.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 keep = 8 * 1024;
+    if (log.size() > keep)
+        log.seek(log.size() - keep);
+    return QString::fromUtf8(log.readAll());
 }
 
 void PulseNullSink::startRecording(const QString &wavPath)

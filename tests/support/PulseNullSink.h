@@ -18,6 +18,9 @@ public:
 
     bool isReady() const { return m_ready; }
     QString runtimeDir() const { return m_dir.path(); }
+    // The end of the log of the speech-dispatcher started in this sink's
+    // runtime folder (for a failing test to say why), or an empty text.
+    QString speechDispatcherLog() const;
 
     // Records the monitor into a 16 kHz mono WAV until stopRecording().
     void startRecording(const QString &wavPath);

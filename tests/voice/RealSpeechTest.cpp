@@ -104,7 +104,8 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
 
         sink.startRecording(recording);
         voice.speak(QStringLiteral("Open the file and read it to me."), false);
-        ASSERT_TRUE(waitUntil([&] { return speaking.contains(true); }, 60'000));
+        ASSERT_TRUE(waitUntil([&] { return speaking.contains(true); }, 60'000))
+            << "speech-dispatcher's log:\n" << qPrintable(sink.speechDispatcherLog());
         ASSERT_TRUE(waitUntil([&] { return !voice.isSpeaking(); }, 30'000));
         sink.stopRecording();
         EXPECT_EQ(speaking, (QList<bool>{true, false}));
