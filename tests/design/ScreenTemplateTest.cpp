@@ -20,7 +20,7 @@ namespace {
 const ScreenTemplate &entry(const QString &id)
 {
     const ScreenTemplate *found = ScreenTemplate::forTarget(id);
-    EXPECT_NE(found, nullptr) << id;
+    EXPECT_NE(found, nullptr) << qPrintable(id);
     return *found;
 }
 
@@ -88,14 +88,13 @@ TEST(ScreenTemplate, catalogue_holds_the_twelve_in_order)
     QStringList ids;
     for (const ScreenTemplate &screen : ScreenTemplate::all())
         ids << screen.id;
-    EXPECT_EQ(ids,
-              QStringList({u"login"_qs, u"signup"_qs, u"onboarding"_qs, u"list"_qs, u"detail"_qs, u"settings"_qs,
-                           u"profile"_qs, u"dashboard"_qs, u"navdrawer"_qs, u"foodmenu"_qs, u"actionmenu"_qs,
-                           u"editablelist"_qs}));
+    EXPECT_EQ(ids, QStringList({u"login"_qs, u"signup"_qs, u"onboarding"_qs, u"list"_qs, u"detail"_qs, u"settings"_qs,
+                                u"profile"_qs, u"dashboard"_qs, u"navdrawer"_qs, u"foodmenu"_qs, u"actionmenu"_qs,
+                                u"editablelist"_qs}));
     for (const ScreenTemplate &screen : ScreenTemplate::all()) {
-        EXPECT_FALSE(screen.name.isEmpty()) << screen.id;
-        EXPECT_FALSE(screen.icon.isEmpty()) << screen.id;
-        EXPECT_FALSE(screen.blurb.isEmpty()) << screen.id;
+        EXPECT_FALSE(screen.name.isEmpty()) << qPrintable(screen.id);
+        EXPECT_FALSE(screen.icon.isEmpty()) << qPrintable(screen.id);
+        EXPECT_FALSE(screen.blurb.isEmpty()) << qPrintable(screen.id);
     }
 }
 
@@ -110,21 +109,21 @@ struct Shape
 TEST(ScreenTemplate, trees_have_their_sizes_root_kinds_and_spacings)
 {
     const QList<Shape> shapes{
-        {u"login"_qs, 14, u"vstack"_qs, 16},      {u"signup"_qs, 14, u"vstack"_qs, 16},
-        {u"onboarding"_qs, 9, u"vstack"_qs, 18},  {u"list"_qs, 28, u"vstack"_qs, 14},
-        {u"detail"_qs, 19, u"scroll"_qs, 14},     {u"settings"_qs, 23, u"vstack"_qs, 14},
-        {u"profile"_qs, 29, u"vstack"_qs, 16},    {u"dashboard"_qs, 26, u"vstack"_qs, 14},
-        {u"navdrawer"_qs, 31, u"vstack"_qs, 0},   {u"foodmenu"_qs, 39, u"scroll"_qs, 16},
-        {u"actionmenu"_qs, 25, u"vstack"_qs, 4},  {u"editablelist"_qs, 34, u"vstack"_qs, 14},
+        {u"login"_qs, 14, u"vstack"_qs, 16},     {u"signup"_qs, 14, u"vstack"_qs, 16},
+        {u"onboarding"_qs, 9, u"vstack"_qs, 18}, {u"list"_qs, 28, u"vstack"_qs, 14},
+        {u"detail"_qs, 19, u"scroll"_qs, 14},    {u"settings"_qs, 23, u"vstack"_qs, 14},
+        {u"profile"_qs, 29, u"vstack"_qs, 16},   {u"dashboard"_qs, 26, u"vstack"_qs, 14},
+        {u"navdrawer"_qs, 31, u"vstack"_qs, 0},  {u"foodmenu"_qs, 39, u"scroll"_qs, 16},
+        {u"actionmenu"_qs, 25, u"vstack"_qs, 4}, {u"editablelist"_qs, 34, u"vstack"_qs, 14},
     };
     for (const Shape &shape : shapes) {
         const ScreenTemplate &screen = entry(shape.id);
         const auto root = tree(screen);
-        EXPECT_EQ(nodeCount(*root), shape.nodes) << shape.id;
-        EXPECT_EQ(root->type(), shape.rootType) << shape.id;
+        EXPECT_EQ(nodeCount(*root), shape.nodes) << qPrintable(shape.id);
+        EXPECT_EQ(root->type(), shape.rootType) << qPrintable(shape.id);
         // Written as a number, also the drawer's 0.
-        ASSERT_TRUE(screen.root.value(u"spacing"_qs).isDouble()) << shape.id;
-        EXPECT_EQ(screen.root.value(u"spacing"_qs).toInteger(-1), shape.spacing) << shape.id;
+        ASSERT_TRUE(screen.root.value(u"spacing"_qs).isDouble()) << qPrintable(shape.id);
+        EXPECT_EQ(screen.root.value(u"spacing"_qs).toInteger(-1), shape.spacing) << qPrintable(shape.id);
     }
 }
 
@@ -137,7 +136,7 @@ TEST(ScreenTemplate, every_navigate_target_is_a_template)
     for (const ScreenTemplate &screen : ScreenTemplate::all()) {
         const QStringList targets = tree(screen)->navigationTargets();
         for (const QString &target : targets)
-            EXPECT_TRUE(ids.contains(target)) << screen.id << " -> " << target;
+            EXPECT_TRUE(ids.contains(target)) << qPrintable(screen.id) << " -> " << qPrintable(target);
         allTargets << targets;
     }
     EXPECT_EQ(allTargets, QStringList({u"signup"_qs, u"login"_qs, u"login"_qs, u"login"_qs, u"login"_qs}));
@@ -179,31 +178,34 @@ TEST(ScreenTemplate, profile_and_drawer_show_one_made_up_person)
 {
     const auto header = [](const QString &id) {
         const QJsonObject person = entry(id).root.value(u"children"_qs).toArray().at(0).toObject();
-        const QJsonArray lines =
-            person.value(u"children"_qs).toArray().at(1).toObject().value(u"children"_qs).toArray();
+        const QJsonArray lines
+            = person.value(u"children"_qs).toArray().at(1).toObject().value(u"children"_qs).toArray();
         return QStringList{lines.at(0).toObject().value(u"text"_qs).toString(),
                            lines.at(1).toObject().value(u"text"_qs).toString()};
     };
     const QStringList profile = header(u"profile"_qs);
     EXPECT_EQ(profile, header(u"navdrawer"_qs));
     EXPECT_FALSE(profile.at(0).isEmpty());
-    EXPECT_TRUE(profile.at(1).endsWith(u"@example.com"_qs)) << profile.at(1);
+    EXPECT_TRUE(profile.at(1).endsWith(u"@example.com"_qs)) << qPrintable(profile.at(1));
 }
 
 TEST(ScreenTemplate, numbers_are_whole_and_leaves_have_no_children_key)
 {
     for (const ScreenTemplate &screen : ScreenTemplate::all()) {
         forEachValue(screen.root, [&](const QJsonValue &value) {
-            if (value.isDouble())
-                EXPECT_EQ(value.toVariant().typeId(), QMetaType::LongLong) << screen.id << " " << value.toDouble();
+            if (value.isDouble()) {
+                EXPECT_EQ(value.toVariant().typeId(), QMetaType::LongLong)
+                    << qPrintable(screen.id) << " " << value.toDouble();
+            }
         });
         // A whole number saved again stays whole.
         const QByteArray saved = QJsonDocument(tree(screen)->toJSON()).toJson(QJsonDocument::Compact);
-        EXPECT_FALSE(saved.contains(".0,") || saved.contains(".0}") || saved.contains(".0]")) << screen.id;
+        EXPECT_FALSE(saved.contains(".0,") || saved.contains(".0}") || saved.contains(".0]")) << qPrintable(screen.id);
         forEachNode(screen.root, [&](const QJsonObject &node) {
-            if (node.contains(u"children"_qs))
-                EXPECT_FALSE(node.value(u"children"_qs).toArray().isEmpty()) << screen.id;
-            EXPECT_FALSE(node.contains(u"child"_qs)) << screen.id;
+            if (node.contains(u"children"_qs)) {
+                EXPECT_FALSE(node.value(u"children"_qs).toArray().isEmpty()) << qPrintable(screen.id);
+            }
+            EXPECT_FALSE(node.contains(u"child"_qs)) << qPrintable(screen.id);
         });
     }
 }
@@ -247,7 +249,7 @@ TEST(ScreenTemplate, navigate_lookup_matches_lower_cased_ids)
     };
     for (const auto &item : cases) {
         const ScreenTemplate *found = ScreenTemplate::forTarget(item.target);
-        EXPECT_EQ(found ? found->id : QString(), item.found) << item.target;
+        EXPECT_EQ(found ? found->id : QString(), item.found) << qPrintable(item.target);
     }
 }
 
@@ -267,8 +269,8 @@ TEST(ScreenTemplate, every_symbol_named_draws_an_icon_of_ours)
     }
     EXPECT_EQ(symbols.size(), 38);
     for (const QString &symbol : symbols) {
-        EXPECT_TRUE(SymbolIcons::has(symbol)) << symbol;
-        EXPECT_FALSE(SymbolIcons::pixmap(symbol, Qt::black, 24).toImage().isNull()) << symbol;
+        EXPECT_TRUE(SymbolIcons::has(symbol)) << qPrintable(symbol);
+        EXPECT_FALSE(SymbolIcons::pixmap(symbol, Qt::black, 24).toImage().isNull()) << qPrintable(symbol);
     }
 }
 
