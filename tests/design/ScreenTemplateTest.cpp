@@ -4,8 +4,10 @@
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -208,6 +210,25 @@ TEST(ScreenTemplate, numbers_are_whole_and_leaves_have_no_children_key)
             EXPECT_FALSE(node.contains(u"child"_qs)) << qPrintable(screen.id);
         });
     }
+}
+
+TEST(ScreenTemplate, trees_are_written_with_whole_numbers_only)
+{
+    // Parsing turns 56.0 into a whole number, so look at the trees as written.
+    QFile source(QStringLiteral(VANTLE_DESIGN_SOURCE_DIR "/ScreenTemplate.cpp"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(source.readAll());
+    const QRegularExpression tree(u"R\"json\((.*?)\)json\""_qs, QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression string(u"\"(?:[^\"\\\\]|\\\\.)*\""_qs);
+    const QRegularExpression fraction(u"[0-9][.eE]|[.][0-9]"_qs);
+    int trees = 0;
+    for (const QRegularExpressionMatch &match : tree.globalMatch(text)) {
+        ++trees;
+        QString numbersOnly = match.captured(1);
+        numbersOnly.remove(string);
+        EXPECT_FALSE(numbersOnly.contains(fraction)) << qPrintable(numbersOnly);
+    }
+    EXPECT_EQ(trees, 12);
 }
 
 TEST(ScreenTemplate, each_use_builds_a_new_tree_that_edits_do_not_reach)
