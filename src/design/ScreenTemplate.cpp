@@ -16,7 +16,8 @@ struct WrittenTemplate
     const char *root;
 };
 
-// The profile and drawer headers show the same made-up person.
+// The twelve in the picker's order. The profile and drawer headers show
+// one made-up person.
 const QList<WrittenTemplate> &writtenTemplates()
 {
     static const QList<WrittenTemplate> templates{
@@ -394,7 +395,8 @@ const QList<WrittenTemplate> &writtenTemplates()
     {"type": "button", "label": "Cancel", "style": "bordered", "color": "gray", "fill": true, "action": {"type": "alert", "message": "Cancelled"}}
 ]}
 )json"},
-        {QStringLiteral("editablelist"), QStringLiteral("Editable List"), QStringLiteral("list.bullet.rectangle.portrait"),
+        {QStringLiteral("editablelist"), QStringLiteral("Editable List"),
+         QStringLiteral("list.bullet.rectangle.portrait"),
          QStringLiteral("Filter chips + rows with per-item edit/delete icon buttons."),
          R"json(
 {"type": "vstack", "spacing": 14, "children": [
