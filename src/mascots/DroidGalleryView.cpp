@@ -92,12 +92,11 @@ DroidGalleryView::DroidGalleryView(QWidget *parent)
 QWidget *DroidGalleryView::makeTile(DroidRobotView *droid, const QString &caption)
 {
     auto *tile = new GalleryTile;
-    tile->setMinimumWidth(MinimumColumnWidth);
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
     droid->setFixedHeight(DroidHeight);
-    droid->setMinimumWidth(MinimumColumnWidth - 32);
+    droid->setMinimumWidth(MinimumColumnWidth / 2);
     auto *name = new QLabel(caption);
     QFont headline = name->font();
     headline.setBold(true);
@@ -131,7 +130,8 @@ void DroidGalleryView::resizeEvent(QResizeEvent *event)
 
 void DroidGalleryView::arrangeTiles()
 {
-    const int columns = columnsFor(viewport()->width() - 2 * Padding);
+    // Columns follow the gallery's own width, as overlay scroll bars would leave it.
+    const int columns = columnsFor(width() - 2 * Padding);
     if (columns == m_columns)
         return;
     m_columns = columns;

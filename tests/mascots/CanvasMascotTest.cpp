@@ -39,13 +39,13 @@ QColor at(const QImage &image, int x, int y)
     return image.pixelColor(x, y);
 }
 
-struct Palette
+struct MascotColours
 {
     K kind;
     const char *dark, *light, *eyes;
 };
 
-const Palette palettes[] = {
+const MascotColours palettes[] = {
     {K::dragon, "#258882", "#77D9BF", "#252C48"}, {K::fox, "#C4583C", "#FFAD60", "#252C48"},
     {K::owl, "#5C367E", "#BB91E9", "#252C48"},    {K::penguin, "#202C50", "#5473A0", "#252C48"},
     {K::robot, "#3344A8", "#749DF5", "#73EDFF"},
@@ -85,7 +85,7 @@ TEST(CanvasMascotTest, motions_follow_the_absolute_clock)
 
     // Motion off, by the flag or by Reduce Motion: the rest pose; a waving arm stays raised.
     for (bool reduce : {false, true}) {
-        const CanvasMascotFlags flags{!reduce, true, true, true};
+        const CanvasMascotFlags flags{reduce, true, true, true}; // animate only when motion is reduced
         const CanvasMotion rest = CanvasMotion::at(flags, cycle + 0.05, reduce);
         EXPECT_EQ(rest.t, 0);
         EXPECT_EQ(rest.bob, 0);
@@ -107,7 +107,7 @@ TEST(CanvasMascotTest, styles_and_labels)
 
 TEST(CanvasMascotTest, each_mascot_shows_its_eyes_and_body_colours)
 {
-    for (const Palette &p : palettes) {
+    for (const MascotColours &p : palettes) {
         const QImage image = render(p.kind, {}, {});
         const std::string name = CanvasMascot::styleName(p.kind).toStdString();
         // The middle of the left eye, below its highlight.
