@@ -198,12 +198,12 @@ void DroidBody::paintBody(QPainter &painter, DroidPose resolved, const DroidPale
     painter.restore();
 }
 
-void DroidBody::paintHeadOnBody(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
+void DroidBody::paintMarksOnBody(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
                                 const DroidLiveInputs &live)
 {
     painter.save();
     const QRectF head = centred(DroidFace::DesignSize, HeadCentre);
     painter.translate(head.topLeft());
-    DroidFace::paintHead(painter, expression, palette, live);
+    DroidFace::paintMarksOnHead(painter, expression, palette, live);
     painter.restore();
 }

@@ -48,7 +48,7 @@ QString accessibleValue(DroidExpression expression, DroidPose pose);
 
 // Everything below the head, at design size from the painter's origin.
 void paintBody(QPainter &painter, DroidPose resolved, const DroidPalette &palette);
-// The head over the body, at design size.
-void paintHeadOnBody(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
+// The head's marks where the head sits on the body, at design size.
+void paintMarksOnBody(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
                      const DroidLiveInputs &live);
 } // namespace DroidBody

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 int &renders()
@@ -15,16 +16,19 @@ int &renders()
 }
 } // namespace
 
-QPixmap DroidBodyCache::pixmap(DroidPose resolved, const DroidPalette &palette, double scale, double devicePixelRatio)
+namespace {
+
+QPixmap cached(const QString &what, const DroidPalette &palette, const QSizeF &design, double scale,
+               double devicePixelRatio, const std::function<void(QPainter &)> &paint)
 {
-    if (!(scale > 0) || !(devicePixelRatio > 0) || !std::isfinite(scale))
+    if (!(scale > 0) || !(devicePixelRatio > 0) || !std::isfinite(scale) || !std::isfinite(devicePixelRatio))
         return {};
-    const QSize pixels = (DroidBody::DesignSize * scale * devicePixelRatio).toSize();
+    const QSize pixels = (design * scale * devicePixelRatio).toSize();
     if (pixels.isEmpty())
         return {};
     static QCache<QString, QPixmap> cache(64);
     const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6|%7")
-                            .arg(int(resolved))
+                            .arg(what)
                             .arg(palette.blue.rgba())
                             .arg(palette.purple.rgba())
                             .arg(palette.cyan.rgba())
@@ -39,11 +43,25 @@ QPixmap DroidBodyCache::pixmap(DroidPose resolved, const DroidPalette &palette, 
     {
         QPainter painter(&image);
         painter.scale(scale, scale);
-        DroidBody::paintBody(painter, resolved, palette);
+        paint(painter);
     }
     ++renders();
     cache.insert(key, new QPixmap(image));
     return image;
+}
+
+} // namespace
+
+QPixmap DroidBodyCache::pixmap(DroidPose resolved, const DroidPalette &palette, double scale, double devicePixelRatio)
+{
+    return cached(QStringLiteral("body%1").arg(int(resolved)), palette, DroidBody::DesignSize, scale, devicePixelRatio,
+                  [&](QPainter &painter) { DroidBody::paintBody(painter, resolved, palette); });
+}
+
+QPixmap DroidBodyCache::headShell(const DroidPalette &palette, double scale, double devicePixelRatio)
+{
+    return cached(QStringLiteral("head"), palette, DroidFace::DesignSize, scale, devicePixelRatio,
+                  [&](QPainter &painter) { DroidFace::paintShell(painter, palette); });
 }
 
 int DroidBodyCache::renderCount()

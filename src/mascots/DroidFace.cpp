@@ -1,8 +1,10 @@
 #include "mascots/DroidFace.h"
 
 #include "mascots/DesignFit.h"
+#include "mascots/DroidBodyCache.h"
 #include "mascots/DroidPaint.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -120,7 +122,7 @@ void paintMark(QPainter &painter, const Mark &mark, const QColor &color, bool gl
     const Shadow halo{withAlpha(color, 0.6), 3, {}};
     if (mark.width <= 0) {
         if (glow)
-            shadow(painter, mark.path, halo);
+            strokeGlow(painter, mark.path, 0, halo);
         else
             painter.fillPath(mark.path, color);
         return;
@@ -187,8 +189,7 @@ void DroidFace::paintMarks(QPainter &painter, const QSizeF &size, DroidExpressio
     painter.restore();
 }
 
-void DroidFace::paintHead(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
-                          const DroidLiveInputs &live)
+void DroidFace::paintShell(QPainter &painter, const DroidPalette &palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -210,13 +211,7 @@ void DroidFace::paintHead(QPainter &painter, DroidExpression expression, const D
     glass.setColorAt(0, QColor::fromRgbF(0.08f, 0.14f, 0.28f));
     glass.setColorAt(1, QColor::fromRgbF(0.015f, 0.025f, 0.09f));
     fill(painter, roundedRect(visor, 28), glass, {withAlpha(palette.blue, 0.7), 2});
-
-    const QRectF marks = centred(MarksSize, {92, 86});
-    painter.save();
-    painter.translate(marks.topLeft());
-    paintMarks(painter, marks.size(), expression, palette.cyan, live);
-    painter.restore();
-
+    // The glare and the chin light lie clear of the marks, so they can be drawn before them.
     painter.save();
     painter.translate(80, 48);
     painter.rotate(-7);
@@ -226,14 +221,27 @@ void DroidFace::paintHead(QPainter &painter, DroidExpression expression, const D
     painter.restore();
 }
 
+void DroidFace::paintMarksOnHead(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
+                                 const DroidLiveInputs &live)
+{
+    const QRectF marks = centred(MarksSize, {92, 86});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(marks.topLeft());
+    paintMarks(painter, marks.size(), expression, palette.cyan, live);
+    painter.restore();
+}
+
 void DroidFace::paintFitted(QPainter &painter, const QSizeF &size, DroidExpression expression,
                             const DroidPalette &palette, const DroidLiveInputs &live)
 {
     const DesignFit fit = DesignFit::of(size, DesignSize);
     if (!fit.drawable())
         return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
+    painter.drawPixmap(fit.offset, DroidBodyCache::headShell(palette, fit.scale, ratio));
     painter.setTransform(fit.transform(), true);
-    paintHead(painter, expression, palette, live);
+    paintMarksOnHead(painter, expression, palette, live);
     painter.restore();
 }

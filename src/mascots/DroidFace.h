@@ -34,12 +34,15 @@ std::optional<QRectF> speakingMouth(double mouthOpen);
 
 QString accessibleName(DroidExpression expression);
 
-// Paints the head at its design size, from the painter's origin.
-void paintHead(QPainter &painter, DroidExpression expression, const DroidPalette &palette, const DroidLiveInputs &live);
+// The head without its marks (antenna, ears, shell, visor, glare, chin light).
+void paintShell(QPainter &painter, const DroidPalette &palette);
+// The marks on the visor of a head drawn from the painter's origin.
+void paintMarksOnHead(QPainter &painter, DroidExpression expression, const DroidPalette &palette,
+                      const DroidLiveInputs &live);
 // Paints the marks into a canvas of `size`.
 void paintMarks(QPainter &painter, const QSizeF &size, DroidExpression expression, const QColor &color,
                 const DroidLiveInputs &live, double eyeLine = EyeLine);
-// Fits the head into `size`; nothing for an empty size.
+// Fits the head into `size` (its shell cached); nothing for an empty size.
 void paintFitted(QPainter &painter, const QSizeF &size, DroidExpression expression, const DroidPalette &palette,
                  const DroidLiveInputs &live);
 } // namespace DroidFace

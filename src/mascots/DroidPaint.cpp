@@ -8,7 +8,7 @@
 namespace DroidPaint {
 
 namespace {
-constexpr int ShadowSteps = 4;
+constexpr int ShadowSteps = 3;
 }
 
 QRectF centred(const QSizeF &size, const QPointF &centre)
@@ -71,14 +71,11 @@ void shadow(QPainter &painter, const QPainterPath &shape, const Shadow &s)
     }
 }
 
+// Marks glow on every tick, so their halo is one soft stroke rather than rings.
 void strokeGlow(QPainter &painter, const QPainterPath &mark, double width, const Shadow &glow)
 {
-    for (int i = 1; i <= ShadowSteps; ++i) {
-        QPen pen(withAlpha(glow.color, 0.6 / ShadowSteps), width + glow.radius * 2 * i / ShadowSteps);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(mark.translated(glow.offset), pen);
-    }
+    QPen pen(withAlpha(glow.color, 0.35), width + glow.radius * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.strokePath(mark.translated(glow.offset), pen);
 }
 
 } // namespace DroidPaint

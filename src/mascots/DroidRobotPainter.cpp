@@ -16,9 +16,12 @@ void paintDroidRobot(QPainter &painter, const QSizeF &size, DroidExpression expr
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap body
         = DroidBodyCache::pixmap(DroidBody::resolvedPose(expression, pose), palette, fit.scale, ratio);
+    const QPointF headOrigin = DroidBody::HeadCentre
+        - QPointF(DroidFace::DesignSize.width() / 2, DroidFace::DesignSize.height() / 2);
     painter.save();
     painter.drawPixmap(fit.offset, body);
+    painter.drawPixmap(fit.offset + headOrigin * fit.scale, DroidBodyCache::headShell(palette, fit.scale, ratio));
     painter.setTransform(fit.transform(), true);
-    DroidBody::paintHeadOnBody(painter, expression, palette, live);
+    DroidBody::paintMarksOnBody(painter, expression, palette, live);
     painter.restore();
 }

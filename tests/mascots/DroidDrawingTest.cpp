@@ -106,14 +106,17 @@ TEST(DroidDrawingTest, poses_move_the_arms)
 
 TEST(DroidDrawingTest, the_body_is_drawn_once_per_pose_and_size)
 {
-    const int before = DroidBodyCache::renderCount();
-    for (int i = 0; i < 5; ++i)
-        renderDroid(E::coding, P::thinking, {0.01 * i, 0, 0});
-    EXPECT_EQ(DroidBodyCache::renderCount(), before + 1);
+    // Body and head shell are drawn once; the marks alone follow the live values.
+    renderDroid(E::coding, P::thinking);
+    const int drawn = DroidBodyCache::renderCount();
+    for (int i = 1; i < 5; ++i)
+        renderDroid(E::coding, P::thinking, {0.01 * i, 0.1 * i, 0});
+    EXPECT_EQ(DroidBodyCache::renderCount(), drawn);
+    // A new size needs a new body and a new head shell.
     QImage bigger(640, 760, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&bigger);
     paintDroidRobot(painter, bigger.size(), E::coding, P::thinking, DroidPalette::standard(), {});
-    EXPECT_EQ(DroidBodyCache::renderCount(), before + 2);
+    EXPECT_EQ(DroidBodyCache::renderCount(), drawn + 2);
     EXPECT_TRUE(DroidBodyCache::pixmap(P::thinking, DroidPalette::standard(), 0, 1).isNull());
 }
 
