@@ -11,6 +11,7 @@
 #include "core/ProjectStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
+#include "FrameGapProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,39 +31,7 @@
 
 namespace {
 
-constexpr double FrameMs = 16.0;
 constexpr qint64 ReplyBytes = 5 * 1024 * 1024;
-
-// The gaps between the ticks of a 1 ms timer while `loop` runs for `ms`.
-std::vector<double> probe(int ms)
-{
-    std::vector<double> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        gaps.push_back((now - last) / 1e6);
-        last = now;
-    });
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    tick.start();
-    loop.exec();
-    return gaps;
-}
-
-void report(const char *name, std::vector<double> gaps)
-{
-    std::sort(gaps.begin(), gaps.end());
-    const double longest = gaps.empty() ? 0 : gaps.back();
-    const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
-    std::printf("%-6s ticks %6zu  longest %7.2f ms (%.2f frame)  p99 %6.2f ms (%.2f frame)\n", name, gaps.size(),
-                longest, longest / FrameMs, p99, p99 / FrameMs);
-}
 
 // A console that plays one agent run: it announces the run, grows the live
 // reply and the reasoning to 5 MB each from a worker thread, then answers

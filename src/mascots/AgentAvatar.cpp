@@ -1,11 +1,11 @@
 #include "mascots/AgentAvatar.h"
 
 #include "conversation-model/AgentPoke.h"
-#include "core/Color.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/MascotVoice.h"
-#include "mascots/StandInFace.h"
+#include "mascots/AvatarMascotPainter.h"
+#include "platform/ReduceMotion.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,12 +98,6 @@ bool AgentAvatar::isAnimating() const
     return m_timer->isActive();
 }
 
-// The droid and canvas drawings share one stand-in face until they are drawn.
-const MascotDrawing &AgentAvatar::drawing() const
-{
-    return StandInFace::instance();
-}
-
 void AgentAvatar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -127,9 +121,12 @@ void AgentAvatar::mouseDoubleClickEvent(QMouseEvent *event)
 
 void AgentAvatar::paintEvent(QPaintEvent *)
 {
-    const AvatarFrame current = frame();
+    const QDateTime moment = now();
+    const AvatarFrame current = frameAt(moment);
     const double side = current.size * current.scale;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     QPainter painter(this);
-    drawing().draw(painter, box, current, m_mood, Color::fromHex(ThemeStore::shared().palette().accent));
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintAvatarMascot(painter, box, current, SettingsStore::shared().avatarStyle(),
+                      AvatarInputs::at(moment, moment, moment).sinceReference, reduceMotion());
 }

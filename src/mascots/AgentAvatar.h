@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-class MascotDrawing;
 class QTimer;
 
 // The agent's mascot wherever the agent is shown. Twenty times a second
@@ -53,7 +52,6 @@ protected:
 
 private:
     QDateTime now() const;
-    const MascotDrawing &drawing() const;
 
     AgentFeeling::Mood m_mood;
     std::optional<AgentFeeling> m_feeling;

@@ -71,13 +71,6 @@ double eyeOpenness(double t, double period)
 
 } // namespace
 
-QString droidExpressionName(DroidExpression expression)
-{
-    static const char *names[] = {"happy",   "thinking", "coding",    "explaining", "celebrating", "confident",
-                                  "focused", "speaking", "surprised", "curious",    "sleepy",      "winking"};
-    return QString::fromLatin1(names[int(expression)]);
-}
-
 AvatarInputs AvatarInputs::at(const QDateTime &now, const QDateTime &start, const QDateTime &pokedAt)
 {
     static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());

@@ -1,26 +1,10 @@
 #pragma once
 
 #include "conversation-model/AgentFeeling.h"
+#include "mascots/DroidExpression.h"
 
 #include <QDateTime>
 #include <QString>
-
-// The droid's twelve faces, in their declared order.
-enum class DroidExpression {
-    happy,
-    thinking,
-    coding,
-    explaining,
-    celebrating,
-    confident,
-    focused,
-    speaking,
-    surprised,
-    curious,
-    sleepy,
-    winking
-};
-QString droidExpressionName(DroidExpression expression);
 
 // A canvas mascot's short answer to a poke.
 enum class PokeReaction { none, wave, walk, talk };

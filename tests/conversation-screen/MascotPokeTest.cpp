@@ -3,11 +3,13 @@
 #include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/QuestionCard.h"
 #include "conversation-screen/TerminalView.h"
+#include "core/SettingsStore.h"
 #include "mascots/AgentAvatar.h"
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace vantle::test;
@@ -50,4 +52,55 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
     view.grab().save(QStringLiteral("/tmp/vantle-poke-question.png"));
     ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+}
+
+// Every avatar style draws on the thinking indicator and on the question
+// card's avatar, and a double click on either pokes.
+TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards_avatar)
+{
+    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    const QString before = SettingsStore::shared().avatarStyle();
+    int question = 0;
+    for (const char *style : {"droid", "dragon", "fox", "owl", "penguin", "robot"}) {
+        SettingsStore::shared().setAvatarStyle(QString::fromLatin1(style));
+        const QString id = QStringLiteral("q-%1").arg(++question);
+        QFile::remove(project.path() + QStringLiteral("/.vantle/ask_response.json"));
+        runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                          steps({write(".vantle/ask_request.json",
+                                       QStringLiteral(R"({"id":"%1","question":"Keep the old API?"})").arg(id)),
+                                 waitFor(".vantle/ask_response.json"), print("Kept.")}));
+        TerminalViewModel &vm = makeModel();
+        TerminalView view(&vm);
+        view.resize(900, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        send(QStringLiteral("agent tidy up"));
+        ASSERT_TRUE(waitUntil([&] { return view.questionCard() != nullptr; }, 15000)) << style;
+        auto *indicator = qobject_cast<ThinkingIndicator *>(view.centerOverlay()->content());
+        ASSERT_NE(indicator, nullptr) << style;
+        const QList<AgentAvatar *> cardMascots = view.questionCard()->findChildren<AgentAvatar *>();
+        ASSERT_FALSE(cardMascots.isEmpty()) << style;
+        ASSERT_TRUE(waitUntil([&] { return indicator->avatar()->isVisible() && cardMascots.first()->isVisible(); }));
+        EXPECT_EQ(indicator->avatar()->frame().droid, QLatin1String(style) == QLatin1String("droid"));
+
+        // Each avatar paints something of the mascot on a transparent ground.
+        for (AgentAvatar *avatar : {indicator->avatar(), cardMascots.first()}) {
+            QImage picture(avatar->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            avatar->render(&picture, {}, {}, QWidget::DrawChildren);
+            int painted = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    painted += qAlpha(picture.pixel(x, y)) > 200;
+            EXPECT_GT(painted, picture.width() * picture.height() / 10) << style;
+        }
+        const qint64 beat = AgentPoke::shared().beat();
+        QTest::mouseDClick(cardMascots.first(), Qt::LeftButton, {}, cardMascots.first()->rect().center());
+        EXPECT_EQ(AgentPoke::shared().beat(), beat + 1) << style;
+        QCoreApplication::processEvents();
+        view.grab().save(QStringLiteral("%1/vantle-style-%2.png").arg(folder, QLatin1String(style)));
+        ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
+        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    }
+    SettingsStore::shared().setAvatarStyle(before);
 }

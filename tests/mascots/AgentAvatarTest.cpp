@@ -3,11 +3,13 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/AgentAvatar.h"
+#include "mascots/MascotView.h"
 #include "mascots/MascotVoice.h"
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -81,25 +83,50 @@ TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
     EXPECT_FALSE(big.frame().droid);
 }
 
-// Pictures of the stand-in face in every mood, in both themes, for a look by eye.
-TEST(AgentAvatarTest, pictures_of_every_mood_in_both_themes)
+// Pictures of every style in every mood, and of the five canvas mascots idle,
+// talking, waving and walking, in both themes, for a look by eye.
+TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
 {
     const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
                             Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
+    const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};
+    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
     for (const bool dark : {true, false}) {
         ThemeStore::shared().setTheme(dark ? AppTheme::matrix : AppTheme::light);
-        QWidget sheet;
-        sheet.setAutoFillBackground(true);
-        QPalette palette = sheet.palette();
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QString &style : styles) {
+            SettingsStore::shared().setAvatarStyle(style);
+            QWidget sheet;
+            sheet.setAutoFillBackground(true);
+            QPalette palette = sheet.palette();
+            palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+            sheet.setPalette(palette);
+            auto *row = new QHBoxLayout(&sheet);
+            for (const Mood mood : moods)
+                row->addWidget(new AgentAvatar(mood, 52, &sheet));
+            row->addWidget(new AgentAvatar(Mood::thinking, 18, &sheet));
+            sheet.adjustSize();
+            const QImage picture = sheet.grab().toImage();
+            EXPECT_FALSE(picture.isNull());
+            picture.save(QStringLiteral("%1/vantle-avatar-%2-%3.png").arg(folder, style, theme));
+        }
+
+        QWidget poses;
+        poses.setAutoFillBackground(true);
+        QPalette palette = poses.palette();
         palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
-        sheet.setPalette(palette);
-        auto *row = new QHBoxLayout(&sheet);
-        for (const Mood mood : moods)
-            row->addWidget(new AgentAvatar(mood, 52, &sheet));
-        sheet.adjustSize();
-        const QImage picture = sheet.grab().toImage();
-        EXPECT_FALSE(picture.isNull());
-        picture.save(QStringLiteral("/tmp/vantle-avatar-moods-%1.png")
-                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        poses.setPalette(palette);
+        auto *grid = new QGridLayout(&poses);
+        const QList<CanvasMascotFlags> flags{
+            {false, false, false, false}, {true, true, false, false}, {true, false, true, false}, {true, false, false, true}};
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < flags.size(); ++c) {
+                auto *view = new MascotView(styles[r + 1], flags[c], &poses);
+                view->setFixedSize(135, 160);
+                grid->addWidget(view, r, c);
+            }
+        poses.adjustSize();
+        poses.grab().save(QStringLiteral("%1/vantle-mascot-poses-%2.png").arg(folder, theme));
     }
+    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
 }

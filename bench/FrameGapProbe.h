@@ -1,0 +1,45 @@
+#pragma once
+
+// The frame-gap probe the benchmarks share: a 1 ms timer on the window's
+// thread records the gaps between its ticks.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+inline constexpr double FrameMs = 16.0;
+
+// The gaps between the ticks of a 1 ms timer while `loop` runs for `ms`.
+inline std::vector<double> probe(int ms)
+{
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return gaps;
+}
+
+inline void report(const char *name, std::vector<double> gaps)
+{
+    std::sort(gaps.begin(), gaps.end());
+    const double longest = gaps.empty() ? 0 : gaps.back();
+    const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    std::printf("%-6s ticks %6zu  longest %7.2f ms (%.2f frame)  p99 %6.2f ms (%.2f frame)\n", name, gaps.size(),
+                longest, longest / FrameMs, p99, p99 / FrameMs);
+}
+

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class DroidGalleryView;
+class QPushButton;
+
+// The droid gallery in a sheet of at least 720 x 640 with a trailing "Done"
+// button; Escape closes it too.
+class DroidGallerySheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MinimumWidth = 720;
+    static constexpr int MinimumHeight = 640;
+
+    explicit DroidGallerySheet(QWidget *parent = nullptr);
+
+    DroidGalleryView *gallery() const { return m_gallery; }
+    QPushButton *doneButton() const { return m_done; }
+
+private:
+    DroidGalleryView *m_gallery;
+    QPushButton *m_done;
+};
