@@ -29,8 +29,12 @@ void sortByModificationDate(QList<QUrl> &files)
 
 bool modifiedSince(const QUrl &file, const QDateTime &since)
 {
+    // The file system stamps dates from a coarse clock that runs up to a
+    // scheduler tick behind the one `since` was read from: a file written
+    // just after `since` can carry an earlier date.
+    constexpr qint64 CoarseClockSlackMs = 50;
     const QDateTime date = QFileInfo(file.toLocalFile()).lastModified();
-    return date.isValid() && date > since;
+    return date.isValid() && date > since.addMSecs(-CoarseClockSlackMs);
 }
 
 QList<QUrl> recentHTMLFiles(const QString &folder)

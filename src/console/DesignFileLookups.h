@@ -16,7 +16,8 @@ namespace DesignFileLookups {
 bool modifiedLaterThan(const QUrl &a, const QUrl &b);
 // Newest first; files of equal date keep their order.
 void sortByModificationDate(QList<QUrl> &files);
-// True when the file's modification date is later than `since`.
+// True when the file's modification date is later than `since` (less the
+// file clock's lag).
 bool modifiedSince(const QUrl &file, const QDateTime &since);
 
 // The ".html" and ".htm" files (any letter case) directly in `folder`,
