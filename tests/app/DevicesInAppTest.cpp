@@ -36,7 +36,7 @@ using namespace vantle::test;
 
 namespace {
 
-constexpr int ToolWaitMs = 120000;
+constexpr int DevicesToolWaitMs = 120000;
 
 class DevicesInApp : public ::testing::Test
 {
@@ -71,7 +71,7 @@ protected:
     TempProject project;
 };
 
-QJsonObject prints(const QString &out, int exit = 0)
+QJsonObject fakePrints(const QString &out, int exit = 0)
 {
     return {{QStringLiteral("stdout"), out}, {QStringLiteral("exit"), exit}};
 }
@@ -93,9 +93,9 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         screen.write(R"({"width": 390, "height": 844})");
     }
     tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
-               prints(QStringLiteral("width_points=390 height_points=844\n")));
+               fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
-               prints(QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
+               fakePrints(QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")},
                {{QStringLiteral("stdout"), QStringLiteral("** BUILD SUCCEEDED **\n")},
                 {QStringLiteral("products"), QStringLiteral("Debug-iphonesimulator")},
@@ -113,13 +113,13 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(root.model().panelWidth(), 420);
 
     QComboBox *menu = page->simulatorMenu();
-    ASSERT_TRUE(waitUntil([&] { return menu->count() == 5; }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return menu->count() == 5; }, DevicesToolWaitMs));
     EXPECT_EQ(menu->itemText(0), QStringLiteral("iOS 18.2"));
     EXPECT_EQ(menu->itemText(2), QStringLiteral("iOS 17.5"));
     EXPECT_TRUE(menu->itemText(3).endsWith(QStringLiteral("iPhone 15")));
     EXPECT_TRUE(menu->itemText(4).endsWith(QStringLiteral("iPad Air")));
 
-    auto *boot = page->findChildren<QPushButton *>();
+    const QList<QPushButton *> boot = page->findChildren<QPushButton *>();
     QPushButton *bootButton = nullptr;
     for (QPushButton *button : boot) {
         if (button->text() == QStringLiteral("Boot"))
@@ -127,15 +127,15 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     }
     ASSERT_NE(bootButton, nullptr);
     bootButton->click();
-    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")); }, DevicesToolWaitMs));
     // The live screen arrives and input opens once idb has read the size.
-    ASSERT_TRUE(waitUntil([&] { return page->skin()->cursor().shape() == Qt::PointingHandCursor; }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return page->skin()->cursor().shape() == Qt::PointingHandCursor; }, DevicesToolWaitMs));
 
     const QRectF screen = page->skin()->screenRect();
     QTest::mouseClick(page->skin(), Qt::LeftButton, {}, screen.center().toPoint());
     ASSERT_TRUE(waitUntil(
         [&] { return !tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).isEmpty(); },
-        ToolWaitMs));
+        DevicesToolWaitMs));
     const QStringList tap = tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).first();
     EXPECT_EQ(tap.mid(0, 4), (QStringList{"ui", "tap", "--udid", "U15"}));
 
@@ -154,7 +154,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     }
     ASSERT_NE(build, nullptr);
     build->click();
-    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("✅ Running on iPhone 15.")); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("✅ Running on iPhone 15.")); }, DevicesToolWaitMs));
 
     // The phone page, kept across a new panel.
     panel->pageSwitch()->setCurrentIndex(1);

@@ -23,21 +23,21 @@ using vantle::test::waitUntil;
 namespace {
 
 // Each tool run is a python3 start: generous on a busy machine.
-constexpr int ToolWaitMs = 60000;
+constexpr int SimulatorToolWaitMs = 60000;
 
-QJsonObject exits(int status, const QString &out = {})
+QJsonObject simctlExits(int status, const QString &out = {})
 {
     return {{QStringLiteral("stdout"), out}, {QStringLiteral("exit"), status}};
 }
 
-QJsonObject device(const QString &udid, const QString &name, const QString &state = QStringLiteral("Shutdown"))
+QJsonObject listedSimulator(const QString &udid, const QString &name, const QString &state = QStringLiteral("Shutdown"))
 {
     return {{QStringLiteral("udid"), udid}, {QStringLiteral("name"), name}, {QStringLiteral("state"), state}};
 }
 
-bool signalled(QSignalSpy &spy)
+bool simulatorSignalled(QSignalSpy &spy)
 {
-    return !spy.isEmpty() || spy.wait(ToolWaitMs);
+    return !spy.isEmpty() || spy.wait(SimulatorToolWaitMs);
 }
 
 } // namespace
@@ -51,15 +51,15 @@ protected:
         DeviceSettings::shared().setSimulatorID({});
         tools.setSimulators(
             {{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
-              QJsonArray{device(QStringLiteral("PAD"), QStringLiteral("iPad Air")),
-                         device(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
+              QJsonArray{listedSimulator(QStringLiteral("PAD"), QStringLiteral("iPad Air")),
+                         listedSimulator(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
     }
 
     void listed(SimulatorModel &model)
     {
         QSignalSpy done(&model, &SimulatorModel::refreshFinished);
         model.refresh();
-        ASSERT_TRUE(signalled(done));
+        ASSERT_TRUE(simulatorSignalled(done));
     }
 
     // Runs one command and waits for the listing that follows it.
@@ -67,7 +67,7 @@ protected:
     {
         QSignalSpy done(&model, &SimulatorModel::refreshFinished);
         run();
-        ASSERT_TRUE(signalled(done));
+        ASSERT_TRUE(simulatorSignalled(done));
     }
 
     QList<QStringList> simctl(const QString &verb) const
@@ -95,7 +95,7 @@ TEST_F(SimulatorModelTest, listing_repairs_the_selection_and_boot_starts_the_liv
     EXPECT_EQ(simctl(QStringLiteral("boot")), (QList<QStringList>{{"simctl", "boot", "U15"}}));
     EXPECT_TRUE(model.selectedSimulator()->isBooted());
     EXPECT_TRUE(model.isPolling());
-    ASSERT_TRUE(waitUntil([&] { return !model.frame().isNull(); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !model.frame().isNull(); }, SimulatorToolWaitMs));
     EXPECT_EQ(model.frame().size(), QSize(60, 120));
 }
 
@@ -114,19 +114,19 @@ TEST_F(SimulatorModelTest, shutting_down_while_recording_stops_the_recorder_firs
     SimulatorModel model(runner);
     listed(model);
     command(model, [&] { model.boot(); });
-    ASSERT_TRUE(waitUntil([&] { return !model.frame().isNull(); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !model.frame().isNull(); }, SimulatorToolWaitMs));
 
     model.toggleRecording();
     ASSERT_TRUE(model.recording());
     const QString video = project.path() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(waitUntil([&] { return !QDir(video).entryList({"sim-*.mp4"}).isEmpty(); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !QDir(video).entryList({"sim-*.mp4"}).isEmpty(); }, SimulatorToolWaitMs));
     const QString file = video + QLatin1Char('/') + QDir(video).entryList({"sim-*.mp4"}).first();
     ASSERT_TRUE(waitUntil(
         [&] {
             QFile f(file);
             return f.open(QIODevice::ReadOnly) && f.readAll() == "recording";
         },
-        ToolWaitMs));
+        SimulatorToolWaitMs));
 
     command(model, [&] {
         model.shutdown();
@@ -143,7 +143,7 @@ TEST_F(SimulatorModelTest, shutting_down_while_recording_stops_the_recorder_firs
             QFile f(file);
             return f.open(QIODevice::ReadOnly) && f.readAll() == "saved";
         },
-        ToolWaitMs));
+        SimulatorToolWaitMs));
     EXPECT_FALSE(log.contains(QStringLiteral("❌")));
 }
 
@@ -151,13 +151,13 @@ TEST_F(SimulatorModelTest, a_recorder_that_ends_by_itself_clears_recording_and_r
 {
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("io"), QStringLiteral("U15"),
                                          QStringLiteral("recordVideo")},
-               exits(3));
+               simctlExits(3));
     SimulatorModel model(runner);
     listed(model);
     QSignalSpy changed(&model, &SimulatorModel::recordingChanged);
     model.toggleRecording();
     EXPECT_TRUE(model.recording());
-    ASSERT_TRUE(waitUntil([&] { return !model.recording(); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !model.recording(); }, SimulatorToolWaitMs));
     EXPECT_TRUE(model.log().endsWith(QStringLiteral("▶ Recording… press again to stop\n❌ Recording failed (exit 3).\n")));
 }
 
@@ -182,7 +182,7 @@ TEST_F(SimulatorModelTest, screenshots_go_into_the_project_and_a_failed_one_says
     EXPECT_EQ(model.log(), QStringLiteral("▶ Screenshot saved to screenshots/\n"));
 
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("io")},
-               exits(2, QStringLiteral("error: no such device")));
+               simctlExits(2, QStringLiteral("error: no such device")));
     command(model, [&] { model.saveScreenshot(); });
     EXPECT_TRUE(model.log().endsWith(
         QStringLiteral("▶ Screenshot saved to screenshots/\nerror: no such device\n❌ Screenshot failed (exit 2).\n")));
@@ -210,17 +210,17 @@ TEST_F(SimulatorModelTest, one_grab_at_a_time_and_a_failed_grab_never_shows_a_st
     const QString live = DeviceWorkFolder::path() + QStringLiteral("/vantle-sim-U15.png");
     QImage(10, 10, QImage::Format_RGB32).save(live, "PNG");
     const QString release = project.filePath(QStringLiteral("release"));
-    QJsonObject failing = exits(1);
+    QJsonObject failing = simctlExits(1);
     failing.insert(QStringLiteral("waitFor"), release);
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("io")}, failing);
 
     QSignalSpy finished(&model, &SimulatorModel::grabFinished);
     model.grabScreen();
-    ASSERT_TRUE(waitUntil([&] { return !simctl(QStringLiteral("io")).isEmpty(); }, ToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !simctl(QStringLiteral("io")).isEmpty(); }, SimulatorToolWaitMs));
     model.grabScreen();
     model.grabScreen();
     project.write(QStringLiteral("release"), "go");
-    ASSERT_TRUE(signalled(finished));
+    ASSERT_TRUE(simulatorSignalled(finished));
 
     EXPECT_EQ(simctl(QStringLiteral("io")).size(), 1);
     EXPECT_TRUE(model.frame().isNull());
@@ -231,7 +231,7 @@ TEST_F(SimulatorModelTest, one_grab_at_a_time_and_a_failed_grab_never_shows_a_st
 TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
 {
     tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
-               exits(0, QStringLiteral("target: width_points=390 height_points=844\n")));
+               simctlExits(0, QStringLiteral("target: width_points=390 height_points=844\n")));
     SimulatorModel model(runner);
     listed(model);
     model.locateIdb();
@@ -239,7 +239,7 @@ TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
 
     QSignalSpy sized(&model, &SimulatorModel::screenPointsChanged);
     model.loadScreenPoints();
-    ASSERT_TRUE(signalled(sized));
+    ASSERT_TRUE(simulatorSignalled(sized));
     EXPECT_EQ(model.screenPoints(), QSizeF(390, 844));
     EXPECT_EQ(tools.argsOf(QStringLiteral("idb"), {QStringLiteral("describe")}),
               (QList<QStringList>{{"describe", "--udid", "U15"}}));
@@ -253,7 +253,7 @@ TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
             return !tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).isEmpty()
                 && !tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("text")}).isEmpty();
         },
-        ToolWaitMs));
+        SimulatorToolWaitMs));
     EXPECT_EQ(tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}),
               (QList<QStringList>{{"ui", "tap", "--udid", "U15", "195", "422"}}));
     EXPECT_EQ(tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("text")}),
@@ -273,7 +273,7 @@ protected:
         SimulatorModelTest::SetUp();
         project.mkdir(QStringLiteral("App.xcworkspace"));
         tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
-                   exits(0, QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
+                   simctlExits(0, QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
     }
 
     void build(QJsonObject behaviour)
@@ -302,7 +302,7 @@ protected:
 
 TEST_F(SimulatorBuildTest, the_good_road_boots_builds_installs_launches_and_lists_again)
 {
-    build(exits(0, QStringLiteral("** BUILD SUCCEEDED **\n")));
+    build(simctlExits(0, QStringLiteral("** BUILD SUCCEEDED **\n")));
     SimulatorModel model(runner);
     listed(model);
     model.appendLog(QStringLiteral("earlier text\n"));
@@ -337,7 +337,7 @@ TEST_F(SimulatorBuildTest, the_good_road_boots_builds_installs_launches_and_list
                                      derived, "CODE_SIGNING_ALLOWED=NO", "build"}));
     EXPECT_EQ(order[3], (QStringList{"simctl", "install", "U15", app}));
     EXPECT_EQ(order[4], (QStringList{"simctl", "launch", "U15", "com.example.App"}));
-    ASSERT_TRUE(signalled(listedAgain));
+    ASSERT_TRUE(simulatorSignalled(listedAgain));
 }
 
 TEST_F(SimulatorBuildTest, failures_end_the_run_with_their_line)
@@ -349,16 +349,16 @@ TEST_F(SimulatorBuildTest, failures_end_the_run_with_their_line)
         QString ending;
     };
     const QList<Case> cases{
-        {exits(65, QStringLiteral("error: boom")), {}, QStringLiteral("error: boom\n❌ Build failed (exit 65).\n")},
+        {simctlExits(65, QStringLiteral("error: boom")), {}, QStringLiteral("error: boom\n❌ Build failed (exit 65).\n")},
         {QJsonObject{{QStringLiteral("buildApps"), QJsonArray{}}}, {}, QStringLiteral("❌ Built .app not found.\n")},
-        {exits(0), exits(1, QStringLiteral("install error\n")),
+        {simctlExits(0), simctlExits(1, QStringLiteral("install error\n")),
          QStringLiteral("📦 Installing…\ninstall error\n❌ Install failed (exit 1).\n")}};
     for (const Case &c : cases) {
         FakeDeveloperTools own;
         own.setSimulators({{QStringLiteral("SimRuntime.iOS-17-5"),
-                            QJsonArray{device(QStringLiteral("U15"), QStringLiteral("iPhone 15"), "Booted")}}});
+                            QJsonArray{listedSimulator(QStringLiteral("U15"), QStringLiteral("iPhone 15"), "Booted")}}});
         own.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
-                 exits(0, QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
+                 simctlExits(0, QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
         if (!c.installRule.isEmpty())
             own.rule(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("install")}, c.installRule);
         QJsonObject buildRule = c.buildRule;
@@ -385,7 +385,7 @@ TEST_F(SimulatorBuildTest, without_a_scheme_the_run_ends_at_once)
 {
     SimulatorModel model(runner);
     tools.setSimulators({{QStringLiteral("SimRuntime.iOS-17-5"),
-                          QJsonArray{device(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
+                          QJsonArray{listedSimulator(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
     listed(model);
     FakeDeveloperTools own; // no scheme listing: the fake prints nothing
     run(model);

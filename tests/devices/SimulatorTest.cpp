@@ -8,12 +8,12 @@
 
 namespace {
 
-QString listing(const QString &devices)
+QString simulatorListing(const QString &devices)
 {
     return QStringLiteral("{\"devices\": {%1}}").arg(devices);
 }
 
-QStringList labels(const QList<RuntimeGroup> &groups)
+QStringList groupLabels(const QList<RuntimeGroup> &groups)
 {
     QStringList result;
     for (const RuntimeGroup &group : groups)
@@ -25,7 +25,7 @@ QStringList labels(const QList<RuntimeGroup> &groups)
 
 TEST(SimulatorListTest, runtime_labels_and_group_order)
 {
-    const QString output = listing(QStringLiteral(
+    const QString output = simulatorListing(QStringLiteral(
         "\"com.apple.CoreSimulator.SimRuntime.tvOS-17-0\": [{\"udid\": \"T\", \"name\": \"Apple TV\"}],"
         "\"com.apple.CoreSimulator.SimRuntime.iOS-17-9\": [{\"udid\": \"C\", \"name\": \"iPhone 14\"}],"
         "\"com.apple.CoreSimulator.SimRuntime.xrOS-1-0\": [{\"udid\": \"V\", \"name\": \"Apple Vision Pro\"}],"
@@ -37,13 +37,13 @@ TEST(SimulatorListTest, runtime_labels_and_group_order)
 
     const QList<RuntimeGroup> groups = groupByRuntime(parseSimulatorList(output));
 
-    EXPECT_EQ(labels(groups), (QStringList{"iOS 18.2", "iOS 17.10", "iOS 17.9", "watchOS 10.2", "visionOS 1.0",
+    EXPECT_EQ(groupLabels(groups), (QStringList{"iOS 18.2", "iOS 17.10", "iOS 17.9", "watchOS 10.2", "visionOS 1.0",
                                            "tvOS 17.0", "Other 2"}));
 }
 
 TEST(SimulatorListTest, rows_put_ipads_last_and_missing_members_get_their_defaults)
 {
-    const QString output = listing(QStringLiteral(
+    const QString output = simulatorListing(QStringLiteral(
         "\"SimRuntime.iOS-17-5\": [{\"udid\": \"1\", \"name\": \"iPhone 15\", \"state\": \"Booted\"},"
         "{\"udid\": \"2\", \"name\": \"iPad Air\"}, {\"udid\": \"3\", \"name\": \"iPhone 15 Pro\"}, {\"udid\": 4}]"));
 
@@ -63,8 +63,8 @@ TEST(SimulatorListTest, output_of_the_wrong_shape_lists_nothing)
 {
     for (const QString &output :
          {QStringLiteral("not json"), QStringLiteral("[]"), QStringLiteral("{}"), QStringLiteral("{\"devices\": []}"),
-          listing(QStringLiteral("\"SimRuntime.iOS-17-5\": {}")),
-          listing(QStringLiteral("\"SimRuntime.iOS-17-5\": [{\"udid\": \"1\"}], \"SimRuntime.iOS-18-0\": [1]"))}) {
+          simulatorListing(QStringLiteral("\"SimRuntime.iOS-17-5\": {}")),
+          simulatorListing(QStringLiteral("\"SimRuntime.iOS-17-5\": [{\"udid\": \"1\"}], \"SimRuntime.iOS-18-0\": [1]"))}) {
         EXPECT_TRUE(parseSimulatorList(output).isEmpty()) << qPrintable(output);
     }
 }
