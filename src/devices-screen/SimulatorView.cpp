@@ -42,7 +42,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     , m_record(button(tr("Record"), this))
     , m_home(button(tr("Home"), this))
     , m_type(button(tr("Type…"), this))
-    , m_build(button(tr("▶ Build & Run"), this))
+    , m_build(button(tr("▶ Build && Run"), this))
     , m_openApp(button(tr("Open in Simulator.app"), this))
     , m_log(new QPlainTextEdit(this))
 {
@@ -173,7 +173,7 @@ void SimulatorView::updateControls()
     m_record->setText(m_model.recording() ? tr("Stop Recording") : tr("Record"));
     m_openApp->setEnabled(selected.has_value());
     m_build->setEnabled(selected.has_value() && m_model.busy().isEmpty());
-    m_build->setText(m_model.busy().isEmpty() ? tr("▶ Build & Run") : tr("Building…"));
+    m_build->setText(m_model.busy().isEmpty() ? tr("▶ Build && Run") : tr("Building…"));
     const bool input = m_model.canInteract();
     m_home->setEnabled(!m_model.idbPath().isEmpty() && booted);
     m_type->setEnabled(input);

@@ -27,6 +27,7 @@ public:
     // `widenPanel` is asked for PanelWidth when the page shows.
     SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, QWidget *parent = nullptr);
 
+    SimulatorModel &model() const { return m_model; }
     DeviceSkin *skin() const { return m_skin; }
     QComboBox *simulatorMenu() const { return m_menu; }
 

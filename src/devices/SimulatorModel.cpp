@@ -187,7 +187,9 @@ void SimulatorModel::updatePolling()
             grabScreen();
         }
     } else {
+        // No picture of a device that is not running.
         m_poller.stop();
+        setFrame({});
     }
 }
 
@@ -211,7 +213,9 @@ QCoro::Task<> SimulatorModel::grab(QString udid)
     const QImage image = co_await grabbing;
     if (!self)
         co_return;
-    if (!image.isNull())
+    // A grab that lands after its simulator was shut down or left is stale.
+    const std::optional<Simulator> selected = selectedSimulator();
+    if (!image.isNull() && selected && selected->id == udid && selected->isBooted())
         setFrame(image);
     m_grabbing = false;
     emit grabFinished();

@@ -17,6 +17,7 @@
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
+#include "devices/SimulatorModel.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,22 @@ protected:
         root.show();
         root.model().setPanel(MacPanel::devices);
         return root.findChild<DevicesPanel *>();
+    }
+
+    // Lets the new style reach every widget before a picture is taken.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    // The picture's name follows the colours the widgets really have.
+    static QString shade()
+    {
+        return QApplication::palette().window().color().lightness() < 128 ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light");
     }
 
     static QString logOf(QWidget *page) { return page->findChild<QPlainTextEdit *>()->toPlainText(); }
@@ -109,6 +127,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
     ASSERT_NE(page, nullptr);
+    SimulatorModel &simulators = page->model();
     EXPECT_EQ(panel->pageSwitch()->currentIndex(), 0);
     EXPECT_EQ(root.model().panelWidth(), 420);
 
@@ -139,17 +158,19 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     const QStringList tap = tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).first();
     EXPECT_EQ(tap.mid(0, 4), (QStringList{"ui", "tap", "--udid", "U15"}));
 
+    ASSERT_TRUE(waitUntil([&] { return !simulators.frame().isNull(); }, DevicesToolWaitMs));
+    EXPECT_EQ(simulators.frame().size(), QSize(390, 844));
     ThemeApplier applier(ThemeStore::shared());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         applier.apply();
-        QApplication::processEvents();
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(rawValue(theme))));
+        settle();
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
     }
 
     QPushButton *build = nullptr;
     for (QPushButton *button : page->findChildren<QPushButton *>()) {
-        if (button->text().contains(QStringLiteral("Build & Run")))
+        if (button->text().contains(QStringLiteral("Build && Run")))
             build = button;
     }
     ASSERT_NE(build, nullptr);
@@ -164,9 +185,14 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         applier.apply();
-        QApplication::processEvents();
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(rawValue(theme))));
+        settle();
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
     }
+
+    // The shared driver stops its live screen before the fake tools go.
+    simulators.shutdown();
+    EXPECT_TRUE(waitUntil([&] { return !simulators.isPolling(); }, DevicesToolWaitMs));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ protected:
               QJsonArray{listedSimulator(QStringLiteral("PAD"), QStringLiteral("iPad Air")),
                          listedSimulator(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
     }
+
+    // Grabs may still run on workers: the fake tools' environment must
+    // outlive them.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     void listed(SimulatorModel &model)
     {
@@ -371,11 +376,14 @@ TEST_F(SimulatorBuildTest, failures_end_the_run_with_their_line)
         // Another project's leftovers are never what gets installed.
         QDir(DeviceWorkFolder::derivedDataFor(workspace())).removeRecursively();
 
-        SimulatorModel model(runner);
-        listed(model);
-        run(model);
-        EXPECT_TRUE(model.log().endsWith(c.ending)) << qPrintable(model.log());
-        EXPECT_FALSE(model.log().contains(QStringLiteral("✅")));
+        auto model = std::make_unique<SimulatorModel>(runner);
+        listed(*model);
+        run(*model);
+        const QString log = model->log();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(log.endsWith(c.ending)) << qPrintable(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("✅")));
         EXPECT_TRUE(own.argsOf(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("launch")}).isEmpty());
         EXPECT_TRUE(own.argsOf(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("boot")}).isEmpty());
     }

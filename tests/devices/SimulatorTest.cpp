@@ -54,7 +54,8 @@ TEST(SimulatorListTest, rows_put_ipads_last_and_missing_members_get_their_defaul
     EXPECT_FALSE(sims[1].isBooted());
 
     QStringList names;
-    for (const Simulator &simulator : groupByRuntime(sims).first().second)
+    const QList<RuntimeGroup> groups = groupByRuntime(sims);
+    for (const Simulator &simulator : groups.first().second)
         names.append(simulator.name);
     EXPECT_EQ(names, (QStringList{"?", "iPhone 15", "iPhone 15 Pro", "iPad Air"}));
 }
