@@ -1,5 +1,6 @@
 #include "devices-screen/DevicesView.h"
 
+#include "devices-screen/LogMirror.h"
 #include "devices/DevicesModel.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeProject.h"
@@ -169,19 +170,8 @@ void DevicesView::updateBanner()
 
 void DevicesView::syncLog()
 {
-    const QString log = m_model->log();
-    if (!log.startsWith(m_shownLog)) {
-        m_log->clear();
-        m_shownLog.clear();
-    }
-    m_log->setVisible(!log.isEmpty());
-    if (log.size() == m_shownLog.size())
-        return;
-    const QString added = log.mid(m_shownLog.size());
-    m_shownLog = log;
-    QTextCursor end(m_log->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
+    m_log->setVisible(!m_model->log().isEmpty());
+    mirrorLog(*m_log, m_shownLog, m_model->log());
 }
 
 void DevicesView::pickProjectFolder()

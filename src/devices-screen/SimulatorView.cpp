@@ -1,6 +1,7 @@
 #include "devices-screen/SimulatorView.h"
 
 #include "devices-screen/DeviceSkin.h"
+#include "devices-screen/LogMirror.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
@@ -202,19 +203,7 @@ void SimulatorView::updateSkin()
 
 void SimulatorView::syncLog()
 {
-    // Appended, never reset, unless the model started a new log.
-    const QString log = m_model.log();
-    if (!log.startsWith(m_shownLog)) {
-        m_log->clear();
-        m_shownLog.clear();
-    }
-    if (log.size() == m_shownLog.size())
-        return;
-    const QString added = log.mid(m_shownLog.size());
-    m_shownLog = log;
-    QTextCursor end(m_log->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
+    mirrorLog(*m_log, m_shownLog, m_model.log());
     m_log->moveCursor(QTextCursor::End);
 }
 

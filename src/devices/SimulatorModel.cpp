@@ -7,6 +7,7 @@
 #include "devices/DeviceWorkFolder.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorInput.h"
+#include "devices/StreamToLog.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeTools.h"
 
@@ -537,24 +538,8 @@ QCoro::Task<> SimulatorModel::build(XcodeContainer container, Simulator simulato
 
 QCoro::Task<int> SimulatorModel::streamToLog(QStringList arguments)
 {
-    QPointer<SimulatorModel> self(this);
-    std::shared_ptr<LineBuffer> pending = m_pendingLog;
-    ToolRunner::PieceHandler onPiece = [pending, self](const QString &piece) {
-        pending->append(piece);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self)
-                    self->drainPendingLog();
-            },
-            Qt::QueuedConnection);
-    };
-    QCoro::Task<int> run = m_runner.stream(QString::fromLatin1(XcodeTools::Xcrun), arguments, onPiece);
-    const int status = co_await run;
-    // Whatever is still queued belongs before the lines that follow.
-    if (self)
-        self->drainPendingLog();
-    co_return status;
+    return ::streamToLog(m_runner, std::move(arguments), QPointer<QObject>(this), m_pendingLog,
+                         [this] { drainPendingLog(); });
 }
 
 void SimulatorModel::drainPendingLog()
