@@ -68,13 +68,14 @@ protected:
         return root.findChild<DevicesPanel *>();
     }
 
-    // Lets the new style reach every widget before a picture is taken.
-    static void settle()
+    // Lets the new colours reach the panel's widgets before a picture is
+    // taken: a first rendering polishes them under the new style.
+    static void settle(QWidget *panel)
     {
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        panel->grab();
+        QApplication::processEvents();
     }
 
     // The picture's name follows the colours the widgets really have.
@@ -164,7 +165,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         applier.apply();
-        settle();
+        settle(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
     }
 
@@ -185,7 +186,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         applier.apply();
-        settle();
+        settle(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
     }
 
