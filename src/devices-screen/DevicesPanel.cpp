@@ -24,6 +24,7 @@ DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double
     , m_switch(new QTabBar(this))
     , m_layout(new QVBoxLayout(this))
 {
+    setObjectName(QStringLiteral("devicesPanel"));
     m_switch->addTab(tr("Simulator"));
     m_switch->addTab(tr("Devices"));
     m_switch->setExpanding(true);
