@@ -213,3 +213,17 @@ TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
         named = named || label->text().contains(QStringLiteral("xcrun is not installed"));
     EXPECT_TRUE(named);
 }
+
+TEST_F(DevicesInApp, the_chosen_page_is_kept_across_a_restart)
+{
+    for (const auto &[stored, simulatorPage] : QList<std::pair<QString, bool>>{
+             {QString(), true}, {QStringLiteral("sim"), true}, {QStringLiteral("dev"), false}, {QStringLiteral("x"), false}}) {
+        DeviceSettings::shared().setDevicesTab(stored);
+        MacRootView root(windowServices(), appMainWindowViews());
+        DevicesPanel *panel = openPanel(root);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(qobject_cast<SimulatorView *>(panel->page()) != nullptr, simulatorPage) << qPrintable(stored);
+        EXPECT_EQ(qobject_cast<DevicesView *>(panel->page()) != nullptr, !simulatorPage) << qPrintable(stored);
+        EXPECT_EQ(panel->pageSwitch()->currentIndex(), simulatorPage ? 0 : 1);
+    }
+}
