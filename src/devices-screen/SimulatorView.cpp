@@ -6,9 +6,12 @@
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
 #include "devices/ToolLocator.h"
+#include "devices/XcodeProject.h"
 #include "devices/XcodeTools.h"
 
 #include <QComboBox>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -74,6 +77,8 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     layout->addWidget(m_log);
 
     connect(refresh, &QPushButton::clicked, &m_model, &SimulatorModel::refresh);
+    connect(refresh, &QPushButton::clicked, this, &SimulatorView::checkProject);
+    connect(&m_model, &SimulatorModel::buildFinished, this, &SimulatorView::checkProject);
     connect(m_boot, &QPushButton::clicked, this, [this] {
         const std::optional<Simulator> simulator = m_model.selectedSimulator();
         if (simulator && simulator->isBooted())
@@ -121,6 +126,19 @@ void SimulatorView::showEvent(QShowEvent *event)
     m_model.locateIdb();
     m_model.loadScreenPoints();
     m_devices->refresh();
+    checkProject();
+}
+
+void SimulatorView::checkProject()
+{
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        m_hasProject = watcher->result();
+        watcher->deleteLater();
+        updateControls();
+    });
+    const QString folder = m_devices->projectPath();
+    watcher->setFuture(QtConcurrent::run([folder] { return findXcodeProject(folder).has_value(); }));
 }
 
 void SimulatorView::rebuildMenu()
@@ -173,7 +191,7 @@ void SimulatorView::updateControls()
     m_record->setEnabled(booted || m_model.recording());
     m_record->setText(m_model.recording() ? tr("Stop Recording") : tr("Record"));
     m_openApp->setEnabled(selected.has_value());
-    m_build->setEnabled(selected.has_value() && m_model.busy().isEmpty());
+    m_build->setEnabled(selected.has_value() && m_hasProject && m_model.busy().isEmpty());
     m_build->setText(m_model.busy().isEmpty() ? tr("▶ Build && Run") : tr("Building…"));
     const bool input = m_model.canInteract();
     m_home->setEnabled(!m_model.idbPath().isEmpty() && booted);

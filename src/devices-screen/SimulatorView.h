@@ -41,6 +41,8 @@ private:
     void updateSkin();
     void syncLog();
     void askForText();
+    // Looks for the Xcode project on a worker: never per frame, never on the window's thread.
+    void checkProject();
     QString emptyScreenText() const;
 
     SimulatorModel &m_model;
@@ -59,4 +61,5 @@ private:
     QPushButton *m_openApp;
     QPlainTextEdit *m_log;
     QString m_shownLog;
+    bool m_hasProject = false;
 };
