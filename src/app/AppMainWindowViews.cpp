@@ -9,7 +9,9 @@
 #include "core/UsageStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/ProjectStore.h"
+#include "devices-screen/DevicesPanel.h"
 #include "devices/SigningTeam.h"
+#include "devices/SimulatorModel.h"
 #include "notebooks-screen/NotebookSheet.h"
 #include "notebooks-screen/NotebookView.h"
 #include "notebooks/NotebookKernels.h"
@@ -26,6 +28,7 @@
 #include "workspace-screen/FileViewChooser.h"
 #include "workspace-screen/SourceControlView.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QUrl>
 
@@ -122,6 +125,15 @@ MainWindowViews appMainWindowViews()
         return new AssetsView(PythonBridge::shared(), parent);
     };
     views.projectForm = projectForm;
-    // Devices keeps its placeholder until its subsystem is part of the build.
+    views.devices = [](MacRootView &root, QWidget *parent) -> QWidget * {
+        // The one simulator driver, kept for the life of the program.
+        static auto *simulators = new SimulatorModel(ToolRunner::shared(), qApp);
+        QPointer<MainWindowModel> model(&root.model());
+        auto widen = [model](double width) {
+            if (model && model->panelWidth() < width)
+                model->setPanelWidth(width);
+        };
+        return new DevicesPanel(*simulators, widen, parent);
+    };
     return views;
 }

@@ -46,3 +46,25 @@ void DeviceSettings::setTeamID(const QString &team)
     if (store(TeamIDKey, team))
         emit teamIDChanged();
 }
+
+QString DeviceSettings::simulatorID() const
+{
+    return stored(SimulatorIDKey);
+}
+
+void DeviceSettings::setSimulatorID(const QString &udid)
+{
+    if (store(SimulatorIDKey, udid))
+        emit simulatorIDChanged();
+}
+
+QString DeviceSettings::devicesTab() const
+{
+    return stored(DevicesTabKey);
+}
+
+void DeviceSettings::setDevicesTab(const QString &tab)
+{
+    if (store(DevicesTabKey, tab))
+        emit devicesTabChanged();
+}

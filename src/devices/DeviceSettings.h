@@ -13,10 +13,14 @@ class DeviceSettings : public QObject
     Q_PROPERTY(QString projectPathOverride READ projectPathOverride WRITE setProjectPathOverride NOTIFY
                    projectPathOverrideChanged)
     Q_PROPERTY(QString teamID READ teamID WRITE setTeamID NOTIFY teamIDChanged)
+    Q_PROPERTY(QString simulatorID READ simulatorID WRITE setSimulatorID NOTIFY simulatorIDChanged)
+    Q_PROPERTY(QString devicesTab READ devicesTab WRITE setDevicesTab NOTIFY devicesTabChanged)
 
 public:
     static constexpr auto ProjectPathKey = "ios.projectPath";
     static constexpr auto TeamIDKey = "ios.teamID";
+    static constexpr auto SimulatorIDKey = "sim.udid";
+    static constexpr auto DevicesTabKey = "devices.tab";
 
     static DeviceSettings &shared();
 
@@ -26,10 +30,18 @@ public:
     // Empty: no team stored.
     QString teamID() const;
     void setTeamID(const QString &team);
+    // The chosen simulator's UDID; empty when none was chosen.
+    QString simulatorID() const;
+    void setSimulatorID(const QString &udid);
+    // The devices panel's page; empty for the simulator page.
+    QString devicesTab() const;
+    void setDevicesTab(const QString &tab);
 
 signals:
     void projectPathOverrideChanged();
     void teamIDChanged();
+    void simulatorIDChanged();
+    void devicesTabChanged();
 
 private:
     DeviceSettings() = default;

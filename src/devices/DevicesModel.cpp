@@ -5,6 +5,7 @@
 #include "devices/DeviceSettings.h"
 #include "devices/DeviceWorkFolder.h"
 #include "devices/SigningTeam.h"
+#include "devices/StreamToLog.h"
 #include "devices/XcodeTools.h"
 
 #include <QCoreApplication>
@@ -248,26 +249,8 @@ QCoro::Task<> DevicesModel::deploy(XcodeContainer container, IOSDevice device)
 
 QCoro::Task<int> DevicesModel::streamToLog(QStringList arguments, std::shared_ptr<LineBuffer> collected)
 {
-    QPointer<DevicesModel> self(this);
-    std::shared_ptr<LineBuffer> pending = m_pendingLog;
-    ToolRunner::PieceHandler onPiece = [pending, collected, self](const QString &piece) {
-        if (collected)
-            collected->append(piece);
-        pending->append(piece);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self)
-                    self->drainPendingLog();
-            },
-            Qt::QueuedConnection);
-    };
-    QCoro::Task<int> run = m_runner.stream(QString::fromLatin1(XcodeTools::Xcrun), arguments, onPiece);
-    const int status = co_await run;
-    // Whatever is still queued belongs before the lines that follow.
-    if (self)
-        self->drainPendingLog();
-    co_return status;
+    return ::streamToLog(m_runner, std::move(arguments), QPointer<QObject>(this), m_pendingLog,
+                         [this] { drainPendingLog(); }, std::move(collected));
 }
 
 void DevicesModel::drainPendingLog()

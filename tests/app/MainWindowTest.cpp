@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     EXPECT_EQ(root->currentPanel()->width(), 300);
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:devices")), Qt::LeftButton);
-    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("placeholder:Devices"));
+    EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("devicesPanel"));
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:devices")), Qt::LeftButton);
     EXPECT_EQ(root->currentPanel(), nullptr);
 

@@ -1,0 +1,181 @@
+#include "devices-screen/DeviceSkin.h"
+
+#include "devices/DeviceSkinLayout.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int MinimumHeight = 260;
+
+QColor grey(double level, double opacity = 1)
+{
+    QColor colour = QColor::fromRgbF(float(level), float(level), float(level));
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+QPainterPath rounded(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A soft shadow painted as widening, fading rounded rectangles.
+void paintShadow(QPainter &painter, const QRectF &body, double radius)
+{
+    constexpr int Steps = 12;
+    const QRectF cast = body.translated(0, 6);
+    for (int step = Steps; step >= 1; --step) {
+        const double grow = step;
+        painter.fillPath(rounded(cast.adjusted(-grow, -grow, grow, grow), radius + grow),
+                         QColor(0, 0, 0, int(0.5 * 255 / Steps)));
+    }
+}
+
+} // namespace
+
+DeviceSkin::DeviceSkin(QWidget *parent)
+    : QWidget(parent)
+{
+    setMinimumHeight(MinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void DeviceSkin::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void DeviceSkin::setKind(Simulator::Kind kind)
+{
+    m_kind = kind;
+    update();
+}
+
+void DeviceSkin::setPlaceholder(const QString &text)
+{
+    m_placeholder = text;
+    update();
+}
+
+void DeviceSkin::setHandlers(TapHandler onTap, SwipeHandler onSwipe)
+{
+    m_onTap = std::move(onTap);
+    m_onSwipe = std::move(onSwipe);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void DeviceSkin::setPlainColor(const QColor &color)
+{
+    m_plain = color;
+    update();
+}
+
+QRectF DeviceSkin::outerRect() const
+{
+    using namespace DeviceSkinLayout;
+    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
+    QRectF outer(QPointF(), layout.outer);
+    outer.moveCenter(QRectF(rect()).center());
+    return outer;
+}
+
+QRectF DeviceSkin::screenRect() const
+{
+    using namespace DeviceSkinLayout;
+    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
+    QRectF screen(QPointF(), layout.screen);
+    screen.moveCenter(QRectF(rect()).center());
+    return screen;
+}
+
+void DeviceSkin::paintEvent(QPaintEvent *)
+{
+    using namespace DeviceSkinLayout;
+    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
+    if (!(layout.screen.width() > 0) || !(layout.screen.height() > 0))
+        return;
+    const QRectF outer = outerRect();
+    const QRectF screen = screenRect();
+    const double wo = outer.width();
+    const double ho = outer.height();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Side buttons, standing just outside the body.
+    const double d = 0.012 * wo;
+    const bool left = m_kind == Simulator::Kind::Phone || m_kind == Simulator::Kind::Pad;
+    const bool right = left || m_kind == Simulator::Kind::Watch;
+    if (left) {
+        double y = outer.top() + 0.16 * ho + 0.02 * ho;
+        for (double height : {0.035, 0.07, 0.07}) {
+            painter.fillPath(rounded(QRectF(outer.left() - d, y, d, height * ho), d), grey(0.22));
+            y += height * ho + 0.02 * ho;
+        }
+    }
+    if (right)
+        painter.fillPath(rounded(QRectF(outer.right(), outer.top() + 0.26 * ho, d, 0.11 * ho), d), grey(0.22));
+
+    paintShadow(painter, outer, layout.outerCorner);
+    QLinearGradient body(outer.topLeft(), outer.bottomRight());
+    body.setColorAt(0, grey(0.30));
+    body.setColorAt(1, grey(0.12));
+    painter.fillPath(rounded(outer, layout.outerCorner), body);
+    painter.setPen(QPen(grey(0.55, 0.6), 1));
+    painter.drawPath(rounded(outer.adjusted(0.5, 0.5, -0.5, -0.5), layout.outerCorner));
+    const double inset = 0.012 * wo;
+    painter.fillPath(rounded(outer.adjusted(inset, inset, -inset, -inset), 0.85 * layout.outerCorner), Qt::black);
+
+    painter.save();
+    painter.setClipPath(rounded(screen, layout.screenCorner));
+    if (m_image.isNull()) {
+        painter.fillRect(screen, grey(0.06));
+        painter.setPen(m_plain);
+        painter.drawText(screen.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+    } else {
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(screen.size(), Qt::KeepAspectRatioByExpanding);
+        QRectF target(QPointF(), scaled);
+        target.moveCenter(screen.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_image);
+    }
+    painter.restore();
+
+    if (m_kind == Simulator::Kind::Phone) {
+        const double ws = screen.width();
+        QRectF island(0, 0, 0.33 * ws, 0.09 * ws);
+        island.moveCenter(QPointF(outer.left() + 0.5 * wo, screen.top() + 0.1 * ws));
+        painter.fillPath(rounded(island, island.height() / 2), Qt::black);
+    }
+}
+
+void DeviceSkin::mousePressEvent(QMouseEvent *event)
+{
+    const QRectF screen = screenRect();
+    m_pressed = screen.contains(event->position());
+    m_pressAt = event->position() - screen.topLeft();
+}
+
+void DeviceSkin::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    const QRectF screen = screenRect();
+    const std::optional<DeviceSkinLayout::Gesture> gesture
+        = DeviceSkinLayout::handleDragEnd(m_pressAt, event->position() - screen.topLeft(), screen.size());
+    if (!gesture)
+        return;
+    if (gesture->type == DeviceSkinLayout::Gesture::Type::Tap) {
+        if (m_onTap)
+            m_onTap(gesture->from.x(), gesture->from.y());
+    } else if (m_onSwipe) {
+        m_onSwipe(gesture->from.x(), gesture->from.y(), gesture->to.x(), gesture->to.y());
+    }
+}

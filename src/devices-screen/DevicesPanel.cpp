@@ -1,0 +1,59 @@
+#include "devices-screen/DevicesPanel.h"
+
+#include "devices-screen/DevicesView.h"
+#include "devices-screen/SimulatorView.h"
+#include "devices/DeviceSettings.h"
+
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool simulatorChosen()
+{
+    const QString tab = DeviceSettings::shared().devicesTab();
+    return tab.isEmpty() || tab == QLatin1String(DevicesPanel::SimulatorTab);
+}
+
+} // namespace
+
+DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double)> widenPanel, QWidget *parent)
+    : QWidget(parent)
+    , m_simulators(simulators)
+    , m_widenPanel(std::move(widenPanel))
+    , m_switch(new QTabBar(this))
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("devicesPanel"));
+    m_switch->addTab(tr("Simulator"));
+    m_switch->addTab(tr("Devices"));
+    m_switch->setExpanding(true);
+    m_switch->setCurrentIndex(simulatorChosen() ? 0 : 1);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    auto *switchRow = new QVBoxLayout;
+    switchRow->setContentsMargins(10, 10, 10, 10);
+    switchRow->addWidget(m_switch);
+    m_layout->addLayout(switchRow);
+
+    connect(m_switch, &QTabBar::currentChanged, this, [](int index) {
+        DeviceSettings::shared().setDevicesTab(QString::fromLatin1(index == 0 ? SimulatorTab : DevicesTab));
+    });
+    connect(&DeviceSettings::shared(), &DeviceSettings::devicesTabChanged, this, &DevicesPanel::showChosenPage);
+    showChosenPage();
+}
+
+void DevicesPanel::showChosenPage()
+{
+    const bool simulator = simulatorChosen();
+    {
+        const QSignalBlocker blocker(m_switch);
+        m_switch->setCurrentIndex(simulator ? 0 : 1);
+    }
+    delete m_page;
+    if (simulator)
+        m_page = new SimulatorView(m_simulators, m_widenPanel, this);
+    else
+        m_page = new DevicesView(this);
+    m_layout->addWidget(m_page, 1);
+}

@@ -1,0 +1,229 @@
+// The devices side panel inside the main window with the fake developer
+// tools on PATH; pictures of both pages in a dark and a light theme go under
+// /tmp for a person to look at.
+#include "WindowServices.h"
+
+#include "app/AppMainWindowViews.h"
+#include "app/MacRootView.h"
+#include "app/MainWindowModel.h"
+#include "app/ThemeApplier.h"
+#include "conversation-model/ConversationStore.h"
+#include "core/AppRouter.h"
+#include "core/ProjectStore.h"
+#include "core/ThemeStore.h"
+#include "devices-screen/DeviceSkin.h"
+#include "devices-screen/DevicesPanel.h"
+#include "devices-screen/DevicesView.h"
+#include "devices-screen/SimulatorView.h"
+#include "devices/DeviceSettings.h"
+#include "devices/DevicesModel.h"
+#include "devices/SimulatorModel.h"
+#include "support/FakeDeveloperTools.h"
+#include "support/TempProject.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+constexpr int DevicesToolWaitMs = 120000;
+
+class DevicesInApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+        DeviceSettings::shared().setDevicesTab({});
+        DeviceSettings::shared().setSimulatorID({});
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    }
+    void TearDown() override
+    {
+        ThemeStore::shared().setTheme(AppTheme::matrix);
+        AppRouter::shared().resetForTesting();
+        ProjectStore::resetSharedForTesting();
+        ConversationStore::resetSharedForTesting();
+    }
+
+    DevicesPanel *openPanel(MacRootView &root)
+    {
+        root.resize(1300, 900);
+        root.show();
+        root.model().setPanel(MacPanel::devices);
+        return root.findChild<DevicesPanel *>();
+    }
+
+    // Lets the new colours reach the panel's widgets before a picture is
+    // taken: a first rendering polishes them under the new style.
+    static void settle(QWidget *panel)
+    {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        panel->grab();
+        QApplication::processEvents();
+    }
+
+    // The picture's name follows the colours the widgets really have.
+    static QString shade()
+    {
+        return QApplication::palette().window().color().lightness() < 128 ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light");
+    }
+
+    static QString logOf(QWidget *page) { return page->findChild<QPlainTextEdit *>()->toPlainText(); }
+
+    TempProject project;
+};
+
+QJsonObject fakePrints(const QString &out, int exit = 0)
+{
+    return {{QStringLiteral("stdout"), out}, {QStringLiteral("exit"), exit}};
+}
+
+} // namespace
+
+TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_builds_and_runs)
+{
+    FakeDeveloperTools tools;
+    tools.setSimulators(
+        {{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
+          QJsonArray{QJsonObject{{"udid", "U15"}, {"name", "iPhone 15"}, {"state", "Shutdown"}},
+                     QJsonObject{{"udid", "PAD"}, {"name", "iPad Air"}, {"state", "Shutdown"}}}},
+         {QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-18-2"),
+          QJsonArray{QJsonObject{{"udid", "U16"}, {"name", "iPhone 16"}, {"state", "Shutdown"}}}}});
+    {
+        QFile screen(tools.path(QStringLiteral("screen.json")));
+        screen.open(QIODevice::WriteOnly);
+        screen.write(R"({"width": 390, "height": 844})");
+    }
+    tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
+               fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
+    tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
+               fakePrints(QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
+    tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")},
+               {{QStringLiteral("stdout"), QStringLiteral("** BUILD SUCCEEDED **\n")},
+                {QStringLiteral("products"), QStringLiteral("Debug-iphonesimulator")},
+                {QStringLiteral("buildApps"), QJsonArray{QJsonObject{{"name", "App.app"}, {"bundleId", "com.example.App"}}}}});
+    project.mkdir(QStringLiteral("App.xcworkspace"));
+    DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
+
+    MacRootView root(windowServices(), appMainWindowViews());
+    root.model().setPanelWidth(300);
+    DevicesPanel *panel = openPanel(root);
+    ASSERT_NE(panel, nullptr);
+    auto *page = qobject_cast<SimulatorView *>(panel->page());
+    ASSERT_NE(page, nullptr);
+    SimulatorModel &simulators = page->model();
+    EXPECT_EQ(panel->pageSwitch()->currentIndex(), 0);
+    EXPECT_EQ(root.model().panelWidth(), 420);
+
+    QComboBox *menu = page->simulatorMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->count() == 5; }, DevicesToolWaitMs));
+    EXPECT_EQ(menu->itemText(0), QStringLiteral("iOS 18.2"));
+    EXPECT_EQ(menu->itemText(2), QStringLiteral("iOS 17.5"));
+    EXPECT_TRUE(menu->itemText(3).endsWith(QStringLiteral("iPhone 15")));
+    EXPECT_TRUE(menu->itemText(4).endsWith(QStringLiteral("iPad Air")));
+
+    const QList<QPushButton *> boot = page->findChildren<QPushButton *>();
+    QPushButton *bootButton = nullptr;
+    for (QPushButton *button : boot) {
+        if (button->text() == QStringLiteral("Boot"))
+            bootButton = button;
+    }
+    ASSERT_NE(bootButton, nullptr);
+    bootButton->click();
+    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")); }, DevicesToolWaitMs));
+    // The live screen arrives and input opens once idb has read the size.
+    ASSERT_TRUE(waitUntil([&] { return page->skin()->cursor().shape() == Qt::PointingHandCursor; }, DevicesToolWaitMs));
+
+    const QRectF screen = page->skin()->screenRect();
+    QTest::mouseClick(page->skin(), Qt::LeftButton, {}, screen.center().toPoint());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).isEmpty(); },
+        DevicesToolWaitMs));
+    const QStringList tap = tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui"), QStringLiteral("tap")}).first();
+    EXPECT_EQ(tap.mid(0, 4), (QStringList{"ui", "tap", "--udid", "U15"}));
+
+    ASSERT_TRUE(waitUntil([&] { return !simulators.frame().isNull(); }, DevicesToolWaitMs));
+    EXPECT_EQ(simulators.frame().size(), QSize(390, 844));
+    ThemeApplier applier(ThemeStore::shared());
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        applier.apply();
+        settle(panel);
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
+    }
+
+    QPushButton *build = nullptr;
+    for (QPushButton *button : page->findChildren<QPushButton *>()) {
+        if (button->text().contains(QStringLiteral("Build && Run")))
+            build = button;
+    }
+    ASSERT_NE(build, nullptr);
+    build->click();
+    ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("✅ Running on iPhone 15.")); }, DevicesToolWaitMs));
+
+    // The phone page, kept across a new panel.
+    panel->pageSwitch()->setCurrentIndex(1);
+    EXPECT_EQ(DeviceSettings::shared().devicesTab(), QStringLiteral("dev"));
+    auto *phones = qobject_cast<DevicesView *>(panel->page());
+    ASSERT_NE(phones, nullptr);
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        applier.apply();
+        settle(panel);
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
+    }
+
+    // The shared driver stops its live screen before the fake tools go.
+    simulators.shutdown();
+    EXPECT_TRUE(waitUntil([&] { return !simulators.isPolling(); }, DevicesToolWaitMs));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
+{
+    MacRootView root(windowServices(), appMainWindowViews());
+    DevicesPanel *panel = openPanel(root);
+    ASSERT_NE(panel, nullptr);
+    auto *page = qobject_cast<SimulatorView *>(panel->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->skin()->placeholder().contains(QStringLiteral("xcrun is not installed")); }));
+    page->grab().save(QStringLiteral("/tmp/vantle-devices-no-tools.png"));
+    panel->pageSwitch()->setCurrentIndex(1);
+    auto *phones = qobject_cast<DevicesView *>(panel->page());
+    ASSERT_NE(phones, nullptr);
+    bool named = false;
+    for (QLabel *label : phones->findChildren<QLabel *>())
+        named = named || label->text().contains(QStringLiteral("xcrun is not installed"));
+    EXPECT_TRUE(named);
+}
+
+TEST_F(DevicesInApp, the_chosen_page_is_kept_across_a_restart)
+{
+    for (const auto &[stored, simulatorPage] : QList<std::pair<QString, bool>>{
+             {QString(), true}, {QStringLiteral("sim"), true}, {QStringLiteral("dev"), false}, {QStringLiteral("x"), false}}) {
+        DeviceSettings::shared().setDevicesTab(stored);
+        MacRootView root(windowServices(), appMainWindowViews());
+        DevicesPanel *panel = openPanel(root);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(qobject_cast<SimulatorView *>(panel->page()) != nullptr, simulatorPage) << qPrintable(stored);
+        EXPECT_EQ(qobject_cast<DevicesView *>(panel->page()) != nullptr, !simulatorPage) << qPrintable(stored);
+        EXPECT_EQ(panel->pageSwitch()->currentIndex(), simulatorPage ? 0 : 1);
+    }
+}
