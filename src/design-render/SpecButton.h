@@ -7,6 +7,8 @@
 // dimmed when disabled, without the platform's button chrome.
 class SpecButton : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     enum class Look { filled, bordered, plain, link };
 

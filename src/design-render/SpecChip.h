@@ -6,6 +6,8 @@
 // One capsule of a chip row; the selected chip is filled with the colour.
 class SpecChip : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     SpecChip(const QString &text, const QColor &color, QWidget *parent = nullptr);
 

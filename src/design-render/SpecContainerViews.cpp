@@ -84,8 +84,11 @@ QWidget *childStack(const SpecViewContext &context, bool vertical, Qt::Alignment
             expands = true;
             continue;
         }
-        layout->addWidget(renderer, 0, crossAlignment);
+        // An alignment caps a child at its size hint; a child that fills
+        // the cross axis takes the whole breadth instead.
         const QSizePolicy policy = renderer->sizePolicy();
+        const bool fillsAcross = (vertical ? policy.horizontalPolicy() : policy.verticalPolicy()) & QSizePolicy::ExpandFlag;
+        layout->addWidget(renderer, 0, fillsAcross ? Qt::Alignment() : crossAlignment);
         if ((vertical ? policy.verticalPolicy() : policy.horizontalPolicy()) & QSizePolicy::ExpandFlag)
             expands = true;
     }

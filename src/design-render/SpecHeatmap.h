@@ -8,6 +8,8 @@
 // that follows its value.
 class SpecHeatmap : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int columns = 7;
     static constexpr int cellSide = 14;

@@ -10,6 +10,8 @@
 // gradient, optionally a border. A negative radius draws a capsule.
 class SpecRoundedBox : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit SpecRoundedBox(QWidget *parent = nullptr);
 

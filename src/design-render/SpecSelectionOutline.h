@@ -6,6 +6,8 @@
 // takes a click.
 class SpecSelectionOutline : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit SpecSelectionOutline(QWidget *parent = nullptr);
 

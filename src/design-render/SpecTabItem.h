@@ -7,6 +7,8 @@
 // when selected.
 class SpecTabItem : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     SpecTabItem(const QString &icon, const QString &label, const QColor &color, QWidget *parent = nullptr);
 

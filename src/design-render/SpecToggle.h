@@ -6,6 +6,8 @@
 // element asks for.
 class SpecToggle : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     static const QColor onColor;
 

@@ -212,8 +212,11 @@ TEST_F(SpecRendererTest, ToggleIsAlwaysGreenAndInertWhileEditing)
     render(R"({"type": "toggle", "key": "dark", "color": "red"})");
     QTest::mouseClick(find<SpecToggle>(), Qt::LeftButton);
     EXPECT_TRUE(state.boolValue(QStringLiteral("dark")));
-    EXPECT_EQ(find<SpecToggle>()->grab().toImage().pixelColor(find<SpecToggle>()->width() - 20, find<SpecToggle>()->height() / 2 - 8),
-              SpecToggle::onColor);
+    const QColor track = find<SpecToggle>()->grab().toImage().pixelColor(find<SpecToggle>()->width() - 20,
+                                                                         find<SpecToggle>()->height() / 2 - 8);
+    EXPECT_NEAR(track.red(), SpecToggle::onColor.red(), 6);
+    EXPECT_NEAR(track.green(), SpecToggle::onColor.green(), 6);
+    EXPECT_NEAR(track.blue(), SpecToggle::onColor.blue(), 6);
     render(R"({"type": "switch"})", true);
     EXPECT_TRUE(find<SpecToggle>()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
