@@ -61,8 +61,10 @@ void DesignCanvas::showRoot()
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     m_renderer = new SpecRenderer(*root, *m_state, m_store);
-    pageLayout->addWidget(m_renderer);
-    pageLayout->addStretch(1);
+    const bool grows = m_renderer->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    pageLayout->addWidget(m_renderer, grows ? 1 : 0);
+    if (!grows)
+        pageLayout->addStretch(1);
     m_scroll->setWidget(page);
 }
 

@@ -31,7 +31,14 @@ QWidget *SpecElementWrapper::applyLayout(QWidget *element, const Layout &layout)
     auto *frameLayout = new QHBoxLayout(frame);
     const int pad = layout.padding ? qRound(*layout.padding) : 0;
     frameLayout->setContentsMargins(pad, pad, pad, pad);
-    frameLayout->addWidget(element, 0, Qt::AlignCenter);
+    // Centred at its own size, unless the element fills what it is given.
+    const QSizePolicy policy = element->sizePolicy();
+    Qt::Alignment centred;
+    if (!(policy.horizontalPolicy() & QSizePolicy::ExpandFlag))
+        centred |= Qt::AlignHCenter;
+    if (!(policy.verticalPolicy() & QSizePolicy::ExpandFlag))
+        centred |= Qt::AlignVCenter;
+    frameLayout->addWidget(element, 0, centred);
     frame->setSizePolicy(element->sizePolicy());
     if (layout.width)
         frame->setFixedWidth(qRound(*layout.width));
