@@ -1,12 +1,13 @@
 #pragma once
 
+#include "design-render/SpecRenderer.h"
+
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
-class QMessageBox;
 class QScrollArea;
-class SpecRenderer;
 class SpecState;
 class UISpecStore;
 

@@ -37,6 +37,19 @@ QString lowerText(const QJsonValue &value, const QString &fallback)
 {
     return value.isString() ? value.toString().toLower() : fallback;
 }
+
+// The result of the first word equal to the value's lower-cased text.
+template<typename Result>
+Result fromWords(const QJsonValue &value, const QList<std::pair<QString, Result>> &words, const QString &defaultWord,
+                 Result fallback)
+{
+    const QString word = lowerText(value, defaultWord);
+    for (const auto &[name, result] : words) {
+        if (name == word)
+            return result;
+    }
+    return fallback;
+}
 } // namespace
 
 std::optional<double> SpecAttributes::number(const QJsonValue &value)
@@ -106,22 +119,20 @@ std::optional<QString> SpecAttributes::text(const QJsonValue &value)
 
 SpecHorizontalAlignment SpecAttributes::horizontalAlignment(const QJsonValue &value)
 {
-    const QString word = lowerText(value, QStringLiteral("leading"));
-    if (word == QLatin1String("center"))
-        return SpecHorizontalAlignment::center;
-    if (word == QLatin1String("trailing"))
-        return SpecHorizontalAlignment::trailing;
-    return SpecHorizontalAlignment::leading;
+    static const QList<std::pair<QString, SpecHorizontalAlignment>> words = {
+        {QStringLiteral("center"), SpecHorizontalAlignment::center},
+        {QStringLiteral("trailing"), SpecHorizontalAlignment::trailing},
+    };
+    return fromWords(value, words, QStringLiteral("leading"), SpecHorizontalAlignment::leading);
 }
 
 SpecVerticalAlignment SpecAttributes::verticalAlignment(const QJsonValue &value)
 {
-    const QString word = lowerText(value, QStringLiteral("center"));
-    if (word == QLatin1String("top"))
-        return SpecVerticalAlignment::top;
-    if (word == QLatin1String("bottom"))
-        return SpecVerticalAlignment::bottom;
-    return SpecVerticalAlignment::center;
+    static const QList<std::pair<QString, SpecVerticalAlignment>> words = {
+        {QStringLiteral("top"), SpecVerticalAlignment::top},
+        {QStringLiteral("bottom"), SpecVerticalAlignment::bottom},
+    };
+    return fromWords(value, words, QStringLiteral("center"), SpecVerticalAlignment::center);
 }
 
 SpecHorizontalAlignment SpecAttributes::textAlignment(const QJsonValue &value)
@@ -143,12 +154,7 @@ SpecTextStyle SpecAttributes::textStyle(const QJsonValue &value)
         {QStringLiteral("caption2"), SpecTextStyle::caption2},
         {QStringLiteral("footnote"), SpecTextStyle::footnote},
     };
-    const QString word = lowerText(value, QStringLiteral("body"));
-    for (const auto &[name, style] : words) {
-        if (name == word)
-            return style;
-    }
-    return SpecTextStyle::body;
+    return fromWords(value, words, QStringLiteral("body"), SpecTextStyle::body);
 }
 
 SpecFontWeight SpecAttributes::weight(const QJsonValue &value)
@@ -160,12 +166,7 @@ SpecFontWeight SpecAttributes::weight(const QJsonValue &value)
         {QStringLiteral("light"), SpecFontWeight::light},
         {QStringLiteral("heavy"), SpecFontWeight::heavy},
     };
-    const QString word = lowerText(value, QStringLiteral("regular"));
-    for (const auto &[name, weight] : words) {
-        if (name == word)
-            return weight;
-    }
-    return SpecFontWeight::regular;
+    return fromWords(value, words, QStringLiteral("regular"), SpecFontWeight::regular);
 }
 
 bool SpecAttributes::isEnabled(const SpecNode &node, const SpecState &state)

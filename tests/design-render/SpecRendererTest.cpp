@@ -484,24 +484,12 @@ TEST_F(SpecRendererTest, EditModePlaceholderAndSelection)
 
 namespace {
 
-const char *sampleSpec = R"({"title": "Every kind", "root": {"type": "scroll", "children": [{"type": "vstack", "pad": 12, "children": [
-  {"type": "text", "text": "Welcome", "font": "largeTitle", "weight": "bold"},
-  {"type": "hstack", "children": [{"type": "image", "systemName": "star.fill", "color": "yellow"},
-     {"type": "badge", "label": "New", "icon": "sparkles"}, {"type": "streak", "count": 12}, {"type": "spacer"},
-     {"type": "menu", "style": "floating", "items": [{"label": "Share", "icon": "square.and.arrow.up"}]}]},
-  {"type": "card", "shadow": {}, "children": [{"type": "text", "text": "Inside a card", "font": "headline"},
-     {"type": "textfield", "placeholder": "Email", "keyboard": "email"},
-     {"type": "toggle", "key": "agree", "label": "I agree"},
-     {"type": "button", "label": "Continue", "enabledWhen": "agree", "action": "alert:Welcome aboard"},
-     {"type": "button", "label": "Later", "style": "bordered"}, {"type": "link", "url": "https://example.com"}]},
-  {"type": "chips", "items": ["Day", "Week", "Month"]}, {"type": "divider"},
-  {"type": "card", "gradient": ["#34c759", "#0a84ff"], "children": [{"type": "heatmap", "values": [0, 0.2, 0.4, 0.6, 0.8, 1, 0.5, 0.3, 0.9, 0.1]}]},
-  {"type": "chart", "values": [3, 5, 2, 6], "labels": ["Mon", "Tue", "Wed"]},
-  {"type": "list", "children": [{"type": "text", "text": "Row one"}, {"type": "text", "text": "Row two"}]},
-  {"type": "zstack", "children": [{"type": "card", "background": "blue", "children": []}, {"type": "text", "text": "On top"}]},
-  {"type": "menu", "label": "Options", "items": [{"label": "Delete", "destructive": true}]},
-  {"type": "Carousel"},
-  {"type": "tabbar", "items": [{"label": "Home", "icon": "house"}, {"label": "Settings", "icon": "gearshape"}]}]}]}})";
+// A screen that uses every kind, shared with the in-app test.
+QString sampleSpec()
+{
+    QFile file(qEnvironmentVariable("VANTLE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/design/every-kind.json"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 class DesignCanvasTest : public ::testing::Test
 {
@@ -525,7 +513,7 @@ TEST_F(DesignCanvasTest, EmptyStateErrorBannerAndTheOpenScreen)
     EXPECT_FALSE(canvas.renderer());
     store.apply(QStringLiteral("not json"));
     EXPECT_TRUE(canvas.errorBanner()->isVisible());
-    ASSERT_TRUE(store.apply(QString::fromUtf8(sampleSpec)));
+    ASSERT_TRUE(store.apply(sampleSpec()));
     EXPECT_FALSE(canvas.errorBanner()->isVisible());
     EXPECT_FALSE(canvas.emptyState()->isVisible());
     ASSERT_TRUE(canvas.renderer());
@@ -534,7 +522,7 @@ TEST_F(DesignCanvasTest, EmptyStateErrorBannerAndTheOpenScreen)
 
 TEST_F(DesignCanvasTest, ToggleEnablesTheButtonWhoseAlertShows)
 {
-    ASSERT_TRUE(store.apply(QString::fromUtf8(sampleSpec)));
+    ASSERT_TRUE(store.apply(sampleSpec()));
     DesignCanvas canvas(store);
     canvas.resize(420, 900);
     canvas.show();
@@ -560,7 +548,7 @@ TEST_F(DesignCanvasTest, ToggleEnablesTheButtonWhoseAlertShows)
     const std::pair<const char *, QColor> themes[] = {{"dark", QColor(28, 28, 30)}, {"light", QColor(242, 242, 247)}};
     for (const auto &[name, window] : themes) {
         QApplication::setPalette(QPalette(window));
-        store.apply(QString::fromUtf8(sampleSpec));
+        store.apply(sampleSpec());
         QCoreApplication::processEvents();
         canvas.grab().save(dir + QStringLiteral("/design-canvas-%1.png").arg(QLatin1String(name)));
     }
