@@ -5,6 +5,7 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -54,7 +55,10 @@ void DesignCanvas::showRoot()
     m_scroll->setVisible(open);
     if (m_renderer && m_renderer->nodeIfAlive() == root)
         return;
-    delete m_scroll->takeWidget();
+    // Later: the old tree may be the sender of what replaced it.
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_renderer = nullptr;
     if (!root)
         return;
     auto *page = new QWidget;
@@ -66,6 +70,20 @@ void DesignCanvas::showRoot()
     if (!grows)
         pageLayout->addStretch(1);
     m_scroll->setWidget(page);
+}
+
+void DesignCanvas::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Element views take their colours when built: a new theme builds them anew.
+    if (event->type() != QEvent::PaletteChange || !m_renderer || m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_rebuildQueued = false;
+        m_renderer = nullptr;
+        showRoot();
+    }, Qt::QueuedConnection);
 }
 
 void DesignCanvas::showError()

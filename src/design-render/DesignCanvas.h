@@ -28,6 +28,9 @@ public:
     QLabel *emptyState() const { return m_empty; }
     QMessageBox *alert() const { return m_alert; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showRoot();
     void showError();
@@ -41,4 +44,5 @@ private:
     QScrollArea *m_scroll;
     QPointer<SpecRenderer> m_renderer;
     QPointer<QMessageBox> m_alert;
+    bool m_rebuildQueued = false;
 };

@@ -296,6 +296,7 @@ QWidget *SpecContainerViews::chartView(const SpecViewContext &context)
     for (double value : values)
         top = std::max(top, std::isfinite(value) ? value : 0.0);
     axisY->setRange(0, top > 0 ? top : 1);
+    axisY->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)}) {

@@ -45,13 +45,6 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     auto *canvas = window->findChild<DesignCanvas *>();
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 5000));
-    SpecButton *go = nullptr;
-    for (SpecButton *button : canvas->findChildren<SpecButton *>()) {
-        if (button->text() == u"Continue"_qs)
-            go = button;
-    }
-    ASSERT_NE(go, nullptr);
-    EXPECT_FALSE(go->isEnabled());
     QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
     if (folder.isEmpty())
         folder = QDir::tempPath();
@@ -61,6 +54,15 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-"_qs + rawValue(theme) + u".png"_qs));
     }
+    // A new theme rebuilds the elements; wait for the rebuilt tree.
+    QCoreApplication::processEvents();
+    SpecButton *go = nullptr;
+    for (SpecButton *button : canvas->findChildren<SpecButton *>()) {
+        if (button->text() == u"Continue"_qs)
+            go = button;
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_FALSE(go->isEnabled());
     QTest::mouseClick(canvas->findChild<SpecToggle *>(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 2000));
     QTest::mouseClick(go, Qt::LeftButton);
