@@ -301,6 +301,7 @@ QWidget *SpecContainerViews::chartView(const SpecViewContext &context)
     chart->addAxis(axisY, Qt::AlignLeft);
     for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)}) {
         axis->setLabelsColor(chart->palette().color(QPalette::WindowText));
+        axis->setLabelsFont(SpecTextFonts::system(9));
     }
     if (line) {
         auto *series = new QLineSeries;
