@@ -105,9 +105,9 @@ void addShadow(QWidget *widget, const QJsonValue &shadow)
         return;
     const QJsonObject object = shadow.toObject();
     auto *effect = new QGraphicsDropShadowEffect(widget);
-    effect->setColor(SpecAttributes::color(object.value(QLatin1String("color"))).value_or(QColor(0, 0, 0, 77)));
+    effect->setColor(specColor(object.value(QLatin1String("color"))).value_or(QColor(0, 0, 0, 77)));
     effect->setBlurRadius(SpecAttributes::length(object.value(QLatin1String("radius"))).value_or(8) * 2);
-    const auto y = SpecAttributes::number(object.value(QLatin1String("y")));
+    const auto y = specNumber(object.value(QLatin1String("y")));
     effect->setOffset(0, y && std::isfinite(*y) ? *y : 4);
     widget->setGraphicsEffect(effect);
 }
@@ -126,8 +126,8 @@ QStringList textItems(const QJsonValue &value)
 
 QWidget *SpecContainerViews::stackView(const SpecViewContext &context, bool vertical)
 {
-    const Qt::Alignment cross = vertical ? horizontalFlag(SpecAttributes::horizontalAlignment(context.prop("align")))
-                                         : verticalFlag(SpecAttributes::verticalAlignment(context.prop("align")));
+    const Qt::Alignment cross = vertical ? horizontalFlag(SpecAttributes::horizontalAlignmentFor(context.prop("align")))
+                                         : verticalFlag(SpecAttributes::verticalAlignmentFor(context.prop("align")));
     QWidget *stack = childStack(context, vertical, cross, context.spacing());
     stack->setObjectName(vertical ? QStringLiteral("specVStack") : QStringLiteral("specHStack"));
     return SpecElementWrapper::wrap(stack, context);
@@ -152,7 +152,7 @@ QWidget *SpecContainerViews::scrollView(const SpecViewContext &context)
     const QJsonValue axis = context.prop("axis");
     const bool horizontal = axis.isString() && axis.toString().toLower().startsWith(QLatin1Char('h'));
     const Qt::Alignment cross = horizontal ? Qt::AlignVCenter
-                                           : horizontalFlag(SpecAttributes::horizontalAlignment(context.prop("align")));
+                                           : horizontalFlag(SpecAttributes::horizontalAlignmentFor(context.prop("align")));
     auto *area = new QScrollArea;
     area->setObjectName(horizontal ? QStringLiteral("specHorizontalScroll") : QStringLiteral("specVerticalScroll"));
     area->setFrameShape(QFrame::NoFrame);
@@ -200,19 +200,19 @@ QWidget *SpecContainerViews::cardView(const SpecViewContext &context)
     card->setObjectName(QStringLiteral("specCard"));
     const double corner = SpecAttributes::length(context.prop("corner")).value_or(12);
     card->setRadius(corner);
-    const auto gradient = SpecAttributes::colorList(context.prop("gradient"));
+    const auto gradient = specColorList(context.prop("gradient"));
     if (context.prop("frosted").toBool(false)) {
         card->setFill(Color::withOpacity(card->palette().color(QPalette::Window).lighter(130), 0.55));
         card->setProperty("frosted", true);
     } else if (gradient) {
         card->setGradient(*gradient);
     } else {
-        card->setFill(SpecAttributes::color(context.prop("background")).value_or(QColor(255, 255, 255, 15)));
+        card->setFill(specColor(context.prop("background")).value_or(QColor(255, 255, 255, 15)));
     }
     auto *layout = new QVBoxLayout(card);
     const int padding = qRound(SpecAttributes::length(context.prop("padding")).value_or(16));
     layout->setContentsMargins(padding, padding, padding, padding);
-    QWidget *column = childStack(context, true, horizontalFlag(SpecAttributes::horizontalAlignment(context.prop("align"))),
+    QWidget *column = childStack(context, true, horizontalFlag(SpecAttributes::horizontalAlignmentFor(context.prop("align"))),
                                  context.spacing());
     layout->addWidget(column);
     card->setSizePolicy(QSizePolicy::Expanding, column->sizePolicy().verticalPolicy());
@@ -266,7 +266,7 @@ QWidget *SpecContainerViews::chipsView(const SpecViewContext &context)
 
 QWidget *SpecContainerViews::heatmapView(const SpecViewContext &context)
 {
-    auto *heatmap = new SpecHeatmap(SpecAttributes::numberList(context.prop("values")), context.color());
+    auto *heatmap = new SpecHeatmap(specNumberList(context.prop("values")), context.color());
     heatmap->setObjectName(QStringLiteral("specHeatmap"));
     return heatmap;
 }
@@ -281,7 +281,7 @@ QStringList SpecContainerViews::chartCategories(int count, const QStringList &la
 
 QWidget *SpecContainerViews::chartView(const SpecViewContext &context)
 {
-    const QList<double> values = SpecAttributes::numberList(context.prop("values"));
+    const QList<double> values = specNumberList(context.prop("values"));
     const QStringList categories = chartCategories(int(values.size()), textItems(context.prop("labels")));
     const bool line = context.text("kind").value_or(QString()).toLower() == QLatin1String("line");
     const QColor color = context.color();

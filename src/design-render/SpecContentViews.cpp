@@ -81,13 +81,13 @@ void SpecContentViews::makeInert(QWidget *control, bool editing)
 
 QWidget *SpecContentViews::textView(const SpecViewContext &context)
 {
-    const QFont font = SpecTextFonts::font(SpecAttributes::textStyle(context.prop("font")),
-                                           SpecAttributes::weight(context.prop("weight")));
+    const QFont font = SpecTextFonts::font(SpecAttributes::fontFor(context.prop("font")),
+                                           SpecAttributes::weightFor(context.prop("weight")));
     QLabel *label = plainLabel(context.text("text").value_or(QString()), font,
-                               SpecAttributes::color(context.prop("color")));
+                               specColor(context.prop("color")));
     label->setObjectName(QStringLiteral("specText"));
     label->setWordWrap(true);
-    const auto alignment = SpecAttributes::textAlignment(context.prop("align"));
+    const auto alignment = SpecAttributes::textAlignmentFor(context.prop("align"));
     label->setAlignment(alignment == SpecHorizontalAlignment::center     ? Qt::AlignHCenter
                         : alignment == SpecHorizontalAlignment::trailing ? Qt::AlignRight
                                                                          : Qt::AlignLeft);
@@ -251,7 +251,7 @@ QWidget *SpecContentViews::streakView(const SpecViewContext &context)
     row->setSpacing(6);
     row->addWidget(symbolLabel(context.text("icon").value_or(QStringLiteral("flame.fill")), context.color(SpecViewContext::orange), 18),
                    0, Qt::AlignVCenter);
-    const long long count = streakCount(SpecAttributes::number(context.prop("count")).value_or(0));
+    const long long count = streakCount(specNumber(context.prop("count")).value_or(0));
     QLabel *number = plainLabel(QString::asprintf("%lld", count), SpecTextFonts::system(22, SpecFontWeight::bold));
     number->setObjectName(QStringLiteral("specStreakCount"));
     row->addWidget(number, 0, Qt::AlignVCenter);

@@ -20,7 +20,7 @@ std::optional<QString> SpecViewContext::text(const char *key) const
 
 QColor SpecViewContext::color(const QColor &fallback) const
 {
-    return SpecAttributes::color(prop("color")).value_or(fallback);
+    return specColor(prop("color")).value_or(fallback);
 }
 
 int SpecViewContext::spacing() const

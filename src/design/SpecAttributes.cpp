@@ -52,7 +52,7 @@ Result fromWords(const QJsonValue &value, const QList<std::pair<QString, Result>
 }
 } // namespace
 
-std::optional<double> SpecAttributes::number(const QJsonValue &value)
+std::optional<double> specNumber(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Double:
@@ -68,23 +68,23 @@ std::optional<double> SpecAttributes::number(const QJsonValue &value)
 
 std::optional<double> SpecAttributes::length(const QJsonValue &value)
 {
-    const auto result = number(value);
+    const auto result = specNumber(value);
     if (!result || !std::isfinite(*result) || *result < 0)
         return std::nullopt;
     return result;
 }
 
-QList<double> SpecAttributes::numberList(const QJsonValue &value)
+QList<double> specNumberList(const QJsonValue &value)
 {
     QList<double> result;
     for (const QJsonValue &entry : value.toArray()) {
         if (entry.isDouble() || entry.isBool())
-            result.append(*number(entry));
+            result.append(*specNumber(entry));
     }
     return result;
 }
 
-std::optional<QList<QColor>> SpecAttributes::colorList(const QJsonValue &value)
+std::optional<QList<QColor>> specColorList(const QJsonValue &value)
 {
     const QJsonArray array = value.toArray();
     if (!value.isArray() || array.isEmpty())
@@ -98,7 +98,7 @@ std::optional<QList<QColor>> SpecAttributes::colorList(const QJsonValue &value)
     return colors;
 }
 
-std::optional<QColor> SpecAttributes::color(const QJsonValue &value)
+std::optional<QColor> specColor(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<QString> SpecAttributes::text(const QJsonValue &value)
     return value.toString();
 }
 
-SpecHorizontalAlignment SpecAttributes::horizontalAlignment(const QJsonValue &value)
+SpecHorizontalAlignment SpecAttributes::horizontalAlignmentFor(const QJsonValue &value)
 {
     static const QList<std::pair<QString, SpecHorizontalAlignment>> words = {
         {QStringLiteral("center"), SpecHorizontalAlignment::center},
@@ -126,7 +126,7 @@ SpecHorizontalAlignment SpecAttributes::horizontalAlignment(const QJsonValue &va
     return fromWords(value, words, QStringLiteral("leading"), SpecHorizontalAlignment::leading);
 }
 
-SpecVerticalAlignment SpecAttributes::verticalAlignment(const QJsonValue &value)
+SpecVerticalAlignment SpecAttributes::verticalAlignmentFor(const QJsonValue &value)
 {
     static const QList<std::pair<QString, SpecVerticalAlignment>> words = {
         {QStringLiteral("top"), SpecVerticalAlignment::top},
@@ -135,12 +135,12 @@ SpecVerticalAlignment SpecAttributes::verticalAlignment(const QJsonValue &value)
     return fromWords(value, words, QStringLiteral("center"), SpecVerticalAlignment::center);
 }
 
-SpecHorizontalAlignment SpecAttributes::textAlignment(const QJsonValue &value)
+SpecHorizontalAlignment SpecAttributes::textAlignmentFor(const QJsonValue &value)
 {
-    return horizontalAlignment(value);
+    return horizontalAlignmentFor(value);
 }
 
-SpecTextStyle SpecAttributes::textStyle(const QJsonValue &value)
+SpecTextStyle SpecAttributes::fontFor(const QJsonValue &value)
 {
     static const QList<std::pair<QString, SpecTextStyle>> words = {
         {QStringLiteral("largetitle"), SpecTextStyle::largeTitle},
@@ -157,7 +157,7 @@ SpecTextStyle SpecAttributes::textStyle(const QJsonValue &value)
     return fromWords(value, words, QStringLiteral("body"), SpecTextStyle::body);
 }
 
-SpecFontWeight SpecAttributes::weight(const QJsonValue &value)
+SpecFontWeight SpecAttributes::weightFor(const QJsonValue &value)
 {
     static const QList<std::pair<QString, SpecFontWeight>> words = {
         {QStringLiteral("bold"), SpecFontWeight::bold},

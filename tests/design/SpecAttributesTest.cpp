@@ -29,9 +29,9 @@ TEST(SpecAttributesTest, NumbersFromJsonAndText)
         {"null", std::nullopt}, {"[1]", std::nullopt}, {"{}", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SpecAttributes::number(json(c.value)), c.expected) << c.value;
-    EXPECT_FALSE(SpecAttributes::number(QJsonValue(QJsonValue::Undefined)));
-    EXPECT_TRUE(std::isinf(*SpecAttributes::number(QJsonValue(QStringLiteral("inf")))));
+        EXPECT_EQ(specNumber(json(c.value)), c.expected) << c.value;
+    EXPECT_FALSE(specNumber(QJsonValue(QJsonValue::Undefined)));
+    EXPECT_TRUE(std::isinf(*specNumber(QJsonValue(QStringLiteral("inf")))));
 }
 
 TEST(SpecAttributesTest, NumbersIgnoreTheProgramLocale)
@@ -39,8 +39,8 @@ TEST(SpecAttributesTest, NumbersIgnoreTheProgramLocale)
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         std::setlocale(LC_NUMERIC, "C.UTF-8");
-    EXPECT_EQ(SpecAttributes::number(QJsonValue(QStringLiteral("2.5"))), 2.5);
-    EXPECT_FALSE(SpecAttributes::number(QJsonValue(QStringLiteral("2,5"))));
+    EXPECT_EQ(specNumber(QJsonValue(QStringLiteral("2.5"))), 2.5);
+    EXPECT_FALSE(specNumber(QJsonValue(QStringLiteral("2,5"))));
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
@@ -54,49 +54,49 @@ TEST(SpecAttributesTest, LengthsRejectNonFiniteAndNegative)
 
 TEST(SpecAttributesTest, NumberListsKeepOnlyJsonNumbers)
 {
-    EXPECT_EQ(SpecAttributes::numberList(json("[1, \"2\", 3.5, null, true]")), (QList<double>{1, 3.5, 1}));
-    EXPECT_TRUE(SpecAttributes::numberList(json("\"1,2,3\"")).isEmpty());
-    EXPECT_TRUE(SpecAttributes::numberList(QJsonValue()).isEmpty());
+    EXPECT_EQ(specNumberList(json("[1, \"2\", 3.5, null, true]")), (QList<double>{1, 3.5, 1}));
+    EXPECT_TRUE(specNumberList(json("\"1,2,3\"")).isEmpty());
+    EXPECT_TRUE(specNumberList(QJsonValue()).isEmpty());
 }
 
 TEST(SpecAttributesTest, ColorListsAreHexOnly)
 {
-    EXPECT_EQ(SpecAttributes::colorList(json("[\"#ff0000\", \"#0000ff\"]")),
+    EXPECT_EQ(specColorList(json("[\"#ff0000\", \"#0000ff\"]")),
               (QList<QColor>{QColor(255, 0, 0), QColor(0, 0, 255)}));
-    EXPECT_FALSE(SpecAttributes::colorList(json("[\"#ff0000\", 5]")));
-    EXPECT_FALSE(SpecAttributes::colorList(json("[]")));
-    EXPECT_FALSE(SpecAttributes::colorList(json("\"#ff0000\"")));
-    EXPECT_EQ(SpecAttributes::colorList(json("[\"red\"]")), (QList<QColor>{QColor(0, 0, 0)}));
+    EXPECT_FALSE(specColorList(json("[\"#ff0000\", 5]")));
+    EXPECT_FALSE(specColorList(json("[]")));
+    EXPECT_FALSE(specColorList(json("\"#ff0000\"")));
+    EXPECT_EQ(specColorList(json("[\"red\"]")), (QList<QColor>{QColor(0, 0, 0)}));
 }
 
 TEST(SpecAttributesTest, ColorsByNameThenHash)
 {
-    EXPECT_EQ(SpecAttributes::color(json("\"ReD\"")), Color::fromName(QStringLiteral("red")));
-    EXPECT_EQ(SpecAttributes::color(json("\"#ff8800\"")), QColor(255, 136, 0));
-    EXPECT_EQ(SpecAttributes::color(json("\"#F80\"")), QColor(255, 136, 0));
-    EXPECT_FALSE(SpecAttributes::color(json("\"ff8800\"")));
-    EXPECT_FALSE(SpecAttributes::color(json("5")));
-    EXPECT_FALSE(SpecAttributes::color(QJsonValue(QJsonValue::Undefined)));
+    EXPECT_EQ(specColor(json("\"ReD\"")), Color::fromName(QStringLiteral("red")));
+    EXPECT_EQ(specColor(json("\"#ff8800\"")), QColor(255, 136, 0));
+    EXPECT_EQ(specColor(json("\"#F80\"")), QColor(255, 136, 0));
+    EXPECT_FALSE(specColor(json("\"ff8800\"")));
+    EXPECT_FALSE(specColor(json("5")));
+    EXPECT_FALSE(specColor(QJsonValue(QJsonValue::Undefined)));
 }
 
 TEST(SpecAttributesTest, AlignmentsStylesAndWeights)
 {
     using H = SpecHorizontalAlignment;
-    EXPECT_EQ(SpecAttributes::horizontalAlignment(json("\"CENTER\"")), H::center);
-    EXPECT_EQ(SpecAttributes::horizontalAlignment(json("\"trailing\"")), H::trailing);
-    EXPECT_EQ(SpecAttributes::horizontalAlignment(json("\"right\"")), H::leading);
-    EXPECT_EQ(SpecAttributes::horizontalAlignment(QJsonValue(QJsonValue::Undefined)), H::leading);
-    EXPECT_EQ(SpecAttributes::verticalAlignment(QJsonValue(QJsonValue::Undefined)), SpecVerticalAlignment::center);
-    EXPECT_EQ(SpecAttributes::verticalAlignment(json("\"Bottom\"")), SpecVerticalAlignment::bottom);
-    EXPECT_EQ(SpecAttributes::verticalAlignment(json("\"middle\"")), SpecVerticalAlignment::center);
-    EXPECT_EQ(SpecAttributes::textAlignment(json("\"center\"")), H::center);
-    EXPECT_EQ(SpecAttributes::textStyle(json("\"LargeTitle\"")), SpecTextStyle::largeTitle);
-    EXPECT_EQ(SpecAttributes::textStyle(json("\"caption2\"")), SpecTextStyle::caption2);
-    EXPECT_EQ(SpecAttributes::textStyle(json("\"Title4\"")), SpecTextStyle::body);
-    EXPECT_EQ(SpecAttributes::textStyle(json("14")), SpecTextStyle::body);
-    EXPECT_EQ(SpecAttributes::weight(json("\"SemiBold\"")), SpecFontWeight::semibold);
-    EXPECT_EQ(SpecAttributes::weight(json("\"thin\"")), SpecFontWeight::regular);
-    EXPECT_EQ(SpecAttributes::weight(json("\"black\"")), SpecFontWeight::regular);
+    EXPECT_EQ(SpecAttributes::horizontalAlignmentFor(json("\"CENTER\"")), H::center);
+    EXPECT_EQ(SpecAttributes::horizontalAlignmentFor(json("\"trailing\"")), H::trailing);
+    EXPECT_EQ(SpecAttributes::horizontalAlignmentFor(json("\"right\"")), H::leading);
+    EXPECT_EQ(SpecAttributes::horizontalAlignmentFor(QJsonValue(QJsonValue::Undefined)), H::leading);
+    EXPECT_EQ(SpecAttributes::verticalAlignmentFor(QJsonValue(QJsonValue::Undefined)), SpecVerticalAlignment::center);
+    EXPECT_EQ(SpecAttributes::verticalAlignmentFor(json("\"Bottom\"")), SpecVerticalAlignment::bottom);
+    EXPECT_EQ(SpecAttributes::verticalAlignmentFor(json("\"middle\"")), SpecVerticalAlignment::center);
+    EXPECT_EQ(SpecAttributes::textAlignmentFor(json("\"center\"")), H::center);
+    EXPECT_EQ(SpecAttributes::fontFor(json("\"LargeTitle\"")), SpecTextStyle::largeTitle);
+    EXPECT_EQ(SpecAttributes::fontFor(json("\"caption2\"")), SpecTextStyle::caption2);
+    EXPECT_EQ(SpecAttributes::fontFor(json("\"Title4\"")), SpecTextStyle::body);
+    EXPECT_EQ(SpecAttributes::fontFor(json("14")), SpecTextStyle::body);
+    EXPECT_EQ(SpecAttributes::weightFor(json("\"SemiBold\"")), SpecFontWeight::semibold);
+    EXPECT_EQ(SpecAttributes::weightFor(json("\"thin\"")), SpecFontWeight::regular);
+    EXPECT_EQ(SpecAttributes::weightFor(json("\"black\"")), SpecFontWeight::regular);
 }
 
 TEST(SpecAttributesTest, EnabledWhenReadsToggleKeys)
