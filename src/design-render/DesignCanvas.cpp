@@ -14,6 +14,7 @@
 DesignCanvas::DesignCanvas(UISpecStore &store, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(new SpecState(this))
 {
+    setObjectName(QStringLiteral("designCanvas"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     m_error = new QLabel(this);
