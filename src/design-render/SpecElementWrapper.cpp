@@ -1,0 +1,121 @@
+#include "design-render/SpecElementWrapper.h"
+
+#include "design-render/SpecActionRunner.h"
+#include "design-render/SpecSymbols.h"
+#include "design/SpecAttributes.h"
+#include "design/SpecNode.h"
+#include "design/SpecState.h"
+#include "design/UISpecStore.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+#include <QtMath>
+
+SpecElementWrapper::Layout SpecElementWrapper::layoutOf(const SpecNode &node)
+{
+    const QJsonObject props = node.props();
+    return Layout{SpecAttributes::length(props.value(QLatin1String("pad"))),
+                  SpecAttributes::length(props.value(QLatin1String("width"))),
+                  SpecAttributes::length(props.value(QLatin1String("height"))),
+                  props.value(QLatin1String("fill")).toBool(false)};
+}
+
+QWidget *SpecElementWrapper::applyLayout(QWidget *element, const Layout &layout)
+{
+    if (!layout.padding && !layout.width && !layout.height && !layout.fill)
+        return element;
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("specFrame"));
+    auto *frameLayout = new QHBoxLayout(frame);
+    const int pad = layout.padding ? qRound(*layout.padding) : 0;
+    frameLayout->setContentsMargins(pad, pad, pad, pad);
+    // Centred at its own size, unless the element fills what it is given.
+    const QSizePolicy policy = element->sizePolicy();
+    Qt::Alignment centred;
+    if (!(policy.horizontalPolicy() & QSizePolicy::ExpandFlag))
+        centred |= Qt::AlignHCenter;
+    if (!(policy.verticalPolicy() & QSizePolicy::ExpandFlag))
+        centred |= Qt::AlignVCenter;
+    frameLayout->addWidget(element, 0, centred);
+    frame->setSizePolicy(element->sizePolicy());
+    if (layout.width)
+        frame->setFixedWidth(qRound(*layout.width));
+    if (layout.height)
+        frame->setFixedHeight(qRound(*layout.height));
+    if (!layout.fill)
+        return frame;
+    auto *full = new QWidget;
+    full->setObjectName(QStringLiteral("specFill"));
+    auto *fullLayout = new QHBoxLayout(full);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+    fullLayout->addWidget(frame, 0, layout.width ? Qt::AlignCenter : Qt::Alignment());
+    full->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
+    return full;
+}
+
+QWidget *SpecElementWrapper::wrap(QWidget *element, const SpecViewContext &context)
+{
+    QWidget *laidOut = applyLayout(element, layoutOf(context.node));
+    if (context.store.editing())
+        return laidOut;
+    const auto items = contextMenuItems(context.node.props().value(QLatin1String("contextMenu")));
+    if (!items)
+        return laidOut;
+    laidOut->setContextMenuPolicy(Qt::CustomContextMenu);
+    SpecState *state = &context.state;
+    UISpecStore *store = &context.store;
+    const QJsonArray entries = *items;
+    QObject::connect(laidOut, &QWidget::customContextMenuRequested, laidOut, [laidOut, entries, state, store](QPoint at) {
+        auto *menu = new QMenu(laidOut);
+        menu->setObjectName(QStringLiteral("specContextMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        addMenuItems(*menu, entries, *state, *store);
+        menu->popup(laidOut->mapToGlobal(at));
+    });
+    return laidOut;
+}
+
+std::optional<QJsonArray> SpecElementWrapper::contextMenuItems(const QJsonValue &value)
+{
+    const QJsonArray items = value.toArray();
+    if (!value.isArray() || items.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue &item : items) {
+        if (!item.isObject())
+            return std::nullopt;
+    }
+    return items;
+}
+
+void SpecElementWrapper::addMenuItems(QMenu &menu, const QJsonArray &items, SpecState &stateRef, UISpecStore &storeRef)
+{
+    QPointer<SpecState> state(&stateRef);
+    QPointer<UISpecStore> store(&storeRef);
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        const QString label = SpecAttributes::text(item.value(QLatin1String("label"))).value_or(QString());
+        QAction *action = menu.addAction(label);
+        if (const auto icon = SpecAttributes::text(item.value(QLatin1String("icon"))))
+            action->setIcon(QIcon(SpecSymbols::pixmap(*icon, menu.palette().color(QPalette::WindowText), 16)));
+        const bool destructive = item.value(QLatin1String("destructive")).toBool(false);
+        action->setProperty("destructive", destructive);
+        if (destructive) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+        QObject::connect(action, &QAction::triggered, &menu, [item, state, store] {
+            if (state && store)
+                runMenuItemAction(item, *state, *store);
+        });
+    }
+}
+
+void SpecElementWrapper::runMenuItemAction(const QJsonObject &item, SpecState &state, UISpecStore &store)
+{
+    if (store.editing())
+        return;
+    SpecActionRunner::run(item.value(QLatin1String("action")), state, store);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// An on/off switch with its label: a green track when on, whatever the
+// element asks for.
+class SpecToggle : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    static const QColor onColor;
+
+    explicit SpecToggle(const QString &label, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

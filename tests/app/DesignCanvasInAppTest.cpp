@@ -1,0 +1,76 @@
+#include "app/ContentView.h"
+#include "app/InAppTest.h"
+#include "app/MacRootView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowModel.h"
+#include "design-render/DesignCanvas.h"
+#include "design-render/SpecButton.h"
+#include "design-render/SpecRenderer.h"
+#include "design-render/SpecToggle.h"
+#include "design/SpecState.h"
+#include "design/UISpecStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The Design route of the whole program showing a screen that `ui` opened.
+class DesignCanvasInApp : public InAppTest
+{
+protected:
+    void SetUp() override
+    {
+        InAppTest::SetUp();
+        UISpecStore::shared().clear();
+    }
+};
+
+TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_button)
+{
+    QFile sample(qEnvironmentVariable("VANTLE_SOURCE_DIR") + u"/tests/fixtures/design/every-kind.json"_qs);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    project.write(u"design/every.json"_qs, sample.readAll());
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->window()->resize(1180, 900);
+    MainWindowModel &model = window->contentView()->rootView()->model();
+    ASSERT_TRUE(cardAnswering(*screen, u"ui design/every.json"_qs));
+    ASSERT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 5000));
+
+    auto *canvas = window->findChild<DesignCanvas *>();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 5000));
+    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-"_qs + rawValue(theme) + u".png"_qs));
+    }
+    // A new theme rebuilds the elements; wait for the rebuilt tree.
+    QCoreApplication::processEvents();
+    SpecButton *go = nullptr;
+    for (SpecButton *button : canvas->findChildren<SpecButton *>()) {
+        if (button->text() == u"Continue"_qs)
+            go = button;
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_FALSE(go->isEnabled());
+    QTest::mouseClick(canvas->findChild<SpecToggle *>(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 2000));
+    QTest::mouseClick(go, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return canvas->alert() != nullptr; }, 2000));
+    EXPECT_EQ(canvas->alert()->text(), u"Welcome aboard"_qs);
+    EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-alert.png"_qs));
+    canvas->alert()->accept();
+    EXPECT_FALSE(canvas->state().alertMessage());
+}
+
+} // namespace
