@@ -346,6 +346,7 @@ bool PythonBridge::terminate()
         return false;
     // The waiting request reads the end of the stream and fails; the
     // bridge then reaps the child and starts a new one for the next request.
+    m_terminated = true;
     return ::kill(-pid, SIGKILL) == 0;
 }
 
@@ -390,7 +391,8 @@ bool PythonBridge::childIsRunning()
 
 bool PythonBridge::ensureRunning()
 {
-    if (m_didBoot && childIsRunning())
+    // A child just killed may not have died yet: asking it would fail.
+    if (m_didBoot && !m_terminated.load() && childIsRunning())
         return true;
     stop();
 
@@ -466,6 +468,7 @@ bool PythonBridge::launch(const QString &interpreter, const QString &agentDir, c
     {
         std::lock_guard lock(m_pidMutex);
         m_pid.store(pid);
+        m_terminated = false;
     }
     ++m_generation;
     m_toPy = toChild[1];

@@ -142,6 +142,9 @@ private:
 
     std::atomic<qint64> m_generation{0};
     std::atomic<pid_t> m_pid{0};
+    // Set by terminate(): the child is being killed, so the next request
+    // starts a new one even if the kill has not landed yet.
+    std::atomic<bool> m_terminated{false};
     std::mutex m_pidMutex; // guards signalling against reaping
     int m_toPy = -1;
     int m_fromPy = -1;

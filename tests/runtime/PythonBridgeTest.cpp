@@ -394,6 +394,18 @@ TEST_F(BridgeTest, a_runtime_that_ignores_signals_is_ended_with_everything_it_st
     }
 }
 
+TEST_F(BridgeTest, a_request_right_after_terminate_gets_a_new_runtime_not_the_dying_one)
+{
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(bridge->run(QStringLiteral("print('ok')")).trimmed(), QStringLiteral("ok")) << round;
+        const qint64 before = bridge->processId();
+        EXPECT_TRUE(bridge->terminate());
+        // Sent before the kill has surely landed: it must not reach that child.
+        EXPECT_EQ(bridge->run(QStringLiteral("print('again')")).trimmed(), QStringLiteral("again")) << round;
+        EXPECT_NE(bridge->processId(), before) << round;
+    }
+}
+
 TEST_F(BridgeTest, a_reply_over_the_kept_size_is_cut_with_a_note_and_the_next_reply_is_whole)
 {
     const qint64 size = PythonBridge::MaxKeptReplyBytes + 1024 * 1024;
