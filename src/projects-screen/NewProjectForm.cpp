@@ -1,5 +1,6 @@
 #include "projects-screen/NewProjectForm.h"
 
+#include "chrome/SegmentButton.h"
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
@@ -30,12 +31,7 @@ QFrame *divider(QWidget *parent)
 
 QToolButton *segment(const QString &text, const char *name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setCheckable(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QToolButton *button = makeSegmentButton(text, name, parent);
     button->setFont(SheetText::caption());
     button->setMinimumWidth(1); // the two share the form's width, never widen it
     return button;

@@ -1,5 +1,6 @@
 #include "workspace-screen/PublishToGitHubSheet.h"
 
+#include "chrome/SegmentButton.h"
 #include "chrome/SheetChrome.h"
 #include "core/ProjectRoot.h"
 #include "workspace/SourceControlModel.h"
@@ -15,17 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton *segment(const QString &text, const char *name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setCheckable(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return button;
-}
 
 // Blanks at both ends, line breaks not counted (a one-line field has none).
 bool blank(const QString &text)
@@ -59,8 +49,8 @@ PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, QWidget *p
     auto *segments = new QHBoxLayout(visibility);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    m_private = segment(tr("Private"), "privateSegment", visibility);
-    m_public = segment(tr("Public"), "publicSegment", visibility);
+    m_private = makeSegmentButton(tr("Private"), "privateSegment", visibility);
+    m_public = makeSegmentButton(tr("Public"), "publicSegment", visibility);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     group->addButton(m_private);
