@@ -16,6 +16,8 @@
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileTree.h"
 
+#include "FrameGapProbe.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -31,7 +33,6 @@
 
 namespace {
 
-constexpr double FrameMs = 16.0;
 constexpr int FileCount = 20000;
 
 void touch(const QString &path)
@@ -148,25 +149,12 @@ int main(int argc, char **argv)
         settle.exec();
     }
 
-    std::vector<double> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        gaps.push_back((now - last) / 1e6);
-        last = now;
-    });
     QEventLoop loop;
     QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &loop,
                      [&] { QTimer::singleShot(50, &loop, &QEventLoop::quit); });
-    tick.start();
-    view.model().reloadTree();
-    loop.exec();
-    tick.stop();
+    // Started once the loop runs, so the probe sees the whole load.
+    QTimer::singleShot(0, &view.model(), [&] { view.model().reloadTree(); });
+    const std::vector<double> gaps = probe(loop);
     const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     std::printf("window thread while loading: %zu ticks, longest gap %.2f ms = %.2f frame\n", gaps.size(), longest,
                 longest / FrameMs);

@@ -12,8 +12,8 @@
 
 inline constexpr double FrameMs = 16.0;
 
-// The gaps between the ticks of a 1 ms timer while `loop` runs for `ms`.
-inline std::vector<double> probe(int ms)
+// The gaps between the ticks of a 1 ms timer while `loop` runs.
+inline std::vector<double> probe(QEventLoop &loop)
 {
     std::vector<double> gaps;
     QElapsedTimer clock;
@@ -27,11 +27,17 @@ inline std::vector<double> probe(int ms)
         gaps.push_back((now - last) / 1e6);
         last = now;
     });
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     tick.start();
     loop.exec();
     return gaps;
+}
+
+// The gaps between the ticks of a 1 ms timer for `ms`.
+inline std::vector<double> probe(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    return probe(loop);
 }
 
 inline void report(const char *name, std::vector<double> gaps)
