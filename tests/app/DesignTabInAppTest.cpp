@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,10 +101,10 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     shots(u"empty"_qs);
 
     // The menu lists them and opens one.
-    QAction *home = menuEntry(*view, u"design/home.json"_qs);
-    ASSERT_NE(home, nullptr);
     ASSERT_NE(menuEntry(*view, u"design/settings.json"_qs), nullptr);
     ASSERT_NE(menuEntry(*view, u"design/flow.mmd"_qs), nullptr);
+    QAction *home = menuEntry(*view, u"design/home.json"_qs);
+    ASSERT_NE(home, nullptr);
     home->trigger();
     EXPECT_EQ(view->currentContent(), view->canvasPage());
     EXPECT_EQ(view->screenMenuButton()->text(), u"design/home.json"_qs);
@@ -140,6 +141,9 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     view->model().promptNewScreen();
     ASSERT_NE(view->alerts().picker(), nullptr);
     view->alerts().picker()->findChild<QAbstractButton *>(u"template:blank"_qs)->click();
+    view->toolbarActions().onAdd([] {
+        return new SpecNode(u"text"_qs, QJsonObject{{u"type"_qs, u"text"_qs}, {u"text"_qs, u"Second"_qs}});
+    });
     const QByteArray first = project.read(u"design/ui.json"_qs);
     view->toolbarActions().onSave();
     QMessageBox *question = view->alerts().replaceQuestion();
