@@ -22,6 +22,7 @@ public:
     explicit DeviceSkin(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    QImage image() const { return m_image; }
     void setKind(Simulator::Kind kind);
     // Shown on the dark screen while there is no image.
     void setPlaceholder(const QString &text);

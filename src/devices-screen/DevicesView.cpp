@@ -1,9 +1,9 @@
 #include "devices-screen/DevicesView.h"
 
 #include "devices-screen/LogMirror.h"
+#include "devices-screen/ProjectLookup.h"
 #include "devices/DevicesModel.h"
 #include "devices/ToolLocator.h"
-#include "devices/XcodeProject.h"
 #include "devices/XcodeTools.h"
 
 #include <QDesktopServices>
@@ -85,6 +85,7 @@ DevicesView::DevicesView(QWidget *parent)
     layout->addWidget(m_log);
 
     connect(m_refresh, &QPushButton::clicked, m_model, &DevicesModel::refresh);
+    connect(m_refresh, &QPushButton::clicked, this, &DevicesView::checkProject);
     connect(chooseProject, &QPushButton::clicked, this, &DevicesView::pickProjectFolder);
     connect(openXcode, &QPushButton::clicked, this, &DevicesView::openInXcode);
     connect(m_team, &QLineEdit::textEdited, m_model, &DevicesModel::setTeamID);
@@ -95,11 +96,15 @@ DevicesView::DevicesView(QWidget *parent)
     connect(m_model, &DevicesModel::loadingChanged, this, [this] { m_refresh->setEnabled(!m_model->loading()); });
     connect(m_model, &DevicesModel::devicesChanged, this, &DevicesView::rebuildRows);
     connect(m_model, &DevicesModel::deployingUDIDChanged, this, &DevicesView::rebuildRows);
-    connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::updateProject);
+    connect(m_model, &DevicesModel::deployingUDIDChanged, this, [this] {
+        if (m_model->deployingUDID().isEmpty())
+            checkProject();
+    });
+    connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::checkProject);
     connect(m_model, &DevicesModel::signingHelpProjectChanged, this, &DevicesView::updateBanner);
     connect(m_model, &DevicesModel::logChanged, this, &DevicesView::syncLog);
 
-    updateProject();
+    showProject();
     updateBanner();
     syncLog();
 }
@@ -108,6 +113,7 @@ void DevicesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->refresh();
+    checkProject();
 }
 
 QString DevicesView::emptyText() const
@@ -123,7 +129,7 @@ void DevicesView::rebuildRows()
         delete item->widget();
         delete item;
     }
-    const bool haveProject = findXcodeProject(m_model->projectPath()).has_value();
+    const bool haveProject = m_container.has_value();
     const bool deploying = !m_model->deployingUDID().isEmpty();
     if (m_model->devices().isEmpty()) {
         auto *empty = new QLabel(emptyText(), m_rows);
@@ -144,7 +150,7 @@ void DevicesView::rebuildRows()
         if (m_model->deployingUDID() == device.id) {
             rowLayout->addWidget(new QLabel(tr("Working…"), row));
         } else {
-            auto *install = new QPushButton(tr("Build & Install"), row);
+            auto *install = new QPushButton(tr("Build && Install"), row);
             install->setEnabled(connected && haveProject && !deploying);
             connect(install, &QPushButton::clicked, this, [this, device] { m_model->buildAndInstall(device); });
             rowLayout->addWidget(install);
@@ -154,12 +160,28 @@ void DevicesView::rebuildRows()
     m_rowsLayout->addStretch(1);
 }
 
-void DevicesView::updateProject()
+void DevicesView::checkProject()
 {
     const QString folder = m_model->projectPath();
-    const std::optional<XcodeContainer> container = findXcodeProject(folder);
-    m_project->setText(container ? QFileInfo(container->path).fileName()
-                                 : tr("No iOS project found in %1").arg(QFileInfo(folder).fileName()));
+    lookUpXcodeProject(this, folder, [this, folder](const std::optional<XcodeContainer> &container) {
+        // A lookup of a folder chosen before the latest one is stale.
+        if (folder != m_model->projectPath())
+            return;
+        m_container = container;
+        m_projectChecked = true;
+        showProject();
+    });
+}
+
+void DevicesView::showProject()
+{
+    const QString folder = QFileInfo(m_model->projectPath()).fileName();
+    if (!m_projectChecked)
+        m_project->setText(tr("Looking for the iOS project in %1…").arg(folder));
+    else if (m_container)
+        m_project->setText(QFileInfo(m_container->path).fileName());
+    else
+        m_project->setText(tr("No iOS project found in %1").arg(folder));
     rebuildRows();
 }
 
