@@ -6,12 +6,14 @@
 // non-zero when the longest gap while mirroring reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_simulator_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
 #include "devices/SimulatorModel.h"
 #include "support/FakeDeveloperTools.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -68,6 +70,18 @@ int main(int argc, char **argv)
     QObject::connect(&model, &SimulatorModel::frameChanged, [&] { ++frames; });
     const std::vector<double> mirroring = probe(MirrorMs);
 
+    // The window thread's own share of a frame, apart from the machine's
+    // load: the skin repainting the full-size picture.
+    std::vector<double> paints;
+    const QImage shown = page.skin()->image();
+    QElapsedTimer clock;
+    for (int i = 0; i < 20; ++i) {
+        page.skin()->setImage(i % 2 ? shown : shown.copy());
+        clock.start();
+        page.skin()->repaint();
+        paints.push_back(clock.nsecsElapsed() / 1e6);
+    }
+
     model.shutdown();
     QEventLoop stopped;
     QObject::connect(&model, &SimulatorModel::commandFinished, &stopped, &QEventLoop::quit);
@@ -78,6 +92,9 @@ int main(int argc, char **argv)
                 FrameMs, frames, ScreenWidth, ScreenHeight, MirrorMs);
     report("idle", idle);
     report("mirror", mirroring);
+    report("paint", paints);
+    std::sort(paints.begin(), paints.end());
+    std::printf("paint median %.2f ms (%.2f frame)\n", paints[paints.size() / 2], paints[paints.size() / 2] / FrameMs);
     const double longest = mirroring.empty() ? 0 : *std::max_element(mirroring.begin(), mirroring.end());
     return longest < FrameMs ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,20 +49,28 @@ DevicesView::DevicesView(QWidget *parent)
     header->addWidget(chooseProject);
     header->addWidget(m_refresh);
     m_project->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_project->setWordWrap(true);
 
     auto *teamRow = new QHBoxLayout;
-    teamRow->addWidget(new QLabel(tr("Signing team (optional)"), this));
+    auto *teamLabel = new QLabel(tr("Signing team (optional)"), this);
+    teamLabel->setWordWrap(true);
+    teamRow->addWidget(teamLabel, 1);
     m_team->setPlaceholderText(QStringLiteral("ABCDE12345"));
     m_team->setFixedWidth(130);
     m_team->setText(m_model->teamID());
     teamRow->addWidget(m_team);
-    teamRow->addWidget(new QLabel(tr("blank = use the project's own / Xcode signing"), this), 1);
+    // Under the field: the panel is narrow.
+    auto *teamHint = new QLabel(tr("blank = use the project's own / Xcode signing"), this);
+    teamHint->setWordWrap(true);
 
     auto *bannerLayout = new QVBoxLayout(m_banner);
     auto *bannerTitle = new QLabel(tr("One-time signing setup needed"), m_banner);
     QFont bold = bannerTitle->font();
     bold.setBold(true);
     bannerTitle->setFont(bold);
+    // Wrapped, or its one line would make the banner wider than the panel
+    // and its text would be measured for that width.
+    bannerTitle->setWordWrap(true);
     auto *bannerText = new QLabel(
         tr("This bundle id has no provisioning profile yet. Open the project in Xcode, choose your Team under Signing "
            "& Capabilities (Xcode creates the profile), then Build & Install again — future builds are headless."),
@@ -75,14 +84,17 @@ DevicesView::DevicesView(QWidget *parent)
     m_banner->setStyleSheet(QStringLiteral("#signingBanner { background: rgba(255, 149, 0, 31); }"));
 
     m_log->setReadOnly(true);
-    m_log->setFixedHeight(200);
+    // Up to 200 high; it gives way first when the banner needs the room.
+    m_log->setMinimumHeight(90);
+    m_log->setMaximumHeight(200);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addLayout(teamRow);
+    layout->addWidget(teamHint);
     layout->addWidget(m_rows, 1);
     layout->addWidget(m_banner);
-    layout->addWidget(m_log);
+    layout->addWidget(m_log, 1);
 
     connect(m_refresh, &QPushButton::clicked, m_model, &DevicesModel::refresh);
     connect(m_refresh, &QPushButton::clicked, this, &DevicesView::checkProject);
@@ -139,21 +151,25 @@ void DevicesView::rebuildRows()
         return;
     }
     for (const IOSDevice &device : m_model->devices()) {
+        // The phone and its state on one line, its action under them.
         auto *row = new QWidget(m_rows);
-        auto *rowLayout = new QHBoxLayout(row);
+        auto *rowLayout = new QGridLayout(row);
         QString detail = device.model;
         if (!device.osVersion.isEmpty())
             detail += QStringLiteral(" · iOS ") + device.osVersion;
-        rowLayout->addWidget(new QLabel(device.name + QLatin1Char('\n') + detail, row), 1);
+        auto *name = new QLabel(device.name + QLatin1Char('\n') + detail, row);
+        name->setWordWrap(true);
+        rowLayout->addWidget(name, 0, 0);
+        rowLayout->setColumnStretch(0, 1);
         const bool connected = device.state.toLower() == QLatin1String(IOSDevice::Connected);
-        rowLayout->addWidget(new QLabel(connected ? tr("connected") : tr("unavailable"), row));
+        rowLayout->addWidget(new QLabel(connected ? tr("connected") : tr("unavailable"), row), 0, 1, Qt::AlignRight);
         if (m_model->deployingUDID() == device.id) {
-            rowLayout->addWidget(new QLabel(tr("Working…"), row));
+            rowLayout->addWidget(new QLabel(tr("Working…"), row), 1, 0, 1, 2, Qt::AlignRight);
         } else {
             auto *install = new QPushButton(tr("Build && Install"), row);
             install->setEnabled(connected && haveProject && !deploying);
             connect(install, &QPushButton::clicked, this, [this, device] { m_model->buildAndInstall(device); });
-            rowLayout->addWidget(install);
+            rowLayout->addWidget(install, 1, 0, 1, 2, Qt::AlignRight);
         }
         m_rowsLayout->addWidget(row);
     }
