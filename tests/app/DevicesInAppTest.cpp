@@ -82,6 +82,17 @@ protected:
         QApplication::processEvents();
     }
 
+    // The widgets inside the side panel and its sheets, which restyle
+    // through style sheets, have the current theme's colours.
+    static void expectThemed(QWidget *view)
+    {
+        const QPalette wanted = ThemeApplier::widgetPalette(ThemeStore::shared().palette());
+        auto *button = view->findChild<QPushButton *>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->palette().color(QPalette::Button), wanted.color(QPalette::Button));
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText), wanted.color(QPalette::ButtonText));
+    }
+
     // The picture's name follows the colours the widgets really have.
     static QString shade()
     {
@@ -170,6 +181,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
+        expectThemed(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
     }
 
@@ -192,6 +204,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(sheet);
+        expectThemed(sheet);
         EXPECT_TRUE(sheet->grab().save(QStringLiteral("/tmp/vantle-devices-sheet-%1.png").arg(shade())));
     }
     sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
@@ -216,6 +229,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
+        expectThemed(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-no-phones-%1.png").arg(shade())));
     }
 
@@ -272,6 +286,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
+        expectThemed(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
     }
     QThreadPool::globalInstance()->waitForDone();
