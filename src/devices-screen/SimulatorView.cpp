@@ -1,11 +1,11 @@
 #include "devices-screen/SimulatorView.h"
 
+#include "core/Color.h"
+#include "core/ThemeStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/LogMirror.h"
 #include "devices-screen/ProjectLookup.h"
 #include "devices-screen/SimulatorSheet.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"

@@ -89,8 +89,9 @@ protected:
         const QPalette wanted = ThemeApplier::widgetPalette(ThemeStore::shared().palette());
         auto *button = view->findChild<QPushButton *>();
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->palette().color(QPalette::Button), wanted.color(QPalette::Button));
-        EXPECT_EQ(button->palette().color(QPalette::ButtonText), wanted.color(QPalette::ButtonText));
+        // The active colours: a disabled button reads its dimmed ones by default.
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+            EXPECT_EQ(button->palette().color(QPalette::Active, role), wanted.color(QPalette::Active, role));
     }
 
     // The picture's name follows the colours the widgets really have.
