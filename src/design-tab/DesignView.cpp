@@ -5,6 +5,8 @@
 #include "core/ThemeStore.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
+#include "design-render/WireframeGrid.h" // completes WireframeView's pointer type
+#include "design-render/WireframeView.h"
 #include "design-tab/DesignAlerts.h"
 #include "design-tab/DesignToolbarStandIn.h"
 #include "design/SpecNode.h"
@@ -115,6 +117,15 @@ DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
 DesignToolbarActions DesignView::toolbarActions()
 {
     DesignToolbarActions actions;
+    actions.onAdd = [this](std::function<SpecNode *()> make) { m_store.addNode(make); };
+    actions.onUndo = [this] {
+        animateContent(StepAnimationMs);
+        m_model->undo();
+    };
+    actions.onRedo = [this] {
+        animateContent(StepAnimationMs);
+        m_model->redo();
+    };
     actions.onLayers = [this] { m_model->setShowLayers(true); };
     actions.onSave = [this] { m_model->saveCurrent(); };
     actions.onSaveAs = [this] { m_model->promptSaveAs(); };
@@ -303,13 +314,9 @@ QWidget *DesignView::makeInspector(SpecNode &node)
     return label;
 }
 
-// The flow map's place; a stand-in until the wireframe map lands.
 QWidget *DesignView::makeFlowView()
 {
-    auto *label = new QLabel(tr("Flow"), this);
-    label->setObjectName(QStringLiteral("designFlow"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return new WireframeView(m_store, this);
 }
 
 // --- showing the store ---
