@@ -152,7 +152,10 @@ void SpecRenderer::writeProps(const QJsonObject &values)
     QJsonObject props = m_node->props();
     for (auto it = values.begin(); it != values.end(); ++it)
         props.insert(it.key(), it.value());
+    UISpecStore *store = m_store;
+    // Setting the attributes may rebuild this element; the store outlives it.
     m_node->setProps(props);
+    store->noteEdit();
 }
 
 QSize SpecRenderer::sizeHint() const

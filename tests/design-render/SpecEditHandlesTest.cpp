@@ -5,6 +5,7 @@
 #include "design-render/SpecResizeHandle.h"
 #include "design-render/SpecRoundedBox.h"
 #include "design-render/SpecSelectionOutline.h"
+#include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
@@ -237,6 +238,37 @@ TEST_F(SpecEditHandlesTest, ResizeHandleWritesWholeSizesOfAtLeast24)
     EXPECT_FALSE(badge->sizeLabel()->isVisible());
     // The handle takes its drag alone: the element did not move.
     EXPECT_FALSE(nodeAt(0).props().contains(QLatin1String("x")));
+}
+
+TEST_F(SpecEditHandlesTest, EachDragUndoesInOneStep)
+{
+    store.setEditing(true);
+    ASSERT_TRUE(store.apply(QStringLiteral(R"({"type": "vstack", "children": [
+        {"type": "badge", "label": "Edit me", "width": 100, "height": 20}]})")));
+    view = std::make_unique<SpecRenderer>(*store.root(), state, store);
+    view->resize(360, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    SpecRenderer *badge = view->findChildren<SpecRenderer *>().value(0);
+    ASSERT_TRUE(badge);
+    select(badge);
+    const QJsonObject before = store.root()->toJSON();
+    Pointer pointer(*view);
+    const QPointF grip = QRectF(badge->resizeHandle()->mapTo(view.get(), QPoint()), badge->resizeHandle()->size()).center();
+    pointer.drag(grip, {QPointF(5, 0), QPointF(10, 3), QPointF(20, 24)});
+    EXPECT_EQ(store.root()->children().at(0)->props().value(QLatin1String("width")), QJsonValue(120));
+    EXPECT_EQ(store.undoStack().size(), 1);
+    EXPECT_TRUE(store.dirty());
+    store.editBurstTimer().expireNow();
+    const QJsonObject resized = store.root()->toJSON();
+    pointer.drag(centre(badge), {QPointF(30, 0), QPointF(40, 7)});
+    EXPECT_EQ(store.root()->children().at(0)->props().value(QLatin1String("x")), QJsonValue(40));
+    EXPECT_EQ(store.undoStack().size(), 2);
+
+    store.undo();
+    EXPECT_EQ(store.root()->toJSON(), resized);
+    store.undo();
+    EXPECT_EQ(store.root()->toJSON(), before);
 }
 
 TEST_F(SpecEditHandlesTest, ScrollAndSpacerMoveWithoutAHandle)
