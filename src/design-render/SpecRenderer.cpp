@@ -197,7 +197,7 @@ bool SpecRenderer::eventFilter(QObject *watched, QEvent *event)
 void SpecRenderer::mousePressEvent(QMouseEvent *event)
 {
     // A floating element left its slot: the empty slot takes no clicks.
-    if (isFloating())
+    if (!m_body || isFloating())
         event->ignore();
     else
         m_body->mousePressEvent(event);
@@ -205,12 +205,14 @@ void SpecRenderer::mousePressEvent(QMouseEvent *event)
 
 void SpecRenderer::mouseMoveEvent(QMouseEvent *event)
 {
-    m_body->mouseMoveEvent(event);
+    if (m_body)
+        m_body->mouseMoveEvent(event);
 }
 
 void SpecRenderer::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_body->mouseReleaseEvent(event);
+    if (m_body)
+        m_body->mouseReleaseEvent(event);
 }
 
 void SpecRenderer::moveEvent(QMoveEvent *event)
@@ -281,7 +283,7 @@ int SpecRenderer::depth() const
 
 void SpecRenderer::updateFloating()
 {
-    if (!m_body)
+    if (!m_body || !m_node)
         return;
     const bool floats = m_host && !drawnOffset().isNull();
     if (floats && !m_floating) {
@@ -305,6 +307,26 @@ void SpecRenderer::updateFloating()
     updateOverlays();
 }
 
+void SpecRenderer::retire()
+{
+    disconnect(m_store, nullptr, this, nullptr);
+    if (m_node)
+        disconnect(m_node, nullptr, this, nullptr);
+    if (m_body) {
+        for (SpecRenderer *inner : m_body->findChildren<SpecRenderer *>())
+            inner->retire();
+    }
+    hideOverlays();
+    // What floats over the screen goes now: the screen may outlive this view.
+    if (isFloating())
+        m_body->deleteLater();
+    for (QWidget *decoration : {static_cast<QWidget *>(m_outline), static_cast<QWidget *>(m_handle),
+                                static_cast<QWidget *>(m_sizeLabel)}) {
+        if (decoration)
+            decoration->deleteLater();
+    }
+}
+
 void SpecRenderer::hideOverlays()
 {
     if (isFloating())
@@ -318,7 +340,7 @@ void SpecRenderer::hideOverlays()
 
 void SpecRenderer::updateOverlays()
 {
-    if (!m_host || !isVisible()) {
+    if (!m_body || !m_host || !isVisible()) {
         hideOverlays();
         return;
     }
@@ -374,10 +396,12 @@ void SpecRenderer::updateOverlays()
 
 void SpecRenderer::rebuild()
 {
-    if (!m_node)
+    if (!m_node || !m_body)
         return;
     // Later: a gesture of the old view may be what changed the node.
     if (m_content) {
+        for (SpecRenderer *inner : m_content->findChildren<SpecRenderer *>())
+            inner->retire();
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();

@@ -96,6 +96,8 @@ private:
     void updateFloating();
     void attachToHost();
     void hideOverlays();
+    // An old view on its way out: follows nothing and leaves the overlay layer.
+    void retire();
     int depth() const;
     // Writes attributes and reports the edit.
     void writeProps(const QJsonObject &values);

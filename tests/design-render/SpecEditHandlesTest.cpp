@@ -10,12 +10,13 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
+#include "support/WindowPointer.h"
 
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -26,41 +27,8 @@
 namespace {
 
 using vantle::test::TempProject;
-
-// Mouse input delivered through the window like a real pointer, so hit
-// testing and grabs decide who gets it (QTest's widget helpers hand the
-// event straight to one widget).
-class Pointer
-{
-public:
-    explicit Pointer(QWidget &window) : m_window(*window.windowHandle()) {}
-
-    void press(QPointF at) { send(at, Qt::LeftButton, QEvent::MouseButtonPress); }
-    void moveTo(QPointF at) { send(at, Qt::LeftButton, QEvent::MouseMove); }
-    void release(QPointF at) { send(at, Qt::NoButton, QEvent::MouseButtonRelease); }
-    void drag(QPointF from, std::initializer_list<QPointF> steps)
-    {
-        press(from);
-        QPointF at = from;
-        for (QPointF step : steps) {
-            at = from + step;
-            moveTo(at);
-        }
-        release(at);
-    }
-
-private:
-    void send(QPointF at, Qt::MouseButtons buttons, QEvent::Type type)
-    {
-        // Far apart in time, so no two clicks make a double click.
-        m_time += 10000;
-        const QPointF global = at + QPointF(m_window.mapToGlobal(QPoint()));
-        qt_handleMouseEvent(&m_window, at, global, buttons, Qt::LeftButton, type, {}, m_time);
-    }
-
-    QWindow &m_window;
-    static inline int m_time = 0;
-};
+using vantle::test::waitUntil;
+using Pointer = vantle::test::WindowPointer;
 
 class SpecEditHandlesTest : public ::testing::Test
 {
@@ -167,7 +135,7 @@ TEST_F(SpecEditHandlesTest, DragMovesBySelectedElementAndWritesIntegers)
     EXPECT_EQ(props.value(QLatin1String("x")), QJsonValue(23));
     EXPECT_EQ(props.value(QLatin1String("y")), QJsonValue(-3));
     EXPECT_TRUE(QJsonDocument(props).toJson(QJsonDocument::Compact).contains(R"("x":23)"));
-    QTRY_COMPARE(drawn(title).topLeft(), titleSlot.topLeft() + QPoint(23, -3));
+    EXPECT_TRUE(waitUntil([&] { return drawn(title).topLeft() == titleSlot.topLeft() + QPoint(23, -3); }));
     // The slot stays where layout put it, and so do the siblings.
     EXPECT_EQ(slot(title), titleSlot);
     EXPECT_EQ(slot(below), belowSlot);
@@ -218,7 +186,7 @@ TEST_F(SpecEditHandlesTest, ResizeHandleWritesWholeSizesOfAtLeast24)
     pointer.moveTo(grip + QPointF(20, 24));
     EXPECT_EQ(nodeAt(0).props().value(QLatin1String("width")), QJsonValue(120));
     EXPECT_EQ(nodeAt(0).props().value(QLatin1String("height")), QJsonValue(44));
-    QTRY_COMPARE(badge->size(), QSize(120, 44));
+    EXPECT_TRUE(waitUntil([&] { return badge->size() == QSize(120, 44); }));
     ASSERT_TRUE(badge->sizeLabel());
     EXPECT_TRUE(badge->sizeLabel()->isVisible());
     EXPECT_EQ(badge->sizeLabel()->text(), QStringLiteral("120 \u00d7 44"));
@@ -232,7 +200,7 @@ TEST_F(SpecEditHandlesTest, ResizeHandleWritesWholeSizesOfAtLeast24)
     pointer.moveTo(grip + QPointF(-500, -500));
     EXPECT_EQ(nodeAt(0).props().value(QLatin1String("width")), QJsonValue(24));
     EXPECT_EQ(nodeAt(0).props().value(QLatin1String("height")), QJsonValue(24));
-    QTRY_COMPARE(badge->size(), QSize(24, 24));
+    EXPECT_TRUE(waitUntil([&] { return badge->size() == QSize(24, 24); }));
     EXPECT_EQ(badge->sizeLabel()->text(), QStringLiteral("24 \u00d7 24"));
     pointer.release(grip + QPointF(-500, -500));
     EXPECT_FALSE(badge->sizeLabel()->isVisible());
@@ -317,7 +285,7 @@ TEST_F(SpecEditHandlesTest, OffsetsDrawOverTheScreenOutsideEditMode)
         {"type": "text", "text": "digits as text", "x": "12"}]})", false);
     SpecRenderer *menu = element(1);
     ASSERT_EQ(menu->node().type(), QStringLiteral("menu"));
-    QTRY_VERIFY(menu->isFloating());
+    EXPECT_TRUE(waitUntil([&] { return menu->isFloating(); }));
     // Drawn in the screen's overlay layer: beyond the card that holds it.
     EXPECT_EQ(menu->body()->parentWidget(), view.get());
     EXPECT_EQ(drawn(menu), slot(menu).translated(5, -60));
@@ -327,6 +295,34 @@ TEST_F(SpecEditHandlesTest, OffsetsDrawOverTheScreenOutsideEditMode)
     EXPECT_FALSE(text->isFloating());
     EXPECT_EQ(drawn(text), slot(text));
     EXPECT_FALSE(menu->selectionOutline() && menu->selectionOutline()->isVisible());
+}
+
+TEST_F(SpecEditHandlesTest, ARebuiltContainerTakesItsFloatingElementsAlong)
+{
+    render(R"({"type": "vstack", "children": [{"type": "card", "children": [{"type": "text", "text": "up", "y": -20}]}]})");
+    const auto floating = [&] {
+        int shown = 0;
+        for (SpecElementBody *body : view->findChildren<SpecElementBody *>())
+            shown += body->isVisible() && body->parentWidget() == view.get() && body != view->body() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_TRUE(waitUntil([&] { return floating() == 1; }));
+    select(element(1));
+    // The card's view is replaced while the old one waits to be deleted.
+    QJsonObject props = nodeAt(0).props();
+    props.insert(QStringLiteral("corner"), 4);
+    nodeAt(0).setProps(props);
+    store.setEditing(false);
+    store.setEditing(true);
+    EXPECT_TRUE(waitUntil([&] { return floating() == 1; }));
+    int outlines = 0;
+    for (SpecSelectionOutline *outline : view->findChildren<SpecSelectionOutline *>())
+        outlines += outline->isVisible() ? 1 : 0;
+    EXPECT_EQ(outlines, 1);
+    // Once the old views are gone, nothing of theirs is left over the screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChildren<SpecSelectionOutline *>().size(), 1);
+    EXPECT_EQ(floating(), 1);
 }
 
 TEST_F(SpecEditHandlesTest, CardClipsItsChildrenToItsCorners)
