@@ -396,7 +396,7 @@ void SpecRenderer::updateOverlays()
 
 void SpecRenderer::rebuild()
 {
-    if (!m_node || !m_body)
+    if (!m_node || !m_body || !m_state)
         return;
     // Later: a gesture of the old view may be what changed the node.
     if (m_content) {

@@ -4,6 +4,7 @@
 #include "design-render/SpecElementBody.h"
 #include "design-render/SpecSelectionOutline.h"
 #include "design/SpecNode.h"
+#include "design/SpecState.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -13,7 +14,6 @@
 
 #include <optional>
 
-class SpecState;
 class UISpecStore;
 
 // One rendered element of a UI spec. The renderer is the element's slot in
@@ -103,7 +103,8 @@ private:
     void writeProps(const QJsonObject &values);
 
     QPointer<SpecNode> m_node;
-    SpecState *m_state;
+    // The screen's owner may go first while an old view waits to be deleted.
+    QPointer<SpecState> m_state;
     UISpecStore *m_store;
     QPointer<SpecElementBody> m_body;
     QPointer<QWidget> m_content;

@@ -33,32 +33,29 @@ protected:
     void SetUp() override
     {
         InAppTest::SetUp();
-        UISpecStore::shared().clear();
         project.write(u"design/inbox.json"_qs, handlesScreen);
+        UISpecStore::shared().clear();
     }
 
     void TearDown() override
     {
-        UISpecStore::shared().setEditing(false);
-        UISpecStore::shared().clear();
+        UISpecStore &store = UISpecStore::shared();
+        store.setEditing(false);
+        store.clear();
         InAppTest::TearDown();
     }
 
+    // The Design route with the inbox screen open.
     DesignView *openInbox()
     {
-        if (!openScreen())
-            return nullptr;
-        window->resize(1180, 820);
-        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
+        auto *rail = openScreen() ? window->findChild<QToolButton *>(u"rail:design"_qs) : nullptr;
         if (!rail)
             return nullptr;
+        window->resize(1180, 820);
         rail->click();
         auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
-            return nullptr;
-        if (!UISpecStore::shared().openSpec(u"design/inbox.json"_qs))
-            return nullptr;
-        return view;
+        const bool shown = view && waitUntil([&] { return view->isVisible(); }, 5000);
+        return shown && UISpecStore::shared().openSpec(u"design/inbox.json"_qs) ? view : nullptr;
     }
 
     // The rendered element of the first node of a kind, once it is shown.
