@@ -52,9 +52,7 @@ SpecRenderer::~SpecRenderer()
     // What floats in the overlay layer belongs to this element.
     if (isFloating())
         delete m_body;
-    delete m_outline;
-    delete m_handle;
-    delete m_sizeLabel;
+    qDeleteAll(decorations());
 }
 
 bool SpecRenderer::isSelected() const
@@ -260,13 +258,21 @@ void SpecRenderer::attachToHost()
             SpecOverlayLayer::place(m_body, host, depth());
             m_body->show();
         }
-        for (QWidget *decoration : {static_cast<QWidget *>(m_outline), static_cast<QWidget *>(m_handle),
-                                    static_cast<QWidget *>(m_sizeLabel)}) {
-            if (decoration)
-                SpecOverlayLayer::place(decoration, host, SpecOverlayLayer::decorationRank);
-        }
+        for (QWidget *decoration : decorations())
+            SpecOverlayLayer::place(decoration, host, SpecOverlayLayer::decorationRank);
     }
     updateFloating();
+}
+
+QList<QWidget *> SpecRenderer::decorations() const
+{
+    QList<QWidget *> shown;
+    for (QWidget *decoration : {static_cast<QWidget *>(m_outline), static_cast<QWidget *>(m_handle),
+                                static_cast<QWidget *>(m_sizeLabel)}) {
+        if (decoration)
+            shown.append(decoration);
+    }
+    return shown;
 }
 
 int SpecRenderer::depth() const
@@ -320,22 +326,16 @@ void SpecRenderer::retire()
     // What floats over the screen goes now: the screen may outlive this view.
     if (isFloating())
         m_body->deleteLater();
-    for (QWidget *decoration : {static_cast<QWidget *>(m_outline), static_cast<QWidget *>(m_handle),
-                                static_cast<QWidget *>(m_sizeLabel)}) {
-        if (decoration)
-            decoration->deleteLater();
-    }
+    for (QWidget *decoration : decorations())
+        decoration->deleteLater();
 }
 
 void SpecRenderer::hideOverlays()
 {
     if (isFloating())
         m_body->hide();
-    for (QWidget *decoration : {static_cast<QWidget *>(m_outline), static_cast<QWidget *>(m_handle),
-                                static_cast<QWidget *>(m_sizeLabel)}) {
-        if (decoration)
-            decoration->hide();
-    }
+    for (QWidget *decoration : decorations())
+        decoration->hide();
 }
 
 void SpecRenderer::updateOverlays()

@@ -99,6 +99,8 @@ private:
     // An old view on its way out: follows nothing and leaves the overlay layer.
     void retire();
     int depth() const;
+    // The outline, handle and size label made so far.
+    QList<QWidget *> decorations() const;
     // Writes attributes and reports the edit.
     void writeProps(const QJsonObject &values);
 
