@@ -1,5 +1,6 @@
 #include "design-render/DesignCanvas.h"
 
+#include "design-render/SpecOverlayLayer.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecState.h"
@@ -63,6 +64,8 @@ void DesignCanvas::showRoot()
     if (!root)
         return;
     auto *page = new QWidget;
+    // Elements drawn at an offset may leave the root's own bounds.
+    SpecOverlayLayer::markHost(page);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     m_renderer = new SpecRenderer(*root, *m_state, m_store);

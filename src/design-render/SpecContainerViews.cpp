@@ -4,6 +4,7 @@
 #include "design-render/SpecChip.h"
 #include "design-render/SpecContentViews.h"
 #include "design-render/SpecElementWrapper.h"
+#include "design-render/ShadowIfPresent.h"
 #include "design-render/SpecHeatmap.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecRoundedBox.h"
@@ -99,19 +100,6 @@ QWidget *childStack(const SpecViewContext &context, bool vertical, Qt::Alignment
     return stack;
 }
 
-void addShadow(QWidget *widget, const QJsonValue &shadow)
-{
-    if (!shadow.isObject())
-        return;
-    const QJsonObject object = shadow.toObject();
-    auto *effect = new QGraphicsDropShadowEffect(widget);
-    effect->setColor(specColor(object.value(QLatin1String("color"))).value_or(QColor(0, 0, 0, 77)));
-    effect->setBlurRadius(SpecAttributes::length(object.value(QLatin1String("radius"))).value_or(8) * 2);
-    const auto y = specNumber(object.value(QLatin1String("y")));
-    effect->setOffset(0, y && std::isfinite(*y) ? *y : 4);
-    widget->setGraphicsEffect(effect);
-}
-
 QStringList textItems(const QJsonValue &value)
 {
     QStringList items;
@@ -200,6 +188,7 @@ QWidget *SpecContainerViews::cardView(const SpecViewContext &context)
     card->setObjectName(QStringLiteral("specCard"));
     const double corner = SpecAttributes::length(context.prop("corner")).value_or(12);
     card->setRadius(corner);
+    card->setClipsChildren(true);
     const auto gradient = specColorList(context.prop("gradient"));
     if (context.prop("frosted").toBool(false)) {
         card->setFill(Color::withOpacity(card->palette().color(QPalette::Window).lighter(130), 0.55));
@@ -216,7 +205,7 @@ QWidget *SpecContainerViews::cardView(const SpecViewContext &context)
                                  context.spacing());
     layout->addWidget(column);
     card->setSizePolicy(QSizePolicy::Expanding, column->sizePolicy().verticalPolicy());
-    addShadow(card, context.prop("shadow"));
+    ShadowIfPresent{context.prop("shadow")}.apply(card);
     return card;
 }
 

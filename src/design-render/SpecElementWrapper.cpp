@@ -1,63 +1,20 @@
 #include "design-render/SpecElementWrapper.h"
 
 #include "design-render/SpecActionRunner.h"
+#include "design-render/SpecLayout.h"
 #include "design-render/SpecSymbols.h"
 #include "design/SpecAttributes.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-#include <QtMath>
-
-SpecElementWrapper::Layout SpecElementWrapper::layoutOf(const SpecNode &node)
-{
-    const QJsonObject props = node.props();
-    return Layout{SpecAttributes::length(props.value(QLatin1String("pad"))),
-                  SpecAttributes::length(props.value(QLatin1String("width"))),
-                  SpecAttributes::length(props.value(QLatin1String("height"))),
-                  props.value(QLatin1String("fill")).toBool(false)};
-}
-
-QWidget *SpecElementWrapper::applyLayout(QWidget *element, const Layout &layout)
-{
-    if (!layout.padding && !layout.width && !layout.height && !layout.fill)
-        return element;
-    auto *frame = new QWidget;
-    frame->setObjectName(QStringLiteral("specFrame"));
-    auto *frameLayout = new QHBoxLayout(frame);
-    const int pad = layout.padding ? qRound(*layout.padding) : 0;
-    frameLayout->setContentsMargins(pad, pad, pad, pad);
-    // Centred at its own size, unless the element fills what it is given.
-    const QSizePolicy policy = element->sizePolicy();
-    Qt::Alignment centred;
-    if (!(policy.horizontalPolicy() & QSizePolicy::ExpandFlag))
-        centred |= Qt::AlignHCenter;
-    if (!(policy.verticalPolicy() & QSizePolicy::ExpandFlag))
-        centred |= Qt::AlignVCenter;
-    frameLayout->addWidget(element, 0, centred);
-    frame->setSizePolicy(element->sizePolicy());
-    if (layout.width)
-        frame->setFixedWidth(qRound(*layout.width));
-    if (layout.height)
-        frame->setFixedHeight(qRound(*layout.height));
-    if (!layout.fill)
-        return frame;
-    auto *full = new QWidget;
-    full->setObjectName(QStringLiteral("specFill"));
-    auto *fullLayout = new QHBoxLayout(full);
-    fullLayout->setContentsMargins(0, 0, 0, 0);
-    fullLayout->addWidget(frame, 0, layout.width ? Qt::AlignCenter : Qt::Alignment());
-    full->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
-    return full;
-}
 
 QWidget *SpecElementWrapper::wrap(QWidget *element, const SpecViewContext &context)
 {
-    QWidget *laidOut = applyLayout(element, layoutOf(context.node));
+    QWidget *laidOut = SpecLayout::of(context.node).apply(element);
     if (context.store.editing())
         return laidOut;
     const auto items = contextMenuItems(context.node.props().value(QLatin1String("contextMenu")));

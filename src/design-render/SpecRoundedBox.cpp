@@ -22,6 +22,7 @@ void SpecRoundedBox::setGradient(const QList<QColor> &colors)
 void SpecRoundedBox::setRadius(qreal radius)
 {
     m_radius = radius;
+    updateMask();
     update();
 }
 
@@ -32,15 +33,43 @@ void SpecRoundedBox::setBorder(const QColor &color, qreal width)
     update();
 }
 
-void SpecRoundedBox::paintEvent(QPaintEvent *)
+void SpecRoundedBox::setClipsChildren(bool clips)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    m_clipsChildren = clips;
+    updateMask();
+}
+
+QPainterPath SpecRoundedBox::shape() const
+{
     const qreal inset = m_borderWidth / 2;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const qreal radius = m_radius < 0 ? box.height() / 2 : m_radius;
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
+    return path;
+}
+
+void SpecRoundedBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void SpecRoundedBox::updateMask()
+{
+    // A widget draws its children within its own mask.
+    if (m_clipsChildren)
+        setMask(QRegion(shape().toFillPolygon().toPolygon()));
+    else
+        clearMask();
+}
+
+void SpecRoundedBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = shape();
+    const QRectF box = path.boundingRect();
     if (!m_gradient.isEmpty()) {
         QLinearGradient gradient(box.topLeft(), box.bottomRight());
         const int last = qMax(1, int(m_gradient.size()) - 1);

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
@@ -19,6 +20,8 @@ public:
     void setGradient(const QList<QColor> &colors);
     void setRadius(qreal radius);
     void setBorder(const QColor &color, qreal width);
+    // Children are cut to the rounded shape too.
+    void setClipsChildren(bool clips);
 
     QColor fillColor() const { return m_fill; }
     QList<QColor> gradient() const { return m_gradient; }
@@ -26,11 +29,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QPainterPath shape() const;
+    void updateMask();
+
     QColor m_fill = Qt::transparent;
     QList<QColor> m_gradient;
     qreal m_radius = 0;
     QColor m_border = Qt::transparent;
     qreal m_borderWidth = 0;
+    bool m_clipsChildren = false;
 };

@@ -3,6 +3,7 @@
 #include "chrome/Transition.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
+#include "design-render/SpecOverlayLayer.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-render/WireframeGrid.h" // completes WireframeView's pointer type
@@ -411,6 +412,8 @@ void DesignView::showRenderer()
     if (!root)
         return;
     auto *page = new QWidget;
+    // Elements drawn at an offset, and the selection's handles, may leave the root's bounds.
+    SpecOverlayLayer::markHost(page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     m_renderer = new SpecRenderer(*root, m_model->state(), m_store);
