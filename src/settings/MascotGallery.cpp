@@ -4,6 +4,7 @@
 #include "core/Color.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
+#include "mascots/AdaptiveGrid.h"
 #include "mascots/MascotView.h"
 
 #include <QGridLayout>
@@ -67,7 +68,7 @@ QList<MascotGallery::Pose> MascotGallery::defaultPoses()
 
 int MascotGallery::columnsFor(int contentWidth)
 {
-    return std::max(1, (contentWidth + ColumnSpacing) / (MinimumColumnWidth + ColumnSpacing));
+    return AdaptiveGrid::columnsFor(contentWidth, MinimumColumnWidth, ColumnSpacing);
 }
 
 QWidget *MascotGallery::cellFor(const Pose &pose, QWidget *parent)
@@ -115,12 +116,7 @@ void MascotGallery::placeCells()
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (QWidget *cell : std::as_const(m_cells))
-        m_grid->removeWidget(cell);
-    for (int i = 0; i < m_cells.size(); ++i)
-        m_grid->addWidget(m_cells[i], i / columns, i % columns);
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    AdaptiveGrid::place(*m_grid, m_cells, columns);
 }
 
 void MascotGallery::resizeEvent(QResizeEvent *event)

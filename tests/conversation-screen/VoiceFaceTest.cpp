@@ -29,9 +29,22 @@ class VoiceFaceTest : public AgentTurnFixture
 protected:
     void TearDown() override
     {
+        screen.reset();
         SettingsStore::shared().setVoiceOnlyOutput(false);
         AgentTurnFixture::TearDown();
     }
+
+    // The conversation screen of a new model, shown.
+    TerminalView &openScreen(int height = 700)
+    {
+        screen = std::make_unique<TerminalView>(&makeModel());
+        screen->resize(900, height);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return *screen;
+    }
+
+    std::unique_ptr<TerminalView> screen;
 
     static bool inFace(const TerminalView &view, QWidget *widget)
     {
@@ -47,11 +60,7 @@ protected:
 
 TEST_F(VoiceFaceTest, the_frame_shows_the_face_the_transcript_or_the_body_as_the_setting_and_peek_say)
 {
-    TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TerminalView &view = openScreen();
     SettingsStore &settings = SettingsStore::shared();
     using Shown = std::tuple<bool, bool, bool>;
     const struct
@@ -90,11 +99,7 @@ TEST_F(VoiceFaceTest, the_frame_shows_the_face_the_transcript_or_the_body_as_the
 
 TEST_F(VoiceFaceTest, a_double_click_only_pokes_and_a_single_click_shows_the_transcript_after_the_interval)
 {
-    TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TerminalView &view = openScreen();
     SettingsStore::shared().setVoiceOnlyOutput(true);
     VoiceFaceButton *face = view.voiceFace()->faceButton();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible(); }));
@@ -139,11 +144,8 @@ TEST_F(VoiceFaceTest, during_a_run_the_face_carries_the_question_before_the_appr
                              write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?"})"),
                              waitFor(".vantle/ask_response.json"), waitFor(".vantle/perm_response.json"),
                              print("Kept.")}));
-    TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
-    view.resize(900, 900);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TerminalView &view = openScreen(900);
+    TerminalViewModel &vm = view.model();
     SettingsStore::shared().setVoiceOnlyOutput(true);
     VoiceFaceView *face = view.voiceFace();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible() && face->ticker()->isVisible(); }));
@@ -186,11 +188,8 @@ TEST_F(VoiceFaceTest, during_a_run_the_face_carries_the_question_before_the_appr
 TEST_F(VoiceFaceTest, a_peek_outlives_runs)
 {
     runtime.setAnswer(QStringLiteral("agent_ios.send"), steps({print("Done.")}));
-    TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TerminalView &view = openScreen();
+    TerminalViewModel &vm = view.model();
     SettingsStore::shared().setVoiceOnlyOutput(true);
     view.state().setPeekTranscript(true);
     send(QStringLiteral("agent say done"));
@@ -203,11 +202,7 @@ TEST_F(VoiceFaceTest, a_peek_outlives_runs)
 
 TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 {
-    TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TerminalView &view = openScreen();
     SettingsStore::shared().setVoiceOnlyOutput(true);
     QLabel *error = view.voiceFace()->audioErrorLabel();
     EXPECT_FALSE(error->isVisible());

@@ -390,7 +390,7 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
     // The droid has drawings of its own; a preview asked for it is the robot.
     MascotView droid(QStringLiteral("droid"), {});
     EXPECT_EQ(qobject_cast<CanvasMascotView *>(droid.drawing())->kind(), CanvasMascotKind::robot);
-    for (const QString style : {QStringLiteral("robot"), QStringLiteral("zebra"), QString()}) {
+    for (const QString &style : {QStringLiteral("robot"), QStringLiteral("zebra"), QString()}) {
         MascotGallery gallery(style);
         gallery.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
@@ -446,7 +446,7 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         QCoreApplication::processEvents();
         const QString name = rawValue(look);
         EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/voice-face-section-%1.png").arg(name)));
-        for (const QString style : {QStringLiteral("fox"), QStringLiteral("robot")}) {
+        for (const QString &style : {QStringLiteral("fox"), QStringLiteral("robot")}) {
             MascotGallery gallery(style);
             gallery.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
