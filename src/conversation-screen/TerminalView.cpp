@@ -35,6 +35,7 @@
 #include "voice/VoiceInput.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
+#include "render/SymbolIcons.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -469,6 +470,11 @@ void TerminalView::restyle()
             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(Color::hexString(Color::fromHex(palette.background)),
                  Color::hexString(Color::fromHex(palette.border))));
+    const QColor accent = Color::fromHex(palette.accent);
+    m_backBar->setIcon(SymbolIcons::icon(QStringLiteral("chevron.up"), accent, 12));
+    m_backBar->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 6px 0; }")
+            .arg(accent.name(), Color::fromHex(palette.surface).name()));
     // Filled from an opaque palette, the overlay counts as opaque: while it is
     // up, a change in it does not repaint the transcript hidden beneath.
     QPalette overlay = m_liveOverlay->palette();
