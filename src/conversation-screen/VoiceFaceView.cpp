@@ -26,6 +26,8 @@ VoiceFaceButton::VoiceFaceButton(AgentAvatar *avatar, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_avatar, 0, Qt::AlignCenter);
     m_singleClick.setSingleShot(true);
+    // Never early: a coarse timer may fire before the second click could come.
+    m_singleClick.setTimerType(Qt::PreciseTimer);
     connect(&m_singleClick, &QTimer::timeout, this, &VoiceFaceButton::transcriptRequested);
     // Keyboard and accessibility presses arrive as clicks; the mouse never does.
     connect(this, &QAbstractButton::clicked, this, &VoiceFaceButton::transcriptRequested);
