@@ -37,10 +37,15 @@
 #include "settings/SupportSection.h"
 #include "settings/SkillsView.h"
 #include "settings/UsagePage.h"
+#include "settings/VoiceAndFaceSection.h"
+#include "conversation-model/IdleCompanion.h"
 
-SettingsDestinations appSettingsPages()
+SettingsDestinations appSettingsPages(VoiceOutput *voice)
 {
     SettingsDestinations pages;
+    pages.addSection(SettingsSectionSlot::voiceAndFace, [voice](SettingsPageContext &c) -> QWidget * {
+        return new VoiceAndFaceSection(c.settings, c.theme, voice, IdleCompanion::shared());
+    });
     // Until a subsystem registers its page here, its row opens a placeholder
     // and its status reads as an empty store's would.
     pages.setPage(SettingsPageId::aiModel,

@@ -5,8 +5,10 @@
 
 // The pages, statuses and sections other subsystems supply to the settings
 // window. Each subsystem that gains a settings page registers its factory
-// here, in the one place that knows every subsystem.
-SettingsDestinations appSettingsPages();
+// here, in the one place that knows every subsystem. `voice`, the shared
+// speaker (may be none), lists and previews the voices.
+class VoiceOutput;
+SettingsDestinations appSettingsPages(VoiceOutput *voice = nullptr);
 
 // The enabled hosts' count beside the Remote Hosts row, following the store.
 SettingsDestinations::Status sshHostsStatus();

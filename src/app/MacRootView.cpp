@@ -294,7 +294,7 @@ void MacRootView::showSettings(bool shown)
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
     QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                             AccountStore::shared(), appSettingsPages())
+                                             AccountStore::shared(), appSettingsPages(m_views.voiceOutput))
                           : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,4 +107,24 @@ void SheetChrome::hideScrollingBackgrounds()
         clear.setColor(QPalette::Base, Qt::transparent);
         area->setPalette(clear);
     }
+}
+
+QPushButton *SheetChrome::addTrailingButton(const QString &text, const char *name)
+{
+    auto *button = new QPushButton(text, m_header);
+    button->setObjectName(QLatin1String(name));
+    button->setDefault(true);
+    if (auto *row = qobject_cast<QHBoxLayout *>(m_header->layout())) {
+        row->addStretch();
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    ThemeStore *theme = &m_theme;
+    const auto style = [button, theme] {
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                             "font-weight: 600; padding: 2px 6px; }")
+                                  .arg(Color::fromHex(theme->palette().accent).name()));
+    };
+    style();
+    connect(&m_theme, &ThemeStore::themeChanged, button, style);
+    return button;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 
 // The themed frame of a sheet: the content on the palette's background with
 // the accent as its tint, under a top bar on the surface colour that holds
@@ -40,6 +41,10 @@ public:
     // Lists and forms inside show the sheet's background, not their own; call
     // again after adding scrolling views to the content later.
     void hideScrollingBackgrounds();
+
+    // A text button in the accent at the trailing end of the top bar (the
+    // sheet's "Done"), the default button, following the theme.
+    QPushButton *addTrailingButton(const QString &text, const char *name);
 
 private:
     void applyTheme();

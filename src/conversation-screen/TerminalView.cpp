@@ -24,6 +24,8 @@
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
+#include "conversation-screen/VoiceFaceView.h"
+#include "core/SettingsStore.h"
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Color.h"
@@ -33,12 +35,14 @@
 #include "voice/VoiceInput.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
+#include "render/SymbolIcons.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker)
@@ -77,10 +81,21 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     };
     handlers.onShare = [this](const QString &text) { shareText(text); };
     handlers.speaker = m_speaker;
-    m_transcript = new TranscriptList(*m_vm, handlers, this);
+    // The body: what voice-only mode replaces with the face.
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("terminalBody"));
+    m_bodyColumn = new QVBoxLayout(m_body);
+    m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+    m_bodyColumn->setSpacing(0);
+    m_transcript = new TranscriptList(*m_vm, handlers, m_body);
     m_centerOverlay = new CenterOverlay(*m_vm, m_transcript);
-    column->addWidget(m_transcript, 1);
-    buildLiveRegions(this, column);
+    m_bodyColumn->addWidget(m_transcript, 1);
+    buildLiveRegions(m_body, m_bodyColumn);
+    column->addWidget(m_body, 1);
+    m_face = new VoiceFaceView(*m_vm, this);
+    m_face->hide();
+    column->addWidget(m_face, 1);
+    connect(m_face, &VoiceFaceView::transcriptRequested, this, [this] { m_state->setPeekTranscript(true); });
     if (m_speaker) {
         m_speechRow = new SpeechRow(*m_speaker, this);
         column->addWidget(m_speechRow);
@@ -91,6 +106,16 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     column->addWidget(divider);
+    m_backBar = new QPushButton(tr("Back to the face"), this);
+    m_backBar->setObjectName(QStringLiteral("backToFaceBar"));
+    m_backBar->setFlat(true);
+    m_backBar->setCursor(Qt::PointingHandCursor);
+    QFont caption = m_backBar->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_backBar->setFont(caption);
+    m_backBar->hide();
+    column->addWidget(m_backBar);
+    connect(m_backBar, &QPushButton::clicked, this, [this] { m_state->setPeekTranscript(false); });
     m_tray = new QueuedNotesTray(*m_vm, this);
     column->addWidget(m_tray);
     m_composer = new Composer(*m_vm, this);
@@ -117,7 +142,11 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     connect(m_vm, &TerminalViewModel::linesChanged, this,
             [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
+    connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
+    // Switching the setting itself is not animated.
+    connect(&SettingsStore::shared(), &SettingsStore::voiceOnlyOutputChanged, this, [this] { syncVoiceFace(false); });
     restyle();
+    syncVoiceFace(false);
     // A command posted before the screen existed runs now.
     takePendingCommand();
 }
@@ -201,6 +230,7 @@ void TerminalView::syncRequestCards()
         m_approval = new ApprovalCard(*m_vm, *approval, m_requestHolder);
         m_approval->setProperty("requestId", approval->id);
         static_cast<QVBoxLayout *>(m_requestHolder->layout())->insertWidget(0, m_approval);
+        m_approval->setVisible(true);
     }
     const auto question = m_vm->pendingQuestion();
     if (m_question && (!question || m_question->property("requestId").toString() != question->id)) {
@@ -212,7 +242,37 @@ void TerminalView::syncRequestCards()
         m_question->setProperty("requestId", question->id);
         m_requestHolder->layout()->addWidget(m_question);
     }
+    // Under the face only one card: the question before the approval.
+    if (m_approval)
+        m_approval->setVisible(!(faceShown() && m_question));
     m_requestHolder->setVisible(m_approval || m_question);
+}
+
+bool TerminalView::faceShown() const
+{
+    return SettingsStore::shared().voiceOnlyOutput() && !m_state->peekTranscript();
+}
+
+void TerminalView::syncVoiceFace(bool animate)
+{
+    const bool face = faceShown();
+    if (face) {
+        m_face->holdCard(m_requestHolder);
+    } else if (m_requestHolder->parentWidget() != m_body) {
+        m_face->releaseCard(m_requestHolder);
+        m_bodyColumn->insertWidget(m_bodyColumn->indexOf(m_liveBox) + 1, m_requestHolder);
+    }
+    QWidget *shown = face ? static_cast<QWidget *>(m_face) : m_body;
+    QWidget *gone = face ? m_body : static_cast<QWidget *>(m_face);
+    if (animate && shown->isHidden()) {
+        Transition::leave(gone, Transition::Edge::none, Transition::ShortMs);
+        Transition::enter(shown, Transition::Edge::none, Transition::ShortMs);
+    } else {
+        gone->hide();
+        shown->show();
+    }
+    m_backBar->setVisible(SettingsStore::shared().voiceOnlyOutput() && m_state->peekTranscript());
+    syncRequestCards();
 }
 
 void TerminalView::syncLiveOverlays()
@@ -410,6 +470,11 @@ void TerminalView::restyle()
             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(Color::hexString(Color::fromHex(palette.background)),
                  Color::hexString(Color::fromHex(palette.border))));
+    const QColor accent = Color::fromHex(palette.accent);
+    m_backBar->setIcon(SymbolIcons::icon(QStringLiteral("chevron.up"), accent, 12));
+    m_backBar->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 6px 0; }")
+            .arg(accent.name(), Color::fromHex(palette.surface).name()));
     // Filled from an opaque palette, the overlay counts as opaque: while it is
     // up, a change in it does not repaint the transcript hidden beneath.
     QPalette overlay = m_liveOverlay->palette();

@@ -32,6 +32,9 @@ class QueuedNotesTray;
 class ShimmerBox;
 class TerminalViewModel;
 class TranscriptList;
+class VoiceFaceView;
+class QPushButton;
+class QVBoxLayout;
 
 // The conversation screen of one agent console. It owns no conversation
 // state: every region reads the published state of the model it is given and
@@ -70,6 +73,10 @@ public:
     bool showHelp() const { return m_help != nullptr; }
     // The several-questions form while it is open.
     FormWizard *formSheet() const { return m_formSheet; }
+    // Voice-only mode: the face in place of the body, and the bar back to it.
+    VoiceFaceView *voiceFace() const { return m_face; }
+    QWidget *body() const { return m_body; }
+    QPushButton *backToFaceBar() const { return m_backBar; }
 
     // Fetches the help page from the conversation's interpreter and shows it.
     QCoro::Task<> openHelp();
@@ -98,9 +105,11 @@ protected:
 
 private:
     void startIdleCompanion();
-    void buildLiveRegions(QWidget *parent, class QVBoxLayout *column);
+    void buildLiveRegions(QWidget *parent, QVBoxLayout *column);
     void syncLiveRegions();
     void syncRequestCards();
+    bool faceShown() const;
+    void syncVoiceFace(bool animate);
     void syncLiveOverlays();
     void openFormSheet();
     void placeOverlays();
@@ -120,6 +129,10 @@ private:
     LiveTextBox *m_thinkingStrip = nullptr;
     LiveTextBox *m_liveBox = nullptr;
     QWidget *m_requestHolder = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyColumn = nullptr;
+    VoiceFaceView *m_face = nullptr;
+    QPushButton *m_backBar = nullptr;
     ApprovalCard *m_approval = nullptr;
     CenterOverlay *m_centerOverlay = nullptr;
     QuestionCard *m_question = nullptr;

@@ -63,3 +63,11 @@ void TerminalViewState::followLiveRun(TerminalViewModel &vm)
             setShowLiveActivity(true);
     });
 }
+
+void TerminalViewState::setPeekTranscript(bool peek)
+{
+    if (m_peekTranscript == peek)
+        return;
+    m_peekTranscript = peek;
+    emit peekTranscriptChanged();
+}

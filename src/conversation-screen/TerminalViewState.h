@@ -19,6 +19,7 @@ class TerminalViewState : public QObject
     Q_PROPERTY(int todoPage READ todoPage WRITE setTodoPage NOTIFY todoPageChanged)
     Q_PROPERTY(QString askDraft READ askDraft WRITE setAskDraft NOTIFY askDraftChanged)
     Q_PROPERTY(bool showLiveActivity READ showLiveActivity WRITE setShowLiveActivity NOTIFY showLiveActivityChanged)
+    Q_PROPERTY(bool peekTranscript READ peekTranscript WRITE setPeekTranscript NOTIFY peekTranscriptChanged)
 
 public:
     explicit TerminalViewState(QObject *parent = nullptr);
@@ -35,6 +36,11 @@ public:
     bool showLiveActivity() const { return m_showLiveActivity; }
     void setShowLiveActivity(bool show);
 
+    // In voice-only mode: the transcript is shown instead of the face. Only
+    // the face and the back bar change it, never a run or the setting.
+    bool peekTranscript() const { return m_peekTranscript; }
+    void setPeekTranscript(bool peek);
+
     // The live run panel follows the run: a streaming run opens it, its end
     // closes it, a pending question or approval folds it to the pill so the
     // card in the column shows, and answering the last one opens it again.
@@ -45,10 +51,12 @@ signals:
     void askDraftChanged();
     void showingFormChanged();
     void showLiveActivityChanged();
+    void peekTranscriptChanged();
 
 private:
     int m_todoPage = 0;
     QString m_askDraft;
     std::optional<AskRequest> m_showingForm;
     bool m_showLiveActivity = false;
+    bool m_peekTranscript = false;
 };

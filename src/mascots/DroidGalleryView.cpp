@@ -1,4 +1,5 @@
 #include "mascots/DroidGalleryView.h"
+#include "mascots/AdaptiveGrid.h"
 
 #include "mascots/DroidExpression.h"
 #include "mascots/DroidRobotView.h"
@@ -109,7 +110,7 @@ QWidget *DroidGalleryView::makeTile(DroidRobotView *droid, const QString &captio
 
 int DroidGalleryView::columnsFor(int contentWidth)
 {
-    return std::max(1, (contentWidth + Spacing) / (MinimumColumnWidth + Spacing));
+    return AdaptiveGrid::columnsFor(contentWidth, MinimumColumnWidth, Spacing);
 }
 
 void DroidGalleryView::setPose(DroidPose pose)
@@ -135,10 +136,5 @@ void DroidGalleryView::arrangeTiles()
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (QWidget *tile : std::as_const(m_tiles))
-        m_grid->removeWidget(tile);
-    for (int i = 0; i < m_tiles.size(); ++i)
-        m_grid->addWidget(m_tiles[i], i / columns, i % columns);
-    for (int c = 0; c < 12; ++c)
-        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    AdaptiveGrid::place(*m_grid, m_tiles, columns);
 }

@@ -1,16 +1,15 @@
 #include "mascots/MascotView.h"
 
 #include "mascots/CanvasMascotView.h"
-#include "mascots/DroidRobotView.h"
 
 #include <QVBoxLayout>
 
 namespace {
 QWidget *drawingFor(const QString &style, const CanvasMascotFlags &flags, QWidget *parent)
 {
-    if (const auto kind = CanvasMascot::forStyle(style))
-        return new CanvasMascotView(*kind, flags, parent);
-    return new DroidRobotView(DroidExpression::happy, DroidPose::automatic, DroidPalette::standard(), {}, parent);
+    // The droid has views of its own; here it, like any unknown style, is the robot.
+    const CanvasMascotKind kind = CanvasMascot::forStyle(style).value_or(CanvasMascotKind::robot);
+    return new CanvasMascotView(kind, flags, parent);
 }
 } // namespace
 

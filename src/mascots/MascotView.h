@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-// Shows the mascot of an avatar style: the droid (standing happy, its default
-// pose) for "droid" or an unknown style, else the canvas mascot of that name
-// with the flags passed on unchanged.
+// Shows the canvas mascot of an avatar style with the flags passed on
+// unchanged; "droid" and any unknown style show the robot (the droid is drawn
+// by its own views).
 class MascotView : public QWidget
 {
     Q_OBJECT

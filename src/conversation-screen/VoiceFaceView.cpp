@@ -1,0 +1,162 @@
+#include "conversation-screen/VoiceFaceView.h"
+
+#include "conversation-model/AgentPoke.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/SuggestionTicker.h"
+#include "core/Color.h"
+#include "core/ThemeStore.h"
+#include "mascots/AgentAvatar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+VoiceFaceButton::VoiceFaceButton(AgentAvatar *avatar, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_avatar(avatar)
+{
+    setObjectName(QStringLiteral("voiceFace"));
+    setAccessibleName(tr("Show the transcript"));
+    setAccessibleDescription(tr("Double tap the face to change its expression"));
+    setCursor(Qt::PointingHandCursor);
+    m_avatar->setParent(this);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_avatar, 0, Qt::AlignCenter);
+    m_singleClick.setSingleShot(true);
+    // Never early: a coarse timer may fire before the second click could come.
+    m_singleClick.setTimerType(Qt::PreciseTimer);
+    connect(&m_singleClick, &QTimer::timeout, this, &VoiceFaceButton::transcriptRequested);
+    // Keyboard and accessibility presses arrive as clicks; the mouse never does.
+    connect(this, &QAbstractButton::clicked, this, &VoiceFaceButton::transcriptRequested);
+}
+
+QSize VoiceFaceButton::sizeHint() const
+{
+    return m_avatar->sizeHint();
+}
+
+void VoiceFaceButton::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_swallowRelease = false;
+}
+
+void VoiceFaceButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_swallowRelease) {
+        m_swallowRelease = false; // the second release of a double click
+        return;
+    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_singleClick.start(QApplication::doubleClickInterval());
+}
+
+void VoiceFaceButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_singleClick.stop();
+    m_swallowRelease = true;
+    AgentPoke::shared().poke();
+}
+
+VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, QWidget *parent)
+    : QWidget(parent)
+    , m_vm(vm)
+    , m_ticker(new SuggestionTicker(vm, this))
+    , m_face(new VoiceFaceButton(new AgentAvatar(vm.avatarMood(), FaceSize), this))
+    , m_cardSlot(new QVBoxLayout)
+    , m_audioError(new QLabel(this))
+{
+    setObjectName(QStringLiteral("voiceFaceRegion"));
+    setAccessibleName(tr("Agent. Replies are spoken; the transcript is saved."));
+    setAutoFillBackground(true);
+    avatar()->setPokeOnDoubleTap(false);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_ticker->setFixedHeight(SuggestionTicker::BandHeight);
+    stack->addWidget(m_ticker);
+    stack->addStretch(1);
+    stack->addWidget(m_face, 0, Qt::AlignHCenter);
+    m_cardSlot->setContentsMargins(0, CardGap, 0, 0);
+    stack->addLayout(m_cardSlot);
+    m_audioError->setObjectName(QStringLiteral("voiceAudioError"));
+    m_audioError->setTextFormat(Qt::PlainText);
+    m_audioError->setWordWrap(true);
+    m_audioError->setAlignment(Qt::AlignHCenter);
+    m_audioError->setContentsMargins(24, 14, 24, 0);
+    QFont caption = m_audioError->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_audioError->setFont(caption);
+    QPalette orange = m_audioError->palette();
+    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    m_audioError->setPalette(orange);
+    m_audioError->hide();
+    stack->addWidget(m_audioError);
+    stack->addStretch(1);
+
+    connect(m_face, &VoiceFaceButton::transcriptRequested, this, &VoiceFaceView::transcriptRequested);
+    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &VoiceFaceView::syncTicker);
+    for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::pendingQuestionChanged,
+                        &TerminalViewModel::pendingApprovalChanged, &TerminalViewModel::pendingProjectFormChanged,
+                        &TerminalViewModel::agentFeelingChanged})
+        connect(&m_vm, signal, this, &VoiceFaceView::syncMood);
+    // A reported feeling counts for a while only: the mood is read again as time passes.
+    m_moodTimer.setInterval(1000);
+    connect(&m_moodTimer, &QTimer::timeout, this, &VoiceFaceView::syncMood);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &VoiceFaceView::restyle);
+    syncTicker();
+    syncMood();
+    restyle();
+}
+
+void VoiceFaceView::holdCard(QWidget *card)
+{
+    if (card->parentWidget() != this)
+        m_cardSlot->addWidget(card);
+}
+
+void VoiceFaceView::releaseCard(QWidget *card)
+{
+    m_cardSlot->removeWidget(card);
+}
+
+void VoiceFaceView::setAudioError(const QString &text)
+{
+    m_audioError->setText(text);
+    m_audioError->setVisible(!text.isEmpty());
+}
+
+void VoiceFaceView::syncTicker()
+{
+    m_ticker->setVisible(!m_vm.isRunning());
+}
+
+void VoiceFaceView::syncMood()
+{
+    avatar()->setMood(m_vm.avatarMood());
+    avatar()->setFeeling(m_vm.agentFeeling());
+}
+
+void VoiceFaceView::restyle()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+    setPalette(palette);
+}
+
+void VoiceFaceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncMood();
+    m_moodTimer.start();
+}
+
+void VoiceFaceView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_moodTimer.stop();
+}
