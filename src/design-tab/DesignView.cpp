@@ -51,15 +51,8 @@ QLabel *textLabel(const QString &text, SpecTextStyle style, QWidget *parent,
     return label;
 }
 
-// Secondary and tertiary text: the text colour faded.
-void fadeText(QLabel *label, double opacity)
-{
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(opacity);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+constexpr double SecondaryOpacity = 0.6;
+constexpr double TertiaryOpacity = 0.4;
 
 QFont boldCaption()
 {
@@ -174,6 +167,7 @@ QWidget *DesignView::buildHeader()
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     m_menuButton->setAutoRaise(true);
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_menuButton->setFont(SpecTextFonts::font(SpecTextStyle::headline));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("designScreenMenuItems"));
@@ -230,14 +224,14 @@ QWidget *DesignView::buildEmptyState()
            "Screens are saved in the project's design/ folder and render here as real controls you can edit."),
         SpecTextStyle::subheadline, page);
     explanation->setObjectName(QStringLiteral("designEmptyText"));
-    fadeText(explanation, 0.6);
+    m_fadedLabels.append({explanation, SecondaryOpacity});
     layout->addWidget(explanation);
     auto *command = textLabel(tr("Or run  ui new <name>  in the terminal."), SpecTextStyle::caption, page);
-    fadeText(command, 0.4);
+    m_fadedLabels.append({command, TertiaryOpacity});
     layout->addWidget(command);
     auto *import = textLabel(tr("Have an HTML page? Run  ui design <file.html>  to import it here and edit visually."),
                              SpecTextStyle::caption, page);
-    fadeText(import, 0.4);
+    m_fadedLabels.append({import, TertiaryOpacity});
     layout->addWidget(import);
     auto *button = new QPushButton(tr("New screen"), page);
     button->setObjectName(QStringLiteral("designNewScreen"));
@@ -263,7 +257,7 @@ QWidget *DesignView::buildErrorView()
     layout->addWidget(textLabel(tr("Spec error"), SpecTextStyle::headline, page));
     m_errorText = textLabel(QString(), SpecTextStyle::caption, page);
     m_errorText->setObjectName(QStringLiteral("designSpecErrorText"));
-    fadeText(m_errorText, 0.6);
+    m_fadedLabels.append({m_errorText, SecondaryOpacity});
     layout->addWidget(m_errorText);
     layout->addStretch(1);
     return page;
@@ -324,7 +318,8 @@ QWidget *DesignView::makeFlowView()
 void DesignView::showHeader()
 {
     m_menuButton->setText(m_model->menuLabel());
-    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), palette().color(QPalette::PlaceholderText), 10));
+    const QColor secondary = Color::withOpacity(Color::fromHex(m_theme.palette().plain), SecondaryOpacity);
+    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), secondary, 10));
     m_dirtyDot->setVisible(m_model->showsDirtyDot());
     m_modeButton->setVisible(m_model->showsModeButton());
     m_modeButton->setText(m_model->modeButtonText());
@@ -404,9 +399,13 @@ void DesignView::showRenderer()
     SpecNode *root = m_store.root();
     if (m_renderer && m_renderer->nodeIfAlive() == root)
         return;
-    // Later: the old tree may be the sender of what replaced it.
-    if (QWidget *old = m_canvas->takeWidget())
+    // Later: the old tree may be the sender of what replaced it. It stays
+    // a child meanwhile, so it never outlives the tab and its preview state.
+    if (QWidget *old = m_canvas->takeWidget()) {
+        old->hide();
+        old->setParent(this);
         old->deleteLater();
+    }
     m_renderer = nullptr;
     if (!root)
         return;
@@ -473,6 +472,12 @@ void DesignView::applyTheme()
     QPalette bar = m_header->palette();
     bar.setColor(QPalette::Window, Color::fromHex(colours.surface));
     m_header->setPalette(bar);
+    // Secondary and tertiary text: the theme's text colour faded.
+    for (const auto &[label, opacity] : m_fadedLabels) {
+        QPalette faded = label->palette();
+        faded.setColor(QPalette::WindowText, Color::withOpacity(Color::fromHex(colours.plain), opacity));
+        label->setPalette(faded);
+    }
     showHeader();
     showContent();
 }
