@@ -167,7 +167,7 @@ QWidget *DesignView::buildHeader()
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+
     m_menuButton->setFont(SpecTextFonts::font(SpecTextStyle::headline));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("designScreenMenuItems"));
@@ -320,6 +320,9 @@ void DesignView::showHeader()
     m_menuButton->setText(m_model->menuLabel());
     const QColor secondary = Color::withOpacity(Color::fromHex(m_theme.palette().plain), SecondaryOpacity);
     m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), secondary, 10));
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }"
+                                               "QToolButton::menu-indicator { image: none; width: 0px; }")
+                                    .arg(Color::fromHex(m_theme.palette().plain).name()));
     m_dirtyDot->setVisible(m_model->showsDirtyDot());
     m_modeButton->setVisible(m_model->showsModeButton());
     m_modeButton->setText(m_model->modeButtonText());
@@ -427,8 +430,10 @@ void DesignView::showInspector()
         return;
     const bool wasShown = m_inspectedNode != nullptr;
     m_inspectedNode = node;
-    if (m_inspector)
+    if (m_inspector) {
+        m_inspector->hide(); // out of the layout at once
         m_inspector->deleteLater();
+    }
     m_inspector = nullptr;
     m_inspectorDivider->setVisible(node);
     if (!node) {
@@ -437,10 +442,12 @@ void DesignView::showInspector()
     }
     m_inspector = makeInspector(*node);
     m_inspectorPlace->layout()->addWidget(m_inspector);
-    if (wasShown)
-        m_inspectorPlace->show();
-    else
+    m_inspectorPlace->show();
+    if (!wasShown) {
+        // Its place in the column first, so that it slides into it.
+        m_canvasPage->layout()->activate();
         Transition::enter(m_inspectorPlace, Transition::Edge::bottom, EditAnimationMs);
+    }
 }
 
 void DesignView::showToolbar()
@@ -480,6 +487,7 @@ void DesignView::applyTheme()
     }
     showHeader();
     showContent();
+    rebuildRendererLater();
 }
 
 void DesignView::animateContent(int durationMs)
@@ -506,8 +514,14 @@ void DesignView::resizeEvent(QResizeEvent *event)
 void DesignView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Element views take their colours when built: a new theme builds them anew.
-    if (event->type() != QEvent::PaletteChange || !m_renderer || m_rebuildQueued)
+    if (event->type() == QEvent::PaletteChange)
+        rebuildRendererLater();
+}
+
+// Element views take their colours when built: a new theme builds them anew.
+void DesignView::rebuildRendererLater()
+{
+    if (!m_renderer || m_rebuildQueued)
         return;
     m_rebuildQueued = true;
     QMetaObject::invokeMethod(this, [this] {

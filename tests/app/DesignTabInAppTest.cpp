@@ -89,8 +89,13 @@ protected:
     void shots(const QString &name, QWidget *sheet = nullptr)
     {
         QWidget *shown = sheet ? sheet : window;
+        auto *view = window->findChild<DesignView *>();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            QPointer<SpecRenderer> before = view->renderer();
+            const bool changes = ThemeStore::shared().theme() != theme;
             ThemeStore::shared().setTheme(theme);
+            // A new theme builds the screen anew.
+            EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 5000));
             EXPECT_TRUE(waitUntil([&] {
                 const auto moving = shown->findChildren<QWidget *>();
                 return std::none_of(moving.begin(), moving.end(), [](QWidget *w) { return Transition::isRunning(w); });
