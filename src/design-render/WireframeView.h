@@ -1,16 +1,16 @@
 #pragma once
 
+#include "design-render/WireframeGrid.h"
 #include "design/WireframeScreen.h"
 
 #include <QList>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
-class QScrollArea;
 class SpecState;
 class UISpecStore;
 class WireframeCard;
-class WireframeGrid;
 
 // The flow map of the project's screens: a card with a live preview for
 // every spec the store lists, arrows between cards for the navigation
