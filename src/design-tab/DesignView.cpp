@@ -5,7 +5,6 @@
 #include "core/ThemeStore.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
-#include "design-render/WireframeGrid.h" // completes WireframeView's pointer type
 #include "design-render/WireframeView.h"
 #include "design-tab/DesignAlerts.h"
 #include "design-tab/DesignToolbarStandIn.h"
