@@ -9,14 +9,22 @@ ThemeApplier::ThemeApplier(ThemeStore &theme, QObject *parent)
     : QObject(parent)
     , m_theme(theme)
 {
+    // On the theme's own signal as well: views that restyle through style
+    // sheets when the theme changes take the widget palette in force at that
+    // moment, so it must be the new one. Made before the views, this runs first.
+    connect(&m_theme, &ThemeStore::themeChanged, this, &ThemeApplier::apply);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &ThemeApplier::apply);
     apply();
 }
 
 void ThemeApplier::apply()
 {
-    QApplication::setPalette(widgetPalette(m_theme.palette()));
-    QApplication::setFont(m_theme.font(1.0));
+    const QPalette palette = widgetPalette(m_theme.palette());
+    if (QApplication::palette() != palette)
+        QApplication::setPalette(palette);
+    const QFont font = m_theme.font(1.0);
+    if (QApplication::font() != font)
+        QApplication::setFont(font);
 }
 
 QPalette ThemeApplier::widgetPalette(const Palette &p)

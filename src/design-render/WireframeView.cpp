@@ -67,11 +67,16 @@ WireframeView::WireframeView(UISpecStore &store, QWidget *parent)
     setObjectName(QStringLiteral("wireframeView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&store, &UISpecStore::availableSpecsChanged, this, &WireframeView::reload);
-    connect(&store, &UISpecStore::versionChanged, this, &WireframeView::reload);
+    // Hidden, the map waits: coming on screen reads everything anew anyway.
+    const auto reloadIfShown = [this] {
+        if (isVisible())
+            reload();
+    };
+    connect(&store, &UISpecStore::availableSpecsChanged, this, reloadIfShown);
+    connect(&store, &UISpecStore::versionChanged, this, reloadIfShown);
     connect(&store, &UISpecStore::currentFileChanged, this, &WireframeView::markOpenCard);
     // Colours are taken when the map is built.
-    connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, &WireframeView::reload);
+    connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, reloadIfShown);
     showContent(buildEmptyState());
 }
 

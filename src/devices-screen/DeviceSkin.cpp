@@ -2,10 +2,14 @@
 
 #include "devices/DeviceSkinLayout.h"
 
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace {
 
@@ -48,8 +52,54 @@ DeviceSkin::DeviceSkin(QWidget *parent)
 
 void DeviceSkin::setImage(const QImage &image)
 {
+    // No picture: the placeholder at once, never an old picture; another
+    // size: the old copy would be stretched.
+    if (image.isNull() || image.size() != m_image.size())
+        m_scaled = QImage();
     m_image = image;
+    scaleImage();
     update();
+}
+
+void DeviceSkin::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scaleImage();
+}
+
+QRectF DeviceSkin::imageTarget() const
+{
+    const QRectF screen = screenRect();
+    QRectF target(QPointF(), QSizeF(m_image.size()).scaled(screen.size(), Qt::KeepAspectRatioByExpanding));
+    target.moveCenter(screen.center());
+    return target;
+}
+
+void DeviceSkin::scaleImage()
+{
+    if (m_scaling) {
+        m_scaleAgain = true;
+        return;
+    }
+    const QSize size = (imageTarget().size() * devicePixelRatioF()).toSize();
+    if (m_image.isNull() || size.isEmpty())
+        return;
+    m_scaling = true;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_scaling = false;
+        if (!m_image.isNull()) {
+            m_scaled = watcher->result();
+            m_scaled.setDevicePixelRatio(devicePixelRatioF());
+            update();
+        }
+        if (std::exchange(m_scaleAgain, false))
+            scaleImage();
+    });
+    const QImage image = m_image;
+    watcher->setFuture(QtConcurrent::run(
+        [image, size] { return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }));
 }
 
 void DeviceSkin::setKind(Simulator::Kind kind)
@@ -95,19 +145,10 @@ QRectF DeviceSkin::screenRect() const
     return screen;
 }
 
-void DeviceSkin::paintEvent(QPaintEvent *)
+void DeviceSkin::paintBody(QPainter &painter, const DeviceSkinLayout::Layout &layout, const QRectF &outer) const
 {
-    using namespace DeviceSkinLayout;
-    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
-    if (!(layout.screen.width() > 0) || !(layout.screen.height() > 0))
-        return;
-    const QRectF outer = outerRect();
-    const QRectF screen = screenRect();
     const double wo = outer.width();
     const double ho = outer.height();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-
     // Side buttons, standing just outside the body.
     const double d = 0.012 * wo;
     const bool left = m_kind == Simulator::Kind::Phone || m_kind == Simulator::Kind::Pad;
@@ -132,18 +173,44 @@ void DeviceSkin::paintEvent(QPaintEvent *)
     const double inset = 0.012 * wo;
     painter.fillPath(rounded(outer.adjusted(inset, inset, -inset, -inset), 0.85 * layout.outerCorner), Qt::black);
 
+}
+
+void DeviceSkin::paintEvent(QPaintEvent *)
+{
+    using namespace DeviceSkinLayout;
+    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
+    if (!(layout.screen.width() > 0) || !(layout.screen.height() > 0))
+        return;
+    const QRectF outer = outerRect();
+    const QRectF screen = screenRect();
+    const double wo = outer.width();
+    // The body and its shadow change only with the size, the kind and the
+    // screen's shape: drawn once, then copied for each new frame.
+    const ChromeKey key{size(), m_kind, layout.screen, devicePixelRatioF()};
+    if (!(key == m_chromeKey) || m_chrome.isNull()) {
+        m_chrome = QPixmap((QSizeF(size()) * key.ratio).toSize());
+        m_chrome.setDevicePixelRatio(key.ratio);
+        m_chrome.fill(Qt::transparent);
+        QPainter body(&m_chrome);
+        body.setRenderHint(QPainter::Antialiasing);
+        paintBody(body, layout, outer);
+        m_chromeKey = key;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, m_chrome);
+
     painter.save();
     painter.setClipPath(rounded(screen, layout.screenCorner));
     if (m_image.isNull()) {
         painter.fillRect(screen, grey(0.06));
         painter.setPen(m_plain);
         painter.drawText(screen.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+    } else if (!m_scaled.isNull()) {
+        painter.drawImage(imageTarget(), m_scaled);
     } else {
-        const QSizeF scaled = QSizeF(m_image.size()).scaled(screen.size(), Qt::KeepAspectRatioByExpanding);
-        QRectF target(QPointF(), scaled);
-        target.moveCenter(screen.center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, m_image);
+        // Until the first scaled copy: a quick sampling of the picture.
+        painter.drawImage(imageTarget(), m_image);
     }
     painter.restore();
 

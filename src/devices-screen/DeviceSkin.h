@@ -1,16 +1,22 @@
 #pragma once
 
+#include "devices/DeviceSkinLayout.h"
 #include "devices/Simulator.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 #include <functional>
 
+class QPainter;
+
 // The drawn device frame around the live screen: scales the device to its
 // space and turns clicks and drags on the screen into taps and swipes in
 // positions normalised to the screen. Geometry comes from DeviceSkinLayout.
+// A new picture is scaled to the screen on a worker; the window's thread
+// only draws the scaled copy.
 class DeviceSkin : public QWidget
 {
     Q_OBJECT
@@ -22,6 +28,9 @@ public:
     explicit DeviceSkin(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    QImage image() const { return m_image; }
+    // The picture as drawn: the latest one scaled to the screen's size.
+    QImage scaledImage() const { return m_scaled; }
     void setKind(Simulator::Kind kind);
     // Shown on the dark screen while there is no image.
     void setPlaceholder(const QString &text);
@@ -35,13 +44,33 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QRectF outerRect() const;
+    // The side buttons, the shadow and the body around the screen.
+    void paintBody(QPainter &painter, const DeviceSkinLayout::Layout &layout, const QRectF &outer) const;
+    // Where the picture goes: it fills the screen, centred, its shape kept.
+    QRectF imageTarget() const;
+    void scaleImage();
 
+    struct ChromeKey
+    {
+        QSize size;
+        Simulator::Kind kind = Simulator::Kind::Phone;
+        QSizeF screen;
+        qreal ratio = 0;
+        bool operator==(const ChromeKey &) const = default;
+    };
+    QPixmap m_chrome;
+    ChromeKey m_chromeKey;
     QImage m_image;
+    QImage m_scaled;
+    bool m_scaling = false;
+    // A new picture or size came while a scaling ran.
+    bool m_scaleAgain = false;
     Simulator::Kind m_kind = Simulator::Kind::Phone;
     QString m_placeholder;
     TapHandler m_onTap;

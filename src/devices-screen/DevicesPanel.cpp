@@ -52,7 +52,7 @@ void DevicesPanel::showChosenPage()
     }
     delete m_page;
     if (simulator)
-        m_page = new SimulatorView(m_simulators, m_widenPanel, this);
+        m_page = new SimulatorView(m_simulators, m_widenPanel, SimulatorView::Form::Panel, this);
     else
         m_page = new DevicesView(this);
     m_layout->addWidget(m_page, 1);

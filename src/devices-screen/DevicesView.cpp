@@ -1,15 +1,16 @@
 #include "devices-screen/DevicesView.h"
 
 #include "devices-screen/LogMirror.h"
+#include "devices-screen/ProjectLookup.h"
 #include "devices/DevicesModel.h"
 #include "devices/ToolLocator.h"
-#include "devices/XcodeProject.h"
 #include "devices/XcodeTools.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,20 +49,28 @@ DevicesView::DevicesView(QWidget *parent)
     header->addWidget(chooseProject);
     header->addWidget(m_refresh);
     m_project->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_project->setWordWrap(true);
 
     auto *teamRow = new QHBoxLayout;
-    teamRow->addWidget(new QLabel(tr("Signing team (optional)"), this));
+    auto *teamLabel = new QLabel(tr("Signing team (optional)"), this);
+    teamLabel->setWordWrap(true);
+    teamRow->addWidget(teamLabel, 1);
     m_team->setPlaceholderText(QStringLiteral("ABCDE12345"));
     m_team->setFixedWidth(130);
     m_team->setText(m_model->teamID());
     teamRow->addWidget(m_team);
-    teamRow->addWidget(new QLabel(tr("blank = use the project's own / Xcode signing"), this), 1);
+    // Under the field: the panel is narrow.
+    auto *teamHint = new QLabel(tr("blank = use the project's own / Xcode signing"), this);
+    teamHint->setWordWrap(true);
 
     auto *bannerLayout = new QVBoxLayout(m_banner);
     auto *bannerTitle = new QLabel(tr("One-time signing setup needed"), m_banner);
     QFont bold = bannerTitle->font();
     bold.setBold(true);
     bannerTitle->setFont(bold);
+    // Wrapped, or its one line would make the banner wider than the panel
+    // and its text would be measured for that width.
+    bannerTitle->setWordWrap(true);
     auto *bannerText = new QLabel(
         tr("This bundle id has no provisioning profile yet. Open the project in Xcode, choose your Team under Signing "
            "& Capabilities (Xcode creates the profile), then Build & Install again — future builds are headless."),
@@ -75,16 +84,20 @@ DevicesView::DevicesView(QWidget *parent)
     m_banner->setStyleSheet(QStringLiteral("#signingBanner { background: rgba(255, 149, 0, 31); }"));
 
     m_log->setReadOnly(true);
-    m_log->setFixedHeight(200);
+    // Up to 200 high; it gives way first when the banner needs the room.
+    m_log->setMinimumHeight(90);
+    m_log->setMaximumHeight(200);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addLayout(teamRow);
+    layout->addWidget(teamHint);
     layout->addWidget(m_rows, 1);
     layout->addWidget(m_banner);
-    layout->addWidget(m_log);
+    layout->addWidget(m_log, 1);
 
     connect(m_refresh, &QPushButton::clicked, m_model, &DevicesModel::refresh);
+    connect(m_refresh, &QPushButton::clicked, this, &DevicesView::checkProject);
     connect(chooseProject, &QPushButton::clicked, this, &DevicesView::pickProjectFolder);
     connect(openXcode, &QPushButton::clicked, this, &DevicesView::openInXcode);
     connect(m_team, &QLineEdit::textEdited, m_model, &DevicesModel::setTeamID);
@@ -95,11 +108,15 @@ DevicesView::DevicesView(QWidget *parent)
     connect(m_model, &DevicesModel::loadingChanged, this, [this] { m_refresh->setEnabled(!m_model->loading()); });
     connect(m_model, &DevicesModel::devicesChanged, this, &DevicesView::rebuildRows);
     connect(m_model, &DevicesModel::deployingUDIDChanged, this, &DevicesView::rebuildRows);
-    connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::updateProject);
+    connect(m_model, &DevicesModel::deployingUDIDChanged, this, [this] {
+        if (m_model->deployingUDID().isEmpty())
+            checkProject();
+    });
+    connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::checkProject);
     connect(m_model, &DevicesModel::signingHelpProjectChanged, this, &DevicesView::updateBanner);
     connect(m_model, &DevicesModel::logChanged, this, &DevicesView::syncLog);
 
-    updateProject();
+    showProject();
     updateBanner();
     syncLog();
 }
@@ -108,6 +125,7 @@ void DevicesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->refresh();
+    checkProject();
 }
 
 QString DevicesView::emptyText() const
@@ -123,7 +141,7 @@ void DevicesView::rebuildRows()
         delete item->widget();
         delete item;
     }
-    const bool haveProject = findXcodeProject(m_model->projectPath()).has_value();
+    const bool haveProject = m_container.has_value();
     const bool deploying = !m_model->deployingUDID().isEmpty();
     if (m_model->devices().isEmpty()) {
         auto *empty = new QLabel(emptyText(), m_rows);
@@ -133,33 +151,53 @@ void DevicesView::rebuildRows()
         return;
     }
     for (const IOSDevice &device : m_model->devices()) {
+        // The phone and its state on one line, its action under them.
         auto *row = new QWidget(m_rows);
-        auto *rowLayout = new QHBoxLayout(row);
+        auto *rowLayout = new QGridLayout(row);
         QString detail = device.model;
         if (!device.osVersion.isEmpty())
             detail += QStringLiteral(" · iOS ") + device.osVersion;
-        rowLayout->addWidget(new QLabel(device.name + QLatin1Char('\n') + detail, row), 1);
+        auto *name = new QLabel(device.name + QLatin1Char('\n') + detail, row);
+        name->setWordWrap(true);
+        rowLayout->addWidget(name, 0, 0);
+        rowLayout->setColumnStretch(0, 1);
         const bool connected = device.state.toLower() == QLatin1String(IOSDevice::Connected);
-        rowLayout->addWidget(new QLabel(connected ? tr("connected") : tr("unavailable"), row));
+        rowLayout->addWidget(new QLabel(connected ? tr("connected") : tr("unavailable"), row), 0, 1, Qt::AlignRight);
         if (m_model->deployingUDID() == device.id) {
-            rowLayout->addWidget(new QLabel(tr("Working…"), row));
+            rowLayout->addWidget(new QLabel(tr("Working…"), row), 1, 0, 1, 2, Qt::AlignRight);
         } else {
-            auto *install = new QPushButton(tr("Build & Install"), row);
+            auto *install = new QPushButton(tr("Build && Install"), row);
             install->setEnabled(connected && haveProject && !deploying);
             connect(install, &QPushButton::clicked, this, [this, device] { m_model->buildAndInstall(device); });
-            rowLayout->addWidget(install);
+            rowLayout->addWidget(install, 1, 0, 1, 2, Qt::AlignRight);
         }
         m_rowsLayout->addWidget(row);
     }
     m_rowsLayout->addStretch(1);
 }
 
-void DevicesView::updateProject()
+void DevicesView::checkProject()
 {
     const QString folder = m_model->projectPath();
-    const std::optional<XcodeContainer> container = findXcodeProject(folder);
-    m_project->setText(container ? QFileInfo(container->path).fileName()
-                                 : tr("No iOS project found in %1").arg(QFileInfo(folder).fileName()));
+    lookUpXcodeProject(this, folder, [this, folder](const std::optional<XcodeContainer> &container) {
+        // A lookup of a folder chosen before the latest one is stale.
+        if (folder != m_model->projectPath())
+            return;
+        m_container = container;
+        m_projectChecked = true;
+        showProject();
+    });
+}
+
+void DevicesView::showProject()
+{
+    const QString folder = QFileInfo(m_model->projectPath()).fileName();
+    if (!m_projectChecked)
+        m_project->setText(tr("Looking for the iOS project in %1…").arg(folder));
+    else if (m_container)
+        m_project->setText(QFileInfo(m_container->path).fileName());
+    else
+        m_project->setText(tr("No iOS project found in %1").arg(folder));
     rebuildRows();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "devices/XcodeProject.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class DevicesModel;
 class QLabel;
@@ -28,7 +32,9 @@ protected:
 
 private:
     void rebuildRows();
-    void updateProject();
+    // Looks for the Xcode project on a worker; the rows follow its answer.
+    void checkProject();
+    void showProject();
     void updateBanner();
     void syncLog();
     void pickProjectFolder();
@@ -44,4 +50,6 @@ private:
     QWidget *m_banner;
     QPlainTextEdit *m_log;
     QString m_shownLog;
+    std::optional<XcodeContainer> m_container;
+    bool m_projectChecked = false;
 };

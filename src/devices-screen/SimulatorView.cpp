@@ -1,17 +1,19 @@
 #include "devices-screen/SimulatorView.h"
 
+#include "core/Color.h"
+#include "core/ThemeStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/LogMirror.h"
+#include "devices-screen/ProjectLookup.h"
+#include "devices-screen/SimulatorSheet.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
 #include "devices/ToolLocator.h"
-#include "devices/XcodeProject.h"
 #include "devices/XcodeTools.h"
+#include "render/SymbolIcons.h"
 
 #include <QComboBox>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +35,8 @@ QPushButton *button(const QString &text, QWidget *parent)
 
 } // namespace
 
-SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, QWidget *parent)
+SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
+                             QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_devices(new DevicesModel(ToolRunner::shared(), this))
@@ -55,6 +59,17 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     top->addWidget(m_menu, 1);
     top->addWidget(refresh);
     top->addWidget(m_build);
+    if (form == Form::Panel) {
+        m_expand = new QToolButton(this);
+        m_expand->setObjectName(QStringLiteral("simulatorExpand"));
+        m_expand->setAutoRaise(true);
+        m_expand->setToolTip(tr("Expand"));
+        m_expand->setAccessibleName(tr("Expand"));
+        connect(m_expand, &QToolButton::clicked, this, &SimulatorView::expand);
+        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
+        restyle();
+        top->addWidget(m_expand);
+    }
 
     auto *commands = new QHBoxLayout;
     for (QPushButton *command : {m_boot, m_appearance, m_screenshot, m_record})
@@ -131,14 +146,10 @@ void SimulatorView::showEvent(QShowEvent *event)
 
 void SimulatorView::checkProject()
 {
-    auto *watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
-        m_hasProject = watcher->result();
-        watcher->deleteLater();
+    lookUpXcodeProject(this, m_devices->projectPath(), [this](const std::optional<XcodeContainer> &container) {
+        m_hasProject = container.has_value();
         updateControls();
     });
-    const QString folder = m_devices->projectPath();
-    watcher->setFuture(QtConcurrent::run([folder] { return findXcodeProject(folder).has_value(); }));
 }
 
 void SimulatorView::rebuildMenu()
@@ -223,6 +234,24 @@ void SimulatorView::syncLog()
 {
     mirrorLog(*m_log, m_shownLog, m_model.log());
     m_log->moveCursor(QTextCursor::End);
+}
+
+void SimulatorView::restyle()
+{
+    const QColor plain = Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6);
+    m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"), plain, 14));
+}
+
+SimulatorSheet *SimulatorView::sheet() const
+{
+    return m_sheet.data();
+}
+
+void SimulatorView::expand()
+{
+    if (!m_sheet)
+        m_sheet = new SimulatorSheet(m_model, this);
+    m_sheet->open();
 }
 
 void SimulatorView::askForText()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,12 +11,14 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class SimulatorModel;
+class SimulatorSheet;
 
 // The simulator page: the simulator menu by runtime, the live screen in the
 // device skin, the commands, Build & Run and the activity log. A thin view
 // over the shared SimulatorModel; it has its own DevicesModel for the
-// project folder.
+// project folder. The panel's copy can show a larger one in a sheet.
 class SimulatorView : public QWidget
 {
     Q_OBJECT
@@ -24,12 +27,19 @@ public:
     // The panel is at least this wide while the page shows.
     static constexpr double PanelWidth = 420;
 
+    // The side panel's copy, or the one inside the expanded sheet.
+    enum class Form { Panel, Sheet };
+
     // `widenPanel` is asked for PanelWidth when the page shows.
-    SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, QWidget *parent = nullptr);
+    SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent = nullptr);
 
     SimulatorModel &model() const { return m_model; }
     DeviceSkin *skin() const { return m_skin; }
     QComboBox *simulatorMenu() const { return m_menu; }
+    // None in the sheet's copy.
+    QToolButton *expandButton() const { return m_expand; }
+    // The open expanded sheet, if any.
+    SimulatorSheet *sheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +51,8 @@ private:
     void updateSkin();
     void syncLog();
     void askForText();
+    void expand();
+    void restyle();
     // Looks for the Xcode project on a worker: never per frame, never on the window's thread.
     void checkProject();
     QString emptyScreenText() const;
@@ -60,6 +72,8 @@ private:
     QPushButton *m_build;
     QPushButton *m_openApp;
     QPlainTextEdit *m_log;
+    QToolButton *m_expand = nullptr;
+    QPointer<SimulatorSheet> m_sheet;
     QString m_shownLog;
     bool m_hasProject = false;
 };

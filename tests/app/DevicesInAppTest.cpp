@@ -14,10 +14,12 @@
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/DevicesPanel.h"
 #include "devices-screen/DevicesView.h"
+#include "devices-screen/SimulatorSheet.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
+#include "chrome/SheetChrome.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -25,11 +27,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,18 @@ protected:
         QApplication::processEvents();
     }
 
+    // The widgets inside the side panel and its sheets, which restyle
+    // through style sheets, have the current theme's colours.
+    static void expectThemed(QWidget *view)
+    {
+        const QPalette wanted = ThemeApplier::widgetPalette(ThemeStore::shared().palette());
+        auto *button = view->findChild<QPushButton *>();
+        ASSERT_NE(button, nullptr);
+        // The active colours: a disabled button reads its dimmed ones by default.
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+            EXPECT_EQ(button->palette().color(QPalette::Active, role), wanted.color(QPalette::Active, role));
+    }
+
     // The picture's name follows the colours the widgets really have.
     static QString shade()
     {
@@ -122,6 +138,8 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     project.mkdir(QStringLiteral("App.xcworkspace"));
     DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
 
+    // Made before the window, as the application does.
+    ThemeApplier applier(ThemeStore::shared());
     MacRootView root(windowServices(), appMainWindowViews());
     root.model().setPanelWidth(300);
     DevicesPanel *panel = openPanel(root);
@@ -161,13 +179,39 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     ASSERT_TRUE(waitUntil([&] { return !simulators.frame().isNull(); }, DevicesToolWaitMs));
     EXPECT_EQ(simulators.frame().size(), QSize(390, 844));
-    ThemeApplier applier(ThemeStore::shared());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
-        applier.apply();
         settle(panel);
+        expectThemed(panel);
         EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
     }
+
+    // The larger copy in its sheet shows the same screen, has no expand
+    // button and leaves the side panel's width alone.
+    root.model().setPanelWidth(300);
+    ASSERT_NE(page->expandButton(), nullptr);
+    EXPECT_EQ(page->expandButton()->toolTip(), QStringLiteral("Expand"));
+    page->expandButton()->click();
+    QPointer<SimulatorSheet> sheet = page->sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && !sheet->page()->skin()->image().isNull(); },
+                          DevicesToolWaitMs));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->chrome()->titleLabel()->text(), QStringLiteral("iOS Simulator"));
+    EXPECT_EQ(sheet->minimumSize(), QSize(480, 620));
+    EXPECT_EQ(sheet->size(), QSize(540, 760));
+    EXPECT_EQ(sheet->page()->expandButton(), nullptr);
+    EXPECT_EQ(root.model().panelWidth(), 300);
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        settle(sheet);
+        expectThemed(sheet);
+        EXPECT_TRUE(sheet->grab().save(QStringLiteral("/tmp/vantle-devices-sheet-%1.png").arg(shade())));
+    }
+    sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(page->sheet(), nullptr);
+    EXPECT_TRUE(logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")));
 
     QPushButton *build = nullptr;
     for (QPushButton *button : page->findChildren<QPushButton *>()) {
@@ -185,14 +229,67 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     ASSERT_NE(phones, nullptr);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
-        applier.apply();
         settle(panel);
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
+        expectThemed(panel);
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-no-phones-%1.png").arg(shade())));
     }
 
     // The shared driver stops its live screen before the fake tools go.
     simulators.shutdown();
     EXPECT_TRUE(waitUntil([&] { return !simulators.isPolling(); }, DevicesToolWaitMs));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_the_banner)
+{
+    FakeDeveloperTools tools;
+    const QJsonObject listing = QJsonDocument::fromJson(R"({"result": {"devices": [{
+        "hardwareProperties": {"udid": "UDID-1", "marketingName": "iPhone 15"},
+        "deviceProperties": {"name": "Ann's phone", "osVersionNumber": "17.4"},
+        "connectionProperties": {"tunnelState": "connected"}}]}})")
+                                    .object();
+    tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("list")},
+               {{QStringLiteral("writeJson"), listing}});
+    tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
+               fakePrints(QStringLiteral("{\"workspace\": {\"schemes\": [\"App\"]}}")));
+    tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")},
+               fakePrints(QStringLiteral("error: No Accounts were found\n"), 65));
+    project.mkdir(QStringLiteral("App.xcworkspace"));
+    DeviceSettings::shared().setDevicesTab(QStringLiteral("dev"));
+
+    ThemeApplier applier(ThemeStore::shared());
+    MacRootView root(windowServices(), appMainWindowViews());
+    DevicesPanel *panel = openPanel(root);
+    ASSERT_NE(panel, nullptr);
+    auto *phones = qobject_cast<DevicesView *>(panel->page());
+    ASSERT_NE(phones, nullptr);
+    QWidget *banner = phones->findChild<QWidget *>(QStringLiteral("signingBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    // The phone's row, whose button opens once the project has been found.
+    const auto installButton = [&]() -> QPushButton * {
+        for (QPushButton *button : phones->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Build && Install") && button->isEnabled())
+                return button;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return installButton() != nullptr; }, DevicesToolWaitMs));
+    bool listed = false;
+    for (QLabel *label : phones->findChildren<QLabel *>())
+        listed = listed || label->text().startsWith(QStringLiteral("Ann's phone\niPhone 15 · iOS 17.4"));
+    EXPECT_TRUE(listed);
+    installButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, DevicesToolWaitMs));
+    EXPECT_TRUE(logOf(phones).contains(QStringLiteral("One-time signing setup needed")));
+
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        settle(panel);
+        expectThemed(panel);
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
+    }
     QThreadPool::globalInstance()->waitForDone();
 }
 

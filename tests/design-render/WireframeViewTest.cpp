@@ -244,6 +244,15 @@ TEST_F(WireframeViewTest, the_empty_state_and_rebuilding_on_a_saved_screen)
     ASSERT_EQ(view->cards().size(), 1);
     EXPECT_EQ(view->cards().at(0)->screenID(), u"design/cart.json"_qs);
     EXPECT_EQ(view->emptyState(), nullptr);
+
+    // Hidden, the map is read again when it comes back on screen.
+    view->hide();
+    project.write(u"design/later.json"_qs, R"({"root": {"type": "text"}})");
+    store.refreshAvailableSpecs(project.path());
+    EXPECT_EQ(view->cards().size(), 1);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->cards().size(), 2);
 }
 
 TEST_F(WireframeViewTest, columns_fit_the_width)

@@ -1,0 +1,24 @@
+#include "devices-screen/SimulatorSheet.h"
+
+#include "chrome/SheetChrome.h"
+#include "devices-screen/SimulatorView.h"
+
+#include <QVBoxLayout>
+
+SimulatorSheet::SimulatorSheet(SimulatorModel &model, QWidget *parent)
+    : QDialog(parent)
+    , m_page(new SimulatorView(model, {}, SimulatorView::Form::Sheet))
+{
+    setObjectName(QStringLiteral("simulatorSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    const QString title = tr("iOS Simulator");
+    setWindowTitle(title);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(FirstWidth, FirstHeight);
+
+    m_chrome = new SheetChrome(m_page, title, [this] { reject(); }, ThemeStore::shared(), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chrome);
+}

@@ -1,0 +1,119 @@
+#include "app/InAppTest.h"
+#include "chrome/Transition.h"
+#include "design-render/SpecButton.h"
+#include "design-render/WireframeArrows.h"
+#include "design-render/WireframeCard.h"
+#include "design-render/WireframeView.h"
+#include "design-tab/DesignView.h"
+#include "design/SpecNode.h"
+#include "design/UISpecStore.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+// The flow map of the running program over two screens, login leading home.
+class WireframeInApp : public InAppTest
+{
+protected:
+    void SetUp() override
+    {
+        InAppTest::SetUp();
+        UISpecStore::shared().clear();
+        project.write(u"design/home.json"_qs, R"({"title": "Home", "root": {"type": "vstack", "children": [
+            {"type": "text", "text": "Welcome home"}, {"type": "text", "text": "Second line"}]}})");
+        project.write(u"design/login.json"_qs, R"({"title": "Login", "root": {"type": "vstack", "children": [
+            {"type": "text", "text": "Sign in"},
+            {"type": "button", "label": "Go home", "action": {"type": "navigate", "screen": "design/home.json"}}]}})");
+    }
+
+    void TearDown() override
+    {
+        UISpecStore::shared().clear();
+        InAppTest::TearDown();
+    }
+
+    // The tab fades a picture of its old content out over the new one.
+    static bool fading(DesignView &view)
+    {
+        QWidget *host = view.currentContent()->parentWidget()->parentWidget();
+        for (QLabel *picture : host->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (Transition::isRunning(picture))
+                return true;
+        }
+        return false;
+    }
+
+    void saveShot(const QString &name)
+    {
+        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + u'/' + name + u".png"_qs));
+    }
+};
+
+TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_restores_an_edit)
+{
+    ASSERT_NE(openScreen(), nullptr);
+    window->resize(1180, 820);
+    window->findChild<QToolButton *>(u"rail:design"_qs)->click();
+    auto *view = window->findChild<DesignView *>();
+    ASSERT_NE(view, nullptr);
+    UISpecStore &store = UISpecStore::shared();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && store.availableSpecs().size() == 2; }, 5000));
+    ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
+
+    view->modeButton()->click();
+    auto *map = qobject_cast<WireframeView *>(view->flowView());
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return map->isVisible() && map->cards().size() == 2; }, 5000));
+    EXPECT_EQ(map->cards().at(0)->screenID(), u"design/home.json"_qs);
+    EXPECT_TRUE(map->cards().at(0)->isOpen());
+    EXPECT_EQ(map->cards().at(1)->parentWidget()->findChild<QLabel *>(u"wireframeTargets"_qs)->toolTip(),
+              u"\u2192 design/home"_qs);
+    QMap<QString, QRectF> anchors;
+    for (WireframeCard *card : map->cards())
+        anchors.insert(card->screenID(), QRectF(card->mapTo(map->grid(), QPoint(0, 0)), QSizeF(card->size())));
+    EXPECT_EQ(WireframeArrows::allStrokes(map->screens(), anchors).size(), 3);
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil(
+            [&] { return map->cards().size() == 2 && map->cards().at(0)->isVisible() && !fading(*view); }, 5000));
+        saveShot(u"wireframe-flow-"_qs + rawValue(theme));
+    }
+
+    // A click on the login card opens it on the canvas.
+    WireframeCard *login = map->cards().at(1);
+    QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return view->currentContent() == view->canvasPage(); }, 5000));
+    EXPECT_EQ(store.currentFile(), u"design/login.json"_qs);
+
+    // Its button navigates home in the running screen.
+    ASSERT_TRUE(waitUntil([&] { return view->renderer() && view->renderer()->findChild<SpecButton *>(); }, 5000));
+    SpecButton *goHome = view->renderer()->findChild<SpecButton *>();
+    QTest::mouseClick(goHome, Qt::LeftButton, {}, goHome->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return store.currentFile() == u"design/home.json"_qs; }, 5000));
+
+    // In edit mode an edit of the tree undoes with Ctrl+Z.
+    view->editButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return store.editing() && view->toolbar()->isVisible(); }, 5000));
+    const QJsonObject before = store.root()->toJSON();
+    store.deleteNode(store.root()->children().first()->id());
+    ASSERT_NE(store.root()->toJSON(), before);
+    view->activateWindow();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return store.root() && store.root()->toJSON() == before; }, 5000));
+    EXPECT_TRUE(store.canRedo());
+}
+
+} // namespace
