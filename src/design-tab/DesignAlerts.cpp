@@ -31,46 +31,38 @@ QMessageBox *DesignAlerts::openAlert(const QString &title, const QString &text, 
     return box;
 }
 
+void DesignAlerts::showMessage(QPointer<QMessageBox> &alert, const std::optional<QString> &text, const char *title,
+                               const char *objectName, const std::function<void()> &clear)
+{
+    if (!text) {
+        if (alert)
+            alert->close();
+        return;
+    }
+    if (alert) {
+        alert->setText(*text);
+        return;
+    }
+    alert = openAlert(QString::fromUtf8(title), *text, objectName);
+    alert->addButton(QMessageBox::Ok);
+    // However it closes, the text goes; a new text opens a new alert.
+    connect(alert, &QMessageBox::finished, this, [&alert, clear] {
+        alert.clear();
+        clear();
+    });
+    alert->open();
+}
+
 void DesignAlerts::showActionAlert()
 {
-    const auto message = m_model.state().alertMessage();
-    if (!message) {
-        if (m_action)
-            m_action->close();
-        return;
-    }
-    if (m_action) {
-        m_action->setText(*message);
-        return;
-    }
-    m_action = openAlert(QString::fromUtf8(ActionTitle), *message, "designActionAlert");
-    m_action->addButton(QMessageBox::Ok);
-    connect(m_action, &QMessageBox::finished, this, [this] {
-        m_action.clear(); // a new message opens a new alert
-        m_model.state().setAlertMessage(std::nullopt);
-    });
-    m_action->open();
+    showMessage(m_action, m_model.state().alertMessage(), ActionTitle, "designActionAlert",
+                [this] { m_model.state().setAlertMessage(std::nullopt); });
 }
 
 void DesignAlerts::showSaveFailed()
 {
-    const auto error = m_model.saveError();
-    if (!error) {
-        if (m_saveFailed)
-            m_saveFailed->close();
-        return;
-    }
-    if (m_saveFailed) {
-        m_saveFailed->setText(*error);
-        return;
-    }
-    m_saveFailed = openAlert(QString::fromUtf8(SaveFailedTitle), *error, "designSaveFailedAlert");
-    m_saveFailed->addButton(QMessageBox::Ok);
-    connect(m_saveFailed, &QMessageBox::finished, this, [this] {
-        m_saveFailed.clear();
-        m_model.setSaveError(std::nullopt);
-    });
-    m_saveFailed->open();
+    showMessage(m_saveFailed, m_model.saveError(), SaveFailedTitle, "designSaveFailedAlert",
+                [this] { m_model.setSaveError(std::nullopt); });
 }
 
 void DesignAlerts::showSaveAs()

@@ -2,6 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 class DesignTabModel;
 class QDialog;
@@ -43,6 +47,9 @@ private:
     void showReplaceQuestion();
     void showPicker();
     QMessageBox *openAlert(const QString &title, const QString &text, const char *objectName);
+    // An alert with one OK showing `text` while it is set; `clear` unsets it.
+    void showMessage(QPointer<QMessageBox> &alert, const std::optional<QString> &text, const char *title,
+                     const char *objectName, const std::function<void()> &clear);
 
     DesignTabModel &m_model;
     QWidget *m_window;

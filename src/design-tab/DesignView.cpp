@@ -6,7 +6,6 @@
 #include "design-render/SpecOverlayLayer.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
-#include "design-render/WireframeGrid.h" // completes WireframeView's pointer type
 #include "design-render/WireframeView.h"
 #include "design-tab/DesignAlerts.h"
 #include "design-tab/DesignToolbarStandIn.h"
@@ -52,15 +51,8 @@ QLabel *textLabel(const QString &text, SpecTextStyle style, QWidget *parent,
     return label;
 }
 
-// Secondary and tertiary text: the text colour faded.
-void fadeText(QLabel *label, double opacity)
-{
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(opacity);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+constexpr double SecondaryOpacity = 0.6;
+constexpr double TertiaryOpacity = 0.4;
 
 QFont boldCaption()
 {
@@ -175,6 +167,7 @@ QWidget *DesignView::buildHeader()
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     m_menuButton->setAutoRaise(true);
+
     m_menuButton->setFont(SpecTextFonts::font(SpecTextStyle::headline));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("designScreenMenuItems"));
@@ -231,14 +224,14 @@ QWidget *DesignView::buildEmptyState()
            "Screens are saved in the project's design/ folder and render here as real controls you can edit."),
         SpecTextStyle::subheadline, page);
     explanation->setObjectName(QStringLiteral("designEmptyText"));
-    fadeText(explanation, 0.6);
+    m_fadedLabels.append({explanation, SecondaryOpacity});
     layout->addWidget(explanation);
     auto *command = textLabel(tr("Or run  ui new <name>  in the terminal."), SpecTextStyle::caption, page);
-    fadeText(command, 0.4);
+    m_fadedLabels.append({command, TertiaryOpacity});
     layout->addWidget(command);
     auto *import = textLabel(tr("Have an HTML page? Run  ui design <file.html>  to import it here and edit visually."),
                              SpecTextStyle::caption, page);
-    fadeText(import, 0.4);
+    m_fadedLabels.append({import, TertiaryOpacity});
     layout->addWidget(import);
     auto *button = new QPushButton(tr("New screen"), page);
     button->setObjectName(QStringLiteral("designNewScreen"));
@@ -264,7 +257,7 @@ QWidget *DesignView::buildErrorView()
     layout->addWidget(textLabel(tr("Spec error"), SpecTextStyle::headline, page));
     m_errorText = textLabel(QString(), SpecTextStyle::caption, page);
     m_errorText->setObjectName(QStringLiteral("designSpecErrorText"));
-    fadeText(m_errorText, 0.6);
+    m_fadedLabels.append({m_errorText, SecondaryOpacity});
     layout->addWidget(m_errorText);
     layout->addStretch(1);
     return page;
@@ -325,7 +318,11 @@ QWidget *DesignView::makeFlowView()
 void DesignView::showHeader()
 {
     m_menuButton->setText(m_model->menuLabel());
-    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), palette().color(QPalette::PlaceholderText), 10));
+    const QColor secondary = Color::withOpacity(Color::fromHex(m_theme.palette().plain), SecondaryOpacity);
+    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), secondary, 10));
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }"
+                                               "QToolButton::menu-indicator { image: none; width: 0px; }")
+                                    .arg(Color::fromHex(m_theme.palette().plain).name()));
     m_dirtyDot->setVisible(m_model->showsDirtyDot());
     m_modeButton->setVisible(m_model->showsModeButton());
     m_modeButton->setText(m_model->modeButtonText());
@@ -405,9 +402,13 @@ void DesignView::showRenderer()
     SpecNode *root = m_store.root();
     if (m_renderer && m_renderer->nodeIfAlive() == root)
         return;
-    // Later: the old tree may be the sender of what replaced it.
-    if (QWidget *old = m_canvas->takeWidget())
+    // Later: the old tree may be the sender of what replaced it. It stays
+    // a child meanwhile, so it never outlives the tab and its preview state.
+    if (QWidget *old = m_canvas->takeWidget()) {
+        old->hide();
+        old->setParent(this);
         old->deleteLater();
+    }
     m_renderer = nullptr;
     if (!root)
         return;
@@ -431,8 +432,10 @@ void DesignView::showInspector()
         return;
     const bool wasShown = m_inspectedNode != nullptr;
     m_inspectedNode = node;
-    if (m_inspector)
+    if (m_inspector) {
+        m_inspector->hide(); // out of the layout at once
         m_inspector->deleteLater();
+    }
     m_inspector = nullptr;
     m_inspectorDivider->setVisible(node);
     if (!node) {
@@ -441,10 +444,12 @@ void DesignView::showInspector()
     }
     m_inspector = makeInspector(*node);
     m_inspectorPlace->layout()->addWidget(m_inspector);
-    if (wasShown)
-        m_inspectorPlace->show();
-    else
+    m_inspectorPlace->show();
+    if (!wasShown) {
+        // Its place in the column first, so that it slides into it.
+        m_canvasPage->layout()->activate();
         Transition::enter(m_inspectorPlace, Transition::Edge::bottom, EditAnimationMs);
+    }
 }
 
 void DesignView::showToolbar()
@@ -476,8 +481,15 @@ void DesignView::applyTheme()
     QPalette bar = m_header->palette();
     bar.setColor(QPalette::Window, Color::fromHex(colours.surface));
     m_header->setPalette(bar);
+    // Secondary and tertiary text: the theme's text colour faded.
+    for (const auto &[label, opacity] : m_fadedLabels) {
+        QPalette faded = label->palette();
+        faded.setColor(QPalette::WindowText, Color::withOpacity(Color::fromHex(colours.plain), opacity));
+        label->setPalette(faded);
+    }
     showHeader();
     showContent();
+    rebuildRendererLater();
 }
 
 void DesignView::animateContent(int durationMs)
@@ -504,8 +516,14 @@ void DesignView::resizeEvent(QResizeEvent *event)
 void DesignView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Element views take their colours when built: a new theme builds them anew.
-    if (event->type() != QEvent::PaletteChange || !m_renderer || m_rebuildQueued)
+    if (event->type() == QEvent::PaletteChange)
+        rebuildRendererLater();
+}
+
+// Element views take their colours when built: a new theme builds them anew.
+void DesignView::rebuildRendererLater()
+{
+    if (!m_renderer || m_rebuildQueued)
         return;
     m_rebuildQueued = true;
     QMetaObject::invokeMethod(this, [this] {

@@ -3,6 +3,7 @@
 #include "design-tab/DesignTabModel.h"
 #include "design-tab/DesignToolbarActions.h"
 #include "design-render/SpecRenderer.h"
+#include "design/SpecNode.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -84,6 +85,7 @@ private:
     void showToolbar();
     void placeToolbar();
     void applyTheme();
+    void rebuildRendererLater();
     // Fades a picture of the content out while the new state shows.
     void animateContent(int durationMs);
 
@@ -111,8 +113,10 @@ private:
     QWidget *m_inspectorDivider = nullptr;
     QWidget *m_inspectorPlace = nullptr;
     QPointer<QWidget> m_inspector;
-    SpecNode *m_inspectedNode = nullptr;
+    QPointer<SpecNode> m_inspectedNode; // null once the node is gone
     QPointer<SpecRenderer> m_renderer;
     QWidget *m_toolbar = nullptr;
     bool m_rebuildQueued = false;
+    // Labels drawn in the text colour at an opacity.
+    QList<std::pair<QLabel *, double>> m_fadedLabels;
 };

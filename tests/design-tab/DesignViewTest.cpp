@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -232,6 +233,40 @@ TEST_F(DesignViewTest, ReplaceQuestionGuardsAFileTheScreenDidNotOpen)
     view.alerts().replaceQuestion()->findChild<QAbstractButton *>(QStringLiteral("designReplace"))->click();
     EXPECT_FALSE(store.dirty());
     EXPECT_NE(project.read(QStringLiteral("design/ui.json")), "{\"root\": {\"type\": \"text\"}}");
+}
+
+TEST_F(DesignViewTest, CtrlZUndoesWhileEditingExceptInATextField)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.model().createScreen(nullptr, QString());
+    const QJsonObject blank = store.root()->toJSON();
+    store.addNode([] {
+        return new SpecNode(QStringLiteral("text"), QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}});
+    });
+    const QJsonObject added = store.root()->toJSON();
+    QTRY_VERIFY(view.toolbar()->isVisible());
+
+    // A text field of the tab keeps the keys for its own text.
+    auto *field = new QLineEdit(view.inspectorPlace());
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(store.root()->toJSON(), added);
+
+    view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(store.root()->toJSON(), blank);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(store.root()->toJSON(), added);
+
+    view.model().endEditing(); // no toolbar, no step
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(store.root()->toJSON(), added);
 }
 
 // --- the picker ---
