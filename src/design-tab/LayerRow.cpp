@@ -1,0 +1,108 @@
+#include "design-tab/LayerRow.h"
+
+#include "design-render/SpecTextFonts.h"
+#include "design-tab/LayersView.h"
+#include "design/SpecNode.h"
+#include "render/SymbolIcons.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+const QString FarMarkSymbol = QStringLiteral("eye.slash");
+
+} // namespace
+
+LayerRow::LayerRow(const SpecNode &node, int depth, bool selected, const Look &look, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_nodeID(node.id())
+    , m_depth(depth)
+    , m_selected(selected)
+    , m_symbol(LayersView::kindSymbol(node.type()))
+    , m_far(node.isFarOffset())
+    , m_look(look)
+{
+    setObjectName(QStringLiteral("layerRow"));
+    setText(oneLine(node.layerTitle()));
+    setAccessibleName(text());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString LayerRow::oneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || c == u'\v' || c == u'\f')
+            c = u' ';
+    }
+    return line;
+}
+
+int LayerRow::contentLeft() const
+{
+    return HorizontalPadding + m_depth * IndentPerLevel;
+}
+
+QFont LayerRow::titleFont() const
+{
+    return SpecTextFonts::system(TitlePointSize);
+}
+
+QSize LayerRow::sizeHint() const
+{
+    const QFontMetrics metrics(titleFont());
+    const int line = std::max(SymbolFrame, metrics.height());
+    const int width = contentLeft() + SymbolFrame + Spacing + metrics.horizontalAdvance(text()) + Spacing
+                      + FarMarkSize + HorizontalPadding;
+    return {width, line + 2 * VerticalPadding};
+}
+
+QSize LayerRow::minimumSizeHint() const
+{
+    return {contentLeft() + SymbolFrame + HorizontalPadding, sizeHint().height()};
+}
+
+QRect LayerRow::titleRect() const
+{
+    const int left = contentLeft() + SymbolFrame + Spacing;
+    const int right = width() - HorizontalPadding - (m_far ? FarMarkSize + Spacing : 0);
+    return {left, 0, std::max(0, right - left), height()};
+}
+
+QString LayerRow::shownTitle() const
+{
+    return QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, titleRect().width());
+}
+
+void LayerRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+        QPainterPath fill;
+        fill.addRoundedRect(QRectF(rect()), CornerRadius, CornerRadius);
+        painter.fillPath(fill, m_look.accent);
+    }
+    const QColor ink = m_selected ? QColor(Qt::black) : m_look.text;
+    const QColor symbolInk = m_selected ? QColor(Qt::black) : m_look.accent;
+    const qreal ratio = devicePixelRatioF();
+
+    const QPoint symbolAt(contentLeft() + (SymbolFrame - SymbolSize) / 2, (height() - SymbolSize) / 2);
+    painter.drawPixmap(symbolAt, SymbolIcons::pixmap(m_symbol, symbolInk, SymbolSize, ratio));
+
+    painter.setFont(titleFont());
+    painter.setPen(ink);
+    painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
+
+    if (m_far) {
+        const QColor markInk = m_selected ? QColor(Qt::black) : m_look.farMark;
+        const QPoint markAt(width() - HorizontalPadding - FarMarkSize, (height() - FarMarkSize) / 2);
+        painter.drawPixmap(markAt, SymbolIcons::pixmap(FarMarkSymbol, markInk, FarMarkSize, ratio));
+    }
+}
