@@ -1,12 +1,14 @@
 #include "design-tab/FloatingToolbar.h"
 
 #include "core/Color.h"
+#include "design-render/SpecTextFonts.h"
 #include "design-tab/ToolbarButton.h"
 #include "platform/ReduceMotion.h"
 #include "render/SymbolIcons.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -133,7 +135,8 @@ void FloatingToolbar::applyOrientation()
     const bool row = horizontal();
     const QColor handleColour = Color::withOpacity(Color::fromHex(m_theme.palette().plain), HandleOpacity);
     m_handle->setPixmap(
-        SymbolIcons::pixmap(row ? RowHandle : ColumnHandle, handleColour, HandleSize, devicePixelRatioF()));
+        SymbolIcons::pixmap(row ? RowHandle : ColumnHandle, handleColour, QFontInfo(SpecTextFonts::system(HandlePointSize, SpecFontWeight::bold)).pixelSize(),
+                            devicePixelRatioF()));
     m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (row) {
         setMinimumWidth(0);

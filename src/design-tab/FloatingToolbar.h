@@ -52,7 +52,7 @@ public:
     static constexpr int ColumnWidth = 64;
     static constexpr double CornerRadius = 16;
     static constexpr double BorderOpacity = 0.12;
-    static constexpr int HandleSize = 13;
+    static constexpr double HandlePointSize = 13;
     static constexpr int DragDistance = 2;
     static constexpr int GlideMs = 320;
     static constexpr int TurnMs = 200;

@@ -5,6 +5,7 @@
 #include "design/SpecNode.h"
 #include "render/SymbolIcons.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,12 +55,17 @@ QFont LayerRow::titleFont() const
     return SpecTextFonts::system(TitlePointSize);
 }
 
+int LayerRow::symbolSide(double pointSize)
+{
+    return QFontInfo(SpecTextFonts::system(pointSize)).pixelSize();
+}
+
 QSize LayerRow::sizeHint() const
 {
     const QFontMetrics metrics(titleFont());
     const int line = std::max(SymbolFrame, metrics.height());
     const int width = contentLeft() + SymbolFrame + Spacing + metrics.horizontalAdvance(text()) + Spacing
-                      + FarMarkSize + HorizontalPadding;
+                      + symbolSide(FarMarkPointSize) + HorizontalPadding;
     return {width, line + 2 * VerticalPadding};
 }
 
@@ -71,7 +77,7 @@ QSize LayerRow::minimumSizeHint() const
 QRect LayerRow::titleRect() const
 {
     const int left = contentLeft() + SymbolFrame + Spacing;
-    const int right = width() - HorizontalPadding - (m_far ? FarMarkSize + Spacing : 0);
+    const int right = width() - HorizontalPadding - (m_far ? symbolSide(FarMarkPointSize) + Spacing : 0);
     return {left, 0, std::max(0, right - left), height()};
 }
 
@@ -93,8 +99,9 @@ void LayerRow::paintEvent(QPaintEvent *)
     const QColor symbolInk = m_selected ? QColor(Qt::black) : m_look.accent;
     const qreal ratio = devicePixelRatioF();
 
-    const QPoint symbolAt(contentLeft() + (SymbolFrame - SymbolSize) / 2, (height() - SymbolSize) / 2);
-    painter.drawPixmap(symbolAt, SymbolIcons::pixmap(m_symbol, symbolInk, SymbolSize, ratio));
+    const int symbol = symbolSide(SymbolPointSize);
+    const QPoint symbolAt(contentLeft() + (SymbolFrame - symbol) / 2, (height() - symbol) / 2);
+    painter.drawPixmap(symbolAt, SymbolIcons::pixmap(m_symbol, symbolInk, symbol, ratio));
 
     painter.setFont(titleFont());
     painter.setPen(ink);
@@ -102,7 +109,8 @@ void LayerRow::paintEvent(QPaintEvent *)
 
     if (m_far) {
         const QColor markInk = m_selected ? QColor(Qt::black) : m_look.farMark;
-        const QPoint markAt(width() - HorizontalPadding - FarMarkSize, (height() - FarMarkSize) / 2);
-        painter.drawPixmap(markAt, SymbolIcons::pixmap(FarMarkSymbol, markInk, FarMarkSize, ratio));
+        const int mark = symbolSide(FarMarkPointSize);
+        const QPoint markAt(width() - HorizontalPadding - mark, (height() - mark) / 2);
+        painter.drawPixmap(markAt, SymbolIcons::pixmap(FarMarkSymbol, markInk, mark, ratio));
     }
 }

@@ -25,9 +25,9 @@ public:
     static constexpr int IndentPerLevel = 16;
     static constexpr int HorizontalPadding = 8;
     static constexpr int VerticalPadding = 6;
-    static constexpr int SymbolSize = 13;
+    static constexpr double SymbolPointSize = 13;
     static constexpr int SymbolFrame = 18;
-    static constexpr int FarMarkSize = 11;
+    static constexpr double FarMarkPointSize = 11;
     static constexpr int Spacing = 8;
     static constexpr double CornerRadius = 7;
     static constexpr double TitlePointSize = 13;
@@ -58,6 +58,8 @@ protected:
 private:
     QRect titleRect() const;
     QFont titleFont() const;
+    // A symbol as tall as a letter of the point size.
+    static int symbolSide(double pointSize);
 
     QUuid m_nodeID;
     int m_depth;

@@ -5,6 +5,7 @@
 #include "render/SymbolIcons.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,11 +41,16 @@ QFont ToolbarButton::captionFont() const
     return SpecTextFonts::system(CaptionPointSize, SpecFontWeight::semibold);
 }
 
+int ToolbarButton::symbolSide() const
+{
+    return QFontInfo(SpecTextFonts::system(SymbolPointSize, SpecFontWeight::semibold)).pixelSize();
+}
+
 QSize ToolbarButton::sizeHint() const
 {
     const QFontMetrics metrics(captionFont());
-    const int width = std::max(SymbolSize, metrics.horizontalAdvance(text()));
-    return {width + 2 * HorizontalPadding, SymbolSize + Spacing + metrics.height() + 2 * VerticalPadding};
+    const int width = std::max(symbolSide(), metrics.horizontalAdvance(text()));
+    return {width + 2 * HorizontalPadding, symbolSide() + Spacing + metrics.height() + 2 * VerticalPadding};
 }
 
 void ToolbarButton::paintEvent(QPaintEvent *)
@@ -62,13 +68,13 @@ void ToolbarButton::paintEvent(QPaintEvent *)
     }
 
     const QFontMetrics metrics(captionFont());
-    const int contentHeight = SymbolSize + Spacing + metrics.height();
+    const int contentHeight = symbolSide() + Spacing + metrics.height();
     const int top = (height() - contentHeight) / 2;
-    const QPixmap symbol = SymbolIcons::pixmap(m_symbol, m_tint, SymbolSize, devicePixelRatioF());
-    painter.drawPixmap(QPoint((width() - SymbolSize) / 2, top), symbol);
+    const QPixmap symbol = SymbolIcons::pixmap(m_symbol, m_tint, symbolSide(), devicePixelRatioF());
+    painter.drawPixmap(QPoint((width() - symbolSide()) / 2, top), symbol);
     painter.setFont(captionFont());
     painter.setPen(m_tint);
-    painter.drawText(QRect(0, top + SymbolSize + Spacing, width(), metrics.height()), Qt::AlignCenter, text());
+    painter.drawText(QRect(0, top + symbolSide() + Spacing, width(), metrics.height()), Qt::AlignCenter, text());
 }
 
 void ToolbarButton::changeEvent(QEvent *event)

@@ -12,7 +12,7 @@ class ToolbarButton : public QAbstractButton
     Q_OBJECT
 
 public:
-    static constexpr int SymbolSize = 16;
+    static constexpr double SymbolPointSize = 16;
     static constexpr double CaptionPointSize = 9;
     static constexpr int Spacing = 3;
     static constexpr int HorizontalPadding = 8;
@@ -38,6 +38,8 @@ protected:
 
 private:
     QFont captionFont() const;
+    // The symbol is as tall as a letter of its point size.
+    int symbolSide() const;
 
     QString m_symbol;
     QColor m_tint;
