@@ -76,6 +76,10 @@ void FloatingToolbar::buildItems(const Actions &actions)
     watchForDrags(m_handle);
     watchForDrags(this);
 
+    m_addMenu = new AddElementMenu(m_theme, QStringLiteral("Add"), actions.onAdd, this);
+    m_layout->addWidget(m_addMenu, 0, Qt::AlignCenter);
+    watchForDrags(m_addMenu);
+
     // In the order of Item.
     addButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"), actions.onUndo);
     addButton(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo"), actions.onRedo);
@@ -138,6 +142,8 @@ void FloatingToolbar::applyOrientation()
         SymbolIcons::pixmap(row ? RowHandle : ColumnHandle, handleColour, QFontInfo(SpecTextFonts::system(HandlePointSize, SpecFontWeight::bold)).pixelSize(),
                             devicePixelRatioF()));
     m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // The column is too narrow for the label beside the plus.
+    m_addMenu->setCompact(!row);
     if (row) {
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);

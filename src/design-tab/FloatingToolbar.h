@@ -2,6 +2,7 @@
 
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
+#include "design-tab/AddElementMenu.h"
 #include "design-tab/ToolbarPlace.h"
 
 #include <QPointF>
@@ -17,8 +18,9 @@ class QPropertyAnimation;
 class ToolbarButton;
 
 // The bar that floats over the Design tab while a screen is edited: a drag
-// handle and the buttons Undo, Redo, Layers, Save, Save As and Done. A child
-// widget of the tab placed with move(), never a window of its own.
+// handle, the add-element menu and the buttons Undo, Redo, Layers, Save,
+// Save As and Done. A child widget of the tab placed with move(), never a
+// window of its own.
 //
 // A press anywhere on the bar, also on a button, turns into a drag once the
 // pointer has moved 2 points; such a press never clicks the button under it.
@@ -36,6 +38,7 @@ public:
 
     struct Actions
     {
+        AddElementMenu::PickAction onAdd;
         Action onUndo;
         Action onRedo;
         Action onLayers;
@@ -68,6 +71,7 @@ public:
     bool horizontal() const { return m_place.horizontal(); }
     ToolbarButton *button(Item item) const;
     QLabel *handle() const { return m_handle; }
+    AddElementMenu *addMenu() const { return m_addMenu; }
     // Where the bar's centre rests in the tab now (no drag in progress).
     QPointF restingCenter() const;
     // The running glide to a new place, if any.
@@ -101,6 +105,7 @@ private:
     ToolbarPlace m_place;
     QBoxLayout *m_layout = nullptr;
     QLabel *m_handle = nullptr;
+    AddElementMenu *m_addMenu = nullptr;
     QList<ToolbarButton *> m_buttons;
     std::optional<Drag> m_drag;
     QPointer<QPropertyAnimation> m_glide;

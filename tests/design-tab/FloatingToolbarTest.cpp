@@ -3,9 +3,11 @@
 #include "core/ThemeStore.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/ToolbarButton.h"
+#include "design/SpecNode.h"
 #include "platform/ReduceMotion.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QWidget>
@@ -36,6 +38,10 @@ protected:
     {
         toolbar.reset();
         FloatingToolbar::Actions actions;
+        actions.onAdd = [this](const AddElementMenu::NodeMaker &make) {
+            ++clicks["add"];
+            delete make();
+        };
         actions.onUndo = [this] { ++clicks["undo"]; };
         actions.onRedo = [this] { ++clicks["redo"]; };
         actions.onLayers = [this] { ++clicks["layers"]; };
@@ -120,6 +126,22 @@ TEST_F(FloatingToolbarTest, dragged_to_the_top_the_bar_becomes_a_row)
     dragCentreTo(toolbar->handle(), {400, 300});
     EXPECT_TRUE(toolbar->horizontal());
     EXPECT_DOUBLE_EQ(toolbar->place().relY, 0.5);
+}
+
+TEST_F(FloatingToolbarTest, the_add_menu_opens_on_a_click_but_not_on_a_drag_and_hands_its_pick_on)
+{
+    AddElementMenu *add = toolbar->addMenu();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), QStringLiteral("Add"));
+
+    dragCentreTo(add, {400, 300});
+    EXPECT_FALSE(add->elementMenu()->isVisible());
+    EXPECT_NEAR(QRectF(toolbar->geometry()).center().x(), 400, 1);
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_VERIFY(add->elementMenu()->isVisible());
+    add->elementMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(clicks["add"], 1);
 }
 
 TEST_F(FloatingToolbarTest, a_press_that_moves_less_than_two_points_still_clicks)
