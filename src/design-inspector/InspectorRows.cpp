@@ -143,7 +143,8 @@ QWidget *InspectorRows::sliderRow(const QString &caption, const Binding<double> 
     slider->setRange(lower, upper);
     slider->setSingleStep(1);
     slider->setPageStep(1);
-    QPalette tinted = slider->palette();
+    // Only the tinted role is set; the others keep following the theme.
+    QPalette tinted;
     tinted.setColor(QPalette::Highlight, accent());
     slider->setPalette(tinted);
     layout->addWidget(slider);
@@ -198,7 +199,7 @@ QWidget *InspectorRows::menuPicker(const QString &caption, const QList<PickerOpt
     for (const PickerOption &option : options)
         menu->addItem(option.text, option.value);
     if (tint) {
-        QPalette tinted = menu->palette();
+        QPalette tinted;
         tinted.setColor(QPalette::ButtonText, *tint);
         tinted.setColor(QPalette::Text, *tint);
         menu->setPalette(tinted);

@@ -434,10 +434,13 @@ void DesignView::showInspector()
     }
     m_inspector = makeInspector(*node);
     m_inspectorPlace->layout()->addWidget(m_inspector);
-    if (wasShown)
-        m_inspectorPlace->show();
-    else
+    m_inspectorPlace->show();
+    if (!wasShown) {
+        // The slide ends where the layout puts the place: lay it out first,
+        // or it ends at the page's top, over the canvas.
+        m_inspectorPlace->parentWidget()->layout()->activate();
         Transition::enter(m_inspectorPlace, Transition::Edge::bottom, EditAnimationMs);
+    }
 }
 
 void DesignView::showToolbar()

@@ -155,7 +155,7 @@ TEST_F(InspectorViewTest, TheKindPicksHeaderAddInsideAndSection)
         {"scroll", "SCROLL", true, ""},            {"scrollview", "SCROLLVIEW", false, "none"},
         {"divider", "DIVIDER", false, "none"},     {"Z", "Z", true, ""},
         {"box", "BOX", true, ""},                  {"section", "SECTION", false, "none"},
-        {"chips", "CHIPS", false, "none"},
+        {"chips", "CHIPS", false, "none"},         {"<b>x</b>", "<B>X</B>", false, "none"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.type);
@@ -165,6 +165,7 @@ TEST_F(InspectorViewTest, TheKindPicksHeaderAddInsideAndSection)
         inspect(at({0}));
 
         EXPECT_EQ(view->findChild<QLabel *>("inspectorKind")->text(), QString::fromLatin1(row.header));
+        EXPECT_EQ(view->findChild<QLabel *>("inspectorKind")->textFormat(), Qt::PlainText);
         EXPECT_EQ(view->findChild<QToolButton *>("addInside") != nullptr, row.addInside);
         if (!*row.section)
             continue;
