@@ -424,8 +424,11 @@ void DesignView::showInspector()
         return;
     const bool wasShown = m_inspectedNode != nullptr;
     m_inspectedNode = node;
-    if (m_inspector)
+    if (m_inspector) {
+        // Out of the place at once; deleted once control returns to the loop.
+        m_inspector->hide();
         m_inspector->deleteLater();
+    }
     m_inspector = nullptr;
     m_inspectorDivider->setVisible(node);
     if (!node) {
