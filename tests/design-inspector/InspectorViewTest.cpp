@@ -3,6 +3,8 @@
 #include "design-inspector/ActionSection.h"
 #include "design-inspector/ButtonSection.h"
 #include "design-inspector/ColorWell.h"
+#include "design-inspector/InspectorBindings.h"
+#include "design-inspector/InspectorRows.h"
 #include "design-inspector/InspectorView.h"
 #include "design-tab/AddElementMenu.h"
 #include "design/EditBurstTimer.h"
@@ -482,6 +484,33 @@ TEST_F(InspectorViewTest, TheScreenMenuListsTheProjectsSpecs)
     EXPECT_EQ(compact(button.props().value("action")), R"({"screen":"design/a&b.json","type":"navigate"})");
     ASSERT_NE(screenMenu(), nullptr);
     EXPECT_EQ(screenMenu()->findChild<QLabel *>("screenMenuText")->text(), "design/a&b.json");
+}
+
+} // namespace
+
+namespace {
+
+TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
+{
+    UISpecStore store;
+    store.apply(R"({"type": "vstack", "children": [{"type": "image", "size": 500.7}]})");
+    SpecNode &image = *store.root()->children().first();
+    InspectorBindings bindings(image, store);
+    InspectorRows rows(bindings, ThemeStore::shared().palette());
+    std::unique_ptr<QWidget> row(rows.sliderRow("Size", bindings.numberBinding("size", 22), 8, 96));
+    auto *slider = row->findChild<QSlider *>();
+    auto *value = row->findChild<QLabel *>("sliderValue");
+
+    EXPECT_EQ(value->text(), "500");
+    EXPECT_EQ(slider->value(), 96);
+    EXPECT_EQ(slider->singleStep(), 1);
+    EXPECT_EQ(image.props().value("size"), QJsonValue(500.7)) << "out of range stays until moved";
+    EXPECT_FALSE(store.dirty());
+
+    slider->setValue(40);
+    EXPECT_EQ(image.props().value("size"), QJsonValue(40));
+    EXPECT_EQ(value->text(), "40");
+    EXPECT_TRUE(store.dirty());
 }
 
 } // namespace
