@@ -4,6 +4,7 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-render/SpecOverlayLayer.h"
+#include "design-inspector/InspectorView.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-render/WireframeView.h"
@@ -298,14 +299,10 @@ QWidget *DesignView::makeToolbar()
     return new DesignToolbarStandIn(m_store, toolbarActions(), this);
 }
 
-// The inspector's place below the canvas; a stand-in naming the element.
+// The inspector's place below the canvas.
 QWidget *DesignView::makeInspector(SpecNode &node)
 {
-    auto *label = new QLabel(node.layerTitle());
-    label->setObjectName(QStringLiteral("designInspector"));
-    label->setTextFormat(Qt::PlainText);
-    label->setContentsMargins(16, 10, 16, 10);
-    return label;
+    return new InspectorView(node, m_store);
 }
 
 QWidget *DesignView::makeFlowView()
