@@ -9,7 +9,9 @@ class SpecState;
 class UISpecStore;
 
 // Runs the action of a button or menu entry in a rendered screen: alerts,
-// values set into the preview state and links opened outside.
+// values set into the preview state, links opened outside (through the
+// desktop's URL handlers) and jumps to another screen of the project or to a
+// new one made from a built-in template.
 class SpecActionRunner
 {
 public:

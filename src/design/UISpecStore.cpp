@@ -2,6 +2,7 @@
 
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
+#include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
@@ -45,10 +46,17 @@ QString withoutJsonSuffix(const QString &name)
 
 } // namespace
 
+const QStringList UISpecStore::insertionContainerKinds = {
+    u"vstack"_qs, u"hstack"_qs, u"zstack"_qs, u"scroll"_qs, u"list"_qs, u"card"_qs,
+    u"group"_qs,  u"box"_qs,    u"v"_qs,      u"h"_qs,      u"z"_qs,
+};
+
 UISpecStore::UISpecStore(QObject *parent)
     : QObject(parent)
     , m_title(DesignDefaultTitle)
+    , m_burstTimer(new EditBurstTimer(this))
 {
+    connect(m_burstTimer, &EditBurstTimer::expired, this, &UISpecStore::endEditBurst);
 }
 
 UISpecStore::~UISpecStore() = default;
@@ -365,13 +373,215 @@ void UISpecStore::refreshAvailableSpecs(const QString &projectFolder)
 
 void UISpecStore::resetHistory()
 {
+    stopEditBurst();
+    m_checkpoint = m_root ? std::optional<QJsonObject>(m_root->toJSON()) : std::nullopt;
+    setStacks({}, {});
+}
+
+void UISpecStore::setStacks(QList<QJsonObject> undo, QList<QJsonObject> redo)
+{
     const bool couldUndo = canUndo();
     const bool couldRedo = canRedo();
-    m_undoStack.clear();
-    m_redoStack.clear();
-    m_checkpoint = m_root ? std::optional<QJsonObject>(m_root->toJSON()) : std::nullopt;
-    if (couldUndo)
+    m_undoStack = std::move(undo);
+    m_redoStack = std::move(redo);
+    if (couldUndo != canUndo())
         emit canUndoChanged();
-    if (couldRedo)
+    if (couldRedo != canRedo())
         emit canRedoChanged();
+}
+
+// --- editing ---
+
+SpecNode *UISpecStore::findNode(const QUuid &id, SpecNode *node)
+{
+    if (!node)
+        return nullptr;
+    if (node->id() == id)
+        return node;
+    for (SpecNode *child : node->children()) {
+        if (SpecNode *found = findNode(id, child))
+            return found;
+    }
+    return nullptr;
+}
+
+std::optional<std::pair<SpecNode *, int>> UISpecStore::findParent(const QUuid &id, SpecNode *node)
+{
+    if (!node)
+        return std::nullopt;
+    const QList<SpecNode *> &children = node->children();
+    for (int index = 0; index < children.size(); ++index) {
+        if (children[index]->id() == id)
+            return std::pair{node, index};
+        if (auto found = findParent(id, children[index]))
+            return found;
+    }
+    return std::nullopt;
+}
+
+SpecNode *UISpecStore::selectedNode() const
+{
+    if (!m_selectedID || !m_root)
+        return nullptr;
+    return findNode(*m_selectedID, m_root);
+}
+
+void UISpecStore::appendNode(const NodeMaker &make, SpecNode *container)
+{
+    SpecNode *node = make();
+    if (container)
+        container->setChildren(container->children() + QList<SpecNode *>{node});
+    else if (!m_root)
+        setRoot(node);
+    else
+        m_root->setChildren(m_root->children() + QList<SpecNode *>{node});
+    setSelectedID(node->id());
+    noteEdit();
+}
+
+void UISpecStore::addNode(const NodeMaker &make)
+{
+    if (!m_root) {
+        appendNode(make, nullptr);
+        return;
+    }
+    SpecNode *selection = selectedNode();
+    if (!selection) {
+        appendNode(make, m_root);
+        return;
+    }
+    if (insertionContainerKinds.contains(selection->type().toLower())) {
+        appendNode(make, selection);
+        return;
+    }
+    const auto place = findParent(selection->id(), m_root);
+    if (!place) {
+        appendNode(make, m_root);
+        return;
+    }
+    SpecNode *node = make();
+    QList<SpecNode *> siblings = place->first->children();
+    siblings.insert(place->second + 1, node);
+    place->first->setChildren(siblings);
+    setSelectedID(node->id());
+    noteEdit();
+}
+
+void UISpecStore::duplicateNode(const QUuid &id)
+{
+    const auto place = findParent(id, m_root);
+    if (!place)
+        return;
+    QList<SpecNode *> siblings = place->first->children();
+    SpecNode *copy = siblings[place->second]->clone();
+    siblings.insert(place->second + 1, copy);
+    place->first->setChildren(siblings);
+    setSelectedID(copy->id());
+    noteEdit();
+}
+
+void UISpecStore::deleteNode(const QUuid &id)
+{
+    if (!m_root)
+        return;
+    if (m_root->id() == id) {
+        setRoot(nullptr);
+        setSelectedID(std::nullopt);
+        noteEdit();
+        return;
+    }
+    const auto place = findParent(id, m_root);
+    if (!place)
+        return;
+    QList<SpecNode *> siblings = place->first->children();
+    siblings.removeAt(place->second);
+    place->first->setChildren(siblings);
+    setSelectedID(place->first->id());
+    noteEdit();
+}
+
+bool UISpecStore::canMoveNode(const QUuid &id, int offset) const
+{
+    const auto place = findParent(id, m_root);
+    if (!place)
+        return false;
+    const qint64 target = qint64(place->second) + offset;
+    return target >= 0 && target < place->first->children().size();
+}
+
+void UISpecStore::moveNode(const QUuid &id, int offset)
+{
+    if (!canMoveNode(id, offset))
+        return;
+    const auto place = findParent(id, m_root);
+    QList<SpecNode *> siblings = place->first->children();
+    siblings.swapItemsAt(place->second, place->second + offset);
+    place->first->setChildren(siblings);
+    noteEdit();
+}
+
+// --- history ---
+
+void UISpecStore::noteEdit()
+{
+    setDirty(true);
+    if (!m_burstTimer->isActive() && m_checkpoint) {
+        QList<QJsonObject> undo = m_undoStack;
+        undo.append(*m_checkpoint);
+        while (undo.size() > UndoLimit)
+            undo.removeFirst();
+        setStacks(undo, {});
+    }
+    m_burstTimer->start();
+}
+
+bool UISpecStore::editBurstPending() const
+{
+    return m_burstTimer->isActive();
+}
+
+void UISpecStore::endEditBurst()
+{
+    m_checkpoint = m_root ? std::optional<QJsonObject>(m_root->toJSON()) : std::nullopt;
+}
+
+void UISpecStore::stopEditBurst()
+{
+    m_burstTimer->stop();
+}
+
+void UISpecStore::restoreSnapshot(const QJsonObject &snapshot)
+{
+    stopEditBurst();
+    setRoot(SpecNode::fromJSON(snapshot));
+    m_checkpoint = snapshot;
+    setSelectedID(std::nullopt);
+    setDirty(true);
+    raiseVersion();
+}
+
+void UISpecStore::step(bool undoing)
+{
+    QList<QJsonObject> from = undoing ? m_undoStack : m_redoStack;
+    QList<QJsonObject> to = undoing ? m_redoStack : m_undoStack;
+    if (from.isEmpty())
+        return;
+    const QJsonObject snapshot = from.takeLast();
+    if (m_root)
+        to.append(m_root->toJSON());
+    if (undoing)
+        setStacks(from, to);
+    else
+        setStacks(to, from);
+    restoreSnapshot(snapshot);
+}
+
+void UISpecStore::undo()
+{
+    step(true);
+}
+
+void UISpecStore::redo()
+{
+    step(false);
 }

@@ -11,8 +11,11 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
+class EditBurstTimer;
 class SpecNode;
 
 // The one document of the Design tab: the open screen's node tree (or the
@@ -33,6 +36,11 @@ public:
     static constexpr auto NoScreenNameText = "Please enter a screen name.";
     static constexpr auto DiagramTargetText = "Can't save a screen over a diagram file.";
     static constexpr int UndoLimit = 50;
+    // Kinds that take a new element inside rather than after them.
+    static const QStringList insertionContainerKinds;
+
+    // Makes a new node each call; the caller of the store takes it.
+    using NodeMaker = std::function<SpecNode *()>;
 
     explicit UISpecStore(QObject *parent = nullptr);
     ~UISpecStore() override;
@@ -85,6 +93,33 @@ public:
     void refreshAvailableSpecs(const QString &projectFolder);
     void resetHistory();
 
+    // Editing the open tree. Each operation that changes it sets the
+    // selection and reports the edit; one that finds nothing to do changes
+    // nothing.
+    void appendNode(const NodeMaker &make, SpecNode *container);
+    // After the selection, inside it when it is a container, or at the end.
+    void addNode(const NodeMaker &make);
+    void duplicateNode(const QUuid &id);
+    void deleteNode(const QUuid &id);
+    bool canMoveNode(const QUuid &id, int offset) const;
+    // Swaps the node with its sibling `offset` places away.
+    void moveNode(const QUuid &id, int offset);
+    SpecNode *selectedNode() const;
+    static SpecNode *findNode(const QUuid &id, SpecNode *node);
+    // The node's parent and its place there; none for the root.
+    static std::optional<std::pair<SpecNode *, int>> findParent(const QUuid &id, SpecNode *node);
+
+    // History. Every change to a node of the open tree is reported here;
+    // edits less than the burst interval apart make one undo step.
+    void noteEdit();
+    void restoreSnapshot(const QJsonObject &snapshot);
+    void undo();
+    void redo();
+    const QList<QJsonObject> &undoStack() const { return m_undoStack; }
+    const QList<QJsonObject> &redoStack() const { return m_redoStack; }
+    bool editBurstPending() const;
+    EditBurstTimer &editBurstTimer() const { return *m_burstTimer; }
+
 signals:
     void modeChanged();
     void rootChanged();
@@ -112,6 +147,12 @@ private:
     // lastURL, currentFile and lastModified of a file just read.
     void recordFile(const QUrl &url);
     bool readFile(const QUrl &url, QString &text);
+    void endEditBurst();
+    void stopEditBurst();
+    void setStacks(QList<QJsonObject> undo, QList<QJsonObject> redo);
+    // One undo or redo step: restores the newest snapshot of its stack and
+    // keeps the document as it stands on the other.
+    void step(bool undoing);
 
     DesignMode m_mode = DesignMode::canvas;
     SpecNode *m_root = nullptr;
@@ -129,4 +170,5 @@ private:
     QList<QJsonObject> m_undoStack;
     QList<QJsonObject> m_redoStack;
     std::optional<QJsonObject> m_checkpoint;
+    EditBurstTimer *m_burstTimer;
 };
