@@ -16,11 +16,12 @@ class QNetworkAccessManager;
 
 // The app-wide settings: which back-end and model the agent uses, its
 // behaviour switches, the voice, idle-companion and mascot options, the
-// on-device options and the addresses of the self-hosted back-ends. Every
-// value lives in the standard defaults under "settings." and is shared by all
-// accounts. The secrets that belong to the settings (provider API keys, the
-// GitHub token, the decision-model key) live only in the secret store, under
-// names of the active account scope looked up at every access.
+// on-device options, the addresses of the self-hosted back-ends and where the
+// Design tab's floating toolbar rests. Every value lives in the standard
+// defaults (under "settings.", the toolbar's under "design.toolbar.") and is
+// shared by all accounts. The secrets that belong to the settings (provider
+// API keys, the GitHub token, the decision-model key) live only in the secret
+// store, under names of the active account scope looked up at every access.
 //
 // Each property is stored at once on every assignment, also when unchanged;
 // its change signal comes only when the value changed. Stored values are
@@ -65,7 +66,10 @@ class QNetworkAccessManager;
     X(QString, githubAPIBase, setGithubAPIBase, kGitHubAPIBase, "settings.github.apiBase", "https://api.github.com")   \
     X(QString, githubRawBase, setGithubRawBase, kGitHubRawBase, "settings.github.rawBase",                             \
       "https://raw.githubusercontent.com")                                                                             \
-    X(QString, githubWebHost, setGithubWebHost, kGitHubWebHost, "settings.github.webHost", "github.com")
+    X(QString, githubWebHost, setGithubWebHost, kGitHubWebHost, "settings.github.webHost", "github.com")            \
+    X(double, designToolbarRelX, setDesignToolbarRelX, kToolbarRelX, "design.toolbar.relX", 0.95)                    \
+    X(double, designToolbarRelY, setDesignToolbarRelY, kToolbarRelY, "design.toolbar.relY", 0.3)                     \
+    X(QString, designToolbarOrient, setDesignToolbarOrient, kToolbarOrient, "design.toolbar.orient", "v")
 
 // One declaration per line reads better here than the split form.
 // clang-format off

@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cmath>
+
 namespace {
 
 const QString TypeKey = QStringLiteral("type");
@@ -144,6 +146,15 @@ QString SpecNode::layerTitle() const
                + (asset.isString() ? lastPathComponent(asset.toString()) : textProp(QStringLiteral("systemName")));
     }
     return m_type;
+}
+
+bool SpecNode::isFarOffset() const
+{
+    const auto offset = [this](const char *key) {
+        const QJsonValue value = m_props.value(QLatin1String(key));
+        return value.isDouble() ? value.toDouble() : 0.0;
+    };
+    return std::abs(offset("x")) > FarOffsetX || std::abs(offset("y")) > FarOffsetY;
 }
 
 QString SpecNode::textProp(const QString &name) const

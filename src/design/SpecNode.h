@@ -21,6 +21,10 @@ class SpecNode : public QObject
     Q_PROPERTY(QJsonObject props READ props WRITE setProps NOTIFY propsChanged)
 
 public:
+    // Offsets beyond these mark a node as far from its place (isFarOffset).
+    static constexpr double FarOffsetX = 150.0;
+    static constexpr double FarOffsetY = 400.0;
+
     SpecNode(QString type, QJsonObject props, QList<SpecNode *> children = {}, QObject *parent = nullptr);
 
     QUuid id() const { return m_id; }
@@ -50,6 +54,10 @@ public:
     QStringList navigationTargets() const;
     // The node's line in the layers list ("Text · Hello", "Button · Go").
     QString layerTitle() const;
+    // Whether the "x" or "y" offset moves the node far from its own place
+    // (beyond 150 sideways or 400 up or down), so that it may lie off the
+    // visible canvas. Only numbers count; text and a missing key read as 0.
+    bool isFarOffset() const;
 
 signals:
     void typeChanged();
