@@ -35,4 +35,6 @@ void InspectorForm::refresh()
     column->setSpacing(m_spacing);
     m_build(column, m_rows);
     m_outer->addWidget(m_rows);
+    m_rows->show(); // at once, not when the layout next runs
+
 }
