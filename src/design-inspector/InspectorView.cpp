@@ -10,8 +10,8 @@
 #include "design-inspector/LayoutSection.h"
 #include "design-inspector/MenuSection.h"
 #include "design-inspector/TextSection.h"
+#include "design-tab/AddElementMenu.h"
 #include "design-render/SpecTextFonts.h"
-#include "design/SpecElement.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "render/SymbolIcons.h"
@@ -19,7 +19,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -171,21 +170,16 @@ QWidget *InspectorView::actionRow()
 
 QWidget *InspectorView::addInsideMenu(QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("addInside"));
-    button->setText(tr("Add inside"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
-    for (const SpecElement &element : SpecElement::all()) {
-        QAction *entry = menu->addAction(SymbolIcons::icon(element.icon, m_rows->plain(), 16), element.label);
-        connect(entry, &QAction::triggered, this, [this, make = element.make] {
+    auto *menu = new AddElementMenu(
+        ThemeStore::shared(), tr("Add inside"),
+        [this](const AddElementMenu::NodeMaker &make) {
             // A node no longer in the document takes no children.
             if (m_bindings->isInDocument())
                 m_store.appendNode(make, m_node);
-        });
-    }
-    button->setMenu(menu);
-    return button;
+        },
+        parent);
+    menu->setObjectName(QStringLiteral("addInside"));
+    return menu;
 }
 
 void InspectorView::followParent()

@@ -12,22 +12,6 @@
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-// Until the store answers for its selection itself.
-SpecNode *findNode(SpecNode *node, const QUuid &id)
-{
-    if (!node || node->id() == id)
-        return node;
-    for (SpecNode *child : node->children()) {
-        if (SpecNode *found = findNode(child, id))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
     : QObject(parent), m_store(store), m_state(new SpecState(this))
 {
@@ -150,8 +134,7 @@ SpecNode *DesignTabModel::inspectedNode() const
 {
     if (!m_store.editing() || content() != Content::root)
         return nullptr;
-    const auto id = m_store.selectedID();
-    return id ? findNode(m_store.root(), *id) : nullptr;
+    return m_store.selectedNode();
 }
 
 // --- actions ---
@@ -242,6 +225,16 @@ void DesignTabModel::createScreen(const ScreenTemplate *screenTemplate, const QS
                                  : QJsonObject{{QStringLiteral("type"), QStringLiteral("vstack")},
                                                {QStringLiteral("spacing"), BlankSpacing}};
     leaveDocument([this, tree, screen, title] { m_store.newScreen(SpecNode::fromJSON(tree), screen, title); });
+}
+
+void DesignTabModel::undo()
+{
+    m_store.undoRedoStep(UISpecStore::HistoryStack::undo, UISpecStore::HistoryStack::redo);
+}
+
+void DesignTabModel::redo()
+{
+    m_store.undoRedoStep(UISpecStore::HistoryStack::redo, UISpecStore::HistoryStack::undo);
 }
 
 void DesignTabModel::confirmReplace()

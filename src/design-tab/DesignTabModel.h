@@ -87,6 +87,9 @@ public:
     void openScreen(const QString &path);
     // From the picker: a template, or none for a blank screen.
     void createScreen(const ScreenTemplate *screenTemplate, const QString &name);
+    // One history step each; the store ignores an empty stack.
+    void undo();
+    void redo();
     // The answer to replaceQuestion().
     void confirmReplace();
     void cancelReplace();

@@ -3,8 +3,11 @@
 #include "chrome/Transition.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
+#include "design-inspector/InspectorView.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecTextFonts.h"
+#include "design-render/WireframeGrid.h" // completes WireframeView's pointer type
+#include "design-render/WireframeView.h"
 #include "design-tab/DesignAlerts.h"
 #include "design-tab/DesignToolbarStandIn.h"
 #include "design/SpecNode.h"
@@ -49,15 +52,8 @@ QLabel *textLabel(const QString &text, SpecTextStyle style, QWidget *parent,
     return label;
 }
 
-// Secondary and tertiary text: the text colour faded.
-void fadeText(QLabel *label, double opacity)
-{
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(opacity);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+constexpr double SecondaryOpacity = 0.6;
+constexpr double TertiaryOpacity = 0.4;
 
 QFont boldCaption()
 {
@@ -115,6 +111,15 @@ DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
 DesignToolbarActions DesignView::toolbarActions()
 {
     DesignToolbarActions actions;
+    actions.onAdd = [this](std::function<SpecNode *()> make) { m_store.addNode(make); };
+    actions.onUndo = [this] {
+        animateContent(StepAnimationMs);
+        m_model->undo();
+    };
+    actions.onRedo = [this] {
+        animateContent(StepAnimationMs);
+        m_model->redo();
+    };
     actions.onLayers = [this] { m_model->setShowLayers(true); };
     actions.onSave = [this] { m_model->saveCurrent(); };
     actions.onSaveAs = [this] { m_model->promptSaveAs(); };
@@ -163,6 +168,7 @@ QWidget *DesignView::buildHeader()
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     m_menuButton->setAutoRaise(true);
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_menuButton->setFont(SpecTextFonts::font(SpecTextStyle::headline));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("designScreenMenuItems"));
@@ -219,14 +225,14 @@ QWidget *DesignView::buildEmptyState()
            "Screens are saved in the project's design/ folder and render here as real controls you can edit."),
         SpecTextStyle::subheadline, page);
     explanation->setObjectName(QStringLiteral("designEmptyText"));
-    fadeText(explanation, 0.6);
+    m_fadedLabels.append({explanation, SecondaryOpacity});
     layout->addWidget(explanation);
     auto *command = textLabel(tr("Or run  ui new <name>  in the terminal."), SpecTextStyle::caption, page);
-    fadeText(command, 0.4);
+    m_fadedLabels.append({command, TertiaryOpacity});
     layout->addWidget(command);
     auto *import = textLabel(tr("Have an HTML page? Run  ui design <file.html>  to import it here and edit visually."),
                              SpecTextStyle::caption, page);
-    fadeText(import, 0.4);
+    m_fadedLabels.append({import, TertiaryOpacity});
     layout->addWidget(import);
     auto *button = new QPushButton(tr("New screen"), page);
     button->setObjectName(QStringLiteral("designNewScreen"));
@@ -252,7 +258,7 @@ QWidget *DesignView::buildErrorView()
     layout->addWidget(textLabel(tr("Spec error"), SpecTextStyle::headline, page));
     m_errorText = textLabel(QString(), SpecTextStyle::caption, page);
     m_errorText->setObjectName(QStringLiteral("designSpecErrorText"));
-    fadeText(m_errorText, 0.6);
+    m_fadedLabels.append({m_errorText, SecondaryOpacity});
     layout->addWidget(m_errorText);
     layout->addStretch(1);
     return page;
@@ -293,23 +299,15 @@ QWidget *DesignView::makeToolbar()
     return new DesignToolbarStandIn(m_store, toolbarActions(), this);
 }
 
-// The inspector's place below the canvas; a stand-in naming the element.
+// The inspector's place below the canvas.
 QWidget *DesignView::makeInspector(SpecNode &node)
 {
-    auto *label = new QLabel(node.layerTitle());
-    label->setObjectName(QStringLiteral("designInspector"));
-    label->setTextFormat(Qt::PlainText);
-    label->setContentsMargins(16, 10, 16, 10);
-    return label;
+    return new InspectorView(node, m_store);
 }
 
-// The flow map's place; a stand-in until the wireframe map lands.
 QWidget *DesignView::makeFlowView()
 {
-    auto *label = new QLabel(tr("Flow"), this);
-    label->setObjectName(QStringLiteral("designFlow"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return new WireframeView(m_store, this);
 }
 
 // --- showing the store ---
@@ -317,7 +315,8 @@ QWidget *DesignView::makeFlowView()
 void DesignView::showHeader()
 {
     m_menuButton->setText(m_model->menuLabel());
-    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), palette().color(QPalette::PlaceholderText), 10));
+    const QColor secondary = Color::withOpacity(Color::fromHex(m_theme.palette().plain), SecondaryOpacity);
+    m_menuButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down"), secondary, 10));
     m_dirtyDot->setVisible(m_model->showsDirtyDot());
     m_modeButton->setVisible(m_model->showsModeButton());
     m_modeButton->setText(m_model->modeButtonText());
@@ -397,9 +396,13 @@ void DesignView::showRenderer()
     SpecNode *root = m_store.root();
     if (m_renderer && m_renderer->nodeIfAlive() == root)
         return;
-    // Later: the old tree may be the sender of what replaced it.
-    if (QWidget *old = m_canvas->takeWidget())
+    // Later: the old tree may be the sender of what replaced it. It stays
+    // a child meanwhile, so it never outlives the tab and its preview state.
+    if (QWidget *old = m_canvas->takeWidget()) {
+        old->hide();
+        old->setParent(this);
         old->deleteLater();
+    }
     m_renderer = nullptr;
     if (!root)
         return;
@@ -466,6 +469,12 @@ void DesignView::applyTheme()
     QPalette bar = m_header->palette();
     bar.setColor(QPalette::Window, Color::fromHex(colours.surface));
     m_header->setPalette(bar);
+    // Secondary and tertiary text: the theme's text colour faded.
+    for (const auto &[label, opacity] : m_fadedLabels) {
+        QPalette faded = label->palette();
+        faded.setColor(QPalette::WindowText, Color::withOpacity(Color::fromHex(colours.plain), opacity));
+        label->setPalette(faded);
+    }
     showHeader();
     showContent();
 }

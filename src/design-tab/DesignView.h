@@ -115,4 +115,6 @@ private:
     QPointer<SpecRenderer> m_renderer;
     QWidget *m_toolbar = nullptr;
     bool m_rebuildQueued = false;
+    // Labels drawn in the text colour at an opacity.
+    QList<std::pair<QLabel *, double>> m_fadedLabels;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double SecondaryOpacity = 0.6;
+constexpr double LayerSecondaryOpacity = 0.6;
 constexpr double ControlsSize = 12;
 constexpr double ControlsGap = 8;
 
@@ -220,7 +220,7 @@ void LayersView::applyTheme()
     setPalette(colours);
 
     QPalette secondary = colours;
-    secondary.setColor(QPalette::WindowText, Color::withOpacity(text, SecondaryOpacity));
+    secondary.setColor(QPalette::WindowText, Color::withOpacity(text, LayerSecondaryOpacity));
     m_hint->setPalette(secondary);
     if (m_empty)
         m_empty->setPalette(secondary);

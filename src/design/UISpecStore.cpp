@@ -571,28 +571,26 @@ void UISpecStore::restoreSnapshot(const QJsonObject &snapshot)
     raiseVersion();
 }
 
-void UISpecStore::step(bool undoing)
+void UISpecStore::undoRedoStep(HistoryStack from, HistoryStack to)
 {
-    QList<QJsonObject> from = undoing ? m_undoStack : m_redoStack;
-    QList<QJsonObject> to = undoing ? m_redoStack : m_undoStack;
-    if (from.isEmpty())
+    QList<QJsonObject> stacks[] = {m_undoStack, m_redoStack};
+    QList<QJsonObject> &source = stacks[from == HistoryStack::undo ? 0 : 1];
+    QList<QJsonObject> &target = stacks[to == HistoryStack::undo ? 0 : 1];
+    if (source.isEmpty())
         return;
-    const QJsonObject snapshot = from.takeLast();
+    const QJsonObject snapshot = source.takeLast();
     if (m_root)
-        to.append(m_root->toJSON());
-    if (undoing)
-        setStacks(from, to);
-    else
-        setStacks(to, from);
+        target.append(m_root->toJSON());
+    setStacks(stacks[0], stacks[1]);
     restoreSnapshot(snapshot);
 }
 
 void UISpecStore::undo()
 {
-    step(true);
+    undoRedoStep(HistoryStack::undo, HistoryStack::redo);
 }
 
 void UISpecStore::redo()
 {
-    step(false);
+    undoRedoStep(HistoryStack::redo, HistoryStack::undo);
 }

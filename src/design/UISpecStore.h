@@ -121,6 +121,10 @@ public:
     void restoreSnapshot(const QJsonObject &snapshot);
     void undo();
     void redo();
+    enum class HistoryStack { undo, redo };
+    // One step: the newest snapshot of `from` becomes the document, the
+    // document as it stands goes onto `to`; nothing when `from` is empty.
+    void undoRedoStep(HistoryStack from, HistoryStack to);
     const QList<QJsonObject> &undoStack() const { return m_undoStack; }
     const QList<QJsonObject> &redoStack() const { return m_redoStack; }
     bool editBurstPending() const;
@@ -157,9 +161,6 @@ private:
     void endEditBurst();
     void stopEditBurst();
     void setStacks(QList<QJsonObject> undo, QList<QJsonObject> redo);
-    // One undo or redo step: restores the newest snapshot of its stack and
-    // keeps the document as it stands on the other.
-    void step(bool undoing);
 
     DesignMode m_mode = DesignMode::canvas;
     SpecNode *m_root = nullptr;

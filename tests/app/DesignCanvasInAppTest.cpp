@@ -58,13 +58,13 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     // A new theme rebuilds the elements; wait for the rebuilt tree.
     QCoreApplication::processEvents();
     SpecButton *go = nullptr;
-    for (SpecButton *button : canvas->findChildren<SpecButton *>()) {
+    for (SpecButton *button : canvas->renderer()->findChildren<SpecButton *>()) {
         if (button->text() == u"Continue"_qs)
             go = button;
     }
     ASSERT_NE(go, nullptr);
     EXPECT_FALSE(go->isEnabled());
-    QTest::mouseClick(canvas->findChild<SpecToggle *>(), Qt::LeftButton);
+    QTest::mouseClick(canvas->renderer()->findChild<SpecToggle *>(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 2000));
     QTest::mouseClick(go, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 2000));

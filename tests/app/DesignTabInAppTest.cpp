@@ -3,6 +3,9 @@
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
+#include "chrome/Transition.h"
+#include "design-render/SpecButton.h"
+#include "design-render/SpecRenderer.h"
 #include "design-tab/DesignAlerts.h"
 #include "design-tab/DesignView.h"
 #include "design-tab/TemplatePickerSheet.h"
@@ -11,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -80,12 +85,18 @@ protected:
         return folder;
     }
 
-    void shots(const QString &name)
+    // The window, or a sheet of its own, in a dark and a light theme once its animations are over.
+    void shots(const QString &name, QWidget *sheet = nullptr)
     {
+        QWidget *shown = sheet ? sheet : window;
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
+            EXPECT_TRUE(waitUntil([&] {
+                const auto moving = shown->findChildren<QWidget *>();
+                return std::none_of(moving.begin(), moving.end(), [](QWidget *w) { return Transition::isRunning(w); });
+            }, 5000));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(shotsFolder() + u"/design-tab-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(shown->grab().save(shotsFolder() + u"/design-tab-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
         }
     }
 };
@@ -100,10 +111,10 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     shots(u"empty"_qs);
 
     // The menu lists them and opens one.
-    QAction *home = menuEntry(*view, u"design/home.json"_qs);
-    ASSERT_NE(home, nullptr);
     ASSERT_NE(menuEntry(*view, u"design/settings.json"_qs), nullptr);
     ASSERT_NE(menuEntry(*view, u"design/flow.mmd"_qs), nullptr);
+    QAction *home = menuEntry(*view, u"design/home.json"_qs);
+    ASSERT_NE(home, nullptr);
     home->trigger();
     EXPECT_EQ(view->currentContent(), view->canvasPage());
     EXPECT_EQ(view->screenMenuButton()->text(), u"design/home.json"_qs);
@@ -126,7 +137,7 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     TemplatePickerSheet *picker = view->alerts().picker();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }, 5000));
-    shots(u"picker"_qs);
+    shots(u"picker"_qs, picker);
     picker->findChild<QAbstractButton *>(u"template:blank"_qs)->click();
     EXPECT_TRUE(store.editing());
     EXPECT_TRUE(view->dirtyDot()->isVisible());
@@ -140,6 +151,9 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     view->model().promptNewScreen();
     ASSERT_NE(view->alerts().picker(), nullptr);
     view->alerts().picker()->findChild<QAbstractButton *>(u"template:blank"_qs)->click();
+    view->toolbarActions().onAdd([] {
+        return new SpecNode(u"text"_qs, QJsonObject{{u"type"_qs, u"text"_qs}, {u"text"_qs, u"Second"_qs}});
+    });
     const QByteArray first = project.read(u"design/ui.json"_qs);
     view->toolbarActions().onSave();
     QMessageBox *question = view->alerts().replaceQuestion();
@@ -160,6 +174,38 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     store.setSelectedID(store.root()->children().first()->id());
     ASSERT_TRUE(waitUntil([&] { return view->inspector() && view->toolbar()->isVisible(); }, 5000));
     shots(u"editing"_qs);
+}
+
+TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)
+{
+    for (const QString &file : {u"design/home.json"_qs, u"design/settings.json"_qs, u"design/flow.mmd"_qs})
+        QFile::remove(project.filePath(file));
+    DesignView *view = openDesignTab();
+    ASSERT_NE(view, nullptr);
+    UISpecStore &store = UISpecStore::shared();
+    view->emptyState()->findChild<QPushButton *>(u"designNewScreen"_qs)->click();
+    ASSERT_NE(view->alerts().picker(), nullptr);
+    view->alerts().picker()->findChild<QAbstractButton *>(u"template:login"_qs)->click();
+    EXPECT_EQ(store.title(), u"login"_qs);
+    ASSERT_NE(view->renderer(), nullptr);
+    view->toolbarActions().onDone(); // outside editing the buttons act
+
+    SpecButton *signUp = nullptr;
+    for (SpecButton *button : view->renderer()->findChildren<SpecButton *>()) {
+        if (button->text() == u"Sign Up"_qs)
+            signUp = button;
+    }
+    ASSERT_NE(signUp, nullptr);
+    QTest::mouseClick(signUp, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->alerts().actionAlert() != nullptr; }, 5000));
+    EXPECT_EQ(view->alerts().actionAlert()->text(),
+              u"signup.json didn't exist, so it was created from the Sign Up template. Tap Save to keep it."_qs);
+    EXPECT_EQ(store.title(), u"signup"_qs);
+    EXPECT_EQ(store.currentFile(), u"design/signup.json"_qs);
+    EXPECT_TRUE(store.dirty());
+    EXPECT_FALSE(project.exists(u"design/signup.json"_qs));
+    view->alerts().actionAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(view->model().state().alertMessage());
 }
 
 } // namespace

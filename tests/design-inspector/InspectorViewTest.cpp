@@ -4,6 +4,7 @@
 #include "design-inspector/ButtonSection.h"
 #include "design-inspector/ColorWell.h"
 #include "design-inspector/InspectorView.h"
+#include "design-tab/AddElementMenu.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecElement.h"
 #include "design/SpecNode.h"
@@ -246,11 +247,11 @@ TEST_F(InspectorViewTest, AddInsideAppendsToTheInspectedContainer)
     open(R"({"type": "vstack", "children": [{"type": "card"}, {"type": "text"}]})");
     SpecNode &card = at({0});
     inspect(card);
-    auto *button = view->findChild<QToolButton *>("addInside");
+    auto *button = view->findChild<AddElementMenu *>("addInside");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Add inside");
 
-    button->menu()->actions().first()->trigger();
+    button->elementMenu()->actions().first()->trigger();
 
     ASSERT_EQ(card.children().size(), 1);
     EXPECT_EQ(card.children().first()->type(), SpecElement::all().first().make()->type());

@@ -1,5 +1,6 @@
 #include "core/ProjectStore.h"
 #include "design-tab/DesignTabModel.h"
+#include "design/EditBurstTimer.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
@@ -138,16 +139,16 @@ TEST_F(DesignTabModelTest, FlowEndsEditingAndBackToCanvasLeavesItOff)
 TEST_F(DesignTabModelTest, MenuListsScreensWithTheCurrentOneChecked)
 {
     EXPECT_EQ(model.menuLabel(), QStringLiteral("Design"));
-    model.refreshScreenList();
     QSignalSpy refreshed(&model, &DesignTabModel::screenListRefreshed);
-    ASSERT_TRUE(refreshed.wait(5000));
+    model.refreshScreenList();
+    QTRY_COMPARE(refreshed.count(), 1);
     EXPECT_TRUE(model.menuEntries().isEmpty()); // only "New screen…"
 
     project.write(QStringLiteral("design/b.json"), screenFile(QStringLiteral("B"), QStringLiteral("b")));
     project.write(QStringLiteral("design/a.json"), screenFile(QStringLiteral("A"), QStringLiteral("a")));
     project.write(QStringLiteral("flows/map.mmd"), "graph TD; A-->B");
     model.refreshScreenList();
-    ASSERT_TRUE(refreshed.wait(5000));
+    QTRY_COMPARE(refreshed.count(), 2);
     ASSERT_TRUE(store.openSpec(QStringLiteral("design/b.json")));
     using Entry = DesignTabModel::MenuEntry;
     const QList<Entry> expected{{QStringLiteral("design/a.json"), false},
@@ -365,6 +366,37 @@ TEST_F(DesignTabModelTest, OpeningWithoutUnsavedEditsWritesNothing)
     model.openScreen(QStringLiteral("design/gone.json")); // no file: nothing changes
     EXPECT_EQ(store.title(), QStringLiteral("B"));
     EXPECT_FALSE(store.error());
+}
+
+SpecNode *textNode(const QString &text)
+{
+    return new SpecNode(QStringLiteral("text"), QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                            {QStringLiteral("text"), text}});
+}
+
+TEST_F(DesignTabModelTest, UndoWithinTheGroupingTimeThenRedoBringsTheEditBack)
+{
+    model.createScreen(nullptr, QString());
+    store.addNode([] { return textNode(QStringLiteral("one")); });
+    store.editBurstTimer().expireNow(); // the first edit settles
+    const QJsonObject settled = store.root()->toJSON();
+    store.addNode([] { return textNode(QStringLiteral("two")); });
+    ASSERT_TRUE(store.editBurstPending()); // still inside the grouping time
+    const QJsonObject edited = store.root()->toJSON();
+    model.state().setString(QStringLiteral("field"), QStringLiteral("typed"));
+
+    model.undo();
+    EXPECT_FALSE(store.editBurstPending());
+    EXPECT_EQ(store.root()->toJSON(), settled);
+    EXPECT_TRUE(store.canRedo());
+    EXPECT_TRUE(model.state().strings().isEmpty()); // the step bumps the version
+    EXPECT_FALSE(store.selectedID());
+    EXPECT_TRUE(store.dirty());
+    model.redo();
+    EXPECT_EQ(store.root()->toJSON(), edited);
+    EXPECT_FALSE(store.canRedo());
+    model.redo(); // an empty stack: nothing happens
+    EXPECT_EQ(store.root()->toJSON(), edited);
 }
 
 } // namespace

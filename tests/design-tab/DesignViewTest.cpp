@@ -103,9 +103,8 @@ TEST_F(DesignViewTest, MenuHoldsTheScreensThenNewScreen)
 
     project.write(QStringLiteral("design/a&b.json"), sampleSpec().toUtf8());
     project.write(QStringLiteral("design/every.json"), sampleSpec().toUtf8());
-    QSignalSpy refreshed(&view.model(), &DesignTabModel::screenListRefreshed);
     view.model().refreshScreenList();
-    ASSERT_TRUE(refreshed.wait(5000));
+    QTRY_COMPARE(store.availableSpecs().size(), 2);
     ASSERT_TRUE(store.openSpec(QStringLiteral("design/every.json")));
     view.screenMenu()->aboutToShow();
     const auto actions = view.screenMenu()->actions();
@@ -161,12 +160,12 @@ TEST_F(DesignViewTest, ActionAlertShowsTheMessageAndClearsItWhenClosed)
 {
     ASSERT_TRUE(store.apply(sampleSpec()));
     SpecButton *go = nullptr;
-    for (SpecButton *button : view.findChildren<SpecButton *>()) {
+    for (SpecButton *button : view.renderer()->findChildren<SpecButton *>()) {
         if (button->text() == QLatin1String("Continue"))
             go = button;
     }
     ASSERT_TRUE(go);
-    view.findChild<SpecToggle *>()->click();
+    view.renderer()->findChild<SpecToggle *>()->click();
     for (int round = 0; round < 2; ++round) {
         go->click();
         QMessageBox *alert = view.alerts().actionAlert();
