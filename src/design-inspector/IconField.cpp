@@ -61,13 +61,15 @@ QWidget *IconField::build(const InspectorRows &rows, const QString &caption, con
     refresh();
     if (SpecNode *node = rows.bindings().node())
         QObject::connect(node, &SpecNode::propsChanged, row, refresh);
-    QObject::connect(browse, &QPushButton::clicked, row, [row, binding] {
-        // The bindings go with the inspector; a pick after it is gone writes nothing.
-        IconPickerSheet::present(row->window(), binding.get(),
-                                 [alive = QPointer<QWidget>(row), set = binding.set](const QString &symbol) {
-                                     if (alive)
-                                         set(symbol);
-                                 });
-    });
+    // The pick lands on the node the sheet was opened for, also when the
+    // inspector has been rebuilt meanwhile (a theme change); never elsewhere.
+    QObject::connect(browse, &QPushButton::clicked, row,
+                     [row, key, get = binding.get, node = QPointer<SpecNode>(rows.bindings().node()),
+                      store = &rows.bindings().store()] {
+                         IconPickerSheet::present(row->window(), get(), [node, store, key](const QString &symbol) {
+                             if (node)
+                                 InspectorBindings(*node, *store).write(key, symbol);
+                         });
+                     });
     return InspectorFields::captioned(rows, caption, row);
 }
