@@ -8,6 +8,7 @@
 // picture's orientation), the longer side at most the given pixels (never
 // enlarged), decoded straight to that size where the format allows, so a
 // huge photo never lies whole in memory. HEIC and HEIF pictures are read too.
+// Only the pixels are written: no text, comments, profile or orientation tag.
 class ImageThumbnail
 {
 public:

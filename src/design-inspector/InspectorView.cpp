@@ -3,8 +3,12 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-inspector/ButtonSection.h"
+#include "design-inspector/ImageSection.h"
+#include "design-inspector/InputSections.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorRows.h"
+#include "design-inspector/LayoutSection.h"
+#include "design-inspector/MenuSection.h"
 #include "design-inspector/TextSection.h"
 #include "design-tab/AddElementMenu.h"
 #include "design-render/SpecTextFonts.h"
@@ -87,6 +91,7 @@ void InspectorView::rebuild()
     layout->addWidget(divider());
     layout->addWidget(propertySection());
     layout->addWidget(divider());
+    layout->addWidget(LayoutSection::build(*m_rows));
     layout->addStretch(1);
     setWidget(m_content);
     followParent();
@@ -207,6 +212,12 @@ QWidget *InspectorView::propertySection()
         return TextSection::build(*m_rows);
     if (kind == u"button")
         return ButtonSection::build(*m_rows);
+    if (kind == u"image" || kind == u"icon")
+        return ImageSection::build(*m_rows);
+    if (kind == u"menu" || kind == u"popupmenu")
+        return MenuSection::build(*m_rows);
+    if (QWidget *section = InputSections::forKind(*m_rows, kind))
+        return section;
     return m_rows->caption(QString::fromUtf8(NoPropertiesText));
 }
 
