@@ -20,7 +20,7 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/AccountStore.h"
-#include "design-render/DesignCanvas.h"
+#include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectRoot.h"
@@ -152,7 +152,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     conversation->setHelpAction([this] { runHelpAction(); });
     m_contentStack->addWidget(conversation);
     m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(), m_contentStack));
-    m_contentStack->addWidget(new DesignCanvas(UISpecStore::shared(), m_contentStack));
+    m_contentStack->addWidget(new DesignView(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);

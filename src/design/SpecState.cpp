@@ -27,3 +27,19 @@ void SpecState::setAlertMessage(const std::optional<QString> &message)
     m_alertMessage = message;
     emit alertMessageChanged();
 }
+
+void SpecState::clearStrings()
+{
+    if (m_strings.isEmpty())
+        return;
+    m_strings.clear();
+    emit stringsChanged();
+}
+
+void SpecState::clearBools()
+{
+    if (m_bools.isEmpty())
+        return;
+    m_bools.clear();
+    emit boolsChanged();
+}

@@ -27,6 +27,9 @@ public:
     bool boolValue(const QString &key) const { return m_bools.value(key, false); }
     void setBool(const QString &key, bool value);
     void setAlertMessage(const std::optional<QString> &message);
+    // Empties the typed texts or the toggle values (a new document state).
+    void clearStrings();
+    void clearBools();
 
 signals:
     void stringsChanged();

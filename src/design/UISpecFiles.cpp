@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString suffixOf(const QUrl &file)
@@ -77,4 +79,15 @@ QString UISpecFiles::ensureDesignFolder(const QString &projectFolder)
 bool UISpecFiles::existsInsideProject(const QString &path, const QString &projectFolder)
 {
     return QFileInfo::exists(path) && liesBelowFolder(path, projectFolder);
+}
+
+QStringList UISpecFiles::availableSpecs(const QString &folder)
+{
+    QStringList paths;
+    for (const QUrl &file : findUISpecFiles(folder) + findMermaidFiles(folder))
+        paths.append(specRelativePath(file, folder));
+    std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    return paths;
 }

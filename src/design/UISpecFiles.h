@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Where UI specs and Mermaid diagrams live in a project, and how names turn
@@ -22,6 +23,9 @@ public:
     // The same walk: every ".mmd" and ".mermaid" file, unread.
     static QList<QUrl> findMermaidFiles(const QString &folder);
     static bool isDiagramName(const QString &name);
+    // The project-relative paths of both walks, sorted by code point of
+    // their canonical form (upper case before lower case).
+    static QStringList availableSpecs(const QString &folder);
 
     // A screen name, file name or project-relative path to its file: ".json"
     // added unless present; a path with "/" below the project; else

@@ -178,6 +178,7 @@ bool UISpecStore::readFile(const QUrl &url, QString &text)
 void UISpecStore::recordFile(const QUrl &url)
 {
     m_lastURL = url;
+    m_lastURLKnown = true;
     setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
     m_lastModified = modificationDate(url);
 }
@@ -284,19 +285,34 @@ std::optional<QString> UISpecStore::write(const SpecNode &root, const QUrl &url)
     if (!file.commit())
         return file.errorString();
     m_lastURL = url;
+    m_lastURLKnown = true;
     setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
     m_lastModified = QDateTime::currentDateTime();
     setDirty(false);
     return std::nullopt;
 }
 
+QUrl UISpecStore::saveTarget() const
+{
+    return m_lastURL.value_or(
+        QUrl::fromLocalFile(QDir(currentProjectRootPath()).filePath(QString::fromLatin1(UISpecFiles::DefaultFile))));
+}
+
 std::optional<QString> UISpecStore::save()
 {
     if (!m_root)
         return QString::fromUtf8(NothingToSaveText);
-    const QUrl url = m_lastURL.value_or(
-        QUrl::fromLocalFile(QDir(currentProjectRootPath()).filePath(QString::fromLatin1(UISpecFiles::DefaultFile))));
-    return write(*m_root, url);
+    return write(*m_root, saveTarget());
+}
+
+std::optional<QString> UISpecStore::unknownSaveTarget() const
+{
+    if (!m_root || (m_lastURL && m_lastURLKnown))
+        return std::nullopt;
+    const QUrl url = saveTarget();
+    if (!fileExists(url))
+        return std::nullopt;
+    return UISpecFiles::specRelativePath(url, currentProjectRootPath());
 }
 
 std::optional<QString> UISpecStore::saveAs(const QString &name)
@@ -334,6 +350,7 @@ void UISpecStore::newScreen(SpecNode *root, const std::optional<QString> &name, 
         m_lastURL.reset();
         setCurrentFile(std::nullopt);
     }
+    m_lastURLKnown = false;
     setError(std::nullopt);
     setSelectedID(root ? std::optional<QUuid>(root->id()) : std::nullopt);
     setEditing(true);
@@ -354,6 +371,7 @@ void UISpecStore::clear()
     setDirty(false);
     m_lastModified.reset();
     m_lastURL.reset();
+    m_lastURLKnown = false;
     setCurrentFile(std::nullopt);
     setAvailableSpecs({});
     resetHistory();
@@ -361,14 +379,7 @@ void UISpecStore::clear()
 
 void UISpecStore::refreshAvailableSpecs(const QString &projectFolder)
 {
-    QStringList paths;
-    for (const QUrl &file : UISpecFiles::findUISpecFiles(projectFolder) + UISpecFiles::findMermaidFiles(projectFolder))
-        paths.append(UISpecFiles::specRelativePath(file, projectFolder));
-    // Code points of the canonical form: upper case before lower case.
-    std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
-        return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
-    });
-    setAvailableSpecs(paths);
+    setAvailableSpecs(UISpecFiles::availableSpecs(projectFolder));
 }
 
 void UISpecStore::resetHistory()

@@ -85,12 +85,18 @@ public:
     std::optional<QString> write(const SpecNode &root, const QUrl &url);
     std::optional<QString> save();
     std::optional<QString> saveAs(const QString &name);
+    // The project-relative path of an existing file that save() would
+    // replace although this document neither read nor wrote it (the file of
+    // a new screen's name, or design/ui.json of an unnamed one); none else.
+    std::optional<QString> unknownSaveTarget() const;
 
     // An unsaved screen from a tree (the store takes it): titled by the
     // trimmed name, else `title`; saved later to design/<name>.json.
     void newScreen(SpecNode *root, const std::optional<QString> &name, const QString &title);
     void clear();
     void refreshAvailableSpecs(const QString &projectFolder);
+    // A list walked elsewhere (UISpecFiles::availableSpecs).
+    void setAvailableSpecs(const QStringList &specs);
     void resetHistory();
 
     // Editing the open tree. Each operation that changes it sets the
@@ -142,8 +148,9 @@ private:
     void setDiagramSource(const std::optional<QString> &source);
     void setDirty(bool dirty);
     void setCurrentFile(const std::optional<QString> &file);
-    void setAvailableSpecs(const QStringList &specs);
     void raiseVersion();
+    // lastURL, else design/ui.json in the project.
+    QUrl saveTarget() const;
     // lastURL, currentFile and lastModified of a file just read.
     void recordFile(const QUrl &url);
     bool readFile(const QUrl &url, QString &text);
@@ -165,6 +172,8 @@ private:
     bool m_dirty = false;
     std::optional<QDateTime> m_lastModified;
     std::optional<QUrl> m_lastURL;
+    // lastURL was read or written by this document (not only named).
+    bool m_lastURLKnown = false;
     QStringList m_availableSpecs;
     std::optional<QString> m_currentFile;
     QList<QJsonObject> m_undoStack;

@@ -3,7 +3,8 @@
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
-#include "design-render/DesignCanvas.h"
+#include "design-tab/DesignAlerts.h"
+#include "design-tab/DesignView.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecToggle.h"
@@ -42,7 +43,7 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     ASSERT_TRUE(cardAnswering(*screen, u"ui design/every.json"_qs));
     ASSERT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 5000));
 
-    auto *canvas = window->findChild<DesignCanvas *>();
+    auto *canvas = window->findChild<DesignView *>();
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 5000));
     QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
@@ -66,11 +67,11 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     QTest::mouseClick(canvas->findChild<SpecToggle *>(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 2000));
     QTest::mouseClick(go, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return canvas->alert() != nullptr; }, 2000));
-    EXPECT_EQ(canvas->alert()->text(), u"Welcome aboard"_qs);
+    ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 2000));
+    EXPECT_EQ(canvas->alerts().actionAlert()->text(), u"Welcome aboard"_qs);
     EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-alert.png"_qs));
-    canvas->alert()->accept();
-    EXPECT_FALSE(canvas->state().alertMessage());
+    canvas->alerts().actionAlert()->accept();
+    EXPECT_FALSE(canvas->model().state().alertMessage());
 }
 
 } // namespace

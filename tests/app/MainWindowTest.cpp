@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:design")), Qt::LeftButton);
     EXPECT_EQ(AppRouter::shared().tab(), 2);
-    EXPECT_EQ(contentName(*root), QStringLiteral("designCanvas"));
+    EXPECT_EQ(contentName(*root), QStringLiteral("designView"));
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
     EXPECT_EQ(contentName(*root), QStringLiteral("settingsView"));

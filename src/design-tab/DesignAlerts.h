@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class DesignTabModel;
+class QDialog;
+class QLineEdit;
+class QMessageBox;
+class QWidget;
+class TemplatePickerSheet;
+
+// The Design tab's prompts, alerts and sheet, each a window-modal dialog
+// shown while its flag in the model is set and clearing the flag however it
+// is closed: "Action" (the previewed screen's alert), "Save failed", the
+// "Save screen as" prompt, the question before replacing a file the
+// document does not know, and the template picker.
+class DesignAlerts : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto ActionTitle = "Action";
+    static constexpr auto SaveFailedTitle = "Save failed";
+    static constexpr auto SaveAsTitle = "Save screen as";
+    static constexpr auto SaveAsPlaceholder = "Screen name (e.g. login)";
+    static constexpr auto SaveAsMessage = "Saved to design/<name>.json";
+    static constexpr auto ReplaceTitle = "Replace file?";
+
+    DesignAlerts(DesignTabModel &model, QWidget *window);
+
+    QMessageBox *actionAlert() const { return m_action; }
+    QMessageBox *saveFailedAlert() const { return m_saveFailed; }
+    QDialog *saveAsPrompt() const { return m_saveAs; }
+    QLineEdit *saveAsField() const { return m_saveAsField; }
+    QMessageBox *replaceQuestion() const { return m_replace; }
+    TemplatePickerSheet *picker() const { return m_picker; }
+
+private:
+    void showActionAlert();
+    void showSaveFailed();
+    void showSaveAs();
+    void showReplaceQuestion();
+    void showPicker();
+    QMessageBox *openAlert(const QString &title, const QString &text, const char *objectName);
+
+    DesignTabModel &m_model;
+    QWidget *m_window;
+    QPointer<QMessageBox> m_action;
+    QPointer<QMessageBox> m_saveFailed;
+    QPointer<QDialog> m_saveAs;
+    QPointer<QLineEdit> m_saveAsField;
+    QPointer<QMessageBox> m_replace;
+    QPointer<TemplatePickerSheet> m_picker;
+};

@@ -1,0 +1,113 @@
+#include "core/ProjectStore.h"
+#include "design-render/SpecRenderer.h"
+#include "design/ScreenTemplate.h"
+#include "design/SpecNode.h"
+#include "design/SpecState.h"
+#include "design/UISpecStore.h"
+#include "render/SymbolIcons.h"
+#include "support/TempProject.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using vantle::test::TempProject;
+
+namespace {
+
+// Every symbol name a node or its menu items ask the renderer for.
+void collectSymbols(const QJsonObject &node, QStringList &names)
+{
+    for (const char *key : {"systemName", "icon"}) {
+        const QJsonValue value = node.value(QLatin1String(key));
+        if (value.isString())
+            names.append(value.toString());
+    }
+    for (const char *key : {"items", "contextMenu", "children", "tabs"}) {
+        for (const QJsonValue &entry : node.value(QLatin1String(key)).toArray()) {
+            if (entry.isObject())
+                collectSymbols(entry.toObject(), names);
+        }
+    }
+    if (node.value(QStringLiteral("child")).isObject())
+        collectSymbols(node.value(QStringLiteral("child")).toObject(), names);
+}
+
+class TemplateRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectStore::resetSharedForTesting();
+        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    }
+
+    // One template drawn on a phone-sized page.
+    std::unique_ptr<QWidget> render(const ScreenTemplate &entry)
+    {
+        auto page = std::make_unique<QWidget>();
+        page->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(page.get());
+        layout->setContentsMargins(16, 16, 16, 16);
+        nodes.emplace_back(SpecNode::fromJSON(entry.root));
+        layout->addWidget(new SpecRenderer(*nodes.back(), state, store));
+        layout->addStretch(1);
+        page->resize(390, 844);
+        page->show();
+        return page;
+    }
+
+    TempProject project;
+    UISpecStore store;
+    SpecState state;
+    std::vector<std::unique_ptr<SpecNode>> nodes;
+};
+
+TEST_F(TemplateRenderTest, EveryTemplateRendersWithNoUnknownElementOrFallbackSymbol)
+{
+    for (const ScreenTemplate &entry : ScreenTemplate::all()) {
+        SCOPED_TRACE(entry.id.toStdString());
+        auto page = render(entry);
+        EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("specUnknown")));
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("unknown"))) << label->text().toStdString();
+        QStringList symbols{entry.icon};
+        collectSymbols(entry.root, symbols);
+        for (const QString &name : symbols)
+            EXPECT_TRUE(SymbolIcons::has(name)) << name.toStdString();
+    }
+}
+
+// A contact sheet of all twelve, on a dark and on a light window colour.
+TEST_F(TemplateRenderTest, ContactSheetsInADarkAndALightPalette)
+{
+    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR names where the sheets go";
+    QDir().mkpath(dir);
+    const QPalette previous = QApplication::palette();
+    const std::pair<const char *, QColor> themes[] = {{"dark", QColor(28, 28, 30)}, {"light", QColor(242, 242, 247)}};
+    for (const auto &[name, window] : themes) {
+        QApplication::setPalette(QPalette(window));
+        const auto &all = ScreenTemplate::all();
+        QImage sheet(6 * 390, 2 * 844, QImage::Format_ARGB32);
+        sheet.fill(window);
+        QPainter painter(&sheet);
+        for (int i = 0; i < all.size(); ++i) {
+            auto page = render(all[i]);
+            QCoreApplication::processEvents();
+            painter.drawPixmap((i % 6) * 390, (i / 6) * 844, page->grab());
+        }
+        painter.end();
+        EXPECT_TRUE(sheet.save(dir + QStringLiteral("/templates-%1.png").arg(QLatin1String(name))));
+    }
+    QApplication::setPalette(previous);
+}
+
+} // namespace
