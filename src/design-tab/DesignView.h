@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class DesignAlerts;
+class LayersView;
 class MermaidView;
 class QLabel;
 class QMenu;
@@ -60,6 +61,8 @@ public:
     // Below the canvas: holds the inspector of the selected element.
     QWidget *inspectorPlace() const { return m_inspectorPlace; }
     QWidget *inspector() const { return m_inspector; }
+    // The layers sheet while it is open.
+    LayersView *layersSheet() const { return m_layers; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +86,7 @@ private:
     void showInspector();
     void showToolbar();
     void placeToolbar();
+    void showLayers();
     void applyTheme();
     // Fades a picture of the content out while the new state shows.
     void animateContent(int durationMs);
@@ -114,5 +118,6 @@ private:
     SpecNode *m_inspectedNode = nullptr;
     QPointer<SpecRenderer> m_renderer;
     QWidget *m_toolbar = nullptr;
+    QPointer<LayersView> m_layers;
     bool m_rebuildQueued = false;
 };
