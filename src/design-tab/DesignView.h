@@ -2,13 +2,13 @@
 
 #include "design-tab/DesignTabModel.h"
 #include "design-tab/DesignToolbarActions.h"
+#include "design-tab/LayersView.h"
 #include "design-render/SpecRenderer.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class DesignAlerts;
-class LayersView;
 class MermaidView;
 class QLabel;
 class QMenu;
