@@ -143,10 +143,12 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
     QTest::mouseClick(bar->button(FloatingToolbar::Item::layers), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->layersSheet() && view->layersSheet()->rows().size() == 6; }, 5000));
     LayersView *sheet = view->layersSheet();
+    shots(*sheet, u"layers"_qs);
+    // The theme switch of the pictures built the rows anew.
+    ASSERT_TRUE(waitUntil([&] { return sheet->rows().size() == 6; }, 5000));
     LayerRow *far = sheet->rows().at(4); // vstack, text, button, card, its text
     EXPECT_EQ(far->nodeID(), inside->id());
     EXPECT_TRUE(far->farMark());
-    shots(*sheet, u"layers"_qs);
 
     QTest::mouseClick(far, Qt::LeftButton);
     EXPECT_EQ(store.selectedID(), inside->id());
