@@ -9,7 +9,8 @@
 #include "design-render/SpecTextFonts.h"
 #include "design-render/WireframeView.h"
 #include "design-tab/DesignAlerts.h"
-#include "design-tab/DesignToolbarStandIn.h"
+#include "design-tab/FloatingToolbar.h"
+#include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
@@ -101,6 +102,7 @@ DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
         showContent();
     });
     connect(&store, &UISpecStore::rootChanged, this, &DesignView::showRenderer);
+    connect(m_model, &DesignTabModel::showLayersChanged, this, &DesignView::showLayers);
     connect(&theme, &ThemeStore::themeChanged, this, &DesignView::applyTheme);
     showHeader();
     showRenderer();
@@ -293,10 +295,26 @@ QWidget *DesignView::buildCanvasPage()
     return page;
 }
 
-// The floating toolbar's place; a plain stand-in row for now.
+// The floating toolbar, with the store's flags kept up to date.
 QWidget *DesignView::makeToolbar()
 {
-    return new DesignToolbarStandIn(m_store, toolbarActions(), this);
+    auto *toolbar = new FloatingToolbar(toolbarActions(), this, m_theme);
+    const auto showFlags = [this, toolbar] { toolbar->setFlags(m_store.dirty(), m_store.canUndo(), m_store.canRedo()); };
+    for (auto flag : {&UISpecStore::dirtyChanged, &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
+        connect(&m_store, flag, toolbar, showFlags);
+    showFlags();
+    return toolbar;
+}
+
+// The layers sheet while the model asks for it; closing it clears the flag.
+void DesignView::showLayers()
+{
+    if (!m_model->showLayers() || m_layers)
+        return;
+    m_layers = new LayersView(m_theme, m_store, this);
+    m_layers->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_layers, &QDialog::finished, this, [this] { m_model->setShowLayers(false); });
+    m_layers->open();
 }
 
 // The inspector's place below the canvas.
@@ -465,11 +483,7 @@ void DesignView::showToolbar()
 
 void DesignView::placeToolbar()
 {
-    m_toolbar->adjustSize();
-    const QRect area = m_content->geometry();
-    const QSize size = m_toolbar->sizeHint();
-    const int x = std::max(area.left(), area.right() - size.width() - 14);
-    m_toolbar->setGeometry(x, area.top() + 14, size.width(), size.height());
+    static_cast<FloatingToolbar *>(m_toolbar)->settle();
 }
 
 void DesignView::applyTheme()

@@ -2,6 +2,7 @@
 
 #include "design-tab/DesignTabModel.h"
 #include "design-tab/DesignToolbarActions.h"
+#include "design-tab/LayersView.h"
 #include "design-render/SpecRenderer.h"
 #include "design/SpecNode.h"
 
@@ -61,6 +62,8 @@ public:
     // Below the canvas: holds the inspector of the selected element.
     QWidget *inspectorPlace() const { return m_inspectorPlace; }
     QWidget *inspector() const { return m_inspector; }
+    // The layers sheet while it is open.
+    LayersView *layersSheet() const { return m_layers; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -84,6 +87,7 @@ private:
     void showInspector();
     void showToolbar();
     void placeToolbar();
+    void showLayers();
     void applyTheme();
     void rebuildRendererLater();
     // Fades a picture of the content out while the new state shows.
@@ -116,6 +120,7 @@ private:
     QPointer<SpecNode> m_inspectedNode; // null once the node is gone
     QPointer<SpecRenderer> m_renderer;
     QWidget *m_toolbar = nullptr;
+    QPointer<LayersView> m_layers;
     bool m_rebuildQueued = false;
     // Labels drawn in the text colour at an opacity.
     QList<std::pair<QLabel *, double>> m_fadedLabels;

@@ -164,6 +164,12 @@ QPointF FloatingToolbar::restingCenter() const
     return m_place.restingCenter(canvas, QSizeF(size()));
 }
 
+void FloatingToolbar::settle()
+{
+    if (!m_drag)
+        placeAt(restingCenter(), false);
+}
+
 void FloatingToolbar::placeAt(const QPointF &center, bool glide, bool turned)
 {
     const QPoint target(qRound(center.x() - width() / 2.0), qRound(center.y() - height() / 2.0));
@@ -187,8 +193,8 @@ void FloatingToolbar::placeAt(const QPointF &center, bool glide, bool turned)
 bool FloatingToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize && !m_drag)
-            placeAt(restingCenter(), false);
+        if (event->type() == QEvent::Resize)
+            settle();
         return QWidget::eventFilter(watched, event);
     }
     return dragEvent(watched, event) || QWidget::eventFilter(watched, event);

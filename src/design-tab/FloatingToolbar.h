@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "design-tab/AddElementMenu.h"
+#include "design-tab/DesignToolbarActions.h"
 #include "design-tab/ToolbarPlace.h"
 
 #include <QPointF>
@@ -36,16 +37,7 @@ class FloatingToolbar : public QWidget
 public:
     using Action = std::function<void()>;
 
-    struct Actions
-    {
-        AddElementMenu::PickAction onAdd;
-        Action onUndo;
-        Action onRedo;
-        Action onLayers;
-        Action onSave;
-        Action onSaveAs;
-        Action onDone;
-    };
+    using Actions = DesignToolbarActions;
 
     enum class Item { undo, redo, layers, save, saveAs, done };
 
@@ -74,6 +66,8 @@ public:
     AddElementMenu *addMenu() const { return m_addMenu; }
     // Where the bar's centre rests in the tab now (no drag in progress).
     QPointF restingCenter() const;
+    // Puts the bar at its resting place at once, as after the tab's resize.
+    void settle();
     // The running glide to a new place, if any.
     QPropertyAnimation *glide() const { return m_glide; }
 

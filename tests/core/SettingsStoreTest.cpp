@@ -276,6 +276,9 @@ const StoredSetting storedSettings[] = {
     {"githubRawBase", "settings.github.rawBase", QStringLiteral("https://raw.ghe.example.com"),
      QStringLiteral("http://127.0.0.1:8080/raw")},
     {"githubWebHost", "settings.github.webHost", QStringLiteral("ghe.example.com"), QStringLiteral("127.0.0.1:8080")},
+    {"designToolbarRelX", "design.toolbar.relX", 0.0, 0.5},
+    {"designToolbarRelY", "design.toolbar.relY", 1.0, 0.25},
+    {"designToolbarOrient", "design.toolbar.orient", QStringLiteral("h"), QStringLiteral("v")},
 };
 
 TEST_F(SettingsStoreTest, every_setting_keeps_its_key_and_stored_shape)
