@@ -38,6 +38,7 @@ public:
     int depth() const { return m_depth; }
     bool selected() const { return m_selected; }
     QString symbol() const { return m_symbol; }
+    const Look &look() const { return m_look; }
     // The node's title as shown: on one line, not yet elided.
     QString title() const { return text(); }
     bool farMark() const { return m_far; }

@@ -1,4 +1,5 @@
 #include "chrome/WindowControls.h"
+#include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-tab/LayerRow.h"
 #include "design-tab/LayersView.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -201,3 +203,21 @@ TEST_F(LayersViewTest, the_sheet_is_a_window_modal_dialog_of_at_least_380_by_420
 }
 
 } // namespace
+
+TEST_F(LayersViewTest, rows_take_the_new_theme_colours_after_a_switch)
+{
+    theme.setTheme(AppTheme::matrix);
+    LayersView &sheet = open();
+    const auto plainInk = [&] { return Color::fromHex(theme.palette().plain); };
+    ASSERT_FALSE(sheet.rows().isEmpty());
+    EXPECT_EQ(sheet.rows().first()->look().text, plainInk());
+
+    theme.setTheme(AppTheme::light);
+    ASSERT_NE(Color::fromHex(theme.palette().plain), Color::fromHex(Palette::forTheme(AppTheme::matrix).plain));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<LayerRow *> rows = sheet.rows();
+        return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](LayerRow *row) {
+            return row->look().text == plainInk();
+        });
+    }));
+}
