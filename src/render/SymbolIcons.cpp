@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <iterator>
+
 // The icons live in this static library: its resource data must be pulled
 // in by name, or the linker drops it.
 static void initSymbolResources()
@@ -30,21 +33,68 @@ bool SymbolIcons::has(const QString &name)
     return QFile::exists(resourcePath(name));
 }
 
+namespace {
+
+const QByteArray WhitePaints[] = {"fill=\"#ffffff\"", "fill=\"#fff\"", "stroke=\"#ffffff\"", "stroke=\"#fff\""};
+
+bool hasWhiteMarks(const QByteArray &svg)
+{
+    return std::any_of(std::begin(WhitePaints), std::end(WhitePaints),
+                       [&](const QByteArray &paint) { return svg.contains(paint); });
+}
+
+// The same drawing with its white paint given as `replacement`.
+QByteArray withWhiteAs(QByteArray svg, const char *replacement)
+{
+    for (const QByteArray &paint : WhitePaints) {
+        const QByteArray attribute = paint.left(paint.indexOf('=') + 1);
+        svg.replace(paint, attribute + '"' + replacement + '"');
+    }
+    return svg;
+}
+
+void render(const QByteArray &svg, QPainter &painter, int size)
+{
+    QSvgRenderer renderer(svg);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+}
+
+} // namespace
+
 QPixmap SymbolIcons::pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     QFile file(resourcePath(name));
     if (size <= 0 || !file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray svg = file.readAll();
-    svg.replace("currentColor", Color::hexString(color).toLatin1());
-    QSvgRenderer renderer(svg);
+    const QByteArray drawing = file.readAll();
+    const QByteArray tint = Color::hexString(color).toLatin1();
     QPixmap result(QSize(size, size) * devicePixelRatio);
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(color.alphaF());
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    if (!hasWhiteMarks(drawing)) {
+        painter.setOpacity(color.alphaF());
+        render(QByteArray(drawing).replace("currentColor", tint), painter, size);
+        return result;
+    }
+    // White marks on a filled shape are cut out of it, so that they read in
+    // any tint: a white mark on a disc tinted white would vanish.
+    render(withWhiteAs(drawing, "none").replace("currentColor", tint), painter, size);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    QByteArray marks = withWhiteAs(drawing, "#000000");
+    marks.replace("currentColor", "none");
+    render(marks, painter, size);
+    painter.end();
+    if (color.alphaF() < 1.0) {
+        QPixmap faded(result.size());
+        faded.setDevicePixelRatio(devicePixelRatio);
+        faded.fill(Qt::transparent);
+        QPainter fader(&faded);
+        fader.setOpacity(color.alphaF());
+        fader.drawPixmap(0, 0, result);
+        return faded;
+    }
     return result;
 }
 
