@@ -91,9 +91,7 @@ private:
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    useHome(home.path());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // thread records the gaps between its ticks.
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -11,6 +12,15 @@
 #include <vector>
 
 inline constexpr double FrameMs = 16.0;
+
+// Points the benchmark's settings and data at `home`, a folder of its own,
+// so that a run never reads or changes the user's.
+inline void useHome(const QString &home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+}
 
 // The gaps between the ticks of a 1 ms timer while `loop` runs.
 inline std::vector<double> probe(QEventLoop &loop)

@@ -47,8 +47,7 @@ SpecNode *firstText(SpecNode &node)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    useHome(home.path());
     QApplication app(argc, argv);
 
     // The template with the most nodes.

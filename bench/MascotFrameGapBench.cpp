@@ -18,8 +18,7 @@
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    useHome(home.path());
     QApplication app(argc, argv);
     SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
 

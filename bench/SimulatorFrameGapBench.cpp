@@ -43,8 +43,7 @@ void awaitFrames(SimulatorModel &model, int count)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    useHome(home.path());
     QApplication app(argc, argv);
 
     vantle::test::FakeDeveloperTools tools;
