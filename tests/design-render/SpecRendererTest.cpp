@@ -1,6 +1,5 @@
 #include "core/Color.h"
 #include "core/ProjectStore.h"
-#include "design-render/DesignCanvas.h"
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecChip.h"
@@ -18,7 +17,6 @@
 #include "support/TempProject.h"
 #include "support/UrlCatcher.h"
 
-#include <QApplication>
 #include <QChartView>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
@@ -27,7 +25,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -478,81 +475,6 @@ TEST_F(SpecRendererTest, EditModePlaceholderAndSelection)
     auto *text = view->findChildren<SpecRenderer *>()[0];
     QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(store.selectedID(), selection);
-}
-
-} // namespace
-
-namespace {
-
-// A screen that uses every kind, shared with the in-app test.
-QString sampleSpec()
-{
-    QFile file(qEnvironmentVariable("VANTLE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/design/every-kind.json"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-class DesignCanvasTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
-
-    TempProject project;
-    UISpecStore store;
-};
-
-TEST_F(DesignCanvasTest, EmptyStateErrorBannerAndTheOpenScreen)
-{
-    DesignCanvas canvas(store);
-    canvas.resize(420, 900);
-    canvas.show();
-    EXPECT_TRUE(canvas.emptyState()->isVisible());
-    EXPECT_FALSE(canvas.renderer());
-    store.apply(QStringLiteral("not json"));
-    EXPECT_TRUE(canvas.errorBanner()->isVisible());
-    ASSERT_TRUE(store.apply(sampleSpec()));
-    EXPECT_FALSE(canvas.errorBanner()->isVisible());
-    EXPECT_FALSE(canvas.emptyState()->isVisible());
-    ASSERT_TRUE(canvas.renderer());
-    EXPECT_EQ(canvas.findChild<QLabel *>("designTitle")->text(), QStringLiteral("Every kind"));
-}
-
-TEST_F(DesignCanvasTest, ToggleEnablesTheButtonWhoseAlertShows)
-{
-    ASSERT_TRUE(store.apply(sampleSpec()));
-    DesignCanvas canvas(store);
-    canvas.resize(420, 900);
-    canvas.show();
-    SpecButton *go = nullptr;
-    for (SpecButton *button : canvas.findChildren<SpecButton *>()) {
-        if (button->text() == QLatin1String("Continue"))
-            go = button;
-    }
-    ASSERT_TRUE(go);
-    EXPECT_FALSE(go->isEnabled());
-    canvas.findChild<SpecToggle *>()->click();
-    EXPECT_TRUE(go->isEnabled());
-    go->click();
-    ASSERT_TRUE(canvas.alert());
-    EXPECT_EQ(canvas.alert()->text(), QStringLiteral("Welcome aboard"));
-    canvas.alert()->accept();
-    EXPECT_FALSE(canvas.state().alertMessage());
-
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    const QPalette previous = QApplication::palette();
-    const std::pair<const char *, QColor> themes[] = {{"dark", QColor(28, 28, 30)}, {"light", QColor(242, 242, 247)}};
-    for (const auto &[name, window] : themes) {
-        QApplication::setPalette(QPalette(window));
-        store.apply(sampleSpec());
-        QCoreApplication::processEvents();
-        canvas.grab().save(dir + QStringLiteral("/design-canvas-%1.png").arg(QLatin1String(name)));
-    }
-    QApplication::setPalette(previous);
 }
 
 } // namespace

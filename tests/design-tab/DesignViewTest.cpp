@@ -157,6 +157,19 @@ TEST_F(DesignViewTest, SpecErrorShowsTheTextVerbatim)
     EXPECT_EQ(text->text(), QString::fromUtf8(UISpecStore::UnreadableSpecText));
 }
 
+TEST_F(DesignViewTest, EmptyThenErrorThenTheOpenScreenWithItsTitle)
+{
+    EXPECT_EQ(view.currentContent(), view.emptyState());
+    EXPECT_FALSE(view.renderer());
+    store.apply(QStringLiteral("not json"));
+    EXPECT_EQ(view.currentContent(), view.errorView());
+    ASSERT_TRUE(store.apply(sampleSpec()));
+    EXPECT_EQ(view.currentContent(), view.canvasPage());
+    ASSERT_TRUE(view.renderer());
+    EXPECT_TRUE(view.renderer()->isVisible());
+    EXPECT_EQ(view.screenMenuButton()->text(), QStringLiteral("Every kind")); // no file: the title
+}
+
 TEST_F(DesignViewTest, ActionAlertShowsTheMessageAndClearsItWhenClosed)
 {
     ASSERT_TRUE(store.apply(sampleSpec()));
@@ -166,7 +179,9 @@ TEST_F(DesignViewTest, ActionAlertShowsTheMessageAndClearsItWhenClosed)
             go = button;
     }
     ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isEnabled()); // bound to the toggle, off at first
     view.renderer()->findChild<SpecToggle *>()->click();
+    EXPECT_TRUE(go->isEnabled());
     for (int round = 0; round < 2; ++round) {
         go->click();
         QMessageBox *alert = view.alerts().actionAlert();
