@@ -1,5 +1,5 @@
 #include "app/ContentView.h"
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
@@ -21,14 +21,8 @@ using namespace vantle::test;
 namespace {
 
 // The Design route of the whole program showing a screen that `ui` opened.
-class DesignCanvasInApp : public InAppTest
+class DesignCanvasInApp : public DesignInAppTest
 {
-protected:
-    void SetUp() override
-    {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
-    }
 };
 
 TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_button)
@@ -46,22 +40,10 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     auto *canvas = window->findChild<DesignView *>();
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 5000));
-    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-"_qs + rawValue(theme) + u".png"_qs));
-    }
+    themeShots(*window, u"design-canvas"_qs);
     // A new theme rebuilds the elements; wait for the rebuilt tree.
     QCoreApplication::processEvents();
-    SpecButton *go = nullptr;
-    for (SpecButton *button : canvas->renderer()->findChildren<SpecButton *>()) {
-        if (button->text() == u"Continue"_qs)
-            go = button;
-    }
+    SpecButton *go = specButton(*canvas, u"Continue"_qs);
     ASSERT_NE(go, nullptr);
     EXPECT_FALSE(go->isEnabled());
     QTest::mouseClick(canvas->renderer()->findChild<SpecToggle *>(), Qt::LeftButton);
@@ -69,7 +51,7 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     QTest::mouseClick(go, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 2000));
     EXPECT_EQ(canvas->alerts().actionAlert()->text(), u"Welcome aboard"_qs);
-    EXPECT_TRUE(window->grab().save(folder + u"/design-canvas-alert.png"_qs));
+    EXPECT_TRUE(window->grab().save(shotsFolder() + u"/design-canvas-alert.png"_qs));
     canvas->alerts().actionAlert()->accept();
     EXPECT_FALSE(canvas->model().state().alertMessage());
 }

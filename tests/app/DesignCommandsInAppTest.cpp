@@ -1,5 +1,5 @@
 #include "app/ContentView.h"
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
@@ -15,14 +15,8 @@ using namespace vantle::test;
 namespace {
 
 // The `ui` commands typed on the conversation screen of the whole program.
-class DesignCommandsInApp : public InAppTest
+class DesignCommandsInApp : public DesignInAppTest
 {
-protected:
-    void SetUp() override
-    {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
-    }
 };
 
 TEST_F(DesignCommandsInApp, ui_new_opens_the_design_route_and_ui_list_shows_its_card)

@@ -1,4 +1,4 @@
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MainWindow.h"
 #include "design-render/SpecElementBody.h"
 #include "design-render/SpecRenderer.h"
@@ -27,35 +27,20 @@ const char *const handlesScreen = R"({"title": "Inbox", "root": {"type": "vstack
     {"type": "menu", "style": "floating", "icon": "plus", "x": 240, "y": -300,
      "items": [{"label": "Compose"}, {"label": "Delete all", "destructive": true}]}]}})";
 
-class DesignHandlesInApp : public InAppTest
+class DesignHandlesInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
+        DesignInAppTest::SetUp();
         project.write(u"design/inbox.json"_qs, handlesScreen);
-        UISpecStore::shared().clear();
-    }
-
-    void TearDown() override
-    {
-        UISpecStore &store = UISpecStore::shared();
-        store.setEditing(false);
-        store.clear();
-        InAppTest::TearDown();
     }
 
     // The Design route with the inbox screen open.
     DesignView *openInbox()
     {
-        auto *rail = openScreen() ? window->findChild<QToolButton *>(u"rail:design"_qs) : nullptr;
-        if (!rail)
-            return nullptr;
-        window->resize(1180, 820);
-        rail->click();
-        auto *view = window->findChild<DesignView *>();
-        const bool shown = view && waitUntil([&] { return view->isVisible(); }, 5000);
-        return shown && UISpecStore::shared().openSpec(u"design/inbox.json"_qs) ? view : nullptr;
+        DesignView *view = openDesignTab();
+        return view && UISpecStore::shared().openSpec(u"design/inbox.json"_qs) ? view : nullptr;
     }
 
     // The rendered element of the first node of a kind, once it is shown.
@@ -83,10 +68,7 @@ protected:
 
     void shots(DesignView &view, const QString &name, const QString &kind)
     {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
+        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             SpecRenderer *before = view.renderer();
             ThemeStore::shared().setTheme(theme);

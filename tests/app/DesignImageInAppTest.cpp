@@ -1,4 +1,4 @@
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MainWindow.h"
 #include "core/ThemeStore.h"
 #include "design-inspector/IconPickerSheet.h"
@@ -21,36 +21,21 @@ using namespace vantle::test;
 namespace {
 
 // The Design tab of the whole program editing a screen with one image.
-class DesignImageInApp : public InAppTest
+class DesignImageInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
+        DesignInAppTest::SetUp();
         project.write(u"design/gallery.json"_qs,
                       R"({"title": "Gallery", "root": {"type": "vstack", "children": [
                            {"type": "text", "text": "My picture"},
                            {"type": "image", "systemName": "heart.fill", "size": 80}]}})");
     }
 
-    void TearDown() override
-    {
-        UISpecStore::shared().clear();
-        InAppTest::TearDown();
-    }
-
     InspectorView *inspectImage()
     {
-        if (!openScreen())
-            return nullptr;
-        window->resize(1180, 980);
-        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
-        if (!rail)
-            return nullptr;
-        rail->click();
-        auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
+        if (!openDesignTab({1180, 980}))
             return nullptr;
         UISpecStore &store = UISpecStore::shared();
         if (!store.openSpec(u"design/gallery.json"_qs))
@@ -70,15 +55,6 @@ protected:
             if (widget->objectName() == name && widget->isVisible())
                 return widget;
         return nullptr;
-    }
-
-    static QString shotsFolder()
-    {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        return folder;
     }
 
     QPointer<SpecNode> image;
@@ -118,11 +94,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
             return thumbnail && thumbnail->property("showsPhoto").toBool();
         },
         5000));
-    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(shotsFolder() + u"/design-image-section-"_qs + rawValue(theme) + u".png"_qs));
-    }
+    themeShots(*window, u"design-image-section"_qs);
 
     UISpecStore &store = UISpecStore::shared();
     ASSERT_TRUE(store.canUndo());
@@ -148,11 +120,7 @@ TEST_F(DesignImageInApp, browse_picks_star_fill_for_the_icon)
     IconPickerSheet *sheet = nullptr;
     ASSERT_TRUE(
         waitUntil([&] { return (sheet = window->findChild<IconPickerSheet *>()) && sheet->isVisible(); }, 5000));
-    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().save(shotsFolder() + u"/design-icon-picker-"_qs + rawValue(theme) + u".png"_qs));
-    }
+    themeShots(*sheet, u"design-icon-picker"_qs);
     IconTile *star = nullptr;
     for (IconTile *tile : sheet->tiles())
         if (tile->symbol() == u"star.fill"_qs)

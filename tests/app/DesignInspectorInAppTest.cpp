@@ -1,4 +1,4 @@
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MainWindow.h"
 #include "chrome/Transition.h"
 #include "design-inspector/InspectorView.h"
@@ -21,13 +21,12 @@ namespace {
 
 // The Design tab of the whole program on a project with a home screen (a
 // text and a button) and a second screen to go to.
-class DesignInspectorInApp : public InAppTest
+class DesignInspectorInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
+        DesignInAppTest::SetUp();
         project.write(u"design/home.json"_qs, R"({"title": "Home", "root": {"type": "vstack", "children": [
             {"type": "text", "text": "Welcome home", "font": "title"},
             {"type": "button", "label": "Go", "action": {"type": "alert", "message": "Tapped"}}]}})");
@@ -35,23 +34,10 @@ protected:
                       R"({"title": "Settings", "root": {"type": "text", "text": "All the settings"}})");
     }
 
-    void TearDown() override
-    {
-        UISpecStore::shared().clear();
-        InAppTest::TearDown();
-    }
-
     DesignView *openHome()
     {
-        if (!openScreen())
-            return nullptr;
-        window->resize(1180, 900);
-        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
-        if (!rail)
-            return nullptr;
-        rail->click();
-        auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
+        DesignView *view = openDesignTab({1180, 900});
+        if (!view)
             return nullptr;
         UISpecStore &store = UISpecStore::shared();
         if (!waitUntil([&] { return store.availableSpecs().size() == 2; }, 5000))
@@ -116,16 +102,10 @@ protected:
     // The window in a dark and a light theme: design-inspector-<name>-<theme>.png.
     void shots(const QString &name)
     {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
+        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
-            EXPECT_TRUE(waitUntil([&] {
-                const auto moving = window->findChildren<QWidget *>();
-                return std::none_of(moving.begin(), moving.end(), [](QWidget *w) { return Transition::isRunning(w); });
-            }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return !moving(*window); }, 5000));
             QCoreApplication::processEvents();
             EXPECT_TRUE(window->grab().save(folder + u"/design-inspector-"_qs + name + u'-' + rawValue(theme)
                                             + u".png"_qs));

@@ -1,5 +1,5 @@
 #include "app/ContentView.h"
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
@@ -33,37 +33,15 @@ QByteArray screenFile(const char *title, const char *text)
 }
 
 // The Design tab of the whole program on a project with two screens and a diagram.
-class DesignTabInApp : public InAppTest
+class DesignTabInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
+        DesignInAppTest::SetUp();
         project.write(u"design/home.json"_qs, screenFile("Home", "Welcome home"));
         project.write(u"design/settings.json"_qs, screenFile("Settings", "All the settings"));
         project.write(u"design/flow.mmd"_qs, "graph TD; Home-->Settings");
-    }
-
-    void TearDown() override
-    {
-        UISpecStore::shared().clear();
-        InAppTest::TearDown();
-    }
-
-    DesignView *openDesignTab()
-    {
-        if (!openScreen())
-            return nullptr;
-        window->resize(1180, 820);
-        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
-        if (!rail)
-            return nullptr;
-        rail->click();
-        auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
-            return nullptr;
-        return view;
     }
 
     QAction *menuEntry(DesignView &view, const QString &text)
@@ -74,15 +52,6 @@ protected:
                 return action;
         }
         return nullptr;
-    }
-
-    static QString shotsFolder()
-    {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        return folder;
     }
 
     // The window, or a sheet of its own, in a dark and a light theme once its animations are over.
@@ -96,10 +65,7 @@ protected:
             ThemeStore::shared().setTheme(theme);
             // A new theme builds the screen anew.
             EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 5000));
-            EXPECT_TRUE(waitUntil([&] {
-                const auto moving = shown->findChildren<QWidget *>();
-                return std::none_of(moving.begin(), moving.end(), [](QWidget *w) { return Transition::isRunning(w); });
-            }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return !moving(*shown); }, 5000));
             QCoreApplication::processEvents();
             EXPECT_TRUE(shown->grab().save(shotsFolder() + u"/design-tab-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
         }
@@ -195,11 +161,7 @@ TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)
     ASSERT_NE(view->renderer(), nullptr);
     view->toolbarActions().onDone(); // outside editing the buttons act
 
-    SpecButton *signUp = nullptr;
-    for (SpecButton *button : view->renderer()->findChildren<SpecButton *>()) {
-        if (button->text() == u"Sign Up"_qs)
-            signUp = button;
-    }
+    SpecButton *signUp = specButton(*view, u"Sign Up"_qs);
     ASSERT_NE(signUp, nullptr);
     QTest::mouseClick(signUp, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->alerts().actionAlert() != nullptr; }, 5000));

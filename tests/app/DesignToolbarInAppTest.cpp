@@ -1,4 +1,4 @@
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "core/Setting.h"
 #include "design-tab/AddElementMenu.h"
 #include "design-tab/DesignView.h"
@@ -25,15 +25,14 @@ namespace {
 
 // The floating toolbar of the Design tab in the whole program, editing a
 // screen of the test's project.
-class DesignToolbarInApp : public InAppTest
+class DesignToolbarInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
+        DesignInAppTest::SetUp();
         // The bar then lands at once; its glide has tests of its own.
         setReduceMotionForTesting([] { return true; });
-        UISpecStore::shared().clear();
         project.write(u"design/home.json"_qs,
                       R"({"title": "Home", "root": {"type": "vstack", "children": [
                           {"type": "text", "text": "Welcome home"},
@@ -43,9 +42,8 @@ protected:
 
     void TearDown() override
     {
-        UISpecStore::shared().clear();
         setReduceMotionForTesting({});
-        InAppTest::TearDown();
+        DesignInAppTest::TearDown();
     }
 
     // The Design tab showing home.json in edit mode, with its bar.
@@ -54,13 +52,8 @@ protected:
         // A new run may come back on the Design route: no waiting for the chat.
         if (!openWindow())
             return nullptr;
-        window->resize(1180, 820);
-        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
-        if (!rail)
-            return nullptr;
-        rail->click();
-        view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000)) {
+        view = showDesignTab();
+        if (!view) {
             ADD_FAILURE() << "no Design tab";
             return nullptr;
         }
@@ -90,24 +83,8 @@ protected:
         QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(pressed + by));
     }
 
-    static QString shotsFolder()
-    {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        return folder;
-    }
-
     // The window (or a sheet of its own) in a dark and a light theme.
-    static void shots(QWidget &shown, const QString &name)
-    {
-        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(shown.grab().save(shotsFolder() + u"/design-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
-        }
-    }
+    static void shots(QWidget &shown, const QString &name) { themeShots(shown, u"design-"_qs + name); }
 
     DesignView *view = nullptr;
 };

@@ -116,6 +116,16 @@ protected:
         return vm.lines().last();
     }
 
+    // Where pictures for a look by eye go: VANTLE_SHOTS_DIR, else the temp folder.
+    static QString shotsFolder()
+    {
+        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QDir().mkpath(folder);
+        return folder;
+    }
+
     // Saves the window with the card in view, in a dark and a light theme, for
     // a look by eye: <name>-<theme>.png in VANTLE_SHOTS_DIR (else the temp folder).
     static void saveCardShots(TerminalView &screen, const TerminalLine &line, const QString &name)
@@ -125,10 +135,7 @@ protected:
         ASSERT_NE(card, nullptr);
         ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
         list->scrollArea()->ensureWidgetVisible(card);
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
+        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint

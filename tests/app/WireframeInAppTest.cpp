@@ -1,4 +1,4 @@
-#include "app/InAppTest.h"
+#include "app/DesignInAppTest.h"
 #include "chrome/Transition.h"
 #include "design-render/SpecButton.h"
 #include "design-render/WireframeArrows.h"
@@ -19,24 +19,17 @@ using namespace vantle::test;
 namespace {
 
 // The flow map of the running program over two screens, login leading home.
-class WireframeInApp : public InAppTest
+class WireframeInApp : public DesignInAppTest
 {
 protected:
     void SetUp() override
     {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
+        DesignInAppTest::SetUp();
         project.write(u"design/home.json"_qs, R"({"title": "Home", "root": {"type": "vstack", "children": [
             {"type": "text", "text": "Welcome home"}, {"type": "text", "text": "Second line"}]}})");
         project.write(u"design/login.json"_qs, R"({"title": "Login", "root": {"type": "vstack", "children": [
             {"type": "text", "text": "Sign in"},
             {"type": "button", "label": "Go home", "action": {"type": "navigate", "screen": "design/home.json"}}]}})");
-    }
-
-    void TearDown() override
-    {
-        UISpecStore::shared().clear();
-        InAppTest::TearDown();
     }
 
     // The tab fades a picture of its old content out over the new one.
@@ -52,23 +45,16 @@ protected:
 
     void saveShot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->grab().save(folder + u'/' + name + u".png"_qs));
+        EXPECT_TRUE(window->grab().save(shotsFolder() + u'/' + name + u".png"_qs));
     }
 };
 
 TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_restores_an_edit)
 {
-    ASSERT_NE(openScreen(), nullptr);
-    window->resize(1180, 820);
-    window->findChild<QToolButton *>(u"rail:design"_qs)->click();
-    auto *view = window->findChild<DesignView *>();
+    DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
     UISpecStore &store = UISpecStore::shared();
-    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && store.availableSpecs().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 2; }, 5000));
     ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
 
     view->modeButton()->click();

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/InAppTest.h"
+#include "app/MainWindow.h"
+#include "chrome/Transition.h"
+#include "core/AppTheme.h"
+#include "core/ThemeStore.h"
+#include "design-render/SpecButton.h"
+#include "design-render/SpecRenderer.h"
+#include "design-tab/DesignView.h"
+#include "design/UISpecStore.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace vantle::test {
+
+// The whole program on the Design tab: the shared screen store starts and
+// ends each test empty.
+class DesignInAppTest : public InAppTest
+{
+protected:
+    void SetUp() override
+    {
+        InAppTest::SetUp();
+        UISpecStore::shared().clear();
+    }
+
+    void TearDown() override
+    {
+        UISpecStore &store = UISpecStore::shared();
+        // Out of editing while the screen is still there, then nothing open.
+        store.setEditing(false);
+        store.clear();
+        InAppTest::TearDown();
+    }
+
+    // The Design tab of the window already open, at `windowSize`, once it shows.
+    DesignView *showDesignTab(QSize windowSize = {1180, 820})
+    {
+        window->resize(windowSize);
+        auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs);
+        if (!rail)
+            return nullptr;
+        rail->click();
+        auto *view = window->findChild<DesignView *>();
+        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
+            return nullptr;
+        return view;
+    }
+
+    // The conversation screen first, then the Design tab at `windowSize`.
+    DesignView *openDesignTab(QSize windowSize = {1180, 820})
+    {
+        return openScreen() ? showDesignTab(windowSize) : nullptr;
+    }
+
+    // The rendered button with this text (the last one, should there be more).
+    static SpecButton *specButton(DesignView &view, const QString &text)
+    {
+        SpecButton *found = nullptr;
+        if (!view.renderer())
+            return nullptr;
+        for (SpecButton *button : view.renderer()->findChildren<SpecButton *>()) {
+            if (button->text() == text)
+                found = button;
+        }
+        return found;
+    }
+
+    // Whether a transition still runs on a widget inside `within`.
+    static bool moving(const QWidget &within)
+    {
+        const auto widgets = within.findChildren<QWidget *>();
+        return std::any_of(widgets.begin(), widgets.end(), [](QWidget *w) { return Transition::isRunning(w); });
+    }
+
+    // `shown` in a dark and a light theme: <name>-<theme>.png in the shots folder.
+    static void themeShots(QWidget &shown, const QString &name)
+    {
+        for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+            ThemeStore::shared().setTheme(theme);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown.grab().save(shotsFolder() + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
+        }
+    }
+};
+
+} // namespace vantle::test
