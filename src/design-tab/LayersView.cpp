@@ -160,8 +160,10 @@ void LayersView::rebuild()
     }
     m_watched.clear();
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // out of sight now, deleted once the loop runs
             widget->deleteLater();
+        }
         delete item;
     }
     m_empty = nullptr;

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,13 @@ protected:
     }
 
     // `shown` in a dark and a light theme: <name>-<theme>.png in the shots folder.
-    static void themeShots(QWidget &shown, const QString &name)
+    // Each waits until no transition runs in it and `settled` holds, if given.
+    static void themeShots(QWidget &shown, const QString &name, const std::function<bool()> &settled = {})
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
+            EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 5000)) << name.toStdString();
             EXPECT_TRUE(shown.grab().save(shotsFolder() + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
         }
     }

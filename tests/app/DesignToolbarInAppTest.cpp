@@ -1,4 +1,5 @@
 #include "app/DesignInAppTest.h"
+#include "core/Color.h"
 #include "core/Setting.h"
 #include "design-tab/AddElementMenu.h"
 #include "design-tab/DesignView.h"
@@ -120,7 +121,13 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
     QTest::mouseClick(bar->button(FloatingToolbar::Item::layers), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->layersSheet() && view->layersSheet()->rows().size() == 6; }, 5000));
     LayersView *sheet = view->layersSheet();
-    shots(*sheet, u"layers"_qs);
+    // The rows are made again for each theme, after the switch.
+    themeShots(*sheet, u"design-layers"_qs, [&] {
+        const QColor ink = Color::fromHex(ThemeStore::shared().palette().plain);
+        const QList<LayerRow *> rows = sheet->rows();
+        return !rows.isEmpty()
+               && std::all_of(rows.begin(), rows.end(), [&](LayerRow *row) { return row->isVisible() && row->look().text == ink; });
+    });
     // The theme switch of the pictures built the rows anew.
     ASSERT_TRUE(waitUntil([&] { return sheet->rows().size() == 6; }, 5000));
     LayerRow *far = sheet->rows().at(4); // vstack, text, button, card, its text
