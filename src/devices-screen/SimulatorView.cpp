@@ -14,13 +14,17 @@
 #include "render/SymbolIcons.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +37,90 @@ QPushButton *button(const QString &text, QWidget *parent)
     return made;
 }
 
+QColor simulatorPaletteColour(QString Palette::*role)
+{
+    return Color::fromHex(ThemeStore::shared().palette().*role);
+}
+
+// The rounded pill behind the toolbar's buttons, in the theme's surface
+// colour with a thin border line.
+class SimulatorToolbarPill : public QWidget
+{
+public:
+    explicit SimulatorToolbarPill(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("simulatorToolbar"));
+        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = std::min<qreal>(22, frame.height() / 2);
+        painter.setPen(QPen(simulatorPaletteColour(&Palette::border), 1));
+        painter.setBrush(simulatorPaletteColour(&Palette::surface));
+        painter.drawRoundedRect(frame, radius, radius);
+    }
+};
+
+// A 1 x 18 line in the border colour with 4 points either side.
+class SimulatorToolbarSeparator : public QWidget
+{
+public:
+    explicit SimulatorToolbarSeparator(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(9, 18);
+        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(QRect(4, 0, 1, 18), simulatorPaletteColour(&Palette::border));
+    }
+};
+
+// A small turning arc, shown over a button while work is under way.
+class SimulatorBusySpinner : public QWidget
+{
+public:
+    explicit SimulatorBusySpinner(QWidget *parent)
+        : QWidget(parent)
+        , m_timer(new QTimer(this))
+    {
+        setObjectName(QStringLiteral("simulatorBuildSpinner"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(14, 14);
+        m_timer->setInterval(60);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer->start(); }
+    void hideEvent(QHideEvent *) override { m_timer->stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(simulatorPaletteColour(&Palette::plain), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer *m_timer;
+    int m_angle = 0;
+};
+
 } // namespace
 
 SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
@@ -44,21 +132,15 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     , m_menu(new QComboBox(this))
     , m_skin(new DeviceSkin(this))
     , m_inputHint(new QLabel(this))
-    , m_boot(button(tr("Boot"), this))
-    , m_appearance(button(tr("Appearance"), this))
-    , m_screenshot(button(tr("Screenshot"), this))
-    , m_record(button(tr("Record"), this))
-    , m_home(button(tr("Home"), this))
-    , m_type(button(tr("Type…"), this))
-    , m_build(button(tr("▶ Build && Run"), this))
-    , m_openApp(button(tr("Open in Simulator.app"), this))
-    , m_log(new QPlainTextEdit(this))
+    , m_toolbar(new SimulatorToolbarPill(this))
+    , m_spinner(nullptr)
+    , m_logArea(new QWidget(this))
+    , m_log(new QPlainTextEdit(m_logArea))
 {
     auto *refresh = button(tr("Refresh"), this);
     auto *top = new QHBoxLayout;
     top->addWidget(m_menu, 1);
     top->addWidget(refresh);
-    top->addWidget(m_build);
     if (form == Form::Panel) {
         m_expand = new QToolButton(this);
         m_expand->setObjectName(QStringLiteral("simulatorExpand"));
@@ -66,48 +148,85 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
         m_expand->setToolTip(tr("Expand"));
         m_expand->setAccessibleName(tr("Expand"));
         connect(m_expand, &QToolButton::clicked, this, &SimulatorView::expand);
-        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
-        restyle();
         top->addWidget(m_expand);
     }
 
-    auto *commands = new QHBoxLayout;
-    for (QPushButton *command : {m_boot, m_appearance, m_screenshot, m_record})
-        commands->addWidget(command);
-    auto *input = new QHBoxLayout;
-    for (QPushButton *command : {m_home, m_type, m_openApp})
-        input->addWidget(command);
+    // One row of icon buttons in four groups on a rounded pill.
+    auto *row = new QHBoxLayout(m_toolbar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(2);
+    const auto group = [&](std::initializer_list<Command> commands) {
+        if (row->count() > 0)
+            row->addWidget(new SimulatorToolbarSeparator(m_toolbar));
+        for (Command command : commands)
+            addCommand(command, row);
+    };
+    group({Command::BuildAndRun});
+    group({Command::Screenshot, Command::Record, Command::Appearance});
+    group({Command::Home, Command::Type, Command::OpenApp, Command::Log});
+    group({Command::Power});
+    auto *spinner = new SimulatorBusySpinner(toolbarButton(Command::BuildAndRun));
+    spinner->move((34 - spinner->width()) / 2, (30 - spinner->height()) / 2);
+    spinner->hide();
+    m_spinner = spinner;
+    auto *toolbarRow = new QHBoxLayout;
+    toolbarRow->setContentsMargins(10, 10, 10, 10);
+    toolbarRow->addStretch(1);
+    toolbarRow->addWidget(m_toolbar);
+    toolbarRow->addStretch(1);
 
     m_inputHint->setWordWrap(true);
+
+    // The log, under a divider, only while the log button is on.
+    m_logArea->setObjectName(QStringLiteral("simulatorLogArea"));
+    auto *divider = new QFrame(m_logArea);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
     m_log->setReadOnly(true);
+    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_log->setMaximumBlockCount(0);
-    m_log->setMinimumHeight(90);
+    m_log->setFixedHeight(120);
+    m_log->setFrameShape(QFrame::NoFrame);
+    m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setPlaceholderText(tr("Nothing yet."));
+    m_log->document()->setDocumentMargin(8);
+    auto *logLayout = new QVBoxLayout(m_logArea);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(divider);
+    logLayout->addWidget(m_log);
+    m_logArea->setVisible(m_showLog);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
     layout->addLayout(top);
     layout->addWidget(m_skin, 1);
-    layout->addLayout(commands);
-    layout->addLayout(input);
     layout->addWidget(m_inputHint);
-    layout->addWidget(m_log);
+    layout->addLayout(toolbarRow);
+    layout->addWidget(m_logArea);
 
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
+    connect(&ThemeStore::shared(), &ThemeStore::textSizeChanged, this, &SimulatorView::restyle);
     connect(refresh, &QPushButton::clicked, &m_model, &SimulatorModel::refresh);
     connect(refresh, &QPushButton::clicked, this, &SimulatorView::checkProject);
     connect(&m_model, &SimulatorModel::buildFinished, this, &SimulatorView::checkProject);
-    connect(m_boot, &QPushButton::clicked, this, [this] {
+    connect(toolbarButton(Command::Power), &QToolButton::clicked, this, [this] {
         const std::optional<Simulator> simulator = m_model.selectedSimulator();
         if (simulator && simulator->isBooted())
             m_model.shutdown();
         else
             m_model.boot();
     });
-    connect(m_appearance, &QPushButton::clicked, &m_model, &SimulatorModel::toggleAppearance);
-    connect(m_screenshot, &QPushButton::clicked, &m_model, &SimulatorModel::saveScreenshot);
-    connect(m_record, &QPushButton::clicked, &m_model, &SimulatorModel::toggleRecording);
-    connect(m_home, &QPushButton::clicked, &m_model, &SimulatorModel::pressHome);
-    connect(m_type, &QPushButton::clicked, this, &SimulatorView::askForText);
-    connect(m_openApp, &QPushButton::clicked, &m_model, &SimulatorModel::openInSimulatorApp);
-    connect(m_build, &QPushButton::clicked, this, [this] { m_model.buildAndRun(*m_devices); });
+    connect(toolbarButton(Command::Appearance), &QToolButton::clicked, &m_model, &SimulatorModel::toggleAppearance);
+    connect(toolbarButton(Command::Screenshot), &QToolButton::clicked, &m_model, &SimulatorModel::saveScreenshot);
+    connect(toolbarButton(Command::Record), &QToolButton::clicked, &m_model, &SimulatorModel::toggleRecording);
+    connect(toolbarButton(Command::Home), &QToolButton::clicked, &m_model, &SimulatorModel::pressHome);
+    connect(toolbarButton(Command::Type), &QToolButton::clicked, this, &SimulatorView::askForText);
+    connect(toolbarButton(Command::OpenApp), &QToolButton::clicked, &m_model, &SimulatorModel::openInSimulatorApp);
+    connect(toolbarButton(Command::Log), &QToolButton::clicked, this, &SimulatorView::toggleLog);
+    connect(toolbarButton(Command::BuildAndRun), &QToolButton::clicked, this,
+            [this] { m_model.buildAndRun(*m_devices); });
     connect(m_menu, &QComboBox::activated, this, &SimulatorView::chooseSimulator);
 
     connect(&m_model, &SimulatorModel::simsChanged, this, &SimulatorView::rebuildMenu);
@@ -119,6 +238,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     for (auto signal : {&SimulatorModel::busyChanged, &SimulatorModel::recordingChanged,
                         &SimulatorModel::idbPathChanged, &SimulatorModel::screenPointsChanged})
         connect(&m_model, signal, this, &SimulatorView::updateControls);
+    connect(&m_model, &SimulatorModel::darkChanged, this, &SimulatorView::updateControls);
     connect(&DeviceSettings::shared(), &DeviceSettings::simulatorIDChanged, this, [this] {
         rebuildMenu();
         m_model.updatePolling();
@@ -128,7 +248,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
 
     rebuildMenu();
     syncLog();
-    updateControls();
+    restyle();
     m_skin->setImage(m_model.frame());
 }
 
@@ -191,22 +311,76 @@ QString SimulatorView::emptyScreenText() const
     return tr("Waiting for the screen…");
 }
 
+QToolButton *SimulatorView::addCommand(Command command, QLayout *row)
+{
+    auto *made = new QToolButton(m_toolbar);
+    made->setAutoRaise(true);
+    made->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    made->setFixedSize(34, 30);
+    made->setIconSize(QSize(15, 15));
+    made->setFocusPolicy(Qt::TabFocus);
+    made->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    m_buttons[static_cast<int>(command)].button = made;
+    row->addWidget(made);
+    return made;
+}
+
+void SimulatorView::setCommand(Command command, const QString &symbol, std::optional<QColor> tint, bool enabled,
+                               const QString &toolTip)
+{
+    ToolbarButton &entry = m_buttons[static_cast<int>(command)];
+    const QColor plain = simulatorPaletteColour(&Palette::plain);
+    entry.symbol = symbol;
+    entry.colour = tint ? *tint : (enabled ? plain : Color::withOpacity(plain, 0.35));
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) {
+        // Drawn solid, then faded as a whole, so that overlapping strokes
+        // do not darken where they meet.
+        QColor solid = entry.colour;
+        solid.setAlphaF(1.0);
+        const QPixmap full = SymbolIcons::pixmap(symbol, solid, 15, ratio);
+        QPixmap drawn(full.size());
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter fader(&drawn);
+            fader.setOpacity(entry.colour.alphaF());
+            fader.drawPixmap(0, 0, full);
+        }
+        icon.addPixmap(drawn, QIcon::Normal);
+        icon.addPixmap(drawn, QIcon::Active);
+        icon.addPixmap(drawn, QIcon::Disabled);
+    }
+    entry.button->setIcon(icon);
+    entry.button->setEnabled(enabled);
+    entry.button->setToolTip(toolTip);
+    entry.button->setAccessibleName(toolTip);
+}
+
 void SimulatorView::updateControls()
 {
     const std::optional<Simulator> selected = m_model.selectedSimulator();
     const bool booted = selected && selected->isBooted();
-    m_boot->setEnabled(selected.has_value());
-    m_boot->setText(booted ? tr("Shut Down") : tr("Boot"));
-    m_appearance->setEnabled(booted);
-    m_screenshot->setEnabled(booted);
-    m_record->setEnabled(booted || m_model.recording());
-    m_record->setText(m_model.recording() ? tr("Stop Recording") : tr("Record"));
-    m_openApp->setEnabled(selected.has_value());
-    m_build->setEnabled(selected.has_value() && m_hasProject && m_model.busy().isEmpty());
-    m_build->setText(m_model.busy().isEmpty() ? tr("▶ Build && Run") : tr("Building…"));
     const bool input = m_model.canInteract();
-    m_home->setEnabled(!m_model.idbPath().isEmpty() && booted);
-    m_type->setEnabled(input);
+    const bool recording = m_model.recording();
+    const bool busy = !m_model.busy().isEmpty();
+    const QColor red = *Color::fromName(QStringLiteral("red"));
+    const QColor green = *Color::fromName(QStringLiteral("green"));
+    setCommand(Command::BuildAndRun, QStringLiteral("play.fill"), {}, m_hasProject && !busy,
+               tr("Build & Run the current iOS project"));
+    setCommand(Command::Screenshot, QStringLiteral("camera"), {}, booted, tr("Save a screenshot to screenshots/"));
+    setCommand(Command::Record, recording ? QStringLiteral("stop.circle.fill") : QStringLiteral("video"),
+               recording ? std::optional<QColor>(red) : std::nullopt, booted,
+               recording ? tr("Stop recording") : tr("Record video to screenshots/"));
+    setCommand(Command::Appearance, m_model.dark() ? QStringLiteral("sun.max") : QStringLiteral("moon"), {}, booted,
+               tr("Toggle light / dark"));
+    setCommand(Command::Home, QStringLiteral("house"), {}, input, tr("Home button"));
+    setCommand(Command::Type, QStringLiteral("keyboard"), {}, input, tr("Type into the simulator"));
+    setCommand(Command::OpenApp, QStringLiteral("macwindow.on.rectangle"), {}, booted, tr("Open in Simulator.app"));
+    setCommand(Command::Log, QStringLiteral("terminal"), {}, true, m_showLog ? tr("Hide log") : tr("Show log"));
+    setCommand(Command::Power, QStringLiteral("power"), booted ? std::optional<QColor>(green) : std::nullopt,
+               selected.has_value(), booted ? tr("Shut down") : tr("Boot"));
+    m_spinner->setVisible(busy);
     if (m_model.idbPath().isEmpty())
         m_inputHint->setText(tr("Touch input needs idb; without it, use Simulator.app."));
     else if (booted && !m_model.screenPoints().isValid())
@@ -232,14 +406,34 @@ void SimulatorView::updateSkin()
 
 void SimulatorView::syncLog()
 {
+    // Only new text is added; the view keeps the reader's place.
     mirrorLog(*m_log, m_shownLog, m_model.log());
-    m_log->moveCursor(QTextCursor::End);
 }
 
 void SimulatorView::restyle()
 {
-    const QColor plain = Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6);
-    m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"), plain, 14));
+    const QColor plain = simulatorPaletteColour(&Palette::plain);
+    if (m_expand)
+        m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                            Color::withOpacity(plain, 0.6), 14));
+    // Monospaced at the caption size of the current text size.
+    QFont mono = ThemeStore::shared().font(0.85);
+    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFixedPitch(true);
+    m_log->setFont(mono);
+    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
+                             .arg(ThemeStore::shared().palette().surface, ThemeStore::shared().palette().plain));
+    m_logArea->findChild<QFrame *>()->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: none; }").arg(ThemeStore::shared().palette().border));
+    updateControls();
+}
+
+void SimulatorView::toggleLog()
+{
+    m_showLog = !m_showLog;
+    m_logArea->setVisible(m_showLog);
+    updateControls();
 }
 
 SimulatorSheet *SimulatorView::sheet() const

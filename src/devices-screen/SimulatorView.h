@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class DeviceSkin;
 class DevicesModel;
@@ -30,6 +33,10 @@ public:
     // The side panel's copy, or the one inside the expanded sheet.
     enum class Form { Panel, Sheet };
 
+    // The toolbar's icon buttons, left to right.
+    enum class Command { BuildAndRun, Screenshot, Record, Appearance, Home, Type, OpenApp, Log, Power };
+    static constexpr int CommandCount = 9;
+
     // `widenPanel` is asked for PanelWidth when the page shows.
     SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent = nullptr);
 
@@ -40,6 +47,17 @@ public:
     QToolButton *expandButton() const { return m_expand; }
     // The open expanded sheet, if any.
     SimulatorSheet *sheet() const;
+    // The pill that holds the toolbar's icon buttons.
+    QWidget *toolbar() const { return m_toolbar; }
+    QToolButton *toolbarButton(Command command) const { return m_buttons[static_cast<int>(command)].button; }
+    // The symbol a toolbar button shows now and the colour it is drawn in.
+    QString symbolOf(Command command) const { return m_buttons[static_cast<int>(command)].symbol; }
+    QColor colourOf(Command command) const { return m_buttons[static_cast<int>(command)].colour; }
+    // Lies over Build & Run while a build or run is under way.
+    QWidget *buildSpinner() const { return m_spinner; }
+    // The activity log; shown only while the log button is on.
+    QPlainTextEdit *logView() const { return m_log; }
+    bool showsLog() const { return m_showLog; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,6 +71,10 @@ private:
     void askForText();
     void expand();
     void restyle();
+    void toggleLog();
+    QToolButton *addCommand(Command command, QLayout *row);
+    void setCommand(Command command, const QString &symbol, std::optional<QColor> tint, bool enabled,
+                    const QString &toolTip);
     // Looks for the Xcode project on a worker: never per frame, never on the window's thread.
     void checkProject();
     QString emptyScreenText() const;
@@ -63,17 +85,20 @@ private:
     QComboBox *m_menu;
     DeviceSkin *m_skin;
     QLabel *m_inputHint;
-    QPushButton *m_boot;
-    QPushButton *m_appearance;
-    QPushButton *m_screenshot;
-    QPushButton *m_record;
-    QPushButton *m_home;
-    QPushButton *m_type;
-    QPushButton *m_build;
-    QPushButton *m_openApp;
+    struct ToolbarButton
+    {
+        QToolButton *button = nullptr;
+        QString symbol;
+        QColor colour;
+    };
+    QWidget *m_toolbar;
+    std::array<ToolbarButton, CommandCount> m_buttons;
+    QWidget *m_spinner;
+    QWidget *m_logArea;
     QPlainTextEdit *m_log;
     QToolButton *m_expand = nullptr;
     QPointer<SimulatorSheet> m_sheet;
     QString m_shownLog;
     bool m_hasProject = false;
+    bool m_showLog = false;
 };

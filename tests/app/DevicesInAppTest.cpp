@@ -9,6 +9,7 @@
 #include "app/ThemeApplier.h"
 #include "conversation-model/ConversationStore.h"
 #include "core/AppRouter.h"
+#include "core/Color.h"
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "devices-screen/DeviceSkin.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -70,6 +72,25 @@ protected:
         root.show();
         root.model().setPanel(MacPanel::devices);
         return root.findChild<DevicesPanel *>();
+    }
+
+    // The most opaque pixel of the symbol a toolbar button shows in its
+    // current state.
+    static QColor symbolInk(QToolButton *button)
+    {
+        const QImage image = button->icon()
+                                 .pixmap(button->iconSize(), 2.0, button->isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > ink.alpha())
+                    ink = pixel;
+            }
+        }
+        return ink;
     }
 
     // Lets the new colours reach the panel's widgets before a picture is
@@ -157,13 +178,9 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_TRUE(menu->itemText(3).endsWith(QStringLiteral("iPhone 15")));
     EXPECT_TRUE(menu->itemText(4).endsWith(QStringLiteral("iPad Air")));
 
-    const QList<QPushButton *> boot = page->findChildren<QPushButton *>();
-    QPushButton *bootButton = nullptr;
-    for (QPushButton *button : boot) {
-        if (button->text() == QStringLiteral("Boot"))
-            bootButton = button;
-    }
+    QToolButton *bootButton = page->toolbarButton(SimulatorView::Command::Power);
     ASSERT_NE(bootButton, nullptr);
+    EXPECT_EQ(bootButton->toolTip(), QStringLiteral("Boot"));
     bootButton->click();
     ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")); }, DevicesToolWaitMs));
     // The live screen arrives and input opens once idb has read the size.
@@ -213,13 +230,15 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(page->sheet(), nullptr);
     EXPECT_TRUE(logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")));
 
-    QPushButton *build = nullptr;
-    for (QPushButton *button : page->findChildren<QPushButton *>()) {
-        if (button->text().contains(QStringLiteral("Build && Run")))
-            build = button;
-    }
+    QToolButton *build = page->toolbarButton(SimulatorView::Command::BuildAndRun);
     ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->toolTip(), QStringLiteral("Build & Run the current iOS project"));
+    ASSERT_TRUE(waitUntil([&] { return build->isEnabled(); }, DevicesToolWaitMs));
+    EXPECT_FALSE(page->buildSpinner()->isVisible());
     build->click();
+    // While it works the button rests and a spinner turns over it.
+    EXPECT_FALSE(build->isEnabled());
+    EXPECT_TRUE(page->buildSpinner()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("✅ Running on iPhone 15.")); }, DevicesToolWaitMs));
 
     // The phone page, kept across a new panel.
@@ -235,6 +254,119 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     }
 
     // The shared driver stops its live screen before the fake tools go.
+    simulators.shutdown();
+    EXPECT_TRUE(waitUntil([&] { return !simulators.isPolling(); }, DevicesToolWaitMs));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_log)
+{
+    FakeDeveloperTools tools;
+    tools.setSimulators({{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
+                          QJsonArray{QJsonObject{{"udid", "U15"}, {"name", "iPhone 15"}, {"state", "Shutdown"}}}}});
+    {
+        QFile screen(tools.path(QStringLiteral("screen.json")));
+        screen.open(QIODevice::WriteOnly);
+        screen.write(R"({"width": 390, "height": 844})");
+    }
+    tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
+               fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
+    project.mkdir(QStringLiteral("App.xcworkspace"));
+    DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
+
+    ThemeApplier applier(ThemeStore::shared());
+    MacRootView root(windowServices(), appMainWindowViews());
+    DevicesPanel *panel = openPanel(root);
+    ASSERT_NE(panel, nullptr);
+    auto *page = qobject_cast<SimulatorView *>(panel->page());
+    ASSERT_NE(page, nullptr);
+    SimulatorModel &simulators = page->model();
+    using Command = SimulatorView::Command;
+
+    enum class Ink { plain, dimmed, green, red };
+    struct Row
+    {
+        Command command;
+        QString toolTip;
+        bool enabled;
+        Ink ink;
+    };
+    const auto expectRows = [&](const char *state, const QList<Row> &rows) {
+        const QColor plain = Color::fromHex(ThemeStore::shared().palette().plain);
+        for (const Row &row : rows) {
+            QToolButton *button = page->toolbarButton(row.command);
+            const QColor wanted = row.ink == Ink::green ? *Color::fromName(QStringLiteral("green"))
+                                  : row.ink == Ink::red ? *Color::fromName(QStringLiteral("red"))
+                                                        : plain;
+            const int alpha = row.ink == Ink::dimmed ? qRound(0.35 * 255) : 255;
+            const QColor ink = symbolInk(button);
+            EXPECT_EQ(button->toolTip(), row.toolTip) << state;
+            EXPECT_EQ(button->isEnabled(), row.enabled) << state << " " << qPrintable(row.toolTip);
+            EXPECT_NEAR(ink.red(), wanted.red(), 4) << state << " " << qPrintable(row.toolTip);
+            EXPECT_NEAR(ink.green(), wanted.green(), 4) << state << " " << qPrintable(row.toolTip);
+            EXPECT_NEAR(ink.blue(), wanted.blue(), 4) << state << " " << qPrintable(row.toolTip);
+            EXPECT_NEAR(ink.alpha(), alpha, 3) << state << " " << qPrintable(row.toolTip);
+            EXPECT_EQ(button->size(), QSize(34, 30));
+            EXPECT_EQ(button->iconSize(), QSize(15, 15));
+        }
+    };
+
+    // Shut down: only Build & Run (the project has a workspace), the log and Boot answer.
+    ASSERT_TRUE(waitUntil([&] { return simulators.selectedSimulator().has_value(); }, DevicesToolWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return page->toolbarButton(Command::BuildAndRun)->isEnabled(); }, DevicesToolWaitMs));
+    expectRows("shut down", {
+                                {Command::BuildAndRun, "Build & Run the current iOS project", true, Ink::plain},
+                                {Command::Screenshot, "Save a screenshot to screenshots/", false, Ink::dimmed},
+                                {Command::Record, "Record video to screenshots/", false, Ink::dimmed},
+                                {Command::Appearance, "Toggle light / dark", false, Ink::dimmed},
+                                {Command::Home, "Home button", false, Ink::dimmed},
+                                {Command::Type, "Type into the simulator", false, Ink::dimmed},
+                                {Command::OpenApp, "Open in Simulator.app", false, Ink::dimmed},
+                                {Command::Log, "Show log", true, Ink::plain},
+                                {Command::Power, "Boot", true, Ink::plain},
+                            });
+    EXPECT_EQ(page->symbolOf(Command::Record), QStringLiteral("video"));
+    EXPECT_EQ(page->toolbar()->height(), 42);
+
+    // The log shows only while its button is on.
+    EXPECT_FALSE(page->logView()->isVisible());
+    page->toolbarButton(Command::Log)->click();
+    EXPECT_TRUE(page->logView()->isVisible());
+    EXPECT_EQ(page->logView()->height(), 120);
+    EXPECT_EQ(page->logView()->placeholderText(), QStringLiteral("Nothing yet."));
+    EXPECT_TRUE(QFontInfo(page->logView()->font()).fixedPitch());
+    EXPECT_EQ(QFontInfo(page->logView()->font()).pixelSize(), QFontInfo(ThemeStore::shared().font(0.85)).pixelSize());
+    EXPECT_LT(QFontInfo(page->logView()->font()).pixelSize(), QFontInfo(ThemeStore::shared().font(1.0)).pixelSize());
+
+    // Booted with idb and the screen size read: everything answers, the power is green.
+    page->toolbarButton(Command::Power)->click();
+    ASSERT_TRUE(waitUntil([&] { return simulators.canInteract(); }, DevicesToolWaitMs));
+    expectRows("booted", {
+                             {Command::Screenshot, "Save a screenshot to screenshots/", true, Ink::plain},
+                             {Command::Record, "Record video to screenshots/", true, Ink::plain},
+                             {Command::Appearance, "Toggle light / dark", true, Ink::plain},
+                             {Command::Home, "Home button", true, Ink::plain},
+                             {Command::Type, "Type into the simulator", true, Ink::plain},
+                             {Command::OpenApp, "Open in Simulator.app", true, Ink::plain},
+                             {Command::Log, "Hide log", true, Ink::plain},
+                             {Command::Power, "Shut down", true, Ink::green},
+                         });
+    EXPECT_TRUE(page->logView()->toPlainText().contains(QStringLiteral("▶ Booting iPhone 15…")));
+    EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-log.png")));
+
+    // Recording: the stop symbol in red, still enabled.
+    page->toolbarButton(Command::Record)->click();
+    ASSERT_TRUE(simulators.recording());
+    expectRows("recording", {{Command::Record, "Stop recording", true, Ink::red}});
+    EXPECT_EQ(page->symbolOf(Command::Record), QStringLiteral("stop.circle.fill"));
+    page->toolbarButton(Command::Record)->click();
+    ASSERT_TRUE(waitUntil([&] { return !simulators.recording(); }, DevicesToolWaitMs));
+    expectRows("recorded", {{Command::Record, "Record video to screenshots/", true, Ink::plain}});
+
+    page->toolbarButton(Command::Log)->click();
+    EXPECT_FALSE(page->logView()->isVisible());
+    EXPECT_EQ(page->toolbarButton(Command::Log)->toolTip(), QStringLiteral("Show log"));
+
     simulators.shutdown();
     EXPECT_TRUE(waitUntil([&] { return !simulators.isPolling(); }, DevicesToolWaitMs));
     QThreadPool::globalInstance()->waitForDone();
