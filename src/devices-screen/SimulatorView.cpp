@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -121,6 +122,37 @@ private:
     int m_angle = 0;
 };
 
+// An 8 x 8 circle in its colour.
+class SimulatorStatusDot : public QWidget
+{
+public:
+    explicit SimulatorStatusDot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("simulatorStatusDot"));
+        setFixedSize(8, 8);
+    }
+    void setColour(const QColor &colour)
+    {
+        m_colour = colour;
+        update();
+    }
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_colour;
+};
+
 } // namespace
 
 SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
@@ -137,10 +169,34 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     , m_logArea(new QWidget(this))
     , m_log(new QPlainTextEdit(m_logArea))
 {
-    auto *refresh = button(tr("Refresh"), this);
+    auto *refresh = button(QString(), this);
+    refresh->setObjectName(QStringLiteral("simulatorRefresh"));
+    refresh->setToolTip(tr("Refresh list"));
+    refresh->setAccessibleName(tr("Refresh list"));
+    refresh->setFlat(true);
+    m_display = new QToolButton(this);
+    m_display->setObjectName(QStringLiteral("simulatorDisplayMenu"));
+    m_display->setText(tr("Display"));
+    m_display->setAutoRaise(true);
+    m_display->setPopupMode(QToolButton::InstantPopup);
+    m_display->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_display->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *displayMenu = new QMenu(m_display);
+    m_appearanceAction = displayMenu->addAction(tr("Dark appearance"));
+    QAction *openApp = displayMenu->addAction(tr("Open in Simulator.app"));
+    m_display->setMenu(displayMenu);
+    connect(m_appearanceAction, &QAction::triggered, &m_model, &SimulatorModel::toggleAppearance);
+    connect(openApp, &QAction::triggered, &m_model, &SimulatorModel::openInSimulatorApp);
+    m_dot = new SimulatorStatusDot(this);
+
     auto *top = new QHBoxLayout;
+    top->setContentsMargins(12, 8, 12, 8);
+    top->setSpacing(6);
+    m_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     top->addWidget(m_menu, 1);
     top->addWidget(refresh);
+    top->addWidget(m_display);
+    top->addWidget(m_dot);
     if (form == Form::Panel) {
         m_expand = new QToolButton(this);
         m_expand->setObjectName(QStringLiteral("simulatorExpand"));
@@ -381,6 +437,11 @@ void SimulatorView::updateControls()
     setCommand(Command::Power, QStringLiteral("power"), booted ? std::optional<QColor>(green) : std::nullopt,
                selected.has_value(), booted ? tr("Shut down") : tr("Boot"));
     m_spinner->setVisible(busy);
+    m_display->setEnabled(booted);
+    m_appearanceAction->setText(m_model.dark() ? tr("Light appearance") : tr("Dark appearance"));
+    static_cast<SimulatorStatusDot *>(m_dot)->setColour(*Color::fromName(booted ? QStringLiteral("green")
+                                                                                : QStringLiteral("gray")));
+    m_dot->setToolTip(booted ? tr("Booted") : tr("Shut down"));
     if (m_model.idbPath().isEmpty())
         m_inputHint->setText(tr("Touch input needs idb; without it, use Simulator.app."));
     else if (booted && !m_model.screenPoints().isValid())
@@ -413,6 +474,8 @@ void SimulatorView::syncLog()
 void SimulatorView::restyle()
 {
     const QColor plain = simulatorPaletteColour(&Palette::plain);
+    if (auto *refresh = findChild<QPushButton *>(QStringLiteral("simulatorRefresh"), Qt::FindDirectChildrenOnly))
+        refresh->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), Color::withOpacity(plain, 0.6), 14));
     if (m_expand)
         m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                             Color::withOpacity(plain, 0.6), 14));

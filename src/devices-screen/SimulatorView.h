@@ -10,6 +10,7 @@
 
 class DeviceSkin;
 class DevicesModel;
+class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -45,6 +46,10 @@ public:
     QComboBox *simulatorMenu() const { return m_menu; }
     // None in the sheet's copy.
     QToolButton *expandButton() const { return m_expand; }
+    // The appearance and Simulator.app menu, open while a simulator is booted.
+    QToolButton *displayMenu() const { return m_display; }
+    // Green while the simulator is booted, else gray.
+    QWidget *statusDot() const { return m_dot; }
     // The open expanded sheet, if any.
     SimulatorSheet *sheet() const;
     // The pill that holds the toolbar's icon buttons.
@@ -97,6 +102,9 @@ private:
     QWidget *m_logArea;
     QPlainTextEdit *m_log;
     QToolButton *m_expand = nullptr;
+    QToolButton *m_display;
+    QAction *m_appearanceAction;
+    QWidget *m_dot;
     QPointer<SimulatorSheet> m_sheet;
     QString m_shownLog;
     bool m_hasProject = false;

@@ -327,6 +327,9 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                             });
     EXPECT_EQ(page->symbolOf(Command::Record), QStringLiteral("video"));
     EXPECT_EQ(page->toolbar()->height(), 42);
+    EXPECT_FALSE(page->displayMenu()->isEnabled());
+    EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Shut down"));
+    EXPECT_EQ(page->statusDot()->size(), QSize(8, 8));
 
     // The log shows only while its button is on.
     EXPECT_FALSE(page->logView()->isVisible());
@@ -353,6 +356,12 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                          });
     EXPECT_TRUE(page->logView()->toPlainText().contains(QStringLiteral("▶ Booting iPhone 15…")));
     EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-log.png")));
+    EXPECT_TRUE(page->displayMenu()->isEnabled());
+    EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Booted"));
+    const QList<QAction *> display = page->displayMenu()->menu()->actions();
+    ASSERT_EQ(display.size(), 2);
+    EXPECT_EQ(display[0]->text(), simulators.dark() ? QStringLiteral("Light appearance") : QStringLiteral("Dark appearance"));
+    EXPECT_EQ(display[1]->text(), QStringLiteral("Open in Simulator.app"));
 
     // Recording: the stop symbol in red, still enabled.
     page->toolbarButton(Command::Record)->click();
