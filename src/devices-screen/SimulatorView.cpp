@@ -231,7 +231,11 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     toolbarRow->addWidget(m_toolbar);
     toolbarRow->addStretch(1);
 
+    m_inputHint->setObjectName(QStringLiteral("simulatorInputHint"));
     m_inputHint->setWordWrap(true);
+    m_inputHint->setAlignment(Qt::AlignHCenter);
+    m_inputHint->setContentsMargins(14, 6, 14, 0);
+    m_inputHint->setFont(ThemeStore::shared().font(0.85));
 
     // The log, under a divider, only while the log button is on.
     m_logArea->setObjectName(QStringLiteral("simulatorLogArea"));
@@ -442,12 +446,15 @@ void SimulatorView::updateControls()
     static_cast<SimulatorStatusDot *>(m_dot)->setColour(*Color::fromName(booted ? QStringLiteral("green")
                                                                                 : QStringLiteral("gray")));
     m_dot->setToolTip(booted ? tr("Booted") : tr("Shut down"));
-    if (m_model.idbPath().isEmpty())
-        m_inputHint->setText(tr("Touch input needs idb; without it, use Simulator.app."));
-    else if (booted && !m_model.screenPoints().isValid())
-        m_inputHint->setText(tr("Reading the screen size…"));
-    else
+    // Why a booted simulator does not take taps yet.
+    if (!booted || input)
         m_inputHint->clear();
+    else if (!m_model.idbPath().isEmpty())
+        m_inputHint->setText(tr("Reading the device size… taps will work in a moment."));
+    else
+        m_inputHint->setText(
+            tr("This panel shows the screen but can't tap or type — macOS has no way to send input to a simulator "
+               "on its own. Install Meta's idb (brew install facebook/fb/idb) to enable it, or open Simulator.app."));
     m_inputHint->setVisible(!m_inputHint->text().isEmpty());
     if (input) {
         m_skin->setHandlers([this](double x, double y) { m_model.tap(x, y); },

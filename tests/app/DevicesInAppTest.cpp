@@ -328,6 +328,9 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     EXPECT_EQ(page->symbolOf(Command::Record), QStringLiteral("video"));
     EXPECT_EQ(page->toolbar()->height(), 42);
     EXPECT_FALSE(page->displayMenu()->isEnabled());
+    QLabel *hint = page->findChild<QLabel *>(QStringLiteral("simulatorInputHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Shut down"));
     EXPECT_EQ(page->statusDot()->size(), QSize(8, 8));
 
@@ -357,6 +360,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     EXPECT_TRUE(page->logView()->toPlainText().contains(QStringLiteral("▶ Booting iPhone 15…")));
     EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-log.png")));
     EXPECT_TRUE(page->displayMenu()->isEnabled());
+    EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Booted"));
     const QList<QAction *> display = page->displayMenu()->menu()->actions();
     ASSERT_EQ(display.size(), 2);
