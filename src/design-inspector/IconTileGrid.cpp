@@ -1,5 +1,7 @@
 #include "design-inspector/IconTileGrid.h"
 
+#include "chrome/AdaptiveGrid.h"
+
 #include <algorithm>
 
 IconTileGrid::IconTileGrid(QWidget *parent)
@@ -19,7 +21,7 @@ void IconTileGrid::addTile(QWidget *tile)
 
 int IconTileGrid::columnCount(int width) const
 {
-    return std::max(1, (width + ColumnGap) / (ColumnMinimum + ColumnGap));
+    return AdaptiveGrid::columnsFor(width, ColumnMinimum, ColumnGap);
 }
 
 int IconTileGrid::tileHeight() const

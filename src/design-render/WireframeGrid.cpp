@@ -1,5 +1,6 @@
 #include "design-render/WireframeGrid.h"
 
+#include "chrome/AdaptiveGrid.h"
 #include "design-render/WireframeArrows.h"
 #include "design-render/WireframeCard.h"
 #include "design/WireframeScreen.h"
@@ -34,7 +35,7 @@ void WireframeGrid::setCells(const QList<WireframeScreen> &screens, const QList<
 int WireframeGrid::columnCount(int width, int cellWidth)
 {
     const int inner = width - 2 * Padding;
-    return std::max(1, (inner + ColumnGap) / (cellWidth + ColumnGap));
+    return AdaptiveGrid::columnsFor(inner, cellWidth, ColumnGap);
 }
 
 int WireframeGrid::cellWidth() const

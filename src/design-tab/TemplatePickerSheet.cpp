@@ -1,5 +1,6 @@
 #include "design-tab/TemplatePickerSheet.h"
 
+#include "chrome/AdaptiveGrid.h"
 #include "chrome/SheetChrome.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
@@ -81,7 +82,7 @@ TemplatePickerSheet::TemplatePickerSheet(CreateAction onCreate, QWidget *parent)
 
 int TemplatePickerSheet::columnsFor(int width)
 {
-    return std::max(1, (width + Spacing) / (ColumnMinimum + Spacing));
+    return AdaptiveGrid::columnsFor(width, ColumnMinimum, Spacing);
 }
 
 QAbstractButton *TemplatePickerSheet::makeCell(const QString &icon, const QString &name, const QString &blurb)
@@ -98,12 +99,7 @@ void TemplatePickerSheet::layOutCells()
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (QAbstractButton *cell : m_cells)
-        m_gridLayout->removeWidget(cell);
-    for (int i = 0; i < m_cells.size(); ++i)
-        m_gridLayout->addWidget(m_cells[i], i / columns, i % columns);
-    for (int c = 0; c < m_gridLayout->columnCount(); ++c)
-        m_gridLayout->setColumnStretch(c, c < columns ? 1 : 0);
+    AdaptiveGrid::place(*m_gridLayout, {m_cells.begin(), m_cells.end()}, columns);
 }
 
 bool TemplatePickerSheet::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,5 @@
 #include "mascots/DroidGalleryView.h"
-#include "mascots/AdaptiveGrid.h"
+#include "chrome/AdaptiveGrid.h"
 
 #include "mascots/DroidExpression.h"
 #include "mascots/DroidRobotView.h"

@@ -4,7 +4,7 @@
 #include "core/Color.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
-#include "mascots/AdaptiveGrid.h"
+#include "chrome/AdaptiveGrid.h"
 #include "mascots/MascotView.h"
 
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "mascots/AdaptiveGrid.h"
+#include "chrome/AdaptiveGrid.h"
 
 #include <QGridLayout>
 #include <QWidget>

@@ -5,7 +5,7 @@
 class QGridLayout;
 class QWidget;
 
-// Galleries whose columns follow the width they are given.
+// Grids whose columns follow the width they are given.
 namespace AdaptiveGrid {
 
 // How many columns at least `minimum` wide and `spacing` apart fit `width`: at least one.
