@@ -106,10 +106,12 @@ TEST_F(DictationInAppTest, dictation_joins_the_typed_text_and_stopping_on_a_comm
     player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("nullsink"), status});
     ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("git status"); }, 90'000))
         << qPrintable(field->text());
-    player.waitForFinished(10'000);
     EXPECT_FALSE(transcriptHasLine(vm, QStringLiteral("git status")));
 
+    // Stop while the field reads the command, as a user would: the recogniser
+    // may still revise its guess while the rest of the clip plays.
     QTest::mouseClick(dictate, Qt::LeftButton);
+    player.waitForFinished(10'000);
     ASSERT_TRUE(waitUntil([&] { return transcriptHasLine(vm, QStringLiteral("git status")); }, 10'000));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30'000));
