@@ -1,9 +1,10 @@
 #include "chrome/Transition.h"
 
+#include "chrome/FadingPicture.h"
 #include "platform/ReduceMotion.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
+#include <QLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QWidget>
@@ -23,17 +24,19 @@ QPoint offEdge(const QWidget *widget, Transition::Edge edge, QPoint home)
     return home;
 }
 
-// A fade needs the widget's one graphics effect: a widget that already has
-// another (a shadow) only moves.
-QGraphicsOpacityEffect *fadeEffect(QWidget *widget)
+void drawDirectly(QWidget *widget)
 {
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
-        return effect;
-    if (widget->graphicsEffect())
-        return nullptr;
+    if (qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
+}
+
+// Keeps the widget in its place, shown but undrawn, while its picture comes
+// in: an opacity effect at zero neither draws nor renders anything.
+void keepUndrawn(QWidget *widget)
+{
     auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
     widget->setGraphicsEffect(effect);
-    return effect;
 }
 
 void stopRunning(QWidget *widget)
@@ -43,59 +46,95 @@ void stopRunning(QWidget *widget)
     widget->setProperty(RunningProperty, QVariant());
 }
 
-void run(QWidget *widget, Transition::Edge edge, int durationMs, bool entering)
+// The place a widget moving on its own had when its transition began.
+QPoint homeOf(QWidget *widget)
 {
-    // A transition still running started from the widget's real place.
     const QVariant stored = widget->property(HomeProperty);
-    const QPoint home = Transition::isRunning(widget) && stored.isValid() ? stored.toPoint() : widget->pos();
-    stopRunning(widget);
-    widget->setProperty(HomeProperty, home);
-    auto *group = new QParallelAnimationGroup(widget);
+    return Transition::isRunning(widget) && stored.isValid() ? stored.toPoint() : widget->pos();
+}
+
+void addAnimation(QParallelAnimationGroup *group, QObject *target, const QByteArray &property, const QVariant &from,
+                  const QVariant &to, int durationMs)
+{
+    auto *animation = new QPropertyAnimation(target, property, group);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    group->addAnimation(animation);
+}
+
+// Moves `moving` between `home` and `edge` (and fades `picture`, when there
+// is one), as the running transition of `owner`.
+QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture *picture, Transition::Edge edge,
+                                 QPoint home, int durationMs, bool entering)
+{
+    auto *group = new QParallelAnimationGroup(owner);
     if (edge != Transition::Edge::none) {
-        auto *move = new QPropertyAnimation(widget, "pos", group);
-        move->setDuration(durationMs);
-        move->setEasingCurve(QEasingCurve::InOutQuad);
-        move->setStartValue(entering ? offEdge(widget, edge, home) : home);
-        move->setEndValue(entering ? home : offEdge(widget, edge, home));
-        group->addAnimation(move);
+        const QPoint away = offEdge(moving, edge, home);
+        addAnimation(group, moving, "pos", entering ? away : home, entering ? home : away, durationMs);
+        if (entering)
+            moving->move(away);
     }
-    if (QGraphicsOpacityEffect *effect = fadeEffect(widget)) {
-        auto *fade = new QPropertyAnimation(effect, "opacity", group);
-        fade->setDuration(durationMs);
-        fade->setEasingCurve(QEasingCurve::InOutQuad);
-        fade->setStartValue(entering ? 0.0 : 1.0);
-        fade->setEndValue(entering ? 1.0 : 0.0);
-        group->addAnimation(fade);
-    }
-    widget->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
-    QPointer<QWidget> target(widget);
-    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, group, entering] {
-        if (!target)
-            return;
-        target->setProperty(RunningProperty, QVariant());
-        if (!entering) {
-            target->deleteLater(); // only pictures leave this way
-            return;
-        }
-        if (qobject_cast<QGraphicsOpacityEffect *>(target->graphicsEffect()))
-            target->setGraphicsEffect(nullptr); // nothing left to fade: draw directly again
-        group->deleteLater();
-    });
-    if (entering)
-        widget->move(offEdge(widget, edge, home));
-    widget->show();
+    if (picture)
+        addAnimation(group, picture, "opacity", entering ? 0.0 : 1.0, entering ? 1.0 : 0.0, durationMs);
+    owner->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
+    return group;
+}
+
+// A picture that goes away: it moves out, fades and deletes itself.
+void runOut(FadingPicture *picture, Transition::Edge edge, int durationMs)
+{
+    QParallelAnimationGroup *group = animate(picture, picture, picture, edge, picture->pos(), durationMs, false);
+    QObject::connect(group, &QAbstractAnimation::finished, picture, &QObject::deleteLater);
     group->start();
 }
 
-// A picture of the widget where it stands, over its parent, in its place.
-QLabel *pictureOf(QWidget *widget)
+// A widget with an effect of its own (a shadow) cannot be kept undrawn: it
+// moves in itself, without a fade.
+void moveIn(QWidget *widget, Transition::Edge edge, int durationMs)
 {
-    auto *picture = new QLabel(widget->parentWidget());
-    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture->setPixmap(widget->grab());
-    picture->setGeometry(widget->geometry());
-    picture->raise();
-    return picture;
+    const QPoint home = homeOf(widget);
+    stopRunning(widget);
+    widget->setProperty(HomeProperty, home);
+    widget->show();
+    QParallelAnimationGroup *group = animate(widget, widget, nullptr, edge, home, durationMs, true);
+    QPointer<QWidget> target(widget);
+    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, group] {
+        if (target)
+            target->setProperty(RunningProperty, QVariant());
+        group->deleteLater();
+    });
+    group->start();
+}
+
+// The widget stands in its place from the start, undrawn, while a picture of
+// it moves in and fades up; then it is drawn again and the picture goes.
+void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
+{
+    if (Transition::isRunning(widget))
+        widget->move(homeOf(widget));
+    stopRunning(widget);
+    drawDirectly(widget);
+    widget->show(); // drawn only after this call, by which time it is undrawn
+    if (QLayout *layout = widget->parentWidget()->layout())
+        layout->activate(); // the picture shows the widget where the layout puts it
+    FadingPicture *picture = FadingPicture::of(widget);
+    keepUndrawn(widget);
+    picture->setOpacity(0);
+    QParallelAnimationGroup *group = animate(widget, picture, picture, edge, widget->pos(), durationMs, true);
+    // A transition stopped early takes its picture with it.
+    QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
+    QPointer<QWidget> target(widget);
+    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, group, picture] {
+        if (target) {
+            target->setProperty(RunningProperty, QVariant());
+            drawDirectly(target);
+        }
+        delete picture;
+        group->deleteLater();
+    });
+    group->start();
 }
 
 } // namespace
@@ -106,17 +145,19 @@ void Transition::enter(QWidget *widget, Edge edge, int durationMs)
         return;
     if (reduceMotion() || durationMs <= 0 || !widget->parentWidget()) {
         if (isRunning(widget)) {
-            const QVariant stored = widget->property(HomeProperty);
+            const QPoint home = homeOf(widget);
             stopRunning(widget);
-            if (stored.isValid())
-                widget->move(stored.toPoint());
+            widget->move(home);
         }
-        if (qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
-            widget->setGraphicsEffect(nullptr);
+        drawDirectly(widget);
         widget->show();
         return;
     }
-    run(widget, edge, durationMs, true);
+    const bool hasOwnEffect = widget->graphicsEffect() && !qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (hasOwnEffect)
+        moveIn(widget, edge, durationMs);
+    else
+        fadeIn(widget, edge, durationMs);
 }
 
 // The widget itself hides at once, so whoever reads its state sees it gone;
@@ -126,25 +167,23 @@ void Transition::leave(QWidget *widget, Edge edge, int durationMs)
     if (!widget)
         return;
     const bool animate = widget->isVisible() && widget->parentWidget() && !reduceMotion() && durationMs > 0;
-    QLabel *picture = animate ? pictureOf(widget) : nullptr;
     if (isRunning(widget)) {
-        const QVariant stored = widget->property(HomeProperty);
+        const QPoint home = homeOf(widget);
         stopRunning(widget);
-        if (stored.isValid())
-            widget->move(stored.toPoint());
+        widget->move(home);
     }
-    if (qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
-        widget->setGraphicsEffect(nullptr);
+    drawDirectly(widget);
+    FadingPicture *picture = animate ? FadingPicture::of(widget) : nullptr;
     widget->hide();
     if (picture)
-        run(picture, edge, durationMs, false);
+        runOut(picture, edge, durationMs);
 }
 
 void Transition::fadeOutPicture(QWidget *widget, int durationMs)
 {
     if (!widget || !widget->isVisible() || !widget->parentWidget() || reduceMotion() || durationMs <= 0)
         return;
-    run(pictureOf(widget), Edge::none, durationMs, false);
+    runOut(FadingPicture::of(widget), Edge::none, durationMs);
 }
 
 bool Transition::isRunning(const QWidget *widget)

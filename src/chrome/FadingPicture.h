@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// A still picture of a widget that moves and fades in its stead. Painting a
+// picture at an opacity is cheap; an opacity effect on the live widget renders
+// its whole tree off screen again whenever it moves or any part of it changes.
+class FadingPicture : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+
+public:
+    // A picture of `widget` as it stands now, over its parent, in its place.
+    static FadingPicture *of(QWidget *widget);
+
+    FadingPicture(const QPixmap &picture, QWidget *parent);
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1.0;
+};
