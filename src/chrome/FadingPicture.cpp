@@ -2,9 +2,33 @@
 
 #include <QPainter>
 
+namespace {
+
+// A picture of the widget drawn into memory kept from the last one: a fresh
+// buffer of a full-window size costs more in first-touch page faults than the
+// drawing itself.
+QPixmap pictureOf(QWidget *widget)
+{
+    static QPixmap buffer;
+    const qreal ratio = widget->devicePixelRatioF();
+    const QSize size = (QSizeF(widget->size()) * ratio).toSize();
+    if (buffer.size() != size || buffer.isDetached() == false)
+        buffer = QPixmap(size);
+    buffer.setDevicePixelRatio(ratio);
+    // A widget that fills its own background covers every pixel: no clearing first.
+    const bool opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent)
+                        || (widget->autoFillBackground() && widget->palette().brush(widget->backgroundRole()).isOpaque());
+    if (!opaque)
+        buffer.fill(Qt::transparent);
+    widget->render(&buffer);
+    return buffer;
+}
+
+} // namespace
+
 FadingPicture *FadingPicture::of(QWidget *widget)
 {
-    auto *picture = new FadingPicture(widget->grab(), widget->parentWidget());
+    auto *picture = new FadingPicture(pictureOf(widget), widget->parentWidget());
     picture->setGeometry(widget->geometry());
     picture->raise();
     picture->show();

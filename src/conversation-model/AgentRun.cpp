@@ -19,9 +19,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -208,6 +210,14 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         emit turnFinished();
         co_return;
     }
+    // The reply shows in the next turn of the event loop: the live panel's way
+    // out and the reply's new rows together would hold the window past a frame.
+    QTimer nextTurn;
+    nextTurn.setSingleShot(true);
+    nextTurn.start(0);
+    co_await nextTurn;
+    if (!self)
+        co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
     showReply(reply, turn, owner);
 }
