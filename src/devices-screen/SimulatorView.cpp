@@ -137,7 +137,6 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     m_display->setText(tr("Display"));
     m_display->setAutoRaise(true);
     m_display->setPopupMode(QToolButton::InstantPopup);
-    m_display->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_display->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *displayMenu = new QMenu(m_display);
     m_appearanceAction = displayMenu->addAction(tr("Dark appearance"));
@@ -459,6 +458,8 @@ void SimulatorView::syncLog()
 void SimulatorView::restyle()
 {
     const QColor plain = simulatorPaletteColour(&Palette::plain);
+    // As wide as its word: the style would keep room for a menu arrow it does not draw.
+    m_display->setFixedWidth(m_display->fontMetrics().horizontalAdvance(m_display->text()) + 2 * 8);
     if (m_expand)
         m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                             Color::withOpacity(plain, 0.6), 14));

@@ -614,6 +614,7 @@ TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
     EXPECT_EQ(page->simulatorMenu()->detail(), QStringLiteral("  "));
     EXPECT_TRUE(page->simulatorMenu()->isEnabled());
     EXPECT_EQ(rowsOf(page->simulatorMenu()->menu()), (QStringList{"--", "Refresh list"}));
+    settle(page);
     page->grab().save(shot(QStringLiteral("no-tools")));
     panel->pageSwitch()->setCurrentIndex(1);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
