@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -258,6 +259,12 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     ASSERT_TRUE(waitUntil([&] { return !simulators.frame().isNull(); }, DevicesToolWaitMs));
     EXPECT_EQ(simulators.frame().size(), QSize(390, 844));
+    // A new frame leaves the menu's rows alone.
+    QPointer<QAction> firstRow = menu->menu()->actions().value(1);
+    ASSERT_FALSE(firstRow.isNull());
+    QSignalSpy frames(&simulators, &SimulatorModel::frameChanged);
+    ASSERT_TRUE(frames.wait(DevicesToolWaitMs));
+    EXPECT_FALSE(firstRow.isNull());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
