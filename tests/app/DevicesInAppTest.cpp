@@ -377,7 +377,8 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
                fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
     project.mkdir(QStringLiteral("App.xcworkspace"));
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
+    // A stored choice that is no longer listed: the first simulator stands in.
+    DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
 
     ThemeApplier applier(ThemeStore::shared());
     MacRootView root(windowServices(), appMainWindowViews());
@@ -420,6 +421,9 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     // The shared driver may still hold an earlier listing: wait for this one.
     ASSERT_TRUE(waitUntil([&] { return simulators.sims().size() == 1 && simulators.selectedSimulator().has_value(); },
                           DevicesToolWaitMs));
+    EXPECT_EQ(page->simulatorMenu()->name(), QStringLiteral("iPhone 15"));
+    EXPECT_EQ(page->simulatorMenu()->detail(), QStringLiteral("  iOS 17.5"));
+    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U15"));
     ASSERT_TRUE(waitUntil([&] { return page->toolbarButton(Command::BuildAndRun)->isEnabled(); }, DevicesToolWaitMs));
     expectRows("shut down", {
                                 {Command::BuildAndRun, "Build & Run the current iOS project", true, Ink::plain},
