@@ -223,7 +223,8 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_TRUE(menu->autoRaise());
     EXPECT_EQ(menu->name(), QStringLiteral("iPhone 15"));
     EXPECT_EQ(menu->detail(), QStringLiteral("  iOS 17.5"));
-    EXPECT_EQ(menu->width(), menu->sizeHint().width());
+    // As wide as its label once the header has laid out the new one.
+    EXPECT_TRUE(waitUntil([&] { return menu->width() == menu->sizeHint().width(); }));
     EXPECT_EQ(menu->detailColour(), Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6));
     EXPECT_EQ(rowsOf(menu->menu()), (QStringList{"# iOS 18.2", "iPhone 16", "# iOS 17.5", "iPhone 15", "iPad Air", "--",
                                                  "Refresh list"}));
