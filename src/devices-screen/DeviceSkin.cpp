@@ -58,6 +58,7 @@ void DeviceSkin::setImage(const QImage &image)
         m_scaled = QImage();
     m_image = image;
     scaleImage();
+    placePlaceholder();
     update();
 }
 
@@ -65,6 +66,7 @@ void DeviceSkin::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     scaleImage();
+    placePlaceholder();
 }
 
 QRectF DeviceSkin::imageTarget() const
@@ -105,13 +107,37 @@ void DeviceSkin::scaleImage()
 void DeviceSkin::setKind(Simulator::Kind kind)
 {
     m_kind = kind;
+    placePlaceholder();
     update();
 }
 
-void DeviceSkin::setPlaceholder(const QString &text)
+void DeviceSkin::setPlaceholder(QWidget *placeholder)
 {
-    m_placeholder = text;
-    update();
+    if (m_placeholder && m_placeholder != placeholder)
+        m_placeholder->deleteLater();
+    m_placeholder = placeholder;
+    if (m_placeholder)
+        m_placeholder->setParent(this);
+    colourPlaceholder();
+    placePlaceholder();
+}
+
+void DeviceSkin::colourPlaceholder()
+{
+    if (!m_placeholder)
+        return;
+    QPalette colours = m_placeholder->palette();
+    colours.setColor(QPalette::WindowText, m_plain);
+    colours.setColor(QPalette::Text, m_plain);
+    m_placeholder->setPalette(colours);
+}
+
+void DeviceSkin::placePlaceholder()
+{
+    if (!m_placeholder)
+        return;
+    m_placeholder->setGeometry(screenRect().toAlignedRect());
+    m_placeholder->setVisible(m_image.isNull());
 }
 
 void DeviceSkin::setHandlers(TapHandler onTap, SwipeHandler onSwipe)
@@ -124,6 +150,7 @@ void DeviceSkin::setHandlers(TapHandler onTap, SwipeHandler onSwipe)
 void DeviceSkin::setPlainColor(const QColor &color)
 {
     m_plain = color;
+    colourPlaceholder();
     update();
 }
 
@@ -204,8 +231,6 @@ void DeviceSkin::paintEvent(QPaintEvent *)
     painter.setClipPath(rounded(screen, layout.screenCorner));
     if (m_image.isNull()) {
         painter.fillRect(screen, grey(0.06));
-        painter.setPen(m_plain);
-        painter.drawText(screen.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
     } else if (!m_scaled.isNull()) {
         painter.drawImage(imageTarget(), m_scaled);
     } else {

@@ -32,9 +32,10 @@ public:
     // The picture as drawn: the latest one scaled to the screen's size.
     QImage scaledImage() const { return m_scaled; }
     void setKind(Simulator::Kind kind);
-    // Shown on the dark screen while there is no image.
-    void setPlaceholder(const QString &text);
-    QString placeholder() const { return m_placeholder; }
+    // Laid over the dark screen while there is no image; the skin takes it
+    // and gives it its text colour.
+    void setPlaceholder(QWidget *placeholder);
+    QWidget *placeholder() const { return m_placeholder; }
     // Unset handlers make the gesture do nothing.
     void setHandlers(TapHandler onTap, SwipeHandler onSwipe);
     void setPlainColor(const QColor &color);
@@ -55,6 +56,8 @@ private:
     // Where the picture goes: it fills the screen, centred, its shape kept.
     QRectF imageTarget() const;
     void scaleImage();
+    void placePlaceholder();
+    void colourPlaceholder();
 
     struct ChromeKey
     {
@@ -72,7 +75,7 @@ private:
     // A new picture or size came while a scaling ran.
     bool m_scaleAgain = false;
     Simulator::Kind m_kind = Simulator::Kind::Phone;
-    QString m_placeholder;
+    QWidget *m_placeholder = nullptr;
     TapHandler m_onTap;
     SwipeHandler m_onSwipe;
     QColor m_plain = Qt::white;

@@ -2,9 +2,13 @@
 
 #include "core/Color.h"
 #include "core/ThemeStore.h"
+#include "chrome/TextPrompt.h"
+#include "devices-screen/BusySpinner.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/LogMirror.h"
 #include "devices-screen/ProjectLookup.h"
+#include "devices-screen/SimulatorMenuButton.h"
+#include "devices-screen/SimulatorPlaceholder.h"
 #include "devices-screen/SimulatorSheet.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
@@ -13,30 +17,19 @@
 #include "devices/XcodeTools.h"
 #include "render/SymbolIcons.h"
 
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *button(const QString &text, QWidget *parent)
-{
-    auto *made = new QPushButton(text, parent);
-    made->setAutoDefault(false);
-    return made;
-}
 
 QColor simulatorPaletteColour(QString Palette::*role)
 {
@@ -86,42 +79,6 @@ protected:
     }
 };
 
-// A small turning arc, shown over a button while work is under way.
-class SimulatorBusySpinner : public QWidget
-{
-public:
-    explicit SimulatorBusySpinner(QWidget *parent)
-        : QWidget(parent)
-        , m_timer(new QTimer(this))
-    {
-        setObjectName(QStringLiteral("simulatorBuildSpinner"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(14, 14);
-        m_timer->setInterval(60);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer->start(); }
-    void hideEvent(QHideEvent *) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(simulatorPaletteColour(&Palette::plain), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer *m_timer;
-    int m_angle = 0;
-};
-
 // An 8 x 8 circle in its colour.
 class SimulatorStatusDot : public QWidget
 {
@@ -161,25 +118,25 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     , m_model(model)
     , m_devices(new DevicesModel(ToolRunner::shared(), this))
     , m_widenPanel(std::move(widenPanel))
-    , m_menu(new QComboBox(this))
+    , m_menu(new SimulatorMenuButton(this))
+    , m_simulators(new QMenu(m_menu))
     , m_skin(new DeviceSkin(this))
+    , m_placeholder(new SimulatorPlaceholder)
     , m_inputHint(new QLabel(this))
     , m_toolbar(new SimulatorToolbarPill(this))
     , m_spinner(nullptr)
     , m_logArea(new QWidget(this))
     , m_log(new QPlainTextEdit(m_logArea))
 {
-    auto *refresh = button(QString(), this);
-    refresh->setObjectName(QStringLiteral("simulatorRefresh"));
-    refresh->setToolTip(tr("Refresh list"));
-    refresh->setAccessibleName(tr("Refresh list"));
-    refresh->setFlat(true);
+    m_simulators->setObjectName(QStringLiteral("simulatorMenuList"));
+    m_menu->setMenu(m_simulators);
+    m_skin->setPlaceholder(m_placeholder);
+    connect(m_placeholder, &SimulatorPlaceholder::bootRequested, &m_model, &SimulatorModel::boot);
     m_display = new QToolButton(this);
     m_display->setObjectName(QStringLiteral("simulatorDisplayMenu"));
     m_display->setText(tr("Display"));
     m_display->setAutoRaise(true);
     m_display->setPopupMode(QToolButton::InstantPopup);
-    m_display->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_display->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *displayMenu = new QMenu(m_display);
     m_appearanceAction = displayMenu->addAction(tr("Dark appearance"));
@@ -192,10 +149,9 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(12, 8, 12, 8);
     top->setSpacing(6);
-    m_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    top->addWidget(m_menu, 1);
-    top->addWidget(refresh);
+    top->addWidget(m_menu);
     top->addWidget(m_display);
+    top->addStretch(1);
     top->addWidget(m_dot);
     if (form == Form::Panel) {
         m_expand = new QToolButton(this);
@@ -221,7 +177,8 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     group({Command::Screenshot, Command::Record, Command::Appearance});
     group({Command::Home, Command::Type, Command::OpenApp, Command::Log});
     group({Command::Power});
-    auto *spinner = new SimulatorBusySpinner(toolbarButton(Command::BuildAndRun));
+    auto *spinner = new BusySpinner(14, toolbarButton(Command::BuildAndRun));
+    spinner->setObjectName(QStringLiteral("simulatorBuildSpinner"));
     spinner->move((34 - spinner->width()) / 2, (30 - spinner->height()) / 2);
     spinner->hide();
     m_spinner = spinner;
@@ -259,17 +216,19 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     m_logArea->setVisible(m_showLog);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(top);
-    layout->addWidget(m_skin, 1);
+    auto *screenArea = new QVBoxLayout;
+    screenArea->setContentsMargins(10, 4, 10, 0);
+    screenArea->addWidget(m_skin);
+    layout->addLayout(screenArea, 1);
     layout->addWidget(m_inputHint);
     layout->addLayout(toolbarRow);
     layout->addWidget(m_logArea);
 
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
     connect(&ThemeStore::shared(), &ThemeStore::textSizeChanged, this, &SimulatorView::restyle);
-    connect(refresh, &QPushButton::clicked, &m_model, &SimulatorModel::refresh);
-    connect(refresh, &QPushButton::clicked, this, &SimulatorView::checkProject);
     connect(&m_model, &SimulatorModel::buildFinished, this, &SimulatorView::checkProject);
     connect(toolbarButton(Command::Power), &QToolButton::clicked, this, [this] {
         const std::optional<Simulator> simulator = m_model.selectedSimulator();
@@ -281,13 +240,12 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     connect(toolbarButton(Command::Appearance), &QToolButton::clicked, &m_model, &SimulatorModel::toggleAppearance);
     connect(toolbarButton(Command::Screenshot), &QToolButton::clicked, &m_model, &SimulatorModel::saveScreenshot);
     connect(toolbarButton(Command::Record), &QToolButton::clicked, &m_model, &SimulatorModel::toggleRecording);
-    connect(toolbarButton(Command::Home), &QToolButton::clicked, &m_model, &SimulatorModel::pressHome);
+    connect(toolbarButton(Command::Home), &QToolButton::clicked, this, &SimulatorView::pressHomeButton);
     connect(toolbarButton(Command::Type), &QToolButton::clicked, this, &SimulatorView::askForText);
     connect(toolbarButton(Command::OpenApp), &QToolButton::clicked, &m_model, &SimulatorModel::openInSimulatorApp);
     connect(toolbarButton(Command::Log), &QToolButton::clicked, this, &SimulatorView::toggleLog);
     connect(toolbarButton(Command::BuildAndRun), &QToolButton::clicked, this,
             [this] { m_model.buildAndRun(*m_devices); });
-    connect(m_menu, &QComboBox::activated, this, &SimulatorView::chooseSimulator);
 
     connect(&m_model, &SimulatorModel::simsChanged, this, &SimulatorView::rebuildMenu);
     connect(&m_model, &SimulatorModel::simsChanged, this, &SimulatorView::updateControls);
@@ -299,14 +257,9 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
                         &SimulatorModel::idbPathChanged, &SimulatorModel::screenPointsChanged})
         connect(&m_model, signal, this, &SimulatorView::updateControls);
     connect(&m_model, &SimulatorModel::darkChanged, this, &SimulatorView::updateControls);
-    connect(&DeviceSettings::shared(), &DeviceSettings::simulatorIDChanged, this, [this] {
-        rebuildMenu();
-        m_model.updatePolling();
-        m_model.loadScreenPoints();
-        updateControls();
-    });
+    connect(&DeviceSettings::shared(), &DeviceSettings::simulatorIDChanged, this,
+            &SimulatorView::handleSelectionChange);
 
-    rebuildMenu();
     syncLog();
     restyle();
     m_skin->setImage(m_model.frame());
@@ -334,41 +287,60 @@ void SimulatorView::checkProject()
 
 void SimulatorView::rebuildMenu()
 {
-    const QSignalBlocker blocker(m_menu);
-    m_menu->clear();
-    auto *items = qobject_cast<QStandardItemModel *>(m_menu->model());
-    const std::optional<Simulator> selected = m_model.selectedSimulator();
+    m_simulators->clear();
+    const QColor plain = simulatorPaletteColour(&Palette::plain);
     for (const RuntimeGroup &group : m_model.runtimeGroups()) {
-        m_menu->addItem(group.first);
-        items->item(m_menu->count() - 1)->setEnabled(false);
+        m_simulators->addSection(group.first);
         for (const Simulator &simulator : group.second) {
-            const QString mark = simulator.isBooted() ? QStringLiteral("● ") : QStringLiteral("   ");
-            m_menu->addItem(mark + simulator.name, simulator.id);
-            if (selected && selected->id == simulator.id)
-                m_menu->setCurrentIndex(m_menu->count() - 1);
+            const QString mark = simulator.isBooted() ? QStringLiteral("  ●") : QString();
+            QAction *row = m_simulators->addAction(
+                SymbolIcons::icon(Simulator::symbolOf(simulator.kind()), plain, 16), simulator.name + mark);
+            row->setData(simulator.id);
+            const QString id = simulator.id;
+            connect(row, &QAction::triggered, this, [id] { DeviceSettings::shared().setSimulatorID(id); });
         }
     }
-    if (m_menu->count() == 0)
-        m_menu->addItem(tr("No simulators"));
+    m_simulators->addSeparator();
+    QAction *refresh = m_simulators->addAction(tr("Refresh list"));
+    connect(refresh, &QAction::triggered, &m_model, &SimulatorModel::refresh);
+    connect(refresh, &QAction::triggered, this, &SimulatorView::checkProject);
+    updateMenuLabel();
 }
 
-void SimulatorView::chooseSimulator(int index)
+void SimulatorView::updateMenuLabel()
 {
-    const QString udid = m_menu->itemData(index).toString();
-    if (!udid.isEmpty())
-        DeviceSettings::shared().setSimulatorID(udid);
+    const std::optional<Simulator> selected = m_model.selectedSimulator();
+    const QString blanks = QStringLiteral("  ");
+    if (selected)
+        m_menu->setLabel(selected->name, blanks + selected->runtime);
+    else
+        m_menu->setLabel(tr("No simulator"), blanks);
 }
 
-QString SimulatorView::emptyScreenText() const
+void SimulatorView::handleSelectionChange()
+{
+    // The old simulator's picture must not stand for the new one.
+    m_model.clearFrame();
+    m_model.updatePolling();
+    m_model.loadScreenPoints();
+    updateMenuLabel();
+    updateControls();
+}
+
+void SimulatorView::pressHomeButton()
+{
+    const QString idb = m_model.idbPath();
+    if (idb.isEmpty())
+        return;
+    // Runs on its own; nothing comes back to the view.
+    m_model.pressHome(idb, DeviceSettings::shared().simulatorID());
+}
+
+QString SimulatorView::noSimulatorCaption() const
 {
     if (locateTool(QString::fromLatin1(XcodeTools::Xcrun)).isEmpty())
-        return tr("No simulators: xcrun is not installed on this computer (Xcode's tools run only on macOS).");
-    if (m_model.sims().isEmpty())
-        return tr("No simulators found. Add one in Xcode's Devices and Simulators window.");
-    const std::optional<Simulator> selected = m_model.selectedSimulator();
-    if (selected && !selected->isBooted())
-        return tr("%1 is shut down. Press Boot.").arg(selected->name);
-    return tr("Waiting for the screen…");
+        return tr("xcrun is not installed on this computer (Xcode's tools run only on macOS).");
+    return tr("Install one in Xcode → Settings → Components.");
 }
 
 QToolButton *SimulatorView::addCommand(Command command, QLayout *row)
@@ -469,7 +441,12 @@ void SimulatorView::updateSkin()
 {
     const std::optional<Simulator> selected = m_model.selectedSimulator();
     m_skin->setKind(selected ? selected->kind() : Simulator::Kind::Phone);
-    m_skin->setPlaceholder(emptyScreenText());
+    if (!selected)
+        m_placeholder->showNoSimulator(noSimulatorCaption());
+    else if (!selected->isBooted())
+        m_placeholder->showShutDown(*selected);
+    else
+        m_placeholder->showWaiting();
 }
 
 void SimulatorView::syncLog()
@@ -481,8 +458,8 @@ void SimulatorView::syncLog()
 void SimulatorView::restyle()
 {
     const QColor plain = simulatorPaletteColour(&Palette::plain);
-    if (auto *refresh = findChild<QPushButton *>(QStringLiteral("simulatorRefresh"), Qt::FindDirectChildrenOnly))
-        refresh->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), Color::withOpacity(plain, 0.6), 14));
+    // As wide as its word: the style would keep room for a menu arrow it does not draw.
+    m_display->setFixedWidth(m_display->fontMetrics().horizontalAdvance(m_display->text()) + 2 * 8);
     if (m_expand)
         m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                             Color::withOpacity(plain, 0.6), 14));
@@ -496,6 +473,8 @@ void SimulatorView::restyle()
                              .arg(ThemeStore::shared().palette().surface, ThemeStore::shared().palette().plain));
     m_logArea->findChild<QFrame *>()->setStyleSheet(
         QStringLiteral("QFrame { background: %1; border: none; }").arg(ThemeStore::shared().palette().border));
+    // The rows' symbols take the new colours.
+    rebuildMenu();
     updateControls();
 }
 
@@ -520,10 +499,19 @@ void SimulatorView::expand()
 
 void SimulatorView::askForText()
 {
-    auto *dialog = new QInputDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setLabelText(tr("Text to type on the simulator:"));
-    connect(dialog, &QInputDialog::textValueSelected, &m_model, &SimulatorModel::typeText);
-    dialog->open();
+    if (m_typing)
+        return;
+    m_typing = new TextPrompt(tr("Type into the simulator"),
+                              tr("Sent as keystrokes to whatever field is focused on the device."), tr("Text"),
+                              tr("Send"), this);
+    m_typing->setObjectName(QStringLiteral("simulatorTypingPrompt"));
+    connect(m_typing, &QDialog::accepted, this, &SimulatorView::sendTypedText);
+    // Cancel drops the text; Send has sent it.
+    connect(m_typing, &QDialog::finished, m_typing->field(), &QLineEdit::clear);
+    m_typing->open();
+}
+
+void SimulatorView::sendTypedText()
+{
+    m_model.typeText(m_typing->field()->text());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/TextPrompt.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -11,12 +13,13 @@
 class DeviceSkin;
 class DevicesModel;
 class QAction;
-class QComboBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QToolButton;
+class SimulatorMenuButton;
 class SimulatorModel;
+class SimulatorPlaceholder;
 class SimulatorSheet;
 
 // The simulator page: the simulator menu by runtime, the live screen in the
@@ -43,7 +46,12 @@ public:
 
     SimulatorModel &model() const { return m_model; }
     DeviceSkin *skin() const { return m_skin; }
-    QComboBox *simulatorMenu() const { return m_menu; }
+    // The simulators by runtime, then "Refresh list".
+    SimulatorMenuButton *simulatorMenu() const { return m_menu; }
+    // What the skin shows while there is no screen picture.
+    SimulatorPlaceholder *screenPlaceholder() const { return m_placeholder; }
+    // The open typing prompt, if any.
+    TextPrompt *typingPrompt() const { return m_typing; }
     // None in the sheet's copy.
     QToolButton *expandButton() const { return m_expand; }
     // The appearance and Simulator.app menu, open while a simulator is booted.
@@ -69,11 +77,14 @@ protected:
 
 private:
     void rebuildMenu();
-    void chooseSimulator(int index);
+    void updateMenuLabel();
+    void handleSelectionChange();
+    void pressHomeButton();
     void updateControls();
     void updateSkin();
     void syncLog();
     void askForText();
+    void sendTypedText();
     void expand();
     void restyle();
     void toggleLog();
@@ -82,13 +93,16 @@ private:
                     const QString &toolTip);
     // Looks for the Xcode project on a worker: never per frame, never on the window's thread.
     void checkProject();
-    QString emptyScreenText() const;
+    // Without xcrun the empty list says which tool is missing.
+    QString noSimulatorCaption() const;
 
     SimulatorModel &m_model;
     DevicesModel *m_devices;
     std::function<void(double)> m_widenPanel;
-    QComboBox *m_menu;
+    SimulatorMenuButton *m_menu;
+    QMenu *m_simulators;
     DeviceSkin *m_skin;
+    SimulatorPlaceholder *m_placeholder;
     QLabel *m_inputHint;
     struct ToolbarButton
     {
@@ -106,6 +120,7 @@ private:
     QAction *m_appearanceAction;
     QWidget *m_dot;
     QPointer<SimulatorSheet> m_sheet;
+    QPointer<TextPrompt> m_typing;
     QString m_shownLog;
     bool m_hasProject = false;
     bool m_showLog = false;

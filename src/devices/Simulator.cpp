@@ -18,6 +18,21 @@ Simulator::Kind Simulator::kind() const
     return Kind::Phone;
 }
 
+QString Simulator::symbolOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Pad:
+        return QStringLiteral("ipad");
+    case Kind::Watch:
+        return QStringLiteral("applewatch");
+    case Kind::Vision:
+        return QStringLiteral("visionpro");
+    case Kind::Phone:
+        break;
+    }
+    return QStringLiteral("iphone");
+}
+
 size_t qHash(const Simulator &simulator, size_t seed)
 {
     return qHashMulti(seed, simulator.id, simulator.name, simulator.runtime, simulator.state);

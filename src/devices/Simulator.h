@@ -22,6 +22,8 @@ struct Simulator
     QString state;
 
     Kind kind() const;
+    // The symbol that stands for a kind: "iphone", "ipad", "applewatch" or "visionpro".
+    static QString symbolOf(Kind kind);
     bool isBooted() const { return state == QLatin1String(Booted); }
 
     bool operator==(const Simulator &) const = default;

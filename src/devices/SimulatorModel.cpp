@@ -418,11 +418,12 @@ void SimulatorModel::typeText(const QString &text)
     runIdb(SimulatorInput::typeArguments(selectedID(), text));
 }
 
-void SimulatorModel::pressHome()
+QCoro::Task<> SimulatorModel::pressHome(QString idb, QString udid)
 {
-    if (m_idbPath.isEmpty())
-        return;
-    runIdb(SimulatorInput::homeArguments(selectedID()));
+    ToolRunner &runner = m_runner;
+    const QStringList arguments = SimulatorInput::homeArguments(udid);
+    QFuture<void> pressing = QtConcurrent::run([&runner, idb, arguments] { runner.runTool(idb, arguments); });
+    co_await pressing;
 }
 
 void SimulatorModel::runIdb(const QStringList &arguments)

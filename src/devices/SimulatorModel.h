@@ -88,7 +88,11 @@ public:
     void tap(double x, double y);
     void swipe(double x1, double y1, double x2, double y2, double seconds = SwipeSeconds);
     void typeText(const QString &text);
-    void pressHome();
+    // Presses Home on `udid` through the idb at `idb`; completes once idb has
+    // finished. The caller's task runs it, so the window's thread never waits.
+    QCoro::Task<> pressHome(QString idb, QString udid);
+    // Drops the shown screen until the next grab.
+    void clearFrame() { setFrame({}); }
 
     // Builds the project of `devices` for the chosen simulator, installs and launches it.
     void buildAndRun(const DevicesModel &devices);

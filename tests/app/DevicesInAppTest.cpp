@@ -15,28 +15,34 @@
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/DevicesPanel.h"
 #include "devices-screen/DevicesView.h"
+#include "devices-screen/SimulatorMenuButton.h"
+#include "devices-screen/SimulatorPlaceholder.h"
 #include "devices-screen/SimulatorSheet.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
 #include "chrome/SheetChrome.h"
+#include "chrome/TextPrompt.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +128,45 @@ protected:
                                                                            : QStringLiteral("light");
     }
 
+    // Where pictures for a look by eye go: VANTLE_SHOTS_DIR, else the temp folder.
+    static QString shot(const QString &name)
+    {
+        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QDir().mkpath(folder);
+        return folder + QStringLiteral("/vantle-devices-") + name + QStringLiteral(".png");
+    }
+
+    // The simulator menu's rows as shown: sections as "# <title>", the
+    // divider as "--".
+    static QStringList rowsOf(QMenu *menu)
+    {
+        QStringList rows;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                rows << (action->text().isEmpty() ? QStringLiteral("--") : QStringLiteral("# ") + action->text());
+            else
+                rows << action->text();
+        }
+        return rows;
+    }
+
+    // Opens the simulator menu, which runs until it closes, and hands the
+    // open menu to `whileOpen`, which must close it.
+    static void withOpenMenu(SimulatorView *page, const std::function<void(QMenu *)> &whileOpen)
+    {
+        QMenu *menu = page->simulatorMenu()->menu();
+        bool handled = false;
+        QTimer::singleShot(0, menu, [&] {
+            EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+            whileOpen(menu);
+            handled = true;
+        });
+        page->simulatorMenu()->click();
+        EXPECT_TRUE(waitUntil([&] { return handled && !menu->isVisible(); }));
+    }
+
     static QString logOf(QWidget *page) { return page->findChild<QPlainTextEdit *>()->toPlainText(); }
 
     TempProject project;
@@ -171,18 +216,37 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(panel->pageSwitch()->currentIndex(), 0);
     EXPECT_EQ(root.model().panelWidth(), 420);
 
-    QComboBox *menu = page->simulatorMenu();
-    ASSERT_TRUE(waitUntil([&] { return menu->count() == 5; }, DevicesToolWaitMs));
-    EXPECT_EQ(menu->itemText(0), QStringLiteral("iOS 18.2"));
-    EXPECT_EQ(menu->itemText(2), QStringLiteral("iOS 17.5"));
-    EXPECT_TRUE(menu->itemText(3).endsWith(QStringLiteral("iPhone 15")));
-    EXPECT_TRUE(menu->itemText(4).endsWith(QStringLiteral("iPad Air")));
+    SimulatorMenuButton *menu = page->simulatorMenu();
+    ASSERT_TRUE(waitUntil([&] { return simulators.sims().size() == 3; }, DevicesToolWaitMs));
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_EQ(menu->popupMode(), QToolButton::InstantPopup);
+    EXPECT_TRUE(menu->autoRaise());
+    EXPECT_EQ(menu->name(), QStringLiteral("iPhone 15"));
+    EXPECT_EQ(menu->detail(), QStringLiteral("  iOS 17.5"));
+    // As wide as its label once the header has laid out the new one.
+    EXPECT_TRUE(waitUntil([&] { return menu->width() == menu->sizeHint().width(); }));
+    EXPECT_EQ(menu->detailColour(), Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6));
+    EXPECT_EQ(rowsOf(menu->menu()), (QStringList{"# iOS 18.2", "iPhone 16", "# iOS 17.5", "iPhone 15", "iPad Air", "--",
+                                                 "Refresh list"}));
+    // The shut-down placeholder, with its own Boot button.
+    SimulatorPlaceholder *placeholder = page->screenPlaceholder();
+    ASSERT_TRUE(waitUntil([&] { return placeholder->isVisible(); }));
+    EXPECT_EQ(placeholder->symbol(), QStringLiteral("iphone"));
+    EXPECT_EQ(placeholder->title()->text(), QStringLiteral("iPhone 15 is shut down"));
+    EXPECT_EQ(placeholder->caption()->text(), QStringLiteral("Boot it to see the screen here."));
+    EXPECT_TRUE(placeholder->bootButton()->isVisible());
+    EXPECT_EQ(placeholder->bootButton()->text(), QStringLiteral("Boot simulator"));
 
     QToolButton *bootButton = page->toolbarButton(SimulatorView::Command::Power);
     ASSERT_NE(bootButton, nullptr);
     EXPECT_EQ(bootButton->toolTip(), QStringLiteral("Boot"));
-    bootButton->click();
+    placeholder->bootButton()->click();
     ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("▶ Booting iPhone 15…")); }, DevicesToolWaitMs));
+    // Booted is marked in the menu once the list says so.
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(menu->menu()).contains(QStringLiteral("iPhone 15  ●")); },
+                          DevicesToolWaitMs));
+    EXPECT_EQ(rowsOf(menu->menu()), (QStringList{"# iOS 18.2", "iPhone 16", "# iOS 17.5", "iPhone 15  ●", "iPad Air",
+                                                 "--", "Refresh list"}));
     // The live screen arrives and input opens once idb has read the size.
     ASSERT_TRUE(waitUntil([&] { return page->skin()->cursor().shape() == Qt::PointingHandCursor; }, DevicesToolWaitMs));
 
@@ -196,11 +260,17 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     ASSERT_TRUE(waitUntil([&] { return !simulators.frame().isNull(); }, DevicesToolWaitMs));
     EXPECT_EQ(simulators.frame().size(), QSize(390, 844));
+    // A new frame leaves the menu's rows alone.
+    QPointer<QAction> firstRow = menu->menu()->actions().value(1);
+    ASSERT_FALSE(firstRow.isNull());
+    QSignalSpy frames(&simulators, &SimulatorModel::frameChanged);
+    ASSERT_TRUE(frames.wait(DevicesToolWaitMs));
+    EXPECT_FALSE(firstRow.isNull());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-%1.png").arg(shade())));
+        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("simulator-") + shade())));
     }
 
     // The larger copy in its sheet shows the same screen, has no expand
@@ -223,7 +293,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         ThemeStore::shared().setTheme(theme);
         settle(sheet);
         expectThemed(sheet);
-        EXPECT_TRUE(sheet->grab().save(QStringLiteral("/tmp/vantle-devices-sheet-%1.png").arg(shade())));
+        EXPECT_TRUE(sheet->grab().save(shot(QStringLiteral("sheet-") + shade())));
     }
     sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
@@ -241,6 +311,42 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_TRUE(page->buildSpinner()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return logOf(page).contains(QStringLiteral("✅ Running on iPhone 15.")); }, DevicesToolWaitMs));
 
+    // The open menu, in each theme; the second time it chooses iPhone 16,
+    // whose placeholder replaces the live screen at once.
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        settle(panel);
+        withOpenMenu(page, [&](QMenu *open) {
+            EXPECT_EQ(rowsOf(open).last(), QStringLiteral("Refresh list"));
+            EXPECT_TRUE(open->grab().save(shot(QStringLiteral("simulator-menu-") + shade())));
+            if (theme == AppTheme::matrix) {
+                open->close();
+                return;
+            }
+            const QList<QAction *> rows = open->actions();
+            const auto chosen = std::find_if(rows.begin(), rows.end(),
+                                             [](QAction *row) { return row->text() == QStringLiteral("iPhone 16"); });
+            ASSERT_NE(chosen, rows.end());
+            open->setActiveAction(*chosen);
+            QTest::keyClick(open, Qt::Key_Return);
+        });
+    }
+    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U16"));
+    EXPECT_TRUE(simulators.frame().isNull());
+    EXPECT_TRUE(page->skin()->image().isNull());
+    EXPECT_EQ(menu->name(), QStringLiteral("iPhone 16"));
+    EXPECT_EQ(menu->detail(), QStringLiteral("  iOS 18.2"));
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->title()->text(), QStringLiteral("iPhone 16 is shut down"));
+    EXPECT_FALSE(simulators.isPolling());
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        settle(panel);
+        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("simulator-chosen-") + shade())));
+        // The dark screen keeps its light text in every theme.
+        EXPECT_EQ(placeholder->title()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+
     // The phone page, kept across a new panel.
     panel->pageSwitch()->setCurrentIndex(1);
     EXPECT_EQ(DeviceSettings::shared().devicesTab(), QStringLiteral("dev"));
@@ -250,7 +356,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-no-phones-%1.png").arg(shade())));
+        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("no-phones-") + shade())));
     }
 
     // The shared driver stops its live screen before the fake tools go.
@@ -272,7 +378,8 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
                fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
     project.mkdir(QStringLiteral("App.xcworkspace"));
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
+    // A stored choice that is no longer listed: the first simulator stands in.
+    DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
 
     ThemeApplier applier(ThemeStore::shared());
     MacRootView root(windowServices(), appMainWindowViews());
@@ -312,7 +419,12 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     };
 
     // Shut down: only Build & Run (the project has a workspace), the log and Boot answer.
-    ASSERT_TRUE(waitUntil([&] { return simulators.selectedSimulator().has_value(); }, DevicesToolWaitMs));
+    // The shared driver may still hold an earlier listing: wait for this one.
+    ASSERT_TRUE(waitUntil([&] { return simulators.sims().size() == 1 && simulators.selectedSimulator().has_value(); },
+                          DevicesToolWaitMs));
+    EXPECT_EQ(page->simulatorMenu()->name(), QStringLiteral("iPhone 15"));
+    EXPECT_EQ(page->simulatorMenu()->detail(), QStringLiteral("  iOS 17.5"));
+    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U15"));
     ASSERT_TRUE(waitUntil([&] { return page->toolbarButton(Command::BuildAndRun)->isEnabled(); }, DevicesToolWaitMs));
     expectRows("shut down", {
                                 {Command::BuildAndRun, "Build & Run the current iOS project", true, Ink::plain},
@@ -358,7 +470,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                              {Command::Power, "Shut down", true, Ink::green},
                          });
     EXPECT_TRUE(page->logView()->toPlainText().contains(QStringLiteral("▶ Booting iPhone 15…")));
-    EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/vantle-devices-simulator-log.png")));
+    EXPECT_TRUE(page->grab().save(shot(QStringLiteral("simulator-log"))));
     EXPECT_TRUE(page->displayMenu()->isEnabled());
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Booted"));
@@ -366,6 +478,65 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     ASSERT_EQ(display.size(), 2);
     EXPECT_EQ(display[0]->text(), simulators.dark() ? QStringLiteral("Light appearance") : QStringLiteral("Dark appearance"));
     EXPECT_EQ(display[1]->text(), QStringLiteral("Open in Simulator.app"));
+
+    // Home reaches idb for the stored simulator.
+    const QStringList uiButton{QStringLiteral("ui"), QStringLiteral("button")};
+    page->toolbarButton(Command::Home)->click();
+    ASSERT_TRUE(waitUntil([&] { return !tools.argsOf(QStringLiteral("idb"), uiButton).isEmpty(); }, DevicesToolWaitMs));
+    EXPECT_EQ(tools.argsOf(QStringLiteral("idb"), uiButton), (QList<QStringList>{{"ui", "button", "--udid", "U15", "HOME"}}));
+
+    // The typing prompt: Send types the text, Cancel drops it, an empty
+    // Send sends nothing; either closes the prompt and empties the field.
+    const auto openPrompt = [&]() -> TextPrompt * {
+        page->toolbarButton(Command::Type)->click();
+        TextPrompt *prompt = page->typingPrompt();
+        EXPECT_NE(prompt, nullptr);
+        if (prompt)
+            EXPECT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+        return prompt;
+    };
+    const auto closes = [&](TextPrompt *prompt, QPushButton *button) {
+        QPointer<TextPrompt> open(prompt);
+        button->click();
+        EXPECT_TRUE(waitUntil([&] { return open.isNull() && page->typingPrompt() == nullptr; }));
+    };
+    TextPrompt *prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(prompt->titleLabel()->text(), QStringLiteral("Type into the simulator"));
+    EXPECT_EQ(prompt->messageLabel()->text(), QStringLiteral("Sent as keystrokes to whatever field is focused on the device."));
+    EXPECT_EQ(prompt->field()->placeholderText(), QStringLiteral("Text"));
+    EXPECT_TRUE(prompt->field()->text().isEmpty());
+    EXPECT_EQ(prompt->acceptButton()->text(), QStringLiteral("Send"));
+    EXPECT_EQ(prompt->cancelButton()->text(), QStringLiteral("Cancel"));
+    QTest::keyClicks(prompt->field(), QStringLiteral("two words"));
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        settle(prompt);
+        EXPECT_TRUE(prompt->grab().save(shot(QStringLiteral("typing-") + shade())));
+    }
+    closes(prompt, prompt->acceptButton());
+    prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->field()->text().isEmpty());
+    QTest::keyClicks(prompt->field(), QStringLiteral("dropped"));
+    closes(prompt, prompt->cancelButton());
+    prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->field()->text().isEmpty());
+    closes(prompt, prompt->acceptButton());
+    prompt = openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    QTest::keyClicks(prompt->field(), QStringLiteral("last"));
+    closes(prompt, prompt->acceptButton());
+    const QStringList uiText{QStringLiteral("ui"), QStringLiteral("text")};
+    ASSERT_TRUE(waitUntil([&] { return tools.argsOf(QStringLiteral("idb"), uiText).size() == 2; }, DevicesToolWaitMs));
+    // Each input runs on its own, so the two may arrive in either order.
+    QStringList typed;
+    for (const QStringList &run : tools.argsOf(QStringLiteral("idb"), uiText))
+        typed << run.mid(0, 4).join(u' ') + u'|' + run.mid(4).join(u'|');
+    typed.sort();
+    EXPECT_EQ(typed, (QStringList{"ui text --udid U15|last", "ui text --udid U15|two words"}));
 
     // Recording: the stop symbol in red, still enabled.
     page->toolbarButton(Command::Record)->click();
@@ -433,7 +604,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(QStringLiteral("/tmp/vantle-devices-phones-%1.png").arg(shade())));
+        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("phones-") + shade())));
     }
     QThreadPool::globalInstance()->waitForDone();
 }
@@ -445,8 +616,18 @@ TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return page->skin()->placeholder().contains(QStringLiteral("xcrun is not installed")); }));
-    page->grab().save(QStringLiteral("/tmp/vantle-devices-no-tools.png"));
+    SimulatorPlaceholder *placeholder = page->screenPlaceholder();
+    ASSERT_TRUE(waitUntil([&] { return placeholder->caption()->text().contains(QStringLiteral("xcrun is not installed")); }));
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->symbol(), QStringLiteral("iphone.slash"));
+    EXPECT_EQ(placeholder->title()->text(), QStringLiteral("No simulators found"));
+    EXPECT_FALSE(placeholder->bootButton()->isVisible());
+    EXPECT_EQ(page->simulatorMenu()->name(), QStringLiteral("No simulator"));
+    EXPECT_EQ(page->simulatorMenu()->detail(), QStringLiteral("  "));
+    EXPECT_TRUE(page->simulatorMenu()->isEnabled());
+    EXPECT_EQ(rowsOf(page->simulatorMenu()->menu()), (QStringList{"--", "Refresh list"}));
+    settle(page);
+    page->grab().save(shot(QStringLiteral("no-tools")));
     panel->pageSwitch()->setCurrentIndex(1);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
     ASSERT_NE(phones, nullptr);

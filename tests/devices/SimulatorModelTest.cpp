@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <QCoro/QCoroTask>
+
 #include <gtest/gtest.h>
 
 using vantle::test::FakeDeveloperTools;
@@ -268,6 +270,17 @@ TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
     DeviceSettings::shared().setSimulatorID({});
     model.loadScreenPoints();
     EXPECT_FALSE(model.screenPoints().isValid());
+}
+
+TEST_F(SimulatorModelTest, home_completes_once_the_given_idb_has_pressed_the_button)
+{
+    SimulatorModel model(runner);
+    // The idb and simulator given, not the model's own (none found, nothing stored).
+    ASSERT_TRUE(model.idbPath().isEmpty());
+    QCoro::Task<> pressing = model.pressHome(tools.path(QStringLiteral("idb")), QStringLiteral("U15"));
+    QCoro::waitFor(std::move(pressing));
+    EXPECT_EQ(tools.argsOf(QStringLiteral("idb"), {QStringLiteral("ui")}),
+              (QList<QStringList>{{"ui", "button", "--udid", "U15", "HOME"}}));
 }
 
 class SimulatorBuildTest : public SimulatorModelTest

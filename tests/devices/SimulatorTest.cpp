@@ -72,14 +72,23 @@ TEST(SimulatorListTest, output_of_the_wrong_shape_lists_nothing)
 
 TEST(SimulatorListTest, kind_follows_the_name)
 {
-    const QList<QPair<QString, Simulator::Kind>> cases{{"iPad Pro", Simulator::Kind::Pad},
-                                                       {"Apple Watch Ultra", Simulator::Kind::Watch},
-                                                       {"Apple Vision Pro", Simulator::Kind::Vision},
-                                                       {"Apple TV", Simulator::Kind::Phone},
-                                                       {"ipad lower case", Simulator::Kind::Phone},
-                                                       {"iPhone 15", Simulator::Kind::Phone}};
-    for (const auto &[name, kind] : cases)
-        EXPECT_EQ(Simulator({"", name, "", ""}).kind(), kind) << qPrintable(name);
+    struct Case
+    {
+        QString name;
+        Simulator::Kind kind;
+        QString symbol;
+    };
+    const QList<Case> cases{{"iPad Pro", Simulator::Kind::Pad, "ipad"},
+                            {"Apple Watch Ultra", Simulator::Kind::Watch, "applewatch"},
+                            {"Apple Vision Pro", Simulator::Kind::Vision, "visionpro"},
+                            {"Apple TV", Simulator::Kind::Phone, "iphone"},
+                            {"ipad lower case", Simulator::Kind::Phone, "iphone"},
+                            {"iPhone 15", Simulator::Kind::Phone, "iphone"}};
+    for (const Case &row : cases) {
+        const Simulator::Kind kind = Simulator({"", row.name, "", ""}).kind();
+        EXPECT_EQ(kind, row.kind) << qPrintable(row.name);
+        EXPECT_EQ(Simulator::symbolOf(kind), row.symbol) << qPrintable(row.name);
+    }
 }
 
 TEST(SimulatorListTest, capture_names_carry_the_utc_stamp)
