@@ -4,16 +4,20 @@
 
 namespace {
 
-// A picture of the widget drawn into memory kept from the last one: a fresh
+constexpr auto BufferProperty = "vantlePictureBuffer";
+
+// A picture of the widget drawn into the memory of its last one: a fresh
 // buffer of a full-window size costs more in first-touch page faults than the
-// drawing itself.
+// drawing itself. Each widget keeps its own, so small and large pictures do
+// not take turns throwing each other's away.
 QPixmap pictureOf(QWidget *widget)
 {
-    static QPixmap buffer;
     const qreal ratio = widget->devicePixelRatioF();
     const QSize size = (QSizeF(widget->size()) * ratio).toSize();
-    if (buffer.size() != size || buffer.isDetached() == false)
-        buffer = QPixmap(size);
+    QPixmap buffer = widget->property(BufferProperty).value<QPixmap>();
+    widget->setProperty(BufferProperty, QVariant());
+    if (buffer.size() != size || !buffer.isDetached())
+        buffer = QPixmap(size); // still shown by an earlier picture, or the widget changed size
     buffer.setDevicePixelRatio(ratio);
     // A widget that fills its own background covers every pixel: no clearing first.
     const bool opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent)
@@ -21,6 +25,7 @@ QPixmap pictureOf(QWidget *widget)
     if (!opaque)
         buffer.fill(Qt::transparent);
     widget->render(&buffer);
+    widget->setProperty(BufferProperty, QVariant::fromValue(buffer));
     return buffer;
 }
 

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -108,21 +109,22 @@ void moveIn(QWidget *widget, Transition::Edge edge, int durationMs)
     group->start();
 }
 
-// The widget stands in its place from the start, undrawn, while a picture of
-// it moves in and fades up; then it is drawn again and the picture goes.
-void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
+// Takes the picture and starts the fade of a widget that waits undrawn.
+void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Edge edge, int durationMs)
 {
-    if (Transition::isRunning(widget))
-        widget->move(homeOf(widget));
-    stopRunning(widget);
-    drawDirectly(widget);
-    widget->show(); // drawn only after this call, by which time it is undrawn
     if (QLayout *layout = widget->parentWidget()->layout())
         layout->activate(); // the picture shows the widget where the layout puts it
+    drawDirectly(widget);
     FadingPicture *picture = FadingPicture::of(widget);
     keepUndrawn(widget);
     picture->setOpacity(0);
-    QParallelAnimationGroup *group = animate(widget, picture, picture, edge, widget->pos(), durationMs, true);
+    const QPoint home = widget->pos();
+    if (edge != Transition::Edge::none) {
+        const QPoint away = offEdge(widget, edge, home);
+        addAnimation(group, picture, "pos", away, home, durationMs);
+        picture->move(away);
+    }
+    addAnimation(group, picture, "opacity", 0.0, 1.0, durationMs);
     // A transition stopped early takes its picture with it.
     QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
     QPointer<QWidget> target(widget);
@@ -135,6 +137,22 @@ void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
         group->deleteLater();
     });
     group->start();
+}
+
+// The widget stands in its place from the start, undrawn, while a picture of
+// it moves in and fades up; then it is drawn again and the picture goes. The
+// picture is taken in the next turn of the event loop, so that drawing it does
+// not add to the work of whatever showed the widget.
+void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
+{
+    if (Transition::isRunning(widget))
+        widget->move(homeOf(widget));
+    stopRunning(widget);
+    keepUndrawn(widget);
+    widget->show();
+    auto *group = new QParallelAnimationGroup(widget);
+    widget->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
+    QTimer::singleShot(0, group, [widget, group, edge, durationMs] { startFadeIn(widget, group, edge, durationMs); });
 }
 
 } // namespace

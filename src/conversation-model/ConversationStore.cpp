@@ -118,11 +118,39 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
         record.lines.append(SavedConversation::storedLine(line));
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    m_lastSaveFailed
-        = !files.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName(), record.encode());
-    load();
+    const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+    const QByteArray bytes = record.encode();
+    m_lastSaveFailed = !files.write(relativePath, bytes);
+    if (!m_lastSaveFailed && isOpenProject(projectRoot))
+        noteWritten(folderPath() + u'/' + record.fileName(), bytes);
     prune(KeepLimit, id);
     return id;
+}
+
+bool ConversationStore::isOpenProject(const QString &projectRoot)
+{
+    return projectRoot.isEmpty()
+           || QDir(projectRoot).absolutePath() == QDir(currentProjectRootPath()).absolutePath();
+}
+
+// The list takes the file just written as a fresh read would, without reading
+// the whole folder again: with hundreds of saved chats that read held the
+// window at the end of every turn.
+void ConversationStore::noteWritten(const QString &path, const QByteArray &bytes)
+{
+    auto conversation = SavedConversation::decode(bytes);
+    if (!conversation)
+        return;
+    conversation->sourceFile = QFileInfo(path).absoluteFilePath();
+    const auto same = std::find_if(m_conversations.begin(), m_conversations.end(), [&](const SavedConversation &c) {
+        return QFileInfo(c.sourceFile).absoluteFilePath() == conversation->sourceFile;
+    });
+    if (same != m_conversations.end())
+        m_conversations.erase(same);
+    m_conversations.append(*conversation);
+    std::stable_sort(m_conversations.begin(), m_conversations.end(),
+                     [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
+    emit conversationsChanged();
 }
 
 void ConversationStore::remove(const SavedConversation &conversation)

@@ -13,8 +13,8 @@
 #include <optional>
 
 // The saved conversations of the open project: one JSON file each in
-// <project>/.vantle/conversations/. The folder is the truth; every change is
-// followed by a fresh read. Keeps the newest 1000. Never reports an error:
+// <project>/.vantle/conversations/. The folder is the truth: a removal is
+// followed by a fresh read, a save puts the file it wrote into the list. Keeps the newest 1000. Never reports an error:
 // an unlistable folder reads as none, an unreadable file is left out (and left
 // on disk). Used on the main thread only.
 class ConversationStore : public QObject
@@ -66,6 +66,8 @@ signals:
 private:
     ConversationStore();
     QDateTime now() const;
+    static bool isOpenProject(const QString &projectRoot);
+    void noteWritten(const QString &path, const QByteArray &bytes);
 
     QList<SavedConversation> m_conversations;
     bool m_lastSaveFailed = false;

@@ -42,11 +42,12 @@ TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_w
     auto *undrawn = qobject_cast<QGraphicsOpacityEffect *>(stage.pill->graphicsEffect());
     ASSERT_NE(undrawn, nullptr);
     EXPECT_EQ(undrawn->opacity(), 0.0);
-    ASSERT_EQ(stage.pictures().size(), 1);
+    // The picture comes in the next turn of the event loop.
+    ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
     FadingPicture *picture = stage.pictures().constFirst();
     EXPECT_LT(picture->y(), 6); // the picture starts above the place
     EXPECT_EQ(picture->size(), stage.pill->size());
-    EXPECT_EQ(picture->opacity(), 0.0);
+    EXPECT_LT(picture->opacity(), 0.5); // fading up from nothing
     ASSERT_TRUE(waitUntil([&] { return !Transition::isRunning(stage.pill); }));
     EXPECT_EQ(stage.pill->pos(), QPoint(150, 6));
     EXPECT_EQ(stage.pill->graphicsEffect(), nullptr); // drawn directly again
@@ -55,8 +56,10 @@ TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_w
     // Entering again while it runs leaves one picture, not two.
     stage.pill->hide();
     Transition::enter(stage.pill, Transition::Edge::top, Transition::LongMs);
+    ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
     Transition::enter(stage.pill, Transition::Edge::bottom, Transition::LongMs);
-    EXPECT_EQ(stage.pictures().size(), 1);
+    EXPECT_TRUE(stage.pictures().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
     EXPECT_GT(stage.pictures().constFirst()->y(), 6);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using vantle::test::TempProject;
 
@@ -265,6 +266,32 @@ TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)
     EXPECT_TRUE(store().conversations().isEmpty());
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     EXPECT_EQ(store().conversations().size(), 1);
+}
+
+TEST_F(ConversationStoreTest, a_save_lists_what_a_fresh_read_would_and_never_another_projects_chat)
+{
+    const QUuid mine = QUuid::createUuid();
+    store().save(mine, created, {prompt("$ one")});
+    clock = clock.addSecs(10);
+    store().save(QUuid::createUuid(), created, {prompt("$ two"), line("reply")});
+    clock = clock.addSecs(10);
+    store().save(mine, created, {prompt("$ one"), line("more")});
+    TempProject other;
+    store().save(QUuid::createUuid(), created, {prompt("$ elsewhere")}, other.path());
+
+    const QList<SavedConversation> listed = store().conversations();
+    store().load();
+    const QList<SavedConversation> read = store().conversations();
+    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(read.size(), listed.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(listed[i].id, read[i].id);
+        EXPECT_EQ(listed[i].title, read[i].title);
+        EXPECT_EQ(listed[i].updatedAt, read[i].updatedAt);
+        EXPECT_EQ(listed[i].lines.size(), read[i].lines.size());
+        EXPECT_EQ(QFileInfo(listed[i].sourceFile), QFileInfo(read[i].sourceFile));
+    }
+    EXPECT_EQ(QDir(other.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files).size(), 1);
 }
 
 TEST(SavedConversationDates, only_whole_second_internet_dates_are_read)
