@@ -10,7 +10,7 @@ constexpr auto BufferProperty = "vantlePictureBuffer";
 // buffer of a full-window size costs more in first-touch page faults than the
 // drawing itself. Each widget keeps its own, so small and large pictures do
 // not take turns throwing each other's away.
-QPixmap pictureOf(QWidget *widget)
+QPixmap takeBuffer(QWidget *widget)
 {
     const qreal ratio = widget->devicePixelRatioF();
     const QSize size = (QSizeF(widget->size()) * ratio).toSize();
@@ -19,6 +19,12 @@ QPixmap pictureOf(QWidget *widget)
     if (buffer.size() != size || !buffer.isDetached())
         buffer = QPixmap(size); // still shown by an earlier picture, or the widget changed size
     buffer.setDevicePixelRatio(ratio);
+    return buffer;
+}
+
+QPixmap pictureOf(QWidget *widget)
+{
+    QPixmap buffer = takeBuffer(widget);
     // A widget that fills its own background covers every pixel: no clearing first.
     const bool opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent)
                         || (widget->autoFillBackground() && widget->palette().brush(widget->backgroundRole()).isOpaque());
@@ -30,6 +36,13 @@ QPixmap pictureOf(QWidget *widget)
 }
 
 } // namespace
+
+void FadingPicture::prepare(QWidget *widget)
+{
+    QPixmap buffer = takeBuffer(widget);
+    buffer.fill(Qt::transparent); // the first touch of its memory, now rather than mid-transition
+    widget->setProperty(BufferProperty, QVariant::fromValue(buffer));
+}
 
 FadingPicture *FadingPicture::of(QWidget *widget)
 {

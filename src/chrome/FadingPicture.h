@@ -14,6 +14,9 @@ class FadingPicture : public QWidget
 public:
     // A picture of `widget` as it stands now, over its parent, in its place.
     static FadingPicture *of(QWidget *widget);
+    // Makes the memory for `widget`'s next picture ready ahead of time, so a
+    // large widget's first transition does not pay for fresh memory.
+    static void prepare(QWidget *widget);
 
     FadingPicture(const QPixmap &picture, QWidget *parent);
 

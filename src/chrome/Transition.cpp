@@ -112,6 +112,13 @@ void moveIn(QWidget *widget, Transition::Edge edge, int durationMs)
 // Takes the picture and starts the fade of a widget that waits undrawn.
 void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Edge edge, int durationMs)
 {
+    if (!widget->parentWidget() || !widget->isVisible()) {
+        // Taken out of its parent or hidden meanwhile: nothing left to show coming in.
+        widget->setProperty(RunningProperty, QVariant());
+        drawDirectly(widget);
+        group->deleteLater();
+        return;
+    }
     if (QLayout *layout = widget->parentWidget()->layout())
         layout->activate(); // the picture shows the widget where the layout puts it
     drawDirectly(widget);
@@ -128,12 +135,13 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
     // A transition stopped early takes its picture with it.
     QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
     QPointer<QWidget> target(widget);
-    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, group, picture] {
+    QPointer<FadingPicture> shown(picture); // goes with its parent, which may not be the widget's any more
+    QObject::connect(group, &QAbstractAnimation::finished, widget, [target, group, shown] {
         if (target) {
             target->setProperty(RunningProperty, QVariant());
             drawDirectly(target);
         }
-        delete picture;
+        delete shown.data();
         group->deleteLater();
     });
     group->start();
@@ -202,6 +210,12 @@ void Transition::fadeOutPicture(QWidget *widget, int durationMs)
     if (!widget || !widget->isVisible() || !widget->parentWidget() || reduceMotion() || durationMs <= 0)
         return;
     runOut(FadingPicture::of(widget), Edge::none, durationMs);
+}
+
+void Transition::prepare(QWidget *widget)
+{
+    if (widget && !reduceMotion() && !widget->size().isEmpty())
+        FadingPicture::prepare(widget);
 }
 
 bool Transition::isRunning(const QWidget *widget)

@@ -23,6 +23,10 @@ public:
     // can be deleted or replaced at once.
     static void fadeOutPicture(QWidget *widget, int durationMs);
 
+    // Gets the next transition of `widget` ready while nothing moves (the
+    // memory for its picture), for a large widget that enters at a busy moment.
+    static void prepare(QWidget *widget);
+
     // Whether an enter or leave runs on `widget` now.
     static bool isRunning(const QWidget *widget);
 };

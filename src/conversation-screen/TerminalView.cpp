@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker)
@@ -182,6 +183,13 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_liveOverlay);
     overlay->addWidget(m_livePanel);
     m_liveOverlay->hide();
+    m_overlayPreparation = new QTimer(this);
+    m_overlayPreparation->setSingleShot(true);
+    m_overlayPreparation->setInterval(300);
+    connect(m_overlayPreparation, &QTimer::timeout, this, [this] {
+        if (!m_liveOverlay->isVisible())
+            Transition::prepare(m_liveOverlay);
+    });
     m_pill = new RunPill(this);
     m_pill->hide();
     connect(m_pill, &QPushButton::clicked, this, [this] { m_state->setShowLiveActivity(true); });
@@ -489,6 +497,7 @@ void TerminalView::resizeEvent(QResizeEvent *event)
     if (m_help)
         m_help->setGeometry(rect());
     placeOverlays();
+    m_overlayPreparation->start();
 }
 
 void TerminalView::showEvent(QShowEvent *event)

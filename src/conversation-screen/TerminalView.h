@@ -34,6 +34,7 @@ class TerminalViewModel;
 class TranscriptList;
 class VoiceFaceView;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 // The conversation screen of one agent console. It owns no conversation
@@ -139,6 +140,8 @@ private:
     TodoChecklist *m_todos = nullptr;
     LiveRunPanel *m_livePanel = nullptr;
     QWidget *m_liveOverlay = nullptr;
+    // Readies the run panel's next way in once the screen's size has settled.
+    QTimer *m_overlayPreparation = nullptr;
     RunPill *m_pill = nullptr;
     ShimmerBox *m_shimmer = nullptr;
     QWidget *m_shimmerHolder = nullptr;

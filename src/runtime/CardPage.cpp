@@ -114,15 +114,20 @@ QString notAvailablePage(const QString &command)
 QString plainTextFromHTML(const QString &html)
 {
     QString text = html;
-    for (const char *tag : {"head", "script", "style"}) {
-        const QString name = QString::fromLatin1(tag);
-        // Any letter case, and an element left open runs to the end: none of
-        // a script's or style sheet's text may pass for the card's own words.
-        const QRegularExpression element(
-            u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name + QStringLiteral("\\s*>|$)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // Any letter case, and an element left open runs to the end: none of a
+    // script's or style sheet's text may pass for the card's own words.
+    static const QList<QRegularExpression> hiddenElements = [] {
+        QList<QRegularExpression> elements;
+        for (const char *tag : {"head", "script", "style"}) {
+            const QString name = QString::fromLatin1(tag);
+            elements.append(QRegularExpression(
+                u'<' + name + QStringLiteral("\\b[^>]*>[\\s\\S]*?(</") + name + QStringLiteral("\\s*>|$)"),
+                QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption));
+        }
+        return elements;
+    }();
+    for (const QRegularExpression &element : hiddenElements)
         text.remove(element);
-    }
     static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>|</li>|</div>|</tr>"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::UseUnicodePropertiesOption);

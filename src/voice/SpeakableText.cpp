@@ -1,5 +1,7 @@
 #include "voice/SpeakableText.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -7,10 +9,27 @@
 namespace {
 
 // Every pattern reads \w and \s the Unicode way, as the cleaning rules expect.
+// Compiled once each: the reply of every turn runs through some twenty of
+// them on the window's thread.
+QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternOptions extra)
+{
+    static QMutex lock;
+    static QHash<QPair<QString, int>, QRegularExpression> cache;
+    const QPair<QString, int> key(pattern, int(extra));
+    const QMutexLocker locked(&lock);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
+        re.optimize();
+        found = cache.insert(key, re);
+    }
+    return *found;
+}
+
 QString replaceAll(const QString &text, const QString &pattern, const QString &replacement,
                    QRegularExpression::PatternOptions extra = {})
 {
-    const QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
+    const QRegularExpression re = compiled(pattern, extra);
     if (!re.isValid())
         return text; // a pattern that does not compile leaves its step out
     QString out = text;
