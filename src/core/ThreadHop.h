@@ -3,9 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // Runs `work` on the thread of `context` and returns its result: at once when
 // called there, else through one blocking queued call. For actors that read
@@ -25,4 +27,13 @@ auto onThreadOf(QObject *context, Work work) -> std::invoke_result_t<Work>
             context, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
         return std::move(*result);
     }
+}
+
+// Lets go of `value` on a worker: when it holds the last reference to a large
+// buffer (a full-size picture), the memory goes back there, not on the
+// window's thread.
+template<typename Value>
+void releaseOnWorker(Value value)
+{
+    QThreadPool::globalInstance()->start([held = std::move(value)]() mutable { held = Value(); });
 }

@@ -1,5 +1,6 @@
 #include "devices-screen/DeviceSkin.h"
 
+#include "core/ThreadHop.h"
 #include "devices/DeviceSkinLayout.h"
 
 #include <QFutureWatcher>
@@ -41,6 +42,49 @@ void paintShadow(QPainter &painter, const QRectF &body, double radius)
     }
 }
 
+// The side buttons, the shadow and the body around the screen.
+void paintBody(QPainter &painter, Simulator::Kind kind, const DeviceSkinLayout::Layout &layout, const QRectF &outer)
+{
+    const double wo = outer.width();
+    const double ho = outer.height();
+    // Side buttons, standing just outside the body.
+    const double d = 0.012 * wo;
+    const bool left = kind == Simulator::Kind::Phone || kind == Simulator::Kind::Pad;
+    const bool right = left || kind == Simulator::Kind::Watch;
+    if (left) {
+        double y = outer.top() + 0.16 * ho + 0.02 * ho;
+        for (double height : {0.035, 0.07, 0.07}) {
+            painter.fillPath(rounded(QRectF(outer.left() - d, y, d, height * ho), d), grey(0.22));
+            y += height * ho + 0.02 * ho;
+        }
+    }
+    if (right)
+        painter.fillPath(rounded(QRectF(outer.right(), outer.top() + 0.26 * ho, d, 0.11 * ho), d), grey(0.22));
+
+    paintShadow(painter, outer, layout.outerCorner);
+    QLinearGradient body(outer.topLeft(), outer.bottomRight());
+    body.setColorAt(0, grey(0.30));
+    body.setColorAt(1, grey(0.12));
+    painter.fillPath(rounded(outer, layout.outerCorner), body);
+    painter.setPen(QPen(grey(0.55, 0.6), 1));
+    painter.drawPath(rounded(outer.adjusted(0.5, 0.5, -0.5, -0.5), layout.outerCorner));
+    const double inset = 0.012 * wo;
+    painter.fillPath(rounded(outer.adjusted(inset, inset, -inset, -inset), 0.85 * layout.outerCorner), Qt::black);
+}
+
+// The body drawn on its own transparent picture the size of the widget.
+QImage drawnChrome(QSize size, qreal ratio, Simulator::Kind kind, const DeviceSkinLayout::Layout &layout,
+                   const QRectF &outer)
+{
+    QImage chrome((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    chrome.setDevicePixelRatio(ratio);
+    chrome.fill(Qt::transparent);
+    QPainter painter(&chrome);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBody(painter, kind, layout, outer);
+    return chrome;
+}
+
 } // namespace
 
 DeviceSkin::DeviceSkin(QWidget *parent)
@@ -55,11 +99,14 @@ void DeviceSkin::setImage(const QImage &image)
     // No picture: the placeholder at once, never an old picture; another
     // size: the old copy would be stretched.
     if (image.isNull() || image.size() != m_image.size())
-        m_scaled = QImage();
-    m_image = image;
+        releaseOnWorker(std::exchange(m_scaled, QImage()));
+    releaseOnWorker(std::exchange(m_image, image));
     scaleImage();
     placePlaceholder();
-    update();
+    // A shown scaled copy stays until the new one is ready: repainting now
+    // would draw the same picture again.
+    if (m_scaled.isNull())
+        update();
 }
 
 void DeviceSkin::resizeEvent(QResizeEvent *event)
@@ -92,9 +139,10 @@ void DeviceSkin::scaleImage()
         watcher->deleteLater();
         m_scaling = false;
         if (!m_image.isNull()) {
-            m_scaled = watcher->result();
+            releaseOnWorker(std::exchange(m_scaled, watcher->result()));
             m_scaled.setDevicePixelRatio(devicePixelRatioF());
-            update();
+            // Only the picture changed: the body around it stays as drawn.
+            update(screenRect().toAlignedRect());
         }
         if (std::exchange(m_scaleAgain, false))
             scaleImage();
@@ -172,34 +220,30 @@ QRectF DeviceSkin::screenRect() const
     return screen;
 }
 
-void DeviceSkin::paintBody(QPainter &painter, const DeviceSkinLayout::Layout &layout, const QRectF &outer) const
+DeviceSkin::ChromeKey DeviceSkin::chromeKey(const DeviceSkinLayout::Layout &layout) const
 {
-    const double wo = outer.width();
-    const double ho = outer.height();
-    // Side buttons, standing just outside the body.
-    const double d = 0.012 * wo;
-    const bool left = m_kind == Simulator::Kind::Phone || m_kind == Simulator::Kind::Pad;
-    const bool right = left || m_kind == Simulator::Kind::Watch;
-    if (left) {
-        double y = outer.top() + 0.16 * ho + 0.02 * ho;
-        for (double height : {0.035, 0.07, 0.07}) {
-            painter.fillPath(rounded(QRectF(outer.left() - d, y, d, height * ho), d), grey(0.22));
-            y += height * ho + 0.02 * ho;
-        }
-    }
-    if (right)
-        painter.fillPath(rounded(QRectF(outer.right(), outer.top() + 0.26 * ho, d, 0.11 * ho), d), grey(0.22));
+    return {size(), m_kind, layout.screen, devicePixelRatioF()};
+}
 
-    paintShadow(painter, outer, layout.outerCorner);
-    QLinearGradient body(outer.topLeft(), outer.bottomRight());
-    body.setColorAt(0, grey(0.30));
-    body.setColorAt(1, grey(0.12));
-    painter.fillPath(rounded(outer, layout.outerCorner), body);
-    painter.setPen(QPen(grey(0.55, 0.6), 1));
-    painter.drawPath(rounded(outer.adjusted(0.5, 0.5, -0.5, -0.5), layout.outerCorner));
-    const double inset = 0.012 * wo;
-    painter.fillPath(rounded(outer.adjusted(inset, inset, -inset, -inset), 0.85 * layout.outerCorner), Qt::black);
-
+void DeviceSkin::drawChromeAside()
+{
+    if (m_chromeDrawing)
+        return;
+    using namespace DeviceSkinLayout;
+    const Layout layout = deviceLayout(size(), screenAspect(m_image.size(), m_kind), m_kind);
+    const ChromeKey key = chromeKey(layout);
+    const QRectF outer = outerRect();
+    m_chromeDrawing = true;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, outer] {
+        watcher->deleteLater();
+        m_chromeDrawing = false;
+        releaseOnWorker(std::exchange(m_chrome, Chrome{watcher->result(), key, outer}));
+        // A newer shape, if any, is asked for by the paint.
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [key, layout, outer] { return drawnChrome(key.size, key.ratio, key.kind, layout, outer); }));
 }
 
 void DeviceSkin::paintEvent(QPaintEvent *)
@@ -212,20 +256,28 @@ void DeviceSkin::paintEvent(QPaintEvent *)
     const QRectF screen = screenRect();
     const double wo = outer.width();
     // The body and its shadow change only with the size, the kind and the
-    // screen's shape: drawn once, then copied for each new frame.
-    const ChromeKey key{size(), m_kind, layout.screen, devicePixelRatioF()};
-    if (!(key == m_chromeKey) || m_chrome.isNull()) {
-        m_chrome = QPixmap((QSizeF(size()) * key.ratio).toSize());
-        m_chrome.setDevicePixelRatio(key.ratio);
-        m_chrome.fill(Qt::transparent);
-        QPainter body(&m_chrome);
-        body.setRenderHint(QPainter::Antialiasing);
-        paintBody(body, layout, outer);
-        m_chromeKey = key;
-    }
+    // screen's shape: drawn once, then copied for each new frame. The first
+    // is drawn at once; a new shape on a worker, many large fills that would
+    // hold up the window's thread.
+    const ChromeKey key = chromeKey(layout);
+    if (m_chrome.image.isNull())
+        m_chrome = {drawnChrome(key.size, key.ratio, key.kind, layout, outer), key, outer};
+    else if (!(m_chrome.key == key))
+        drawChromeAside();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, m_chrome);
+    if (m_chrome.key == key) {
+        painter.drawImage(0, 0, m_chrome.image);
+    } else {
+        // Until then the last body, stretched onto the new one.
+        painter.save();
+        const QRectF &from = m_chrome.outer;
+        painter.translate(outer.topLeft());
+        painter.scale(outer.width() / from.width(), outer.height() / from.height());
+        painter.translate(-from.topLeft());
+        painter.drawImage(0, 0, m_chrome.image);
+        painter.restore();
+    }
 
     painter.save();
     painter.setClipPath(rounded(screen, layout.screenCorner));

@@ -4,19 +4,16 @@
 #include "devices/Simulator.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 #include <functional>
 
-class QPainter;
-
 // The drawn device frame around the live screen: scales the device to its
 // space and turns clicks and drags on the screen into taps and swipes in
 // positions normalised to the screen. Geometry comes from DeviceSkinLayout.
-// A new picture is scaled to the screen on a worker; the window's thread
-// only draws the scaled copy.
+// A new picture is scaled to the screen, and the body for a new shape is
+// drawn, on a worker; the window's thread only draws the copies.
 class DeviceSkin : public QWidget
 {
     Q_OBJECT
@@ -51,8 +48,6 @@ protected:
 
 private:
     QRectF outerRect() const;
-    // The side buttons, the shadow and the body around the screen.
-    void paintBody(QPainter &painter, const DeviceSkinLayout::Layout &layout, const QRectF &outer) const;
     // Where the picture goes: it fills the screen, centred, its shape kept.
     QRectF imageTarget() const;
     void scaleImage();
@@ -67,8 +62,18 @@ private:
         qreal ratio = 0;
         bool operator==(const ChromeKey &) const = default;
     };
-    QPixmap m_chrome;
-    ChromeKey m_chromeKey;
+    // The drawn body, for the shape `key` with its outline at `outer`.
+    struct Chrome
+    {
+        QImage image;
+        ChromeKey key;
+        QRectF outer;
+    };
+    ChromeKey chromeKey(const DeviceSkinLayout::Layout &layout) const;
+    // Draws the body for the current shape on a worker, one at a time.
+    void drawChromeAside();
+    Chrome m_chrome;
+    bool m_chromeDrawing = false;
     QImage m_image;
     QImage m_scaled;
     bool m_scaling = false;

@@ -2,6 +2,7 @@
 
 #include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
+#include "core/ThreadHop.h"
 #include "devices/BundleIdentifier.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DeviceWorkFolder.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -586,7 +588,7 @@ void SimulatorModel::setFrame(const QImage &frame)
 {
     if (frame.isNull() && m_frame.isNull())
         return;
-    m_frame = frame;
+    releaseOnWorker(std::exchange(m_frame, frame));
     emit frameChanged();
 }
 
