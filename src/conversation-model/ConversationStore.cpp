@@ -121,8 +121,10 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
     const QByteArray bytes = record.encode();
     m_lastSaveFailed = !files.write(relativePath, bytes);
-    if (!m_lastSaveFailed && isOpenProject(projectRoot))
-        noteWritten(folderPath() + u'/' + record.fileName(), bytes);
+    if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
+        record.sourceFile = QFileInfo(folderPath() + u'/' + record.fileName()).absoluteFilePath();
+        noteWritten(record);
+    }
     prune(KeepLimit, id);
     return id;
 }
@@ -135,19 +137,21 @@ bool ConversationStore::isOpenProject(const QString &projectRoot)
 
 // The list takes the file just written as a fresh read would, without reading
 // the whole folder again: with hundreds of saved chats that read held the
-// window at the end of every turn.
-void ConversationStore::noteWritten(const QString &path, const QByteArray &bytes)
+// window at the end of every turn. Dates go through their written form, which
+// keeps whole seconds.
+void ConversationStore::noteWritten(SavedConversation written)
 {
-    auto conversation = SavedConversation::decode(bytes);
-    if (!conversation)
-        return;
-    conversation->sourceFile = QFileInfo(path).absoluteFilePath();
+    const auto asRead = [](const QDateTime &date) {
+        return SavedConversation::parseDate(SavedConversation::formatDate(date)).value_or(date);
+    };
+    written.createdAt = asRead(written.createdAt);
+    written.updatedAt = asRead(written.updatedAt);
     const auto same = std::find_if(m_conversations.begin(), m_conversations.end(), [&](const SavedConversation &c) {
-        return QFileInfo(c.sourceFile).absoluteFilePath() == conversation->sourceFile;
+        return QFileInfo(c.sourceFile).absoluteFilePath() == written.sourceFile;
     });
     if (same != m_conversations.end())
         m_conversations.erase(same);
-    m_conversations.append(*conversation);
+    m_conversations.append(written);
     std::stable_sort(m_conversations.begin(), m_conversations.end(),
                      [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
     emit conversationsChanged();

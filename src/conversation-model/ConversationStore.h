@@ -67,7 +67,7 @@ private:
     ConversationStore();
     QDateTime now() const;
     static bool isOpenProject(const QString &projectRoot);
-    void noteWritten(const QString &path, const QByteArray &bytes);
+    void noteWritten(SavedConversation written);
 
     QList<SavedConversation> m_conversations;
     bool m_lastSaveFailed = false;
