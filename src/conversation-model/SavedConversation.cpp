@@ -10,16 +10,62 @@
 
 namespace {
 
-// One JSON value in compact form (strings escaped the JSON way).
-QByteArray jsonText(const QJsonValue &value)
+char hexDigit(uint value)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return char(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-QByteArray member(const char *key, const QJsonValue &value)
+void appendUnicodeEscape(QByteArray &out, char16_t unit)
 {
-    return jsonText(QString::fromLatin1(key)) + " : " + jsonText(value);
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hexDigit((unit >> shift) & 0xf);
+}
+
+// A string the JSON way, byte for byte as Qt's JSON writer puts it (quotes,
+// backslashes and control characters escaped, lower-case hex, a lone
+// surrogate as \u escape, everything else UTF-8), without building a JSON
+// document for each value: a long chat has thousands of them.
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    const char16_t *unit = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = unit + text.size();
+    for (; unit != end; ++unit) {
+        const char16_t u = *unit;
+        if (u < 0x80) {
+            switch (u) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20)
+                    appendUnicodeEscape(out, u);
+                else
+                    out += char(u);
+            }
+        } else if (QChar::isHighSurrogate(u) && unit + 1 != end && QChar::isLowSurrogate(unit[1])) {
+            out += QString(reinterpret_cast<const QChar *>(unit), 2).toUtf8();
+            ++unit;
+        } else if (QChar::isSurrogate(u)) {
+            appendUnicodeEscape(out, u);
+        } else {
+            out += QString(QChar(u)).toUtf8();
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray member(const char *key, const QString &value)
+{
+    return '"' + QByteArray(key) + "\" : " + jsonString(value);
 }
 
 } // namespace

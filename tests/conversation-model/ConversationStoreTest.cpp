@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileInfo>
 
 using vantle::test::TempProject;
@@ -311,4 +313,33 @@ TEST(SavedConversationNames, seconds_are_cut_toward_zero)
               QStringLiteral("1-ABCDEF01.json"));
     EXPECT_EQ(SavedConversation::fileName(id, QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)),
               QStringLiteral("-1-ABCDEF01.json"));
+}
+
+TEST(SavedConversationText, strings_are_written_as_the_json_writer_writes_them)
+{
+    const struct
+    {
+        QString text;
+        bool readsBack;
+    } cases[] = {
+        {QStringLiteral("plain words / a slash"), true},
+        {QStringLiteral("quotes \" and backslashes \\ and </script>"), true},
+        {QStringLiteral("controls \b\f\n\r\t and \x01\x1f\x7f"), true},
+        {QStringLiteral("accents é ñ, CJK 漢字, emoji 😀 and ❌"), true},
+        {QString(QChar(0xD83D)) + QStringLiteral(" a lone high surrogate, a lone low ") + QString(QChar(0xDE00)), false},
+        {QString(), true},
+    };
+    for (const auto &[text, readsBack] : cases) {
+        SavedConversation record{QUuid::createUuid(), text, created, created, {}, {}};
+        record.lines.append(SavedConversation::storedLine(TerminalLine::make(text, TerminalLine::Style::plain)));
+        const QByteArray written = record.encode();
+        const QByteArray viaDocument = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        const QByteArray expected = viaDocument.mid(1, viaDocument.size() - 2);
+        EXPECT_TRUE(written.contains("\"title\" : " + expected + ",\n")) << written.toStdString();
+        EXPECT_TRUE(written.contains("\"text\" : " + expected + ",\n")) << written.toStdString();
+        const auto read = SavedConversation::decode(written);
+        ASSERT_TRUE(read.has_value()) << written.toStdString();
+        if (readsBack)
+            EXPECT_EQ(read->lines.value(0).text, text);
+    }
 }
