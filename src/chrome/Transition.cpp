@@ -65,12 +65,11 @@ void addAnimation(QParallelAnimationGroup *group, QObject *target, const QByteAr
     group->addAnimation(animation);
 }
 
-// Moves `moving` between `home` and `edge` (and fades `picture`, when there
-// is one), as the running transition of `owner`.
-QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture *picture, Transition::Edge edge,
-                                 QPoint home, int durationMs, bool entering)
+// Adds to `group` the move of `moving` between `home` and `edge` (and the fade
+// of `picture`, when there is one); an entering widget starts off its edge.
+void addMoveAndFade(QParallelAnimationGroup *group, QWidget *moving, FadingPicture *picture, Transition::Edge edge,
+                    QPoint home, int durationMs, bool entering)
 {
-    auto *group = new QParallelAnimationGroup(owner);
     if (edge != Transition::Edge::none) {
         const QPoint away = offEdge(moving, edge, home);
         addAnimation(group, moving, "pos", entering ? away : home, entering ? home : away, durationMs);
@@ -79,6 +78,14 @@ QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture 
     }
     if (picture)
         addAnimation(group, picture, "opacity", entering ? 0.0 : 1.0, entering ? 1.0 : 0.0, durationMs);
+}
+
+// The same, as a new group that is the running transition of `owner`.
+QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture *picture, Transition::Edge edge,
+                                 QPoint home, int durationMs, bool entering)
+{
+    auto *group = new QParallelAnimationGroup(owner);
+    addMoveAndFade(group, moving, picture, edge, home, durationMs, entering);
     owner->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
     return group;
 }
@@ -125,13 +132,7 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
     FadingPicture *picture = FadingPicture::of(widget);
     keepUndrawn(widget);
     picture->setOpacity(0);
-    const QPoint home = widget->pos();
-    if (edge != Transition::Edge::none) {
-        const QPoint away = offEdge(widget, edge, home);
-        addAnimation(group, picture, "pos", away, home, durationMs);
-        picture->move(away);
-    }
-    addAnimation(group, picture, "opacity", 0.0, 1.0, durationMs);
+    addMoveAndFade(group, picture, picture, edge, widget->pos(), durationMs, true);
     // A transition stopped early takes its picture with it.
     QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
     QPointer<QWidget> target(widget);

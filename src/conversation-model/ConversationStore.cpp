@@ -119,10 +119,9 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
-    const QByteArray bytes = record.encode();
-    m_lastSaveFailed = !files.write(relativePath, bytes);
+    m_lastSaveFailed = !files.write(relativePath, record.encode());
     if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
-        record.sourceFile = QFileInfo(folderPath() + u'/' + record.fileName()).absoluteFilePath();
+        record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
         noteWritten(record);
     }
     prune(KeepLimit, id);
