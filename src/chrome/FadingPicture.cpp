@@ -44,12 +44,13 @@ void FadingPicture::prepare(QWidget *widget)
     widget->setProperty(BufferProperty, QVariant::fromValue(buffer));
 }
 
-FadingPicture *FadingPicture::of(QWidget *widget)
+FadingPicture *FadingPicture::of(QWidget *widget, qreal opacity)
 {
     auto *picture = new FadingPicture(pictureOf(widget), widget->parentWidget());
     picture->setGeometry(widget->geometry());
     picture->raise();
-    picture->show();
+    picture->m_opacity = opacity;
+    picture->setVisible(!qFuzzyIsNull(opacity));
     return picture;
 }
 
@@ -65,7 +66,12 @@ void FadingPicture::setOpacity(qreal opacity)
     if (qFuzzyCompare(m_opacity, opacity))
         return;
     m_opacity = opacity;
-    update();
+    if (qFuzzyIsNull(m_opacity))
+        hide();
+    else if (isHidden())
+        show();
+    else
+        update();
 }
 
 void FadingPicture::paintEvent(QPaintEvent *)

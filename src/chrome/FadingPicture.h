@@ -12,8 +12,9 @@ class FadingPicture : public QWidget
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
 
 public:
-    // A picture of `widget` as it stands now, over its parent, in its place.
-    static FadingPicture *of(QWidget *widget);
+    // A picture of `widget` as it stands now, over its parent, in its place,
+    // at `opacity`.
+    static FadingPicture *of(QWidget *widget, qreal opacity = 1.0);
     // Makes the memory for `widget`'s next picture ready ahead of time, so a
     // large widget's first transition does not pay for fresh memory.
     static void prepare(QWidget *widget);
@@ -21,6 +22,8 @@ public:
     FadingPicture(const QPixmap &picture, QWidget *parent);
 
     qreal opacity() const { return m_opacity; }
+    // At zero the picture is hidden: showing an invisible picture would make
+    // everything under it paint again for nothing.
     void setOpacity(qreal opacity);
 
 protected:

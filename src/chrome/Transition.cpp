@@ -1,13 +1,13 @@
 #include "chrome/Transition.h"
 
 #include "chrome/FadingPicture.h"
+#include "core/LaterPass.h"
 #include "platform/ReduceMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -129,9 +129,8 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
     if (QLayout *layout = widget->parentWidget()->layout())
         layout->activate(); // the picture shows the widget where the layout puts it
     drawDirectly(widget);
-    FadingPicture *picture = FadingPicture::of(widget);
+    FadingPicture *picture = FadingPicture::of(widget, 0.0);
     keepUndrawn(widget);
-    picture->setOpacity(0);
     addMoveAndFade(group, picture, picture, edge, widget->pos(), durationMs, true);
     // A transition stopped early takes its picture with it.
     QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
@@ -150,8 +149,9 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
 
 // The widget stands in its place from the start, undrawn, while a picture of
 // it moves in and fades up; then it is drawn again and the picture goes. The
-// picture is taken in the next turn of the event loop, so that drawing it does
-// not add to the work of whatever showed the widget.
+// picture is taken in a later turn of the event loop, one picture a turn, so
+// that drawing it adds neither to the work of whatever showed the widget nor
+// to the repaint that follows, nor to another widget's picture.
 void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
 {
     if (Transition::isRunning(widget))
@@ -161,7 +161,7 @@ void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
     widget->show();
     auto *group = new QParallelAnimationGroup(widget);
     widget->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
-    QTimer::singleShot(0, group, [widget, group, edge, durationMs] { startFadeIn(widget, group, edge, durationMs); });
+    inLaterPass(group, [widget, group, edge, durationMs] { startFadeIn(widget, group, edge, durationMs); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
 #include "core/ImageFileCache.h"
+#include "core/LaterPass.h"
 #include "core/ProjectListing.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
@@ -280,11 +281,10 @@ void TranscriptList::rebuild(bool remakeText)
         placed[block].append(row.widget);
     }
     for (const Row &gone : std::as_const(m_rows)) {
-        gone.widget->hide();
         // Blocks left empty go below, once every row has its place.
         if (m_blocks.contains(gone.widget->parentWidget()))
             blockLayout(gone.widget->parentWidget())->removeWidget(gone.widget);
-        gone.widget->deleteLater();
+        letGo(gone);
     }
     m_rows = kept;
 
@@ -333,7 +333,7 @@ void TranscriptList::appendRows(int first, int last)
         if (gone == m_rows.end())
             continue;
         removeRowWidget(gone->widget);
-        gone->widget->deleteLater();
+        letGo(*gone);
         m_rows.erase(gone);
     }
     for (qsizetype i = std::max<qsizetype>(first, hidden); i <= last; ++i) {
@@ -358,7 +358,7 @@ void TranscriptList::replaceRow(const TerminalLine &line, RowKind kind)
     QVBoxLayout *layout = blockLayout(block);
     const int index = layout->indexOf(found->widget);
     layout->removeWidget(found->widget);
-    found->widget->deleteLater();
+    letGo(*found);
     QWidget *widget = makeRow(line, kind, block);
     *found = Row{kind, widget};
     layout->insertWidget(index, widget);
@@ -375,6 +375,18 @@ QWidget *TranscriptList::addBlock()
     m_rowsLayout->insertWidget(1 + int(m_blocks.size()), block);
     m_blocks.append(block);
     return block;
+}
+
+// A card's web view takes a while to tear down: it goes in a turn of its own,
+// not in the one that adds the rows taking its place.
+void TranscriptList::letGo(const Row &row)
+{
+    QWidget *widget = row.widget;
+    widget->hide();
+    if (row.kind == RowKind::card)
+        inLaterPass(widget, [widget] { widget->deleteLater(); });
+    else
+        widget->deleteLater();
 }
 
 void TranscriptList::removeRowWidget(QWidget *row)

@@ -100,6 +100,7 @@ private:
     void updateChrome(qsizetype count, qsizetype hidden);
     QWidget *addBlock();
     void removeRowWidget(QWidget *row);
+    void letGo(const Row &row);
     static QVBoxLayout *blockLayout(QWidget *block);
     QWidget *makeRow(const TerminalLine &line, RowKind kind, QWidget *block);
     QWidget *makeTextRow(const TerminalLine &line, QWidget *block);

@@ -1,5 +1,6 @@
 #include "render/HTMLWebView.h"
 
+#include "core/LaterPass.h"
 #include "core/Theme.h"
 #include "render/VantleLink.h"
 #include "render/WebController.h"
@@ -37,7 +38,12 @@ HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handler
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLWebView::measureAfterLoad);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { loadThemedPage(); });
-    loadThemedPage();
+    // Starting a page is the costliest part of a new card: it waits for a
+    // turn of its own, unless a change of theme has loaded it by then.
+    inLaterPass(this, [this] {
+        if (m_loadCount == 0)
+            loadThemedPage();
+    });
     if (controller)
         controller->setWebView(this);
 }

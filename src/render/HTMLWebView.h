@@ -27,7 +27,8 @@ public:
         std::function<void(double)> onHeight;
     };
 
-    // Loads the page at once, themed with the current appearance.
+    // Loads the page, themed with the current appearance, in a later turn of
+    // the event loop (see `inLaterPass`).
     HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent = nullptr);
 
     // The page with the theme's style block as the last element of its head,

@@ -42,7 +42,7 @@ TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_w
     auto *undrawn = qobject_cast<QGraphicsOpacityEffect *>(stage.pill->graphicsEffect());
     ASSERT_NE(undrawn, nullptr);
     EXPECT_EQ(undrawn->opacity(), 0.0);
-    // The picture comes in the next turn of the event loop.
+    // The picture comes in a later turn of the event loop.
     ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
     FadingPicture *picture = stage.pictures().constFirst();
     EXPECT_LT(picture->y(), 6); // the picture starts above the place
