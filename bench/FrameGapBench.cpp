@@ -46,8 +46,15 @@ public:
 
     QCoro::Task<ConsoleReply> run(ConsoleRequest) override
     {
-        if (m_started)
-            m_started(AgentRunStart{m_root, QDateTime::currentDateTimeUtc(), 0});
+        // The console announces a run from its own thread: the window takes
+        // the news in a turn of its own.
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (m_started)
+                    m_started(AgentRunStart{m_root, QDateTime::currentDateTimeUtc(), 0});
+            },
+            Qt::QueuedConnection);
         std::atomic<bool> done = false;
         QThread *writer = QThread::create([this, &done] {
             QFile stream(m_root + QStringLiteral("/.vantle/stream.txt"));
@@ -125,14 +132,15 @@ int main(int argc, char **argv)
     QObject::connect(&newLines, &QTimer::timeout, [&] {
         model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain);
     });
+    // The request is sent from inside the measured time, as a key press would.
     model.setInputText(QStringLiteral("agent write a long reply"));
-    model.submit(true);
+    QTimer::singleShot(0, [&] { model.submit(true); });
     newLines.start(100);
     std::vector<double> loaded;
-    while (model.isRunning()) {
+    do {
         const std::vector<double> part = probe(250);
         loaded.insert(loaded.end(), part.begin(), part.end());
-    }
+    } while (model.isRunning());
     newLines.stop();
 
     std::printf("frame gaps of the window's thread (1 ms probe), frame = %.0f ms\n", FrameMs);

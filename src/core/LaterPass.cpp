@@ -1,7 +1,5 @@
 #include "core/LaterPass.h"
 
-#include <QCoreApplication>
-
 void inLaterPass(QObject *context, std::function<void()> job)
 {
     LaterPass::shared().add(context, std::move(job));
@@ -9,19 +7,23 @@ void inLaterPass(QObject *context, std::function<void()> job)
 
 LaterPass &LaterPass::shared()
 {
-    static auto *queue = [] {
-        auto *made = new LaterPass; // lives as long as the event loop it posts to
-        made->setObjectName(QStringLiteral("laterPass"));
-        return made;
-    }();
+    static auto *queue = new LaterPass; // lives as long as the event loop it runs in
     return *queue;
+}
+
+LaterPass::LaterPass()
+{
+    setObjectName(QStringLiteral("laterPass"));
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &LaterPass::runOne);
 }
 
 void LaterPass::add(QObject *context, std::function<void()> job)
 {
     m_jobs.push_back(Job{context, std::move(job)});
-    if (!m_posted)
-        post(&LaterPass::arm);
+    if (!m_turn.isActive())
+        m_turn.start();
 }
 
 void LaterPass::flush()
@@ -30,26 +32,11 @@ void LaterPass::flush()
     }
 }
 
-// An event posted while Qt sends the posted events waits for the next turn,
-// so each step below lands one turn after the one that posted it.
-void LaterPass::post(void (LaterPass::*step)())
-{
-    m_posted = true;
-    QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
-}
-
-// The turn after the one that queued the first job holds that turn's repaint.
-void LaterPass::arm()
-{
-    post(&LaterPass::runOne);
-}
-
 void LaterPass::runOne()
 {
-    m_posted = false;
     runNext();
-    if (!m_jobs.empty() && !m_posted)
-        post(&LaterPass::runOne);
+    if (!m_jobs.empty() && !m_turn.isActive())
+        m_turn.start();
 }
 
 // Runs the oldest job whose context is still there; false when none was left.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -10,8 +11,9 @@
 // costly steps at once (the pictures of widgets coming in, a new card's page,
 // an old card's view let go), and Qt runs every event posted in one turn of
 // the event loop together, with the repaint last. `inLaterPass` runs each job
-// in a turn of its own, the first after the turn that repaints what queued
-// it, so that the window keeps drawing frames between them. A job whose
+// in a later turn of its own: jobs run from a zero-interval timer, and Qt lets
+// its timers run again only after the posted events (the repaint among them)
+// have had their turn, so the window draws between two jobs. A job whose
 // context is gone by then is dropped. Jobs run on the window's thread, in the
 // order they were queued.
 void inLaterPass(QObject *context, std::function<void()> job);
@@ -22,22 +24,22 @@ public:
     static LaterPass &shared();
 
     void add(QObject *context, std::function<void()> job);
-    // Runs every queued job at once (tests, and before the window closes).
+    // Runs every queued job at once (tests).
     void flush();
     bool isEmpty() const { return m_jobs.empty(); }
 
 private:
+    LaterPass();
+
     struct Job
     {
         QPointer<QObject> context;
         std::function<void()> work;
     };
 
-    void post(void (LaterPass::*step)());
-    void arm();
     void runOne();
     bool runNext();
 
     std::deque<Job> m_jobs;
-    bool m_posted = false;
+    QTimer m_turn;
 };

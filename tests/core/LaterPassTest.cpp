@@ -53,7 +53,7 @@ TEST(LaterPassTest, a_job_whose_context_went_is_dropped_and_flush_runs_the_rest_
     EXPECT_EQ(log, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_TRUE(LaterPass::shared().isEmpty());
 
-    // The turns already posted find nothing left to do.
+    // The turn already started finds nothing left to do.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(log.size(), 2);
