@@ -146,6 +146,7 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWid
     m_stageLayout = new QVBoxLayout(m_stageHolder);
     m_stageLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stageHolder, 1);
+    buildTranscriptStage();
 
     m_counterTimer = new QTimer(this);
     m_counterTimer->setInterval(1000);
@@ -229,7 +230,13 @@ void LiveRunPanel::refreshStage()
     if (wanted == m_stage && m_stageWidget && (wanted != Stage::phase || samePhase))
         return;
     m_stage = wanted;
-    delete m_stageWidget;
+    if (m_stageWidget != m_transcriptStage)
+        delete m_stageWidget;
+    m_transcriptStage->setVisible(wanted == Stage::transcript);
+    if (wanted == Stage::transcript) {
+        m_stageWidget = m_transcriptStage;
+        return;
+    }
 
     auto *stage = new QWidget(m_stageHolder);
     auto *layout = new QVBoxLayout(stage);
@@ -248,56 +255,78 @@ void LiveRunPanel::refreshStage()
         layout->addStretch(1);
         break;
     case Stage::empty:
+    case Stage::transcript:
         layout->addStretch(1);
         break;
-    case Stage::transcript: {
-        auto *scroll = new QScrollArea(stage);
-        scroll->setObjectName(QStringLiteral("liveTranscript"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        auto *content = new QWidget(scroll);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(14, 12, 14, 12);
-        column->setSpacing(12);
-        const Palette palette = ThemeStore::shared().palette();
-
-        auto *section = new QWidget(content);
-        auto *sectionLayout = new QVBoxLayout(section);
-        sectionLayout->setContentsMargins(0, 0, 0, 0);
-        sectionLayout->setSpacing(4);
-        auto *label = new QLabel(tr("💭 Thinking"), section);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(ThemeStore::shared().font(0.8));
-        label->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
-        sectionLayout->addWidget(label);
-        auto *reasoning = new HeightCachingLabel(QString(), section);
-        reasoning->setObjectName(QStringLiteral("liveReasoning"));
-        reasoning->setTextFormat(Qt::PlainText);
-        reasoning->setWordWrap(true);
-        reasoning->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        reasoning->setFont(ThemeStore::shared().font(1.0));
-        reasoning->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.65)));
-        sectionLayout->addWidget(reasoning);
-        column->addWidget(section);
-
-        auto *reply = new StreamingText(QString(), ThemeStore::shared().font(1.0), Color::fromHex(palette.plain),
-                                        RevealRate, MaxLagSeconds, content);
-        reply->setObjectName(QStringLiteral("liveReply"));
-        reply->setSelectable(false); // it moves on as it streams
-        column->addWidget(reply);
-        column->addStretch(1);
-        scroll->setWidget(content);
-        layout->addWidget(scroll);
-        m_transcript = scroll;
-        m_reasoningSection = section;
-        m_reasoning = reasoning;
-        m_reply = reply;
-        break;
-    }
     }
     m_stageLayout->addWidget(stage);
     m_stageWidget = stage;
+}
+
+// The transcript stage is made once and kept: the panel comes back to it at
+// every run, and making and styling its widgets again cost more than a frame
+// at the moment the first words arrive.
+void LiveRunPanel::buildTranscriptStage()
+{
+    auto *stage = new QWidget(m_stageHolder);
+    auto *layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(stage);
+    scroll->setObjectName(QStringLiteral("liveTranscript"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(12);
+    const Palette palette = ThemeStore::shared().palette();
+
+    auto *section = new QWidget(content);
+    auto *sectionLayout = new QVBoxLayout(section);
+    sectionLayout->setContentsMargins(0, 0, 0, 0);
+    sectionLayout->setSpacing(4);
+    auto *label = new QLabel(tr("💭 Thinking"), section);
+    label->setTextFormat(Qt::PlainText);
+    sectionLayout->addWidget(label);
+    auto *reasoning = new HeightCachingLabel(QString(), section);
+    reasoning->setObjectName(QStringLiteral("liveReasoning"));
+    reasoning->setTextFormat(Qt::PlainText);
+    reasoning->setWordWrap(true);
+    reasoning->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sectionLayout->addWidget(reasoning);
+    column->addWidget(section);
+
+    auto *reply = new StreamingText(QString(), ThemeStore::shared().font(1.0), Color::fromHex(palette.plain),
+                                    RevealRate, MaxLagSeconds, content);
+    reply->setObjectName(QStringLiteral("liveReply"));
+    reply->setSelectable(false); // it moves on as it streams
+    column->addWidget(reply);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    m_transcript = scroll;
+    m_reasoningSection = section;
+    m_reasoningTitle = label;
+    m_reasoning = reasoning;
+    m_reply = reply;
+    stage->hide();
+    m_stageLayout->addWidget(stage);
+    m_transcriptStage = stage;
+    styleTranscriptStage();
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleTranscriptStage);
+}
+
+void LiveRunPanel::styleTranscriptStage()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    m_reasoningTitle->setFont(ThemeStore::shared().font(0.8));
+    m_reasoningTitle->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
+    m_reasoning->setFont(ThemeStore::shared().font(1.0));
+    m_reasoning->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.65)));
+    m_reply->setTextFont(ThemeStore::shared().font(1.0));
+    m_reply->setColor(Color::fromHex(palette.plain));
+    m_transcriptStage->ensurePolished();
 }
 
 void LiveRunPanel::refreshTexts()

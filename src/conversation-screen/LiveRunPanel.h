@@ -57,6 +57,8 @@ public:
 private:
     void refresh();
     void refreshStage();
+    void buildTranscriptStage();
+    void styleTranscriptStage();
     void refreshExtras();
     void refreshTexts();
 
@@ -74,6 +76,8 @@ private:
     QWidget *m_stageHolder;
     QVBoxLayout *m_stageLayout;
     QPointer<QWidget> m_stageWidget;
+    QWidget *m_transcriptStage = nullptr;
+    QLabel *m_reasoningTitle = nullptr;
     QPointer<QScrollArea> m_transcript;
     QPointer<QWidget> m_reasoningSection;
     QPointer<HeightCachingLabel> m_reasoning;

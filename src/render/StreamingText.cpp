@@ -55,7 +55,20 @@ StreamingText::StreamingText(const QString &text, const QFont &font, const QColo
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(16);
     connect(m_timer, &QTimer::timeout, this, &StreamingText::frame);
+}
+
+// Frames run only while the text is on screen; a hidden one (a kept panel
+// between runs) would wake the window sixty times a second for nothing.
+void StreamingText::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     m_timer->start();
+}
+
+void StreamingText::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void StreamingText::setText(const QString &text)

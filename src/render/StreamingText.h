@@ -37,6 +37,10 @@ public:
     void frame();
     QTimer *frameTimer() const { return m_timer; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QString m_text;
     QStringList m_clusters;

@@ -1,0 +1,66 @@
+#include "ScreenFixture.h"
+
+#include "conversation-screen/LiveRunPanel.h"
+#include "conversation-screen/RoundedPanel.h"
+#include "conversation-screen/TerminalViewState.h"
+#include "core/Color.h"
+#include "render/HeightCachingLabel.h"
+#include "render/StreamingText.h"
+#include "support/QtPrinters.h"
+
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle::test;
+
+namespace {
+
+class LiveRunPanelStageTest : public ScreenFixture
+{
+protected:
+    void TearDown() override
+    {
+        ThemeStore::shared().setTheme(savedTheme);
+        ScreenFixture::TearDown();
+    }
+    AppTheme savedTheme = ThemeStore::shared().theme();
+};
+
+} // namespace
+
+TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_while_hidden_and_taking_a_new_theme)
+{
+    TerminalViewState state;
+    LiveRunPanel panel(*model, state);
+    panel.resize(700, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QPointer<HeightCachingLabel> reasoning = panel.findChild<HeightCachingLabel *>(QStringLiteral("liveReasoning"));
+    QPointer<StreamingText> reply = panel.findChild<StreamingText *>(QStringLiteral("liveReply"));
+    ASSERT_TRUE(reasoning && reply);
+    // Made with the panel, it waits hidden: its frames do not run.
+    EXPECT_FALSE(reply->frameTimer()->isActive());
+
+    startRun(true);
+    agentWrites(QStringLiteral(".vantle/think.txt"), "Reading the tests first.");
+    agentWrites(QStringLiteral(".vantle/stream.txt"), "Looking around");
+    ASSERT_EQ(panel.stage(), LiveRunPanel::Stage::transcript);
+    EXPECT_EQ(panel.shownReasoning(), QStringLiteral("Reading the tests first."));
+    EXPECT_TRUE(reply->frameTimer()->isActive());
+    finishRun();
+    EXPECT_NE(panel.stage(), LiveRunPanel::Stage::transcript);
+    EXPECT_FALSE(reply->frameTimer()->isActive());
+
+    // A theme chosen between runs colours the kept texts.
+    ThemeStore::shared().setTheme(savedTheme == AppTheme::light ? AppTheme::matrix : AppTheme::light);
+    const QColor plain = Color::fromHex(ThemeStore::shared().palette().plain);
+    EXPECT_EQ(reasoning->styleSheet(), textColorCss(Color::withOpacity(plain, 0.65)));
+
+    startRun(true);
+    agentWrites(QStringLiteral(".vantle/think.txt"), "Second run, same stage.");
+    ASSERT_EQ(panel.stage(), LiveRunPanel::Stage::transcript);
+    EXPECT_EQ(panel.findChild<HeightCachingLabel *>(QStringLiteral("liveReasoning")), reasoning.data());
+    EXPECT_EQ(panel.shownReasoning(), QStringLiteral("Second run, same stage."));
+    finishRun();
+}
