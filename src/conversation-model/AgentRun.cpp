@@ -8,6 +8,7 @@
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Graphemes.h"
+#include "core/LaterPass.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 #include "runtime/CardPage.h"
@@ -210,12 +211,9 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         emit turnFinished();
         co_return;
     }
-    // The reply shows in the next turn of the event loop: the live panel's way
+    // The reply shows in a later turn of the event loop: the live panel's way
     // out and the reply's new rows together would hold the window past a frame.
-    QTimer nextTurn;
-    nextTurn.setSingleShot(true);
-    nextTurn.start(0);
-    co_await nextTurn;
+    co_await laterPass();
     if (!self)
         co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));

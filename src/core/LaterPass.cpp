@@ -5,6 +5,13 @@ void inLaterPass(QObject *context, std::function<void()> job)
     LaterPass::shared().add(context, std::move(job));
 }
 
+// The queue itself is the context: the coroutine always resumes, and checks
+// for itself whether what it works on is still there.
+void LaterPassTurn::await_suspend(std::coroutine_handle<> waiting) const
+{
+    inLaterPass(&LaterPass::shared(), [waiting] { waiting.resume(); });
+}
+
 LaterPass &LaterPass::shared()
 {
     static auto *queue = new LaterPass; // lives as long as the event loop it runs in
@@ -22,7 +29,7 @@ LaterPass::LaterPass()
 void LaterPass::add(QObject *context, std::function<void()> job)
 {
     m_jobs.push_back(Job{context, std::move(job)});
-    if (!m_turn.isActive())
+    if (!m_running && !m_nextTurnPosted && !m_turn.isActive())
         m_turn.start();
 }
 
@@ -34,9 +41,28 @@ void LaterPass::flush()
 
 void LaterPass::runOne()
 {
+    m_running = true;
     runNext();
-    if (!m_jobs.empty() && !m_turn.isActive())
-        m_turn.start();
+    m_running = false;
+    if (!m_jobs.empty())
+        startNextTurn();
+}
+
+// Started straight from a job, the timer could fire again in the same pass
+// over the due timers; a posted event starts it once the repaint has run.
+void LaterPass::startNextTurn()
+{
+    if (m_nextTurnPosted)
+        return;
+    m_nextTurnPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_nextTurnPosted = false;
+            if (!m_jobs.empty() && !m_turn.isActive())
+                m_turn.start();
+        },
+        Qt::QueuedConnection);
 }
 
 // Runs the oldest job whose context is still there; false when none was left.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 
@@ -11,12 +12,25 @@
 // costly steps at once (the pictures of widgets coming in, a new card's page,
 // an old card's view let go), and Qt runs every event posted in one turn of
 // the event loop together, with the repaint last. `inLaterPass` runs each job
-// in a later turn of its own: jobs run from a zero-interval timer, and Qt lets
-// its timers run again only after the posted events (the repaint among them)
-// have had their turn, so the window draws between two jobs. A job whose
-// context is gone by then is dropped. Jobs run on the window's thread, in the
-// order they were queued.
+// in a later turn of its own: a job runs from a zero-interval timer, and the
+// timer for the next one is started by a posted event, so that the repaint
+// and the window's other timers come between two jobs. A job whose context
+// is gone by then is dropped. Jobs run on the window's thread, in the order
+// they were queued.
 void inLaterPass(QObject *context, std::function<void()> job);
+
+// `co_await laterPass();` resumes the coroutine as a job of its own.
+struct LaterPassTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const;
+    void await_resume() const noexcept {}
+};
+
+inline LaterPassTurn laterPass()
+{
+    return {};
+}
 
 class LaterPass : public QObject
 {
@@ -39,7 +53,10 @@ private:
 
     void runOne();
     bool runNext();
+    void startNextTurn();
 
     std::deque<Job> m_jobs;
     QTimer m_turn;
+    bool m_running = false;
+    bool m_nextTurnPosted = false;
 };

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +17,12 @@ namespace {
 void postMarker(QObject *context, QStringList &log, const QString &name)
 {
     QMetaObject::invokeMethod(context, [&log, name] { log << name; }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> resumeInLaterPass(QStringList *log)
+{
+    co_await laterPass();
+    *log << QStringLiteral("resumed");
 }
 
 } // namespace
@@ -57,4 +64,17 @@ TEST(LaterPassTest, a_job_whose_context_went_is_dropped_and_flush_runs_the_rest_
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(log.size(), 2);
+}
+
+TEST(LaterPassTest, a_coroutine_awaiting_a_later_pass_resumes_as_a_job_of_its_own)
+{
+    QObject context;
+    QStringList log;
+    inLaterPass(&context, [&] { log << QStringLiteral("job before"); });
+    resumeInLaterPass(&log);
+    postMarker(&context, log, QStringLiteral("posted alongside"));
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return log.size() == 3; })) << log.join(u", ").toStdString();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("posted alongside"), QStringLiteral("job before"),
+                                QStringLiteral("resumed")}));
 }
