@@ -1,11 +1,20 @@
 #include "render/HeightCachingLabel.h"
 
 #include <QEvent>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
 // A window resize sweeps through many widths; keep the table small.
 constexpr qsizetype RememberedWidths = 8;
+// From this length on a text wraps onto more than four lines at the width of
+// 80 characters, where QLabel takes its first guess for good.
+constexpr qsizetype LongTextChars = 400;
+// The widest word is looked for among this many of the longest.
+constexpr int MeasuredWords = 8;
 
 } // namespace
 
@@ -26,9 +35,80 @@ int HeightCachingLabel::heightForWidth(int width) const
     return height;
 }
 
-void HeightCachingLabel::setText(const QString &text)
+bool HeightCachingLabel::hintsFromHeights() const
+{
+    const QString shown = text();
+    const bool plain
+        = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
+    return wordWrap() && plain && shown.size() >= LongTextChars && frameWidth() == 0 && indent() <= 0;
+}
+
+// The width of 80 characters, as QLabel guesses, and the height there.
+QSize HeightCachingLabel::sizeHint() const
+{
+    if (!hintsFromHeights())
+        return QLabel::sizeHint();
+    if (m_sizeHint.isEmpty()) {
+        ensurePolished();
+        const int width = std::min(fontMetrics().averageCharWidth() * 80, maximumWidth());
+        m_sizeHint = QSize(width, heightForWidth(width)).expandedTo(minimumSize());
+    }
+    return m_sizeHint;
+}
+
+// As narrow as the widest word, as high as the text's own lines.
+QSize HeightCachingLabel::minimumSizeHint() const
+{
+    if (!hintsFromHeights())
+        return QLabel::minimumSizeHint();
+    if (m_minimumSizeHint.isEmpty()) {
+        ensurePolished();
+        const QMargins margins = contentsMargins();
+        const int extraWidth = margins.left() + margins.right() + 2 * margin();
+        const int extraHeight = margins.top() + margins.bottom() + 2 * margin();
+        const int lines = int(text().count(u'\n')) + 1;
+        const int height = std::min(sizeHint().height(), lines * fontMetrics().lineSpacing() + extraHeight);
+        m_minimumSizeHint = QSize(widestWordWidth() + extraWidth, height);
+    }
+    return m_minimumSizeHint;
+}
+
+// The widest stretch the text may not be broken inside, found among the
+// longest ones by the same line-break rules the layout follows.
+int HeightCachingLabel::widestWordWidth() const
+{
+    const QString shown = text();
+    QList<QStringView> longest;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    qsizetype start = 0;
+    for (qsizetype end = breaks.toNextBoundary(); end > 0; end = breaks.toNextBoundary()) {
+        const QStringView piece = QStringView(shown).sliced(start, end - start).trimmed();
+        start = end;
+        const auto place = std::find_if(longest.begin(), longest.end(),
+                                        [&](QStringView kept) { return kept.size() < piece.size(); });
+        if (longest.size() < MeasuredWords || place != longest.end()) {
+            longest.insert(place, piece);
+            if (longest.size() > MeasuredWords)
+                longest.removeLast();
+        }
+    }
+    int widest = 0;
+    const QFontMetrics metrics = fontMetrics();
+    for (QStringView piece : std::as_const(longest))
+        widest = std::max(widest, metrics.horizontalAdvance(piece.toString()));
+    return widest;
+}
+
+void HeightCachingLabel::forgetSizes()
 {
     m_heights.clear();
+    m_sizeHint = QSize();
+    m_minimumSizeHint = QSize();
+}
+
+void HeightCachingLabel::setText(const QString &text)
+{
+    forgetSizes();
     QLabel::setText(text);
 }
 
@@ -38,7 +118,7 @@ void HeightCachingLabel::changeEvent(QEvent *event)
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::ContentsRectChange:
-        m_heights.clear();
+        forgetSizes();
         break;
     default:
         break;

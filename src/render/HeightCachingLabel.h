@@ -6,7 +6,10 @@
 // A word-wrapped label that remembers its height for each width it was
 // asked about. A layout asks every row for its height on each pass, and a
 // plain QLabel lays its whole text out again for every answer; with hundreds
-// of transcript rows that was most of a frame per new line.
+// of transcript rows that was most of a frame per new line. For a long plain
+// text the size hints come from those heights too: QLabel lays the text out
+// three to five times over for them (at its narrowest, at 80 characters, on
+// one line), some milliseconds for each new text of a live panel.
 class HeightCachingLabel : public QLabel
 {
     Q_OBJECT
@@ -15,11 +18,19 @@ public:
     explicit HeightCachingLabel(const QString &text, QWidget *parent = nullptr);
 
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     void setText(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    bool hintsFromHeights() const;
+    void forgetSizes();
+    int widestWordWidth() const;
+
     mutable QHash<int, int> m_heights;
+    mutable QSize m_sizeHint;
+    mutable QSize m_minimumSizeHint;
 };

@@ -40,4 +40,32 @@ TEST(HeightCachingLabel, answers_like_a_plain_label_after_each_change)
     expectSame("style sheet");
 }
 
+// A long text takes its size hints from the remembered heights: the height a
+// plain label gives at the hinted width, and at least as wide as its widest
+// unbreakable stretch (a path breaks after its slashes, as the layout breaks it).
+TEST(HeightCachingLabel, hints_a_long_text_as_a_plain_label_would_lay_it_out)
+{
+    const QString prose = QStringLiteral("Some prose of the agent's reply, streaming in as it is written.\n").repeated(20);
+    const QString longWord = QStringLiteral("Supercalifragilisticexpialidocious");
+    for (const QString &text : {prose, prose + longWord + QStringLiteral(" and on"),
+                                prose + QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms")}) {
+        HeightCachingLabel cached(text);
+        QLabel plain(text);
+        for (QLabel *label : {static_cast<QLabel *>(&cached), &plain})
+            label->setWordWrap(true);
+        const QSize hint = cached.sizeHint();
+        EXPECT_EQ(hint.height(), plain.heightForWidth(hint.width()));
+        // The width of 80 characters, where the plain label may stop at its widest line.
+        EXPECT_GE(hint.width(), plain.sizeHint().width());
+        EXPECT_EQ(hint.width(), plain.fontMetrics().averageCharWidth() * 80);
+        EXPECT_EQ(cached.minimumSizeHint().width(), plain.minimumSizeHint().width()) << text.right(40).toStdString();
+        EXPECT_LE(cached.minimumSizeHint().height(), hint.height());
+
+        cached.setText(QStringLiteral("short again"));
+        plain.setText(QStringLiteral("short again"));
+        EXPECT_EQ(cached.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(cached.minimumSizeHint(), plain.minimumSizeHint());
+    }
+}
+
 } // namespace
