@@ -8,6 +8,7 @@
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoChecklist.h"
 #include "core/Color.h"
+#include "core/LaterPass.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/MascotName.h"
@@ -224,28 +225,54 @@ void LiveRunPanel::refreshStage()
         wanted = Stage::thinking;
     else if (noText)
         wanted = Stage::empty;
-
     const QString phase = m_vm.pipelinePhase().value_or(QString());
-    const bool samePhase = m_stageWidget && m_stageWidget->property("phase").toString() == phase;
-    if (wanted == m_stage && m_stageWidget && (wanted != Stage::phase || samePhase))
+    if (m_stageWidget && wanted == m_stage && (wanted != Stage::phase || phase == m_stagePhase))
         return;
     m_stage = wanted;
-    if (m_stageWidget != m_transcriptStage)
-        delete m_stageWidget;
-    m_transcriptStage->setVisible(wanted == Stage::transcript);
+    m_stagePhase = phase;
+
     if (wanted == Stage::transcript) {
+        if (m_stageWidget != m_transcriptStage)
+            delete m_stageWidget;
+        m_transcriptStage->show();
         m_stageWidget = m_transcriptStage;
         return;
     }
+    // A mascot or a badge is made in a turn of its own (the end of a run, when
+    // the texts clear, has enough to do); the stage shown so far stays until then.
+    if (!m_stageWidget) {
+        buildStage();
+    } else if (!m_stageBuildQueued) {
+        m_stageBuildQueued = true;
+        inLaterPass(this, [this] {
+            m_stageBuildQueued = false;
+            buildStage();
+        });
+    }
+}
+
+void LiveRunPanel::buildStage()
+{
+    if (m_stage == Stage::transcript)
+        return; // the words came back meanwhile
+    const bool built = m_stageWidget && m_stageWidget != m_transcriptStage
+                       && m_stageWidget->property("stage").toInt() == int(m_stage)
+                       && m_stageWidget->property("phase").toString() == m_stagePhase;
+    if (built)
+        return;
+    if (m_stageWidget != m_transcriptStage)
+        delete m_stageWidget;
+    m_transcriptStage->hide();
 
     auto *stage = new QWidget(m_stageHolder);
+    stage->setProperty("stage", int(m_stage));
+    stage->setProperty("phase", m_stagePhase);
     auto *layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
-    switch (wanted) {
+    switch (m_stage) {
     case Stage::phase:
-        stage->setProperty("phase", phase);
         layout->addStretch(1);
-        layout->addWidget(new PipelinePhaseBadge(phase, stage), 0, Qt::AlignHCenter);
+        layout->addWidget(new PipelinePhaseBadge(m_stagePhase, stage), 0, Qt::AlignHCenter);
         layout->addStretch(1);
         break;
     case Stage::thinking:

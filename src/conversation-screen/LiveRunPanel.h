@@ -57,6 +57,7 @@ public:
 private:
     void refresh();
     void refreshStage();
+    void buildStage();
     void buildTranscriptStage();
     void styleTranscriptStage();
     void refreshExtras();
@@ -66,6 +67,8 @@ private:
     TerminalViewState &m_state;
     std::function<QDateTime()> m_now;
     Stage m_stage = Stage::thinking;
+    QString m_stagePhase;
+    bool m_stageBuildQueued = false;
     QLabel *m_counter;
     QTimer *m_counterTimer;
     QToolButton *m_stop;

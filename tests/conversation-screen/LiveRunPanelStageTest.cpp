@@ -4,9 +4,11 @@
 #include "conversation-screen/RoundedPanel.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "core/Color.h"
+#include "mascots/ThinkingIndicator.h"
 #include "render/HeightCachingLabel.h"
 #include "render/StreamingText.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 
 #include <QPointer>
 #include <QTest>
@@ -49,7 +51,10 @@ TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_
     EXPECT_EQ(panel.shownReasoning(), QStringLiteral("Reading the tests first."));
     EXPECT_TRUE(reply->frameTimer()->isActive());
     finishRun();
-    EXPECT_NE(panel.stage(), LiveRunPanel::Stage::transcript);
+    EXPECT_EQ(panel.stage(), LiveRunPanel::Stage::thinking);
+    // The thinking mascot is made in a later turn; until then the kept stage stays.
+    ASSERT_TRUE(waitUntil([&] { return panel.findChild<ThinkingIndicator *>() != nullptr; }));
+    EXPECT_FALSE(reply->isVisibleTo(&panel));
     EXPECT_FALSE(reply->frameTimer()->isActive());
 
     // A theme chosen between runs colours the kept texts.
