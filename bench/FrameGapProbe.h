@@ -30,6 +30,7 @@ inline std::vector<double> probe(QEventLoop &loop)
     clock.start();
     qint64 last = clock.nsecsElapsed();
     QTimer tick;
+    tick.setObjectName(QStringLiteral("frameGapProbe"));
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
