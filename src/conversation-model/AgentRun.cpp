@@ -390,7 +390,10 @@ void AgentRun::beginAgentRun(const AgentRunStart &start)
     m_lastStream.reset();
     ++m_runGeneration;
     emit agentRunStarted();
-    QTimer::singleShot(0, this, [this] { passInBackground(); });
+    // The first look at the side channel waits for a turn of its own: waking
+    // the worker that reads it can take the window's core for a while, and
+    // the run's start has its panel to show.
+    inLaterPass(this, [this] { passInBackground(); });
     m_pollTimer.start();
 }
 
