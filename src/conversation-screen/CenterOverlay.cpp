@@ -4,6 +4,7 @@
 
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalWallpaper.h"
+#include "core/LaterPass.h"
 #include "mascots/PipelinePhaseBadge.h"
 #include "mascots/ThinkingIndicator.h"
 
@@ -49,21 +50,41 @@ void CenterOverlay::refresh()
     delete m_content;
     m_indicator = wanted;
     m_phase = phase;
-    if (wanted == Indicator::phase)
-        m_content = new PipelinePhaseBadge(phase, this);
-    else if (wanted == Indicator::thinking)
-        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
-    else if (wanted == Indicator::wallpaper)
+    if (wanted == Indicator::thinking || wanted == Indicator::phase) {
+        // The mascot or the badge is made in a turn of its own: a sent line
+        // has its own row and the run's start to show first.
+        hide();
+        if (!m_contentQueued) {
+            m_contentQueued = true;
+            inLaterPass(this, [this] {
+                m_contentQueued = false;
+                showBusyContent();
+            });
+        }
+        return;
+    }
+    if (wanted == Indicator::wallpaper)
         m_content = new TerminalWallpaper(this);
     // The wallpaper is for reading; clicks reach the transcript below it.
     setAttribute(Qt::WA_TransparentForMouseEvents, wanted == Indicator::wallpaper);
     setVisible(m_content != nullptr);
     centre();
-    if (!m_content)
-        return;
+    if (m_content)
+        m_content->show();
+}
+
+void CenterOverlay::showBusyContent()
+{
+    if (m_content || (m_indicator != Indicator::thinking && m_indicator != Indicator::phase))
+        return; // made already, or not wanted any more
+    if (m_indicator == Indicator::phase)
+        m_content = new PipelinePhaseBadge(m_phase, this);
+    else
+        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    centre();
     m_content->show();
-    if (wanted == Indicator::thinking || wanted == Indicator::phase)
-        Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
+    Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
 }
 
 void CenterOverlay::centre()

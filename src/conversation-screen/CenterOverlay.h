@@ -28,9 +28,11 @@ protected:
 private:
     void refresh();
     void centre();
+    void showBusyContent();
 
     TerminalViewModel &m_vm;
     Indicator m_indicator = Indicator::none;
     QString m_phase;
     QPointer<QWidget> m_content;
+    bool m_contentQueued = false;
 };
