@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -27,20 +28,72 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr qint64 ReplyBytes = 5 * 1024 * 1024;
 
-// A console that plays one agent run: it announces the run, grows the live
-// reply and the reasoning to 5 MB each from a worker thread, then answers
-// with a card.
+// The runtime's writing: the live reply and the reasoning grow to 5 MB each.
+// Its thread is made before the measurement and waits for the request: in
+// the program the runtime is another process, and the window's thread only
+// hands the request on.
+class RuntimeWriter
+{
+public:
+    explicit RuntimeWriter(const QString &root)
+        : m_thread(QThread::create([this, root] {
+            m_go.acquire();
+            if (!m_cancelled)
+                write(root);
+            m_done = true;
+        }))
+    {
+        m_thread->start();
+    }
+    ~RuntimeWriter()
+    {
+        m_cancelled = true;
+        m_go.release();
+        m_thread->wait();
+    }
+
+    void begin() { m_go.release(); }
+    bool isDone() const { return m_done; }
+
+private:
+    static void write(const QString &root)
+    {
+        QFile stream(root + QStringLiteral("/.vantle/stream.txt"));
+        stream.open(QIODevice::WriteOnly);
+        QFile think(root + QStringLiteral("/.vantle/think.txt"));
+        think.open(QIODevice::WriteOnly);
+        const QByteArray chunk
+            = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n").repeated(256);
+        for (qint64 written = 0; written < ReplyBytes; written += chunk.size()) {
+            stream.write(chunk);
+            stream.flush();
+            think.write(chunk);
+            think.flush();
+            QThread::msleep(10);
+        }
+    }
+
+    QSemaphore m_go;
+    std::atomic<bool> m_cancelled = false;
+    std::atomic<bool> m_done = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// A console that plays one agent run: it announces the run, lets the runtime
+// write, then answers with a card.
 class ScriptedRun : public ConversationDispatcher
 {
 public:
-    explicit ScriptedRun(QString root)
+    ScriptedRun(QString root, RuntimeWriter *writer)
         : m_root(std::move(root))
+        , m_writer(writer)
     {
     }
 
@@ -55,31 +108,12 @@ public:
                     m_started(AgentRunStart{m_root, QDateTime::currentDateTimeUtc(), 0});
             },
             Qt::QueuedConnection);
-        std::atomic<bool> done = false;
-        QThread *writer = QThread::create([this, &done] {
-            QFile stream(m_root + QStringLiteral("/.vantle/stream.txt"));
-            stream.open(QIODevice::WriteOnly);
-            QFile think(m_root + QStringLiteral("/.vantle/think.txt"));
-            think.open(QIODevice::WriteOnly);
-            const QByteArray chunk
-                = QByteArray("Some prose of the agent's reply, streaming in as it is written.\n").repeated(256);
-            for (qint64 written = 0; written < ReplyBytes; written += chunk.size()) {
-                stream.write(chunk);
-                stream.flush();
-                think.write(chunk);
-                think.flush();
-                QThread::msleep(10);
-            }
-            done = true;
-        });
-        writer->start();
-        while (!done) {
+        m_writer->begin();
+        while (!m_writer->isDone()) {
             QTimer wait;
             wait.start(20);
             co_await wait;
         }
-        writer->wait();
-        delete writer;
         co_return ConsoleReply::card(commandCard(QStringLiteral("agent"), QStringLiteral("done")));
     }
     QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
@@ -90,6 +124,7 @@ public:
 
 private:
     QString m_root;
+    RuntimeWriter *m_writer;
     std::function<void(const AgentRunStart &)> m_started;
 };
 
@@ -108,7 +143,8 @@ int main(int argc, char **argv)
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
     ConversationServices services = ConversationServices::defaults();
-    services.makeDispatcher = [root] { return std::make_unique<ScriptedRun>(root); };
+    RuntimeWriter writer(root);
+    services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };
     TerminalViewModel model(services);
     for (int i = 0; i < 400; ++i) {
         if (i % 20 == 19) {
