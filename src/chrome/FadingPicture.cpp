@@ -39,9 +39,10 @@ QPixmap pictureOf(QWidget *widget)
 
 void FadingPicture::prepare(QWidget *widget)
 {
-    QPixmap buffer = takeBuffer(widget);
-    buffer.fill(Qt::transparent); // the first touch of its memory, now rather than mid-transition
-    widget->setProperty(BufferProperty, QVariant::fromValue(buffer));
+    // The first picture of a large widget costs several times the later ones:
+    // the first touch of its memory, and the first layout, styling and drawing
+    // of its parts. A picture drawn now, and thrown away, pays for both.
+    pictureOf(widget);
 }
 
 FadingPicture *FadingPicture::of(QWidget *widget, qreal opacity)

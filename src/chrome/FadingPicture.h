@@ -15,8 +15,9 @@ public:
     // A picture of `widget` as it stands now, over its parent, in its place,
     // at `opacity`.
     static FadingPicture *of(QWidget *widget, qreal opacity = 1.0);
-    // Makes the memory for `widget`'s next picture ready ahead of time, so a
-    // large widget's first transition does not pay for fresh memory.
+    // Draws a picture of `widget` ahead of time and keeps its memory, so a
+    // large widget's first transition pays neither for fresh memory nor for
+    // the first layout and drawing of its parts.
     static void prepare(QWidget *widget);
 
     FadingPicture(const QPixmap &picture, QWidget *parent);

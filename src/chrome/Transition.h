@@ -24,7 +24,8 @@ public:
     static void fadeOutPicture(QWidget *widget, int durationMs);
 
     // Gets the next transition of `widget` ready while nothing moves (the
-    // memory for its picture), for a large widget that enters at a busy moment.
+    // memory for its picture, and its first drawing), for a large widget that
+    // enters at a busy moment.
     static void prepare(QWidget *widget);
 
     // Whether an enter or leave runs on `widget` now.
