@@ -148,7 +148,10 @@ struct SecretServiceKeychain::Worker
             job, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
 
         std::unique_lock lock(pending->mutex);
-        if (pending->finished.wait_for(lock, timeout, [&] { return pending->done; }))
+        // A limit of zero takes no answer, not even one that came at once, so
+        // that a keychain made to be unanswering is so every time.
+        const bool waits = timeout > std::chrono::milliseconds(0);
+        if (waits && pending->finished.wait_for(lock, timeout, [&] { return pending->done; }))
             return std::move(pending->result);
         lock.unlock();
         // A prompt or a silent bus: give up, and do not wait on the service again for a while.

@@ -13,7 +13,8 @@
 // reports that the keychain did not answer. After a call times out the service
 // counts as unreachable for a short while, so that a burst of calls does not
 // wait again and again: meanwhile every call fails at once the same way, never
-// passing for "no such item", a removal or an addition.
+// passing for "no such item", a removal or an addition. A timeout of zero
+// takes no answer at all (tests of an unanswering keychain).
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
