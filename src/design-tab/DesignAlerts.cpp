@@ -21,6 +21,11 @@ DesignAlerts::DesignAlerts(DesignTabModel &model, QWidget *window)
     connect(&model, &DesignTabModel::showNewScreenChanged, this, &DesignAlerts::showPicker);
 }
 
+TemplatePickerSheet *DesignAlerts::picker() const
+{
+    return m_picker;
+}
+
 QMessageBox *DesignAlerts::openAlert(const QString &title, const QString &text, const char *objectName)
 {
     auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, m_window);

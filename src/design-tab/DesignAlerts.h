@@ -38,7 +38,7 @@ public:
     QDialog *saveAsPrompt() const { return m_saveAs; }
     QLineEdit *saveAsField() const { return m_saveAsField; }
     QMessageBox *replaceQuestion() const { return m_replace; }
-    TemplatePickerSheet *picker() const { return m_picker; }
+    TemplatePickerSheet *picker() const;
 
 private:
     void showActionAlert();

@@ -2,6 +2,7 @@
 // Connections → On-Device Models → Download models, against a loopback
 // download host, Hugging Face API and file host.
 #include "InAppTest.h"
+#include "app/ContentView.h"
 
 #include "app/MacRootView.h"
 #include "app/MainWindowViews.h"
