@@ -2,6 +2,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "support/BoundByFileModes.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -187,11 +189,13 @@ TEST_F(AppLogTest, day_file_that_cannot_be_opened_keeps_its_lines)
     appLog(QStringLiteral("kept"));
     flush();
     QFile::setPermissions(appLogFileForToday(), QFileDevice::ReadOwner);
-    if (QFile(appLogFileForToday()).open(QIODevice::ReadWrite))
-        GTEST_SKIP() << "running with rights that ignore file modes";
 
+    // The log opens its file on a thread of its own: that thread is the one
+    // held to the file's mode.
+    std::optional<vantle::test::BoundByFileModes> boundByModes;
+    appLogQueue().sync([&] { boundByModes.emplace(); });
     appLog(QStringLiteral("dropped"));
-    flush();
+    appLogQueue().sync([&] { boundByModes.reset(); });
 
     EXPECT_EQ(readFile(appLogFileForToday()), "09:05:03.007  kept\n");
 }
