@@ -5,6 +5,7 @@
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "runtime/PythonBridge.h"
+#include "support/BoundByFileModes.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -15,8 +16,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace vantle::test {
 namespace {
@@ -172,13 +171,15 @@ TEST_F(PipInstallerTest, uninstall_unlinks_a_linked_entry_and_never_reaches_outs
 
 TEST_F(PipInstallerTest, a_name_whose_entries_stay_is_never_reported_removed)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     const QString folder = PipInstaller::activeSitePackagesPath();
     project.write(u".venv/lib/python3.12/site-packages/stuck/__init__.py"_qs, "x");
     project.write(u".venv/lib/python3.12/site-packages/gone.py"_qs, "x");
     QFile::setPermissions(folder + u"/stuck"_qs, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(PipInstaller::pipUninstall({u"stuck"_qs, u"gone"_qs}), u"Removed: gone\nCould not remove: stuck"_qs);
+    {
+        const BoundByFileModes boundByModes;
+        EXPECT_EQ(PipInstaller::pipUninstall({u"stuck"_qs, u"gone"_qs}), u"Removed: gone\nCould not remove: stuck"_qs);
+    }
+    EXPECT_TRUE(project.exists(u".venv/lib/python3.12/site-packages/stuck/__init__.py"_qs));
     QFile::setPermissions(folder + u"/stuck"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
