@@ -10,6 +10,7 @@
 #include "platform/ReduceMotion.h"
 #include "core/AppTheme.h"
 #include "core/ThemeStore.h"
+#include "support/BoundByFileModes.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -238,13 +239,11 @@ TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
     ASSERT_EQ(titles(sheet).size(), 1);
     const QString folder = QFileInfo(file).absolutePath();
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool rootIgnoresPermissions = QFileInfo(folder).isWritable();
-
-    sheet.remove(sheet.rowConversations().first());
-
+    {
+        const BoundByFileModes boundByModes;
+        sheet.remove(sheet.rowConversations().first());
+    }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (rootIgnoresPermissions)
-        GTEST_SKIP() << "permissions do not bind this user";
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(titles(sheet), QStringList{QStringLiteral("kept")});
 }
