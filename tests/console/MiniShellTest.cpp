@@ -1,4 +1,5 @@
 #include "console/MiniShell.h"
+#include "support/BoundByFileModes.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
@@ -11,8 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+using vantle::test::BoundByFileModes;
 using vantle::test::TempProject;
 using namespace MiniShell;
 
@@ -249,10 +250,11 @@ TEST_F(MiniShellTest, mv_f_and_cp_f_keep_the_destination_when_the_transfer_fails
     project.write(u"folder/inside.txt"_qs, "old inside");
     // Unreadable source: the copy fails before anything is replaced.
     ::chmod(QFile::encodeName(project.filePath(u"locked.txt"_qs)).constData(), 0);
-    if (::geteuid() != 0) {
+    {
+        const BoundByFileModes boundByModes;
         EXPECT_TRUE(sh(u"cp -f locked.txt keep.txt"_qs).startsWith(u"cp: "_qs));
-        EXPECT_EQ(project.read(u"keep.txt"_qs), "old");
     }
+    EXPECT_EQ(project.read(u"keep.txt"_qs), "old");
     // A missing source: the destination stays.
     EXPECT_EQ(sh(u"mv -f nothing.txt keep.txt"_qs), u"mv: "_qs + strerrorText(ENOENT));
     EXPECT_EQ(sh(u"cp -rf nothing folder/inside.txt"_qs), u"cp: "_qs + strerrorText(ENOENT));
