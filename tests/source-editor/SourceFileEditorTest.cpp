@@ -10,6 +10,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -247,16 +248,16 @@ TEST_F(SourceFileEditorTest, a_file_changed_on_disk_is_replaced_only_when_confir
 
 TEST_F(SourceFileEditorTest, a_failed_write_raises_the_alert_and_keeps_the_edits)
 {
-    m_project.mkdir(QStringLiteral("ro"));
-    auto editor = open(QStringLiteral("ro/a.txt"), "one");
-    QFile::setPermissions(m_project.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(m_project.filePath(QStringLiteral("ro"))).isWritable())
-        GTEST_SKIP() << "running as a user who writes anywhere";
+    auto editor = open(QStringLiteral("gone/a.txt"), "one");
+    // A file where the folder was: nothing can be written under it, whoever runs this.
+    ASSERT_TRUE(QDir(m_project.filePath(QStringLiteral("gone"))).removeRecursively());
+    m_project.write(QStringLiteral("gone"), "a file now");
     editor->editor()->setText(QStringLiteral("two"));
     EXPECT_FALSE(editor->save());
     ASSERT_TRUE(editor->saveFailedAlert());
     EXPECT_EQ(editor->saveFailedAlert()->windowTitle(), QStringLiteral("Save failed"));
     EXPECT_TRUE(editor->dirty());
+    EXPECT_EQ(editor->editor()->text(), QStringLiteral("two"));
 }
 
 TEST_F(SourceFileEditorTest, light_and_dark_columns_follow_the_app_theme)
