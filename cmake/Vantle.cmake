@@ -1,5 +1,7 @@
 # Helpers shared by every folder's CMakeLists.
 
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeCheck.cmake)
+
 set(VANTLE_PCH_CORE <QtCore/QtCore> <QtNetwork/QtNetwork> <memory> <functional> <vector> <optional>)
 set(VANTLE_PCH_WIDGETS ${VANTLE_PCH_CORE} <QtGui/QtGui> <QtWidgets/QtWidgets>)
 set(VANTLE_PCH_TESTS ${VANTLE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
@@ -18,7 +20,7 @@ endfunction()
 vantle_add_pch(vantle_pch_core HEADERS ${VANTLE_PCH_CORE} LINK Qt6::Core Qt6::Network Threads::Threads)
 vantle_add_pch(vantle_pch_widgets HEADERS ${VANTLE_PCH_WIDGETS} LINK Qt6::Widgets Qt6::Network Threads::Threads)
 
-# Unity builds (see CMakeLists.txt) put a target's files into one unit eight
+# Unity builds (see CMakeLists.txt) put a target's files into one unit sixteen
 # at a time, so two files of a folder must not both define an internal helper
 # of the same name and signature. UNITY_SKIP names files that compile alone.
 function(_vantle_unity_skip)
@@ -47,6 +49,7 @@ function(vantle_add_library folder)
   else()
     target_precompile_headers(vantle_${name} REUSE_FROM vantle_pch_core)
   endif()
+  vantle_check_includes_later(vantle_${name})
 endfunction()
 
 # vantle_add_tests(<folder> LINK <targets...> [TIMEOUT <s>] [UNITY_SKIP <files...>])
@@ -63,19 +66,20 @@ function(vantle_add_tests folder)
   add_executable(vantle_${name}_tests ${srcs})
   target_link_libraries(vantle_${name}_tests PRIVATE ${ARG_LINK} vantle_test_support)
   target_precompile_headers(vantle_${name}_tests REUSE_FROM vantle_test_support)
+  vantle_check_includes_later(vantle_${name}_tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "VANTLE_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures/runtime;VANTLE_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;QT_LOGGING_RULES=qt.webenginecontext=false")
+  # The test main sets the environment the tests need (tests/support/TestMain.cpp).
   if(VANTLE_TEST_EACH_ALONE)
     gtest_discover_tests(vantle_${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${folder} ENVIRONMENT "${env}")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${folder})
   else()
     # The whole binary in one process: a test's own time limit, summed up.
     add_test(NAME vantle_${name}_tests COMMAND vantle_${name}_tests)
-    set_tests_properties(vantle_${name}_tests PROPERTIES TIMEOUT 900 LABELS ${folder} ENVIRONMENT "${env}")
+    set_tests_properties(vantle_${name}_tests PROPERTIES TIMEOUT 900 LABELS ${folder})
   endif()
 endfunction()
 

@@ -27,7 +27,7 @@ class DesignCanvasInApp : public DesignInAppTest
 
 TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_button)
 {
-    QFile sample(qEnvironmentVariable("VANTLE_SOURCE_DIR") + u"/tests/fixtures/design/every-kind.json"_qs);
+    QFile sample(QStringLiteral(VANTLE_TEST_FIXTURES "/design/every-kind.json"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     project.write(u"design/every.json"_qs, sample.readAll());
     TerminalView *screen = openScreen();

@@ -32,7 +32,7 @@ namespace {
 
 QString sampleSpec()
 {
-    QFile file(qEnvironmentVariable("VANTLE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/design/every-kind.json"));
+    QFile file(QStringLiteral(VANTLE_TEST_FIXTURES "/design/every-kind.json"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

@@ -13,6 +13,10 @@
 int main(int argc, char **argv)
 {
     vantle::test::isolateProcessHome();
+    // The same environment whether CTest runs the binary whole, one test at a
+    // time, or a developer starts it by hand.
+    setenv("VANTLE_RESOURCES_DIR", VANTLE_TEST_FIXTURES "/runtime", 1);
+    setenv("QT_LOGGING_RULES", "qt.webenginecontext=false", 1);
     // Widgets and web views render offscreen unless a test run asks for the
     // virtual display (VANTLE_TEST_PLATFORM=xcb): several runs at once can
     // race for one Xvfb server number.
