@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Measures a clean CI run the way a small CI machine does it: a fresh clone of
 # this checkout's HEAD (uncommitted changes are not part of it), an empty
-# compiler cache, two cores (taskset -c 0,1) and CI=true, as `.ci/run` runs.
+# compiler cache and two cores (taskset -c 0,1), running what `.ci/run` runs
+# (scripts/test.sh) in its steps, with no CI variable: a newcomer's run.
 # Prints the time of each phase:
-#   install      scripts/install-deps.sh (packages, the pinned web vendor files)
-#   configure    cmake
-#   third-party  the vendored libraries (target vantle_third_party)
-#   our code     the rest of scripts/build.sh
-#   tests        scripts/test.sh with everything built
+#   install        scripts/install-deps.sh (packages, the pinned web vendor files)
+#   configure      cmake, as scripts/build.sh runs it
+#   third-party    the vendored libraries (target vantle_third_party)
+#   include check  every file compiled on its own (target vantle_include_check)
+#   our code       the rest of scripts/build.sh
+#   tests          scripts/test.sh with everything built
 # Usage: scripts/measure-clean-build.sh [--keep]
 #   VANTLE_MEASURE_CPUS  the cores to use (default 0,1)
 #   --keep               keep the clone, build and logs (the folder is printed)
@@ -24,10 +26,10 @@ fi
 git clone -q --no-hardlinks "$ROOT" "$WORK/src"
 cd "$WORK/src"
 
-export CI=true
+unset CI
 export CCACHE_DIR=$WORK/ccache   # empty: nothing is reused from earlier builds
 export VANTLE_BUILD_DIR=build
-unset VANTLE_JOBS VANTLE_TEST_JOBS VANTLE_BUILD_TYPE   # both scripts take nproc, which taskset limits
+unset VANTLE_JOBS VANTLE_TEST_JOBS   # both scripts take nproc, which taskset limits
 # The same compiler cache settings scripts/build.sh uses.
 export CCACHE_BASEDIR=$PWD
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -50,21 +52,22 @@ phase() {
 }
 
 phase install scripts/install-deps.sh
-phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=CI
+phase configure cmake -S . -B build -G Ninja
 phase third-party cmake --build build --target vantle_third_party
+phase "include check" cmake --build build --target vantle_include_check
 phase "our code" scripts/build.sh
 phase tests scripts/test.sh
 
 mmss() { printf '%d:%02d.%d' $(($1 / 60000)) $(($1 / 1000 % 60)) $(($1 / 100 % 10)); }
 total=0
 echo
-echo "Clean run of $(git rev-parse --short HEAD) on cores $CPUS ($(taskset -c "$CPUS" nproc) of $(nproc)), empty compiler cache, CI build type"
-printf '%-12s %9s\n' phase "min:s"
+echo "Clean run of $(git rev-parse --short HEAD) on cores $CPUS ($(taskset -c "$CPUS" nproc) of $(nproc)), empty compiler cache"
+printf '%-14s %9s\n' phase "min:s"
 for i in "${!NAMES[@]}"; do
-  printf '%-12s %9s\n' "${NAMES[$i]}" "$(mmss "${MILLIS[$i]}")"
+  printf '%-14s %9s\n' "${NAMES[$i]}" "$(mmss "${MILLIS[$i]}")"
   total=$((total + MILLIS[i]))
 done
-printf '%-12s %9s\n' total "$(mmss "$total")"
+printf '%-14s %9s\n' total "$(mmss "$total")"
 echo "ctest: $(grep -E 'tests passed|tests failed' "$WORK/tests.log" | tail -n 1)"
 if [[ $KEEP == true ]]; then
   echo "clone, build and logs: $WORK"
