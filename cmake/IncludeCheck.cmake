@@ -1,9 +1,10 @@
 # The include check: a unity batch (see CMakeLists.txt) compiles a file after
 # its neighbours, so a file that forgets an include still builds there as long
 # as a neighbour included it first. vantle_check_includes(<target>) compiles
-# each of the target's files on its own, for its errors only (a fraction of a
-# full compile), with the target's flags and precompiled header; the build
-# fails on a file that does not compile by itself.
+# each of the target's files on its own, for its errors only, with the
+# target's flags and headers; the build fails on a file that does not compile
+# by itself. clang++ does the checking (cmake/include-check.py): it loads a
+# precompiled header lazily, where g++ would spend most of each file loading it.
 
 option(VANTLE_CHECK_INCLUDES "Compile every file on its own as well when unity builds are on" ON)
 if(NOT TARGET vantle_include_check)
@@ -40,7 +41,7 @@ function(vantle_check_includes target)
   set_target_properties(${_check} PROPERTIES
     UNITY_BUILD OFF
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh"
+    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/include-check.py"
     INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>"
     COMPILE_DEFINITIONS "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>"
     COMPILE_OPTIONS "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")

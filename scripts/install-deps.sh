@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build ccache g++ pkg-config git python3
+  # the include check compiles each file on its own with clang (cmake/IncludeCheck.cmake)
+  clang
   # links the test binaries about ten times faster than GNU ld
   mold
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libssl-dev openssl
