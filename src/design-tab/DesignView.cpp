@@ -138,7 +138,7 @@ void DesignView::addHistoryShortcuts()
     for (const auto &[sequence, undoing] : keys) {
         auto *shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, undoing] {
+        connect(shortcut, &QShortcut::activated, this, [this, undoing = undoing] {
             if (!m_model->showsToolbar())
                 return;
             const DesignToolbarActions actions = toolbarActions();
