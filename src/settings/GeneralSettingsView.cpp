@@ -19,7 +19,7 @@ GeneralSettingsView::GeneralSettingsView(QWidget *parent)
     for (auto [page, symbol] : {std::pair{SettingsPageId::aboutApp, "info.circle"},
                                 {SettingsPageId::softwareUpdate, "arrow.triangle.2.circlepath.circle"}}) {
         auto *row = new SettingsRow(QLatin1String(symbol), settingsPageTitle(page));
-        connect(row, &QAbstractButton::clicked, this, [this, page] { emit pageRequested(page); });
+        connect(row, &QAbstractButton::clicked, this, [this, page = page] { emit pageRequested(page); });
         section->addRow(row);
     }
 }

@@ -402,7 +402,7 @@ QWidget *VoiceAndFaceSection::buildReplyStyleBlock()
         group->addButton(button);
         line->addWidget(button);
         m_replyStyles.append(button);
-        connect(button, &QToolButton::clicked, this, [this, value] { m_settings.setReplyStyle(value); });
+        connect(button, &QToolButton::clicked, this, [this, value = value] { m_settings.setReplyStyle(value); });
     }
     stack->addWidget(segments);
     m_replyStyleHelp = helpLabel({}, "replyStyleHelp", block);
