@@ -1,6 +1,7 @@
 #include "devices-screen/SimulatorView.h"
 
 #include "core/Color.h"
+#include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "chrome/TextPrompt.h"
 #include "devices-screen/BusySpinner.h"
@@ -17,7 +18,6 @@
 #include "devices/XcodeTools.h"
 #include "render/SymbolIcons.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
@@ -463,12 +463,8 @@ void SimulatorView::restyle()
     if (m_expand)
         m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                             Color::withOpacity(plain, 0.6), 14));
-    // Monospaced at the caption size of the current text size.
-    QFont mono = ThemeStore::shared().font(0.85);
-    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFixedPitch(true);
-    m_log->setFont(mono);
+    // The system monospace, or its fixed-pitch stand-in, at the caption size of the current text size.
+    m_log->setFont(appFont(AppFont::systemMono, ThemeStore::shared().font(0.85).pointSizeF()));
     m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
                              .arg(ThemeStore::shared().palette().surface, ThemeStore::shared().palette().plain));
     m_logArea->findChild<QFrame *>()->setStyleSheet(

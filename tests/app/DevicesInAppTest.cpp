@@ -11,6 +11,7 @@
 #include "core/AppRouter.h"
 #include "core/Color.h"
 #include "core/ProjectStore.h"
+#include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/DevicesPanel.h"
@@ -29,7 +30,6 @@
 #include "support/Wait.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -452,9 +452,13 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     EXPECT_TRUE(page->logView()->isVisible());
     EXPECT_EQ(page->logView()->height(), 120);
     EXPECT_EQ(page->logView()->placeholderText(), QStringLiteral("Nothing yet."));
-    EXPECT_TRUE(QFontInfo(page->logView()->font()).fixedPitch());
-    EXPECT_EQ(QFontInfo(page->logView()->font()).pixelSize(), QFontInfo(ThemeStore::shared().font(0.85)).pixelSize());
-    EXPECT_LT(QFontInfo(page->logView()->font()).pixelSize(), QFontInfo(ThemeStore::shared().font(1.0)).pixelSize());
+    // The monospaced face the theme hands out for code, at the caption size.
+    const QFont logFont = page->logView()->font();
+    const double captionSize = ThemeStore::shared().font(0.85).pointSizeF();
+    EXPECT_EQ(logFont.families(), appFont(AppFont::systemMono, captionSize).families());
+    EXPECT_EQ(logFont.styleHint(), appFont(AppFont::systemMono, captionSize).styleHint());
+    EXPECT_DOUBLE_EQ(logFont.pointSizeF(), captionSize);
+    EXPECT_LT(logFont.pointSizeF(), ThemeStore::shared().font(1.0).pointSizeF());
 
     // Booted with idb and the screen size read: everything answers, the power is green.
     page->toolbarButton(Command::Power)->click();

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace vantle::test;
 
 namespace {
@@ -103,15 +105,17 @@ TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
     MacRootView *root = window.contentView()->rootView();
     QSignalSpy shown(root, &MacRootView::showHelpChanged);
 
-    int finished = 0;
-    auto request = [&]() -> QCoro::Task<> {
-        co_await root->runHelpAction();
-        ++finished;
+    // What the requests touch goes in as parameters, which their frames keep:
+    // a closure's captures would be gone if a failed wait left them running.
+    auto finished = std::make_shared<int>(0);
+    const auto request = [](MacRootView *view, std::shared_ptr<int> count) -> QCoro::Task<> {
+        co_await view->runHelpAction();
+        ++*count;
     };
-    request();
+    request(root, finished);
     QTest::mouseClick(root->toolbar()->helpButton(), Qt::LeftButton);
-    request();
-    ASSERT_TRUE(waitUntil([&] { return finished == 2 && root->showHelp(); }, 20000));
+    request(root, finished);
+    ASSERT_TRUE(waitUntil([&] { return *finished == 2 && root->showHelp(); }, 20000));
     EXPECT_EQ(shown.count(), 1) << "the sheet came up once";
     EXPECT_EQ(root->findChildren<FullScreenHTML *>().size(), 1);
 }

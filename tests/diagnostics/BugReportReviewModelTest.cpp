@@ -127,7 +127,10 @@ TEST_F(BugReportReviewModelTest, an_upload_that_ends_after_the_sheet_closed_does
 
 TEST_F(BugReportReviewModelTest, signed_out_send_hands_an_encoded_mail_to_the_desktop)
 {
-    // A token left behind does not count while signed out.
+    // A token left behind does not count while signed out: the store reads
+    // the session when it is made, so it is made signed out before the token.
+    clearRelaySession();
+    AccountStore::shared().reloadForTesting();
     ASSERT_TRUE(relay.listen());
     saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t.sig"));
     ASSERT_FALSE(AccountStore::shared().isSignedIn());

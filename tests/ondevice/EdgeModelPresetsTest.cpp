@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace vantle::test;
 
 namespace {
@@ -49,12 +51,14 @@ protected:
     void fetch(const LocalHttpServer::Reply &reply)
     {
         host.setRoute("GET", EdgeModelPresets::RemoteListPath, reply);
-        bool done = false;
-        auto task = [&]() -> QCoro::Task<> {
+        // The coroutine keeps its parameters but not a closure's captures, and
+        // may outlive a wait that gave up: the flag is shared with it.
+        auto done = std::make_shared<bool>(false);
+        [](std::shared_ptr<bool> finished) -> QCoro::Task<> {
             co_await EdgeModelPresets::fetchRemotePresets();
-            done = true;
-        }();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+            *finished = true;
+        }(done);
+        ASSERT_TRUE(waitUntil([&] { return *done; }));
     }
 
     LocalHttpServer host;
