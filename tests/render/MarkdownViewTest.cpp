@@ -2,13 +2,14 @@
 
 #include "chrome/SheetChrome.h"
 #include "core/Color.h"
+#include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QSignalSpy>
@@ -63,7 +64,9 @@ TEST_F(MarkdownViewTest, opens_rendered_switches_to_raw_and_back_reading_the_fil
     EXPECT_TRUE(view->showRaw());
     EXPECT_TRUE(view->rawView()->isVisible());
     EXPECT_EQ(view->rawView()->toPlainText(), QStringLiteral("# Title\n\nHello *world*\n"));
-    EXPECT_TRUE(QFontInfo(view->rawView()->font()).fixedPitch());
+    // The theme's fixed-pitch face (with its stand-in where the system's is not one).
+    EXPECT_EQ(view->rawView()->font().families(),
+              fixedPitchFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)).families());
 
     // What is on disk when the page is built again.
     project.write(QStringLiteral("notes.md"), "# Changed\n");

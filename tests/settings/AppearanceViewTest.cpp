@@ -1,6 +1,7 @@
 #include "core/AccountScope.h"
 #include "core/AppTextSize.h"
 #include "core/Color.h"
+#include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "settings/AppearanceView.h"
 #include "settings/SettingsRow.h"
@@ -73,7 +74,7 @@ TEST(AppearanceView, text_size_scales_the_preview_lines_but_not_the_font_samples
         EXPECT_DOUBLE_EQ(page.fontRow(AppFont::menlo)->titleLabel()->font().pointSizeF(), AppearanceView::SampleSize);
     }
     QTest::mouseClick(page.fontRow(AppFont::systemSans), Qt::LeftButton);
-    EXPECT_FALSE(QFontInfo(page.previewLines().first()->font()).fixedPitch()) << "System Sans is proportional";
+    EXPECT_EQ(page.previewLines().first()->font().families(), appFont(AppFont::systemSans, 13).families());
 }
 
 TEST(AppearanceView, choices_persist_per_account_across_a_store_restart)
