@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <libspeechd.h>
 
@@ -59,6 +60,29 @@ static void spdEnd(size_t, size_t clientId, SPDNotificationType);
 static void spdCancel(size_t, size_t clientId, SPDNotificationType);
 static void spdMark(size_t, size_t clientId, SPDNotificationType, char *mark);
 
+// Opens a connection, starting the daemon when none runs. A daemon started
+// by the first attempt may not listen yet when that attempt connects, so a
+// refused connection is tried again a few times, waiting longer each time
+// (this runs on the engine's own thread).
+static SPDConnection *openSpeechDispatcher()
+{
+    int waitMs = 250;
+    for (int attempt = 1;; ++attempt) {
+        char *error = nullptr;
+        SPDConnection *connection = spd_open2("vantle-agent", "speech", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+        if (connection)
+            return connection;
+        if (attempt == 6) {
+            qWarning().noquote() << "speech-dispatcher is not available:" << (error ? error : "no connection");
+            free(error);
+            return nullptr;
+        }
+        free(error);
+        QThread::msleep(waitMs);
+        waitMs *= 2;
+    }
+}
+
 SpeechDispatcherEngine::SpeechDispatcherEngine(QObject *parent)
     : SpeechEngine(parent)
     , m_thread(new QThread)
@@ -80,13 +104,9 @@ void SpeechDispatcherEngine::connectOnce() const
     // The daemon is started by the first connection, which can take seconds.
     QPointer<SpeechDispatcherEngine> self(const_cast<SpeechDispatcherEngine *>(this));
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, self] {
-        char *error = nullptr;
-        SPDConnection *connection = spd_open2("vantle-agent", "speech", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-        if (!connection) {
-            qWarning().noquote() << "speech-dispatcher is not available:" << (error ? error : "no connection");
-            free(error);
+        SPDConnection *connection = openSpeechDispatcher();
+        if (!connection)
             return;
-        }
         worker->connection = connection;
         connection->callback_begin = spdBegin;
         connection->callback_end = spdEnd;
