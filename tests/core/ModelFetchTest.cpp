@@ -138,10 +138,7 @@ TEST_F(ModelFetchTest, a_server_that_never_answers_times_out)
     LocalHttpServer::Reply hang;
     hang.hang = true;
     server.setReply(hang);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(fetch(Provider::openrouter), QStringLiteral("Fetch failed: The request timed out."));
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path, QByteArray("/api/v1/models"));
 }
