@@ -9,6 +9,7 @@
 #include "support/TempProject.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using vantle::test::TempProject;
 
@@ -193,17 +196,25 @@ TEST_F(InspectorSectionsTest, AnImportWhoseNodeLeftTheDocumentLeavesNoFile)
 {
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "PNG"));
+    // The photo comes through a pipe: the worker reads nothing until the node is gone.
     const QString picked = project.filePath("picked.png");
-    ASSERT_TRUE(photo.save(picked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
     SpecNode &node = open(QJsonObject{{"type", "image"}});
     view.reset();
     std::optional<std::optional<QString>> outcome;
     auto import = DesignPhotoImport::run(picked, &node, &store).then([&](std::optional<QString> stored) {
         outcome = stored;
     });
-    store.deleteNode(node.id()); // gone before the worker is done
+    store.deleteNode(node.id());
     const bool dirtyBefore = store.dirty();
     const bool couldUndo = store.canUndo();
+    QFile pipe(picked);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly)); // meets the worker's open
+    EXPECT_EQ(pipe.write(png), png.size());
+    pipe.close();
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
     EXPECT_FALSE(*outcome);
     EXPECT_TRUE(QDir(project.filePath("design/assets")).entryList(QDir::Files).isEmpty());
