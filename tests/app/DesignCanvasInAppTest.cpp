@@ -10,6 +10,7 @@
 #include "design-render/SpecToggle.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     QTest::mouseClick(go, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 2000));
     EXPECT_EQ(canvas->alerts().actionAlert()->text(), u"Welcome aboard"_qs);
-    EXPECT_TRUE(window->grab().save(shotsFolder() + u"/design-canvas-alert.png"_qs));
+    EXPECT_TRUE(saveScreenshot(*window, u"design-canvas-alert"_qs));
     canvas->alerts().actionAlert()->accept();
     EXPECT_FALSE(canvas->model().state().alertMessage());
 }

@@ -6,6 +6,7 @@
 #include "design-tab/DesignView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 #include "support/WindowPointer.h"
 
 #include <QDir>
@@ -68,14 +69,13 @@ protected:
 
     void shots(DesignView &view, const QString &name, const QString &kind)
     {
-        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             SpecRenderer *before = view.renderer();
             ThemeStore::shared().setTheme(theme);
             // A new theme rebuilds the rendered screen.
             waitUntil([&] { return view.renderer() != before; }, 2000);
             ASSERT_NE(rendered(view, kind), nullptr);
-            EXPECT_TRUE(window->grab().save(folder + u"/design-handles-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*window, u"design-handles-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "design-render/SpecRenderer.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -82,7 +83,7 @@ protected:
         return std::any_of(widgets.begin(), widgets.end(), [](QWidget *w) { return Transition::isRunning(w); });
     }
 
-    // `shown` in a dark and a light theme: <name>-<theme>.png in the shots folder.
+    // `shown` in a dark and a light theme: <name>-<theme>.png when pictures are wanted.
     // Each waits until no transition runs in it and `settled` holds, if given.
     static void themeShots(QWidget &shown, const QString &name, const std::function<bool()> &settled = {})
     {
@@ -90,7 +91,7 @@ protected:
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
             EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 5000)) << name.toStdString();
-            EXPECT_TRUE(shown.grab().save(shotsFolder() + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(shown, name + u'-' + rawValue(theme)));
         }
     }
 };

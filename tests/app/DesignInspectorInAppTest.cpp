@@ -6,6 +6,7 @@
 #include "design-render/SpecRenderer.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -102,13 +103,11 @@ protected:
     // The window in a dark and a light theme: design-inspector-<name>-<theme>.png.
     void shots(const QString &name)
     {
-        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             EXPECT_TRUE(waitUntil([&] { return !moving(*window); }, 5000));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(folder + u"/design-inspector-"_qs + name + u'-' + rawValue(theme)
-                                            + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*window, u"design-inspector-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 };

@@ -11,6 +11,7 @@
 #include "design-tab/TemplatePickerSheet.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 5000));
             EXPECT_TRUE(waitUntil([&] { return !moving(*shown); }, 5000));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(shown->grab().save(shotsFolder() + u"/design-tab-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*shown, u"design-tab-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "design-tab/DesignView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -43,10 +44,7 @@ protected:
         return false;
     }
 
-    void saveShot(const QString &name)
-    {
-        EXPECT_TRUE(window->grab().save(shotsFolder() + u'/' + name + u".png"_qs));
-    }
+    void saveShot(const QString &name) { EXPECT_TRUE(saveScreenshot(*window, name)); }
 };
 
 TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_restores_an_edit)

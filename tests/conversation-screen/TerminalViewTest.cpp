@@ -96,7 +96,6 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     ASSERT_NE(htmlCard, nullptr);
     EXPECT_TRUE(htmlCard->flush());
     ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 15000));
-    waitUntil([] { return false; }, 500);
     saveShot(view, QStringLiteral("screen-after-reply"));
 }
 

@@ -3,6 +3,7 @@
 #include "core/ThemeStore.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using vantle::test::saveScreenshot;
 
 namespace {
 
@@ -122,10 +125,6 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 
 TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
 {
-    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
     const AppTheme before = ThemeStore::shared().theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
@@ -133,7 +132,7 @@ TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
         sheet.resize(560, 1500);
         sheet.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet.grab().save(folder + QStringLiteral("/icon-picker-%1.png").arg(rawValue(theme))));
+        EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("icon-picker-%1").arg(rawValue(theme))));
     }
     ThemeStore::shared().setTheme(before);
 }

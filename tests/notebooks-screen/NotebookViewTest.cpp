@@ -19,6 +19,7 @@
 #include "render/RenderedMarkdown.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace-screen/SyntaxTextView.h"
@@ -192,7 +193,6 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
     EXPECT_EQ(markdown->bodyMode(), NotebookCellRow::BodyMode::markdownView);
     ASSERT_TRUE(waitUntil([&] { return markdown->markdownView()->cellHeight() > 24; }, 30000));
 
-    const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     const AppTheme before = theme.theme();
     int reports = 0;
     QObject::connect(markdown->markdownView(), &MarkdownCellView::heightReported, [&] { ++reports; });
@@ -214,8 +214,7 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
             painter.drawPixmap(at, page->grab());
         }
         EXPECT_FALSE(picture.isNull());
-        if (!shots.isEmpty())
-            picture.save(QDir(shots).filePath(u"notebook-%1.png"_qs.arg(rawValue(look))));
+        saveScreenshot(picture, u"notebook-%1"_qs.arg(rawValue(look)));
     }
     theme.setTheme(before);
 }
@@ -304,7 +303,6 @@ TEST_F(NotebookViewTest, a_hosting_sheet_closes_through_the_editor_so_changes_ar
 // Saves a picture of each of `sheets` in a dark and a light theme.
 void screenshots(ThemeStore &theme, const QList<std::pair<QString, QWidget *>> &sheets)
 {
-    const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     const AppTheme before = theme.theme();
     for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
@@ -312,8 +310,7 @@ void screenshots(ThemeStore &theme, const QList<std::pair<QString, QWidget *>> &
         for (const auto &[name, sheet] : sheets) {
             const QImage picture = sheet->grab().toImage();
             EXPECT_FALSE(picture.isNull()) << name.toStdString();
-            if (!shots.isEmpty())
-                picture.save(QDir(shots).filePath(u"%1-%2.png"_qs.arg(name, rawValue(look))));
+            saveScreenshot(picture, u"%1-%2"_qs.arg(name, rawValue(look)));
         }
     }
     theme.setTheme(before);
