@@ -203,7 +203,8 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
         if (changes) {
             EXPECT_TRUE(waitUntil([&] { return reports > seen; }, 30000)) << "the page reloads in the new look";
         }
-        QTest::qWait(100);
+        if (!screenshotFolder().isEmpty())
+            QTest::qWait(100); // the picture only: the repaint in the new look settles
         QImage picture = v.grab().toImage();
         // The rendered markdown is composited apart from its parents: paint its own grab in.
         if (RenderedMarkdown *page = markdown->markdownView()->renderedView()) {
@@ -214,7 +215,7 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
             painter.drawPixmap(at, page->grab());
         }
         EXPECT_FALSE(picture.isNull());
-        saveScreenshot(picture, u"notebook-%1"_qs.arg(rawValue(look)));
+        EXPECT_TRUE(saveScreenshot(picture, u"notebook-%1"_qs.arg(rawValue(look))));
     }
     theme.setTheme(before);
 }
@@ -306,11 +307,12 @@ void screenshots(ThemeStore &theme, const QList<std::pair<QString, QWidget *>> &
     const AppTheme before = theme.theme();
     for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        QTest::qWait(50);
+        if (!screenshotFolder().isEmpty())
+            QTest::qWait(50); // the picture only: the repaint in the new look settles
         for (const auto &[name, sheet] : sheets) {
             const QImage picture = sheet->grab().toImage();
             EXPECT_FALSE(picture.isNull()) << name.toStdString();
-            saveScreenshot(picture, u"%1-%2"_qs.arg(name, rawValue(look)));
+            EXPECT_TRUE(saveScreenshot(picture, u"%1-%2"_qs.arg(name, rawValue(look))));
         }
     }
     theme.setTheme(before);
