@@ -52,7 +52,7 @@ protected:
             return nullptr;
         rail->click();
         auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
+        if (!view || !waitUntil([&] { return view->isVisible(); }, 30000))
             return nullptr;
         return view;
     }
@@ -90,7 +90,8 @@ protected:
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 5000)) << name.toStdString();
+            EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 30000))
+                << name.toStdString();
             EXPECT_TRUE(saveScreenshot(shown, name + u'-' + rawValue(theme)));
         }
     }

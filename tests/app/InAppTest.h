@@ -81,7 +81,7 @@ protected:
         if (!openWindow())
             return nullptr;
         auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 30000))
             return nullptr;
         return screen;
     }

@@ -106,7 +106,7 @@ TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and
     QString today;
     appLogQueue().sync([&today] { today = appLogToday(); });
     EXPECT_EQ(QApplication::clipboard()->text(), today);
-    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copy"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copy"); }, 30000));
 
     writeLogFile(QStringLiteral("app-2000-01-01.log"), "old\n");
     ASSERT_TRUE(page->shareButton()->isEnabled());

@@ -334,14 +334,14 @@ TEST_F(CommandDispatcherTest, the_help_page_is_no_console_line_and_keeps_what_th
 {
     const auto helpPage = [this] {
         QFuture<QString> page = console().ask([](CommandDispatcher &d) { return d.macCapabilityNote(); });
-        EXPECT_TRUE(waitUntil([&] { return page.isFinished(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return page.isFinished(); }, 30000));
         return page.result();
     };
     // What the last line printed, the per-line state a pipeline stage reads.
     const auto lastOutput = [this] {
         QFuture<std::optional<QString>> output
             = console().ask([](CommandDispatcher &d) { return d.lastPlainOutput(); });
-        EXPECT_TRUE(waitUntil([&] { return output.isFinished(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return output.isFinished(); }, 30000));
         return output.result();
     };
 

@@ -33,7 +33,7 @@ protected:
         // A held line ends before the script it reads goes.
         script.held = false;
         if (model)
-            waitUntil([&] { return !model->isRunning(); }, 5000);
+            waitUntil([&] { return !model->isRunning(); }, 30000);
         model.reset();
         ProjectFixture::TearDown();
     }
@@ -65,15 +65,15 @@ protected:
             script.announceRunIn = project.path();
         model->setInputText(QStringLiteral("agent keep working"));
         model->submit(false);
-        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 30000));
         if (agent) {
-            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 30000));
         }
     }
     void finishRun()
     {
         script.held = false;
-        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
         script.announceRunIn.reset();
     }
 

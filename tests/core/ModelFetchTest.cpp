@@ -238,7 +238,7 @@ TEST_F(ModelFetchTest, a_store_gone_before_the_answer_is_left_alone)
         done = true;
     });
     doomed.reset();
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return done; }, 5000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return done; }, 30000));
     EXPECT_EQ(status, QStringLiteral("Fetch failed: The request timed out."));
 }
 

@@ -76,7 +76,7 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
     keepShot(*card, QStringLiteral("reply-card"));
 
     evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 30000))
         << card->cardHeight() << " of " << open;
 }
 

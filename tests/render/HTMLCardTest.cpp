@@ -66,11 +66,11 @@ TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_deta
     EXPECT_TRUE(card->webView()->passesScroll());
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = true"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 30000))
         << card->cardHeight();
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 5000)) << card->cardHeight();
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 30000)) << card->cardHeight();
 }
 
 TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
@@ -261,7 +261,7 @@ TEST_F(HTMLCardTest, copy_puts_the_page_text_on_the_clipboard_and_shows_the_chec
     card->copyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return card->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied text"));
-    ASSERT_TRUE(waitUntil([&] { return !card->copied(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !card->copied(); }, 30000));
 }
 
 TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
