@@ -103,7 +103,7 @@ TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
     EXPECT_EQ(picked, QStringList{"star.fill"});
     EXPECT_TRUE(openWhilePicked);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    QTRY_VERIFY(alive.isNull()); // closed and deleted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000)); // closed and deleted
 }
 
 TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
@@ -118,7 +118,7 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
             sheet->doneButton()->click();
         else
             sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
-        QTRY_VERIFY(alive.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000));
         EXPECT_EQ(picks, 0);
     }
 }

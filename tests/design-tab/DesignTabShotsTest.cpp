@@ -64,7 +64,7 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
             const QString kind = QLatin1String(orient) == u"h" ? QStringLiteral("row") : QStringLiteral("column");
             EXPECT_TRUE(saveScreenshot(tab, QStringLiteral("design-toolbar-%1-%2").arg(kind, QLatin1String(name))));
         }
-        QTRY_VERIFY(!layers.rows().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !layers.rows().isEmpty(); }, 30000));
         QCoreApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(layers, QStringLiteral("design-layers-%1").arg(QLatin1String(name))));
     }
