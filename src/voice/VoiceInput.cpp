@@ -76,13 +76,16 @@ void VoiceInput::start(bool interactive)
 QString VoiceInput::stop()
 {
     if (m_listening) {
+        // The run ends first: the transcript is the one shown when the stop
+        // came. Closing the audio input may deliver pending events, and a late
+        // revision of the recogniser's guess must not replace it meanwhile.
+        const int ended = m_run++;
         if (m_source) {
             m_source->disconnect(this);
             m_source->stop();
             m_source.reset();
         }
-        m_recognizer->end(m_run);
-        ++m_run; // whatever the recogniser still sends for the old run is ignored
+        m_recognizer->end(ended);
         m_committed.clear();
         m_lastPartial.clear();
         setListening(false);

@@ -11,6 +11,7 @@
 #include "runtime/SideChannel.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/Screenshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -72,9 +73,9 @@ protected:
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
-            widget.grab().save(
-                QStringLiteral("/tmp/vantle-account-") + name
-                + (theme == AppTheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
+            saveScreenshot(widget,
+                           QStringLiteral("account-") + name
+                               + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }

@@ -28,6 +28,7 @@
 #include "settings/Pricing.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -208,8 +209,7 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     list->scrollArea()->ensureWidgetVisible(htmlCard);
     EXPECT_TRUE(
         waitUntil([&] { return hasInk(htmlCard->grab().toImage().copy(0, 60, htmlCard->width(), 60)); }, 15000));
-    const QString shot = QStringLiteral("/tmp/vantle-escaped-reply-card.png");
-    ASSERT_TRUE(screen->window()->grab().save(shot));
+    ASSERT_TRUE(saveScreenshot(*screen->window(), QStringLiteral("escaped-reply-card")));
 }
 
 TEST_F(ConversationInApp, the_slash_menu_offers_the_commands_as_typed_and_a_pick_fills_the_field)
@@ -235,14 +235,11 @@ TEST_F(ConversationInApp, the_slash_menu_offers_the_commands_as_typed_and_a_pick
     EXPECT_EQ(names, expected);
 
     // A picture in a dark and a light theme, for a look by eye.
-    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
+    if (!screenshotFolder().isEmpty()) {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             waitUntil([] { return false; }, 400); // let the fade and the repaint settle
-            screen->window()->grab().save(folder + QStringLiteral("/slash-menu-") + rawValue(theme)
-                                          + QStringLiteral(".png"));
+            EXPECT_TRUE(saveScreenshot(*screen->window(), QStringLiteral("slash-menu-") + rawValue(theme)));
         }
     }
 

@@ -10,6 +10,7 @@
 #include "design-render/SpecToggle.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,11 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     screen->window()->resize(1180, 900);
     MainWindowModel &model = window->contentView()->rootView()->model();
     ASSERT_TRUE(cardAnswering(*screen, u"ui design/every.json"_qs));
-    ASSERT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 30000));
 
     auto *canvas = window->findChild<DesignView *>();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return canvas->isVisible() && canvas->renderer(); }, 30000));
     themeShots(*window, u"design-canvas"_qs);
     // A new theme rebuilds the elements; wait for the rebuilt tree.
     QCoreApplication::processEvents();
@@ -47,11 +48,11 @@ TEST_F(DesignCanvasInApp, ui_shows_every_kind_and_a_toggle_enables_the_alerting_
     ASSERT_NE(go, nullptr);
     EXPECT_FALSE(go->isEnabled());
     QTest::mouseClick(canvas->renderer()->findChild<SpecToggle *>(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }, 30000));
     QTest::mouseClick(go, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return canvas->alerts().actionAlert() != nullptr; }, 30000));
     EXPECT_EQ(canvas->alerts().actionAlert()->text(), u"Welcome aboard"_qs);
-    EXPECT_TRUE(window->grab().save(shotsFolder() + u"/design-canvas-alert.png"_qs));
+    EXPECT_TRUE(saveScreenshot(*window, u"design-canvas-alert"_qs));
     canvas->alerts().actionAlert()->accept();
     EXPECT_FALSE(canvas->model().state().alertMessage());
 }

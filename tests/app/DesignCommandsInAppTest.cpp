@@ -6,6 +6,7 @@
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ TEST_F(DesignCommandsInApp, ui_new_opens_the_design_route_and_ui_list_shows_its_
     const auto created = cardAnswering(*screen, u"ui new login"_qs);
     ASSERT_TRUE(created);
     EXPECT_TRUE(created->text.contains(u"Created a blank screen “login”."_qs)) << created->text.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 30000));
     EXPECT_EQ(UISpecStore::shared().currentFile(), u"design/login.json"_qs);
-    EXPECT_TRUE(screen->window()->grab().save(QDir::tempPath() + u"/ui-new-design-route.png"_qs));
+    EXPECT_TRUE(saveScreenshot(*screen->window(), u"ui-new-design-route"_qs));
 }
 
 } // namespace

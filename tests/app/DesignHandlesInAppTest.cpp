@@ -6,6 +6,7 @@
 #include "design-tab/DesignView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 #include "support/WindowPointer.h"
 
 #include <QDir>
@@ -47,16 +48,18 @@ protected:
     static SpecRenderer *rendered(DesignView &view, const QString &type)
     {
         SpecRenderer *found = nullptr;
-        waitUntil([&] {
-            found = nullptr;
-            if (!view.renderer())
-                return false;
-            for (SpecRenderer *renderer : view.renderer()->findChildren<SpecRenderer *>()) {
-                if (renderer->nodeIfAlive() && renderer->node().type() == type && renderer->isVisible())
-                    found = renderer;
-            }
-            return found != nullptr;
-        }, 5000);
+        waitUntil(
+            [&] {
+                found = nullptr;
+                if (!view.renderer())
+                    return false;
+                for (SpecRenderer *renderer : view.renderer()->findChildren<SpecRenderer *>()) {
+                    if (renderer->nodeIfAlive() && renderer->node().type() == type && renderer->isVisible())
+                        found = renderer;
+                }
+                return found != nullptr;
+            },
+            30000);
         return found;
     }
 
@@ -68,14 +71,13 @@ protected:
 
     void shots(DesignView &view, const QString &name, const QString &kind)
     {
-        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             SpecRenderer *before = view.renderer();
             ThemeStore::shared().setTheme(theme);
             // A new theme rebuilds the rendered screen.
             waitUntil([&] { return view.renderer() != before; }, 2000);
             ASSERT_NE(rendered(view, kind), nullptr);
-            EXPECT_TRUE(window->grab().save(folder + u"/design-handles-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*window, u"design-handles-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 
@@ -90,25 +92,25 @@ TEST_F(DesignHandlesInApp, FloatingMenuAndADraggedElementThatUndoes)
 
     SpecRenderer *menu = rendered(*view, u"menu"_qs);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return menu->isFloating(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return menu->isFloating(); }, 30000));
     // Drawn 300 points above its slot, which stays at the bottom.
     EXPECT_EQ(menu->body()->mapTo(window, QPoint()), menu->mapTo(window, QPoint()) + QPoint(240, -300));
     shots(*view, u"floating-menu"_qs, u"menu"_qs);
 
     view->editButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return store.editing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.editing(); }, 30000));
     SpecRenderer *badge = rendered(*view, u"badge"_qs);
     ASSERT_NE(badge, nullptr);
     WindowPointer pointer(*window);
     pointer.drag(centreInWindow(*badge), {});
-    ASSERT_TRUE(waitUntil([&] { return badge->isSelected(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return badge->isSelected(); }, 30000));
     pointer.drag(centreInWindow(*badge), {QPointF(10, 4), QPointF(30, 12)});
     EXPECT_EQ(badgeNode().props().value(u"x"_qs), QJsonValue(30));
     EXPECT_EQ(badgeNode().props().value(u"y"_qs), QJsonValue(12));
     EXPECT_TRUE(store.dirty());
-    ASSERT_TRUE(waitUntil([&] {
-        return badge->body()->mapTo(window, QPoint()) == badge->mapTo(window, QPoint()) + QPoint(30, 12);
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return badge->body()->mapTo(window, QPoint()) == badge->mapTo(window, QPoint()) + QPoint(30, 12); },
+        30000));
     shots(*view, u"selected"_qs, u"badge"_qs);
 
     ASSERT_TRUE(store.canUndo());

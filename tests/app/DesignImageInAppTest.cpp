@@ -44,7 +44,7 @@ protected:
         store.setEditing(true);
         store.setSelectedID(image->id());
         InspectorView *inspector = nullptr;
-        waitUntil([&] { return (inspector = window->findChild<InspectorView *>()) && inspector->isVisible(); }, 5000);
+        waitUntil([&] { return (inspector = window->findChild<InspectorView *>()) && inspector->isVisible(); }, 30000);
         return inspector;
     }
 
@@ -76,7 +76,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
     EXPECT_EQ(choose->text(), u"Choose Photo"_qs);
     choose->click();
     QFileDialog *picker = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (picker = window->findChild<QFileDialog *>(u"photoPicker"_qs)); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (picker = window->findChild<QFileDialog *>(u"photoPicker"_qs)); }, 30000));
     picker->selectFile(picked);
     QMetaObject::invokeMethod(picker, "accept");
 
@@ -85,7 +85,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
     EXPECT_TRUE(stored.startsWith(u"design/assets/"_qs));
     EXPECT_EQ(QImage(project.filePath(stored)).size(), QSize(1200, 900));
     // On the canvas and in the thumbnail.
-    ASSERT_TRUE(waitUntil([&] { return window->findChild<QLabel *>(u"specPicture"_qs) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<QLabel *>(u"specPicture"_qs) != nullptr; }, 30000));
     ASSERT_TRUE(waitUntil(
         [&] {
             auto *thumbnail = window->findChild<InspectorView *>()
@@ -93,7 +93,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
                                   : nullptr;
             return thumbnail && thumbnail->property("showsPhoto").toBool();
         },
-        5000));
+        30000));
     themeShots(*window, u"design-image-section"_qs);
 
     UISpecStore &store = UISpecStore::shared();
@@ -105,7 +105,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return window->findChild<QLabel *>(u"specPicture"_qs) == nullptr;
         },
-        5000));
+        30000));
     EXPECT_FALSE(store.root()->children().at(1)->props().contains(u"assetPath"_qs));
     EXPECT_TRUE(QFileInfo::exists(project.filePath(stored))) << "the picture stays in the project";
 }
@@ -119,7 +119,7 @@ TEST_F(DesignImageInApp, browse_picks_star_fill_for_the_icon)
     browse->click();
     IconPickerSheet *sheet = nullptr;
     ASSERT_TRUE(
-        waitUntil([&] { return (sheet = window->findChild<IconPickerSheet *>()) && sheet->isVisible(); }, 5000));
+        waitUntil([&] { return (sheet = window->findChild<IconPickerSheet *>()) && sheet->isVisible(); }, 30000));
     themeShots(*sheet, u"design-icon-picker"_qs);
     IconTile *star = nullptr;
     for (IconTile *tile : sheet->tiles())

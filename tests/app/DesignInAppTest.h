@@ -9,6 +9,7 @@
 #include "design-render/SpecRenderer.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -51,7 +52,7 @@ protected:
             return nullptr;
         rail->click();
         auto *view = window->findChild<DesignView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }, 5000))
+        if (!view || !waitUntil([&] { return view->isVisible(); }, 30000))
             return nullptr;
         return view;
     }
@@ -82,15 +83,16 @@ protected:
         return std::any_of(widgets.begin(), widgets.end(), [](QWidget *w) { return Transition::isRunning(w); });
     }
 
-    // `shown` in a dark and a light theme: <name>-<theme>.png in the shots folder.
+    // `shown` in a dark and a light theme: <name>-<theme>.png when pictures are wanted.
     // Each waits until no transition runs in it and `settled` holds, if given.
     static void themeShots(QWidget &shown, const QString &name, const std::function<bool()> &settled = {})
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 5000)) << name.toStdString();
-            EXPECT_TRUE(shown.grab().save(shotsFolder() + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 30000))
+                << name.toStdString();
+            EXPECT_TRUE(saveScreenshot(shown, name + u'-' + rawValue(theme)));
         }
     }
 };

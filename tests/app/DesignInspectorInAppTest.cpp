@@ -6,6 +6,7 @@
 #include "design-render/SpecRenderer.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -40,7 +41,7 @@ protected:
         if (!view)
             return nullptr;
         UISpecStore &store = UISpecStore::shared();
-        if (!waitUntil([&] { return store.availableSpecs().size() == 2; }, 5000))
+        if (!waitUntil([&] { return store.availableSpecs().size() == 2; }, 30000))
             return nullptr;
         if (!store.openSpec(u"design/home.json"_qs) || !view->renderer())
             return nullptr;
@@ -91,24 +92,24 @@ protected:
     InspectorView *inspectorOf(DesignView &view, const QString &type)
     {
         InspectorView *shown = nullptr;
-        const bool found = waitUntil([&] {
-            shown = qobject_cast<InspectorView *>(view.inspector());
-            return shown && shown->node() && shown->node()->type() == type && shown->isVisible()
-                && !Transition::isRunning(view.inspectorPlace());
-        }, 5000);
+        const bool found = waitUntil(
+            [&] {
+                shown = qobject_cast<InspectorView *>(view.inspector());
+                return shown && shown->node() && shown->node()->type() == type && shown->isVisible()
+                       && !Transition::isRunning(view.inspectorPlace());
+            },
+            30000);
         return found ? shown : nullptr;
     }
 
     // The window in a dark and a light theme: design-inspector-<name>-<theme>.png.
     void shots(const QString &name)
     {
-        const QString folder = shotsFolder();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
-            EXPECT_TRUE(waitUntil([&] { return !moving(*window); }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return !moving(*window); }, 30000));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(folder + u"/design-inspector-"_qs + name + u'-' + rawValue(theme)
-                                            + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*window, u"design-inspector-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 };
@@ -123,7 +124,7 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
 
     // Clicking the text on the canvas opens its inspector.
     QLabel *welcome = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (welcome = renderedText(*view, u"Welcome home"_qs)) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (welcome = renderedText(*view, u"Welcome home"_qs)) != nullptr; }, 30000));
     clickOver(welcome);
     InspectorView *inspector = inspectorOf(*view, u"text"_qs);
     ASSERT_NE(inspector, nullptr);
@@ -131,10 +132,12 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
     // Clicking the button opens the button's.
     SpecButton *go = nullptr;
     // The tree drawn for editing lets clicks on its controls through.
-    ASSERT_TRUE(waitUntil([&] {
-        go = renderedButton(*view, u"Go"_qs);
-        return go && go->testAttribute(Qt::WA_TransparentForMouseEvents);
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            go = renderedButton(*view, u"Go"_qs);
+            return go && go->testAttribute(Qt::WA_TransparentForMouseEvents);
+        },
+        30000));
     clickOver(go);
     inspector = inspectorOf(*view, u"button"_qs);
     ASSERT_NE(inspector, nullptr);
@@ -144,7 +147,7 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
     ASSERT_NE(label, nullptr);
     label->setFocus();
     QTest::keyClicks(label, u" on"_qs);
-    EXPECT_TRUE(waitUntil([&] { return renderedButton(*view, u"Go on"_qs) != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return renderedButton(*view, u"Go on"_qs) != nullptr; }, 30000));
     EXPECT_EQ(label->text(), u"Go on"_qs);
 
     // Screen, then a target from the project's screens.
@@ -156,10 +159,12 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
     ASSERT_NE(screen, nullptr);
     QTest::mouseClick(screen, Qt::LeftButton);
     QToolButton *menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        menu = inspector->findChild<QToolButton *>(u"screenMenu"_qs);
-        return menu && menu->isVisible();
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            menu = inspector->findChild<QToolButton *>(u"screenMenu"_qs);
+            return menu && menu->isVisible();
+        },
+        30000));
     QAction *settings = nullptr;
     for (QAction *entry : menu->menu()->actions()) {
         if (entry->text() == u"design/settings.json"_qs)
@@ -172,9 +177,9 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
     view->toolbarActions().onDone();
     ASSERT_FALSE(store.editing());
     SpecButton *goOn = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (goOn = renderedButton(*view, u"Go on"_qs)) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (goOn = renderedButton(*view, u"Go on"_qs)) != nullptr; }, 30000));
     clickOver(goOn);
-    EXPECT_TRUE(waitUntil([&] { return store.currentFile() == u"design/settings.json"_qs; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return store.currentFile() == u"design/settings.json"_qs; }, 30000));
 
     // Pictures of both sections, back on the edited home screen.
     ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));

@@ -11,6 +11,7 @@
 #include "design-tab/TemplatePickerSheet.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -64,10 +65,10 @@ protected:
             const bool changes = ThemeStore::shared().theme() != theme;
             ThemeStore::shared().setTheme(theme);
             // A new theme builds the screen anew.
-            EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 5000));
-            EXPECT_TRUE(waitUntil([&] { return !moving(*shown); }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 30000));
+            EXPECT_TRUE(waitUntil([&] { return !moving(*shown); }, 30000));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(shown->grab().save(shotsFolder() + u"/design-tab-"_qs + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*shown, u"design-tab-"_qs + name + u'-' + rawValue(theme)));
         }
     }
 };
@@ -77,7 +78,7 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
     UISpecStore &store = UISpecStore::shared();
-    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 30000));
     EXPECT_EQ(view->currentContent(), view->emptyState());
     shots(u"empty"_qs);
 
@@ -107,12 +108,12 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     menuEntry(*view, QString::fromUtf8(DesignTabModel::NewScreenText))->trigger();
     TemplatePickerSheet *picker = view->alerts().picker();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }, 30000));
     shots(u"picker"_qs, picker);
     picker->findChild<QAbstractButton *>(u"template:blank"_qs)->click();
     EXPECT_TRUE(store.editing());
     EXPECT_TRUE(view->dirtyDot()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return view->toolbar()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->toolbar()->isVisible(); }, 30000));
     view->toolbarActions().onSave();
     EXPECT_FALSE(view->model().saveError());
     EXPECT_TRUE(project.exists(u"design/ui.json"_qs));
@@ -143,7 +144,7 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     view->model().promptNewScreen();
     view->alerts().picker()->findChild<QAbstractButton *>(u"template:login"_qs)->click();
     store.setSelectedID(store.root()->children().first()->id());
-    ASSERT_TRUE(waitUntil([&] { return view->inspector() && view->toolbar()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->inspector() && view->toolbar()->isVisible(); }, 30000));
     shots(u"editing"_qs);
 }
 
@@ -164,7 +165,7 @@ TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)
     SpecButton *signUp = specButton(*view, u"Sign Up"_qs);
     ASSERT_NE(signUp, nullptr);
     QTest::mouseClick(signUp, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->alerts().actionAlert() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->alerts().actionAlert() != nullptr; }, 30000));
     EXPECT_EQ(view->alerts().actionAlert()->text(),
               u"signup.json didn't exist, so it was created from the Sign Up template. Tap Save to keep it."_qs);
     EXPECT_EQ(store.title(), u"signup"_qs);

@@ -64,7 +64,7 @@ protected:
         }
         view->editButton()->click();
         auto *bar = qobject_cast<FloatingToolbar *>(view->toolbar());
-        if (!bar || !waitUntil([&] { return bar->isVisible(); }, 5000)) {
+        if (!bar || !waitUntil([&] { return bar->isVisible(); }, 30000)) {
             ADD_FAILURE() << "no bar shown";
             return nullptr;
         }
@@ -102,7 +102,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
 
     QTest::mouseClick(bar->addMenu(), Qt::LeftButton);
     QMenu *entries = bar->addMenu()->elementMenu();
-    ASSERT_TRUE(waitUntil([&] { return entries->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return entries->isVisible(); }, 30000));
     entries->actions().at(1)->trigger(); // Button
     entries->hide();
     ASSERT_EQ(store.root()->children().size(), 4);
@@ -119,7 +119,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
     store.setSelectedID(std::nullopt);
 
     QTest::mouseClick(bar->button(FloatingToolbar::Item::layers), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->layersSheet() && view->layersSheet()->rows().size() == 6; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->layersSheet() && view->layersSheet()->rows().size() == 6; }, 30000));
     LayersView *sheet = view->layersSheet();
     // The rows are made again for each theme, after the switch.
     themeShots(*sheet, u"design-layers"_qs, [&] {
@@ -129,7 +129,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
                && std::all_of(rows.begin(), rows.end(), [&](LayerRow *row) { return row->isVisible() && row->look().text == ink; });
     });
     // The theme switch of the pictures built the rows anew.
-    ASSERT_TRUE(waitUntil([&] { return sheet->rows().size() == 6; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->rows().size() == 6; }, 30000));
     LayerRow *far = sheet->rows().at(4); // vstack, text, button, card, its text
     EXPECT_EQ(far->nodeID(), inside->id());
     EXPECT_TRUE(far->farMark());
@@ -137,7 +137,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
     QTest::mouseClick(far, Qt::LeftButton);
     EXPECT_EQ(store.selectedID(), inside->id());
     EXPECT_TRUE(store.editing());
-    EXPECT_TRUE(waitUntil([&] { return !view->layersSheet(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !view->layersSheet(); }, 30000));
 
     EXPECT_FALSE(bar->horizontal());
     const QPointF resting = ToolbarPlace{}.restingCenter(view->size(), bar->size());

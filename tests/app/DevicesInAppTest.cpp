@@ -26,6 +26,7 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/TextPrompt.h"
 #include "support/FakeDeveloperTools.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -128,14 +129,10 @@ protected:
                                                                            : QStringLiteral("light");
     }
 
-    // Where pictures for a look by eye go: VANTLE_SHOTS_DIR, else the temp folder.
-    static QString shot(const QString &name)
+    // Saves a picture for a look by eye, when pictures are wanted.
+    static bool shoot(QWidget &widget, const QString &name)
     {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        return folder + QStringLiteral("/vantle-devices-") + name + QStringLiteral(".png");
+        return saveScreenshot(widget, QStringLiteral("devices-") + name);
     }
 
     // The simulator menu's rows as shown: sections as "# <title>", the
@@ -270,7 +267,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("simulator-") + shade())));
+        EXPECT_TRUE(shoot(*panel, QStringLiteral("simulator-") + shade()));
     }
 
     // The larger copy in its sheet shows the same screen, has no expand
@@ -293,7 +290,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         ThemeStore::shared().setTheme(theme);
         settle(sheet);
         expectThemed(sheet);
-        EXPECT_TRUE(sheet->grab().save(shot(QStringLiteral("sheet-") + shade())));
+        EXPECT_TRUE(shoot(*sheet, QStringLiteral("sheet-") + shade()));
     }
     sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
@@ -318,7 +315,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         settle(panel);
         withOpenMenu(page, [&](QMenu *open) {
             EXPECT_EQ(rowsOf(open).last(), QStringLiteral("Refresh list"));
-            EXPECT_TRUE(open->grab().save(shot(QStringLiteral("simulator-menu-") + shade())));
+            EXPECT_TRUE(shoot(*open, QStringLiteral("simulator-menu-") + shade()));
             if (theme == AppTheme::matrix) {
                 open->close();
                 return;
@@ -342,7 +339,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(panel);
-        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("simulator-chosen-") + shade())));
+        EXPECT_TRUE(shoot(*panel, QStringLiteral("simulator-chosen-") + shade()));
         // The dark screen keeps its light text in every theme.
         EXPECT_EQ(placeholder->title()->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
@@ -356,7 +353,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("no-phones-") + shade())));
+        EXPECT_TRUE(shoot(*panel, QStringLiteral("no-phones-") + shade()));
     }
 
     // The shared driver stops its live screen before the fake tools go.
@@ -474,7 +471,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                              {Command::Power, "Shut down", true, Ink::green},
                          });
     EXPECT_TRUE(page->logView()->toPlainText().contains(QStringLiteral("▶ Booting iPhone 15…")));
-    EXPECT_TRUE(page->grab().save(shot(QStringLiteral("simulator-log"))));
+    EXPECT_TRUE(shoot(*page, QStringLiteral("simulator-log")));
     EXPECT_TRUE(page->displayMenu()->isEnabled());
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(page->statusDot()->toolTip(), QStringLiteral("Booted"));
@@ -517,7 +514,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         settle(prompt);
-        EXPECT_TRUE(prompt->grab().save(shot(QStringLiteral("typing-") + shade())));
+        EXPECT_TRUE(shoot(*prompt, QStringLiteral("typing-") + shade()));
     }
     closes(prompt, prompt->acceptButton());
     prompt = openPrompt();
@@ -608,7 +605,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
         ThemeStore::shared().setTheme(theme);
         settle(panel);
         expectThemed(panel);
-        EXPECT_TRUE(panel->grab().save(shot(QStringLiteral("phones-") + shade())));
+        EXPECT_TRUE(shoot(*panel, QStringLiteral("phones-") + shade()));
     }
     QThreadPool::globalInstance()->waitForDone();
 }
@@ -631,7 +628,7 @@ TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
     EXPECT_TRUE(page->simulatorMenu()->isEnabled());
     EXPECT_EQ(rowsOf(page->simulatorMenu()->menu()), (QStringList{"--", "Refresh list"}));
     settle(page);
-    page->grab().save(shot(QStringLiteral("no-tools")));
+    shoot(*page, QStringLiteral("no-tools"));
     panel->pageSwitch()->setCurrentIndex(1);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
     ASSERT_NE(phones, nullptr);

@@ -12,6 +12,7 @@
 #include "settings/BugReportReviewView.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -76,9 +77,9 @@ protected:
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::processEvents();
-            widget.grab().save(
-                QStringLiteral("/tmp/vantle-diagnostics-") + name
-                + (theme == AppTheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
+            saveScreenshot(widget,
+                           QStringLiteral("diagnostics-") + name
+                               + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }

@@ -11,6 +11,7 @@
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "chrome/WindowControls.h"
@@ -191,7 +192,6 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     image.fill(Qt::darkGreen);
     ASSERT_TRUE(image.save(project.filePath(QStringLiteral("photo.png")), "PNG"));
     project.write(QStringLiteral("x.png"), "plain words\n");
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
 
     open(QStringLiteral("photo.png"));
     auto *viewer = qobject_cast<ImageFileView *>(root->fileView());
@@ -207,8 +207,7 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     EXPECT_TRUE(waitUntil([picture] { return picture->shownScale() == 1.0; }));
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
-        if (!folder.isEmpty())
-            root->grab().save(folder + QStringLiteral("/tabs-%1.png").arg(rawValue(theme)));
+        saveScreenshot(*root, QStringLiteral("tabs-%1").arg(rawValue(theme)));
     }
 
     open(QStringLiteral("x.png"));

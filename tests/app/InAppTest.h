@@ -16,6 +16,7 @@
 #include "render/HTMLCard.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -80,7 +81,7 @@ protected:
         if (!openWindow())
             return nullptr;
         auto *screen = window->findChild<TerminalView *>();
-        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 5000))
+        if (!screen || !waitUntil([&] { return screen->isVisible(); }, 30000))
             return nullptr;
         return screen;
     }
@@ -116,18 +117,8 @@ protected:
         return vm.lines().last();
     }
 
-    // Where pictures for a look by eye go: VANTLE_SHOTS_DIR, else the temp folder.
-    static QString shotsFolder()
-    {
-        QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        QDir().mkpath(folder);
-        return folder;
-    }
-
     // Saves the window with the card in view, in a dark and a light theme, for
-    // a look by eye: <name>-<theme>.png in VANTLE_SHOTS_DIR (else the temp folder).
+    // a look by eye when pictures are wanted.
     static void saveCardShots(TerminalView &screen, const TerminalLine &line, const QString &name)
     {
         TranscriptList *list = screen.transcript();
@@ -135,11 +126,12 @@ protected:
         ASSERT_NE(card, nullptr);
         ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 30000));
         list->scrollArea()->ensureWidgetVisible(card);
-        const QString folder = shotsFolder();
+        if (screenshotFolder().isEmpty())
+            return;
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(theme);
             waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
-            EXPECT_TRUE(screen.window()->grab().save(folder + u'/' + name + u'-' + rawValue(theme) + u".png"_qs));
+            EXPECT_TRUE(saveScreenshot(*screen.window(), name + u'-' + rawValue(theme)));
         }
     }
 

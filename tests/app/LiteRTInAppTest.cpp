@@ -8,6 +8,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "render/HTMLCard.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ TEST_F(LiteRTInApp, an_agent_prompt_and_edgetest_answer_that_the_runtime_is_miss
         ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 30000));
         list->scrollArea()->ensureWidgetVisible(htmlCard);
     }
-    EXPECT_TRUE(screen->window()->grab().save(QStringLiteral("/tmp/vantle-litertlm-error.png")));
+    EXPECT_TRUE(saveScreenshot(*screen->window(), QStringLiteral("litertlm-error")));
 }
 
 } // namespace vantle::test

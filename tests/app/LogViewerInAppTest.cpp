@@ -11,6 +11,7 @@
 #include "settings/LogViewerView.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -79,8 +80,8 @@ TEST_F(LogViewerInApp, the_logs_row_opens_the_viewer_on_the_end_of_todays_log)
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         QCoreApplication::processEvents();
-        page->grab().save(QStringLiteral("/tmp/vantle-diagnostics-log-viewer-")
-                          + (theme == AppTheme::light ? QStringLiteral("light.png") : QStringLiteral("dark.png")));
+        saveScreenshot(*page, QStringLiteral("diagnostics-log-viewer-")
+                                  + (theme == AppTheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
     }
     ThemeStore::shared().setTheme(AppTheme::matrix);
 }
@@ -105,7 +106,7 @@ TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and
     QString today;
     appLogQueue().sync([&today] { today = appLogToday(); });
     EXPECT_EQ(QApplication::clipboard()->text(), today);
-    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copy"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copy"); }, 30000));
 
     writeLogFile(QStringLiteral("app-2000-01-01.log"), "old\n");
     ASSERT_TRUE(page->shareButton()->isEnabled());

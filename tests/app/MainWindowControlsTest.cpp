@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "render/SymbolIcons.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -277,7 +278,7 @@ TEST_F(MainWindowControls, window_with_a_panel_open_in_a_dark_and_a_light_theme)
         EXPECT_EQ(QColor(shot.pixel(inPanel * shot.devicePixelRatio())).name(),
                   Color::fromHex(ThemeStore::shared().palette().surface).name())
             << rawValue(theme).toStdString();
-        shot.save(QStringLiteral("/tmp/vantle-window-panel-%1.png").arg(rawValue(theme)));
+        saveScreenshot(shot, QStringLiteral("window-panel-%1").arg(rawValue(theme)));
     }
 }
 

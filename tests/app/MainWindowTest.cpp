@@ -7,12 +7,15 @@
 #include "core/AppRouter.h"
 #include "WindowServices.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+using vantle::test::saveScreenshot;
 
 namespace {
 
@@ -62,7 +65,7 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
     EXPECT_EQ(content->signInView(), nullptr);
     EXPECT_TRUE(AccountStore::shared().skipped());
     EXPECT_EQ(contentName(*content->rootView()), QStringLiteral("terminalView"));
-    window.grab().save(QStringLiteral("/tmp/vantle-main-window.png"));
+    saveScreenshot(window, QStringLiteral("main-window"));
 
     AccountStore::shared().setSkipped(false);
     EXPECT_EQ(content->rootView(), nullptr) << "the main window ends when sign-in returns";
@@ -104,7 +107,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     help->trigger();
     help->trigger();
     EXPECT_EQ(AppRouter::shared().helpRequested(), 2);
-    window.grab().save(QStringLiteral("/tmp/vantle-main-window-panel.png"));
+    saveScreenshot(window, QStringLiteral("main-window-panel"));
 }
 
 TEST_F(MainWindowTest, file_menu_has_the_commands_in_order_with_distinct_shortcuts)

@@ -88,7 +88,7 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     auto *screen = window->findChild<TerminalView *>();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 30000));
     Composer *composer = screen->composer();
     QTest::keyClicks(composer->inputField(), QStringLiteral("the"));
     ASSERT_TRUE(waitUntil([&] { return composer->ghostRow()->isVisible(); }, 30000));

@@ -15,6 +15,7 @@
 #include "ondevice/EdgeSettingsModel.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "support/ModelFileHost.h"
+#include "support/Screenshot.h"
 #include "ondevice/ProcessorName.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsGroup.h"
@@ -98,10 +99,8 @@ protected:
 
     void screenshot(const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-        if (folder.isEmpty())
+        if (screenshotFolder().isEmpty())
             return;
-        QDir().mkpath(folder);
         for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
             ThemeStore::shared().setTheme(look);
             waitUntil([&] {
@@ -111,7 +110,7 @@ protected:
             // Posted layout requests first, so the picture shows the settled page.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(folder + u"/%1-%2.png"_qs.arg(name, rawValue(look))));
+            EXPECT_TRUE(saveScreenshot(*window, u"%1-%2"_qs.arg(name, rawValue(look))));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }

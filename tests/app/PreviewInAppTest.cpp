@@ -19,6 +19,7 @@
 #include "settings/SettingsView.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -118,7 +119,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
     ASSERT_TRUE(shows(*preview, QStringLiteral("sub index page")));
     EXPECT_EQ(preview->fileMenuButton()->text(), QStringLiteral("sub/index.html"));
     EXPECT_TRUE(project.exists(QStringLiteral("vendor")));
-    window.grab().save(QStringLiteral("/tmp/vantle-preview-page.png"));
+    saveScreenshot(window, QStringLiteral("preview-page"));
 
     // A served site comes first; Reload goes through the token; clearing it brings the file back.
     LocalHttpServer server;
@@ -145,7 +146,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
     ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, InAppPageTimeoutMs));
     EXPECT_EQ(blocked->messageLabel()->text(), QStringLiteral("blocked.test is on your blocked-sites list."));
     EXPECT_FALSE(blocked->continueButton()->isVisible());
-    window.grab().save(QStringLiteral("/tmp/vantle-preview-blocked.png"));
+    saveScreenshot(window, QStringLiteral("preview-blocked"));
     QTest::mouseClick(blocked->goBackButton(), Qt::LeftButton);
     EXPECT_FALSE(blocked->isVisible());
 

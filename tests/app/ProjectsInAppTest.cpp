@@ -10,6 +10,7 @@
 #include "projects-screen/NewProjectForm.h"
 #include "projects-screen/NewProjectWizard.h"
 #include "runtime/SideChannel.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ protected:
             auto *page = qobject_cast<AssetsView *>(root.currentPanel());
             ASSERT_NE(page, nullptr);
             ASSERT_TRUE(waitUntil([&] { return !page->model().refreshing() && ready(*page); }, 10000));
-            EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/vantle-57-") + name + u'-' + themeName(theme)));
+            EXPECT_TRUE(saveScreenshot(*window, QStringLiteral("projects-") + name + u'-' + themeName(theme)));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }
@@ -82,7 +83,7 @@ protected:
             // A few passes of the event loop, so that relayouts have landed.
             int passes = 0;
             waitUntil([&] { return ++passes > 5; });
-            EXPECT_TRUE(widget.grab().save(QStringLiteral("/tmp/vantle-57-") + name + u'-' + themeName(theme)));
+            EXPECT_TRUE(saveScreenshot(widget, QStringLiteral("projects-") + name + u'-' + themeName(theme)));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }
@@ -158,7 +159,7 @@ TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switch
         wizard->templateRows().at(0)->click();
         QWidget *apple = wizard->appleSection();
         ASSERT_TRUE(waitUntil([&] { return apple->isVisible() && apple->height() >= apple->sizeHint().height(); }));
-        EXPECT_TRUE(wizard->grab().save(QStringLiteral("/tmp/vantle-57-wizard-") + themeName(theme)));
+        EXPECT_TRUE(saveScreenshot(*wizard, QStringLiteral("projects-wizard-") + themeName(theme)));
         QPointer<NewProjectWizard> closing(wizard);
         wizard->cancelButton()->click();
         // The browser opens one sheet at a time: let the closed one go.
@@ -199,7 +200,8 @@ TEST_F(ProjectsInApp, the_assets_panel_shows_the_icon_page)
         return shown.appPage()->isVisible() && !shown.preview()->image().isNull();
     });
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-57")), true);
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-project")),
+                                          true);
     root->model().setPanel(std::nullopt);
     root->model().setPanel(MacPanel::assets);
     page = qobject_cast<AssetsView *>(root->currentPanel());

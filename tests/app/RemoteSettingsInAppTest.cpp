@@ -9,6 +9,7 @@
 #include "settings/SettingsView.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -45,8 +46,8 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
         ThemeStore::shared().setTheme(theme);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view.grab().save(u"/tmp/vantle-remote-settings-in-app-"_qs
-                                     + (theme == AppTheme::light ? u"light.png"_qs : u"dark.png"_qs)));
+        EXPECT_TRUE(saveScreenshot(view, u"remote-settings-in-app-"_qs
+                                             + (theme == AppTheme::light ? u"light"_qs : u"dark"_qs)));
     }
     ThemeStore::shared().setTheme(AppTheme::matrix);
     RemoteSync::shared().stop();

@@ -11,6 +11,7 @@
 #include "settings/AIModelPage.h"
 #include "settings/SettingsPageActions.h"
 #include "settings/UsagePage.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
 using vantle::test::TempProject;
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         AIModelPage aiModel(SettingsStore::shared(), actions, ThemeStore::shared());
         const QImage aiPicture = picture(aiModel);
         ASSERT_FALSE(aiPicture.isNull());
-        EXPECT_TRUE(aiPicture.save(QStringLiteral("/tmp/vantle-ai-model-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(aiPicture, QStringLiteral("ai-model-%1").arg(name)));
         auto *price = aiModel.findChild<QLabel *>(QStringLiteral("modelPrice"));
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(ThemeStore::shared().palette().accent));
@@ -94,7 +96,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         UsagePage usage(SettingsStore::shared(), ThemeStore::shared());
         const QImage usagePicture = picture(usage);
         ASSERT_FALSE(usagePicture.isNull());
-        EXPECT_TRUE(usagePicture.save(QStringLiteral("/tmp/vantle-usage-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(usagePicture, QStringLiteral("usage-%1").arg(name)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "support/GitRepository.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace-screen/GitChangeRow.h"
@@ -104,7 +105,7 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
         EXPECT_EQ(view->changeRows().size(), 2); // the untracked folder and the renamed file's edit
         EXPECT_TRUE(view->graphText()->text().contains(QStringLiteral("first")));
         QApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(QStringLiteral("/tmp/vantle-source-control-%1.png").arg(rawValue(theme))));
+        EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-%1").arg(rawValue(theme))));
     }
 }
 
@@ -119,13 +120,13 @@ TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_pub
     EXPECT_TRUE(view->findChild<QPushButton *>(QStringLiteral("initializeButton"))->isVisible());
     view->findChild<QPushButton *>(QStringLiteral("publishToGitHubButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return view->publishSheet() && view->publishSheet()->isVisible(); }));
-    view->publishSheet()->grab().save(QStringLiteral("/tmp/vantle-publish-sheet.png"));
+    saveScreenshot(*view->publishSheet(), QStringLiteral("publish-sheet"));
     view->publishSheet()->reject();
     view->model().publish(true, QStringLiteral("demo"));
     ASSERT_TRUE(waitUntil([&] { return !view->model().publishing(); }, 30000));
     EXPECT_TRUE(view->publishLogLabel()->isVisible());
     EXPECT_TRUE(view->publishLogLabel()->text().startsWith(QStringLiteral("▶ Publishing to GitHub…\n")));
-    view->grab().save(QStringLiteral("/tmp/vantle-source-control-no-repository.png"));
+    saveScreenshot(*view, QStringLiteral("source-control-no-repository"));
 }
 
 } // namespace

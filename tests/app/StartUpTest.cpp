@@ -16,6 +16,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -26,6 +27,7 @@
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
 using vantle::test::waitUntil;
 
 namespace {
@@ -143,10 +145,10 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 
     ThemeStore::shared().setTheme(AppTheme::matrix);
     QApplication::processEvents();
-    window->grab().save(QStringLiteral("/tmp/vantle-main-matrix.png"));
+    saveScreenshot(*window, QStringLiteral("main-matrix"));
     ThemeStore::shared().setTheme(AppTheme::light);
     QApplication::processEvents();
-    window->grab().save(QStringLiteral("/tmp/vantle-main-light.png"));
+    saveScreenshot(*window, QStringLiteral("main-light"));
 }
 
 TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_for_at_once)

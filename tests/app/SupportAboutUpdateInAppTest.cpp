@@ -23,6 +23,7 @@
 #include "settings/SoftwareUpdateView.h"
 #include "settings/SupportSection.h"
 #include "support/LocalHttpServer.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/UrlCatcher.h"
 #include "support/Wait.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 using vantle::test::LocalHttpServer;
+using vantle::test::saveScreenshot;
 using vantle::test::TempProject;
 using vantle::test::UrlCatcher;
 using vantle::test::waitUntil;
@@ -108,9 +110,9 @@ protected:
             ThemeStore::shared().setTheme(theme);
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            EXPECT_TRUE(settings->grab().save(QStringLiteral("/tmp/vantle-%1-%2.png")
-                                                  .arg(name, theme == AppTheme::light ? QStringLiteral("light")
-                                                                                      : QStringLiteral("dark"))));
+            EXPECT_TRUE(saveScreenshot(*settings, QStringLiteral("%1-%2").arg(name, theme == AppTheme::light
+                                                                                        ? QStringLiteral("light")
+                                                                                        : QStringLiteral("dark"))));
         }
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }

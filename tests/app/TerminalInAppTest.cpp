@@ -18,6 +18,7 @@
 #include "core/SettingsStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -101,7 +102,7 @@ TEST_F(TerminalInApp, the_agent_types_into_the_open_terminal_and_gets_its_output
     EXPECT_TRUE(reply.contains(QStringLiteral("exitCode"))) << reply.toStdString();
     EXPECT_TRUE(reply.contains(project.path())) << reply.toStdString();
     EXPECT_TRUE(panel->terminal()->session().screen().screenText().contains(QStringLiteral("__VANTLE_DONE_p1___0")));
-    window->grab().save(QStringLiteral("/tmp/vantle-terminal-window.png"));
+    saveScreenshot(*window, QStringLiteral("terminal-window"));
 }
 
 TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)

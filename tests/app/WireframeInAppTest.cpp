@@ -7,6 +7,7 @@
 #include "design-tab/DesignView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -43,10 +44,7 @@ protected:
         return false;
     }
 
-    void saveShot(const QString &name)
-    {
-        EXPECT_TRUE(window->grab().save(shotsFolder() + u'/' + name + u".png"_qs));
-    }
+    void saveShot(const QString &name) { EXPECT_TRUE(saveScreenshot(*window, name)); }
 };
 
 TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_restores_an_edit)
@@ -54,13 +52,13 @@ TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
     UISpecStore &store = UISpecStore::shared();
-    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 2; }, 30000));
     ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
 
     view->modeButton()->click();
     auto *map = qobject_cast<WireframeView *>(view->flowView());
     ASSERT_NE(map, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return map->isVisible() && map->cards().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return map->isVisible() && map->cards().size() == 2; }, 30000));
     EXPECT_EQ(map->cards().at(0)->screenID(), u"design/home.json"_qs);
     EXPECT_TRUE(map->cards().at(0)->isOpen());
     EXPECT_EQ(map->cards().at(1)->parentWidget()->findChild<QLabel *>(u"wireframeTargets"_qs)->toolTip(),
@@ -73,32 +71,32 @@ TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_
         ThemeStore::shared().setTheme(theme);
         QCoreApplication::processEvents();
         ASSERT_TRUE(waitUntil(
-            [&] { return map->cards().size() == 2 && map->cards().at(0)->isVisible() && !fading(*view); }, 5000));
+            [&] { return map->cards().size() == 2 && map->cards().at(0)->isVisible() && !fading(*view); }, 30000));
         saveShot(u"wireframe-flow-"_qs + rawValue(theme));
     }
 
     // A click on the login card opens it on the canvas.
     WireframeCard *login = map->cards().at(1);
     QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return view->currentContent() == view->canvasPage(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->currentContent() == view->canvasPage(); }, 30000));
     EXPECT_EQ(store.currentFile(), u"design/login.json"_qs);
 
     // Its button navigates home in the running screen.
-    ASSERT_TRUE(waitUntil([&] { return view->renderer() && view->renderer()->findChild<SpecButton *>(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->renderer() && view->renderer()->findChild<SpecButton *>(); }, 30000));
     SpecButton *goHome = view->renderer()->findChild<SpecButton *>();
     QTest::mouseClick(goHome, Qt::LeftButton, {}, goHome->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return store.currentFile() == u"design/home.json"_qs; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.currentFile() == u"design/home.json"_qs; }, 30000));
 
     // In edit mode an edit of the tree undoes with Ctrl+Z.
     view->editButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return store.editing() && view->toolbar()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.editing() && view->toolbar()->isVisible(); }, 30000));
     const QJsonObject before = store.root()->toJSON();
     store.deleteNode(store.root()->children().first()->id());
     ASSERT_NE(store.root()->toJSON(), before);
     view->activateWindow();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return store.root() && store.root()->toJSON() == before; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return store.root() && store.root()->toJSON() == before; }, 30000));
     EXPECT_TRUE(store.canRedo());
 }
 

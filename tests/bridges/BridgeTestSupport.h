@@ -27,7 +27,7 @@ protected:
         TerminalRegistry::shared().registerView(nullptr);
         if (bridge) {
             bridge->cancel();
-            waitUntil([&] { return !bridge->isPolling(); }, 3000);
+            waitUntil([&] { return !bridge->isPolling(); }, 30000);
         }
     }
 

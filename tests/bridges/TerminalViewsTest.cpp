@@ -5,6 +5,7 @@
 #include "terminal-screen/TerminalWidget.h"
 #include "chrome/ResizeHandle.h"
 #include "core/ChildEnvironment.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -60,7 +61,7 @@ TEST_F(TerminalViewsTest, the_panel_runs_a_shell_in_its_folder_and_new_terminal_
     first->session().sendToProcess("printf '\\033[31mred\\033[0m \\033[1;4mbold\\033[0m \\033[7minverse\\033[0m "
                                    "\\033[38;2;80;160;255mtrue\\033[0m \\346\\227\\245\\346\\234\\254\\n'\n");
     ASSERT_TRUE(waitUntil([&] { return screenOf(first).contains(QStringLiteral("red bold inverse true")); }, 10000));
-    panel.grab().save(QStringLiteral("/tmp/vantle-terminal-panel.png"));
+    saveScreenshot(panel, QStringLiteral("terminal-panel"));
     const pid_t oldShell = first->session().process()->pid();
     const QUuid oldID = panel.sessionID();
 

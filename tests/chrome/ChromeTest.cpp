@@ -3,6 +3,7 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -11,19 +12,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+
 namespace {
 
 using Button = WindowControls::Button;
-
-// Screens are saved for a person to look at when VANTLE_SCREENSHOT_DIR is set.
-void saveScreenshot(QWidget &widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    widget.grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
 
 QColor pixel(QWidget &widget, QPoint at)
 {

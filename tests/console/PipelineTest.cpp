@@ -2,8 +2,6 @@
 
 #include "support/QtPrinters.h"
 
-#include <QElapsedTimer>
-
 using namespace vantle::test;
 
 namespace {
@@ -117,13 +115,11 @@ TEST_F(PipelineTest, stop_ends_the_whole_line)
     // The first stage prints before it is stopped, so only the stop keeps the
     // "&&" stage from running; the ";" stage would run after any failure.
     QFuture<ConsoleReply> future = post(
-        u"env sh -c 'echo one; touch started; exec sleep 30' && env sh -c 'touch second'; env sh -c 'touch third'"_qs);
-    ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 10000));
-    QElapsedTimer timer;
-    timer.start();
+        u"env sh -c 'echo one; touch started; exec tail -f /dev/null' && env sh -c 'touch second'; env sh -c 'touch third'"_qs);
+    ASSERT_TRUE(waitUntil([&] { return project.exists(u"started"_qs); }, 30000));
     console().stop();
-    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 3000));
-    EXPECT_LT(timer.elapsed(), 1000);
+    // tail -f never ends by itself: only the stop can finish the line.
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 30000));
     EXPECT_EQ(cardOutput(future.result()), u"one\n"_qs);
     EXPECT_FALSE(project.exists(u"second"_qs));
     EXPECT_FALSE(project.exists(u"third"_qs));

@@ -279,7 +279,7 @@ TEST_F(AgentRunSideChannelTest, fifos_and_device_links_under_the_side_channel_na
     ASSERT_TRUE(hostile.link(QString::fromLatin1(SideChannel::ShotRequestFile), QStringLiteral("/dev/zero")));
 
     std::optional<SideChannelScan> scan;
-    EXPECT_TRUE(hostile.returnsWithin(2000, [&] {
+    EXPECT_TRUE(hostile.returnsWithin(30000, [&] {
         scan = SideChannelScan::read(ProjectFiles(project.path()), {}, QDateTime::currentDateTime(), std::nullopt);
     }));
     ASSERT_TRUE(scan);

@@ -7,7 +7,6 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -348,12 +347,14 @@ TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_start
     send(QStringLiteral("agent work on it"));
     ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
 
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 runtimePid = bridge->processId();
+    ASSERT_GT(runtimePid, 0);
     ASSERT_TRUE(vm.stop());
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
-    EXPECT_LT(timer.elapsed(), AgentRun::StopGraceMs); // interrupted, not ended after the grace period
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    // Interrupted, not ended after the grace period: the runtime lives on.
+    EXPECT_EQ(bridge->processId(), runtimePid);
+    EXPECT_FALSE(processEnded(runtimePid));
     EXPECT_FALSE(vm.isStreamingRun());
     EXPECT_TRUE(vm.liveText().isEmpty());
     for (const TerminalLine &line : vm.lines())
@@ -399,14 +400,16 @@ TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its
     send(QStringLiteral("env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"));
     ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("started")); }, 15000));
     ASSERT_TRUE(vm.isRunning());
-    QElapsedTimer timer;
-    timer.start();
     vm.stop();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 3000));
-    EXPECT_LT(timer.elapsed(), 1000);
+    // tail -f never ends by itself: only a stop finishes the line.
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
     bool shown = false;
-    for (const TerminalLine &line : vm.lines())
+    bool forced = false;
+    for (const TerminalLine &line : vm.lines()) {
         shown = shown || line.text.contains(QStringLiteral("so far"))
                 || line.html.value_or(QString()).contains(QStringLiteral("so far"));
+        forced = forced || line.text == QString::fromUtf8(AgentRun::RuntimeEnded);
+    }
     EXPECT_TRUE(shown);
+    EXPECT_FALSE(forced) << "the stop itself ended it, not the grace period's forced end";
 }

@@ -424,7 +424,7 @@ TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_i
     vm.updateGhostText();
     vm.setInputText(QStringLiteral("hello"));
     vm.updateGhostText(); // restarts the pause
-    ASSERT_TRUE(waitUntil([&] { return !vm.ghostText().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.ghostText().isEmpty(); }, 30000));
 
     EXPECT_EQ(asked, QStringList{QStringLiteral("hello")});
     vm.acceptGhostText();

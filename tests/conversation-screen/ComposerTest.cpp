@@ -106,7 +106,7 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     composer.show();
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     model->setInputText(QStringLiteral("please add a"));
-    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
     EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
     QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
@@ -115,7 +115,7 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     // Typing on drops a suggestion that no longer fits.
     QTest::keyClicks(composer.inputField(), QStringLiteral(" and"));
-    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
     EXPECT_EQ(model->ghostText(), QStringLiteral(" a sign-up page"));
     QTest::keyClicks(composer.inputField(), QStringLiteral("!"));
     EXPECT_TRUE(model->ghostText().isEmpty());
@@ -208,7 +208,7 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
 
     header->newChatButton()->click();
     EXPECT_TRUE(model->lines().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return header->historyButton()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return header->historyButton()->isVisible(); }, 30000));
 }
 
 TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes)
@@ -218,7 +218,7 @@ TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes
     view.resize(800, 600);
     view.show();
     view.headerBar()->helpButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return view.showHelp(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view.showHelp(); }, 30000));
     // The page comes from the interpreter without running a console line.
     EXPECT_TRUE(script.ran.isEmpty());
     EXPECT_EQ(script.helpPagesMade, 1);
@@ -235,8 +235,8 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
     AppRouter::shared().setPendingCommand(QStringLiteral("ls"));
     TerminalView view(model.get()); // a command waiting before the screen exists runs
     EXPECT_FALSE(AppRouter::shared().pendingCommand());
-    ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
 
     startRun();
     AppRouter::shared().setPendingCommand(QStringLiteral("pwd"));
@@ -270,7 +270,7 @@ TEST_F(ComposerTest, the_large_editor_edits_the_same_input_and_sends_it)
     sheet.editor()->setPlainText(QStringLiteral("first line\nsecond line"));
     EXPECT_EQ(model->inputText(), QStringLiteral("first line\nsecond line"));
     sheet.sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !script.ran.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !script.ran.isEmpty(); }, 30000));
     EXPECT_TRUE(script.ran.first().startsWith(QLatin1String("first line")));
 }
 

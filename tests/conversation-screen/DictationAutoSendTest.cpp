@@ -84,10 +84,10 @@ TEST_F(DictationAutoSendTest, a_console_command_that_arrives_at_once_is_sent_aft
         model->setInputText(text);
         EXPECT_EQ(rules().autoSendPending(), c.sent) << c.text;
         if (c.sent) {
-            EXPECT_TRUE(waitUntil([&] { return ran(text); }, 5000)) << c.text;
+            EXPECT_TRUE(waitUntil([&] { return ran(text); }, 30000)) << c.text;
             EXPECT_EQ(model->inputText(), QString());
             // A paste while a run is under way is not sent; the next case waits for this one.
-            EXPECT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000)) << c.text;
+            EXPECT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000)) << c.text;
         } else {
             model->setInputText(QString());
         }
@@ -134,7 +134,7 @@ TEST_F(DictationAutoSendTest, a_typed_send_code_sends_on_the_next_turn_unless_a_
 
     model->setInputText(QStringLiteral("check the build 1234"));
     EXPECT_EQ(model->inputText(), QStringLiteral("check the build 1234")); // not inside the change
-    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("check the build")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("check the build")); }, 30000));
 }
 
 TEST_F(DictationAutoSendTest, dictation_joins_the_typed_text_and_the_spoken_code_sends)
@@ -150,7 +150,7 @@ TEST_F(DictationAutoSendTest, dictation_joins_the_typed_text_and_the_spoken_code
     heard->hear(QStringLiteral("run the tests one two three four"));
     EXPECT_FALSE(input->isListening());
     EXPECT_EQ(mic.open, 0);
-    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("please run the tests")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("please run the tests")); }, 30000));
     EXPECT_FALSE(watchdog->suspended()); // hands-free listening may resume
 }
 
@@ -168,7 +168,7 @@ TEST_F(DictationAutoSendTest, stopping_dictation_on_a_command_sends_it_and_other
     type(QStringLiteral("git status"));
     rules().toggleDictation(); // nothing said
     rules().toggleDictation();
-    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("git status")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("git status")); }, 30000));
 }
 
 TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_under_the_field)

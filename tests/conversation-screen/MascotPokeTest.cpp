@@ -7,6 +7,7 @@
 #include "mascots/AgentAvatar.h"
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QFile>
@@ -49,7 +50,7 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
     EXPECT_NEAR(cardMascot->frameAt(top).scale, 1.1, 1e-3);
     EXPECT_EQ(cardMascot->frameAt(top.addSecs(1)).scale, 1);
     QCoreApplication::processEvents();
-    view.grab().save(QStringLiteral("/tmp/vantle-poke-question.png"));
+    saveScreenshot(view, QStringLiteral("poke-question"));
     ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
 }
@@ -58,7 +59,6 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
 // card's avatar, and a double click on either pokes.
 TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards_avatar)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
     const QString before = SettingsStore::shared().avatarStyle();
     int question = 0;
     for (const char *style : {"droid", "dragon", "fox", "owl", "penguin", "robot"}) {
@@ -98,7 +98,7 @@ TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards
         QTest::mouseDClick(cardMascots.first(), Qt::LeftButton, {}, cardMascots.first()->rect().center());
         EXPECT_EQ(AgentPoke::shared().beat(), beat + 1) << style;
         QCoreApplication::processEvents();
-        view.grab().save(QStringLiteral("%1/vantle-style-%2.png").arg(folder, QLatin1String(style)));
+        saveScreenshot(view, QStringLiteral("style-%1").arg(QLatin1String(style)));
         ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     }

@@ -8,6 +8,7 @@
 #include "conversation-screen/PromptComposerView.h"
 #include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -152,9 +153,7 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
 
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
-        const QString shot = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-        if (!shot.isEmpty())
-            sheet->grab().save(shot + QStringLiteral("/composer-sheet-") + rawValue(theme) + QStringLiteral(".png"));
+        EXPECT_TRUE(saveScreenshot(*sheet, QStringLiteral("composer-sheet-") + rawValue(theme)));
     }
 
     QTest::keyClicks(sheet->editor(), QStringLiteral("summarise these"));

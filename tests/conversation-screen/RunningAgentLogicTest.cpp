@@ -4,10 +4,13 @@
 #include "conversation-screen/LiveTextBox.h"
 #include "conversation-screen/TodoPaging.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+
+using vantle::test::saveScreenshot;
 
 namespace {
 
@@ -201,7 +204,7 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
     QCoreApplication::processEvents();
     EXPECT_LE(box.textView()->height(), LiveTextBox::ReplyMaxHeight);
     EXPECT_TRUE(box.followsEnd());
-    box.grab().save(QStringLiteral("/tmp/vantle-live-box.png"));
+    saveScreenshot(box, QStringLiteral("live-box"));
 }
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)

@@ -11,6 +11,7 @@
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoChecklist.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ QString todosJson(int completed, int total)
 void shoot(QWidget &widget, const char *name)
 {
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral("/tmp/vantle-running-%1.png").arg(QString::fromLatin1(name)));
+    saveScreenshot(widget, QStringLiteral("running-%1").arg(QString::fromLatin1(name)));
 }
 
 class RunningAgentViewsTest : public AgentTurnFixture

@@ -6,9 +6,9 @@
 #include "conversation-model/ModelTestSupport.h"
 #include "conversation-model/RecordingDispatcher.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
-#include <QDir>
 #include <QWidget>
 
 #include <memory>
@@ -33,7 +33,7 @@ protected:
         // A held line ends before the script it reads goes.
         script.held = false;
         if (model)
-            waitUntil([&] { return !model->isRunning(); }, 5000);
+            waitUntil([&] { return !model->isRunning(); }, 30000);
         model.reset();
         ProjectFixture::TearDown();
     }
@@ -65,15 +65,15 @@ protected:
             script.announceRunIn = project.path();
         model->setInputText(QStringLiteral("agent keep working"));
         model->submit(false);
-        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 30000));
         if (agent) {
-            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 30000));
         }
     }
     void finishRun()
     {
         script.held = false;
-        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
         script.announceRunIn.reset();
     }
 
@@ -90,21 +90,19 @@ protected:
     std::unique_ptr<TerminalViewModel> model;
 };
 
-// Saves a picture of the widget when VANTLE_SHOTS_DIR is set, for a look by eye.
+// Saves a picture of the widget for a look by eye, when pictures are wanted.
 inline void saveShot(QWidget &widget, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         return;
-    QDir().mkpath(folder);
     waitUntil([] { return false; }, 300); // let pending layouts settle
-    widget.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    EXPECT_TRUE(saveScreenshot(widget, name));
 }
 
 // The same picture in a dark and in the light theme; the theme is restored after.
 inline void saveShotsInBothThemes(QWidget &widget, const QString &name)
 {
-    if (qEnvironmentVariable("VANTLE_SHOTS_DIR").isEmpty())
+    if (screenshotFolder().isEmpty())
         return;
     ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();

@@ -39,7 +39,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     view.show();
     QApplication::setActiveWindow(&view);
     QLineEdit *field = view.composer()->inputField();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 30000));
     saveShot(view, QStringLiteral("screen-idle"));
 
     QTest::keyClicks(field, QStringLiteral("agent greet by name"));
@@ -68,7 +68,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     // A note typed during the run is queued and shown in the tray.
     QTest::keyClicks(field, QStringLiteral("use the full name"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return view.queuedNotesTray()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return view.queuedNotesTray()->isVisible(); }, 30000));
     EXPECT_EQ(view.queuedNotesTray()->label()->text(),
               QStringLiteral("1 message waiting — the agent reads it at its next step"));
     saveShot(view, QStringLiteral("screen-mid-run"));
@@ -96,7 +96,6 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     ASSERT_NE(htmlCard, nullptr);
     EXPECT_TRUE(htmlCard->flush());
     ASSERT_TRUE(waitUntil([&] { return htmlCard->cardHeight() > HTMLCard::StartHeight; }, 15000));
-    waitUntil([] { return false; }, 500);
     saveShot(view, QStringLiteral("screen-after-reply"));
 }
 

@@ -319,13 +319,13 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
     showLines(lines);
     EXPECT_TRUE(list->jumpButtonsShown());
     QScrollBar *bar = list->scrollArea()->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 30000))
         << bar->value() << "/" << bar->maximum();
 
     list->jumpToStartButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 30000));
     list->jumpToLatestButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 30000));
 
     // A clear does not scroll; the notice and buttons go.
     model->newConversation();
@@ -342,7 +342,7 @@ TEST_F(TranscriptTest, a_tap_on_the_transcript_takes_the_focus_from_the_input)
     QApplication::setActiveWindow(&view);
     QLineEdit *field = view.composer()->inputField();
     field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 30000));
     QTest::mouseClick(view.transcript()->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(50, 300));
     EXPECT_FALSE(field->hasFocus());
 }
@@ -383,7 +383,7 @@ TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
         if (!target)
             target = row;
         field->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 30000));
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(row, middle));
         EXPECT_FALSE(field->hasFocus()) << line.text.toStdString() << " on " << target->metaObject()->className();
     }

@@ -11,6 +11,7 @@
 #include "core/ThemeStore.h"
 #include "mascots/AgentAvatar.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -164,8 +165,7 @@ TEST_F(VoiceFaceTest, during_a_run_the_face_carries_the_question_before_the_appr
     const QPoint cardTop = view.questionCard()->mapTo(face, QPoint(0, 0));
     EXPECT_GE(cardTop.y() - faceBottom.y(), VoiceFaceView::CardGap);
     QCoreApplication::processEvents();
-    view.grab().save(qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"))
-                     + QStringLiteral("/vantle-voice-face-question.png"));
+    saveScreenshot(view, QStringLiteral("voice-face-question"));
 
     // Peeking shows both cards in the body; the face again shows the question alone.
     view.state().setPeekTranscript(true);
@@ -215,7 +215,6 @@ TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 
 TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
     ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
@@ -227,7 +226,7 @@ TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/vantle-voice-face-%1.png").arg(rawValue(look))));
+        EXPECT_TRUE(saveScreenshot(view, QStringLiteral("voice-face-%1").arg(rawValue(look))));
     }
     theme.setTheme(before);
 }

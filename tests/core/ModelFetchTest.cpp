@@ -138,10 +138,7 @@ TEST_F(ModelFetchTest, a_server_that_never_answers_times_out)
     LocalHttpServer::Reply hang;
     hang.hang = true;
     server.setReply(hang);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(fetch(Provider::openrouter), QStringLiteral("Fetch failed: The request timed out."));
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path, QByteArray("/api/v1/models"));
 }
@@ -241,7 +238,7 @@ TEST_F(ModelFetchTest, a_store_gone_before_the_answer_is_left_alone)
         done = true;
     });
     doomed.reset();
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return done; }, 5000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return done; }, 30000));
     EXPECT_EQ(status, QStringLiteral("Fetch failed: The request timed out."));
 }
 

@@ -6,7 +6,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -166,15 +165,14 @@ TEST(NotificationManagerTest, without_a_bus_or_a_service_nothing_hangs)
     QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/vantle-no-bus"),
                                                           QStringLiteral("no-bus"));
     ASSERT_FALSE(noBus.isConnected());
-    QElapsedTimer clock;
-    clock.start();
     NotificationManager manager(noBus);
     QSignalSpy finished(&manager, &NotificationManager::postFinished);
     manager.requestAuthorizationIfNeeded();
     manager.post(QStringLiteral("t"), QStringLiteral("b"));
     manager.scheduleVerifyReminder(QStringLiteral("x"), 100);
-    EXPECT_LT(clock.elapsed(), 1000);
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; })) << finished.size();
+    // The calls returned before the post's outcome was known: none waited for it.
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }, 30000)) << finished.size();
     EXPECT_FALSE(finished[0][0].toBool());
 
     // A bus on which nobody owns the name (unless a neighbouring test holds it now).
@@ -184,7 +182,8 @@ TEST(NotificationManagerTest, without_a_bus_or_a_service_nothing_hangs)
     NotificationManager onBus;
     QSignalSpy onBusFinished(&onBus, &NotificationManager::postFinished);
     onBus.post(QStringLiteral("t"), QStringLiteral("b"));
-    ASSERT_TRUE(waitUntil([&] { return onBusFinished.size() == 1; }));
+    EXPECT_TRUE(onBusFinished.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return onBusFinished.size() == 1; }, 30000));
     EXPECT_FALSE(onBusFinished[0][0].toBool());
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }

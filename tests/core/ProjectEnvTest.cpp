@@ -281,7 +281,7 @@ TEST_F(ProjectEnvTest, a_marker_that_is_a_device_or_a_fifo_names_no_environment_
         QFile::remove(project.filePath(marker));
         ASSERT_TRUE(asFifo ? hostile.fifo(marker) : hostile.link(marker, QStringLiteral("/dev/zero")));
         std::optional<QString> name = QStringLiteral("not read");
-        EXPECT_TRUE(hostile.returnsWithin(2000, [&] { name = ProjectEnv::activeVenvName(root()); })) << asFifo;
+        EXPECT_TRUE(hostile.returnsWithin(30000, [&] { name = ProjectEnv::activeVenvName(root()); })) << asFifo;
         EXPECT_EQ(name, std::nullopt) << asFifo;
     }
 }

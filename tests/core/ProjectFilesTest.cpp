@@ -124,7 +124,7 @@ TEST(ProjectFiles, what_a_project_can_plant_under_a_read_name_is_nothing_there_a
     for (const char *name : {".vantle/active-venv", ".vantle/think.txt", ".vantle/stream.txt", ".vantle/todos.json",
                              ".vantle/live_usage.json", "fifo/active-venv", ".vantle/huge.txt"}) {
         std::optional<QByteArray> read = QByteArray("not read");
-        EXPECT_TRUE(hostile.returnsWithin(2000, [&] { read = files.read(QString::fromLatin1(name)); })) << name;
+        EXPECT_TRUE(hostile.returnsWithin(30000, [&] { read = files.read(QString::fromLatin1(name)); })) << name;
         EXPECT_EQ(read, std::nullopt) << name;
     }
     EXPECT_EQ(files.read(QStringLiteral("real.txt")), QByteArray("real"));

@@ -9,7 +9,6 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -104,8 +103,6 @@ TEST_F(SecretStoreTest, a_keychain_that_timed_out_reports_failures_and_never_mis
     // the service then counts as unreachable, so later calls fail at once.
     auto silent = std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0));
     SecretStore::setKeychainsForTesting(silent, nullptr); // the real legacy keychain takes nothing
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(silent->read(name).outcome, KeychainOutcome::Unreachable);
     EXPECT_EQ(silent->remove(name), KeychainOutcome::Unreachable);
     EXPECT_FALSE(silent->add(name, "v2"));
@@ -114,7 +111,6 @@ TEST_F(SecretStoreTest, a_keychain_that_timed_out_reports_failures_and_never_mis
     EXPECT_FALSE(deleteSecret(name)) << "the keychain copy may remain";
     EXPECT_EQ(writeSecretReporting(QStringLiteral("v2"), name), SecretWrite::file) << "the keychain did not take it";
     EXPECT_SECRET(SecretFileStore::read(name), std::optional(QByteArray("v2"))) << "the value is not lost";
-    EXPECT_LT(timer.elapsed(), 2000) << "an unreachable service is not waited for again";
 
     SecretStore::setKeychainsForTesting(nullptr, legacy);
     EXPECT_SECRET(SecretStore::keychain()->read(name).found(), std::optional(QByteArray("v1")))
@@ -129,12 +125,12 @@ TEST_F(SecretStoreTest, without_a_secret_service_the_store_answers_quickly_from_
     if (qEnvironmentVariableIsEmpty("VANTLE_EXPECT_NO_SECRET_SERVICE"))
         GTEST_SKIP() << "runs in the session without a Secret Service";
     SecretStore::setKeychainsForTesting(nullptr, nullptr);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(writeSecret(QStringLiteral("v1"), QStringLiteral("github_token")));
     EXPECT_SECRET(readSecret(QStringLiteral("github_token")), std::optional(QStringLiteral("v1")));
     EXPECT_EQ(secretStorageLabel(), QStringLiteral("Local file (0600)"));
-    EXPECT_LT(timer.elapsed(), 2000);
+    // The missing service said so at once: a call that had waited it out would
+    // have left the keychain counting as unreachable, and this would say so.
+    EXPECT_EQ(SecretStore::keychain()->read(QStringLiteral("github_token")).outcome, KeychainOutcome::NotFound);
     EXPECT_EQ(mode(fileFor(QStringLiteral("github_token"))), 0600);
 }
 

@@ -3,6 +3,7 @@
 #include "core/ThemeStore.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using vantle::test::saveScreenshot;
 
 namespace {
 
@@ -100,7 +103,7 @@ TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
     EXPECT_EQ(picked, QStringList{"star.fill"});
     EXPECT_TRUE(openWhilePicked);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    QTRY_VERIFY(alive.isNull()); // closed and deleted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000)); // closed and deleted
 }
 
 TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
@@ -115,17 +118,13 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
             sheet->doneButton()->click();
         else
             sheet->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
-        QTRY_VERIFY(alive.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000));
         EXPECT_EQ(picks, 0);
     }
 }
 
 TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
 {
-    QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
     const AppTheme before = ThemeStore::shared().theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
@@ -133,7 +132,7 @@ TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
         sheet.resize(560, 1500);
         sheet.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet.grab().save(folder + QStringLiteral("/icon-picker-%1.png").arg(rawValue(theme))));
+        EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("icon-picker-%1").arg(rawValue(theme))));
     }
     ThemeStore::shared().setTheme(before);
 }

@@ -9,6 +9,7 @@
 #include "support/TempProject.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using vantle::test::TempProject;
 
@@ -134,7 +137,7 @@ TEST_F(InspectorSectionsTest, RemoveDropsOnlyTheKeyAndKeepsTheFile)
     EXPECT_FALSE(node.props().contains("assetPath"));
     EXPECT_EQ(node.props().value("systemName"), QJsonValue("heart.fill"));
     EXPECT_TRUE(project.exists(path));
-    QTRY_VERIFY(named("iconField") != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("iconField") != nullptr; }, 30000));
     EXPECT_EQ(named<QLineEdit>("iconName")->text(), "heart.fill");
 }
 
@@ -157,7 +160,7 @@ TEST_F(InspectorSectionsTest, IconFieldWritesOnEveryKeyAndBrowsePicks)
 
     named<QAbstractButton>("iconBrowse")->click();
     IconPickerSheet *sheet = nullptr;
-    QTRY_VERIFY((sheet = view->window()->findChild<IconPickerSheet *>()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = view->window()->findChild<IconPickerSheet *>()) != nullptr; }, 30000));
     sheet->setQuery("star.fill");
     ASSERT_EQ(sheet->tiles().size(), 1);
     QTest::mouseClick(sheet->tiles().first(), Qt::LeftButton);
@@ -176,11 +179,11 @@ TEST_F(InspectorSectionsTest, PhotoImportLandsOnItsNodeAndUndoes)
 
     auto import = DesignPhotoImport::run(picked, &node, &store);
     std::optional<QString> stored;
-    QTRY_VERIFY_WITH_TIMEOUT(node.props().contains("assetPath"), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node.props().contains("assetPath"); }, 30000));
     stored = node.props().value("assetPath").toString();
     EXPECT_TRUE(stored->startsWith("design/assets/") && stored->endsWith(".jpg"));
     EXPECT_EQ(QImage(project.filePath(*stored)).size(), QSize(1200, 900));
-    QTRY_VERIFY(named<QAbstractButton>("choosePhoto") && named<QAbstractButton>("choosePhoto")->text() == "Replace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QAbstractButton>("choosePhoto") && named<QAbstractButton>("choosePhoto")->text() == "Replace"; }, 30000));
     EXPECT_TRUE(named("photoThumbnail")->property("showsPhoto").toBool());
 
     ASSERT_TRUE(store.canUndo());
@@ -193,18 +196,26 @@ TEST_F(InspectorSectionsTest, AnImportWhoseNodeLeftTheDocumentLeavesNoFile)
 {
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "PNG"));
+    // The photo comes through a pipe: the worker reads nothing until the node is gone.
     const QString picked = project.filePath("picked.png");
-    ASSERT_TRUE(photo.save(picked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
     SpecNode &node = open(QJsonObject{{"type", "image"}});
     view.reset();
     std::optional<std::optional<QString>> outcome;
     auto import = DesignPhotoImport::run(picked, &node, &store).then([&](std::optional<QString> stored) {
         outcome = stored;
     });
-    store.deleteNode(node.id()); // gone before the worker is done
+    store.deleteNode(node.id());
     const bool dirtyBefore = store.dirty();
     const bool couldUndo = store.canUndo();
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QFile pipe(picked);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly)); // meets the worker's open
+    EXPECT_EQ(pipe.write(png), png.size());
+    pipe.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_FALSE(*outcome);
     EXPECT_TRUE(QDir(project.filePath("design/assets")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(store.dirty(), dirtyBefore);
@@ -218,11 +229,11 @@ TEST_F(InspectorSectionsTest, KeyboardHidesWhileSecureAndKeepsItsValue)
     EXPECT_EQ(named<QComboBox>("Keyboard")->currentText(), "email");
     named<QCheckBox>("Secure (password)")->click();
     EXPECT_EQ(node.props().value("secure"), QJsonValue(true));
-    QTRY_VERIFY(named<QComboBox>("Keyboard") == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QComboBox>("Keyboard") == nullptr; }, 30000));
     EXPECT_EQ(node.props().value("keyboard"), QJsonValue("email"));
     named<QCheckBox>("Secure (password)")->click();
     EXPECT_EQ(node.props().value("secure"), QJsonValue(false));
-    QTRY_VERIFY(named<QComboBox>("Keyboard") != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QComboBox>("Keyboard") != nullptr; }, 30000));
     EXPECT_EQ(named<QComboBox>("Keyboard")->currentText(), "email");
 }
 
@@ -279,7 +290,7 @@ TEST_F(InspectorSectionsTest, MenuFormsAndItemRows)
     QWidget *editor = named("itemsEditor");
     ASSERT_NE(editor, nullptr);
     named<QAbstractButton>("addItem")->click();
-    QTRY_COMPARE(editor->findChildren<QLineEdit *>("itemLabel").size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->findChildren<QLineEdit *>("itemLabel").size() == 2; }, 30000));
     QLineEdit *second = editor->findChildren<QLineEdit *>("itemLabel").at(1);
     EXPECT_EQ(second->text(), "New Item");
     second->setFocus();
@@ -293,17 +304,17 @@ TEST_F(InspectorSectionsTest, MenuFormsAndItemRows)
     EXPECT_EQ(items.at(1).toObject(), (QJsonObject{{"label", "Copy"}, {"icon", "circle"}}));
 
     editor->findChildren<QAbstractButton *>("itemRemove").at(0)->click();
-    QTRY_COMPARE(editor->findChildren<QLineEdit *>("itemLabel").size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->findChildren<QLineEdit *>("itemLabel").size() == 1; }, 30000));
     EXPECT_EQ(node.props().value("items"), QJsonValue(QJsonArray{QJsonObject{{"label", "Copy"}, {"icon", "circle"}}}));
 
     // Floating only for exactly "floating"; the label stays stored.
     node.setProps(QJsonObject{{"type", "menu"}, {"style", "floating"}, {"label", "Options"}, {"items", "bad"}});
-    QTRY_VERIFY(named<QLineEdit>("Label") == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QLineEdit>("Label") == nullptr; }, 30000));
     EXPECT_TRUE(shownTexts().join('\n').contains("Floating:"));
     // A list of texts reads as no items.
-    QTRY_VERIFY(named("itemsEditor")->findChildren<QLineEdit *>("itemLabel").isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("itemsEditor")->findChildren<QLineEdit *>("itemLabel").isEmpty(); }, 30000));
     node.setProps(QJsonObject{{"type", "menu"}, {"style", "Floating"}});
-    QTRY_VERIFY(named<QLineEdit>("Label") != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QLineEdit>("Label") != nullptr; }, 30000));
 }
 
 TEST_F(InspectorSectionsTest, LayoutSizeAndPositionFields)
@@ -341,10 +352,10 @@ TEST_F(InspectorSectionsTest, LayoutSizeAndPositionFields)
 
     node.setProps(QJsonObject{{"type", "text"}, {"y", 5}, {"x", 1}});
     store.resetHistory();
-    QTRY_VERIFY(named("resetPosition") != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("resetPosition") != nullptr; }, 30000));
     named<QAbstractButton>("resetPosition")->click();
     EXPECT_FALSE(node.props().contains("x") || node.props().contains("y"));
-    QTRY_VERIFY(named("resetPosition") == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("resetPosition") == nullptr; }, 30000));
     view.reset();
     store.undo();
     const QJsonObject restored = store.root()->children().first()->props();

@@ -10,6 +10,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
 
 QByteArray screenNavigatingTo(const char *title, const QStringList &targets)
@@ -266,8 +269,7 @@ TEST_F(WireframeViewTest, columns_fit_the_width)
 
 TEST_F(WireframeViewTest, screenshots_of_the_flow_map)
 {
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "no screenshot folder";
     linkedPair("design/home.json");
     project.write(u"design/profile.json"_qs, screenNavigatingTo(R"("Profile")", {u"design/login.json"_qs}));
@@ -276,7 +278,7 @@ TEST_F(WireframeViewTest, screenshots_of_the_flow_map)
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         show();
-        view->grab().save(dir + u"/wireframe-"_qs + rawValue(theme) + u".png"_qs);
+        saveScreenshot(*view, u"wireframe-"_qs + rawValue(theme));
     }
     ThemeStore::shared().setTheme(previous);
 }

@@ -142,7 +142,7 @@ TEST_F(AddElementMenuTest, a_click_opens_the_menu_and_the_button_follows_the_the
 {
     menu.show();
     QTest::mouseClick(&menu, Qt::LeftButton);
-    QTRY_VERIFY(menu.elementMenu()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.elementMenu()->isVisible(); }, 30000));
     menu.elementMenu()->hide();
 
     for (AppTheme next : {AppTheme::light, AppTheme::ocean}) {

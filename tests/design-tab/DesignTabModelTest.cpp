@@ -141,14 +141,14 @@ TEST_F(DesignTabModelTest, MenuListsScreensWithTheCurrentOneChecked)
     EXPECT_EQ(model.menuLabel(), QStringLiteral("Design"));
     QSignalSpy refreshed(&model, &DesignTabModel::screenListRefreshed);
     model.refreshScreenList();
-    QTRY_COMPARE(refreshed.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 1; }, 30000));
     EXPECT_TRUE(model.menuEntries().isEmpty()); // only "New screen…"
 
     project.write(QStringLiteral("design/b.json"), screenFile(QStringLiteral("B"), QStringLiteral("b")));
     project.write(QStringLiteral("design/a.json"), screenFile(QStringLiteral("A"), QStringLiteral("a")));
     project.write(QStringLiteral("flows/map.mmd"), "graph TD; A-->B");
     model.refreshScreenList();
-    QTRY_COMPARE(refreshed.count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 2; }, 30000));
     ASSERT_TRUE(store.openSpec(QStringLiteral("design/b.json")));
     using Entry = DesignTabModel::MenuEntry;
     const QList<Entry> expected{{QStringLiteral("design/a.json"), false},

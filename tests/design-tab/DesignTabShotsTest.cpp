@@ -6,6 +6,7 @@
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "platform/ReduceMotion.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QTest>
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+
+using vantle::test::screenshotFolder;
 namespace {
 
 // Pictures of the bar (column and row) and of the layers sheet in a dark
@@ -20,8 +24,7 @@ namespace {
 // VANTLE_SCREENSHOT_DIR names a folder.
 TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
 {
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR is not set";
     setReduceMotionForTesting([] { return true; });
 
@@ -59,12 +62,11 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
             shown.show();
             QCoreApplication::processEvents();
             const QString kind = QLatin1String(orient) == u"h" ? QStringLiteral("row") : QStringLiteral("column");
-            EXPECT_TRUE(tab.grab().save(QDir(dir).filePath(
-                QStringLiteral("design-toolbar-%1-%2.png").arg(kind, QLatin1String(name)))));
+            EXPECT_TRUE(saveScreenshot(tab, QStringLiteral("design-toolbar-%1-%2").arg(kind, QLatin1String(name))));
         }
-        QTRY_VERIFY(!layers.rows().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !layers.rows().isEmpty(); }, 30000));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(layers.grab().save(QDir(dir).filePath(QStringLiteral("design-layers-%1.png").arg(QLatin1String(name)))));
+        EXPECT_TRUE(saveScreenshot(layers, QStringLiteral("design-layers-%1").arg(QLatin1String(name))));
     }
     setReduceMotionForTesting({});
 }

@@ -105,7 +105,7 @@ TEST_F(DesignViewTest, MenuHoldsTheScreensThenNewScreen)
     project.write(QStringLiteral("design/a&b.json"), sampleSpec().toUtf8());
     project.write(QStringLiteral("design/every.json"), sampleSpec().toUtf8());
     view.model().refreshScreenList();
-    QTRY_COMPARE(store.availableSpecs().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.availableSpecs().size() == 2; }, 30000));
     ASSERT_TRUE(store.openSpec(QStringLiteral("design/every.json")));
     view.screenMenu()->aboutToShow();
     const auto actions = view.screenMenu()->actions();
@@ -128,19 +128,19 @@ TEST_F(DesignViewTest, EditingShowsTheToolbarAndTheInspectorOfTheSelection)
     EXPECT_TRUE(view.editButton()->isVisible());
     view.editButton()->click();
     EXPECT_FALSE(view.editButton()->isVisible());
-    QTRY_VERIFY(view.toolbar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.toolbar()->isVisible(); }, 30000));
     EXPECT_FALSE(view.inspector()); // nothing selected yet
     SpecNode *first = store.root()->children().first();
     store.setSelectedID(first->id());
     ASSERT_TRUE(view.inspector());
-    QTRY_VERIFY(view.inspectorPlace()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.inspectorPlace()->isVisible(); }, 30000));
     EXPECT_LE(view.inspectorPlace()->height(), DesignView::InspectorMaxHeight);
     EXPECT_GT(view.inspectorPlace()->y(), view.findChild<QWidget *>(QStringLiteral("designCanvas"))->y());
 
     view.modeButton()->click(); // flow: editing ends, the places go
     EXPECT_FALSE(store.editing());
     EXPECT_EQ(view.currentContent(), view.flowView());
-    QTRY_VERIFY(!view.toolbar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.toolbar()->isVisible(); }, 30000));
     EXPECT_FALSE(view.inspector());
     EXPECT_EQ(view.modeButton()->text(), QStringLiteral("Canvas"));
     view.modeButton()->click();
@@ -260,20 +260,20 @@ TEST_F(DesignViewTest, CtrlZUndoesWhileEditingExceptInATextField)
         return new SpecNode(QStringLiteral("text"), QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}});
     });
     const QJsonObject added = store.root()->toJSON();
-    QTRY_VERIFY(view.toolbar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.toolbar()->isVisible(); }, 30000));
 
     // A text field of the tab keeps the keys for its own text.
     auto *field = new QLineEdit(view.inspectorPlace());
     field->show();
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 30000));
     QTest::keyClicks(field, QStringLiteral("abc"));
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(store.root()->toJSON(), added);
 
     view.setFocus();
-    QTRY_VERIFY(view.hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }, 30000));
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(store.root()->toJSON(), blank);
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -304,12 +304,12 @@ TEST_F(DesignViewTest, PickerListsBlankThenTheCatalogueInThreeColumns)
     EXPECT_EQ(picker.nameField()->placeholderText(),
               QStringLiteral("Screen name (optional — defaults to the template)"));
     picker.resize(TemplatePickerSheet::MinimumWidth, TemplatePickerSheet::MinimumHeight);
-    QTRY_COMPARE(picker.columnCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.columnCount() == 3; }, 30000));
     for (QAbstractButton *cell : picker.cells())
         EXPECT_GE(cell->width(), TemplatePickerSheet::ColumnMinimum - 16); // the bar's share aside
     EXPECT_EQ(picker.cells()[3]->y(), picker.cells()[0]->y() + picker.cells()[0]->height() + 12);
     picker.resize(900, 600);
-    QTRY_COMPARE(picker.columnCount(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.columnCount() == 5; }, 30000));
     EXPECT_EQ(calls, 0);
 }
 

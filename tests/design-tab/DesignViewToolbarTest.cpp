@@ -39,7 +39,7 @@ protected:
             {"type": "text", "text": "Hello"}, {"type": "toggle", "label": "On"},
             {"type": "button", "label": "Far away", "x": 900}]}})")));
         view.editButton()->click();
-        QTRY_VERIFY(toolbar() && toolbar()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar() && toolbar()->isVisible(); }, 30000));
     }
 
     void TearDown() override
@@ -68,7 +68,7 @@ TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_
 
     view.resize(700, 900);
     const QPointF moved = ToolbarPlace::stored(SettingsStore::shared()).restingCenter(view.size(), toolbar()->size());
-    QTRY_COMPARE(QRectF(toolbar()->geometry()).center().toPoint(), moved.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QRectF(toolbar()->geometry()).center().toPoint() == moved.toPoint(); }, 30000));
 }
 
 TEST_F(DesignViewToolbarTest, add_button_puts_a_button_after_the_selected_text)
@@ -103,9 +103,9 @@ TEST_F(DesignViewToolbarTest, layers_selects_an_element_far_off_the_canvas_and_c
 {
     QTest::mouseClick(toolbar()->button(FloatingToolbar::Item::layers), Qt::LeftButton);
     EXPECT_TRUE(view.model().showLayers());
-    QTRY_VERIFY(view.layersSheet() && view.layersSheet()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.layersSheet() && view.layersSheet()->isVisible(); }, 30000));
     LayersView *sheet = view.layersSheet();
-    QTRY_COMPARE(sheet->rows().size(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 4; }, 30000));
 
     LayerRow *far = sheet->rows().at(3);
     EXPECT_TRUE(far->farMark());
@@ -115,11 +115,11 @@ TEST_F(DesignViewToolbarTest, layers_selects_an_element_far_off_the_canvas_and_c
     EXPECT_TRUE(store.editing());
     EXPECT_FALSE(store.dirty());
     EXPECT_FALSE(view.model().showLayers());
-    QTRY_VERIFY(!view.layersSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.layersSheet(); }, 30000));
 
     // Opened again after closing, with the far element's row filled.
     QTest::mouseClick(toolbar()->button(FloatingToolbar::Item::layers), Qt::LeftButton);
-    QTRY_VERIFY(view.layersSheet() && view.layersSheet()->rows().size() == 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.layersSheet() && view.layersSheet()->rows().size() == 4; }, 30000));
     EXPECT_TRUE(view.layersSheet()->rows().at(3)->selected());
     view.layersSheet()->doneButton()->click();
     EXPECT_FALSE(view.model().showLayers());

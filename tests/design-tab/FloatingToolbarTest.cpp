@@ -139,7 +139,7 @@ TEST_F(FloatingToolbarTest, the_add_menu_opens_on_a_click_but_not_on_a_drag_and_
     EXPECT_NEAR(QRectF(toolbar->geometry()).center().x(), 400, 1);
 
     QTest::mouseClick(add, Qt::LeftButton);
-    QTRY_VERIFY(add->elementMenu()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->elementMenu()->isVisible(); }, 30000));
     add->elementMenu()->actions().at(1)->trigger();
     EXPECT_EQ(clicks["add"], 1);
 }
@@ -233,20 +233,20 @@ TEST_F(FloatingToolbarTest, the_bar_glides_to_its_new_place_unless_motion_is_red
 
     ASSERT_TRUE(toolbar->glide());
     EXPECT_EQ(toolbar->glide()->duration(), FloatingToolbar::GlideMs);
-    QTRY_COMPARE(toolbar->x(), 14);
-    QTRY_VERIFY(!toolbar->glide());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->x() == 14; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->glide(); }, 30000));
 
     dragCentreTo(toolbar->handle(), {400, 590});
     ASSERT_TRUE(toolbar->glide());
     EXPECT_EQ(toolbar->glide()->duration(), FloatingToolbar::TurnMs) << "a change of orientation";
-    QTRY_COMPARE(toolbar->geometry().bottom() + 1, 600 - 14);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->geometry().bottom() + 1 == 600 - 14; }, 30000));
 }
 
 TEST_F(FloatingToolbarTest, the_bar_keeps_its_place_when_the_tab_is_resized)
 {
     dragCentreTo(toolbar->handle(), {790, 300});
     tab.resize(500, 900);
-    QTRY_COMPARE(toolbar->geometry().right() + 1, 500 - 14);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->geometry().right() + 1 == 500 - 14; }, 30000));
     EXPECT_NEAR(QRectF(toolbar->geometry()).center().y(), 450, 1);
 }
 

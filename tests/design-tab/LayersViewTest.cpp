@@ -148,7 +148,7 @@ TEST_F(LayersViewTest, the_selected_row_alone_is_filled_and_follows_the_selectio
     EXPECT_EQ(selectedRows(), QList<int>{4});
 
     store.setSelectedID(store.root()->id());
-    QTRY_COMPARE(selectedRows(), QList<int>{0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedRows() == QList<int>{0}; }, 30000));
 
     // Picking the row already selected selects it again and closes.
     QTest::mouseClick(sheet.rows().at(0), Qt::LeftButton);
@@ -162,7 +162,7 @@ TEST_F(LayersViewTest, titles_from_the_spec_are_one_plain_line_elided_to_the_row
                                    QStringLiteral("<b>first</b>\nsecond\u2028third and a long tail of words that "
                                                   "goes on and on well past the width of any sheet")}});
     LayersView &sheet = open();
-    QTRY_VERIFY(!sheet.rows().isEmpty() && sheet.rows().at(1)->title().contains(QStringLiteral("<b>")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.rows().isEmpty() && sheet.rows().at(1)->title().contains(QStringLiteral("<b>")); }, 30000));
 
     LayerRow *row = sheet.rows().at(1);
     EXPECT_FALSE(row->title().contains(QLatin1Char('\n')));
@@ -183,7 +183,7 @@ TEST_F(LayersViewTest, without_a_screen_only_the_empty_text_shows)
 
     // A screen opened while the sheet is up fills it.
     ASSERT_TRUE(store.apply(QString::fromLatin1(Screen)));
-    QTRY_COMPARE(sheet.rows().size(), 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.rows().size() == 6; }, 30000));
     EXPECT_FALSE(sheet.emptyLabel());
 }
 

@@ -5,6 +5,7 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "render/SymbolIcons.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 
 #include <memory>
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
 
 namespace {
@@ -87,10 +90,8 @@ TEST_F(TemplateRenderTest, EveryTemplateRendersWithNoUnknownElementOrFallbackSym
 // A contact sheet of all twelve, on a dark and on a light window colour.
 TEST_F(TemplateRenderTest, ContactSheetsInADarkAndALightPalette)
 {
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR names where the sheets go";
-    QDir().mkpath(dir);
     const QPalette previous = QApplication::palette();
     const std::pair<const char *, QColor> themes[] = {{"dark", QColor(28, 28, 30)}, {"light", QColor(242, 242, 247)}};
     for (const auto &[name, window] : themes) {
@@ -105,7 +106,7 @@ TEST_F(TemplateRenderTest, ContactSheetsInADarkAndALightPalette)
             painter.drawPixmap((i % 6) * 390, (i / 6) * 844, page->grab());
         }
         painter.end();
-        EXPECT_TRUE(sheet.save(dir + QStringLiteral("/templates-%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("templates-%1").arg(QLatin1String(name))));
     }
     QApplication::setPalette(previous);
 }

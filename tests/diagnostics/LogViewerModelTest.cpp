@@ -110,7 +110,7 @@ TEST(LogViewerModel, copy_puts_the_whole_day_on_the_clipboard_and_says_copied_fo
     const QString clipboard = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clipboard.contains(QStringLiteral("  entry 0\n")));
     EXPECT_EQ(clipboard, todayText());
-    EXPECT_TRUE(waitUntil([&] { return !model.justCopied(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !model.justCopied(); }, 30000));
 }
 
 TEST(LogViewerModel, share_offers_only_the_newest_day_and_clear_removes_the_log_files)

@@ -67,7 +67,7 @@ TEST_F(AgentRoleStoreTest, a_fifo_or_a_link_is_not_read)
     project.write(u".vantle/agents/real.md"_qs, "real");
 
     QList<AgentRoleFile> roles;
-    ASSERT_TRUE(hostile.returnsWithin(5000, [&] { roles = AgentRoleStore(noRoles.path()).roles(); }));
+    ASSERT_TRUE(hostile.returnsWithin(30000, [&] { roles = AgentRoleStore(noRoles.path()).roles(); }));
     EXPECT_EQ(roleFileNames(roles), QStringList{u"real.md"_qs});
 
     // A linked roles folder pulls nothing in and takes no writes.

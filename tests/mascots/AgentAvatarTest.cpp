@@ -7,6 +7,7 @@
 #include "mascots/MascotVoice.h"
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using Mood = AgentFeeling::Mood;
+using vantle::test::saveScreenshot;
 using vantle::test::waitUntil;
 
 TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
@@ -90,7 +92,6 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
     const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
                             Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
     const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
     for (const bool dark : {true, false}) {
         ThemeStore::shared().setTheme(dark ? AppTheme::matrix : AppTheme::light);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -108,7 +109,7 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
             sheet.adjustSize();
             const QImage picture = sheet.grab().toImage();
             EXPECT_FALSE(picture.isNull());
-            picture.save(QStringLiteral("%1/vantle-avatar-%2-%3.png").arg(folder, style, theme));
+            EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("avatar-%1-%2").arg(style, theme)));
         }
 
         QWidget poses;
@@ -126,7 +127,7 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
                 grid->addWidget(view, r, c);
             }
         poses.adjustSize();
-        poses.grab().save(QStringLiteral("%1/vantle-mascot-poses-%2.png").arg(folder, theme));
+        EXPECT_TRUE(saveScreenshot(poses, QStringLiteral("mascot-poses-%1").arg(theme)));
     }
     SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
 }

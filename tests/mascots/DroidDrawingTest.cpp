@@ -7,6 +7,7 @@
 #include "mascots/DroidRobotPainter.h"
 #include "mascots/DroidRobotView.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -17,6 +18,8 @@
 
 using E = DroidExpression;
 using P = DroidPose;
+
+using vantle::test::saveScreenshot;
 
 namespace {
 
@@ -159,9 +162,7 @@ TEST(DroidDrawingTest, the_gallery_shows_twelve_droids_in_three_columns_at_720)
     for (DroidRobotView *droid : gallery->droids())
         EXPECT_EQ(droid->resolvedPose(), droidDefaultPose(droid->expression()));
 
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        sheet.grab().save(folder + "/droid-gallery.png");
+    EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("droid-gallery")));
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
 }

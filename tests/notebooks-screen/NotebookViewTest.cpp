@@ -19,12 +19,15 @@
 #include "render/RenderedMarkdown.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace-screen/SyntaxTextView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QVBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,6 +66,45 @@ QByteArray bytes(const QJsonArray &cells)
 {
     return QJsonDocument(QJsonObject{{u"cells"_qs, cells}, {u"nbformat"_qs, 4}, {u"nbformat_minor"_qs, 5}}).toJson();
 }
+
+// Watches every card of a cell list being built, and counts those whose place
+// lay beyond the visible part and the margin around it at that moment.
+class CardBuilds : public QObject
+{
+public:
+    CardBuilds() { qApp->installEventFilter(this); }
+    ~CardBuilds() override { qApp->removeEventFilter(this); }
+
+    int built = 0;
+    int farAway = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A card goes into its cell's slot, which held nothing but a placeholder's height.
+        if (event->type() == QEvent::ChildAdded && watched->objectName() == u"cellSlot"_qs
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            note(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void note(const QWidget *slot)
+    {
+        const NotebookCellList *list = nullptr;
+        for (const QObject *up = slot->parent(); up && !list; up = up->parent())
+            list = qobject_cast<const NotebookCellList *>(up);
+        if (!list)
+            return;
+        ++built;
+        const int viewportHeight = list->viewport()->height();
+        const int margin = static_cast<int>(viewportHeight * NotebookCellList::BuildMargin);
+        const QRect near(0, list->verticalScrollBar()->value() - margin, list->widget()->width(),
+                         viewportHeight + 2 * margin);
+        if (!slot->geometry().intersects(near))
+            ++farAway;
+    }
+};
 
 class NotebookViewTest : public ::testing::Test
 {
@@ -151,7 +193,6 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
     EXPECT_EQ(markdown->bodyMode(), NotebookCellRow::BodyMode::markdownView);
     ASSERT_TRUE(waitUntil([&] { return markdown->markdownView()->cellHeight() > 24; }, 30000));
 
-    const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     const AppTheme before = theme.theme();
     int reports = 0;
     QObject::connect(markdown->markdownView(), &MarkdownCellView::heightReported, [&] { ++reports; });
@@ -162,7 +203,8 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
         if (changes) {
             EXPECT_TRUE(waitUntil([&] { return reports > seen; }, 30000)) << "the page reloads in the new look";
         }
-        QTest::qWait(100);
+        if (!screenshotFolder().isEmpty())
+            QTest::qWait(100); // the picture only: the repaint in the new look settles
         QImage picture = v.grab().toImage();
         // The rendered markdown is composited apart from its parents: paint its own grab in.
         if (RenderedMarkdown *page = markdown->markdownView()->renderedView()) {
@@ -173,8 +215,7 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
             painter.drawPixmap(at, page->grab());
         }
         EXPECT_FALSE(picture.isNull());
-        if (!shots.isEmpty())
-            picture.save(QDir(shots).filePath(u"notebook-%1.png"_qs.arg(rawValue(look))));
+        EXPECT_TRUE(saveScreenshot(picture, u"notebook-%1"_qs.arg(rawValue(look))));
     }
     theme.setTheme(before);
 }
@@ -184,16 +225,19 @@ TEST_F(NotebookViewTest, cards_are_built_only_near_the_visible_part)
     QJsonArray cells;
     for (int i = 0; i < 200; ++i)
         cells.append(cellJson("code", u"x = %1"_qs.arg(i)));
+    CardBuilds builds;
     NotebookView &v = show(u"long.ipynb"_qs, bytes(cells));
-    ASSERT_TRUE(waitUntil([&] { return v.cellList()->row(v.model().notebook().cells.at(0).id) != nullptr; }));
-    QTest::qWait(50);
-    const qsizetype first = v.cellList()->builtRows();
-    EXPECT_LT(first, 40);
-    EXPECT_FALSE(v.cellList()->row(v.model().notebook().cells.at(199).id));
+    const QUuid first = v.model().notebook().cells.at(0).id;
+    const QUuid last = v.model().notebook().cells.at(199).id;
+    ASSERT_TRUE(waitUntil([&] { return v.cellList()->row(first) != nullptr; }, 30000));
+    EXPECT_FALSE(v.cellList()->row(last));
+
     v.cellList()->verticalScrollBar()->setValue(v.cellList()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(waitUntil([&] { return v.cellList()->row(v.model().notebook().cells.at(199).id) != nullptr; }));
-    QTest::qWait(50);
-    EXPECT_LT(v.cellList()->builtRows(), 80);
+    ASSERT_TRUE(waitUntil([&] { return v.cellList()->row(last) != nullptr; }, 30000));
+    EXPECT_TRUE(v.cellList()->row(first)) << "a built card is kept";
+    EXPECT_LT(v.cellList()->builtRows(), cells.size()) << "the cards in between are not built on the way";
+    EXPECT_GT(builds.built, 0);
+    EXPECT_EQ(builds.farAway, 0) << "every card was near the visible part when it was built";
 }
 
 TEST_F(NotebookViewTest, the_menu_bars_and_close_follow_the_model)
@@ -260,16 +304,15 @@ TEST_F(NotebookViewTest, a_hosting_sheet_closes_through_the_editor_so_changes_ar
 // Saves a picture of each of `sheets` in a dark and a light theme.
 void screenshots(ThemeStore &theme, const QList<std::pair<QString, QWidget *>> &sheets)
 {
-    const QString shots = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     const AppTheme before = theme.theme();
     for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        QTest::qWait(50);
+        if (!screenshotFolder().isEmpty())
+            QTest::qWait(50); // the picture only: the repaint in the new look settles
         for (const auto &[name, sheet] : sheets) {
             const QImage picture = sheet->grab().toImage();
             EXPECT_FALSE(picture.isNull()) << name.toStdString();
-            if (!shots.isEmpty())
-                picture.save(QDir(shots).filePath(u"%1-%2.png"_qs.arg(name, rawValue(look))));
+            EXPECT_TRUE(saveScreenshot(picture, u"%1-%2"_qs.arg(name, rawValue(look))));
         }
     }
     theme.setTheme(before);

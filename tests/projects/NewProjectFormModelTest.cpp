@@ -8,10 +8,12 @@
 #include "support/Wait.h"
 
 #include <QFile>
-#include <QThread>
+#include <QSemaphore>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace vantle::test;
 
@@ -180,13 +182,19 @@ TEST_F(NewProjectFormModelTest, an_empty_team_is_filled_from_the_signing_identit
 
 TEST_F(NewProjectFormModelTest, a_team_typed_during_the_lookup_stays)
 {
-    auto form = makeForm([] {
-        QThread::msleep(100);
+    // The lookup answers only once the team has been typed.
+    auto typed = std::make_shared<QSemaphore>();
+    auto looked = std::make_shared<std::atomic<bool>>(false);
+    auto form = makeForm([typed, looked] {
+        looked->store(typed->tryAcquire(1, 30000));
         return std::optional<QString>(QStringLiteral("ZYXWV98765"));
     });
     form->prefillTeam();
+    ASSERT_TRUE(form->detectingTeam());
     form->setTeam(QStringLiteral("TYPED00000"));
-    ASSERT_TRUE(waitUntil([&] { return !form->detectingTeam(); }));
+    typed->release();
+    ASSERT_TRUE(waitUntil([&] { return !form->detectingTeam(); }, 30000));
+    EXPECT_TRUE(looked->load()) << "the lookup answered after the typing";
     EXPECT_EQ(form->team(), QStringLiteral("TYPED00000"));
 }
 

@@ -11,16 +11,19 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+
 namespace {
 
 // Each screen in the dark default theme and the light one: its background is
-// the theme's, and the picture is kept in /tmp for a look by eye.
+// the theme's, and the picture is kept for a look by eye when wanted.
 void expectThemedShots(QWidget &widget, const QString &name)
 {
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
@@ -28,9 +31,9 @@ void expectThemedShots(QWidget &widget, const QString &name)
         QCoreApplication::processEvents();
         const QImage shot = widget.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString file = QStringLiteral("/tmp/vantle-account-") + name
-                             + (theme == AppTheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png"));
-        EXPECT_TRUE(shot.save(file));
+        const QString file = QStringLiteral("account-") + name
+                             + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark"));
+        EXPECT_TRUE(saveScreenshot(shot, file));
         const QColor background = Color::fromHex(ThemeStore::shared().palette().background);
         const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
         EXPECT_LT(std::abs(corner.lightness() - background.lightness()), 40) << file.toStdString();

@@ -11,6 +11,7 @@
 #include "settings/SettingsPalette.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -89,9 +90,8 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             const QImage shot = view->grab().toImage();
-            const QString file = u"/tmp/vantle-remote-settings-"_qs + name
-                                 + (look == AppTheme::light ? u"-light.png"_qs : u"-dark.png"_qs);
-            EXPECT_TRUE(shot.save(file));
+            const QString file = u"remote-settings-"_qs + name + (look == AppTheme::light ? u"-light"_qs : u"-dark"_qs);
+            EXPECT_TRUE(saveScreenshot(shot, file));
             const QColor background = Color::fromHex(theme.palette().background);
             const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
             EXPECT_LT(std::abs(corner.lightness() - background.lightness()), 40) << file.toStdString();

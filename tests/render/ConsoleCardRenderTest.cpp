@@ -5,6 +5,7 @@
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -37,16 +38,14 @@ bool painted(const QImage &image)
 
 void keepShot(HTMLCard &card, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         return;
     QImage shot;
     waitUntil([&] {
         shot = card.grab().toImage();
         return painted(shot);
     });
-    QDir().mkpath(folder);
-    shot.save(folder + u'/' + name + QStringLiteral(".png"));
+    EXPECT_TRUE(saveScreenshot(shot, name));
 }
 
 // The height the page measures itself, which its height script reports.
@@ -77,7 +76,7 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
     keepShot(*card, QStringLiteral("reply-card"));
 
     evaluate(card->webView()->page(), QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() < open - 60; }, 30000))
         << card->cardHeight() << " of " << open;
 }
 

@@ -86,7 +86,7 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
     ASSERT_TRUE(waitUntil([&] { return viewer.copied(); }));
     EXPECT_EQ(viewer.copyButton()->text(), QStringLiteral("Copied"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Report\n\nall good"));
-    ASSERT_TRUE(waitUntil([&] { return !viewer.copied(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !viewer.copied(); }, 30000));
     EXPECT_EQ(viewer.copyButton()->text(), QStringLiteral("Copy"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));

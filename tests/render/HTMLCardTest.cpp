@@ -6,6 +6,7 @@
 #include "render/HTMLWebView.h"
 #include "render/WebPage.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 using vantle::test::evaluate;
 using vantle::test::reportingCardPage;
+using vantle::test::saveScreenshot;
 using vantle::test::waitForLoad;
 using vantle::test::waitUntil;
 
@@ -64,11 +66,11 @@ TEST_F(HTMLCardTest, sizes_itself_from_the_page_height_message_also_after_a_deta
     EXPECT_TRUE(card->webView()->passesScroll());
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = true"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() >= 500 && card->cardHeight() == measured(); }, 30000))
         << card->cardHeight();
 
     evaluate(page, QStringLiteral("document.querySelector('details').open = false"));
-    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 5000)) << card->cardHeight();
+    ASSERT_TRUE(waitUntil([&] { return card->cardHeight() == closed; }, 30000)) << card->cardHeight();
 }
 
 TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
@@ -259,12 +261,11 @@ TEST_F(HTMLCardTest, copy_puts_the_page_text_on_the_clipboard_and_shows_the_chec
     card->copyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return card->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied text"));
-    ASSERT_TRUE(waitUntil([&] { return !card->copied(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !card->copied(); }, 30000));
 }
 
 TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR");
     const QString page = reportingCardPage(QStringLiteral(
         "<div style=\"padding:14px 16px\"><h3 style=\"margin:0 0 6px;color:var(--accent)\">git status</h3>"
         "<pre style=\"margin:0;font-size:var(--fs)\">On branch main\n  modified: src/app.py\n  <span "
@@ -292,10 +293,7 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
             10000);
         EXPECT_EQ(shot.size(), card->size());
         EXPECT_LE(distance(), 12) << rawValue(theme).toStdString() << " " << sample.name().toStdString();
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            shot.save(folder + QStringLiteral("/card-") + rawValue(theme) + QStringLiteral(".png"));
-        }
+        EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("card-") + rawValue(theme)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "render/RenderedMarkdown.h"
 #include "render/WebPage.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <limits>
 
 using vantle::test::evaluate;
+using vantle::test::saveScreenshot;
 using vantle::test::waitForLoad;
 using vantle::test::waitUntil;
 
@@ -330,11 +332,11 @@ TEST_F(MarkdownCellTest, screenshots_of_a_rendered_cell_and_the_toolbar)
         15000));
     // The transparent page shows the background behind it.
     EXPECT_EQ(shot.pixel(2, 2), background);
-    shot.save(QStringLiteral("/tmp/vantle-markdown-cell.png"));
+    saveScreenshot(shot, QStringLiteral("markdown-cell"));
 
     Editing editing(QStringLiteral("Hello"));
-    editing.toolbar->grab().save(QStringLiteral("/tmp/vantle-markdown-toolbar.png"));
-    editing.window.grab().save(QStringLiteral("/tmp/vantle-markdown-editing.png"));
+    saveScreenshot(*editing.toolbar, QStringLiteral("markdown-toolbar"));
+    saveScreenshot(editing.window, QStringLiteral("markdown-editing"));
     EXPECT_EQ(editing.toolbar->grab().toImage().pixel(1, 1), Color::fromHex(palette.surface).rgb());
 }
 

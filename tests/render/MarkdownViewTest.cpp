@@ -7,6 +7,7 @@
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QFontDatabase>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using vantle::test::evaluate;
+using vantle::test::saveScreenshot;
 using vantle::test::waitUntil;
 
 namespace {
@@ -100,7 +102,7 @@ TEST_F(MarkdownViewTest, a_save_in_the_edit_sheet_reloads_the_page_and_the_raw_t
     PlainTextEditorSheet *sheet = view->editorSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->editor()->toPlainText(), QStringLiteral("# Old\n"));
-    sheet->grab().save(QStringLiteral("/tmp/vantle-markdown-editor-sheet.png"));
+    saveScreenshot(*sheet, QStringLiteral("markdown-editor-sheet"));
     sheet->editor()->setPlainText(QStringLiteral("# New\u00a0one\n\nmore"));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_EQ(project.read(QStringLiteral("doc.md")), QByteArray("# New\xC2\xA0one\n\nmore"));
@@ -200,11 +202,11 @@ TEST_F(MarkdownViewTest, follows_the_theme_in_a_dark_and_a_light_appearance)
             },
             15000))
             << rawValue(theme).toStdString();
-        shot.save(QStringLiteral("/tmp/vantle-markdown-document-%1.png").arg(rawValue(theme)));
+        saveScreenshot(shot, QStringLiteral("markdown-document-%1").arg(rawValue(theme)));
     }
     view->setShowRaw(true);
     ASSERT_TRUE(view->rawView()->isVisible());
-    view->grab().save(QStringLiteral("/tmp/vantle-markdown-raw.png"));
+    saveScreenshot(*view, QStringLiteral("markdown-raw"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "render/MermaidView.h"
 #include "render/WebPage.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using vantle::test::evaluate;
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 
@@ -60,14 +63,17 @@ struct Diagram
         return result;
     }
     QVariant js(const QString &script) { return evaluate(view.page(), script); }
-    // A picture of the view once the engine has painted the diagram (two frames later).
-    void screenshot(const QString &path)
+    // A picture of the view once the engine has painted the diagram (two
+    // frames later), when pictures are wanted.
+    void screenshot(const QString &name)
     {
+        if (screenshotFolder().isEmpty())
+            return;
         js(QStringLiteral("window.__painted = 0; requestAnimationFrame(function () {"
                           " requestAnimationFrame(function () { window.__painted = 1; }); }); 0"));
         waitUntil([&] { return js(QStringLiteral("window.__painted")).toInt() == 1; }, RenderTimeoutMs);
         QTest::qWait(200); // the frame travels to the widget after the page's callback
-        view.grab().save(path);
+        EXPECT_TRUE(saveScreenshot(view, name));
     }
 };
 
@@ -85,8 +91,8 @@ TEST(MermaidView, draws_the_four_common_diagrams_offline)
         Diagram diagram(library);
         diagram.view.setSource(source);
         EXPECT_EQ(diagram.waitForOutcome(), QStringLiteral("svg")) << source.toStdString();
-        diagram.screenshot(QStringLiteral("/tmp/vantle-mermaid-%1.png")
-                               .arg(source.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0)));
+        diagram.screenshot(
+            QStringLiteral("mermaid-%1").arg(source.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0)));
         EXPECT_TRUE(diagram.view.page()->servedByScheme()) << "the page with the library passes 2 MB";
     }
 }
@@ -167,8 +173,7 @@ TEST(MermaidView, a_theme_directive_gets_the_white_page)
         ASSERT_EQ(diagram.waitForOutcome(), QStringLiteral("svg"));
         EXPECT_EQ(diagram.js(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
                   themed ? QStringLiteral("rgb(255, 255, 255)") : QStringLiteral("rgb(13, 13, 13)"));
-        diagram.screenshot(themed ? QStringLiteral("/tmp/vantle-mermaid-themed-white.png")
-                                  : QStringLiteral("/tmp/vantle-mermaid-dark.png"));
+        diagram.screenshot(themed ? QStringLiteral("mermaid-themed-white") : QStringLiteral("mermaid-dark"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "render/WebViewController.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 
 using vantle::test::evaluate;
 using vantle::test::LocalHttpServer;
+using vantle::test::saveScreenshot;
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 
@@ -124,7 +126,7 @@ TEST(PreviewView, without_html_files_the_placeholder_and_an_empty_menu)
     EXPECT_EQ(preview.view->fileMenuButton()->text(), QStringLiteral("Local project files"));
     EXPECT_EQ(preview.menuItems(), QStringList{QStringLiteral("No HTML files yet")});
     EXPECT_TRUE(preview.view->addressField()->text().isEmpty()) << "the placeholder's data address never shows";
-    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-placeholder-dark.png"));
+    saveScreenshot(*preview.view, QStringLiteral("preview-placeholder-dark"));
 
     // A theme change reloads the placeholder in the new colours, but leaves a real page alone.
     preview.theme.setTheme(AppTheme::light);
@@ -136,7 +138,7 @@ TEST(PreviewView, without_html_files_the_placeholder_and_an_empty_menu)
                    == QStringLiteral("rgb(246, 246, 244)");
         },
         PreviewTimeoutMs));
-    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-placeholder-light.png"));
+    saveScreenshot(*preview.view, QStringLiteral("preview-placeholder-light"));
 }
 
 TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
@@ -212,9 +214,9 @@ TEST(PreviewView, blocked_pages_offer_what_the_reason_allows)
     EXPECT_TRUE(blocked->continueButton()->isVisible());
     EXPECT_TRUE(blocked->goBackButton()->isVisible());
     EXPECT_TRUE(blocked->messageLabel()->text().startsWith(QStringLiteral("This looks unsafe: ")));
-    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-blocked-dark.png"));
+    saveScreenshot(*preview.view, QStringLiteral("preview-blocked-dark"));
     preview.theme.setTheme(AppTheme::light);
-    preview.view->grab().save(QStringLiteral("/tmp/vantle-preview-blocked-light.png"));
+    saveScreenshot(*preview.view, QStringLiteral("preview-blocked-light"));
     preview.theme.setTheme(AppTheme::matrix);
 }
 

@@ -2,6 +2,7 @@
 
 #include "render/WebSnapshotter.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 
@@ -82,10 +84,7 @@ TEST(WebSnapshotter, takes_a_png_of_the_viewport_with_the_page_errors)
     ASSERT_EQ(outcome.result.errors.size(), 2) << outcome.result.errors.join(u'|').toStdString();
     EXPECT_EQ(outcome.result.errors[0], QStringLiteral("first 2 [object Object]"));
     EXPECT_TRUE(outcome.result.errors[1].contains(QLatin1String("boom")));
-    if (const QString folder = qEnvironmentVariable("VANTLE_SHOTS_DIR"); !folder.isEmpty()) {
-        QDir().mkpath(folder);
-        image.save(folder + QStringLiteral("/snapshot.png"));
-    }
+    EXPECT_TRUE(saveScreenshot(image, QStringLiteral("snapshot")));
     // The vendor folder is laid out beside the pages.
     EXPECT_TRUE(QFileInfo(project.filePath(QStringLiteral("vendor"))).isDir());
 }

@@ -4,6 +4,7 @@
 #include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
+#include "runtime/PythonLiteral.h"
 #include "support/Processes.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -100,23 +101,30 @@ TEST_F(BridgeTest, two_threads_are_served_one_after_the_other)
 {
     ASSERT_EQ(bridge->run(QStringLiteral("print('warm')")), QStringLiteral("warm\n"));
 
-    // The first request looks, while it runs, for bytes of a second request
-    // already waiting on its standard input. There must be none.
-    const QString slow = QStringLiteral("import array, fcntl, termios, time\n"
-                                        "time.sleep(0.3)\n"
+    // The first request waits, while it runs, until the second one is in line,
+    // then looks for bytes of it already waiting on its standard input. There
+    // must be none.
+    const QString inLine = project.filePath(QStringLiteral("second-in-line"));
+    const QString slow = QStringLiteral("import array, fcntl, os, termios, time\n"
+                                        "deadline = time.monotonic() + 60\n"
+                                        "while not os.path.exists(%1) and time.monotonic() < deadline:\n"
+                                        "    time.sleep(0.01)\n"
                                         "pending = array.array('i', [0])\n"
                                         "fcntl.ioctl(0, termios.FIONREAD, pending)\n"
-                                        "print('first', pending[0])");
-    std::atomic<bool> firstStarted = false;
+                                        "print('first', pending[0])")
+                             .arg(PythonLiteral::escaped(inLine));
     QString first;
     QString second;
-    std::thread a([&] {
-        firstStarted = true;
-        first = bridge->run(slow);
-    });
+    std::thread a([&] { first = bridge->run(slow); });
     // The fake records each request as it reads it.
-    EXPECT_TRUE(waitUntil([&] { return firstStarted.load() && requestSizes(runtime).size() == 2; }));
-    std::thread b([&] { second = bridge->run(QStringLiteral("print('second')")); });
+    EXPECT_TRUE(waitUntil([&] { return requestSizes(runtime).size() == 2; }, 30000));
+    std::atomic<bool> secondNumbered = false;
+    std::thread b(
+        [&] { second = bridge->run(QStringLiteral("print('second')"), [&](quint64) { secondNumbered = true; }); });
+    EXPECT_TRUE(waitUntil([&] { return secondNumbered.load(); }, 30000));
+    QFile marker(inLine);
+    EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
     a.join();
     b.join();
 

@@ -10,6 +10,7 @@
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSwitch.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QComboBox>
@@ -27,6 +28,8 @@
 
 #include <tuple>
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::waitUntil;
 
 namespace {
@@ -178,10 +181,8 @@ TEST_F(HooksViewTest, a_scope_switch_swaps_the_list)
 // person to look at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST_F(HooksViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     for (const auto &[name, prompt, event, enabled] :
          {std::tuple{u"remind-tests"_qs, u"Run the whole test suite and fix anything that fails."_qs,
                      HookEvent::afterAgentReply, true},
@@ -200,13 +201,13 @@ TEST_F(HooksViewTest, screenshots_in_dark_and_light)
         view->setPalette(settingsPalette(theme.palette()));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u"/hooks-page-"_qs + rawValue(look) + u".png"_qs));
+        EXPECT_TRUE(saveScreenshot(*view, u"hooks-page-"_qs + rawValue(look)));
         QTest::mouseClick(view->rows().first(), Qt::LeftButton);
         HookEditor *editor = view->editor();
         ASSERT_NE(editor, nullptr);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->grab().save(folder + u"/hooks-editor-"_qs + rawValue(look) + u".png"_qs));
+        EXPECT_TRUE(saveScreenshot(*editor, u"hooks-editor-"_qs + rawValue(look)));
         editor->reject();
         ASSERT_TRUE(waitUntil([&] { return view->editor() == nullptr; }));
     }

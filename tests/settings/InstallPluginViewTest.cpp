@@ -16,6 +16,7 @@
 #include "settings/SettingsSwitch.h"
 #include "support/FakeGitHub.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -331,10 +332,8 @@ TEST_F(InstallPluginViewTest, a_fetch_that_ends_after_the_sheet_closed_does_noth
 // to look at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST_F(InstallPluginViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     skills.save(u"Tidy"_qs, u"mine"_qs, u"my own\n"_qs);
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
@@ -342,18 +341,18 @@ TEST_F(InstallPluginViewTest, screenshots_in_dark_and_light)
         const QString suffix = u"-"_qs + rawValue(look) + u".png"_qs;
         fetchTyped(u"plugin"_qs);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u"/install-input"_qs + suffix));
+        EXPECT_TRUE(saveScreenshot(*view, u"install-input"_qs + suffix));
         view->repoField()->clear();
         fetchTyped(u"o/plugin"_qs);
-        EXPECT_TRUE(view->grab().save(folder + u"/install-fetching"_qs + suffix));
+        EXPECT_TRUE(saveScreenshot(*view, u"install-fetching"_qs + suffix));
         ASSERT_TRUE(waitForPreview());
         QTest::mouseClick(view->consentSwitch(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u"/install-preview"_qs + suffix));
+        EXPECT_TRUE(saveScreenshot(*view, u"install-preview"_qs + suffix));
         QTest::mouseClick(view->installButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view->model().installedSummary().has_value(); }, 20000));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u"/install-summary"_qs + suffix));
+        EXPECT_TRUE(saveScreenshot(*view, u"install-summary"_qs + suffix));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/ThemeStore.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::waitUntil;
 
 namespace {
@@ -86,10 +89,8 @@ TEST(LegalViewTest, done_and_the_close_control_both_dismiss_the_sheet)
 // person to look at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST(LegalViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     ThemeStore theme;
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
@@ -97,7 +98,7 @@ TEST(LegalViewTest, screenshots_in_dark_and_light)
         sheet.show();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet.grab().save(folder + QStringLiteral("/legal-%1.png").arg(rawValue(look))));
+        EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("legal-%1").arg(rawValue(look))));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "settings/SettingsPalette.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 using vantle::test::LocalHttpServer;
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::waitUntil;
 
 namespace {
@@ -193,10 +196,8 @@ TEST_F(MCPBrowseViewTest, a_warned_server_opens_the_prefilled_editor_only_after_
 // a folder for them.
 TEST_F(MCPBrowseViewTest, screenshots_of_the_list_editor_and_browser)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     MCPServerConfig remote = MCPServerConfig::newServer();
     remote.alias = QStringLiteral("github");
     remote.url = QStringLiteral("https://api.githubcopilot.example/mcp/with/a/rather/long/path/that/gets/shortened");
@@ -220,22 +221,22 @@ TEST_F(MCPBrowseViewTest, screenshots_of_the_list_editor_and_browser)
         list.resize(700, 560);
         list.show();
         settle();
-        EXPECT_TRUE(list.grab().save(folder + QStringLiteral("/mcp-list-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(list, QStringLiteral("mcp-list-%1").arg(name)));
         list.openEditor(store.servers().at(0));
         settle();
-        EXPECT_TRUE(list.editor()->grab().save(folder + QStringLiteral("/mcp-editor-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(*list.editor(), QStringLiteral("mcp-editor-%1").arg(name)));
         list.editor()->reject();
 
         auto browser = openView();
         ASSERT_TRUE(waitUntil([&] { return browser->rows().size() == 3 && !browser->model().isLoading(); }));
         settle();
-        EXPECT_TRUE(browser->grab().save(folder + QStringLiteral("/mcp-browse-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(*browser, QStringLiteral("mcp-browse-%1").arg(name)));
         QTest::mouseClick(rowNamed(*browser, QStringLiteral("io.example/weather")), Qt::LeftButton);
         ASSERT_NE(browser->alert(), nullptr);
         browser->alert()->findChild<QPushButton *>(QStringLiteral("continueAdd"))->click();
         ASSERT_TRUE(waitUntil([&] { return browser->editor() != nullptr; }));
         settle();
-        EXPECT_TRUE(browser->editor()->grab().save(folder + QStringLiteral("/mcp-editor-local-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(*browser->editor(), QStringLiteral("mcp-editor-local-%1").arg(name)));
         browser->editor()->reject();
     }
 }

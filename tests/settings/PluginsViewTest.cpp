@@ -15,6 +15,7 @@
 #include "settings/SettingsPalette.h"
 #include "settings/SettingsRow.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -142,10 +143,8 @@ TEST_F(PluginsViewTest, closing_the_install_sheet_reloads_skills_and_roles_even_
 // at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST_F(PluginsViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     project.write(u"skills/a.md"_qs, "---\nname: a\n---\nA\n");
     show();
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
@@ -153,7 +152,7 @@ TEST_F(PluginsViewTest, screenshots_in_dark_and_light)
         view->setPalette(settingsPalette(theme.palette()));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u"/plugins-page-"_qs + rawValue(look) + u".png"_qs));
+        EXPECT_TRUE(saveScreenshot(*view, u"plugins-page-"_qs + rawValue(look)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "settings/SettingsRow.h"
 #include "settings/SkillsView.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 
@@ -213,10 +216,8 @@ TEST_P(PromptFilesViewTest, files_added_outside_show_when_the_page_shows_again)
 // person to look at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST_P(PromptFilesViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     project.write(GetParam().folder + u"/release.md"_qs,
                   "---\nname: release-checklist\ndescription: Before tagging a release: bump, changelog, tag, "
                   "publish, and announce it.\n---\n1. Bump the version.\n2. Update CHANGELOG.md.\n");
@@ -228,12 +229,12 @@ TEST_P(PromptFilesViewTest, screenshots_in_dark_and_light)
         view->setPalette(settingsPalette(theme.palette()));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + u'/' + label + u"-page-"_qs + rawValue(look) + u".png"_qs));
+        EXPECT_TRUE(saveScreenshot(*view, label + u"-page-"_qs + rawValue(look)));
         PromptFileEditor *editor = open(view->rows().at(1));
         ASSERT_NE(editor, nullptr);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->grab().save(folder + u'/' + label + u"-editor-"_qs + rawValue(look) + u".png"_qs));
+        EXPECT_TRUE(saveScreenshot(*editor, label + u"-editor-"_qs + rawValue(look)));
         editor->reject();
         ASSERT_TRUE(waitUntil([&] { return view->editor() == nullptr; }));
     }

@@ -10,6 +10,7 @@
 #include "settings/SettingsSwitch.h"
 #include "support/PasswordSshServer.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 using vantle::test::PasswordSshServer;
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::waitUntil;
 
 namespace {
@@ -223,10 +226,8 @@ TEST_F(SSHHostsViewTest, the_context_menu_deletes_a_row)
 // person to look at. Runs only when VANTLE_SCREENSHOT_DIR names a folder.
 TEST_F(SSHHostsViewTest, screenshots_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     SSHHostConfig pinned = SSHHostConfig::newHost();
     pinned.alias = QStringLiteral("vps");
     pinned.host = QStringLiteral("vps.example.com");
@@ -245,12 +246,12 @@ TEST_F(SSHHostsViewTest, screenshots_in_dark_and_light)
         view->setPalette(settingsPalette(theme.palette()));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view->grab().save(folder + QStringLiteral("/ssh-hosts-%1.png").arg(rawValue(look))));
+        EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("ssh-hosts-%1").arg(rawValue(look))));
         view->openEditor(store.hosts().at(0));
         SSHHostEditor *editor = view->editor();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->grab().save(folder + QStringLiteral("/ssh-editor-%1.png").arg(rawValue(look))));
+        EXPECT_TRUE(saveScreenshot(*editor, QStringLiteral("ssh-editor-%1").arg(rawValue(look))));
         editor->reject();
         ASSERT_TRUE(waitUntil([&] { return view->editor() == nullptr; }));
     }

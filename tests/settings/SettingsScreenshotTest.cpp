@@ -4,6 +4,7 @@
 #include "core/UsageStore.h"
 #include "settings/GitHubTokenSection.h"
 #include "settings/SettingsView.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+
+using vantle::test::screenshotFolder;
 namespace {
 
 // Pictures of the list, the Appearance page and the Connections page in a
@@ -18,10 +22,8 @@ namespace {
 // VANTLE_SCREENSHOT_DIR names a folder for them.
 TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
     SettingsStore settings;
     settings.setGitName(QStringLiteral("Ada Lovelace"));
     settings.setGithubToken(QStringLiteral("github_pat_11EXAMPLE0000000000000000"));
@@ -45,8 +47,7 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
             // Posted layout requests first, so the picture shows the settled page.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            EXPECT_TRUE(
-                view.grab().save(folder + QStringLiteral("/settings-%1-%2.png").arg(QLatin1String(file), name)));
+            EXPECT_TRUE(saveScreenshot(view, QStringLiteral("settings-%1-%2").arg(QLatin1String(file), name)));
             if (page)
                 view.pop();
         }

@@ -16,6 +16,7 @@
 #include "settings/VoiceAndFaceText.h"
 #include "support/FakeSpeechEngine.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 #include "voice/VoiceOutput.h"
 
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
 using vantle::test::waitUntil;
 
 namespace {
@@ -424,8 +426,6 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 // Pictures of the section on its page and of both galleries, dark and light, to look at.
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    QDir().mkpath(folder);
     ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();
     VoiceOutput voice(std::make_unique<FakeSpeechEngine>());
@@ -445,18 +445,18 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         const QString name = rawValue(look);
-        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/voice-face-section-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(view, QStringLiteral("voice-face-section-%1").arg(name)));
         for (const QString &style : {QStringLiteral("fox"), QStringLiteral("robot")}) {
             MascotGallery gallery(style);
             gallery.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(gallery.grab().save(folder + QStringLiteral("/voice-face-gallery-%1-%2.png").arg(style, name)));
+            EXPECT_TRUE(saveScreenshot(gallery, QStringLiteral("voice-face-gallery-%1-%2").arg(style, name)));
         }
         DroidGallerySheet droid;
         droid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&droid));
-        EXPECT_TRUE(droid.grab().save(folder + QStringLiteral("/voice-face-droid-gallery-%1.png").arg(name)));
+        EXPECT_TRUE(saveScreenshot(droid, QStringLiteral("voice-face-droid-gallery-%1").arg(name)));
     }
     SettingsStore::shared().setVoiceSendCode({});
     SettingsStore::shared().setIdleChat(false);

@@ -3,6 +3,8 @@
 #include "voice/AudioSource.h"
 #include "voice/SpeechRecognizer.h"
 
+#include <functional>
+
 // A recogniser the test speaks for, and a microphone that may be missing or
 // refuse to start. The rules of dictation are tested on them; the real
 // recogniser and file source have tests of their own.
@@ -31,6 +33,9 @@ public:
         bool present = true;
         bool startable = true;
         int open = 0; // sources started and not yet stopped
+        // Runs while a running source closes, as pending events may be
+        // delivered while a real audio input stops.
+        std::function<void()> whileStopping;
     };
 
     explicit FakeMicrophone(State &state)
@@ -50,8 +55,11 @@ public:
     }
     void stop() override
     {
-        if (m_running)
-            --m_state.open;
+        if (!m_running)
+            return;
+        if (m_state.whileStopping)
+            m_state.whileStopping();
+        --m_state.open;
         m_running = false;
     }
     void send() { emit audio(QByteArray(2048, '\0')); }

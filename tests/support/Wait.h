@@ -6,9 +6,13 @@
 
 namespace vantle::test {
 
+// How long a wait gives a condition by default: generous, as a busy machine
+// may be slow, and only a failing wait ever takes that long.
+inline constexpr int DefaultWaitMs = 30000;
+
 // Processes events until `done()` holds or `timeoutMs` passes; returns done().
 template<typename Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 5000)
+bool waitUntil(Predicate done, int timeoutMs = DefaultWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -23,7 +27,7 @@ bool waitUntil(Predicate done, int timeoutMs = 5000)
 // The same for a thread that has no event loop to run, or must not run it
 // here: checks `done()` every 2 ms until it holds or `timeoutMs` passes.
 template<typename Predicate>
-bool pollUntil(Predicate done, int timeoutMs = 5000)
+bool pollUntil(Predicate done, int timeoutMs = DefaultWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

@@ -94,7 +94,7 @@ TEST_F(DictationInAppTest, dictation_joins_the_typed_text_and_stopping_on_a_comm
     QLineEdit *field = screen->composer()->inputField();
     TerminalViewModel &vm = screen->model();
     QToolButton *dictate = screen->composer()->dictationButton();
-    ASSERT_TRUE(waitUntil([&] { return dictate->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return dictate->isVisible(); }, 30000));
 
     QTest::keyClicks(field, QStringLiteral("git"));
     QTest::mouseClick(dictate, Qt::LeftButton);

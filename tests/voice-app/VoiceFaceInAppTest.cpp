@@ -8,6 +8,7 @@
 #include "settings/FaceTile.h"
 #include "settings/SettingsView.h"
 #include "settings/VoiceAndFaceSection.h"
+#include "support/Screenshot.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,9 +50,10 @@ protected:
 
     static void shoot(QWidget *widget, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+        if (screenshotFolder().isEmpty())
+            return;
         waitUntil([] { return false; }, 400); // the picture only: a fade of 0.2 s ends first
-        widget->window()->grab().save(folder + QStringLiteral("/vantle-%1.png").arg(name));
+        EXPECT_TRUE(saveScreenshot(*widget->window(), name));
     }
 };
 

@@ -104,6 +104,19 @@ TEST_F(VoiceInputTest, stop_closes_the_source_at_once_and_late_results_change_no
     EXPECT_EQ(input->transcript(), QString());
 }
 
+TEST_F(VoiceInputTest, a_guess_revised_while_the_microphone_closes_leaves_the_stopped_transcript)
+{
+    input->start(true);
+    fake->hear(QStringLiteral("status"));
+    const int run = fake->run;
+    mic.whileStopping = [&] { fake->hearLate(run, QStringLiteral("stilettos")); };
+
+    EXPECT_EQ(input->stop(), QStringLiteral("status")) << "what was shown when the stop came";
+    EXPECT_EQ(input->transcript(), QStringLiteral("status"));
+    EXPECT_EQ(mic.open, 0);
+    EXPECT_EQ(fake->ended, QList<int>{run});
+}
+
 TEST_F(VoiceInputTest, unavailable_says_why_and_the_silent_start_needs_everything)
 {
     fake->available = false;

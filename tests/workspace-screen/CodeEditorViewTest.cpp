@@ -2,6 +2,7 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "source-editor/SourceFileEditor.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace-screen/CodeEditorView.h"
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::saveScreenshot;
+using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 
@@ -201,8 +204,7 @@ TEST_F(CodeEditorViewTest, the_sheet_toolbar_and_its_symbols_follow_the_theme)
 
 TEST_F(CodeEditorViewTest, screenshots_of_both_editors_in_both_themes)
 {
-    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to keep the pictures";
     const QByteArray source
         = "import os\n\ndef greet(name: str) -> str:\n    # say hi\n    return f\"hi {name}\" * 3\n";
@@ -210,14 +212,14 @@ TEST_F(CodeEditorViewTest, screenshots_of_both_editors_in_both_themes)
         ThemeStore::shared().setTheme(theme);
         auto view = open(QStringLiteral("a.py"), source);
         QCoreApplication::processEvents();
-        view->grab().save(dir + QStringLiteral("/code-editor-%1.png").arg(rawValue(theme)));
+        saveScreenshot(*view, QStringLiteral("code-editor-%1").arg(rawValue(theme)));
         SourceFileEditor editor(ThemeStore::shared(), project.filePath(QStringLiteral("a.py")));
         editor.resize(700, 300);
         editor.show();
         ASSERT_TRUE(waitUntil([&] { return editor.loaded(); }));
         editor.editor()->insert(QStringLiteral("# edited\n"));
         QCoreApplication::processEvents();
-        editor.grab().save(dir + QStringLiteral("/source-editor-%1.png").arg(rawValue(theme)));
+        saveScreenshot(editor, QStringLiteral("source-editor-%1").arg(rawValue(theme)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
@@ -351,14 +352,12 @@ TEST_F(FileBrowserViewTest, the_panel_paints_in_the_theme_colours_dark_and_light
     const QString readme = project.filePath(QStringLiteral("README.md"));
     panel.model().selectRow(readme);
     auto *items = static_cast<FileTreeItemModel *>(panel.treeView()->model());
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
 
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         const Palette palette = ThemeStore::shared().palette();
         const QImage shot = panel.grab().toImage();
-        if (!folder.isEmpty())
-            shot.save(folder + QStringLiteral("/files-%1.png").arg(rawValue(theme)));
+        saveScreenshot(shot, QStringLiteral("files-%1").arg(rawValue(theme)));
 
         const QWidget *viewport = panel.treeView()->viewport();
         const QRect row = panel.treeView()

@@ -2,6 +2,7 @@
 #include "chrome/WindowControls.h"
 #include "core/AppTheme.h"
 #include "core/ThemeStore.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace-screen/FileViewChooser.h"
@@ -162,13 +163,11 @@ TEST_F(ImageFileViewTest, the_viewer_paints_on_the_theme_background_dark_and_lig
 {
     ImageFileView view(ThemeStore::shared(), picture(QStringLiteral("wide.png"), {400, 100}), true);
     ASSERT_TRUE(settle(view));
-    const QString folder = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         const Palette palette = ThemeStore::shared().palette();
         const QImage shot = view.grab().toImage();
-        if (!folder.isEmpty())
-            shot.save(folder + QStringLiteral("/image-viewer-%1.png").arg(rawValue(theme)));
+        saveScreenshot(shot, QStringLiteral("image-viewer-%1").arg(rawValue(theme)));
         ImagePictureView *picture = view.picture();
         const QPoint corner = picture->mapTo(&view, QPoint(2, picture->height() - 3));
         EXPECT_EQ(shot.pixelColor(corner * shot.devicePixelRatio()).name(), palette.background);

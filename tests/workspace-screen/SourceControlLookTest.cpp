@@ -8,6 +8,7 @@
 #include "core/Palette.h"
 #include "core/ProjectStore.h"
 #include "support/GitRepository.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -79,7 +80,7 @@ TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_l
             }
             QApplication::processEvents();
             const QString kind = folder == project.path() ? QStringLiteral("repository") : QStringLiteral("empty");
-            EXPECT_TRUE(view.grab().save(QStringLiteral("/tmp/vantle-scm-%1-%2.png").arg(kind, rawValue(theme))));
+            EXPECT_TRUE(saveScreenshot(view, QStringLiteral("scm-%1-%2").arg(kind, rawValue(theme))));
         }
         DiffSheet sheet(
             {QUuid::createUuid(), QStringLiteral("main.py"),
@@ -87,7 +88,7 @@ TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_l
                             " import sys\n-print('old')\n+print('new')\n")});
         sheet.show();
         QApplication::processEvents();
-        EXPECT_TRUE(sheet.grab().save(QStringLiteral("/tmp/vantle-diff-%1.png").arg(rawValue(theme))));
+        EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("diff-%1").arg(rawValue(theme))));
     }
 }
 

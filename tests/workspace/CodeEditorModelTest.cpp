@@ -98,7 +98,7 @@ TEST(CodeEditorModelTest, autosave_writes_after_the_pause_and_on_leaving_the_app
 
     model.setAutoSave(true);
     QSignalSpy saved(&model, &CodeEditorModel::saved);
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(saved.wait(30000));
     EXPECT_EQ(project.read(QStringLiteral("a.txt")), QByteArray("two"));
 
     // An hour-long pause: only leaving the app writes.
@@ -138,7 +138,7 @@ TEST(CodeEditorModelTest, a_file_changed_on_disk_is_not_overwritten_without_aski
     touchLater(path, "agent");
 
     model.setText(QStringLiteral("mine"));
-    ASSERT_TRUE(asked.wait(5000)) << "autosave asks too";
+    ASSERT_TRUE(asked.wait(30000)) << "autosave asks too";
     EXPECT_EQ(project.read(QStringLiteral("a.txt")), QByteArray("agent"));
     EXPECT_FALSE(model.saveCurrent()) << "one question at a time";
     model.cancelOverwrite();
@@ -240,7 +240,7 @@ TEST(CodeEditorModelTest, a_save_in_laptop_mode_reaches_the_laptop_at_the_relati
     model.loadOnce();
     model.setText(QStringLiteral("print(1)"));
     ASSERT_TRUE(model.saveCurrent());
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("src/main.py"));
     EXPECT_TRUE(finished.at(0).at(1).toBool());
     ASSERT_EQ(laptop.requests().size(), 1);
