@@ -152,9 +152,14 @@ TEST_F(NewProjectWizardView, the_internal_folder_blocks_create_until_a_folder_is
     EXPECT_EQ(wizard->folderTitle()->text(), QStringLiteral("Your folder"));
     EXPECT_EQ(wizard->folderButton()->text(), QStringLiteral("Change…"));
 
+    // What the button said while the creation ran: a quick runtime may answer
+    // before click() returns.
+    QStringList shown;
+    QObject::connect(&wizard->model(), &NewProjectWizardModel::creatingChanged, wizard,
+                     [&] { shown.append(wizard->createButton()->text()); });
     wizard->createButton()->click();
-    EXPECT_EQ(wizard->createButton()->text(), QStringLiteral("Creating…"));
     ASSERT_TRUE(waitUntil([&] { return wizard.isNull(); }, 20000)) << "success closes the sheet";
+    EXPECT_EQ(shown.value(0), QStringLiteral("Creating…"));
     EXPECT_EQ(created, QStringList{project.filePath(QStringLiteral("Demo"))});
 }
 
