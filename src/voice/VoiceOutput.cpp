@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -73,7 +74,7 @@ void VoiceOutput::stop()
 {
     m_closeTimer.stop();
     m_endBound.stop();
-    m_outstanding = 0;
+    m_outstandingBounds.clear();
     m_lastSpontaneousAt.reset();
     m_engine->stop();
     setSpeaking(false);
@@ -132,14 +133,24 @@ int VoiceOutput::endBoundMilliseconds(const QString &text, double pauseAfterSeco
 
 void VoiceOutput::hand(const SpeechEngine::Utterance &utterance)
 {
-    const int already = m_endBound.isActive() ? m_endBound.remainingTime() : 0;
-    m_endBound.start(already + m_endBoundFor(utterance.text, utterance.pauseAfterSeconds));
-    ++m_outstanding;
+    m_outstandingBounds.push_back(m_endBoundFor(utterance.text, utterance.pauseAfterSeconds));
+    // Until speech begins, the synthesiser may still be starting up (a fresh
+    // speech server takes seconds on a busy machine): that wait has a bound
+    // of its own, and the utterances' bounds count from their beginning.
+    if (!m_speaking)
+        m_endBound.start(m_startBound + outstandingBound());
     m_engine->speak(utterance);
+}
+
+int VoiceOutput::outstandingBound() const
+{
+    return std::accumulate(m_outstandingBounds.cbegin(), m_outstandingBounds.cend(), 0);
 }
 
 void VoiceOutput::onStarted()
 {
+    if (!m_outstandingBounds.empty())
+        m_endBound.start(outstandingBound());
     setSpeaking(true);
 }
 
@@ -153,8 +164,9 @@ void VoiceOutput::onWord(int length)
 
 void VoiceOutput::onEnded()
 {
-    m_outstanding = std::max(0, m_outstanding - 1);
-    if (m_outstanding == 0)
+    if (!m_outstandingBounds.empty())
+        m_outstandingBounds.pop_front();
+    if (m_outstandingBounds.empty())
         m_endBound.stop();
     m_closeTimer.stop();
     setSpeaking(false);
@@ -163,8 +175,9 @@ void VoiceOutput::onEnded()
 
 void VoiceOutput::onEndOverdue()
 {
-    qWarning().noquote() << QStringLiteral("🔇 speech never reported its end; cancelled");
-    m_outstanding = 0;
+    qWarning().noquote() << (m_speaking ? QStringLiteral("🔇 speech never reported its end; cancelled")
+                                        : QStringLiteral("🔇 speech never began; cancelled"));
+    m_outstandingBounds.clear();
     m_closeTimer.stop();
     m_engine->stop();
     setSpeaking(false);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,12 +49,15 @@ public:
     static QList<SpeechVoice> sortedVoices(QList<SpeechVoice> voices, const QString &preferredPrefix);
     // How long the mouth stays open for a word of `length` UTF-16 units.
     static int holdMilliseconds(int length);
-    // How long an utterance may go without reporting its end.
+    // How long an utterance may go without reporting its end, from its beginning.
     static int endBoundMilliseconds(const QString &text, double pauseAfterSeconds);
+    // How long the synthesiser may take to begin speaking what it was handed.
+    static constexpr int StartBoundMilliseconds = 60'000;
 
     SpeechEngine &engine() { return *m_engine; }
     // Tests shorten the bound after which an unfinished utterance is dropped.
     void setEndBoundForTesting(std::function<int(const QString &, double)> bound) { m_endBoundFor = std::move(bound); }
+    void setStartBoundForTesting(int milliseconds) { m_startBound = milliseconds; }
 
 signals:
     void isSpeakingChanged();
@@ -66,6 +70,7 @@ private:
     void onWord(int length);
     void onEnded();
     void onEndOverdue();
+    int outstandingBound() const;
     void setSpeaking(bool speaking);
     void setMouth(double open);
 
@@ -75,7 +80,9 @@ private:
     double m_mouth = 0;
     QTimer m_closeTimer;
     QTimer m_endBound;
-    int m_outstanding = 0;
+    // The end bound of each utterance handed over and not yet ended, oldest first.
+    std::deque<int> m_outstandingBounds;
+    int m_startBound = StartBoundMilliseconds;
     std::optional<QDateTime> m_lastSpontaneousAt;
     std::function<int(const QString &, double)> m_endBoundFor = &VoiceOutput::endBoundMilliseconds;
 };

@@ -168,6 +168,25 @@ TEST_F(VoiceOutputTest, speech_whose_end_never_comes_ends_as_cancelled)
     EXPECT_FALSE(voice->isSpeaking());
 }
 
+TEST_F(VoiceOutputTest, speech_that_never_begins_ends_after_the_start_bound_and_later_speech_works)
+{
+    voice->setEndBoundForTesting([](const QString &, double) { return 50; });
+    voice->setStartBoundForTesting(100);
+    LogCapture log;
+    voice->speak(QStringLiteral("to a server still starting"), false);
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("speech never began")); }));
+    EXPECT_FALSE(voice->isSpeaking());
+
+    // A slow start is not a lost end: the end's bound counts from the beginning.
+    voice->setStartBoundForTesting(VoiceOutput::StartBoundMilliseconds);
+    voice->setEndBoundForTesting([](const QString &, double) { return 60'000; });
+    voice->speak(QStringLiteral("heard at last"), false);
+    fake->begin();
+    EXPECT_TRUE(voice->isSpeaking());
+    fake->finish();
+    EXPECT_FALSE(voice->isSpeaking());
+}
+
 TEST_F(VoiceOutputTest, chosen_voice_and_voice_order)
 {
     fake->installed = {{QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("de")},
