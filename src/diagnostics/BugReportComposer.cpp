@@ -7,7 +7,6 @@
 #include "diagnostics/SupportMail.h"
 #include "platform/SerialQueue.h"
 
-#include <QDesktopServices>
 
 namespace {
 
@@ -29,7 +28,7 @@ qsizetype encodedSize(const std::optional<QUrl> &url)
 
 BugReportComposer::BugReportComposer(QObject *parent)
     : QObject(parent)
-    , m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_openURL(&openMailLink)
 {
 }
 

@@ -43,7 +43,7 @@ public:
     void send();
     std::optional<QString> status() const { return m_status; }
 
-    // The mail program's door; the default hands the link to QDesktopServices.
+    // The mail program's door; the default is openMailLink.
     void setOpenURL(std::function<bool(const QUrl &)> open) { m_openURL = std::move(open); }
 
     // The tail lines, oldest first, and the body they end when the first

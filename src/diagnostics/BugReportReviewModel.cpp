@@ -7,13 +7,12 @@
 #include "diagnostics/SupportMail.h"
 #include "platform/UserDefaults.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 
 BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, QObject *parent)
     : QObject(parent)
     , m_draft(std::move(draft))
-    , m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_openURL(&openMailLink)
 {
 }
 

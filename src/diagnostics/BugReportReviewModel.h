@@ -38,7 +38,7 @@ public:
     void send();
 
     // The mail client's door; tests and the view may replace it. The default
-    // hands the link to QDesktopServices.
+    // is openMailLink.
     void setOpenURL(std::function<bool(const QUrl &)> open) { m_openURL = std::move(open); }
 
 signals:

@@ -2,6 +2,9 @@
 
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
+#include "platform/MailProgram.h"
+
+#include <QDesktopServices>
 
 namespace {
 
@@ -36,4 +39,9 @@ QString supportMailFooter()
 std::optional<QUrl> feedbackMailURL()
 {
     return supportMailURL(QStringLiteral("VantleAgent feedback"), supportMailFooter());
+}
+
+bool openMailLink(const QUrl &link)
+{
+    return desktopHasMailProgram() && QDesktopServices::openUrl(link);
 }

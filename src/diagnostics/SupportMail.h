@@ -24,3 +24,7 @@ std::optional<QUrl> feedbackMailURL();
 // breaks as %0D%0A), so no text can add a recipient or another header.
 // None when no link can be formed.
 std::optional<QUrl> supportMailURL(const QString &subject, const QString &body);
+
+// Hands a mailto link to the user's mail program; false when the desktop
+// has none, so that nobody is told a mail opened that never did.
+bool openMailLink(const QUrl &link);

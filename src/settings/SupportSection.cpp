@@ -15,7 +15,9 @@ SupportSection::SupportSection(SettingsView &view, ThemeStore &theme, QWidget *p
     : QWidget(parent)
     , m_view(view)
     , m_theme(theme)
-    , m_openURL([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_openURL([](const QUrl &url) {
+        return url.scheme() == u"mailto" ? openMailLink(url) : QDesktopServices::openUrl(url);
+    })
 {
     setObjectName(QStringLiteral("supportSection"));
     auto *column = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 #include "core/RelaySession.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "diagnostics/SupportMail.h"
+#include "platform/MailProgram.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/UrlCatcher.h"
@@ -159,6 +160,20 @@ TEST_F(BugReportReviewModelTest, a_mail_that_could_not_be_opened_says_so)
     ASSERT_TRUE(model.status().has_value());
     EXPECT_FALSE(model.status()->startsWith(QStringLiteral("Opened Mail")));
     EXPECT_TRUE(model.status()->startsWith(QStringLiteral("Couldn't open")));
+}
+
+TEST_F(BugReportReviewModelTest, a_desktop_without_a_mail_program_is_not_told_mail_opened)
+{
+    // The desktop would take the link (as xdg-open does, handled or not), but
+    // names no program for mail.
+    UrlCatcher desktop(QStringLiteral("mailto"));
+    setMailProgramForTesting([] { return false; });
+    BugReportReviewModel model(draft());
+    model.send();
+    setMailProgramForTesting({});
+    EXPECT_TRUE(desktop.urls.isEmpty());
+    ASSERT_TRUE(model.status().has_value());
+    EXPECT_TRUE(model.status()->startsWith(QStringLiteral("Couldn't open a mail app"))) << model.status()->toStdString();
 }
 
 } // namespace
