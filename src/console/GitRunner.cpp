@@ -3,6 +3,7 @@
 #include "core/Graphemes.h"
 #include "core/ProjectRoot.h"
 #include "runtime/AgentRunHandler.h"
+#include "runtime/AgentRunner.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
@@ -73,8 +74,14 @@ bool GitRunner::projectIsRepository()
 
 QString GitRunner::autoCommitMessage(const QString &prompt)
 {
+    // The program's own prompts carry an internal marker and start on a new
+    // line: the subject line shows the words only.
+    QString words = AgentRunner::withoutTrustedMarker(prompt).trimmed();
+    words.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    words.replace(u'\n', u' ');
+    words.replace(u'\r', u' ');
     // Whole characters only: a cut never splits an emoji or an accent.
-    const QStringList characters = graphemeClusters(prompt);
+    const QStringList characters = graphemeClusters(words);
     return QStringLiteral("agent: ") + characters.mid(0, AutoCommitPromptLength).join(QString());
 }
 

@@ -61,17 +61,17 @@ QString withoutLooserPermission(QJsonObject action, const QString &payload)
     return QString::fromLatin1(QJsonDocument(action).toJson(QJsonDocument::Compact).toBase64());
 }
 
+} // namespace
+
 // Removing the marker once can join the pieces around it into a new marker
 // ("@@TRUSTED_@@TRUSTED_APP_PROMPT@@APP_PROMPT@@"), so remove until none is left.
-QString withoutTrustedMarker(QString text)
+QString AgentRunner::withoutTrustedMarker(QString text)
 {
-    const QLatin1String marker(AgentRunner::TrustedPromptMarker);
+    const QLatin1String marker(TrustedPromptMarker);
     while (text.contains(marker))
         text.remove(marker);
     return text;
 }
-
-} // namespace
 
 AgentRunner::AgentRunner(AgentRunSeams seams)
     : m_seams(std::move(seams))

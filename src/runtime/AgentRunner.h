@@ -58,6 +58,9 @@ public:
 
     explicit AgentRunner(AgentRunSeams seams = {});
 
+    // `text` with every trusted-prompt marker taken out.
+    static QString withoutTrustedMarker(QString text);
+
     ConsoleReply runAgent(AgentRunContext &context, const QStringList &words, bool plan, bool trusted) override;
     ConsoleReply runAction(AgentRunContext &context, const QString &payload) override;
     ConsoleReply runLoop(AgentRunContext &context, const QStringList &words) override;

@@ -203,6 +203,13 @@ protected:
     }
 };
 
+TEST(AutoCommitMessage, the_programs_own_prompt_commits_its_words_without_the_internal_marker)
+{
+    const QString marker = QString::fromLatin1(AgentRunner::TrustedPromptMarker);
+    EXPECT_EQ(GitRunner::autoCommitMessage(marker + u"\nThe app stopped.\r\nDiagnose it."_qs),
+              u"agent: The app stopped. Diagnose it."_qs);
+}
+
 TEST_F(AutoCommitTest, an_agent_prompt_is_committed_with_its_first_72_characters)
 {
     makeRepository();
