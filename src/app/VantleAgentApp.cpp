@@ -314,6 +314,9 @@ MainWindow *VantleAgentApp::showMainWindow()
         m_tasks = new StartUpTasks(m_window);
     }
     m_window->show();
+    // Started by the user, the window takes the focus (a window manager may
+    // still hold it back, as it does for any program).
+    m_window->activateWindow();
     m_tasks->start();
     return m_window;
 }

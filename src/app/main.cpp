@@ -1,4 +1,5 @@
 #include "app/InstanceChannel.h"
+#include "app/QuitSignals.h"
 #include "app/VantleAgentApp.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
@@ -26,6 +27,14 @@ int main(int argc, char *argv[])
     const QStringList urls = InstanceChannel::argumentsAsURLs(QCoreApplication::arguments().mid(1));
     if (InstanceChannel::forwardToRunningInstance(urls))
         return 0;
+
+    // A desktop logout or a closed terminal quits as the menu does: the next
+    // start finds no crash.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [](int signal) {
+        appLog(QStringLiteral("Quitting on signal %1.").arg(signal));
+        QCoreApplication::quit();
+    });
 
     VantleAgentApp vantle;
     InstanceChannel channel;
