@@ -1,5 +1,6 @@
 #include "ondevice/EdgeModelCatalog.h"
 
+#include "ondevice/EdgeModelFormat.h"
 #include "ondevice/EdgeModelNames.h"
 #include "platform/AppPaths.h"
 
@@ -23,10 +24,7 @@ Entry Entry::fromUrl(const QUrl &url)
 
 QString Entry::label() const
 {
-    const double megabytes = double(sizeBytes) / 1048576.0;
-    const QString size
-        = megabytes < 1024 ? QString::asprintf("%.0f MB", megabytes) : QString::asprintf("%.1f GB", megabytes / 1024.0);
-    return name + u" — "_qs + size;
+    return name + u" — "_qs + EdgeModelFormat::sizeLabel(sizeBytes);
 }
 
 size_t qHash(const Entry &entry, size_t seed)

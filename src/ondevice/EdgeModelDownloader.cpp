@@ -290,17 +290,34 @@ QHash<QString, QByteArray> EdgeModelDownloader::loadResumeData()
 
 std::optional<QString> EdgeModelDownloader::addCustomPreset(const QUrl &url, const std::optional<QString> &displayName)
 {
-    const std::optional<Preset> preset = EdgeModelPresets::customPreset(url, displayName);
+    std::optional<Preset> preset = EdgeModelPresets::customPreset(url, displayName);
     if (!preset)
         return std::nullopt;
-    const bool known = std::any_of(m_customPresets.cbegin(), m_customPresets.cend(),
-                                   [&](const Preset &p) { return p.id == preset->id; });
-    if (!known) {
+    const auto sameLink = [&](const Preset &p) { return p.id == preset->id && p.url == preset->url; };
+    if (std::none_of(m_customPresets.cbegin(), m_customPresets.cend(), sameLink)) {
+        preset->id = freeCustomID(preset->id);
         m_customPresets.append(*preset);
         emit customPresetsChanged();
     }
     start(*preset);
     return preset->id;
+}
+
+QString EdgeModelDownloader::freeCustomID(const QString &id) const
+{
+    // Another link's file of the same name, a catalog model or a file already
+    // in the folder keeps its name: this one is numbered, as a browser numbers
+    // a second download of one name, instead of being dropped.
+    const QList<Preset> catalog = allPresets();
+    const auto taken = [&](const QString &candidate) {
+        const auto named = [&](const Preset &p) { return p.id == candidate; };
+        return m_installedIDs.contains(candidate) || std::any_of(catalog.cbegin(), catalog.cend(), named)
+               || std::any_of(m_customPresets.cbegin(), m_customPresets.cend(), named);
+    };
+    QString candidate = id;
+    for (int number = 2; taken(candidate); ++number)
+        candidate = id + u'-' + QString::number(number);
+    return candidate;
 }
 
 void EdgeModelDownloader::setProgress(const QString &id, std::optional<double> fraction)

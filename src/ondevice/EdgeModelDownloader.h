@@ -72,7 +72,8 @@ public:
     static QHash<QString, QByteArray> loadResumeData();
 
     // A preset from a pasted link, kept for this process and started; its id,
-    // or none when the link names no model file.
+    // or none when the link names no model file. A name another model has
+    // already gets a number ("model-2").
     std::optional<QString> addCustomPreset(const QUrl &url, const std::optional<QString> &displayName = {});
 
     // The installed file of `id` with `extension`: the extension lower-cased
@@ -90,6 +91,7 @@ signals:
     void resumeDataChanged();
 
 private:
+    QString freeCustomID(const QString &id) const;
     void finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target);
     void failTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &error,
                       const std::optional<EdgeResumeData> &resume);

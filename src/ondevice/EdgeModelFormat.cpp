@@ -8,10 +8,16 @@ namespace EdgeModelFormat {
 
 QString sizeLabel(qint64 bytes)
 {
-    const double megabytes = double(std::max<qint64>(bytes, 0)) / 1048576.0;
+    const qint64 counted = std::max<qint64>(bytes, 0);
+    const double megabytes = double(counted) / 1048576.0;
     if (megabytes >= 1024)
         return QString::asprintf("%.1f GB", megabytes / 1024.0);
-    return QString::asprintf("%.0f MB", megabytes);
+    // Below a megabyte "0 MB" would read as an empty file.
+    if (counted >= 1048576)
+        return QString::asprintf("%.0f MB", megabytes);
+    if (counted >= 1024)
+        return QString::asprintf("%.0f KB", double(counted) / 1024.0);
+    return counted == 1 ? QStringLiteral("1 byte") : QString::number(counted) + QStringLiteral(" bytes");
 }
 
 QString countLabel(qint64 count)

@@ -6,7 +6,8 @@
 // Display texts of the model download page.
 namespace EdgeModelFormat {
 
-// Bytes as "458 MB" below 1 GiB, else "1.5 GB" (binary units); below 0 counts as 0.
+// Bytes as "1.5 GB" from 1 GiB, "458 MB" from 1 MiB, "12 KB" from 1 KiB, else
+// "300 bytes" (binary units); below 0 counts as 0.
 QString sizeLabel(qint64 bytes);
 // 999, 1.5K, 2.3M.
 QString countLabel(qint64 count);

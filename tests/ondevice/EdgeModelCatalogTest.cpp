@@ -109,7 +109,8 @@ TEST(EdgeModelCatalogEntry, labels_show_megabytes_below_a_gigabyte)
     {
         qint64 bytes;
         const char *size;
-    } cases[] = {{1073741824, "1.0 GB"}, {1073741823, "1024 MB"}, {2020000000, "1.9 GB"}, {480000000, "458 MB"}};
+    } cases[] = {{1073741824, "1.0 GB"}, {1073741823, "1024 MB"}, {2020000000, "1.9 GB"}, {480000000, "458 MB"},
+                   {500000, "488 KB"}};
     for (const auto &c : cases) {
         const Entry entry{u"m"_qs, {}, c.bytes};
         EXPECT_EQ(entry.label(), u"m — "_qs + QString::fromLatin1(c.size)) << c.bytes;

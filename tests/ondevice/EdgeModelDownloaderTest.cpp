@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -310,4 +311,26 @@ TEST_F(DownloaderTest, a_custom_link_is_kept_once_and_downloaded)
     EXPECT_EQ(downloader->customPresets().size(), 1);
     EXPECT_TRUE(QFile::exists(models + u"/Tiny-One.gguf"_qs));
     EXPECT_FALSE(downloader->addCustomPreset(QUrl(u"https://example.com/x.bin"_qs)));
+}
+
+TEST_F(DownloaderTest, a_second_link_to_a_file_of_the_same_name_is_downloaded_under_a_number)
+{
+    host.addFile("/a/model.gguf", ModelFileHost::sample(2000));
+    host.addFile("/b/model.gguf", ModelFileHost::sample(3000));
+    host.addFile("/c/model.gguf", ModelFileHost::sample(4000));
+
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/a/model.gguf"_qs)), u"model"_qs);
+    ASSERT_TRUE(awaitEnd(u"model"_qs));
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/b/model.gguf"_qs)), u"model-2"_qs);
+    ASSERT_TRUE(awaitEnd(u"model-2"_qs));
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/c/model.gguf"_qs)), u"model-3"_qs);
+    ASSERT_TRUE(awaitEnd(u"model-3"_qs));
+
+    EXPECT_EQ(downloader->customPresets().size(), 3);
+    EXPECT_EQ(QFileInfo(models + u"/model.gguf"_qs).size(), ModelFileHost::sample(2000).size());
+    EXPECT_EQ(QFileInfo(models + u"/model-2.gguf"_qs).size(), ModelFileHost::sample(3000).size());
+    EXPECT_EQ(QFileInfo(models + u"/model-3.gguf"_qs).size(), ModelFileHost::sample(4000).size());
+    // The first link again is the first model, not a fourth.
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/a/model.gguf"_qs)), u"model"_qs);
+    EXPECT_EQ(downloader->customPresets().size(), 3);
 }

@@ -10,7 +10,13 @@ TEST(EdgeModelFormat, sizes_counts_and_shards_read_as_the_page_shows_them)
 {
     EXPECT_EQ(EdgeModelFormat::sizeLabel(1536ll * 1048576), u"1.5 GB"_qs);
     EXPECT_EQ(EdgeModelFormat::sizeLabel(480000000), u"458 MB"_qs);
-    EXPECT_EQ(EdgeModelFormat::sizeLabel(-5), u"0 MB"_qs);
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(1048576), u"1 MB"_qs);
+    // Small files read as what they are, not as "0 MB".
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(1048575), u"1024 KB"_qs);
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(2000), u"2 KB"_qs);
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(1000), u"1000 bytes"_qs);
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(1), u"1 byte"_qs);
+    EXPECT_EQ(EdgeModelFormat::sizeLabel(-5), u"0 bytes"_qs);
     EXPECT_EQ(EdgeModelFormat::countLabel(999), u"999"_qs);
     EXPECT_EQ(EdgeModelFormat::countLabel(1500), u"1.5K"_qs);
     EXPECT_EQ(EdgeModelFormat::countLabel(2345678), u"2.3M"_qs);
