@@ -90,9 +90,18 @@ void setActiveAccountScope(const QString &scope)
 
 void adoptRelayAccountScope()
 {
+    // Only data from before accounts existed follows a stored relay session
+    // into its account. Later, signing in to the account switches the scope
+    // there and then, and a relay sign-in made for the laptop (`remote login`,
+    // the laptop settings) stores the account id without switching: adopting
+    // it here would hide the user's keys, settings and project at the next
+    // start.
+    UserDefaults &standard = UserDefaults::standard();
+    if (standard.value(QString::fromLatin1(LegacyMigratedKey), false).toBool())
+        return;
     const QString accountId = storedRelayAccountID();
     if (!accountId.isEmpty())
-        UserDefaults::standard().setValue(QString::fromLatin1(ActiveScopeKey), accountId);
+        standard.setValue(QString::fromLatin1(ActiveScopeKey), accountId);
 }
 
 QStringList legacySecretNames()

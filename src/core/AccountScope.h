@@ -59,8 +59,10 @@ QString scopedSecretName(const QString &name);
 // empty scope means the guest.
 void setActiveAccountScope(const QString &scope);
 
-// At start-up: the stored relay account id, when there is one, becomes the
-// active scope without an announcement (no store exists yet to hear of it).
+// At the first start-up with accounts (before the legacy migration ran): the
+// stored relay account id, when there is one, becomes the active scope
+// without an announcement (no store exists yet to hear of it). Later starts
+// keep the stored scope.
 void adoptRelayAccountScope();
 
 // The provider raw values in declaration order, then "github_token".

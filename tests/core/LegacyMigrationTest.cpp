@@ -124,4 +124,19 @@ TEST_F(LegacyMigrationTest, start_up_adopts_the_relay_account_silently_before_mi
     EXPECT_TRUE(keychain->items.contains(QStringLiteral("acct-9__openai")));
 }
 
+TEST_F(LegacyMigrationTest, a_relay_sign_in_for_the_laptop_keeps_the_scope_at_the_next_start)
+{
+    // An earlier start migrated; the user works as a guest with a key of their own.
+    UserDefaults::standard().setValue(QString::fromLatin1(LegacyMigratedKey), true);
+    UserDefaults::standard().remove(QString::fromLatin1(ActiveScopeKey));
+    keychain->items.insert(QStringLiteral("guest__openai"), "sk-mine");
+    // `remote login` stored a relay session, account id included, without switching.
+    UserDefaults::standard().setValue(QStringLiteral("relay.accountId"), QStringLiteral("acct-9"));
+
+    prepareAccountsAndSecretsAtStartup();
+
+    EXPECT_EQ(activeAccountScope(), QStringLiteral("guest"));
+    EXPECT_EQ(keychain->items.value(QStringLiteral("guest__openai")), "sk-mine");
+}
+
 } // namespace

@@ -276,6 +276,8 @@ TEST_F(SecretStoreTest, start_up_moves_leave_each_secret_in_exactly_one_place)
         GTEST_SKIP() << "needs the test session's Secret Service (scripts/test.sh)";
     const QString account = unique(QStringLiteral("acct"));
     UserDefaults::standard().setValue(QStringLiteral("relay.accountId"), account);
+    // Signed in to that account: the sign-in switched the scope.
+    UserDefaults::standard().setValue(QStringLiteral("account.activeScope"), account);
     UserDefaults::standard().setValue(QStringLiteral("account.legacyMigrated"), true);
     const QString fromFile = account + QStringLiteral("__github_token");
     SecretFileStore::write(fromFile, "gh-token");
