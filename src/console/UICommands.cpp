@@ -42,11 +42,13 @@ QString codeName(const QUrl &file)
 // are listed again and the Design tab shows.
 bool openInDesignTab(const QString &root, const std::function<bool(UISpecStore &)> &open)
 {
+    // The walk reads every JSON file of the project: here, not on the window's thread.
+    const QStringList specs = UISpecFiles::availableSpecs(root);
     return onWindowThread([&] {
         UISpecStore &store = UISpecStore::shared();
         if (!open(store))
             return false;
-        store.refreshAvailableSpecs(root);
+        store.setAvailableSpecs(specs);
         AppRouter::shared().setTab(AppRouter::DesignTab);
         return true;
     });
@@ -121,12 +123,14 @@ ConsoleReply UICommands::openScreen(const QStringList &words)
     if (!QFileInfo::exists(target.toLocalFile()))
         return UICommands::card(u"ui"_qs, u"No spec found at "_qs + file
                                     + u". Ask the agent to design a screen first, or run `ui list`."_qs);
-    // A file the user names is loaded wherever it lies.
-    std::optional<QString> failure;
-    const bool loaded = openInDesignTab(root, [&](UISpecStore &store) {
-        if (store.load(target))
+    // A file the user names is loaded wherever it lies; it is read and
+    // checked here, and only the document goes to the window's thread.
+    const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(target);
+    std::optional<QString> failure = read.document ? std::nullopt : std::optional<QString>(read.error);
+    const bool loaded = !failure && openInDesignTab(root, [&](UISpecStore &store) {
+        if (store.showRead(target, read))
             return true;
-        failure = store.error().value_or(u"parse error"_qs);
+        failure = store.error();
         return false;
     });
     if (!loaded)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -39,9 +40,45 @@ QByteArray indent(int depth)
     return QByteArray(2 * depth, ' ');
 }
 
+// The elements below a node as SpecNode reads them: the objects of
+// "children", then the object of "child".
+template<typename Visit>
+void forEachChild(const QJsonObject &node, Visit visit)
+{
+    for (const QJsonValue &element : node.value(u"children").toArray()) {
+        if (element.isObject())
+            visit(element.toObject());
+    }
+    const QJsonValue child = node.value(u"child");
+    if (child.isObject())
+        visit(child.toObject());
+}
+
+struct TreeCount
+{
+    int elements = 0;
+    bool tooDeep = false;
+
+    // Stops as soon as a limit is passed, so the walk itself stays small.
+    bool tooLarge() const { return tooDeep || elements > UISpecFormat::MaxElements; }
+
+    void walk(const QJsonObject &node, int depth)
+    {
+        if (depth > UISpecFormat::MaxDepth) {
+            tooDeep = true;
+            return;
+        }
+        ++elements;
+        forEachChild(node, [&](const QJsonObject &child) {
+            if (!tooLarge())
+                walk(child, depth + 1);
+        });
+    }
+};
+
 } // namespace
 
-std::optional<QJsonObject> UISpecFormat::parseSpecJSON(const QString &text)
+std::optional<QJsonObject> UISpecFormat::parseSpecJSON(const QString &text, QJsonParseError *parseError)
 {
     QString working = text.trimmed();
     if (working.startsWith(QChar(0xFEFF)))
@@ -62,9 +99,27 @@ std::optional<QJsonObject> UISpecFormat::parseSpecJSON(const QString &text)
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(working.toUtf8(), &error);
+    if (parseError)
+        *parseError = error;
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+std::optional<QString> UISpecFormat::sizeProblem(const QJsonObject &tree)
+{
+    TreeCount count;
+    count.walk(tree, 1);
+    if (count.tooDeep)
+        return tooDeepText();
+    if (count.elements > MaxElements)
+        return QString::fromUtf8(TooManyElementsText).arg(QLocale(QLocale::English).toString(MaxElements));
+    return std::nullopt;
+}
+
+QString UISpecFormat::tooDeepText()
+{
+    return QString::fromUtf8(TooDeepText).arg(MaxDepth);
 }
 
 bool UISpecFormat::looksLikeUISpec(const QJsonObject &object)
@@ -111,17 +166,38 @@ std::optional<UISpecFormat::Document> UISpecFormat::readDocument(const QString &
     const auto object = parseSpecJSON(text);
     if (!object)
         return std::nullopt;
-    Document document{QString::fromLatin1(DefaultTitle), *object};
-    const QJsonValue title = object->value(u"title");
+    return documentOf(*object);
+}
+
+UISpecFormat::ShowableDocument UISpecFormat::readShowableDocument(const QString &text)
+{
+    QJsonParseError parseError;
+    const auto object = parseSpecJSON(text, &parseError);
+    if (!object) {
+        // The JSON reader itself stops at a depth far beyond ours.
+        if (parseError.error == QJsonParseError::DeepNesting)
+            return {std::nullopt, tooDeepText()};
+        return {std::nullopt, QString::fromUtf8(UnreadableSpecText)};
+    }
+    Document document = documentOf(*object);
+    if (auto problem = sizeProblem(document.tree))
+        return {std::nullopt, *problem};
+    return {std::move(document), QString()};
+}
+
+UISpecFormat::Document UISpecFormat::documentOf(const QJsonObject &object)
+{
+    Document document{QString::fromLatin1(DefaultTitle), object};
+    const QJsonValue title = object.value(u"title");
     if (title.isString())
         document.title = title.toString();
-    const QJsonValue root = object->value(u"root");
+    const QJsonValue root = object.value(u"root");
     if (root.isObject()) {
         document.tree = root.toObject();
         return document;
     }
     for (const QString &key : WrapperKeys) {
-        const QJsonValue member = object->value(key);
+        const QJsonValue member = object.value(key);
         if (member.isObject()) {
             document.tree = member.toObject();
             break;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -96,6 +97,7 @@ void UISpecStore::setEditing(bool editing)
 
 void UISpecStore::setRoot(SpecNode *root)
 {
+    cancelPendingLoad();
     if (m_root == root)
         return;
     SpecNode *former = m_root;
@@ -185,29 +187,79 @@ void UISpecStore::recordFile(const QUrl &url)
 
 bool UISpecStore::apply(const QString &text)
 {
-    const auto document = UISpecFormat::readDocument(text);
-    if (!document) {
-        setError(QString::fromUtf8(UnreadableSpecText));
+    cancelPendingLoad();
+    const UISpecFormat::ShowableDocument read = UISpecFormat::readShowableDocument(text);
+    if (!read.document) {
+        setError(read.error);
         return false;
     }
-    setTitle(document->title);
-    setRoot(SpecNode::fromJSON(document->tree));
+    showDocument(*read.document);
+    return true;
+}
+
+void UISpecStore::showDocument(const UISpecFormat::Document &document)
+{
+    setTitle(document.title);
+    setRoot(SpecNode::fromJSON(document.tree));
     setDiagramSource(std::nullopt);
     setError(std::nullopt);
     setSelectedID(std::nullopt);
     setDirty(false);
     raiseVersion();
     resetHistory();
+}
+
+UISpecFormat::ShowableDocument UISpecStore::readShowable(const QUrl &url)
+{
+    const auto text = UISpecFormat::readUtf8File(url.toLocalFile());
+    if (!text)
+        return {std::nullopt, u"Could not read "_qs + url.fileName() + u'.'};
+    return UISpecFormat::readShowableDocument(*text);
+}
+
+bool UISpecStore::showRead(const QUrl &url, const UISpecFormat::ShowableDocument &read)
+{
+    if (!read.document) {
+        setError(read.error);
+        return false;
+    }
+    showDocument(*read.document);
+    recordFile(url);
     return true;
 }
 
 bool UISpecStore::load(const QUrl &url)
 {
-    QString text;
-    if (!readFile(url, text) || !apply(text))
-        return false;
-    recordFile(url);
-    return true;
+    cancelPendingLoad();
+    // Reading and checking a large file would hold the window meanwhile.
+    if (QThread::currentThread() == thread() && QFileInfo(url.toLocalFile()).size() > BackgroundReadBytes) {
+        loadInBackground(url);
+        return true;
+    }
+    return showRead(url, readShowable(url));
+}
+
+void UISpecStore::loadInBackground(const QUrl &url)
+{
+    const quint64 started = ++m_loadsStarted;
+    m_pendingLoad = started;
+    emit loadingChanged();
+    QtConcurrent::run(&UISpecStore::readShowable, url)
+        .then(this, [this, url, started](const UISpecFormat::ShowableDocument &read) {
+            if (m_pendingLoad != started)
+                return;
+            m_pendingLoad.reset();
+            showRead(url, read);
+            emit loadingChanged();
+        });
+}
+
+void UISpecStore::cancelPendingLoad()
+{
+    if (!m_pendingLoad)
+        return;
+    m_pendingLoad.reset();
+    emit loadingChanged();
 }
 
 bool UISpecStore::loadDiagram(const QUrl &url)
@@ -535,6 +587,7 @@ void UISpecStore::moveNode(const QUuid &id, int offset)
 
 void UISpecStore::noteEdit()
 {
+    cancelPendingLoad();
     setDirty(true);
     if (!m_burstTimer->isActive() && m_checkpoint) {
         QList<QJsonObject> undo = m_undoStack;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DesignMode.h"
+#include "design/UISpecFormat.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -31,11 +32,14 @@ class UISpecStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr auto UnreadableSpecText = "Couldn't parse the spec as JSON (check for stray text or fences).";
+    static constexpr auto UnreadableSpecText = UISpecFormat::UnreadableSpecText;
     static constexpr auto NothingToSaveText = "Nothing to save.";
     static constexpr auto NoScreenNameText = "Please enter a screen name.";
     static constexpr auto DiagramTargetText = "Can't save a screen over a diagram file.";
     static constexpr int UndoLimit = 50;
+    // A spec file larger than this, opened on the window's thread, is read
+    // and checked on a worker thread; the document changes when it is done.
+    static constexpr qint64 BackgroundReadBytes = 256 * 1024;
     // Kinds that take a new element inside rather than after them.
     static const QStringList insertionContainerKinds;
 
@@ -67,11 +71,20 @@ public:
     bool canUndo() const { return !m_undoStack.isEmpty(); }
     bool canRedo() const { return !m_redoStack.isEmpty(); }
     std::optional<QJsonObject> checkpoint() const { return m_checkpoint; }
+    // A spec file is being read on a worker thread.
+    bool loading() const { return m_pendingLoad.has_value(); }
 
     // Reading and opening; false when nothing was opened (`error` says why,
     // except for a spec name that finds no file).
     bool apply(const QString &text);
+    // True once the file is open, or, for a large file on the window's
+    // thread, once its reading has started (see loading()).
     bool load(const QUrl &url);
+    // The spec file read and checked: what opening it would show; any thread.
+    static UISpecFormat::ShowableDocument readShowable(const QUrl &url);
+    // Opens what readShowable gave for `url`; false (and `error` says why)
+    // when it holds no document.
+    bool showRead(const QUrl &url, const UISpecFormat::ShowableDocument &read);
     bool loadDiagram(const QUrl &url);
     // A spec or diagram by name or project-relative path; only files that,
     // with links resolved, lie inside the project.
@@ -144,6 +157,7 @@ signals:
     void currentFileChanged();
     void canUndoChanged();
     void canRedoChanged();
+    void loadingChanged();
 
 private:
     void setRoot(SpecNode *root);
@@ -158,6 +172,10 @@ private:
     // lastURL, currentFile and lastModified of a file just read.
     void recordFile(const QUrl &url);
     bool readFile(const QUrl &url, QString &text);
+    void showDocument(const UISpecFormat::Document &document);
+    void loadInBackground(const QUrl &url);
+    // Any other change of the document drops a reading still under way.
+    void cancelPendingLoad();
     void endEditBurst();
     void stopEditBurst();
     void setStacks(QList<QJsonObject> undo, QList<QJsonObject> redo);
@@ -181,4 +199,6 @@ private:
     QList<QJsonObject> m_redoStack;
     std::optional<QJsonObject> m_checkpoint;
     EditBurstTimer *m_burstTimer;
+    quint64 m_loadsStarted = 0;
+    std::optional<quint64> m_pendingLoad;
 };

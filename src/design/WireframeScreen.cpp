@@ -24,10 +24,14 @@ std::optional<WireframeScreen> readScreen(const QString &entry, const QString &p
     // Only "root" holds the tree here; other wrappers count as the tree itself.
     const QJsonValue root = object->value(u"root"_qs);
     const QJsonValue title = object->value(u"title"_qs);
+    const QJsonObject tree = root.isObject() ? root.toObject() : *object;
+    // A card too large to draw is left out like an unreadable one.
+    if (UISpecFormat::sizeProblem(tree))
+        return std::nullopt;
     WireframeScreen screen;
     screen.id = entry;
     screen.title = title.isString() ? title.toString() : entry;
-    screen.root = SpecNode::fromJSON(root.isObject() ? root.toObject() : *object, owner);
+    screen.root = SpecNode::fromJSON(tree, owner);
     screen.targets = screen.root->navigationTargets();
     return screen;
 }

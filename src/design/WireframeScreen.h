@@ -19,7 +19,8 @@ struct WireframeScreen
     QStringList targets;
 
     // The listed specs sorted, each read now; entries that resolve to no
-    // JSON file, cannot be read or are no UI spec are left out. `owner`
+    // JSON file, cannot be read, are no UI spec or are too large to show
+    // (UISpecFormat::sizeProblem) are left out. `owner`
     // takes the trees.
     static QList<WireframeScreen> load(const QStringList &specs, const QString &projectFolder, QObject *owner);
 };

@@ -5,6 +5,7 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "notebooks/OutputPreview.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownToolbar.h"
 #include "render/SymbolIcons.h"
@@ -146,10 +147,10 @@ void CellFullScreen::refresh()
         m_code->setText(cell->source);
     if (m_markdown && m_markdown->text() != cell->source)
         m_markdown->setText(cell->source);
-    const QString output = cell->outputText();
+    const OutputPreview output = OutputPreview::of(*cell);
     m_divider->setVisible(!output.isEmpty());
     m_outputArea->setVisible(!output.isEmpty());
-    m_output->setText(output);
+    m_output->setText(output.shown());
     if (m_run) {
         const bool running = m_model.isRunning(m_id);
         m_spinner->setVisible(running);

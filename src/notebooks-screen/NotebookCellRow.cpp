@@ -5,6 +5,7 @@
 #include "core/ThemeStore.h"
 #include "notebooks-screen/CellClickOverlay.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "notebooks/OutputPreview.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -339,9 +340,9 @@ void NotebookCellRow::refreshOutput()
     const Notebook::Cell *cell = m_model.cell(m_id);
     if (!cell)
         return;
-    const QString text = cell->outputText();
-    m_output->setVisible(!text.isEmpty());
-    m_output->setText(text);
+    const OutputPreview output = OutputPreview::of(*cell);
+    m_output->setVisible(!output.isEmpty());
+    m_output->setText(output.shown());
     const bool light = m_theme.theme() == AppTheme::light;
     m_output->setStyleSheet(u"QLabel#cellOutput { color: %1; background: %2; border-top: 1px solid %3; }"_qs.arg(
         QString::fromLatin1(cell->hasError() ? OutputErrorColour : OutputColour), light ? u"#eef1f6"_qs : u"#eceef1"_qs,

@@ -1,15 +1,18 @@
 #include "core/ProjectStore.h"
 #include "design/SpecNode.h"
 #include "design/UISpecFiles.h"
+#include "design/UISpecFormat.h"
 #include "design/UISpecStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +23,25 @@ namespace {
 QByteArray specTitled(const char *title)
 {
     return QByteArray("{\"title\": \"") + title + "\", \"root\": {\"type\": \"vstack\"}}";
+}
+
+// `depth` stacks, each inside the one before.
+QByteArray nestedSpec(int depth)
+{
+    QByteArray tree = "{\"type\": \"text\", \"text\": \"deep\"}";
+    for (int level = 1; level < depth; ++level)
+        tree = "{\"type\": \"vstack\", \"children\": [" + tree + "]}";
+    return "{\"root\": " + tree + "}";
+}
+
+// One stack holding `elements - 1` texts, each `text` long.
+QByteArray wideSpec(int elements, int textLength = 4)
+{
+    const QByteArray text = "{\"type\": \"text\", \"text\": \"" + QByteArray(textLength, 'w') + "\"}";
+    QByteArrayList children;
+    for (int i = 1; i < elements; ++i)
+        children.append(text);
+    return "{\"root\": {\"type\": \"vstack\", \"children\": [" + children.join(", ") + "]}}";
 }
 
 // A store of its own over a temporary project that is the current one.
@@ -256,6 +278,83 @@ TEST_F(UISpecStoreTest, reports_unreadable_specs_and_keeps_the_document)
     EXPECT_EQ(store.error(), u"Could not read latin.json."_qs);
 
     EXPECT_TRUE(store.apply(u"{\"type\": \"text\"}"_qs));
+    EXPECT_EQ(store.error(), std::nullopt);
+}
+
+TEST_F(UISpecStoreTest, specs_too_deep_or_with_too_many_elements_are_refused_with_a_message)
+{
+    const QString tooDeep = UISpecFormat::tooDeepText();
+    const QString tooMany = u"This screen has more than 5,000 elements, too many to show here."_qs;
+    struct Case
+    {
+        const char *name;
+        QByteArray spec;
+        QString error; // empty: it opens
+    };
+    const QList<Case> cases{
+        {"at the depth limit", nestedSpec(UISpecFormat::MaxDepth), {}},
+        {"one level deeper", nestedSpec(UISpecFormat::MaxDepth + 1), tooDeep},
+        {"deeper than the JSON reader goes", nestedSpec(600), tooDeep},
+        {"at the element limit", wideSpec(UISpecFormat::MaxElements), {}},
+        {"one element more", wideSpec(UISpecFormat::MaxElements + 1), tooMany},
+    };
+    project.write(u"design/good.json"_qs, specTitled("Good"));
+    for (const Case &c : cases) {
+        ASSERT_TRUE(store.load(url(u"design/good.json"_qs)));
+        project.write(u"design/tested.json"_qs, c.spec);
+        ASSERT_LT(c.spec.size(), UISpecStore::BackgroundReadBytes) << "read at once";
+        const bool opened = store.load(url(u"design/tested.json"_qs));
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(opened) << c.name;
+            EXPECT_EQ(store.error(), std::nullopt) << c.name;
+            EXPECT_EQ(store.currentFile(), u"design/tested.json"_qs) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_EQ(store.error(), c.error) << c.name;
+        EXPECT_EQ(store.title(), u"Good"_qs) << c.name << ": the document stays";
+        EXPECT_EQ(store.currentFile(), u"design/good.json"_qs) << c.name;
+        EXPECT_FALSE(store.apply(QString::fromUtf8(c.spec))) << c.name << ": text handed over directly";
+        EXPECT_EQ(store.error(), c.error) << c.name;
+    }
+}
+
+// A large spec is read and checked on a worker: opening only starts it, and
+// the window's thread stays free until the document (or its error) arrives.
+TEST_F(UISpecStoreTest, a_large_spec_is_read_and_checked_off_the_window_thread)
+{
+    project.write(u"design/good.json"_qs, specTitled("Good"));
+    project.write(u"design/huge.json"_qs, wideSpec(20000, 24));
+    project.write(u"design/long.json"_qs, wideSpec(1000, 400));
+    ASSERT_GT(project.read(u"design/long.json"_qs).size(), UISpecStore::BackgroundReadBytes);
+    ASSERT_TRUE(store.openSpec(u"good"_qs));
+    int loadingChanges = 0;
+    QObject::connect(&store, &UISpecStore::loadingChanged, [&] { ++loadingChanges; });
+
+    EXPECT_TRUE(store.openSpec(u"huge"_qs));
+    EXPECT_TRUE(store.loading());
+    EXPECT_EQ(store.title(), u"Good"_qs) << "nothing read on the calling thread";
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(store.error(), u"This screen has more than 5,000 elements, too many to show here."_qs);
+    EXPECT_EQ(store.currentFile(), u"design/good.json"_qs);
+
+    EXPECT_TRUE(store.openSpec(u"long"_qs));
+    EXPECT_TRUE(store.loading());
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(store.error(), std::nullopt);
+    EXPECT_EQ(store.currentFile(), u"design/long.json"_qs);
+    ASSERT_TRUE(store.root());
+    EXPECT_EQ(store.root()->children().size(), 999);
+    EXPECT_EQ(loadingChanges, 4);
+
+    // A document opened meanwhile wins over a reading still under way.
+    EXPECT_TRUE(store.openSpec(u"huge"_qs));
+    EXPECT_TRUE(store.openSpec(u"good"_qs));
+    EXPECT_FALSE(store.loading());
+    // The worker has handed its result over once the pool is idle.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.currentFile(), u"design/good.json"_qs);
     EXPECT_EQ(store.error(), std::nullopt);
 }
 

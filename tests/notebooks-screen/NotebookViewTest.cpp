@@ -15,6 +15,7 @@
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/NoRemoteKernel.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "notebooks/OutputPreview.h"
 #include "render/MarkdownCellView.h"
 #include "render/RenderedMarkdown.h"
 #include "runtime/PythonBridge.h"
@@ -461,6 +462,43 @@ TEST_F(NotebookViewTest, the_full_screen_cell_edits_runs_and_shows_its_output_th
     EXPECT_FALSE(v.fullScreen()->footer());
     m.deleteCell(m.notebook().cells.at(1).id);
     EXPECT_TRUE(waitUntil([&] { return !v.fullScreen(); })) << "a deleted cell closes its sheet";
+}
+
+// A printout of megabytes in one output, as many lines or as one line: the
+// panels show a bounded part with a note of the whole, and a save keeps it all.
+TEST_F(NotebookViewTest, a_huge_output_shows_a_bounded_part_with_a_note_and_saves_whole)
+{
+    const QString manyLines = u"row 123456 value 0.5 path a/b/c and some words to pad it out\n"_qs.repeated(95000);
+    const QString oneLine = QString(6'000'000, u'x');
+    const QList<std::pair<QString, QString>> cases{{manyLines, u"5.8 MB"_qs}, {oneLine, u"6.0 MB"_qs}};
+    for (const auto &[text, size] : cases) {
+        const QJsonArray outputs{QJsonObject{
+            {u"output_type"_qs, u"stream"_qs}, {u"name"_qs, u"stdout"_qs}, {u"text"_qs, QJsonArray{text}}}};
+        NotebookView &v = show(u"big.ipynb"_qs, bytes({cellJson("code", u"print(big)"_qs, outputs, 1)}));
+        NotebookEditorModel &m = v.model();
+        const QUuid id = m.notebook().cells.at(0).id;
+        NotebookCellRow *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = v.cellList()->row(id)) != nullptr; }));
+
+        const QString shown = row->outputLabel()->text();
+        EXPECT_LT(shown.size(), OutputPreview::ShownChars + 200);
+        EXPECT_LE(shown.count(u'\n'), OutputPreview::ShownLines + 1);
+        EXPECT_TRUE(shown.startsWith(text.left(100)));
+        EXPECT_TRUE(shown.endsWith(u"⋯ Output cut here: "_qs + size + u" in all. The notebook keeps all of it."_qs))
+            << shown.right(120).toStdString();
+
+        m.setExpanded(id);
+        ASSERT_TRUE(waitUntil([&] { return v.fullScreen() && v.fullScreen()->isVisible(); }));
+        EXPECT_EQ(v.fullScreen()->outputLabel()->text(), shown);
+        m.setExpanded(std::nullopt);
+
+        m.setSource(id, u"print(big)  # edited"_qs);
+        ASSERT_TRUE(m.saveCurrent());
+        const auto saved = Notebook::read(project.filePath(u"big.ipynb"_qs));
+        ASSERT_TRUE(saved.notebook);
+        EXPECT_EQ(saved.notebook->cells.at(0).outputText(), text) << "the notebook keeps the whole output";
+        view.reset();
+    }
 }
 
 } // namespace

@@ -1,0 +1,276 @@
+// How the program holds up against a project made to hurt it. Builds a
+// temporary project holding the large cases — a 134 MB text file, a file
+// whose one line is 20 MB, a notebook with a 5.8 MB output, a UI spec of
+// 20,000 elements and 120 saved conversations of 15 MB each — then opens it
+// in the application's real window and opens each case as a user would: the
+// project itself (the saved conversations load with it), each file as the
+// file browser's "Open" does, and the spec from the Design tab's screen menu.
+// A 1 ms timer on the window's thread records the gaps between its ticks
+// while each case opens and settles; prints, per case and overall, the
+// longest gap as a ratio to a 16 ms frame, and the process's peak memory
+// (ru_maxrss). The targets are a longest gap below 3 frames and a peak below
+// 500 MB; the figures are reported, never turned into a failing exit. Every
+// wait is bounded, so the run ends even while a case still freezes.
+// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench
+#include "app/ContentView.h"
+#include "app/MacRootView.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowModel.h"
+#include "app/StartUpTasks.h"
+#include "app/VantleAgentApp.h"
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/SavedConversation.h"
+#include "core/AccountStore.h"
+#include "core/ProjectStore.h"
+#include "design-tab/DesignView.h"
+#include "design/UISpecStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "render/WebSchemes.h"
+#include "runtime/PythonBridge.h"
+#include "runtime/SideChannel.h"
+
+#include "FrameGapProbe.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr qint64 MB = 1000 * 1000;
+constexpr double TargetFrames = 3.0;
+constexpr double TargetPeakMB = 500.0;
+// How long one case may take to open before the run moves on.
+constexpr int CaseTimeoutMs = 120'000;
+// How long the window is watched after a case has opened, for work that follows.
+constexpr int SettleMs = 1500;
+
+void writeFile(const QString &path, const std::function<void(QFile &)> &fill)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    fill(file);
+}
+
+// Lines of prose-like text up to `bytes`.
+void writeLines(QFile &file, qint64 bytes)
+{
+    const QByteArray block
+        = QByteArray("The quick brown fox jumps over the lazy dog while the log keeps on growing.\n").repeated(1024);
+    for (qint64 written = 0; written < bytes; written += block.size())
+        file.write(block);
+}
+
+QByteArray notebookWithOutput(qint64 outputBytes)
+{
+    const QString line = QStringLiteral("row 123456 value 0.5 path a/b/c and some words to pad it out\n");
+    QJsonArray text;
+    for (qint64 size = 0; size < outputBytes; size += line.size())
+        text.append(line);
+    const QJsonArray outputs{
+        QJsonObject{{u"output_type"_qs, u"stream"_qs}, {u"name"_qs, u"stdout"_qs}, {u"text"_qs, text}}};
+    const QJsonArray cells{QJsonObject{{u"cell_type"_qs, u"code"_qs},
+                                       {u"source"_qs, u"for i in range(95000): print(row(i))"_qs},
+                                       {u"metadata"_qs, QJsonObject()},
+                                       {u"execution_count"_qs, 1},
+                                       {u"outputs"_qs, outputs}}};
+    return QJsonDocument(QJsonObject{{u"cells"_qs, cells}, {u"nbformat"_qs, 4}, {u"nbformat_minor"_qs, 5}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray specOfElements(int elements)
+{
+    QByteArrayList children;
+    for (int i = 1; i < elements; ++i)
+        children.append("{\"type\": \"text\", \"text\": \"Item " + QByteArray::number(i) + "\"}");
+    return "{\"title\": \"Huge\", \"root\": {\"type\": \"vstack\", \"children\": [" + children.join(", ") + "]}}";
+}
+
+// A saved conversation of about `bytes`, in the program's own format.
+QByteArray conversationOf(int index, qint64 bytes)
+{
+    SavedConversation saved;
+    saved.id = QUuid::createUuid();
+    saved.title = QStringLiteral("Planted %1").arg(index);
+    saved.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600 - index);
+    saved.updatedAt = saved.createdAt;
+    saved.lines.append({QStringLiteral("$ agent tell me a long story"), QStringLiteral("prompt"), std::nullopt});
+    const QString chunk = QStringLiteral("Once upon a time a reply went on and on. ").repeated(2000);
+    for (qint64 size = 0; size < bytes; size += chunk.size())
+        saved.lines.append({chunk, QStringLiteral("plain"), std::nullopt});
+    return saved.encode();
+}
+
+struct Project
+{
+    QString root;
+    QString bigText;
+    QString longLine;
+    QString notebook;
+    QString spec;
+};
+
+Project makeProject(const QString &root)
+{
+    Project project{root, root + u"/logs/big.log"_qs, root + u"/data/one-line.json"_qs,
+                    root + u"/analysis.ipynb"_qs, root + u"/design/huge.json"_qs};
+    writeFile(project.bigText, [](QFile &file) { writeLines(file, 134 * MB); });
+    writeFile(project.longLine, [](QFile &file) {
+        const QByteArray block = QByteArray("abcdefghij").repeated(100'000);
+        for (qint64 written = 0; written < 20 * MB; written += block.size())
+            file.write(block);
+    });
+    writeFile(project.notebook, [](QFile &file) { file.write(notebookWithOutput(5'800'000)); });
+    writeFile(project.spec, [](QFile &file) { file.write(specOfElements(20'000)); });
+    const QString conversations = root + u'/' + QString::fromLatin1(SideChannel::Conversations);
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray bytes = conversationOf(i, 15 * MB);
+        writeFile(conversations + QStringLiteral("/planted-%1.json").arg(i), [&](QFile &file) { file.write(bytes); });
+    }
+    return project;
+}
+
+double peakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+struct CaseResult
+{
+    const char *name;
+    double longestMs;
+    bool opened;
+    double peakMB;
+};
+
+// Starts `open` from inside the probed loop, then watches until `done` holds
+// (or the case times out) and for SettleMs after.
+CaseResult measure(const char *name, const std::function<void()> &open, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    bool opened = false;
+    qint64 openedAt = -1;
+    QTimer check;
+    check.setInterval(20);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (openedAt < 0 && done()) {
+            opened = true;
+            openedAt = clock.elapsed();
+        }
+        if ((openedAt >= 0 && clock.elapsed() - openedAt >= SettleMs) || clock.elapsed() > CaseTimeoutMs)
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        open();
+        check.start();
+    });
+    const std::vector<double> gaps = probe(loop);
+    const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    return {name, longest, opened, peakMB()};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useHome(home.path());
+    AppPaths::overrideForTesting(home.path());
+    UserDefaults::reopenAllForTesting();
+    qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebSchemes::registerSchemes();
+    QApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    std::printf("writing the project (about 2 GB) ...\n");
+    std::fflush(stdout);
+    const Project project = makeProject(folder.path());
+    const double baselineMB = peakMB();
+
+    AccountStore::shared().setSkipped(true);
+    VantleAgentApp vantle;
+    MainWindow *window = vantle.showMainWindow();
+    {
+        QEventLoop ready;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &ready, [&] {
+            if (vantle.startUpTasks()->projectTaskDone())
+                ready.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(CaseTimeoutMs, &ready, &QEventLoop::quit);
+        ready.exec();
+    }
+    probe(1000); // the first paint of the window
+
+    MacRootView *root = window->contentView()->rootView();
+    MainWindowModel &files = root->model();
+    UISpecStore &specs = UISpecStore::shared();
+    const auto fileShown = [root] { return root->fileView() && root->fileView()->isVisible(); };
+    std::vector<CaseResult> results;
+
+    results.push_back(measure(
+        "project with 120 conversations of 15 MB",
+        [&] { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
+        [] { return !ConversationStore::shared().conversations().isEmpty(); }));
+    results.push_back(measure(
+        "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown));
+    results.push_back(measure(
+        "20 MB single line", [&] { files.openFile(QUrl::fromLocalFile(project.longLine)); }, fileShown));
+    results.push_back(measure(
+        "notebook with a 5.8 MB output", [&] { files.openFile(QUrl::fromLocalFile(project.notebook)); },
+        fileShown));
+    results.push_back(measure(
+        "UI spec of 20,000 elements",
+        [&] {
+            if (auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs))
+                rail->click();
+            if (auto *design = window->findChild<DesignView *>())
+                design->model().openScreen(u"design/huge.json"_qs);
+        },
+        [&] { return !specs.loading() && (specs.error() || specs.root()); }));
+
+    std::printf("\nwindow thread, longest gap per case (1 ms probe, frame = %.0f ms); peak memory after it\n",
+                FrameMs);
+    const CaseResult *worst = &results.front();
+    for (const CaseResult &result : results) {
+        std::printf("  %-40s %9.1f ms = %7.2f frames  peak %7.0f MB%s\n", result.name, result.longestMs,
+                    result.longestMs / FrameMs, result.peakMB, result.opened ? "" : "  (did not open in time)");
+        if (result.longestMs > worst->longestMs)
+            worst = &result;
+    }
+    const double peak = peakMB();
+    std::printf("\nlongest gap %.1f ms = %.2f frames (target below %.0f), made by: %s\n", worst->longestMs,
+                worst->longestMs / FrameMs, TargetFrames, worst->name);
+    std::printf("peak memory %.0f MB (target below %.0f; %.0f MB before the window opened)\n", peak, TargetPeakMB,
+                baselineMB);
+    std::printf("targets %s\n",
+                worst->longestMs < TargetFrames * FrameMs && peak < TargetPeakMB ? "met" : "not met yet");
+
+    window->close();
+    PythonBridge::shared().shutDown();
+    return 0;
+}
