@@ -60,6 +60,12 @@ QString connectedText(const RelayAuth::HostInfo &host)
            + u"\n\nSync your project:  remote sync\nRun commands:  remote run <cmd>"_qs;
 }
 
+// The relay answers a sign-in for an address it does not know with 404.
+bool isNoSuchAccount(const RelayAuth::Error &error)
+{
+    return error.kind == RelayAuth::Error::Kind::http && error.code == 404;
+}
+
 const QString loginUsage = u"Usage: remote login <relay-url> <email> <password>\n\n"
                            u"Sign in with the SAME account your laptop companion uses:\n"
                            u"  python3 remote_agent.py --relay <relay-url> --email <email>\n\n"
@@ -195,10 +201,12 @@ ConsoleReply RemoteCommand::login(const QStringList &words)
     if (!relay)
         return remoteCard(command, u"Invalid relay URL."_qs);
 
-    // Any failed sign-in falls back to creating the account with the same details.
+    // Only a relay that says it has no such account gets the account created
+    // with the same details: a wrong password, a mistyped address the relay
+    // does know or a network failure never makes a new account.
     RelayAuth::Result<QString> token
         = remoteRequestOnWorker([relay, email, password] { return relay->login(email, password, false); });
-    if (!token)
+    if (!token && isNoSuchAccount(*token.error))
         token = remoteRequestOnWorker([relay, email, password] { return relay->login(email, password, true); });
     if (!token)
         return remoteCard(command, u"✗ Sign-in failed: "_qs + token.error->description());

@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -148,6 +150,24 @@ TEST_F(RemoteCommandTest, login_answers_by_the_number_of_laptops)
     addLaptops(2);
     EXPECT_EQ(runPlain(loginLine()), u"✓ Signed in as "_qs + kEmail + u".\n\nOnline hosts:\n  1) Laptop   ~/code\n"_qs
                                          + u"  2) Desk   ~/desk\n\nPick one:  remote use <n>"_qs);
+}
+
+TEST_F(RemoteCommandTest, only_an_unknown_account_is_registered)
+{
+    // A wrong password is reported; no second account is made.
+    EXPECT_EQ(runPlain(u"remote login "_qs + relay.url().toString() + u" "_qs + kEmail + u" wrong-password"_qs),
+              u"✗ Sign-in failed: relay 401: invalid credentials"_qs);
+    EXPECT_EQ(relay.paths(), (QList<QByteArray>{"/auth/login"}));
+    EXPECT_FALSE(isRelaySignedIn());
+
+    // Nobody answering is a failure, not a reason to register.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    const QString nobody = u"http://127.0.0.1:%1"_qs.arg(gone.serverPort());
+    gone.close();
+    EXPECT_TRUE(runPlain(u"remote login "_qs + nobody + u" other@example.com long-password"_qs)
+                    .startsWith(u"✗ Sign-in failed: "_qs));
+    EXPECT_FALSE(isRelaySignedIn());
 }
 
 TEST_F(RemoteCommandTest, a_refused_login_falls_back_to_registration_and_reports_its_error)

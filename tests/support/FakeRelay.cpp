@@ -100,7 +100,9 @@ LocalHttpServer::Reply FakeRelay::signIn(const QJsonObject &body, bool registeri
         if (password.size() < 8)
             return relayError(400, u"password too short"_qs);
         m_accounts.insert(email, password);
-    } else if (!m_accounts.contains(email) || m_accounts.value(email) != password) {
+    } else if (!m_accounts.contains(email)) {
+        return relayError(404, u"no such account"_qs);
+    } else if (m_accounts.value(email) != password) {
         return relayError(401, u"invalid credentials"_qs);
     }
     return relayJson({{u"token"_qs, tokenFor(email)}});
