@@ -108,9 +108,9 @@ QNetworkRequest GitHubReader::makeRequest(const QUrl &url, const QString &token)
     return request;
 }
 
-std::optional<InstallError> GitHubReader::checkResponse(int status, const QByteArray &body)
+std::optional<InstallError> GitHubReader::checkResponse(int status, const QByteArray &body, bool rateLimitSpent)
 {
-    if (status == 403 || status == 429)
+    if (status == 429 || (status == 403 && rateLimitSpent))
         return InstallError::rateLimited();
     if (status == 404)
         return InstallError::notFound();
@@ -207,6 +207,9 @@ QCoro::Task<GitHubReader::Answer> GitHubReader::send(QNetworkRequest request, qi
         co_return answer;
     }
     answer.status = status.toInt();
+    // GitHub marks a spent limit with no requests left or, for its secondary
+    // limits, a time to retry after.
+    answer.rateLimitSpent = reply->rawHeader("x-ratelimit-remaining") == "0" || reply->hasRawHeader("retry-after");
     co_return answer;
 }
 
@@ -218,7 +221,7 @@ QCoro::Task<Fetched<QString>> GitHubReader::headCommit(RepoRef ref) const
     const Answer repo = co_await getRest(*repoUrl);
     if (repo.failure)
         co_return Fetched<QString>::failed(*repo.failure);
-    if (const auto error = checkResponse(repo.status, repo.body))
+    if (const auto error = checkResponse(repo.status, repo.body, repo.rateLimitSpent))
         co_return Fetched<QString>::failed(*error);
     const QJsonValue branch = QJsonDocument::fromJson(repo.body).object().value(QStringLiteral("default_branch"));
     if (!branch.isString())
@@ -231,7 +234,7 @@ QCoro::Task<Fetched<QString>> GitHubReader::headCommit(RepoRef ref) const
     const Answer commit = co_await getRest(*commitUrl);
     if (commit.failure)
         co_return Fetched<QString>::failed(*commit.failure);
-    if (const auto error = checkResponse(commit.status, commit.body))
+    if (const auto error = checkResponse(commit.status, commit.body, commit.rateLimitSpent))
         co_return Fetched<QString>::failed(*error);
     const QJsonValue sha = QJsonDocument::fromJson(commit.body).object().value(QStringLiteral("sha"));
     co_return Fetched<QString>{sha.isString() ? sha.toString() : branch.toString(), std::nullopt};
@@ -249,7 +252,7 @@ QCoro::Task<Fetched<QList<DirEntry>>> GitHubReader::fetchTree(RepoRef ref, QStri
     const Answer answer = co_await getRest(*url);
     if (answer.failure)
         co_return Result::failed(*answer.failure);
-    if (const auto error = checkResponse(answer.status, answer.body))
+    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
         co_return Result::failed(*error);
     Result result;
     const QJsonValue tree = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("tree"));
@@ -274,7 +277,7 @@ QCoro::Task<Fetched<QList<DirEntry>>> GitHubReader::listDirectory(RepoRef ref, Q
         co_return Result::failed(*answer.failure);
     if (answer.status == 404)
         co_return Result{};
-    if (const auto error = checkResponse(answer.status, answer.body))
+    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
         co_return Result::failed(*error);
     Result result;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
@@ -297,7 +300,7 @@ QCoro::Task<Fetched<QByteArray>> GitHubReader::contents(RepoRef ref, QString pat
     const Answer answer = co_await getRest(*url, "application/vnd.github.raw+json", cap);
     if (answer.failure)
         co_return Result::failed(*answer.failure);
-    if (const auto error = checkResponse(answer.status, answer.body))
+    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
         co_return Result::failed(*error);
     co_return Result{decodedContents(answer.body).value_or(answer.body), std::nullopt};
 }

@@ -43,7 +43,9 @@ public:
 
     static QNetworkRequest makeRequest(const QUrl &url, const QString &token);
     // Status of an HTTP answer to a REST request; none when it passes.
-    static std::optional<InstallError> checkResponse(int status, const QByteArray &body);
+    // `rateLimitSpent`: the reply said so in its headers (no requests left, or
+    // a time to retry after); a 403 without that is a refusal.
+    static std::optional<InstallError> checkResponse(int status, const QByteArray &body, bool rateLimitSpent = false);
     // Letters, digits, ".", "-" and "_", and not "." or "..".
     static bool isGitHubName(const QString &name);
     // The path with every segment percent-encoded; none when a segment is "." or "..".
@@ -64,6 +66,7 @@ private:
         std::optional<InstallError> failure; // transport failure or cut-off download
         int status = 0;
         QByteArray body;
+        bool rateLimitSpent = false;
     };
 
     // The REST address /repos/<owner>/<repo> followed by `tail` (already encoded).

@@ -80,7 +80,12 @@ TEST_F(GitHubReaderTest, each_status_becomes_its_error_text)
         QString text;
     };
     const QList<Case> cases{
-        {{403, R"({"message":"Resource not accessible"})"}, InstallError::rateLimited().description()},
+        // A refusal is not a rate limit: only the limit headers say that.
+        {{403, R"({"message":"Resource not accessible"})"}, u"Network error: Resource not accessible"_qs},
+        {{403, R"({"message":"API rate limit exceeded"})", "application/json", {"x-ratelimit-remaining: 0"}},
+         InstallError::rateLimited().description()},
+        {{403, R"({"message":"secondary rate limit"})", "application/json", {"retry-after: 60"}},
+         InstallError::rateLimited().description()},
         {{429, ""}, InstallError::rateLimited().description()},
         {{404, ""}, u"Repo not found, or it's private (only public repos are supported)."_qs},
         {{500, R"({"message":"Server exploded"})"}, u"Network error: Server exploded"_qs},

@@ -168,14 +168,14 @@ TEST_F(PluginPreviewTest, a_rate_limit_gives_a_partial_preview_or_the_error)
     github.addRepo(u"o"_qs, u"rate"_qs);
     for (const char *name : {"a", "b", "c", "d"})
         add(u"rate"_qs, u"hooks/"_qs + QLatin1String(name) + u".md"_qs, "prompt\n");
-    github.server().setRoute("GET", "/repos/o/rate/contents/hooks/c.md", {403, "{}"});
+    github.server().setRoute("GET", "/repos/o/rate/contents/hooks/c.md", {403, "{}", "application/json", {"x-ratelimit-remaining: 0"}});
     const Fetched<PluginPreview> partial = preview(u"o/rate"_qs);
     ASSERT_TRUE(partial.ok());
     EXPECT_EQ(names(partial.value), (QStringList{u"a"_qs, u"b"_qs}));
     EXPECT_TRUE(partial.value.rateLimited);
     EXPECT_FALSE(partial.value.truncated);
 
-    github.server().setRoute("GET", "/repos/o/rate/contents/skills", {403, "{}"});
+    github.server().setRoute("GET", "/repos/o/rate/contents/skills", {403, "{}", "application/json", {"x-ratelimit-remaining: 0"}});
     EXPECT_EQ(preview(u"o/rate"_qs).error, InstallError::rateLimited());
     EXPECT_EQ(preview(u"o/missing"_qs).error, InstallError::notFound());
 }
