@@ -199,7 +199,7 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         emit turnFinished();
         co_return;
     }
-    ConsoleRequest request{turn.command, m_services.consoleSnapshot()};
+    ConsoleRequest request{turn.command, m_services.consoleSnapshot(), turn.attachedText};
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
