@@ -236,10 +236,14 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
     QStringList speakables;
     for (const ReplyPart &part : reply.parts) {
         switch (part.kind) {
-        case ReplyPart::Kind::card:
-            add(TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain, part.content));
+        case ReplyPart::Kind::card: {
+            TerminalLine card = TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain,
+                                                   part.content);
+            card.madeThisSession = true;
+            add(card);
             speakables.append(m_services.speakableTextFromHTML(part.content));
             break;
+        }
         case ReplyPart::Kind::share:
             if (!part.content.trimmed().isEmpty() && showing)
                 setShareURL(QUrl::fromLocalFile(part.content.trimmed()));
