@@ -39,6 +39,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <utility>
+
 namespace {
 
 // Runs of blanks (spaces, tabs, other horizontal white space); line breaks
@@ -108,8 +110,10 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
         [this, promise, request = std::move(request)] {
             m_shell.beginLine();
             m_snapshot = request.snapshot;
+            m_attachedText = request.attachedText;
             m_lineRunning = true;
             ConsoleReply reply = dispatchLine(request.line);
+            m_attachedText.clear();
             m_lineRunning = false;
             promise->addResult(std::move(reply));
             promise->finish();
@@ -296,7 +300,13 @@ ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool pl
     if (!m_parts.agent)
         return notAvailableCard(plan ? u"plan"_qs : u"agent"_qs);
     AgentRunContext context = agentContext();
+    context.attachedText = takeAttachedText();
     return m_parts.agent->runAgent(context, words, plan, false);
+}
+
+QString CommandDispatcher::takeAttachedText()
+{
+    return std::exchange(m_attachedText, QString());
 }
 
 ConsoleReply CommandDispatcher::remoteCommand(const QStringList &words)
@@ -344,7 +354,8 @@ ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString 
 
 ConsoleReply CommandDispatcher::slashPromptCommand(const QString &name, const QString &args)
 {
-    if (const auto usage = SlashPrompts::missingArgumentsUsage(name, args))
+    // Attached files stand in for the words the command needs.
+    if (const auto usage = SlashPrompts::missingArgumentsUsage(name, args); usage && m_attachedText.isEmpty())
         return ConsoleReply::card(commandCard(u'/' + name, *usage));
     return runSlashRequest(u'/' + name, SlashPrompts::requestText(name, args));
 }
@@ -354,6 +365,7 @@ ConsoleReply CommandDispatcher::runSlashRequest(const QString &command, const QS
     if (!m_parts.agent)
         return notAvailableCard(command);
     AgentRunContext context = agentContext();
+    context.attachedText = takeAttachedText();
     // One word: the runner sends it as it is, never trusted, so a marker in it is dropped.
     return m_parts.agent->runAgent(context, QStringList{text}, false, false);
 }

@@ -194,6 +194,8 @@ private:
     AgentRunContext agentContext();
     // Clears the project's side channel for a new agent request and announces it.
     void announceAgentRun();
+    // The text attached to the line being run, handed to its first agent request only.
+    QString takeAttachedText();
     // The text of a filter's last argument when it names a readable file.
     static std::optional<QString> filterInputFile(const QStringList &arguments, const ConsolePathContext &context);
 
@@ -204,6 +206,8 @@ private:
     RemoteCommand m_remote;
     // The snapshot of the line being run (the last line's between lines).
     ConsoleSnapshot m_snapshot;
+    // What goes with the line being run to its agent request, never parsed.
+    QString m_attachedText;
 
     // A line is being run (read from any thread by stop()).
     std::atomic<bool> m_lineRunning = false;

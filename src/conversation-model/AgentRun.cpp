@@ -199,7 +199,7 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         emit turnFinished();
         co_return;
     }
-    ConsoleRequest request{turn.command, m_services.consoleSnapshot()};
+    ConsoleRequest request{turn.command, m_services.consoleSnapshot(), turn.attachedText};
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
@@ -236,10 +236,14 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
     QStringList speakables;
     for (const ReplyPart &part : reply.parts) {
         switch (part.kind) {
-        case ReplyPart::Kind::card:
-            add(TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain, part.content));
+        case ReplyPart::Kind::card: {
+            TerminalLine card = TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain,
+                                                   part.content);
+            card.madeThisSession = true;
+            add(card);
             speakables.append(m_services.speakableTextFromHTML(part.content));
             break;
+        }
         case ReplyPart::Kind::share:
             if (!part.content.trimmed().isEmpty() && showing)
                 setShareURL(QUrl::fromLocalFile(part.content.trimmed()));

@@ -275,20 +275,21 @@ void ComposerModel::submitNow(bool alreadyRouted)
     if (m_transcript.startedOnAnotherDay())
         m_run.startNewConversation();
 
+    // What the user typed is the console line; what goes with it is data
+    // the console never parses.
     QString command = line;
+    QStringList attachedParts;
     QString display = QStringLiteral("$ ") + shownLine;
     if (!m_attachments.isEmpty()) {
         QStringList names;
         for (const PromptAttachment &attachment : std::as_const(m_attachments))
             names.append(attachment.name);
-        const QString blocks = fileBlocks(m_attachments);
-        if (line.startsWith(u'/')) {
-            command = line + QStringLiteral("\n\n") + blocks;
-        } else {
+        attachedParts.append(fileBlocks(m_attachments));
+        if (!line.startsWith(u'/')) {
             QString request = line.startsWith(QLatin1String("agent ")) ? line.mid(6) : line;
             if (request.isEmpty())
                 request = QStringLiteral("Use the attached file(s).");
-            command = QStringLiteral("agent ") + request + QStringLiteral("\n\n") + blocks;
+            command = QStringLiteral("agent ") + request;
         }
         const qsizetype count = m_attachments.size();
         const QString shown = line.isEmpty() ? QStringLiteral("agent (attached %1 file%2)")
@@ -304,10 +305,10 @@ void ComposerModel::submitNow(bool alreadyRouted)
                                                                     : QStringLiteral("agent ") + command;
         }
         if (!paths.isEmpty()) {
-            command += QStringLiteral("\n\n[Uploaded image(s) saved in the project at: ")
-                       + paths.join(QStringLiteral(", "))
-                       + QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of it), use the "
-                                        "edit_image tool on that path.]");
+            attachedParts.append(QStringLiteral("[Uploaded image(s) saved in the project at: ")
+                                 + paths.join(QStringLiteral(", "))
+                                 + QStringLiteral(". To MODIFY an uploaded image (change its text, a color, part of "
+                                                  "it), use the edit_image tool on that path.]"));
         }
         const qsizetype count = m_imageAttachments.size();
         display += QStringLiteral("  🖼 %1 image%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
@@ -321,6 +322,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
 
     Turn turn;
     turn.command = command;
+    turn.attachedText = attachedParts.join(QStringLiteral("\n\n"));
     turn.userText = shownLine;
     // Only for the log line and the notification: whether the agent really
     // runs is the console's answer.

@@ -20,6 +20,10 @@ struct TerminalLine
     Style style = Style::plain;
     std::optional<QString> html;
     std::optional<QUrl> imageURL;
+    // A card this session made from a runtime reply: only such a card runs
+    // its page's scripts, loads remote content and acts on its action links.
+    // Never saved, so a card read back from a file is never one.
+    bool madeThisSession = false;
 
     // A line with a fresh id.
     static TerminalLine make(const QString &text, Style style, std::optional<QString> html = std::nullopt,

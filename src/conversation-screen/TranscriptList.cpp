@@ -529,8 +529,13 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(2);
+    // A card read back from a saved file is shown, never run: its page gets
+    // no script and nothing remote, and its action links do nothing.
+    const bool live = line.madeThisSession;
     auto *card = new HTMLCard(*line.html, CardMaxHeight, true,
-                              {m_handlers.onCommand, m_handlers.onFill, m_handlers.onAction}, row);
+                              {m_handlers.onCommand, m_handlers.onFill,
+                               live ? m_handlers.onAction : std::function<void(const QString &)>()},
+                              row, live ? WebPage::Content::live : WebPage::Content::inert);
     layout->addWidget(card);
     layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, row));
     return row;

@@ -25,7 +25,7 @@ QString rgba(QColor color, double opacity)
 } // namespace
 
 FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose,
-                               QWidget *parent)
+                               QWidget *parent, WebPage::Content content)
     : QDialog(parent)
     , m_html(html)
     , m_title(title)
@@ -84,6 +84,7 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
 
     m_view = new QWebEngineView(this);
     m_page = new WebPage(m_view);
+    m_page->setContent(content);
     m_page->setBackgroundColor(Qt::transparent);
     m_view->setPage(m_page);
     column->addWidget(m_view, 1);

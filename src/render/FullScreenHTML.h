@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/WebPage.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,7 +11,6 @@ class QLineEdit;
 class QToolButton;
 class QWebEngineView;
 class WebController;
-class WebPage;
 
 // One complete HTML page in a window of its own, with close, search and copy.
 // The page is loaded once, themed like a card; it sends no height reports and
@@ -24,7 +25,7 @@ public:
 
     // With `onClose`, closing calls it instead of ending the dialog.
     FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose = {},
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
 
     QString html() const { return m_html; }
     QString title() const { return m_title; }

@@ -20,9 +20,11 @@ constexpr int HeaderHeight = 34;
 constexpr double CornerRadius = 12;
 } // namespace
 
-HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent)
+HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent,
+                   WebPage::Content content)
     : QWidget(parent)
     , m_html(html)
+    , m_content(content)
     , m_maxHeight(maxHeight)
     , m_flush(flush)
     , m_controller(new WebController(this))
@@ -31,7 +33,7 @@ HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers h
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     HTMLWebView::Handlers viewHandlers{handlers.onCommand, handlers.onFill, handlers.onAction,
                                        [this](double height) { applyHeight(height); }};
-    m_webView = new HTMLWebView(m_html, m_controller, std::move(viewHandlers), this);
+    m_webView = new HTMLWebView(m_html, m_controller, std::move(viewHandlers), this, m_content);
     m_webView->setPassesScroll(!clamped());
     if (!m_flush && !isChromeless(m_html))
         buildHeaderRow();
@@ -135,7 +137,7 @@ void HTMLCard::zoom()
 {
     if (m_viewer)
         return;
-    m_viewer = new FullScreenHTML(m_html, QStringLiteral("Output"), {}, window());
+    m_viewer = new FullScreenHTML(m_html, QStringLiteral("Output"), {}, window(), m_content);
     m_viewer->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_viewer, &QDialog::finished, this, [this] {
         m_zoomed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/FullScreenHTML.h"
+#include "render/WebPage.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,12 +38,16 @@ public:
     static constexpr double MinimumHeight = 24;
     static constexpr int CopiedMs = 1400;
 
-    HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers = {}, QWidget *parent = nullptr);
+    // An inert card (restored from a saved file) runs no script, loads
+    // nothing remote, and so does its full-screen viewer.
+    HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers = {}, QWidget *parent = nullptr,
+             WebPage::Content content = WebPage::Content::live);
     ~HTMLCard() override;
 
     static bool isChromeless(const QString &html);
 
     QString html() const { return m_html; }
+    WebPage::Content content() const { return m_content; }
     double maxHeight() const { return m_maxHeight; }
     bool flush() const { return m_flush; }
     double cardHeight() const { return m_height; }
@@ -80,6 +85,7 @@ private:
     void layoutChildren();
 
     QString m_html;
+    WebPage::Content m_content;
     double m_maxHeight;
     bool m_flush;
     double m_height = StartHeight;

@@ -12,15 +12,18 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineScript>
 #include <QWheelEvent>
 
-HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent)
+HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent,
+                         WebPage::Content content)
     : QWebEngineView(parent)
     , m_html(html)
     , m_handlers(std::move(handlers))
     , m_page(new WebPage(this))
     , m_loadedThemeKey(appearanceKey())
 {
+    m_page->setContent(content);
     m_page->addMessageHandler(QStringLiteral("resize"), [this](const QJsonValue &body) {
         if (body.isDouble())
             reportHeight(body.toDouble());
@@ -113,8 +116,10 @@ void HTMLWebView::measureAfterLoad(bool ok)
     if (!ok)
         return;
     QPointer<HTMLWebView> self(this);
+    // In the app's own world: it runs also where the page's scripts may not.
     m_page->runJavaScript(
-        QStringLiteral("document.body ? document.body.scrollHeight : 0"), [self](const QVariant &value) {
+        QStringLiteral("document.body ? document.body.scrollHeight : 0"), QWebEngineScript::ApplicationWorld,
+        [self](const QVariant &value) {
             if (!self)
                 return;
             const int type = value.typeId();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "render/WebPage.h"
+
 #include <QString>
 #include <QWebEngineView>
 
 #include <functional>
 
 class WebController;
-class WebPage;
 
 // The web view inside an HTML card. It loads the themed page from text, sizes
 // nothing itself but reports every height the page gives (the "resize"
@@ -28,8 +29,10 @@ public:
     };
 
     // Loads the page, themed with the current appearance, in a later turn of
-    // the event loop (see `inLaterPass`).
-    HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent = nullptr);
+    // the event loop (see `inLaterPass`). An inert page (restored from a
+    // saved file) runs no script of its own and loads nothing remote.
+    HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent = nullptr,
+                WebPage::Content content = WebPage::Content::live);
 
     // The page with the theme's style block as the last element of its head,
     // or in front of it when it has no "</head>".

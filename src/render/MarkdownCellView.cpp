@@ -2,7 +2,9 @@
 
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
+#include "render/RemoteContentBar.h"
 #include "render/RenderedMarkdown.h"
+#include "render/WebPage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +13,17 @@ MarkdownCellView::MarkdownCellView(const QString &markdown, QWidget *parent)
     : QWidget(parent)
     , m_markdown(markdown)
     , m_rendered(new RenderedMarkdown([this](double height) { applyHeight(height); }, this))
+    , m_remoteBar(new RemoteContentBar(*m_rendered->webPage(), this))
 {
     setObjectName(QStringLiteral("markdownCellView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(qRound(m_height));
+    // The bar shows or hides on these first; the cell then makes room for it.
+    connect(m_rendered->webPage(), &WebPage::remoteContentBlocked, this, &MarkdownCellView::placeParts);
+    connect(m_remoteBar, &RemoteContentBar::allowed, this, [this] {
+        placeParts();
+        m_rendered->reload();
+    });
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &MarkdownCellView::refresh);
     refresh();
 }
@@ -37,20 +46,33 @@ void MarkdownCellView::applyHeight(double reported)
     const double height = std::clamp(reported, MinimumHeight, MaximumHeight);
     if (height != m_height) {
         m_height = height;
-        setFixedHeight(qRound(m_height));
-        updateGeometry();
+        placeParts();
         emit cellHeightChanged();
     }
     emit heightReported(reported);
 }
 
+int MarkdownCellView::barHeight() const
+{
+    return m_remoteBar->isHidden() ? 0 : m_remoteBar->sizeHint().height();
+}
+
+void MarkdownCellView::placeParts()
+{
+    const int bar = barHeight();
+    setFixedHeight(qRound(m_height) + bar);
+    updateGeometry();
+    m_remoteBar->setGeometry(0, 0, width(), bar);
+    m_rendered->setGeometry(0, bar, width(), qRound(m_height));
+}
+
 QSize MarkdownCellView::sizeHint() const
 {
-    return {400, qRound(m_height)};
+    return {400, qRound(m_height) + barHeight()};
 }
 
 void MarkdownCellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_rendered->setGeometry(rect());
+    placeParts();
 }

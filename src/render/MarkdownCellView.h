@@ -3,13 +3,15 @@
 #include <QString>
 #include <QWidget>
 
+class RemoteContentBar;
 class RenderedMarkdown;
 
 // A notebook markdown cell, rendered: the cell's markdown with the toolbar's
 // few tags brought back, on a transparent themed page. The view is as tall
 // as its page reports, from 24 to 2000 points (a taller page scrolls inside);
 // it starts at 24 until the first report. A change of the text or of the
-// appearance loads the page once; nothing else does.
+// appearance loads the page once; so does allowing remote content in the bar
+// that shows over the page once it asked for some.
 class MarkdownCellView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     void applyHeight(double reported);
 
     RenderedMarkdown *renderedView() const { return m_rendered; }
+    RemoteContentBar *remoteContentBar() const { return m_remoteBar; }
 
     QSize sizeHint() const override;
 
@@ -41,8 +44,12 @@ protected:
 
 private:
     void refresh();
+    // The bar's height while it shows, else 0.
+    int barHeight() const;
+    void placeParts();
 
     QString m_markdown;
     double m_height = MinimumHeight;
     RenderedMarkdown *m_rendered;
+    RemoteContentBar *m_remoteBar;
 };

@@ -6,6 +6,7 @@
 #include "core/ThemeStore.h"
 #include "render/MarkdownHTML.h"
 #include "render/PlainTextEditorSheet.h"
+#include "render/RemoteContentBar.h"
 #include "render/SymbolIcons.h"
 #include "render/WebPage.h"
 
@@ -49,9 +50,18 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     m_content = new QWidget;
     buildPages();
     buildControls();
+    // Over the page, not in it: the bar never covers the document's start.
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_remoteBar = new RemoteContentBar(*m_page, body);
+    connect(m_remoteBar, &RemoteContentBar::allowed, this, &MarkdownView::rebuild);
+    column->addWidget(m_remoteBar);
+    column->addWidget(m_content, 1);
 
     m_chrome = new SheetChrome(
-        m_content, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); });
+        body, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chrome);
@@ -71,6 +81,9 @@ void MarkdownView::buildPages()
     m_stack = new QStackedLayout(m_content);
     m_webView = new QWebEngineView(m_content);
     m_page = new WebPage(m_webView);
+    // A file from the project: nothing remote until the user allows it, and
+    // its links open in the browser.
+    m_page->setContent(WebPage::Content::document);
     m_webView->setPage(m_page);
     m_stack->addWidget(m_webView);
     m_raw = new QTextEdit(m_content);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class PlainTextEditorSheet;
+class RemoteContentBar;
 class QTextEdit;
 class QStackedLayout;
 class QToolButton;
@@ -17,7 +18,9 @@ class WebPage;
 // content (opening, switching views, after a save in the sheet, a change of
 // appearance), so it always shows what is on disk; a file that cannot be
 // read as UTF-8 shows "(could not read file)". Embedded it fills a file tab;
-// on its own it has a close action and a minimum size.
+// on its own it has a close action and a minimum size. Remote pictures and
+// styles wait until the user allows them in the bar over the page; a clicked
+// link opens in the desktop's browser.
 class MarkdownView : public QWidget
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ public:
 
     PlainTextEditorSheet *editorSheet() const;
     QWebEngineView *webView() const { return m_webView; }
+    WebPage *webPage() const { return m_page; }
+    RemoteContentBar *remoteContentBar() const { return m_remoteBar; }
     QTextEdit *rawView() const { return m_raw; }
     QToolButton *editButton() const { return m_editButton; }
     QToolButton *rawButton() const { return m_rawButton; }
@@ -83,6 +88,7 @@ private:
     QStackedLayout *m_stack;
     QWebEngineView *m_webView;
     WebPage *m_page;
+    RemoteContentBar *m_remoteBar;
     QTextEdit *m_raw;
     QWidget *m_capsule;
     QToolButton *m_editButton;

@@ -15,6 +15,7 @@ RenderedMarkdown::RenderedMarkdown(HeightHandler onHeight, QWidget *parent)
     , m_onHeight(std::move(onHeight))
     , m_page(new WebPage(this))
 {
+    m_page->setContent(WebPage::Content::document);
     m_page->addMessageHandler(QStringLiteral("mdheight"), [this](const QJsonValue &body) {
         if (body.isDouble())
             reportHeight(body.toDouble());
@@ -63,6 +64,13 @@ void RenderedMarkdown::update(const QString &html, const QString &paletteKey)
     if (key == m_loaded)
         return;
     m_loaded = key;
+    m_loadedHTML = html;
     ++m_loadCount;
     m_page->loadHtml(html);
+}
+
+void RenderedMarkdown::reload()
+{
+    ++m_loadCount;
+    m_page->loadHtml(m_loadedHTML);
 }

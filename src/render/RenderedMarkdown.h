@@ -10,7 +10,8 @@ class WebPage;
 // The web view of a rendered notebook cell: a transparent page that reports
 // its body height through the "mdheight" message, measured once more when
 // each load has finished. It loads a page again only when the page text or
-// the appearance key differs from what it last loaded.
+// the appearance key differs from what it last loaded. It is a document
+// page: nothing remote until allowed, links open in the desktop's browser.
 class RenderedMarkdown : public QWebEngineView
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
 
     // Loads `html` unless it was the last page loaded under `paletteKey`.
     void update(const QString &html, const QString &paletteKey);
+    // Loads the last page again (remote content was allowed since).
+    void reload();
 
     WebPage *webPage() const { return m_page; }
     // How many pages were loaded (tests).
@@ -39,5 +42,6 @@ private:
     HeightHandler m_onHeight;
     WebPage *m_page;
     QString m_loaded;
+    QString m_loadedHTML;
     int m_loadCount = 0;
 };

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 WebController::WebController(QObject *parent)
     : QObject(parent)
@@ -14,7 +15,9 @@ void WebController::copyText(std::function<void(bool)> done)
     if (!m_webView)
         return;
     QPointer<WebController> self(this);
-    m_webView->page()->runJavaScript(QStringLiteral("document.body.innerText"), [self, done](const QVariant &result) {
+    // In the app's own world: it runs also where the page's scripts may not.
+    m_webView->page()->runJavaScript(QStringLiteral("document.body.innerText"), QWebEngineScript::ApplicationWorld,
+                                     [self, done](const QVariant &result) {
         if (!self)
             return;
         const QString text = result.typeId() == QMetaType::QString ? result.toString().trimmed() : QString();
@@ -46,5 +49,5 @@ void WebController::find(const QString &text)
 {
     if (!m_webView || text.isEmpty())
         return;
-    m_webView->page()->runJavaScript(findScript(text));
+    m_webView->page()->runJavaScript(findScript(text), QWebEngineScript::ApplicationWorld);
 }

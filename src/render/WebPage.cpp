@@ -5,10 +5,12 @@
 
 #include "core/AppLog.h"
 #include "core/Theme.h"
-#include "render/FolderAccessGuard.h"
+#include "render/PageRequestGuard.h"
 #include "render/PageSchemeHandler.h"
 #include "render/VantleLink.h"
+#include "render/WebSchemes.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFontInfo>
 #include <QJsonArray>
@@ -86,7 +88,7 @@ WebPage::WebPage(QObject *parent)
     : QWebEnginePage(parent)
     , m_bridge(new WebMessageBridge(this))
     , m_channel(new QWebChannel(this))
-    , m_guard(new FolderAccessGuard(this))
+    , m_guard(new PageRequestGuard(this))
 {
     PageSchemeHandler::shared(); // the schemes' handler exists before any load
     UserGesture::watch();
@@ -97,6 +99,7 @@ WebPage::WebPage(QObject *parent)
     settings()->setFontFamily(QWebEngineSettings::FixedFont, resolvedFamily(AppFont::systemMono));
     settings()->setFontFamily(QWebEngineSettings::SansSerifFont, resolvedFamily(AppFont::systemSans));
     setUrlRequestInterceptor(m_guard);
+    connect(m_guard, &PageRequestGuard::remoteRequestBlocked, this, &WebPage::remoteContentBlocked);
     m_channel->registerObject(QString::fromLatin1(BridgeObjectName), m_bridge);
     setWebChannel(m_channel);
     // First of the start scripts: its mark tells whether they ran at all.
@@ -128,7 +131,30 @@ void WebPage::setNavigationPolicy(NavigationPolicy policy)
 
 void WebPage::setReadAccessFolder(const QString &folder)
 {
-    m_guard->setFolder(folder);
+    m_guard->folder().setFolder(folder);
+}
+
+void WebPage::setContent(Content content)
+{
+    m_content = content;
+    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, content != Content::inert);
+    m_guard->setRemoteAllowed(content == Content::live);
+}
+
+void WebPage::allowRemoteContent()
+{
+    if (m_content == Content::document)
+        m_guard->setRemoteAllowed(true);
+}
+
+bool WebPage::remoteContentAllowed() const
+{
+    return m_guard->remoteAllowed();
+}
+
+int WebPage::blockedRemoteRequests() const
+{
+    return m_guard->blockedRemoteRequests();
 }
 
 void WebPage::addDocumentStartScript(const QString &name, const QString &source)
@@ -147,7 +173,8 @@ void WebPage::addDocumentStartScript(const QString &name, const QString &source)
 // would post its messages into nothing. Run them once it has loaded.
 void WebPage::runMissedStartScripts(bool loaded)
 {
-    if (!loaded)
+    // An inert page runs no script in its world, the app's included.
+    if (!loaded || m_content == Content::inert)
         return;
     QPointer<WebPage> self(this);
     runJavaScript(QStringLiteral("window.__vantleStartScripts === true"), [self](const QVariant &ran) {
@@ -211,7 +238,31 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
             appLog(QStringLiteral("🚫 WebPage: a command link the user did not click was refused"));
         return false;
     }
+    if (m_content != Content::live && !acceptForStaticContent(url, type, isMainFrame))
+        return false;
     if (m_navigationPolicy && !m_navigationPolicy(url, type, isMainFrame))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+bool WebPage::acceptForStaticContent(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    const QString scheme = url.scheme().toLower();
+    // What loadHtml itself loads: the page from text or from the page scheme.
+    const bool ownLoad = type != NavigationTypeLinkClicked
+                         && (scheme == u"about"
+                             || (isMainFrame && (scheme == u"data" || scheme == QLatin1String(WebSchemes::Page))));
+    if (ownLoad)
+        return true;
+    const bool clicked = type == NavigationTypeLinkClicked && isMainFrame
+                         && UserGesture::recentlyIn(QWebEngineView::forPage(this));
+    const bool desktopLink = scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+    if (m_content == Content::document && clicked && desktopLink) {
+        // Opened later: the desktop may take a while, and the decision is due now.
+        QMetaObject::invokeMethod(
+            this, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+    } else {
+        appLog(QStringLiteral("🚫 WebPage: navigation away from a document or restored page was refused"));
+    }
+    return false;
 }

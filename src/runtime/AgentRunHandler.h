@@ -13,14 +13,16 @@ class PythonBridge;
 
 // What an agent line runs with: the console's runtime bridge, the snapshot
 // the line was sent with, the call that announces a request to the runtime
-// (it clears the side channel first) and the console's count of hook
-// batches running now (none: hooks never fire).
+// (it clears the side channel first), the console's count of hook batches
+// running now (none: hooks never fire) and the text attached to the line,
+// which the request carries as it is after its words.
 struct AgentRunContext
 {
     PythonBridge &bridge;
     const ConsoleSnapshot &snapshot;
     std::function<void()> runStarting;
     int *hookDepth = nullptr;
+    QString attachedText = {};
 };
 
 // What answers the agent family of console lines (agent, plan, loop,

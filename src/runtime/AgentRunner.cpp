@@ -158,17 +158,22 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
         if (!kept.isEmpty() || trusted)
             words.append(kept);
     }
-    if (words.isEmpty())
+    // Attached text is never trusted and goes as it is, its spacing kept.
+    const QString attached = withoutTrustedMarker(context.attachedText);
+    if (words.isEmpty() && attached.isEmpty())
         return plan ? card(QStringLiteral("plan"), planUsage()) : card(agentDisplayName(), agentUsage());
-    const QString first = words.first();
-    if (first == u"reset" || first == u"clear" || first == u"setup" || first == u"edgetest")
+    // A request with files is one for the model, whatever its first word.
+    const QString first = words.value(0);
+    if (attached.isEmpty() && (first == u"reset" || first == u"clear" || first == u"setup" || first == u"edgetest"))
         return subCommand(context, words);
 
-    const QString prompt = words.join(u' ');
+    QString prompt = words.join(u' ');
+    if (!attached.isEmpty())
+        prompt += (prompt.isEmpty() ? QString() : QStringLiteral("\n\n")) + attached;
     if (const auto message = ensureConfigured(context))
         return card(agentDisplayName(), *message);
     logProjectFiles();
-    if (!plan) {
+    if (!plan && attached.isEmpty()) {
         if (auto answered = decisionRoute(context, words, prompt))
             return *answered;
     }

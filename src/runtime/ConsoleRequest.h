@@ -25,11 +25,15 @@ struct ConsoleSnapshot
     QString githubWebHost = QStringLiteral("github.com");
 };
 
-// One console line and the snapshot it runs with.
+// One console line and the snapshot it runs with. Only `line` is read as
+// console syntax; `attachedText` (attached files, notes on uploaded pictures)
+// is data that the line's agent request carries after the typed words, so an
+// operator inside a file never turns the request into a pipeline.
 struct ConsoleRequest
 {
     QString line;
     ConsoleSnapshot snapshot;
+    QString attachedText = {};
 };
 
 // An agent request is about to reach the runtime: the side channel of the

@@ -153,8 +153,9 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
             EXPECT_EQ(vm.attachments().size(), 1) << row.typed; // kept for the next request
         } else {
             ASSERT_EQ(script.ran.size(), 1) << row.typed;
-            EXPECT_TRUE(script.ran.first().startsWith(ran + QStringLiteral("\n\n----- attached file: notes.txt")))
-                << script.ran.first().toStdString();
+            EXPECT_EQ(script.ran.first(), ran);
+            EXPECT_TRUE(script.requests.last().attachedText.startsWith(QStringLiteral("----- attached file: notes.txt")))
+                << script.requests.last().attachedText.toStdString();
         }
         EXPECT_EQ(vm.inputText(), QString::fromUtf8(row.inputAfter)) << row.typed;
     }
@@ -168,19 +169,20 @@ TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
         const char *line;
         int files;
         const char *command;
+        const char *attached;
         const char *echo;
     };
     const char *blockA = "----- attached file: a.txt -----\nalpha\n----- end of a.txt -----";
     const char *blocks = "----- attached file: a.txt -----\nalpha\n----- end of a.txt -----\n\n"
                          "----- attached file: b.md -----\nbeta\n----- end of b.md -----";
     const Row rows[] = {
-        {"request", "summarise these", 2, "agent summarise these\n\n%2", "$ summarise these  📎 a.txt, b.md"},
-        {"agent prefix not doubled", "agent summarise these", 2, "agent summarise these\n\n%2",
+        {"request", "summarise these", 2, "agent summarise these", "%2", "$ summarise these  📎 a.txt, b.md"},
+        {"agent prefix not doubled", "agent summarise these", 2, "agent summarise these", "%2",
          "$ agent summarise these  📎 a.txt, b.md"},
-        {"empty line, one file", "", 1, "agent Use the attached file(s).\n\n%1", "$ agent (attached 1 file)  📎 a.txt"},
-        {"empty line, two files", "", 2, "agent Use the attached file(s).\n\n%2",
+        {"empty line, one file", "", 1, "agent Use the attached file(s).", "%1", "$ agent (attached 1 file)  📎 a.txt"},
+        {"empty line, two files", "", 2, "agent Use the attached file(s).", "%2",
          "$ agent (attached 2 files)  📎 a.txt, b.md"},
-        {"slash command keeps its text", "/review", 1, "/review\n\n%1", "$ /review  📎 a.txt"},
+        {"slash command keeps its text", "/review", 1, "/review", "%1", "$ /review  📎 a.txt"},
     };
     TerminalViewModel &vm = makeModel();
     for (const Row &row : rows) {
@@ -190,10 +192,12 @@ TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
         vm.setAttachments(attached);
         sendAndWait(QString::fromUtf8(row.line));
 
-        const QString expected = QString::fromUtf8(row.command)
+        const QString expected = QString::fromUtf8(row.attached)
                                      .replace(QStringLiteral("%1"), QString::fromLatin1(blockA))
                                      .replace(QStringLiteral("%2"), QString::fromLatin1(blocks));
-        EXPECT_EQ(script.ran.last(), expected) << row.name;
+        // The console parses only the typed line; the files go beside it.
+        EXPECT_EQ(script.ran.last(), QString::fromUtf8(row.command)) << row.name;
+        EXPECT_EQ(script.requests.last().attachedText, expected) << row.name;
         const QList<TerminalLine> lines = vm.lines();
         const auto echo = std::find_if(lines.rbegin(), lines.rend(), [](const TerminalLine &line) {
             return line.style == TerminalLine::Style::prompt;
@@ -209,7 +213,7 @@ TEST_F(SubmitTest, a_truncated_attachment_says_so_in_its_block)
     TerminalViewModel &vm = makeModel();
     vm.setAttachments({PromptAttachment::make(QStringLiteral("big.log"), QString(12, u'x'), 10)});
     sendAndWait(QStringLiteral("look"));
-    EXPECT_TRUE(script.ran.last().endsWith(QStringLiteral("\n----- end of big.log (truncated) -----")));
+    EXPECT_TRUE(script.requests.last().attachedText.endsWith(QStringLiteral("\n----- end of big.log (truncated) -----")));
 }
 
 TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
@@ -218,10 +222,10 @@ TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
     vm.setImageAttachments({image("shot.png", "PNGDATA"), image("photo", "JPEGDATA", "image/jpeg")});
     sendAndWait(QStringLiteral("/fix"));
 
-    const QString command = script.ran.last();
-    EXPECT_TRUE(command.startsWith(QStringLiteral("agent Use the attached image(s).\n\n[Uploaded image(s) saved in "
-                                                  "the project at: uploads/upload-")));
-    EXPECT_TRUE(command.endsWith(UploadsNote));
+    EXPECT_EQ(script.ran.last(), QStringLiteral("agent Use the attached image(s)."));
+    const QString attached = script.requests.last().attachedText;
+    EXPECT_TRUE(attached.startsWith(QStringLiteral("[Uploaded image(s) saved in the project at: uploads/upload-")));
+    EXPECT_TRUE(attached.endsWith(UploadsNote));
     EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("$ /fix  🖼 2 images")));
     EXPECT_TRUE(vm.imageAttachments().isEmpty());
 

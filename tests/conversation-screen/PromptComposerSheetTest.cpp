@@ -161,10 +161,10 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
     ASSERT_TRUE(waitUntil([&] { return !script.ran.isEmpty(); }));
-    const QString command = script.ran.first();
-    EXPECT_TRUE(command.startsWith(QStringLiteral("agent summarise these\n\n----- attached file: REPORT.PDF -----\n")))
-        << command.toStdString();
-    EXPECT_TRUE(command.contains(QStringLiteral("[Uploaded image(s) saved in the project at: uploads/upload-")));
-    EXPECT_FALSE(command.contains(QStringLiteral("notes.txt")));
+    EXPECT_EQ(script.ran.first(), QStringLiteral("agent summarise these"));
+    const QString attached = script.requests.first().attachedText;
+    EXPECT_TRUE(attached.startsWith(QStringLiteral("----- attached file: REPORT.PDF -----\n"))) << attached.toStdString();
+    EXPECT_TRUE(attached.contains(QStringLiteral("[Uploaded image(s) saved in the project at: uploads/upload-")));
+    EXPECT_FALSE(attached.contains(QStringLiteral("notes.txt")));
     EXPECT_TRUE(model->attachments().isEmpty());
 }

@@ -8,12 +8,16 @@
 #include <memory>
 #include <QWindow>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace vantle::test {
 
-// Runs a script in the page and waits for its result.
-inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000)
+// Runs a script in the page and waits for its result. The main world sees
+// the page's own globals; the application world runs also where the page's
+// scripts are off.
+inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000,
+                         quint32 world = QWebEngineScript::MainWorld)
 {
     // Shared with the callback: a result that arrives after the wait gave up
     // must not write into this finished call.
@@ -23,7 +27,7 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeou
         bool done = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    page->runJavaScript(script, [outcome](const QVariant &value) {
+    page->runJavaScript(script, world, [outcome](const QVariant &value) {
         outcome->result = value;
         outcome->done = true;
     });
@@ -38,7 +42,7 @@ inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
         [&] {
             return evaluate(page,
                             QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"),
-                            500)
+                            500, QWebEngineScript::ApplicationWorld)
                 .toBool();
         },
         timeoutMs);
@@ -52,16 +56,21 @@ inline bool waitForLoad(QWebEnginePage *page, int timeoutMs = 10000)
 // size; on a busy machine a click sent right after a load or a resize can be
 // dropped. The pointer is moved onto the element until the page reports the
 // hover, which is harmless to repeat, and only then pressed, exactly once.
-inline bool clickElement(QWebEngineView *view, const QString &id, int timeoutMs = 15000)
+//
+// The probes run in the application world, so a page without scripts of
+// its own is clicked alike.
+inline bool clickFound(QWebEngineView *view, const QString &findElement, int timeoutMs = 15000)
 {
+    constexpr quint32 World = QWebEngineScript::ApplicationWorld;
     const QVariantList centre
         = evaluate(view->page(),
-                   QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return [];"
+                   QStringLiteral("(function(){var e=%1;if(!e)return [];"
                                   "window.__vantleHovered=false;"
                                   "document.addEventListener('mousemove',function(m){"
                                   "if(e.contains(m.target))window.__vantleHovered=true;},true);"
                                   "var r=e.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
-                       .arg(id))
+                       .arg(findElement),
+                   5000, World)
               .toList();
     if (centre.size() != 2)
         return false;
@@ -80,7 +89,10 @@ inline bool clickElement(QWebEngineView *view, const QString &id, int timeoutMs 
             // A move to the same spot may not be sent again: alternate by a pixel.
             QTest::mouseMove(window, point + QPoint(nudge++ % 2, 0));
             return waitUntil(
-                [&] { return evaluate(view->page(), QStringLiteral("window.__vantleHovered === true")).toBool(); },
+                [&] {
+                    return evaluate(view->page(), QStringLiteral("window.__vantleHovered === true"), 5000, World)
+                        .toBool();
+                },
                 300);
         },
         timeoutMs);
@@ -89,6 +101,18 @@ inline bool clickElement(QWebEngineView *view, const QString &id, int timeoutMs 
     QTest::mousePress(window, Qt::LeftButton, {}, point);
     QTest::mouseRelease(window, Qt::LeftButton, {}, point, 20);
     return true;
+}
+
+// Clicks the element with that id (see clickFound).
+inline bool clickElement(QWebEngineView *view, const QString &id, int timeoutMs = 15000)
+{
+    return clickFound(view, QStringLiteral("document.getElementById('%1')").arg(id), timeoutMs);
+}
+
+// Clicks the first element the CSS selector finds (see clickFound).
+inline bool clickSelector(QWebEngineView *view, const QString &selector, int timeoutMs = 15000)
+{
+    return clickFound(view, QStringLiteral("document.querySelector('%1')").arg(selector), timeoutMs);
 }
 
 // A card page as the console builds them: reports its body height to the
