@@ -138,6 +138,41 @@ ProjectFileReader ProjectFileReader::userChosen(Kind kind)
     return ProjectFileReader(kind, QString());
 }
 
+ProjectFileReader ProjectFileReader::forOpening(Kind kind, const QString &path)
+{
+    const QString root = currentProjectRootPath();
+    return ProjectFileReader(kind, liesBelowByName(path, root) ? root : QString());
+}
+
+bool ProjectFileReader::liesBelowByName(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString cleaned = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    for (const QString &base : {QDir::cleanPath(QDir(folder).absolutePath()), canonicalPath(folder)}) {
+        if (!base.isEmpty() && cleaned.startsWith(base == u"/" ? base : base + u'/'))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectFileReader::linkLeadsOutside(const QString &path, const QString &folder)
+{
+    if (!liesBelowByName(path, folder))
+        return false;
+    const QString absolute = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(absolute).constData(), &info) == 0) {
+        // An existing entry: where it resolves to (a dangling link resolves nowhere).
+        return !resolvesInside(absolute, folder);
+    }
+    // A new file: where its folder resolves to.
+    return !resolvesInside(QFileInfo(absolute).absolutePath(), folder)
+           && canonicalPath(QFileInfo(absolute).absolutePath()) != canonicalPath(folder);
+}
+
 ProjectFileReader ProjectFileReader::withCap(qint64 cap) const
 {
     return ProjectFileReader(cap, m_folder);

@@ -63,6 +63,10 @@ public:
     static ProjectFileReader inCurrentProject(Kind kind);
     // A file the user picked: links are followed wherever they lead.
     static ProjectFileReader userChosen(Kind kind);
+    // For a file opened by its path (a click in the browser, a tab): one that
+    // lies in the current project by its path is confined to it; one from
+    // elsewhere was picked by the user.
+    static ProjectFileReader forOpening(Kind kind, const QString &path);
 
     ProjectFileReader withCap(qint64 cap) const;
     qint64 cap() const { return m_cap; }
@@ -80,6 +84,14 @@ public:
     // Whether `path`, with its links resolved, lies below `folder` (also
     // resolved); false when it does not exist.
     static bool resolvesInside(const QString &path, const QString &folder);
+
+    // Whether `path` lies below `folder` by its text (no link resolved), taking
+    // `folder` as given or with its own links resolved.
+    static bool liesBelowByName(const QString &path, const QString &folder);
+    // True when `path` lies in `folder` by its name but a link on the way (or
+    // the file itself, also a dangling one) leads out of it: a write there
+    // would land outside.
+    static bool linkLeadsOutside(const QString &path, const QString &folder);
 
     static QString tooLargeMessage(qint64 size, qint64 cap);
 
