@@ -1,5 +1,7 @@
 #include "core/DisplayName.h"
+#include "core/HeifPicture.h"
 #include "core/ProjectFileReader.h"
+#include "core/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 using vantle::test::HostileProject;
@@ -145,4 +148,32 @@ TEST(DisplayName, shows_line_breaks_controls_and_direction_overrides_as_escapes)
         EXPECT_EQ(DisplayName::shown(item.raw), item.shown);
         EXPECT_EQ(DisplayName::needsEscaping(item.raw), item.raw != item.shown);
     }
+}
+
+// The picture viewers and the picture cache read through HeifPicture::readFile.
+TEST(ProjectFileReader, the_picture_reader_refuses_planted_files_at_once_and_still_reads_a_picture)
+{
+    TempProject project;
+    QTemporaryDir elsewhere;
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(elsewhere.filePath(QStringLiteral("secret.png"))));
+    ASSERT_TRUE(red.save(project.filePath(QStringLiteral("real.png"))));
+    ProjectStore::resetSharedForTesting();
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    HostileProject hostile(project.path());
+    const QStringList planted
+        = hostile.plantUnopenable(QStringLiteral("png"), elsewhere.filePath(QStringLiteral("secret.png")));
+    ASSERT_EQ(planted.size(), 5);
+
+    for (const QString &name : planted) {
+        QImage image = red;
+        EXPECT_TRUE(hostile.returnsWithin(20000, [&] { image = HeifPicture::readFile(project.filePath(name)); }))
+            << name.toStdString();
+        EXPECT_TRUE(image.isNull()) << name.toStdString();
+    }
+    EXPECT_EQ(HeifPicture::readFile(project.filePath(QStringLiteral("real.png"))).size(), QSize(4, 3));
+    EXPECT_EQ(HeifPicture::readFile(elsewhere.filePath(QStringLiteral("secret.png"))).size(), QSize(4, 3))
+        << "a picture outside the project, opened by its own path";
+    ProjectStore::resetSharedForTesting();
 }
