@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
@@ -318,11 +316,7 @@ TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_
     huge.close();
     // Should the window's thread wait on the FIFO after all, a writer comes
     // by in the end so that the test fails instead of hanging.
-    std::atomic<bool> finished = false;
-    std::thread rescue([&] {
-        if (!vantle::test::pollUntil([&] { return finished.load(); }, 20000))
-            hostile.releaseFifos();
-    });
+    const vantle::test::HostileProject::Rescue rescue(hostile);
 
     const struct
     {
@@ -339,7 +333,5 @@ TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_
         EXPECT_TRUE(editor.errorLabel()->isVisible()) << item.name;
         EXPECT_FALSE(editor.save()) << item.name;
     }
-    finished = true;
-    rescue.join();
     EXPECT_EQ(QFileInfo(m_project.filePath(QStringLiteral("dump.log"))).size(), 134 * 1024 * 1024);
 }

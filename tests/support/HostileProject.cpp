@@ -92,6 +92,20 @@ bool HostileProject::returnsWithin(int timeoutMs, const std::function<void()> &w
     return inTime;
 }
 
+HostileProject::Rescue::Rescue(const HostileProject &project, int timeoutMs)
+    : m_thread([this, &project, timeoutMs] {
+        if (!pollUntil([this] { return m_done.load(); }, timeoutMs))
+            project.releaseFifos();
+    })
+{
+}
+
+HostileProject::Rescue::~Rescue()
+{
+    m_done = true;
+    m_thread.join();
+}
+
 void HostileProject::releaseFifos() const
 {
     // Opening the writing end, and closing it at once, ends a reader's wait

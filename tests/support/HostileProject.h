@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace vantle::test {
 
@@ -47,6 +49,22 @@ public:
 
     // Lets go of every reader waiting on one of the FIFOs now.
     void releaseFifos() const;
+
+    // For work that must run on the window's thread: while one of these
+    // lives, a reader still stuck on a FIFO after `timeoutMs` is let go, so
+    // that a failing test ends instead of hanging.
+    class Rescue
+    {
+    public:
+        Rescue(const HostileProject &project, int timeoutMs = 20000);
+        ~Rescue();
+        Rescue(const Rescue &) = delete;
+        Rescue &operator=(const Rescue &) = delete;
+
+    private:
+        std::atomic<bool> m_done = false;
+        std::thread m_thread;
+    };
 
 private:
 

@@ -92,6 +92,7 @@ TEST_F(HostileTextFileTest, the_editor_model_never_waits_on_a_fifo_and_names_a_h
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(134 * 1024 * 1024));
     huge.close();
 
+    const HostileProject::Rescue rescue(hostile);
     for (const char *name : {"pipe.py", "dump.sql"}) {
         CodeEditorModel model(project.filePath(QString::fromLatin1(name)));
         QElapsedTimer clock;
