@@ -1,6 +1,7 @@
 #include "app/FileTabButton.h"
 
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "render/SymbolIcons.h"
 #include "workspace/FileViewKind.h"
 
@@ -33,7 +34,7 @@ FileTabButton::FileTabButton(const QUuid &id, const QUrl &url, QWidget *parent)
     m_symbol->setObjectName(QStringLiteral("fileTabSymbol"));
     m_symbol->setProperty("symbol", m_iconName);
     row->addWidget(m_symbol);
-    m_name = new QLabel(url.fileName(), this);
+    m_name = new QLabel(DisplayName::shown(url.fileName()), this);
     m_name->setObjectName(QStringLiteral("fileTabName"));
     QFont caption = m_name->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);

@@ -2,6 +2,7 @@
 
 #include "console/DatabaseProfiles.h"
 #include "console/DatabaseResultCard.h"
+#include "core/ProjectFileReader.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
@@ -31,14 +32,12 @@ std::optional<QString> readProjectFile(const QString &typed, const ConsolePathCo
     const QString path = resolveProjectPath(typed, context);
     if (!isInsideProjectFolder(path, context.projectRoot))
         return std::nullopt;
-    QFile file(resolvedPhysicalPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Bounded, and a FIFO or device is refused instead of waited on.
+    ProjectFileReader::TextResult read
+        = ProjectFileReader(ProjectFileReader::Kind::EditorText, context.projectRoot).readText(path);
+    if (!read.ok())
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return std::move(read.text);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "console/DatabaseProfiles.h"
 
 #include "console/ConsolePaths.h"
+#include "core/ProjectFileReader.h"
 #include "core/SecretStore.h"
 #include "platform/UserDefaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -48,10 +50,12 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 
 std::optional<QJsonObject> DatabaseProfiles::read(const QString &root)
 {
-    QFile file(QDir(root).filePath(QString::fromLatin1(FileName)));
-    if (!file.open(QIODevice::ReadOnly))
+    // The project's file: a FIFO, device or link out of the project is no profile list.
+    const ProjectFileReader::Result read = ProjectFileReader(ProjectFileReader::Kind::SmallText, root)
+                                               .read(QDir(root).filePath(QString::fromLatin1(FileName)));
+    if (!read.ok())
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject profiles = document.object();
@@ -85,12 +89,11 @@ void DatabaseProfiles::listInGitIgnore(const QString &root)
     if (!isInsideProjectFolder(path, root))
         return;
     QByteArray content;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        const ProjectFileReader::Result read = ProjectFileReader(ProjectFileReader::Kind::SmallText, root).read(path);
+        if (!read.ok())
             return;
-        content = file.readAll();
-        file.close();
+        content = read.bytes;
     }
     const QString name = QString::fromLatin1(FileName);
     const QStringList lines = QString::fromUtf8(content).split(u'\n');

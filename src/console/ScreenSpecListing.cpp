@@ -16,9 +16,9 @@ namespace {
 const QString UsageLine = QStringLiteral("Load:  ui <file>   ·   New:  ui new <name>   ·   Rename:  ui rename <old> "
                                          "<new>   ·   Both:  ui both <name> <description>");
 
-bool isSpecFile(const QUrl &file)
+bool isSpecFile(const QUrl &file, const QString &projectRoot)
 {
-    const auto text = UISpecFormat::readUtf8File(file.toLocalFile());
+    const auto text = UISpecFormat::readUtf8File(file.toLocalFile(), projectRoot);
     if (!text)
         return false;
     const auto object = UISpecFormat::parseSpecJSON(*text);
@@ -53,11 +53,11 @@ QString listScreenSpecs(const QString &projectRoot)
 
     QList<std::pair<QString, QString>> others;
     for (const QUrl &file : findJSONFiles(projectRoot)) {
-        if (isSpecFile(file))
+        if (isSpecFile(file, projectRoot))
             continue;
         const QString relative = UISpecFiles::specRelativePath(file, projectRoot);
         if (isListedAsOther(relative))
-            others.append({relative, specFileStatus(file)});
+            others.append({relative, specFileStatus(file, projectRoot)});
     }
     if (!others.isEmpty()) {
         std::sort(others.begin(), others.end(),
@@ -82,11 +82,22 @@ QList<QUrl> findJSONFiles(const QString &folder)
     return files;
 }
 
-QString specFileStatus(const QUrl &file)
+QString specFileStatus(const QUrl &file, const QString &projectRoot)
 {
-    const auto text = UISpecFormat::readUtf8File(file.toLocalFile());
-    if (!text)
+    const ProjectFileReader::TextResult read = UISpecFormat::readSpecText(file.toLocalFile(), projectRoot);
+    switch (read.outcome) {
+    case ProjectFileReader::Outcome::Read:
+        break;
+    case ProjectFileReader::Outcome::TooLarge:
+        return QStringLiteral("✗ too large to open here");
+    case ProjectFileReader::Outcome::NotAFile:
+        return QStringLiteral("✗ not a regular file");
+    case ProjectFileReader::Outcome::OutsideProject:
+        return QStringLiteral("✗ link leads outside the project");
+    default:
         return QStringLiteral("✗ can't read file");
+    }
+    const std::optional<QString> text = read.text;
     const auto object = UISpecFormat::parseSpecJSON(*text);
     if (!object)
         return u"✗ not valid JSON (starts: “"_qs + graphemeLeft(text->trimmed(), 24) + u"…”)"_qs;

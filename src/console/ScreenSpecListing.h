@@ -12,7 +12,8 @@ namespace ScreenSpecListing {
 QString listScreenSpecs(const QString &projectRoot);
 // Every ".json" file below the folder, with the spec discovery's skips.
 QList<QUrl> findJSONFiles(const QString &folder);
-// "✓ spec", or why the file is none.
-QString specFileStatus(const QUrl &file);
+// "✓ spec", or why the file is none; links are followed only inside the
+// project.
+QString specFileStatus(const QUrl &file, const QString &projectRoot);
 
 } // namespace ScreenSpecListing

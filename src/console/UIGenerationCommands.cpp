@@ -137,15 +137,17 @@ ConsoleReply UIGenerationCommands::design(const QStringList &words)
     }
     const QString file = source.fileName();
     const QString path = source.toLocalFile();
-    QFile reading(path);
+    // A page the user named is read wherever it lies; a discovered one only inside the project.
+    const ProjectFileReader::TextResult read
+        = UISpecFormat::readSpecText(path, words.isEmpty() ? m_context.projectRoot : QString());
     std::optional<QString> page;
-    QString error;
-    if (reading.open(QIODevice::ReadOnly)) {
-        page = UISpecFormat::readUtf8File(path);
+    if (read.ok())
+        page = read.text;
+    QString error = read.message();
+    if (read.outcome == ProjectFileReader::Outcome::NotText)
         error = u"the file isn't valid UTF-8 text"_qs;
-    } else {
-        error = reading.errorString();
-    }
+    else if (read.outcome == ProjectFileReader::Outcome::Unreadable && !read.systemError.isEmpty())
+        error = read.systemError;
     if (!page) {
         const QString hint = QFileInfo::exists(path)
                                  ? u"File exists but isn't valid UTF-8 text, or isn't readable — try "_qs + file
@@ -207,7 +209,8 @@ ConsoleReply UIGenerationCommands::web(const QStringList &words)
     const QUrl spec = words.isEmpty() ? UICommands::newestSpecOrDefault(m_context.projectRoot)
                                       : UICommands::specFileURL(words.first(), m_context);
     const QString specFile = spec.fileName();
-    const auto specText = UISpecFormat::readUtf8File(spec.toLocalFile());
+    const auto specText
+        = UISpecFormat::readUtf8File(spec.toLocalFile(), words.isEmpty() ? m_context.projectRoot : QString());
     if (!specText)
         return UICommands::card(u"ui web"_qs, u"No spec found at "_qs + specFile + u". Run `ui list` to see screens."_qs);
     const QString page = pageNameFor(spec);

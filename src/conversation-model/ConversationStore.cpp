@@ -1,5 +1,6 @@
 #include "conversation-model/ConversationStore.h"
 
+#include "core/ProjectFileReader.h"
 #include "core/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
@@ -84,16 +85,22 @@ void ConversationStore::load()
     const QDir folder(folderPath());
     QList<SavedConversation> found;
     if (folder.exists()) {
+        // Newest first, so that the budget goes to the chats written last.
         const QFileInfoList entries
-            = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+            = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Time);
+        // A cloned project can ship anything here: only regular files within
+        // the conversation cap are read, never through a link out of the
+        // project, and no more than the budget in all.
+        const ProjectFileReader reader(ProjectFileReader::Kind::Conversation, currentProjectRootPath());
+        qint64 budget = MaxListedBytes;
         for (const QFileInfo &entry : entries) {
             if (entry.suffix() != QLatin1String("json"))
                 continue;
-            // A cloned project can ship anything here: only regular files are read.
-            const auto bytes = ProjectFiles::readRegularFile(entry.absoluteFilePath());
-            if (!bytes)
+            const ProjectFileReader::Result read = reader.withCap(qMin(reader.cap(), budget)).read(entry.absoluteFilePath());
+            if (!read.ok())
                 continue;
-            auto conversation = SavedConversation::decode(*bytes);
+            budget -= read.bytes.size();
+            auto conversation = SavedConversation::decode(read.bytes);
             if (!conversation)
                 continue;
             conversation->sourceFile = entry.absoluteFilePath();

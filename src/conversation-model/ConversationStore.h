@@ -24,6 +24,10 @@ class ConversationStore : public QObject
 
 public:
     static constexpr int KeepLimit = 1000;
+    // What one read of the folder takes in at most, newest files first: a
+    // folder of planted files never holds the window or fills the memory.
+    // Each file is also held to the conversation cap of the file reader.
+    static constexpr qint64 MaxListedBytes = 64 * 1024 * 1024;
     static constexpr auto UntitledTitle = "Untitled chat";
 
     static ConversationStore &shared();

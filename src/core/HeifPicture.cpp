@@ -1,6 +1,9 @@
 #include "core/HeifPicture.h"
 
-#include <QFile>
+#include "core/ProjectFileReader.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <libheif/heif.h>
@@ -42,14 +45,20 @@ QImage HeifPicture::decode(const QByteArray &data, qint64 maxPixels)
 
 QImage HeifPicture::readFile(const QString &path)
 {
-    QImageReader reader(path);
+    // Read as any project file: regular files within the picture cap, links
+    // inside the project only; the decoders then work on the bytes.
+    const ProjectFileReader::Result read
+        = ProjectFileReader::forOpening(ProjectFileReader::Kind::Picture, path).read(path);
+    if (!read.ok())
+        return {};
+    QBuffer buffer;
+    buffer.setData(read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The name's extension first, as a reader of the file would; the content decides otherwise.
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
     if (!decoded.isNull())
         return decoded;
-    QFile file(path);
-    // A picture too large to decode is refused before its bytes are read.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024 * 1024)
-        return {};
-    return decode(file.readAll());
+    return decode(read.bytes);
 }

@@ -13,7 +13,9 @@ constexpr qint64 MaxPixels = 64'000'000;
 // reads or it holds more than `maxPixels`.
 QImage decode(const QByteArray &data, qint64 maxPixels = MaxPixels);
 
-// A picture file read as the viewers show it: Qt's reader (upright, within
-// Qt's allocation limit), then libheif for what Qt cannot read.
+// A picture file read as the viewers show it: its bytes through the project
+// file reader (regular files within the picture cap, links inside the project
+// for a file of it), then Qt's reader (upright, within Qt's allocation
+// limit), then libheif for what Qt cannot read. Null when any step fails.
 QImage readFile(const QString &path);
 } // namespace HeifPicture

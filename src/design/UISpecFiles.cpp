@@ -1,12 +1,15 @@
 #include "design/UISpecFiles.h"
 
+#include "core/ProjectFileReader.h"
 #include "core/ProjectListing.h"
 #include "design/UISpecFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,13 +18,31 @@ QString suffixOf(const QUrl &file)
     return QFileInfo(file.toLocalFile()).suffix().toLower();
 }
 
+// A regular file, or a link to one that stays inside `folder`: what the walks
+// may hand on to be read. A FIFO, device or link out of the project is not.
+bool isRegularFileInside(const QUrl &file, const QString &folder)
+{
+    const QString path = file.toLocalFile();
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    if (S_ISREG(status.st_mode))
+        return true;
+    if (!S_ISLNK(status.st_mode) || !ProjectFileReader::resolvesInside(path, folder))
+        return false;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 QList<QUrl> UISpecFiles::findUISpecFiles(const QString &folder)
 {
     QList<QUrl> specs;
     for (const QUrl &file : listFilesOutsideExcludedFolders(folder)) {
-        if (suffixOf(file) == u"json" && UISpecFormat::loadUISpecFile(file))
+        if (suffixOf(file) == u"json" && isRegularFileInside(file, folder)
+            && UISpecFormat::loadUISpecFile(file, folder))
             specs.append(file);
     }
     return specs;
@@ -32,7 +53,7 @@ QList<QUrl> UISpecFiles::findMermaidFiles(const QString &folder)
     QList<QUrl> diagrams;
     for (const QUrl &file : listFilesOutsideExcludedFolders(folder)) {
         const QString suffix = suffixOf(file);
-        if (suffix == u"mmd" || suffix == u"mermaid")
+        if ((suffix == u"mmd" || suffix == u"mermaid") && isRegularFileInside(file, folder))
             diagrams.append(file);
     }
     return diagrams;

@@ -20,7 +20,8 @@ public:
     // "usage_logs", "__pycache__", "node_modules" and ".git" (exact names)
     // are skipped; a symbolic link is never entered as a folder.
     static QList<QUrl> findUISpecFiles(const QString &folder);
-    // The same walk: every ".mmd" and ".mermaid" file, unread.
+    // The same walk: every ".mmd" and ".mermaid" file, unread. Both walks
+    // hand on only regular files and links to them inside `folder`.
     static QList<QUrl> findMermaidFiles(const QString &folder);
     static bool isDiagramName(const QString &name);
     // The project-relative paths of both walks, sorted by code point of

@@ -2,12 +2,10 @@
 
 #include "design/SpecNode.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -135,24 +133,24 @@ bool UISpecFormat::looksLikeUISpec(const QJsonObject &object)
     return false;
 }
 
-std::optional<QString> UISpecFormat::readUtf8File(const QString &path)
+ProjectFileReader::TextResult UISpecFormat::readSpecText(const QString &path, const QString &confiningFolder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return ProjectFileReader(ProjectFileReader::Kind::Spec, confiningFolder).readText(path);
 }
 
-std::optional<QJsonObject> UISpecFormat::loadUISpecFile(const QUrl &url)
+std::optional<QString> UISpecFormat::readUtf8File(const QString &path, const QString &confiningFolder)
+{
+    ProjectFileReader::TextResult read = readSpecText(path, confiningFolder);
+    if (!read.ok())
+        return std::nullopt;
+    return std::move(read.text);
+}
+
+std::optional<QJsonObject> UISpecFormat::loadUISpecFile(const QUrl &url, const QString &confiningFolder)
 {
     if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().toLower() != u"json")
         return std::nullopt;
-    const auto text = readUtf8File(url.toLocalFile());
+    const auto text = readUtf8File(url.toLocalFile(), confiningFolder);
     if (!text)
         return std::nullopt;
     auto object = parseSpecJSON(*text);

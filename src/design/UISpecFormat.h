@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProjectFileReader.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -47,10 +49,15 @@ public:
     // A member "root", "type" or "children", or a "screen", "view", "ui",
     // "body" or "content" object that has "type" or "children".
     static bool looksLikeUISpec(const QJsonObject &object);
-    // The object of a ".json" file (any letter case) that is a UI spec.
-    static std::optional<QJsonObject> loadUISpecFile(const QUrl &url);
-    // The UTF-8 text of a file; none when it cannot be read or is no UTF-8.
-    static std::optional<QString> readUtf8File(const QString &path);
+    // The object of a ".json" file (any letter case) that is a UI spec, read
+    // as readSpecText does.
+    static std::optional<QJsonObject> loadUISpecFile(const QUrl &url, const QString &confiningFolder);
+    // The UTF-8 text of a spec file: a regular file within the spec size cap,
+    // links followed only inside `confiningFolder` (empty: a file the user
+    // named, followed anywhere). A FIFO or device is refused at once.
+    static ProjectFileReader::TextResult readSpecText(const QString &path, const QString &confiningFolder);
+    // The same as text; none when it cannot be read or is no UTF-8.
+    static std::optional<QString> readUtf8File(const QString &path, const QString &confiningFolder);
 
     // The tree: "root" when it is an object, else the first object of
     // "screen", "view", "ui", "body", "content", else the whole object. The

@@ -168,12 +168,17 @@ void UISpecStore::raiseVersion()
 
 bool UISpecStore::readFile(const QUrl &url, QString &text)
 {
-    const auto read = UISpecFormat::readUtf8File(url.toLocalFile());
-    if (!read) {
-        setError(u"Could not read "_qs + url.fileName() + u'.');
+    // The store opens what the user or the discovery named: FIFOs, devices and
+    // files over the spec cap are refused, links are followed.
+    ProjectFileReader::TextResult read = UISpecFormat::readSpecText(url.toLocalFile(), QString());
+    if (!read.ok()) {
+        const bool plainFailure = read.outcome == ProjectFileReader::Outcome::NotText
+                                  || read.outcome == ProjectFileReader::Outcome::Missing
+                                  || read.outcome == ProjectFileReader::Outcome::Unreadable;
+        setError(u"Could not read "_qs + url.fileName() + u'.' + (plainFailure ? QString() : u' ' + read.message()));
         return false;
     }
-    text = *read;
+    text = std::move(read.text);
     return true;
 }
 

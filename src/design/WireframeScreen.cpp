@@ -15,7 +15,7 @@ std::optional<WireframeScreen> readScreen(const QString &entry, const QString &p
     const QString path = UISpecFiles::specURL(entry, projectFolder).toLocalFile();
     if (QFileInfo(path).suffix().toLower() != u"json")
         return std::nullopt;
-    const auto text = UISpecFormat::readUtf8File(path);
+    const auto text = UISpecFormat::readUtf8File(path, projectFolder);
     if (!text)
         return std::nullopt;
     const auto object = UISpecFormat::parseSpecJSON(*text);

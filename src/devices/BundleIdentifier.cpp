@@ -1,5 +1,7 @@
 #include "devices/BundleIdentifier.h"
 
+#include "core/ProjectFileReader.h"
+
 #include <QFile>
 
 #include <plist/plist.h>
@@ -20,10 +22,12 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 std::optional<QString> readBundleIdentifier(const QString &appPath)
 {
-    QFile file(appPath + QStringLiteral("/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Built from a project: a FIFO or device under the name is refused at once.
+    const ProjectFileReader::Result read = ProjectFileReader::userChosen(ProjectFileReader::Kind::SmallText)
+                                               .read(appPath + QStringLiteral("/Info.plist"));
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.bytes;
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
 

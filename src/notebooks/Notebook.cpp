@@ -1,5 +1,7 @@
 #include "notebooks/Notebook.h"
 
+#include "core/ProjectFileReader.h"
+#include "core/ProjectRoot.h"
 #include "notebooks/NotebookJsonWriter.h"
 
 #include <QFile>
@@ -145,10 +147,13 @@ QString Notebook::Cell::kindName(Kind kind)
 
 Notebook::ReadResult Notebook::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, file.errorString(), false};
-    return parse(file.readAll());
+    const ProjectFileReader::Result read
+        = ProjectFileReader::forOpening(ProjectFileReader::Kind::Notebook, path).read(path);
+    if (!read.ok()) {
+        const bool plain = read.outcome == ProjectFileReader::Outcome::Unreadable && !read.systemError.isEmpty();
+        return {std::nullopt, plain ? read.systemError : read.message(), false};
+    }
+    return parse(read.bytes);
 }
 
 Notebook::ReadResult Notebook::parse(const QByteArray &bytes)
@@ -189,6 +194,9 @@ QByteArray Notebook::serialized() const
 
 Notebook::WriteError Notebook::write(const QString &path) const
 {
+    // A link out of the project would carry the save to a file the project does not own.
+    if (ProjectFileReader::linkLeadsOutside(path, currentProjectRootPath()))
+        return QStringLiteral("This notebook is a link to a file outside the project, so it isn't saved through it.");
     const QByteArray bytes = serialized();
     QSaveFile atomic(path);
     if (atomic.open(QIODevice::WriteOnly) && atomic.write(bytes) == bytes.size() && atomic.commit())

@@ -1,5 +1,6 @@
 #include "notebooks/NotebookEditorModel.h"
 
+#include "core/ProjectFileReader.h"
 #include "core/RelaySession.h"
 #include "core/Setting.h"
 #include "notebooks/DeviceKernel.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -66,10 +68,22 @@ NotebookEditorModel::~NotebookEditorModel()
 
 void NotebookEditorModel::load()
 {
-    if (m_loaded)
+    if (m_loaded || m_loading)
         return;
+    m_loading = true;
+    // Read and parsed on a worker: a large notebook never holds the window.
+    // Nothing is written meanwhile, so an edit cannot replace the file unread.
+    m_writesBlocked = true;
+    QtConcurrent::run(&Notebook::read, m_path).then(this, [this](Notebook::ReadResult read) {
+        finishLoad(std::move(read));
+    });
+}
+
+void NotebookEditorModel::finishLoad(Notebook::ReadResult read)
+{
+    m_loading = false;
     m_loaded = true;
-    Notebook::ReadResult read = Notebook::read(m_path);
+    m_writesBlocked = false;
     if (!read.notebook) {
         m_loadError = read.error;
         m_writesBlocked = true;
@@ -687,10 +701,12 @@ void NotebookEditorModel::pollLiveOutput()
 {
     if (!m_executing)
         return;
-    QFile file(m_liveFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // The runtime's file in the project: a planted FIFO or device is never waited on.
+    const ProjectFileReader::Result read
+        = ProjectFileReader(ProjectFileReader::Kind::Notebook, QString()).read(m_liveFile);
+    if (!read.ok())
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(read.bytes);
     if (text.isEmpty() || text == m_liveShown)
         return;
     m_liveShown = text;

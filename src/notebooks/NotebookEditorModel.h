@@ -76,7 +76,8 @@ public:
     void setRemoteAvailable(std::function<bool()> available) { m_remoteAvailable = std::move(available); }
     void setRewriter(Rewrite rewrite) { m_rewrite = std::move(rewrite); }
 
-    // Reads the file the first time only; a failed read is not retried.
+    // Starts reading the file on a worker, the first time only; loaded() and
+    // loadedChanged tell when it is in. A failed read is not retried.
     void load();
     bool loaded() const { return m_loaded; }
     std::optional<QString> loadError() const { return m_loadError; }
@@ -240,6 +241,7 @@ private:
     void autoSaveNow();
     void setRunningAll(bool running);
     void pollLiveOutput();
+    void finishLoad(Notebook::ReadResult read);
     void endRun(const QUuid &id, bool heldSlot);
     // Its arguments live in the task, so it outlives the model safely.
     static QCoro::Task<void> rewriteAndApply(QPointer<NotebookEditorModel> self, Rewrite rewrite, QUuid id,
@@ -253,6 +255,7 @@ private:
 
     std::optional<QString> m_currentPath;
     Notebook m_notebook = Notebook::empty();
+    bool m_loading = false;
     bool m_loaded = false;
     std::optional<QString> m_loadError;
     bool m_writesBlocked = false;

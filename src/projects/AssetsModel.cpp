@@ -1,5 +1,6 @@
 #include "projects/AssetsModel.h"
 
+#include "core/HeifPicture.h"
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "devices/XcodeProject.h"
@@ -80,8 +81,8 @@ QImage AssetsModel::loadIcon(const std::optional<QString> &appDir)
     const std::optional<QString> path = appDir ? iconPathIn(*appDir) : std::nullopt;
     if (!path)
         return {};
-    QImageReader reader(*path);
-    return reader.read();
+    // A project's file: a FIFO or device under the icon's name is never waited on.
+    return HeifPicture::readFile(*path);
 }
 
 AssetsModel::Found AssetsModel::findApp(const QString &root)

@@ -351,18 +351,15 @@ QString MarkdownHTML::cellPage(const QString &markdown, const QString &themeCSSB
     return PageHead + themeCSSBlock + CellStyle + MarkdownStyle::restoreAllowedTags(blockHTML(markdown)) + CellEnd;
 }
 
+ProjectFileReader::TextResult MarkdownHTML::readMarkdownFile(const QString &path)
+{
+    return ProjectFileReader::forOpening(ProjectFileReader::Kind::Markdown, path).readText(path);
+}
+
 std::optional<QString> MarkdownHTML::readUtf8File(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ProjectFileReader::TextResult read = readMarkdownFile(path);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    // Stateless: a text cut off inside a character is an error too.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return std::move(read.text);
 }

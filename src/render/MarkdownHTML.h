@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProjectFileReader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -57,4 +59,8 @@ public:
     // The file's text when it is valid UTF-8 (a leading byte-order mark is
     // dropped); nothing when it cannot be read or does not decode cleanly.
     static std::optional<QString> readUtf8File(const QString &path);
+    // The same with the reason of a failure: a markdown file is read as any
+    // project file (regular files only, links inside the project for a file
+    // of it, within the markdown size cap).
+    static ProjectFileReader::TextResult readMarkdownFile(const QString &path);
 };

@@ -2,6 +2,7 @@
 
 #include "chrome/SheetChrome.h"
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "render/MarkdownHTML.h"
@@ -44,7 +45,7 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("markdownView"));
-    const QString title = QFileInfo(url.toLocalFile()).fileName();
+    const QString title = DisplayName::shown(QFileInfo(url.toLocalFile()).fileName());
     setWindowTitle(title);
 
     m_content = new QWidget;
@@ -126,7 +127,17 @@ QString MarkdownView::pageHTML(const QString &markdown)
 
 QString MarkdownView::fileText(const QUrl &url)
 {
-    return MarkdownHTML::readUtf8File(url.toLocalFile()).value_or(QString::fromLatin1(UnreadableText));
+    ProjectFileReader::TextResult read = MarkdownHTML::readMarkdownFile(url.toLocalFile());
+    switch (read.outcome) {
+    case ProjectFileReader::Outcome::Read:
+        return std::move(read.text);
+    case ProjectFileReader::Outcome::TooLarge:
+    case ProjectFileReader::Outcome::NotAFile:
+    case ProjectFileReader::Outcome::OutsideProject:
+        return read.message();
+    default:
+        return QString::fromLatin1(UnreadableText);
+    }
 }
 
 void MarkdownView::setShowRaw(bool raw)

@@ -2,6 +2,7 @@
 
 #include "chrome/SheetChrome.h"
 #include "core/Color.h"
+#include "core/ProjectRoot.h"
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
 #include "render/MarkdownHTML.h"
@@ -91,20 +92,27 @@ void PlainTextEditorSheet::load()
         m_editor->clear();
         return;
     }
-    const auto text = MarkdownHTML::readUtf8File(m_path);
-    if (!text) {
+    const ProjectFileReader::TextResult read = MarkdownHTML::readMarkdownFile(m_path);
+    if (!read.ok()) {
         m_editor->setReadOnly(true);
         m_save->setEnabled(false);
-        showError(tr("This file could not be read as UTF-8 text."));
+        const bool notText = read.outcome == ProjectFileReader::Outcome::NotText
+                             || read.outcome == ProjectFileReader::Outcome::Unreadable;
+        showError(notText ? tr("This file could not be read as UTF-8 text.") : read.message());
         return;
     }
-    m_editor->setPlainText(*text);
+    m_editor->setPlainText(read.text);
 }
 
 bool PlainTextEditorSheet::save()
 {
     if (!m_save->isEnabled())
         return false;
+    // A link out of the project would carry the edit to a file the project does not own.
+    if (ProjectFileReader::linkLeadsOutside(m_path, currentProjectRootPath())) {
+        showError(tr("Could not save: this file is a link to a file outside the project."));
+        return false;
+    }
     QSaveFile file(m_path);
     // The raw text: toPlainText would turn no-break spaces into spaces.
     QString text = m_editor->document()->toRawText();

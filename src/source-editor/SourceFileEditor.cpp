@@ -1,6 +1,7 @@
 #include "source-editor/SourceFileEditor.h"
 
 #include "source-editor/SourceEditorTheme.h"
+#include "core/DisplayName.h"
 #include "core/ThemeStore.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -164,9 +165,16 @@ void SourceFileEditor::applyTheme()
 
 void SourceFileEditor::load()
 {
-    const TextFile::Read read = TextFile::read(m_path);
+    // The progress page stays while a worker reads: a large file, a FIFO or a
+    // slow disk never holds the window. The continuation dies with the editor.
+    TextFile::readLater(m_path).then(this, [this](const TextFile::Read &read) { showRead(read); });
+}
+
+void SourceFileEditor::showRead(const TextFile::Read &read)
+{
     if (!read.text) {
-        m_loadError = tr("Could not open ") + QFileInfo(m_path).fileName() + QStringLiteral(": ") + read.error;
+        m_loadError = tr("Could not open ") + DisplayName::shown(QFileInfo(m_path).fileName()) + QStringLiteral(": ")
+                      + read.error;
         m_errorLabel->setText(*m_loadError);
         m_stack->setCurrentWidget(m_errorLabel);
     } else {

@@ -71,6 +71,7 @@ protected:
 
 private:
     void load();
+    void showRead(const TextFile::Read &read);
     void configureEditor();
     void applyTheme();
     void textModified(int position, int type, int length);

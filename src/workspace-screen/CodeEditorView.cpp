@@ -3,6 +3,7 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 #include "workspace-screen/EditorSaveMenu.h"
@@ -61,7 +62,7 @@ CodeEditorView::CodeEditorView(ThemeStore &theme, const QString &path, bool embe
         row->addWidget(m_toolbarShare);
         layout->addWidget(m_toolbar);
         m_chrome = new SheetChrome(
-            m_content, m_model.fileName(), [this] { requestClose(); }, theme, this);
+            m_content, DisplayName::shown(m_model.fileName()), [this] { requestClose(); }, theme, this);
         layout->addWidget(m_chrome, 1);
     } else {
         layout->addWidget(m_content, 1);
@@ -89,7 +90,7 @@ CodeEditorView::CodeEditorView(ThemeStore &theme, const QString &path, bool embe
     connect(&m_model, &CodeEditorModel::currentPathChanged, this, [this] {
         m_text->setLanguage(m_model.language());
         if (m_chrome)
-            m_chrome->titleLabel()->setText(m_model.fileName());
+            m_chrome->titleLabel()->setText(DisplayName::shown(m_model.fileName()));
     });
     connect(&m_model, &CodeEditorModel::saved, this, [this] {
         if (m_onSave)
@@ -153,9 +154,19 @@ void CodeEditorView::showEvent(QShowEvent *event)
     placeBar();
 }
 
+QString CodeEditorView::noticeText() const
+{
+    const QString reason = m_model.unreadableReason();
+    return reason.isEmpty() ? tr("This file isn't editable text.") : reason;
+}
+
 void CodeEditorView::syncState()
 {
-    m_content->setCurrentWidget(m_model.readable() ? static_cast<QWidget *>(m_text) : m_notice);
+    // Until the read is in, the empty text stands; a file that cannot be shown says why.
+    const bool refused = m_model.loaded() && !m_model.readable();
+    if (refused)
+        m_notice->setText(noticeText());
+    m_content->setCurrentWidget(refused ? m_notice : static_cast<QWidget *>(m_text));
     for (EditorSaveMenu *menu : {m_floatingMenu, m_toolbarMenu})
         if (menu)
             menu->setState(m_model.dirty(), m_model.readable(), m_model.autoSave());

@@ -60,6 +60,7 @@ private:
     void buildFloatingBar();
     QToolButton *makeShareButton(QWidget *parent);
     void syncState();
+    QString noticeText() const;
     void applyTheme();
     void placeBar();
     void showSaveFailed();

@@ -3,6 +3,7 @@
 #include "chrome/SheetChrome.h"
 #include "core/AppRouter.h"
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
@@ -576,7 +577,7 @@ void FileBrowserView::presentViewer()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->resize(720, 560);
-    const QString name = QFileInfo(*path).fileName();
+    const QString name = DisplayName::shown(QFileInfo(*path).fileName());
     sheet->setWindowTitle(name);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);

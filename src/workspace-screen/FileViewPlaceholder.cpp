@@ -1,6 +1,7 @@
 #include "workspace-screen/FileViewPlaceholder.h"
 
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "core/ThemeStore.h"
 
 #include <QFileInfo>
@@ -26,7 +27,7 @@ FileViewPlaceholder::FileViewPlaceholder(ThemeStore &theme, const QString &viewN
     font.setPointSizeF(font.pointSizeF() * 1.4);
     m_title->setFont(font);
     layout->addWidget(m_title);
-    m_file = new QLabel(QFileInfo(path).fileName(), this);
+    m_file = new QLabel(DisplayName::shown(QFileInfo(path).fileName()), this);
     m_file->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_file);
     layout->addStretch(1);

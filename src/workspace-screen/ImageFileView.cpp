@@ -5,6 +5,7 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
+#include "core/DisplayName.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 #include "workspace-screen/ImagePictureView.h"
@@ -92,7 +93,7 @@ ImageFileView::ImageFileView(ThemeStore &theme, const QString &path, bool embedd
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_content->addWidget(loading);
     Action close = embedded ? Action() : Action([this] { dismissViewer(); });
-    m_chrome = new SheetChrome(m_content, QFileInfo(path).fileName(), close, theme, this);
+    m_chrome = new SheetChrome(m_content, DisplayName::shown(QFileInfo(path).fileName()), close, theme, this);
     layout->addWidget(m_chrome, 1);
     buildCapsule();
     m_content->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "workspace-screen/MoveDestinationPicker.h"
 
 #include "chrome/SheetChrome.h"
+#include "core/DisplayName.h"
 #include "core/ProjectListing.h"
 #include "render/SymbolIcons.h"
 #include "workspace/FileOperations.h"
@@ -54,7 +55,7 @@ MoveDestinationPicker::MoveDestinationPicker(const QString &item, const QString 
     setObjectName(QStringLiteral("moveDestinationPicker"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(420, 360);
-    const QString title = tr("Move \u201C%1\u201D to\u2026").arg(QFileInfo(item).fileName());
+    const QString title = tr("Move \u201C%1\u201D to\u2026").arg(DisplayName::shown(QFileInfo(item).fileName()));
     setWindowTitle(title);
 
     auto *content = new QWidget;

@@ -39,11 +39,20 @@ CodeLang CodeEditorModel::language() const
 
 void CodeEditorModel::loadOnce()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         return;
+    m_loadStarted = true;
+    // Read on a worker: a large file, a FIFO or a slow disk never holds the
+    // window. The continuation dies with the model.
+    TextFile::readLater(currentPath()).then(this, [this](const TextFile::Read &read) { finishLoad(read); });
+}
+
+void CodeEditorModel::finishLoad(const TextFile::Read &read)
+{
     m_loaded = true;
-    const TextFile::Read read = TextFile::read(currentPath());
     m_readable = read.text.has_value();
+    // Text that is no UTF-8 has the view's own words; other refusals say theirs.
+    m_unreadableReason = read.outcome == ProjectFileReader::Outcome::NotText ? QString() : read.error;
     if (m_readable) {
         m_text = *read.text;
         m_original = m_text;

@@ -29,7 +29,8 @@ public:
     explicit CodeEditorModel(const QString &path, QObject *parent = nullptr);
     ~CodeEditorModel() override;
 
-    // Reads the file the first time only.
+    // Starts reading the file, the first time only, on a worker; loaded()
+    // and loadedChanged tell when it is in. Nothing is saved before.
     void loadOnce();
 
     QString path() const { return m_path; }
@@ -43,6 +44,10 @@ public:
     bool dirty() const { return m_text != m_original; }
     bool loaded() const { return m_loaded; }
     bool readable() const { return m_readable; }
+    // Why the file is not shown as text ("too large to open here", a link out
+    // of the project, a FIFO ...); empty while it is readable and for bytes
+    // that are no UTF-8.
+    QString unreadableReason() const { return m_unreadableReason; }
 
     bool autoSave() const { return m_autoSave; }
     void setAutoSave(bool on);
@@ -100,6 +105,7 @@ signals:
 
 private:
     bool write(const QString &target);
+    void finishLoad(const TextFile::Read &read);
     void restartAutosave();
     void autosaveNow();
     void setSaveError(const QString &message);
@@ -109,8 +115,10 @@ private:
     std::optional<QString> m_currentPath;
     QString m_text;
     QString m_original;
+    bool m_loadStarted = false;
     bool m_loaded = false;
-    bool m_readable = true;
+    bool m_readable = false; // nothing is written before the file was read
+    QString m_unreadableReason;
     bool m_autoSave = false;
     std::optional<QString> m_saveError;
     QString m_saveAsName;

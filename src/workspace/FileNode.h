@@ -13,6 +13,10 @@ struct FileNode
     QString path;
     bool isDirectory = false;
     std::optional<QList<FileNode>> children;
+    // What a symbolic link names, as written in it; empty for anything else.
+    QString linkTarget;
+
+    bool isLink() const { return !linkTarget.isEmpty(); }
 
     QString name() const;
 };

@@ -3,9 +3,11 @@
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +25,19 @@ bool isRealFolder(const QFileInfo &info)
 }
 
 QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, const QCollator &collator);
+
+// The text of a link as written in it (readlink), so the browser can show
+// where it leads; empty for anything that is no link.
+QString linkTargetOf(const QFileInfo &info)
+{
+    if (!info.isSymLink())
+        return {};
+    QByteArray buffer(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(info.filePath()).constData(), buffer.data(), buffer.size());
+    if (length <= 0)
+        return QStringLiteral("?");
+    return QFile::decodeName(buffer.left(length));
+}
 
 void sortWith(QList<FileNode> &nodes, const QCollator &collator)
 {
@@ -42,7 +57,7 @@ QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, con
         const QString name = info.fileName();
         if (!showHidden && isHiddenName(name))
             continue;
-        FileNode node{info.filePath(), isRealFolder(info), std::nullopt};
+        FileNode node{info.filePath(), isRealFolder(info), std::nullopt, linkTargetOf(info)};
         if (node.isDirectory && depth < FileTree::MaxOpenedDepth && !FileTree::treeSkipFolderNames().contains(name))
             node.children = loadLevel(node.path, showHidden, depth + 1, collator);
         nodes.append(std::move(node));

@@ -1,5 +1,6 @@
 #include "workspace/FileTreeItemModel.h"
 
+#include "core/DisplayName.h"
 #include "workspace/FileIconName.h"
 
 FileTreeItemModel::FileTreeItemModel(QObject *parent)
@@ -23,7 +24,7 @@ void FileTreeItemModel::addChildren(Item &into, const QList<FileNode> &nodes)
     into.children.reserve(nodes.size());
     for (const FileNode &node : nodes) {
         auto item = std::make_unique<Item>();
-        item->node = FileNode{node.path, node.isDirectory, std::nullopt};
+        item->node = FileNode{node.path, node.isDirectory, std::nullopt, node.linkTarget};
         item->parent = &into;
         item->row = int(into.children.size());
         if (node.children)
@@ -84,6 +85,13 @@ bool FileTreeItemModel::hasChildren(const QModelIndex &parent) const
     return rowCount(parent) > 0;
 }
 
+QString FileTreeItemModel::shownName(const FileNode &node)
+{
+    // Controls in a name are shown as escapes; a link says where it leads.
+    const QString name = DisplayName::shown(node.name());
+    return node.isLink() ? name + QStringLiteral(" \u2192 ") + DisplayName::shown(node.linkTarget) : name;
+}
+
 QVariant FileTreeItemModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -91,10 +99,14 @@ QVariant FileTreeItemModel::data(const QModelIndex &index, int role) const
     const FileNode &node = itemAt(index)->node;
     switch (role) {
     case Qt::DisplayRole:
-        return node.name();
+        return shownName(node);
     case Qt::ToolTipRole:
+        return node.isLink() ? tr("%1 (a link to %2)").arg(DisplayName::shown(node.path), DisplayName::shown(node.linkTarget))
+                             : DisplayName::shown(node.path);
     case PathRole:
         return node.path;
+    case IsLinkRole:
+        return node.isLink();
     case IsDirectoryRole:
         return node.isDirectory;
     case IconNameRole:

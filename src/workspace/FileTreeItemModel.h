@@ -15,7 +15,7 @@ class FileTreeItemModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum Role { PathRole = Qt::UserRole + 1, IsDirectoryRole, IconNameRole };
+    enum Role { PathRole = Qt::UserRole + 1, IsDirectoryRole, IconNameRole, IsLinkRole };
 
     explicit FileTreeItemModel(QObject *parent = nullptr);
     ~FileTreeItemModel() override;
@@ -24,6 +24,9 @@ public:
     // The index of the row showing `path`, or an invalid one.
     QModelIndex indexForPath(const QString &path) const;
     FileNode nodeAt(const QModelIndex &index) const;
+    // The row's text: the name with controls escaped, and for a link an
+    // arrow and what it names.
+    static QString shownName(const FileNode &node);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

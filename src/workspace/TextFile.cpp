@@ -1,10 +1,12 @@
 #include "workspace/TextFile.h"
 
+#include "core/DisplayName.h"
+#include "core/ProjectRoot.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 TextFileStamp TextFileStamp::of(const QString &path)
 {
@@ -16,35 +18,70 @@ TextFileStamp TextFileStamp::of(const QString &path)
 
 namespace TextFile {
 
+namespace {
+
+qsizetype longestLine(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        longest = qMax(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
+} // namespace
+
 Read read(const QString &path)
 {
     Read result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     result.stamp = TextFileStamp::of(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
+    const ProjectFileReader reader
+        = ProjectFileReader::forOpening(ProjectFileReader::Kind::EditorText, path).withCap(MaxBytes);
     // A byte order mark stays part of the text, so it is written back too.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        result.error = QCoreApplication::translate("TextFile", "The file isn't valid UTF-8 text.");
+    ProjectFileReader::TextResult read = reader.readText(path, true);
+    result.outcome = read.outcome;
+    if (!read.ok()) {
+        result.error = read.outcome == ProjectFileReader::Outcome::Unreadable && !read.systemError.isEmpty()
+                           ? read.systemError
+                           : read.message();
         return result;
     }
-    result.text = std::move(text);
+    const qsizetype longest = longestLine(read.text);
+    if (longest > MaxLineLength) {
+        result.outcome = ProjectFileReader::Outcome::TooLarge;
+        result.error = QCoreApplication::translate("TextFile",
+                                                   "This file has a line too long to open here (%L1 characters; "
+                                                   "the limit is %L2).")
+                           .arg(longest)
+                           .arg(MaxLineLength);
+        return result;
+    }
+    result.text = std::move(read.text);
     return result;
+}
+
+QFuture<Read> readLater(const QString &path)
+{
+    return QtConcurrent::run([path] { return read(path); });
 }
 
 Written write(const QString &path, const QString &text)
 {
     Written result;
+    // A saved file replaces the one a link points to: a link out of the
+    // project would carry the edit to a file the project does not own.
+    if (ProjectFileReader::linkLeadsOutside(path, currentProjectRootPath())) {
+        result.error = QCoreApplication::translate("TextFile",
+                                                   "%1 is a link to a file outside the project, so it isn't saved "
+                                                   "through it.")
+                           .arg(DisplayName::shown(QFileInfo(path).fileName()));
+        return result;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();

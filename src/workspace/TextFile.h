@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/ProjectFileReader.h"
+
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -19,8 +22,17 @@ struct TextFileStamp
 
 // Whole-file reads and writes of UTF-8 text for the editors. A read is strict:
 // bytes that are not valid UTF-8 fail it, so that a file is never converted and
-// never written back changed. A write replaces the file atomically.
+// never written back changed. It goes through the project file reader: regular
+// files only, links inside the project only (for a file of the project), and
+// at most MaxBytes with no line longer than MaxLineLength, else "too large to
+// open here". A write replaces the file atomically and never writes through a
+// link to a file outside the project.
 namespace TextFile {
+
+// What the editors show without holding the window: more text, or a longer
+// line, takes seconds to lay out.
+constexpr qint64 MaxBytes = 2 * 1024 * 1024;
+constexpr qsizetype MaxLineLength = 64 * 1024;
 
 struct Read
 {
@@ -28,9 +40,14 @@ struct Read
     // The user-facing reason when the read failed.
     QString error;
     TextFileStamp stamp;
+    ProjectFileReader::Outcome outcome = ProjectFileReader::Outcome::Missing;
+
+    bool tooLarge() const { return outcome == ProjectFileReader::Outcome::TooLarge; }
 };
 
 Read read(const QString &path);
+// The same on a worker: the window never waits for a large or slow file.
+QFuture<Read> readLater(const QString &path);
 
 struct Written
 {

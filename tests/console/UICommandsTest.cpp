@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -334,6 +335,31 @@ TEST_F(UICommandsTest, one_written_spec_and_a_diagram_each_get_their_card)
         u"<p class=\"ok\">📐 Diagram ready</p><p>Rendered <code>flow.mmd</code> in the <b>Design</b> tab.</p>"_qs));
     EXPECT_EQ(store().diagramSource(), u"graph TD; A-->B"_qs);
     EXPECT_EQ(store().currentFile(), u"docs/flow.mmd"_qs);
+}
+
+TEST_F(UICommandsTest, a_planted_fifo_or_outside_link_never_holds_up_the_run_or_the_listing)
+{
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(u"secret.json"_qs));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(screenSpecTitled("Secret"));
+    outside.close();
+    HostileProject hostile(project.path());
+    ASSERT_TRUE(hostile.fifo(u"design/pipe.json"_qs));
+    ASSERT_TRUE(hostile.fifo(u"docs/pipe.mmd"_qs));
+    ASSERT_TRUE(hostile.link(u"design/out.json"_qs, outside.fileName()));
+    runtime.setAnswer(u"agent_ios.send"_qs,
+                      agentWritesFiles({{u"design/solo.json"_qs, QString::fromUtf8(screenSpecTitled("S"))}}));
+
+    const ConsoleReply reply = run(u"agent one screen"_qs);
+
+    ASSERT_EQ(reply.parts.size(), 2);
+    EXPECT_TRUE(reply.parts.at(1).content.contains(u"Rendered <code>solo.json</code>"_qs));
+    EXPECT_EQ(store().title(), u"S"_qs);
+    const QString listing = runPlain(u"ui list"_qs);
+    EXPECT_TRUE(listing.contains(u"Screens (1):\n  ✓ design/solo.json"_qs)) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(u"design/pipe.json  —  ✗ not a regular file"_qs)) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(u"  out.json  —  ✗ link leads outside the project"_qs)) << listing.toStdString();
 }
 
 TEST_F(UICommandsTest, ui_design_succeeds_when_a_spec_of_the_page_appears)

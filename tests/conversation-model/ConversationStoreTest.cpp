@@ -1,4 +1,5 @@
 #include "conversation-model/ConversationStore.h"
+#include "core/ProjectFileReader.h"
 #include "core/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using vantle::test::TempProject;
 
@@ -184,6 +186,39 @@ TEST_F(ConversationStoreTest, unreadable_files_are_left_out_and_left_on_disk)
 
     EXPECT_EQ(store().conversations().size(), 1);
     EXPECT_EQ(files().size(), 5);
+}
+
+TEST_F(ConversationStoreTest, planted_oversize_fifo_device_and_outside_files_are_left_out_at_once)
+{
+    const QUuid mine = QUuid::createUuid();
+    store().save(mine, created, {prompt("$ mine")});
+    vantle::test::HostileProject hostile(project.path());
+    // A whole conversation, only longer than any chat the list takes in.
+    SavedConversation huge{QUuid::createUuid(), QStringLiteral("huge"), created, created, {}, {}};
+    huge.lines.append(StoredLine{QStringLiteral("$ huge"), QStringLiteral("prompt"), std::nullopt});
+    huge.lines.append(StoredLine{QString(int(ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation)), u'x'),
+                                 QStringLiteral("plain"), std::nullopt});
+    project.write(QStringLiteral(".vantle/conversations/huge.json"), huge.encode());
+    SavedConversation elsewhere{QUuid::createUuid(), QStringLiteral("outside"), created, created, {}, {}};
+    elsewhere.lines.append(StoredLine{QStringLiteral("$ outside"), QStringLiteral("prompt"), std::nullopt});
+    QTemporaryDir outside;
+    QFile outsideFile(outside.filePath(QStringLiteral("c.json")));
+    ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
+    outsideFile.write(elsewhere.encode());
+    outsideFile.close();
+    ASSERT_TRUE(hostile.fifo(QStringLiteral(".vantle/conversations/pipe.json")));
+    ASSERT_TRUE(hostile.link(QStringLiteral(".vantle/conversations/zero.json"), QStringLiteral("/dev/zero")));
+    ASSERT_TRUE(hostile.link(QStringLiteral(".vantle/conversations/out.json"), outsideFile.fileName()));
+    project.mkdir(QStringLiteral(".vantle/conversations/folder.json"));
+
+    QList<SavedConversation> listed;
+    ASSERT_TRUE(hostile.returnsWithin(20000, [&] {
+        store().load();
+        listed = store().conversations();
+    }));
+
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, mine);
 }
 
 TEST_F(ConversationStoreTest, delete_removes_the_file_it_was_read_from_even_under_another_name)

@@ -188,9 +188,10 @@ TEST(UISpecFormat, loads_only_json_files_that_are_specs)
     project.write(u"c.txt"_qs, R"({"type": "text"})");
     project.write(u"d.json"_qs, "\xFF\xFE{}");
 
-    EXPECT_TRUE(UISpecFormat::loadUISpecFile(QUrl::fromLocalFile(project.filePath(u"a.JSON"_qs))));
+    EXPECT_TRUE(UISpecFormat::loadUISpecFile(QUrl::fromLocalFile(project.filePath(u"a.JSON"_qs)), project.path()));
     for (const char *name : {"b.json", "c.txt", "d.json", "missing.json"})
-        EXPECT_FALSE(UISpecFormat::loadUISpecFile(QUrl::fromLocalFile(project.filePath(QString::fromLatin1(name)))))
+        EXPECT_FALSE(UISpecFormat::loadUISpecFile(QUrl::fromLocalFile(project.filePath(QString::fromLatin1(name))),
+                                                  project.path()))
             << name;
 }
 

@@ -1,9 +1,13 @@
+#include "core/ProjectStore.h"
 #include "notebooks/Notebook.h"
+#include "support/HostileProject.h"
 #include "support/TempProject.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace vantle::test {
@@ -248,6 +252,32 @@ nbformat.write(nb, sys.argv[1])
         EXPECT_EQ(status, 0) << name.toStdString() << check.toStdString();
         EXPECT_TRUE(check.contains(u"valid"_qs));
     }
+}
+
+TEST(NotebookDocument, a_planted_fifo_device_outside_link_folder_or_huge_file_is_no_notebook_at_once)
+{
+    TempProject project;
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(u"secret.ipynb"_qs));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(Notebook::empty().serialized());
+    outside.close();
+    ProjectStore::resetSharedForTesting();
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    HostileProject hostile(project.path());
+    const QStringList planted = hostile.plantUnopenable(u"ipynb"_qs, outside.fileName());
+    ASSERT_EQ(planted.size(), 5);
+
+    for (const QString &name : planted) {
+        Notebook::ReadResult read{Notebook::empty(), QString(), false};
+        EXPECT_TRUE(hostile.returnsWithin(20000, [&] { read = Notebook::read(project.filePath(name)); }))
+            << name.toStdString();
+        EXPECT_FALSE(read.notebook) << name.toStdString();
+        EXPECT_FALSE(read.error.isEmpty()) << name.toStdString();
+    }
+    EXPECT_TRUE(Notebook::read(project.filePath(u"huge.ipynb"_qs)).error.contains(u"too large to open here"_qs));
+    EXPECT_TRUE(Notebook::read(outside.fileName()).notebook) << "the file itself, opened by its own path";
+    ProjectStore::resetSharedForTesting();
 }
 
 } // namespace

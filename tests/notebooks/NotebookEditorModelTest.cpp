@@ -77,6 +77,7 @@ protected:
         model->setLivePollInterval(20);
         model->setAutoSave(autoSave);
         model->load();
+        EXPECT_TRUE(waitUntil([&] { return model->loaded(); }));
         return *model;
     }
     QUuid idAt(qsizetype index) const { return model->notebook().cells.at(index).id; }

@@ -1,9 +1,14 @@
+#include "core/ProjectStore.h"
 #include "render/MarkdownHTML.h"
 #include "render/MarkdownStyle.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -147,3 +152,29 @@ TEST(MarkdownHTML, reads_files_strictly_as_utf8)
 }
 
 } // namespace
+
+TEST(MarkdownHTML, a_planted_fifo_device_outside_link_folder_or_huge_file_is_refused_at_once)
+{
+    vantle::test::TempProject project;
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.md")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly) && outside.write("# secret") == 8);
+    outside.close();
+    ProjectStore::resetSharedForTesting();
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::HostileProject hostile(project.path());
+    const QStringList planted = hostile.plantUnopenable(QStringLiteral("md"), outside.fileName());
+    ASSERT_EQ(planted.size(), 5);
+
+    for (const QString &name : planted) {
+        ProjectFileReader::TextResult read;
+        read.outcome = ProjectFileReader::Outcome::Read;
+        EXPECT_TRUE(hostile.returnsWithin(20000, [&] { read = MarkdownHTML::readMarkdownFile(project.filePath(name)); }))
+            << name.toStdString();
+        EXPECT_FALSE(read.ok()) << name.toStdString();
+        EXPECT_TRUE(read.text.isEmpty()) << name.toStdString();
+    }
+    EXPECT_EQ(MarkdownHTML::readMarkdownFile(project.filePath(QStringLiteral("huge.md"))).outcome,
+              ProjectFileReader::Outcome::TooLarge);
+    ProjectStore::resetSharedForTesting();
+}

@@ -5,18 +5,22 @@
 #include "source-editor/SourceFileEditor.h"
 #include "source-editor/SourceLanguageCatalog.h"
 #include "source-editor/TreeSitterHighlighter.h"
+#include "support/HostileProject.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
 
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
@@ -300,3 +304,34 @@ TEST_F(SourceFileEditorTest, the_line_numbers_fit_their_column_in_the_editor_fon
 }
 
 } // namespace
+
+// The tab's editor reads on a worker: a FIFO or a huge file leaves the window
+// free and the tab says why the file is not shown.
+TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_window)
+{
+    vantle::test::HostileProject hostile(m_project.path());
+    ASSERT_TRUE(hostile.fifo(QStringLiteral("pipe.py")));
+    QFile huge(m_project.filePath(QStringLiteral("dump.log")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(134 * 1024 * 1024));
+    huge.close();
+    // Should the window's thread wait on the FIFO after all, a writer comes
+    // by in the end so that the test fails instead of hanging.
+    const vantle::test::HostileProject::Rescue rescue(hostile);
+
+    const struct
+    {
+        const char *name;
+        const char *says;
+    } cases[] = {{"pipe.py", "not a regular file"}, {"dump.log", "too large to open here"}};
+    for (const auto &item : cases) {
+        SourceFileEditor editor(ThemeStore::shared(), m_project.filePath(QString::fromLatin1(item.name)));
+        editor.resize(600, 400);
+        editor.show();
+        EXPECT_TRUE(waitUntil([&] { return editor.loaded(); }, 15000)) << item.name;
+        ASSERT_TRUE(editor.loadError()) << item.name;
+        EXPECT_TRUE(editor.loadError()->contains(QString::fromLatin1(item.says))) << editor.loadError()->toStdString();
+        EXPECT_TRUE(editor.errorLabel()->isVisible()) << item.name;
+        EXPECT_FALSE(editor.save()) << item.name;
+    }
+    EXPECT_EQ(QFileInfo(m_project.filePath(QStringLiteral("dump.log"))).size(), 134 * 1024 * 1024);
+}

@@ -55,6 +55,18 @@ bool HostileProject::linkChain(const QString &prefix, int count, const QString &
     return true;
 }
 
+QStringList HostileProject::plantUnopenable(const QString &suffix, const QString &outsideFile, qint64 hugeSize)
+{
+    const auto name = [&](const char *kind) { return QString::fromLatin1(kind) + u'.' + suffix; };
+    QFile huge(filePath(name("huge")));
+    const bool made = fifo(name("pipe")) && link(name("zero"), QStringLiteral("/dev/zero"))
+                      && link(name("outside"), outsideFile) && QDir().mkpath(filePath(name("folder")))
+                      && huge.open(QIODevice::WriteOnly) && huge.resize(hugeSize);
+    if (!made)
+        return {};
+    return {name("pipe"), name("zero"), name("outside"), name("folder"), name("huge")};
+}
+
 bool HostileProject::writeDated(const QString &relative, const QByteArray &content, const QDateTime &when) const
 {
     QFile file(filePath(relative));
@@ -78,6 +90,20 @@ bool HostileProject::returnsWithin(int timeoutMs, const std::function<void()> &w
     }
     worker.join();
     return inTime;
+}
+
+HostileProject::Rescue::Rescue(const HostileProject &project, int timeoutMs)
+    : m_thread([this, &project, timeoutMs] {
+        if (!pollUntil([this] { return m_done.load(); }, timeoutMs))
+            project.releaseFifos();
+    })
+{
+}
+
+HostileProject::Rescue::~Rescue()
+{
+    m_done = true;
+    m_thread.join();
 }
 
 void HostileProject::releaseFifos() const

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace vantle::test {
 
@@ -32,6 +34,11 @@ public:
     bool fifo(const QString &relative);
     // Links `<prefix>1` → `<prefix>2` → … → `<prefix><count>` → `target`.
     bool linkChain(const QString &prefix, int count, const QString &target) const;
+    // The files no reader may open, each named `<kind>.<suffix>`: a FIFO
+    // ("pipe"), a link to /dev/zero ("zero"), a link to `outsideFile`
+    // ("outside"), a folder ("folder") and a sparse file of `hugeSize` bytes
+    // ("huge"). Returns their relative paths, empty when one could not be made.
+    QStringList plantUnopenable(const QString &suffix, const QString &outsideFile, qint64 hugeSize = 134 * 1024 * 1024);
     // A regular file whose modification time is `when`.
     bool writeDated(const QString &relative, const QByteArray &content, const QDateTime &when) const;
 
@@ -40,8 +47,26 @@ public:
     // failing test still ends.
     bool returnsWithin(int timeoutMs, const std::function<void()> &work);
 
-private:
+    // Lets go of every reader waiting on one of the FIFOs now.
     void releaseFifos() const;
+
+    // For work that must run on the window's thread: while one of these
+    // lives, a reader still stuck on a FIFO after `timeoutMs` is let go, so
+    // that a failing test ends instead of hanging.
+    class Rescue
+    {
+    public:
+        Rescue(const HostileProject &project, int timeoutMs = 20000);
+        ~Rescue();
+        Rescue(const Rescue &) = delete;
+        Rescue &operator=(const Rescue &) = delete;
+
+    private:
+        std::atomic<bool> m_done = false;
+        std::thread m_thread;
+    };
+
+private:
 
     QString m_root;
     QStringList m_fifos;

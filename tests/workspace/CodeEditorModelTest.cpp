@@ -18,6 +18,13 @@ using vantle::test::waitUntil;
 
 namespace {
 
+// Starts the read and waits until it is in.
+void loadNow(CodeEditorModel &model)
+{
+    model.loadOnce();
+    ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
+}
+
 // Moves the file's modification time, as a write by someone else would.
 void touchLater(const QString &path, const QByteArray &content)
 {
@@ -52,7 +59,7 @@ TEST(CodeEditorModelTest, saves_the_text_and_becomes_clean)
     project.write(QStringLiteral("a.py"), "x = 1\r\n");
     CodeEditorModel model(project.filePath(QStringLiteral("a.py")));
     QSignalSpy saved(&model, &CodeEditorModel::saved);
-    model.loadOnce();
+    loadNow(model);
     ASSERT_TRUE(model.readable());
     EXPECT_EQ(model.text(), QStringLiteral("x = 1\r\n")) << "line endings are kept";
     EXPECT_FALSE(model.dirty());
@@ -75,7 +82,7 @@ TEST(CodeEditorModelTest, a_file_that_is_not_utf8_is_never_written)
     project.write(QStringLiteral("l.txt"), "caf\xe9");
     CodeEditorModel model(project.filePath(QStringLiteral("l.txt")));
     model.setAutoSave(true);
-    model.loadOnce();
+    loadNow(model);
     EXPECT_FALSE(model.readable());
     EXPECT_TRUE(model.text().isEmpty());
     model.setText(QStringLiteral("x"));
@@ -89,7 +96,7 @@ TEST(CodeEditorModelTest, autosave_writes_after_the_pause_and_on_leaving_the_app
     TempProject project;
     project.write(QStringLiteral("a.txt"), "one");
     CodeEditorModel model(project.filePath(QStringLiteral("a.txt")));
-    model.loadOnce();
+    loadNow(model);
     model.setAutosavePause(0);
 
     model.setText(QStringLiteral("two"));
@@ -116,7 +123,7 @@ TEST(CodeEditorModelTest, a_pause_that_ends_after_the_editor_is_gone_writes_noth
     project.write(QStringLiteral("a.txt"), "one");
     {
         CodeEditorModel model(project.filePath(QStringLiteral("a.txt")));
-        model.loadOnce();
+        loadNow(model);
         model.setAutoSave(true);
         model.setAutosavePause(0);
         model.setText(QStringLiteral("two"));
@@ -131,7 +138,7 @@ TEST(CodeEditorModelTest, a_file_changed_on_disk_is_not_overwritten_without_aski
     project.write(QStringLiteral("a.txt"), "one");
     const QString path = project.filePath(QStringLiteral("a.txt"));
     CodeEditorModel model(path);
-    model.loadOnce();
+    loadNow(model);
     model.setAutoSave(true);
     model.setAutosavePause(0);
     QSignalSpy asked(&model, &CodeEditorModel::overwriteQuestion);
@@ -162,7 +169,7 @@ TEST(CodeEditorModelTest, closing_while_dirty_asks)
     TempProject project;
     project.write(QStringLiteral("a.txt"), "one");
     CodeEditorModel model(project.filePath(QStringLiteral("a.txt")));
-    model.loadOnce();
+    loadNow(model);
     QSignalSpy asked(&model, &CodeEditorModel::discardQuestion);
     EXPECT_TRUE(model.requestClose());
     model.setText(QStringLiteral("two"));
@@ -175,7 +182,7 @@ TEST(CodeEditorModelTest, save_as_switches_file_and_language)
     TempProject project;
     project.write(QStringLiteral("a.py"), "x");
     CodeEditorModel model(project.filePath(QStringLiteral("a.py")));
-    model.loadOnce();
+    loadNow(model);
     model.beginSaveAs();
     EXPECT_EQ(model.saveAsName(), QStringLiteral("a.py"));
     model.submitSaveAs(model.saveAsName());
@@ -198,7 +205,7 @@ TEST(CodeEditorModelTest, a_failed_write_keeps_the_edits_and_says_why)
     TempProject project;
     project.write(QStringLiteral("a.txt"), "one");
     CodeEditorModel model(project.filePath(QStringLiteral("a.txt")));
-    model.loadOnce();
+    loadNow(model);
     model.setText(QStringLiteral("two"));
     EXPECT_FALSE(model.save(project.filePath(QStringLiteral("gone/a.txt"))));
     ASSERT_TRUE(model.saveError());
@@ -237,7 +244,7 @@ TEST(CodeEditorModelTest, a_save_in_laptop_mode_reaches_the_laptop_at_the_relati
     model.setProjectRootSource([&] { return project.path(); });
     model.setLaptopWriterSource([&]() -> std::shared_ptr<LaptopTextWriter> { return laptopMode ? writer : nullptr; });
     QSignalSpy finished(&model, &CodeEditorModel::laptopWriteFinished);
-    model.loadOnce();
+    loadNow(model);
     model.setText(QStringLiteral("print(1)"));
     ASSERT_TRUE(model.saveCurrent());
     ASSERT_TRUE(finished.wait(30000));
@@ -270,7 +277,7 @@ TEST(CodeEditorModelTest, a_file_outside_the_project_is_not_mirrored)
     CodeEditorModel model(elsewhere.filePath(QStringLiteral("notes.txt")));
     model.setProjectRootSource([&] { return project.path(); });
     model.setLaptopWriterSource([&]() -> std::shared_ptr<LaptopTextWriter> { return writer; });
-    model.loadOnce();
+    loadNow(model);
     model.setText(QStringLiteral("y"));
     ASSERT_TRUE(model.saveCurrent());
     QCoreApplication::processEvents();

@@ -1,8 +1,11 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "workspace/FileTree.h"
+#include "workspace/FileTreeItemModel.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -153,4 +156,34 @@ TEST(FileTree, move_destinations_leave_out_the_item_and_its_insides_but_keep_sib
     const qsizetype src = forFile.indexOf(project.filePath(QStringLiteral("src")));
     EXPECT_EQ(forFile.value(src + 1), project.filePath(QStringLiteral("src/components")));
     EXPECT_EQ(forFile.value(src + 2), project.filePath(QStringLiteral("src/components/buttons")));
+}
+
+TEST(FileTree, the_browser_marks_links_with_their_target_and_shows_controls_in_names_as_escapes)
+{
+    TempProject project;
+    project.write(QStringLiteral("notes.txt"), "");
+    const QString reversed = QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe");
+    project.write(reversed, "");
+    project.write(QStringLiteral("two\nlines.txt"), "");
+    link(project, QStringLiteral("/etc/passwd"), QStringLiteral("passwords"));
+
+    FileTreeItemModel model;
+    model.setTree(FileTree::loadFileTree(project.path(), false));
+    QMap<QString, QModelIndex> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        rows.insert(QFileInfo(index.data(FileTreeItemModel::PathRole).toString()).fileName(), index);
+    }
+    ASSERT_EQ(rows.size(), 4);
+
+    EXPECT_EQ(rows[QStringLiteral("notes.txt")].data().toString(), QStringLiteral("notes.txt"));
+    EXPECT_FALSE(rows[QStringLiteral("notes.txt")].data(FileTreeItemModel::IsLinkRole).toBool());
+    EXPECT_EQ(rows[reversed].data().toString(), QStringLiteral("invoice\\u{202E}fdp.exe"));
+    EXPECT_EQ(rows[QStringLiteral("two\nlines.txt")].data().toString(), QStringLiteral("two\\nlines.txt"));
+    const QModelIndex linked = rows[QStringLiteral("passwords")];
+    EXPECT_TRUE(linked.data(FileTreeItemModel::IsLinkRole).toBool());
+    EXPECT_EQ(linked.data().toString(), QStringLiteral("passwords \u2192 /etc/passwd"));
+    EXPECT_TRUE(linked.data(Qt::ToolTipRole).toString().contains(QStringLiteral("a link to /etc/passwd")));
+    EXPECT_EQ(linked.data(FileTreeItemModel::PathRole).toString(), project.filePath(QStringLiteral("passwords")))
+        << "the path itself stays as it is";
 }
