@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -189,11 +190,17 @@ void PtyProcess::flushPending()
 void PtyProcess::readAvailable()
 {
     char buffer[64 * 1024];
+    qsizetype taken = 0;
     for (;;) {
-        const ssize_t count = ::read(m_masterFd, buffer, sizeof buffer);
+        const size_t wanted = std::min(sizeof buffer, size_t(MaxBytesPerTurn - taken));
+        const ssize_t count = ::read(m_masterFd, buffer, wanted);
         if (count > 0) {
             emit output(QByteArray(buffer, count));
             if (!isRunning())
+                return;
+            // The notifier fires again for what is left.
+            taken += count;
+            if (taken >= MaxBytesPerTurn)
                 return;
             continue;
         }

@@ -33,6 +33,10 @@ class PtyProcess : public QObject
 public:
     // Between the hang-up and the kill when a child is ended.
     static constexpr int KillGraceMs = 2000;
+    // The most output taken in one turn of the event loop: a child that
+    // prints without pause leaves the window its turns to paint and to read
+    // keys, and the rest is read on the next turn.
+    static constexpr qsizetype MaxBytesPerTurn = 256 * 1024;
 
     explicit PtyProcess(QObject *parent = nullptr);
     // Ends a child that still runs (see terminate()).

@@ -136,18 +136,27 @@ QString fingerprintOf(ssh_session session)
 // Standard output and standard error in the order they arrive, each stream
 // decoded by its own stateful decoder, so that a character split between two
 // reads stays whole.
+// Past `maxBytes` the rest is dropped and the collector is full.
 struct OutputCollector
 {
     QStringDecoder out{QStringDecoder::Utf8};
     QStringDecoder err{QStringDecoder::Utf8};
     QString text;
+    qint64 maxBytes = 0;
+    qint64 received = 0;
     bool closed = false;
+    bool full = false;
 
     static int data(ssh_session, ssh_channel, void *bytes, uint32_t length, int isStderr, void *self)
     {
         auto *collector = static_cast<OutputCollector *>(self);
-        const QByteArrayView chunk(static_cast<const char *>(bytes), qsizetype(length));
+        const qint64 room = std::max<qint64>(collector->maxBytes - collector->received, 0);
+        const qsizetype kept = qsizetype(std::min<qint64>(room, qint64(length)));
+        const QByteArrayView chunk(static_cast<const char *>(bytes), kept);
         collector->text += isStderr ? collector->err.decode(chunk) : collector->out.decode(chunk);
+        collector->received += kept;
+        if (kept < qsizetype(length))
+            collector->full = true;
         return int(length);
     }
     static void close(ssh_session, ssh_channel, void *self) { static_cast<OutputCollector *>(self)->closed = true; }
@@ -176,6 +185,12 @@ QString SSHService::hostKeyMismatchText(const QString &expected, const QString &
         .arg(expected, observed);
 }
 
+QString SSHService::outputCutNote(qint64 maxBytes)
+{
+    return QStringLiteral("\n[output cut at %1 MB: the command was left before it finished]")
+        .arg(double(maxBytes) / (1024.0 * 1024.0), 0, 'g', 3);
+}
+
 QString SSHService::portOutOfRangeText(qint64 port)
 {
     return QStringLiteral("Port %1 is out of range: use a port from 1 to 65535.").arg(port);
@@ -198,7 +213,8 @@ SSHRunResult SSHService::hostKey(const SSHHostConfig &host)
     return result;
 }
 
-SSHRunResult SSHService::run(const SSHHostConfig &host, const QString &secret, const QString &command)
+SSHRunResult SSHService::run(const SSHHostConfig &host, const QString &secret, const QString &command,
+                             qint64 maxBytes)
 {
     if (secret.isEmpty())
         return failure(QString::fromLatin1(NoSecretText));
@@ -236,6 +252,7 @@ SSHRunResult SSHService::run(const SSHHostConfig &host, const QString &secret, c
         return failure(QString::fromLatin1(ChannelRefusedText));
 
     OutputCollector collector;
+    collector.maxBytes = maxBytes;
     ssh_channel_callbacks_struct callbacks{};
     callbacks.userdata = &collector;
     callbacks.channel_data_function = &OutputCollector::data;
@@ -252,7 +269,7 @@ SSHRunResult SSHService::run(const SSHHostConfig &host, const QString &secret, c
     std::unique_ptr<ssh_event_struct, void (*)(ssh_event)> event(ssh_event_new(), &ssh_event_free);
     ssh_event_add_session(event.get(), s);
     bool broken = false;
-    while (!collector.closed && !broken) {
+    while (!collector.closed && !collector.full && !broken) {
         if (ssh_event_dopoll(event.get(), 1000) == SSH_ERROR)
             broken = true;
         else if (!collector.closed && (ssh_get_status(s) & (SSH_CLOSED | SSH_CLOSED_ERROR)))
@@ -260,12 +277,17 @@ SSHRunResult SSHService::run(const SSHHostConfig &host, const QString &secret, c
     }
     ssh_event_remove_session(event.get(), s);
     ssh_remove_channel_callbacks(channel.get(), &callbacks);
-    if (!collector.closed)
+    if (!collector.closed && !collector.full)
         return failure(QString::fromLatin1(DroppedText));
 
     SSHRunResult result;
     result.output = collector.finished();
     result.fingerprint = fingerprint;
+    if (collector.full) {
+        // Closing the channel (when it goes) hangs up on the command.
+        result.output += outputCutNote(maxBytes);
+        result.cut = true;
+    }
     return result;
 }
 

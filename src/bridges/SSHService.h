@@ -17,6 +17,9 @@ struct SSHRunResult
     QString output;
     QString fingerprint;
     std::optional<QString> error;
+    // The output reached the cap: the command was left and the text ends
+    // with a note saying so.
+    bool cut = false;
 
     bool ok() const { return !error; }
 };
@@ -41,6 +44,11 @@ public:
     static constexpr auto DroppedText = "The connection closed before the command finished.";
     static constexpr auto UnknownFingerprint = "SHA256:unknown";
     static constexpr int ConnectTimeoutSeconds = 15;
+    // The most output one call keeps; the channel is closed past it.
+    static constexpr qint64 MaxOutputBytes = 16 * 1024 * 1024;
+
+    // The line that ends an output cut at `maxBytes`.
+    static QString outputCutNote(qint64 maxBytes);
 
     // "Host key changed!" with both fingerprints.
     static QString hostKeyMismatchText(const QString &expected, const QString &observed);
@@ -48,8 +56,10 @@ public:
     static QString authenticationFailedText(const SSHHostConfig &host);
 
     // Runs `command` on a host whose key is pinned; blocks until the server
-    // closes the command's channel. A connection that drops first is a failure.
-    static SSHRunResult run(const SSHHostConfig &host, const QString &secret, const QString &command);
+    // closes the command's channel or the output reaches `maxBytes`. A
+    // connection that drops first is a failure.
+    static SSHRunResult run(const SSHHostConfig &host, const QString &secret, const QString &command,
+                            qint64 maxBytes = MaxOutputBytes);
     // Connects, reads the server's host key and disconnects, authenticating
     // with nothing: the fingerprint a user is asked to trust.
     static SSHRunResult hostKey(const SSHHostConfig &host);

@@ -1,5 +1,6 @@
 #include "console/GitHubApi.h"
 
+#include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
 
 #include <QJsonArray>
@@ -67,7 +68,7 @@ QCoro::Task<GitHubApi::Response> GitHubApi::post(QNetworkAccessManager &network,
         response.failure = QString::fromLatin1(BadAddress);
         co_return response;
     }
-    if (!SettingsStore::keyMayTravelTo(url)) {
+    if (!SecretTransport::mayCarrySecret(url)) {
         response.failure = QStringLiteral("The GitHub token is sent only over https or to this computer.");
         co_return response;
     }

@@ -7,6 +7,7 @@
 #include "core/ProjectRoot.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
+#include "core/SecretTransport.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "runtime/CardPage.h"
@@ -41,7 +42,7 @@ QString replyText(const QJsonObject &object, const char *member)
 std::optional<RelayAuth> relayAuthFromText(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || !RelayAuth::mayCarrySecrets(url))
+    if (text.isEmpty() || !url.isValid() || !SecretTransport::mayCarrySecret(url))
         return std::nullopt;
     return RelayAuth(url);
 }

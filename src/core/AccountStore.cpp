@@ -5,6 +5,7 @@
 #include "core/RelayAuth.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
+#include "core/SecretTransport.h"
 #include "core/TextBlanks.h"
 #include "platform/UserDefaults.h"
 
@@ -172,7 +173,7 @@ std::optional<QString> AccountStore::checkedServer() const
     const QString trimmed = TextBlanks::trimmed(m_serverURL);
     // Plain http is taken only to this computer: a password must not cross
     // a network in the clear.
-    if (!trimmed.startsWith(QLatin1String("http")) || !RelayAuth::mayCarrySecrets(QUrl(trimmed, QUrl::StrictMode)))
+    if (!trimmed.startsWith(QLatin1String("http")) || !SecretTransport::mayCarrySecret(QUrl(trimmed, QUrl::StrictMode)))
         return std::nullopt;
     return trimmed;
 }

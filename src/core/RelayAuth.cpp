@@ -2,9 +2,9 @@
 
 #include "core/AppInfo.h"
 #include "core/RelaySession.h"
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -87,20 +87,6 @@ QString RelayAuth::registrationAccessCode()
     return relayText(kAccessCode);
 }
 
-bool RelayAuth::mayCarrySecrets(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == u"https")
-        return true;
-    if (url.scheme() != u"http")
-        return false;
-    if (url.host() == u"localhost")
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
-
 QUrl RelayAuth::endpoint(const QString &path) const
 {
     QUrl url = m_baseURL;
@@ -130,7 +116,7 @@ QCoro::Task<RelayAuth::Result<QJsonObject>>
 RelayAuth::send(QByteArray method, QString path, std::optional<QByteArray> body, std::optional<QString> token) const
 {
     const QUrl url = endpoint(path);
-    if (!mayCarrySecrets(url))
+    if (!SecretTransport::mayCarrySecret(url))
         co_return Result<QJsonObject>::failed(Error{Error::Kind::refusedAddress, 0, {}});
 
     QNetworkRequest request(url);

@@ -77,8 +77,6 @@ public:
     static QString defaultServerURL();
     // Sent with every sign-up; empty when the deployment set none.
     static QString registrationAccessCode();
-    // True for https, and for plain http to a loopback host.
-    static bool mayCarrySecrets(const QUrl &url);
 
     const QUrl &baseURL() const { return m_baseURL; }
     // The path appended to the base's path, with one "/" between.

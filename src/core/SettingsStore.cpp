@@ -1,11 +1,11 @@
 #include "core/SettingsStore.h"
+#include "core/SecretTransport.h"
 #include "core/TextBlanks.h"
 
 #include "core/AccountScope.h"
 #include "core/SecretStore.h"
 #include "platform/UserDefaults.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,18 +63,6 @@ QString readScopedSecret(const char *baseName)
 }
 
 } // namespace
-
-bool SettingsStore::keyMayTravelTo(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return true;
-    if (url.scheme() != u"http")
-        return false;
-    if (url.host() == u"localhost")
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
 
 namespace {
 
@@ -347,7 +335,7 @@ QCoro::Task<QString> SettingsStore::fetchModels()
         co_return QStringLiteral("Add an API key for ") + name + QStringLiteral(" first.");
 
     const QUrl url = modelsListURL(provider);
-    if (!keyMayTravelTo(url))
+    if (!SecretTransport::mayCarrySecret(url))
         co_return failed(QStringLiteral("An API key is sent only over https or to this computer."));
 
     setFetching(true);

@@ -110,10 +110,6 @@ public:
 
     static SettingsStore &shared();
 
-    // A key or token travels only encrypted (https), or over plain http to
-    // this computer.
-    static bool keyMayTravelTo(const QUrl &url);
-
     // Loads from the standard defaults and writes nothing back. Code uses
     // shared(); a separate instance is for tests that restart the store.
     explicit SettingsStore(QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "extensions/GitHubReader.h"
 
+#include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
 
 #include <QJsonArray>
@@ -167,7 +168,7 @@ std::optional<QUrl> GitHubReader::rawUrl(const RepoRef &ref, const QString &comm
 
 QCoro::Task<GitHubReader::Answer> GitHubReader::getRest(QUrl url, QByteArray accept, qint64 cap) const
 {
-    if (hasToken() && !SettingsStore::keyMayTravelTo(url))
+    if (hasToken() && !SecretTransport::mayCarrySecret(url))
         co_return Answer{InstallError::network(QStringLiteral("the GitHub token is sent only over https or to this "
                                                               "computer; check the GitHub API address in Settings.")),
                          0,

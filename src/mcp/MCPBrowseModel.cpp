@@ -1,5 +1,6 @@
 #include "mcp/MCPBrowseModel.h"
 
+#include "core/OneLineText.h"
 #include "mcp/MCPRegistry.h"
 
 #include <QNetworkReply>
@@ -16,6 +17,33 @@ bool hasRemote(const MCPRegistryServer &server)
 bool hasPackage(const MCPRegistryServer &server)
 {
     return server.packages && !server.packages->isEmpty();
+}
+
+// Registry text inside a sentence: one line, of bounded length.
+QString shown(const QString &text)
+{
+    return OneLineText::shown(text, MCPBrowseModel::ShownChars);
+}
+
+// A name the runner takes as one package: no blanks or controls that would
+// split it into more arguments, and no leading "-" that would make it an option.
+bool isPlainPackageName(const QString &identifier)
+{
+    if (identifier.isEmpty() || identifier.startsWith(u'-'))
+        return false;
+    return std::none_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+}
+
+// An environment line holds one NAME=: a name of letters, digits and "_".
+bool isPlainVariableName(const QString &name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
 }
 
 } // namespace
@@ -106,7 +134,7 @@ QString MCPBrowseModel::statusText() const
 
 void MCPBrowseModel::select(const MCPRegistryServer &server)
 {
-    if (!warnings(server).isEmpty()) {
+    if (refusal(server) || !warnings(server).isEmpty()) {
         m_pending = server;
         emit pendingChanged();
         return;
@@ -127,6 +155,10 @@ void MCPBrowseModel::continuePending()
 {
     if (!m_pending)
         return;
+    if (refusal(*m_pending)) {
+        cancelPending();
+        return;
+    }
     m_editing = makeConfig(*m_pending);
     m_pending.reset();
     emit editingChanged();
@@ -139,6 +171,31 @@ void MCPBrowseModel::editorClosed()
         return;
     m_editing.reset();
     emit editingChanged();
+}
+
+std::optional<QString> MCPBrowseModel::refusal(const MCPRegistryServer &server)
+{
+    // Only a package is started from what the registry says.
+    if (hasRemote(server) || !hasPackage(server))
+        return std::nullopt;
+    const MCPRegistryServer::Package &package = server.packages->first();
+    const QString command = runner(package);
+    if (!isSupportedRunner(command))
+        return tr("This entry asks to be started with \"%1\", which is not one of the runners this program starts "
+                  "(npx, uvx or docker). It can't be added from the registry.")
+            .arg(shown(command));
+    if (!isPlainPackageName(package.identifier))
+        return tr("This entry's package name \"%1\" is not a plain package name. It can't be added from the "
+                  "registry.")
+            .arg(shown(package.identifier));
+    for (const MCPRegistryServer::EnvVar &variable :
+         package.environmentVariables.value_or(QList<MCPRegistryServer::EnvVar>())) {
+        if (!isPlainVariableName(variable.name))
+            return tr("This entry asks for an environment variable \"%1\" that is not a plain variable name. It "
+                      "can't be added from the registry.")
+                .arg(shown(variable.name));
+    }
+    return std::nullopt;
 }
 
 QStringList MCPBrowseModel::warnings(const MCPRegistryServer &server)
@@ -154,7 +211,7 @@ QStringList MCPBrowseModel::warnings(const MCPRegistryServer &server)
         const MCPRegistryServer::Package &package = server.packages->first();
         texts << QStringLiteral("This will run \"%1 %2\" on your connected computer the first time it's enabled — "
                                 "that downloads and executes code from %3. Only continue if you trust the publisher.")
-                     .arg(runner(package), package.identifier, package.registryType);
+                     .arg(shown(runner(package)), shown(package.identifier), shown(package.registryType));
     }
     if (server.registryStatus == QLatin1String("deprecated"))
         texts << tr("This entry is marked DEPRECATED in the registry — it may be unmaintained or replaced by a "
@@ -174,6 +231,8 @@ MCPServerConfig MCPBrowseModel::makeConfig(const MCPRegistryServer &server)
     } else if (hasPackage(server)) {
         const MCPRegistryServer::Package &package = server.packages->first();
         config.transport = QString::fromLatin1(MCPServerConfig::StdioTransport);
+        if (refusal(server))
+            return config;
         config.command = runner(package);
         config.argsText = package.registryType == QLatin1String("npm") ? QStringLiteral("-y ") + package.identifier
                                                                        : package.identifier;
@@ -212,6 +271,12 @@ QString MCPBrowseModel::runner(const MCPRegistryServer::Package &package)
     if (package.runtimeHint)
         return *package.runtimeHint;
     return package.registryType == QLatin1String("npm") ? QStringLiteral("npx") : QStringLiteral("uvx");
+}
+
+bool MCPBrowseModel::isSupportedRunner(const QString &command)
+{
+    return std::any_of(std::cbegin(Runners), std::cend(Runners),
+                       [&](const char *known) { return command == QLatin1String(known); });
 }
 
 QUrl MCPBrowseModel::sourceURL(const MCPRegistryServer::Repository &repository)

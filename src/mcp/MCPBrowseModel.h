@@ -55,14 +55,24 @@ public:
     const std::optional<MCPServerConfig> &editing() const { return m_editing; }
     void editorClosed();
 
-    // Up to two confirmation texts, about what "Continue" builds.
+    // Up to two confirmation texts, about what "Continue" builds. Registry
+    // text in them is one escaped, shortened line each.
     static QStringList warnings(const MCPRegistryServer &server);
+    // Why the entry cannot be added at all: its package would be started by a
+    // program other than the runners below, or its name is no plain package
+    // name. None when it can.
+    static std::optional<QString> refusal(const MCPRegistryServer &server);
     static MCPServerConfig makeConfig(const MCPRegistryServer &server);
     // The display name lower-cased, runs of anything but letters and digits
     // made one "-", none at the ends.
     static QString aliasFor(const QString &displayName);
+    // The programs an entry may be started with.
+    static constexpr const char *Runners[] = {"npx", "uvx", "docker"};
+    // Registry text shown inside a warning is cut to this many characters.
+    static constexpr qsizetype ShownChars = 120;
     // The runtime hint, else "npx" for npm, else "uvx".
     static QString runner(const MCPRegistryServer::Package &package);
+    static bool isSupportedRunner(const QString &command);
     // The repository address, or "https://" when it does not parse.
     static QUrl sourceURL(const MCPRegistryServer::Repository &repository);
     // Only web addresses with a host are opened from a row.

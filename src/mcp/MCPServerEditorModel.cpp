@@ -1,5 +1,6 @@
 #include "mcp/MCPServerEditorModel.h"
 
+#include "core/SecretTransport.h"
 #include "mcp/MCPStore.h"
 
 #include <QUrl>
@@ -126,7 +127,7 @@ QString MCPServerEditorModel::blockedReason() const
     if (isLocal())
         return {};
     const bool sendsToken = !m_token.isEmpty() || m_server.hasToken;
-    if (!sendsToken || MCPStore::tokenMayTravelTo(QUrl(withoutEdgeBlanks(m_url))))
+    if (!sendsToken || SecretTransport::mayCarrySecret(QUrl(withoutEdgeBlanks(m_url))))
         return {};
     return tr("A token is only sent over https (or http to this computer): use an https URL or clear the token.");
 }

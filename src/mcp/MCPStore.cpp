@@ -2,10 +2,10 @@
 
 #include "core/AccountScope.h"
 #include "core/AppLog.h"
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QJsonDocument>
 
 MCPStore &MCPStore::shared()
@@ -35,19 +35,6 @@ QString MCPStore::tokenKey(const QString &id)
 QString MCPStore::storedToken(const QString &id)
 {
     return readSecret(tokenKey(id)).value_or(QString());
-}
-
-bool MCPStore::tokenMayTravelTo(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 QByteArray MCPStore::encode(const QList<MCPServerConfig> &servers, const QJsonArray &unreadable)
@@ -221,7 +208,7 @@ QJsonObject MCPStore::agentServerEntry(const MCPServerConfig &config)
     QJsonObject entry{{QStringLiteral("alias"), config.alias}, {QStringLiteral("url"), config.url}};
     // Read anew at every hand-off; a token never travels in the clear to
     // another machine.
-    if (config.hasToken && tokenMayTravelTo(QUrl(config.url))) {
+    if (config.hasToken && SecretTransport::mayCarrySecret(QUrl(config.url))) {
         const QString token = storedToken(config.id);
         if (!token.isEmpty())
             entry.insert(QStringLiteral("headers"),

@@ -52,9 +52,6 @@ public:
     static QString tokenKey(const QString &id);
     // The token of an entry as the secret store holds it now.
     static QString storedToken(const QString &id);
-    // A bearer token may travel only over https, or plain http to a loopback
-    // address.
-    static bool tokenMayTravelTo(const QUrl &url);
 
     // The compact JSON array of the enabled entries that have something to
     // connect to; none when no entry qualifies.

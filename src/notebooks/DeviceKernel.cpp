@@ -29,12 +29,48 @@ QThreadPool &kernelCallerPool()
     return *pool;
 }
 
-QCoro::Task<QString> offThread(std::function<QString()> work)
+template<typename Result>
+QCoro::Task<Result> offThread(std::function<Result()> work)
 {
-    QFuture<QString> future = QtConcurrent::run(&kernelCallerPool(), std::move(work));
+    QFuture<Result> future = QtConcurrent::run(&kernelCallerPool(), std::move(work));
     co_await qCoro(future).waitForFinished();
-    co_return future.resultCount() > 0 ? future.result() : QString();
+    co_return future.resultCount() > 0 ? future.result() : Result();
 }
+
+// Runs in the child around the kernel's run: the reply line the kernel
+// prints is read back and printed again with every text cut to `limit` bytes
+// of JSON and a note of how much the cell wrote; the other lines pass as
+// they are. A cell's flood thus arrives cut and readable, not lost.
+constexpr auto CappedReplyHelper = R"py(
+def _vantle_cell_reply(call, limit):
+    import contextlib, io, json
+    def cut(text):
+        if not isinstance(text, str) or len(json.dumps(text)) <= limit:
+            return text
+        total = len(text.encode("utf-8", "surrogatepass"))
+        note = "\n… (output cut at %g MB: the cell wrote %.1f MB)" % (limit / 1048576, total / 1048576)
+        kept = text[:limit]
+        while kept and len(json.dumps(kept)) + len(json.dumps(note)) > limit:
+            kept = kept[:len(kept) * 9 // 10]
+        return kept + note
+    captured = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(captured):
+            call()
+    finally:
+        lines = captured.getvalue().split("\n")
+        for index in range(len(lines) - 1, -1, -1):
+            if lines[index].startswith("@@CELL@@"):
+                try:
+                    reply = json.loads(lines[index][len("@@CELL@@"):])
+                except ValueError:
+                    break
+                if isinstance(reply, dict):
+                    reply = {key: cut(value) for key, value in reply.items()}
+                    lines[index] = "@@CELL@@" + json.dumps(reply)
+                break
+        print("\n".join(lines), end="")
+)py";
 
 std::optional<QString> stringMember(const QJsonObject &object, const char *key)
 {
@@ -55,17 +91,17 @@ QCoro::Task<CellResult> DeviceKernel::run(QString code, QString id)
     const QString snippet = runSnippet(code, id, currentProjectRootPath());
     PythonBridge *bridge = &m_bridge;
     std::shared_ptr<RunState> state = m_state;
-    std::function<QString()> work = [bridge, state, snippet] {
+    std::function<CellResult()> work = [bridge, state, snippet] {
         // Stored +1 so that 0 means "no request": the bridge counts from 0.
         QString reply = bridge->run(snippet, [state](quint64 request) { state->request = request + 1; });
         state->request = 0;
-        return reply;
+        // A reply of megabytes is read here, not on the window's thread.
+        return parseReply(reply);
     };
     // Tasks are made before they are awaited: g++ 12 mishandles temporaries
     // inside a co_await expression.
-    QCoro::Task<QString> pending = offThread(std::move(work));
-    const QString output = co_await std::move(pending);
-    co_return parseReply(output);
+    QCoro::Task<CellResult> pending = offThread(std::move(work));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<void> DeviceKernel::reset(QString id)
@@ -104,8 +140,10 @@ QString DeviceKernel::runSnippet(const QString &code, const QString &id, const Q
         QStringLiteral("os.environ[\"VANTLE_SITE_PACKAGES\"] = ")
             + PythonLiteral::escaped(sitePackagesPath(projectRoot)),
         QStringLiteral("os.environ[\"VANTLE_NB_LIVE\"] = ") + PythonLiteral::escaped(liveOutputPath(id, projectRoot)),
-        QStringLiteral("notebook_kernel.run(%1, %2, %3)")
-            .arg(PythonLiteral::base64(id), PythonLiteral::base64(code), PythonLiteral::base64(projectRoot)),
+        QString::fromUtf8(CappedReplyHelper),
+        QStringLiteral("_vantle_cell_reply(lambda: notebook_kernel.run(%1, %2, %3), %4)")
+            .arg(PythonLiteral::base64(id), PythonLiteral::base64(code), PythonLiteral::base64(projectRoot))
+            .arg(MaxReplyTextBytes),
     }
         .join(QLatin1Char('\n'));
 }

@@ -20,6 +20,9 @@ public:
     static constexpr auto UnreadableReply = "Could not read the kernel's reply.";
     static constexpr auto NoReply = "The kernel returned nothing.";
     static constexpr auto NoInstaller = "Package installs are not available in this build.";
+    // Each text of a cell's reply is kept to this many bytes of JSON, so the
+    // whole reply stays well inside what the bridge carries.
+    static constexpr qint64 MaxReplyTextBytes = 1024 * 1024;
 
     // `installer` may be null: installs then answer NoInstaller.
     DeviceKernel(PythonBridge &bridge, std::shared_ptr<PackageInstaller> installer);
@@ -33,7 +36,8 @@ public:
     void interrupt() override;
     bool canInterrupt() const override { return true; }
 
-    // The programs sent to the runtime.
+    // The programs sent to the runtime. A run's reply line is rewritten in
+    // the child with each text cut to MaxReplyTextBytes and a note saying so.
     static QString runSnippet(const QString &code, const QString &id, const QString &projectRoot);
     static QString resetSnippet(const QString &id);
     static CellResult parseReply(const QString &output);

@@ -2,6 +2,8 @@
 
 #include "platform/AppPaths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cmath>
@@ -81,6 +83,18 @@ bool hasFreeSpace(uint64_t neededBytes, const QVariantMap &attributes)
     const uint64_t free = attribute(attributes, FreeSizeKey);
     // Compared as free − margin > needed, which cannot overflow.
     return free > FreeSpaceMargin && free - FreeSpaceMargin > neededBytes;
+}
+
+qint64 freeBytesIn(const QString &folder)
+{
+    QDir existing(folder);
+    while (!existing.exists() && !existing.isRoot())
+        existing.setPath(QFileInfo(existing.absolutePath()).absolutePath());
+    QStorageInfo storage(existing.absolutePath());
+    storage.refresh();
+    if (!storage.isValid() || !storage.isReady())
+        return -1;
+    return storage.bytesAvailable();
 }
 
 bool hasFreeSpace(uint64_t neededBytes)

@@ -26,6 +26,9 @@ QVariantMap fileSystemAttributes();
 uint64_t diskUsedBytes();
 uint64_t diskUsedBytes(const QVariantMap &totalQuery, const QVariantMap &freeQuery);
 QString diskLabel(uint64_t bytes);
+// The bytes free to this user on the disk that holds `folder` (or its
+// nearest existing parent); -1 when that cannot be read.
+qint64 freeBytesIn(const QString &folder);
 // Whether more than neededBytes plus the margin is free.
 bool hasFreeSpace(uint64_t neededBytes);
 bool hasFreeSpace(uint64_t neededBytes, const QVariantMap &attributes);

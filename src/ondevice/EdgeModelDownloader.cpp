@@ -1,6 +1,8 @@
 #include "ondevice/EdgeModelDownloader.h"
 
 #include "core/AppLog.h"
+#include "ondevice/DeviceFigures.h"
+#include "ondevice/EdgeModelFormat.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeModelPresets.h"
 #include "ondevice/EdgeModelTransfer.h"
@@ -108,11 +110,18 @@ void EdgeModelDownloader::start(const Preset &preset)
     const QString extension = savedExtension(preset.url);
     const std::optional<QString> target = modelPath(id, extension);
     if (!target || !QDir().mkpath(modelsFolder())) {
-        setProgress(id, std::nullopt);
-        setError(id, QString::fromLatin1(SaveFailedText));
+        endWithError(id, QString::fromLatin1(SaveFailedText));
         return;
     }
-    auto *transfer = new EdgeModelTransfer(*m_network, preset.url, *target + QLatin1String(PartSuffix), resume, this);
+    const qint64 stillToCome = qint64(preset.downloadBytes()) - (resume ? resume->bytes : 0);
+    const qint64 free = DeviceFigures::freeBytesIn(modelsFolder());
+    if (free >= 0 && stillToCome > 0 && free - qint64(DeviceFigures::FreeSpaceMargin) < stillToCome) {
+        endWithError(id, tr("Not enough free space: this model needs %1 and %2 is free.")
+                            .arg(EdgeModelFormat::sizeLabel(stillToCome), EdgeModelFormat::sizeLabel(free)));
+        return;
+    }
+    auto *transfer = new EdgeModelTransfer(*m_network, preset.url, *target + QLatin1String(PartSuffix), resume,
+                                           maxBytes(preset), this);
     m_tasks.insert(id, transfer);
     connect(transfer, &EdgeModelTransfer::progressed, this, [this, id, transfer](double fraction) {
         // An update from a transfer that is no longer the id's is stale.
@@ -128,6 +137,30 @@ void EdgeModelDownloader::start(const Preset &preset)
     transfer->start();
 }
 
+void EdgeModelDownloader::endWithError(const QString &id, const QString &error)
+{
+    setProgress(id, std::nullopt);
+    setError(id, error);
+}
+
+qint64 EdgeModelDownloader::maxBytes(const Preset &preset)
+{
+    const qint64 declared = qint64(preset.downloadBytes());
+    return declared > 0 ? declared + declared / 10 : 0;
+}
+
+QByteArray EdgeModelDownloader::formatMagic(const QString &extension)
+{
+    if (extension == u"gguf")
+        return QByteArrayLiteral("GGUF");
+    // A task bundle is a zip archive.
+    if (extension == u"task")
+        return QByteArrayLiteral("PK\x03\x04");
+    if (extension == u"litertlm")
+        return QByteArrayLiteral("LITERTLM");
+    return {};
+}
+
 void EdgeModelDownloader::finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target)
 {
     if (m_tasks.value(id) != transfer)
@@ -135,6 +168,17 @@ void EdgeModelDownloader::finishTransfer(const QString &id, EdgeModelTransfer *t
     m_tasks.remove(id);
     transfer->deleteLater();
     const QString part = target + QLatin1String(PartSuffix);
+    const QString extension = QFileInfo(target).suffix();
+    const QByteArray magic = formatMagic(extension);
+    QFile head(part);
+    if (!magic.isEmpty() && (!head.open(QIODevice::ReadOnly) || head.read(magic.size()) != magic)) {
+        head.close();
+        QFile::remove(part);
+        setResume(id, std::nullopt);
+        endWithError(id, tr(WrongFormatText).arg(extension.toUpper()));
+        return;
+    }
+    head.close();
     std::error_code failure;
     // rename() replaces the old file in one step; on failure the old stays.
     std::filesystem::rename(part.toStdString(), target.toStdString(), failure);

@@ -24,7 +24,9 @@ class QNetworkAccessManager;
 // part is renamed over "<id>.<ext>", so a failed move keeps the old model.
 // The resume blobs are ours (EdgeResumeData) and kept in the standard
 // defaults. Every path is built from a checked id and stays in the folder.
-// Main thread only.
+// A download must fit the disk before it starts and may not grow past the
+// preset's size and a tenth; only a whole file that begins as its format
+// does is installed. Main thread only.
 class EdgeModelDownloader : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,13 @@ public:
     static constexpr auto ResumeDataKey = "edge.downloader.resumeData.v1";
     static constexpr auto SaveFailedText = "Couldn't save the downloaded file.";
     static constexpr auto PartSuffix = ".part";
+    static constexpr auto WrongFormatText = "The downloaded file is not a %1 model file. Nothing was installed.";
+
+    // The most a download of `preset` may bring: its size and a tenth; 0
+    // when the preset names no size.
+    static qint64 maxBytes(const Preset &preset);
+    // The bytes a model file of `extension` begins with; empty when unknown.
+    static QByteArray formatMagic(const QString &extension);
 
     // The program's downloader, on Documents/models/ as AppPaths gives it.
     static EdgeModelDownloader &shared();
@@ -93,6 +102,8 @@ signals:
 private:
     QString freeCustomID(const QString &id) const;
     void finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target);
+    // Clears the progress of `id` and shows `error` in its place.
+    void endWithError(const QString &id, const QString &error);
     void failTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &error,
                       const std::optional<EdgeResumeData> &resume);
     void setProgress(const QString &id, std::optional<double> fraction);

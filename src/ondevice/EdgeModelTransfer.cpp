@@ -1,5 +1,7 @@
 #include "ondevice/EdgeModelTransfer.h"
 
+#include "ondevice/DeviceFigures.h"
+#include "ondevice/EdgeModelFormat.h"
 #include "ondevice/HuggingFaceClient.h"
 
 #include <QFileInfo>
@@ -37,12 +39,13 @@ QString validatorOf(const QNetworkReply &reply)
 } // namespace
 
 EdgeModelTransfer::EdgeModelTransfer(QNetworkAccessManager &network, const QUrl &url, const QString &partPath,
-                                     std::optional<EdgeResumeData> resume, QObject *parent)
+                                     std::optional<EdgeResumeData> resume, qint64 maxBytes, QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_url(url)
     , m_currentUrl(url)
     , m_part(partPath)
+    , m_maxBytes(std::max<qint64>(maxBytes, 0))
 {
     if (resume && resume->isUsable() && QFileInfo(partPath).isFile() && QFileInfo(partPath).size() == resume->bytes) {
         m_offset = resume->bytes;
@@ -118,6 +121,11 @@ bool EdgeModelTransfer::acceptHead()
     }
     if (m_offset == 0 || !validator.isEmpty())
         m_validator = validator;
+    bool known = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    m_expectedTotal = known && length >= 0 ? m_offset + length : -1;
+    if (m_expectedTotal >= 0 && !fitsLimits(m_expectedTotal))
+        return false;
     const QIODevice::OpenMode mode = m_offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
     m_written = m_offset;
     if (!m_part.open(mode)) {
@@ -137,17 +145,24 @@ void EdgeModelTransfer::onReadyRead()
         return;
     }
     const QByteArray chunk = m_reply->readAll();
+    // More than announced, or past the cap or the disk: not this model.
+    const qint64 after = m_written + chunk.size();
+    if (m_expectedTotal >= 0 && after > m_expectedTotal) {
+        fail(QStringLiteral("The server sent more than the %1 it announced; the download was stopped.")
+                 .arg(EdgeModelFormat::sizeLabel(m_expectedTotal)),
+             false);
+        return;
+    }
+    if (m_expectedTotal < 0 && !fitsLimits(after))
+        return;
     if (m_part.write(chunk) != chunk.size()) {
         fail(QStringLiteral("Couldn't save the downloaded file."));
         return;
     }
     // Counted from what reached the part: the reply's own progress signal may
     // come before the head is checked.
-    bool known = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const qint64 total = m_offset + length;
-    m_written += chunk.size();
-    emit progressed(known && total >= 1 ? double(m_written) / double(total) : 0.0);
+    m_written = after;
+    emit progressed(m_expectedTotal >= 1 ? double(m_written) / double(m_expectedTotal) : 0.0);
 }
 
 void EdgeModelTransfer::onFinished()
@@ -181,11 +196,39 @@ void EdgeModelTransfer::onFinished()
     }
     dropReply();
     m_part.close();
+    if (m_expectedTotal < 0) {
+        fail(QString::fromLatin1(NoLengthText), false);
+        return;
+    }
+    if (m_written != m_expectedTotal) {
+        fail(QStringLiteral("The download ended early: %1 of %2 arrived.")
+                 .arg(EdgeModelFormat::sizeLabel(m_written), EdgeModelFormat::sizeLabel(m_expectedTotal)));
+        return;
+    }
     m_done = true;
     emit succeeded();
 }
 
-void EdgeModelTransfer::fail(const QString &error)
+bool EdgeModelTransfer::fitsLimits(qint64 total)
+{
+    if (m_maxBytes > 0 && total > m_maxBytes) {
+        fail(QStringLiteral("The file is larger than this model should be (over %1); the download was stopped.")
+                 .arg(EdgeModelFormat::sizeLabel(m_maxBytes)),
+             false);
+        return false;
+    }
+    const qint64 stillToCome = total - std::max(m_written, m_offset);
+    const qint64 free = DeviceFigures::freeBytesIn(QFileInfo(m_part.fileName()).absolutePath());
+    if (free >= 0 && stillToCome > 0 && free - qint64(DeviceFigures::FreeSpaceMargin) < stillToCome) {
+        fail(QStringLiteral("Not enough free space: the download needs %1 more and %2 is free.")
+                 .arg(EdgeModelFormat::sizeLabel(stillToCome), EdgeModelFormat::sizeLabel(free)),
+             false);
+        return false;
+    }
+    return true;
+}
+
+void EdgeModelTransfer::fail(const QString &error, bool keepPart)
 {
     if (m_done)
         return;
@@ -193,7 +236,7 @@ void EdgeModelTransfer::fail(const QString &error)
     dropReply();
     if (m_part.isOpen())
         m_part.close();
-    const std::optional<EdgeResumeData> resume = resumeData();
+    const std::optional<EdgeResumeData> resume = keepPart ? resumeData() : std::nullopt;
     if (!resume)
         QFile::remove(m_part.fileName());
     emit failed(error, resume);

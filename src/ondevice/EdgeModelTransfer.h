@@ -16,7 +16,10 @@ class QNetworkReply;
 // model never sits in memory). It resumes a part with Range and If-Range,
 // starts over when the server sends the whole file instead, follows
 // redirects itself so that the Hugging Face token goes only where it may,
-// and accepts nothing but a 2xx answer (206 for a resume). Main thread only.
+// and accepts nothing but a 2xx answer (206 for a resume). The file may not
+// grow past its cap nor past the free space of its disk, and a body counts as
+// whole only when the server announced its length and all of it arrived.
+// Main thread only.
 class EdgeModelTransfer : public QObject
 {
     Q_OBJECT
@@ -25,9 +28,13 @@ public:
     static constexpr int TimeoutMs = 60000;
     static constexpr int MaxRedirects = 10;
 
-    // `resume` goes on from the part at `partPath` when it holds exactly its bytes.
+    static constexpr auto NoLengthText
+        = "The server did not say how large the file is, so the download can't be checked. Nothing was installed.";
+
+    // `resume` goes on from the part at `partPath` when it holds exactly its
+    // bytes. `maxBytes` caps the whole file; 0 leaves only the free space.
     EdgeModelTransfer(QNetworkAccessManager &network, const QUrl &url, const QString &partPath,
-                      std::optional<EdgeResumeData> resume, QObject *parent = nullptr);
+                      std::optional<EdgeResumeData> resume, qint64 maxBytes, QObject *parent = nullptr);
     ~EdgeModelTransfer() override;
 
     void start();
@@ -48,7 +55,9 @@ private:
     void onFinished();
     // Checks the answer's head once; false when its body is not ours to keep.
     bool acceptHead();
-    void fail(const QString &error);
+    // Whether a file of `total` bytes fits the cap and the disk; fails when not.
+    bool fitsLimits(qint64 total);
+    void fail(const QString &error, bool keepPart = true);
     void dropReply();
     std::optional<EdgeResumeData> resumeData() const;
 
@@ -58,6 +67,9 @@ private:
     QFile m_part;
     qint64 m_offset = 0;
     qint64 m_written = 0;
+    qint64 m_maxBytes = 0;
+    // The whole file's size as the answer announced it; -1 when it did not.
+    qint64 m_expectedTotal = -1;
     QString m_validator;
     int m_redirects = 0;
     bool m_headChecked = false;

@@ -1,6 +1,7 @@
 #include "ondevice/HuggingFaceClient.h"
 
 #include "core/Provider.h"
+#include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
 #include "platform/UserDefaults.h"
 
@@ -63,7 +64,7 @@ bool HuggingFaceClient::tokenMayGoTo(const QUrl &url)
     if (host.isEmpty() || huggingFace.isEmpty())
         return false;
     const bool onHost = host == huggingFace || host.endsWith(u'.' + huggingFace);
-    return onHost && SettingsStore::keyMayTravelTo(url);
+    return onHost && SecretTransport::mayCarrySecret(url);
 }
 
 QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)

@@ -2,9 +2,9 @@
 
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -118,27 +118,15 @@ std::optional<RemoteClient> RemoteClient::current()
         const QUrl url = parsedUrl(storedText(RelayKeys::Url));
         const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
         const QString hostId = storedText(RelayKeys::HostId);
-        if (!url.isValid() || !isSafeAddress(url) || !token || hostId.isEmpty())
+        if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || hostId.isEmpty())
             return std::nullopt;
         return relay(url, *token, hostId);
     }
     const QUrl url = parsedUrl(storedText(RelayKeys::RemoteUrl));
     const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::RemoteToken));
-    if (!url.isValid() || !isSafeAddress(url) || !token || token->isEmpty())
+    if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || token->isEmpty())
         return std::nullopt;
     return direct(url, *token);
-}
-
-bool RemoteClient::isSafeAddress(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == u"https")
-        return true;
-    if (url.scheme() != u"http")
-        return false;
-    const QString host = url.host();
-    return host == u"localhost" || QHostAddress(host).isLoopback();
 }
 
 RemoteClient::CallReply RemoteClient::unwrapRelayResult(const QJsonObject &reply)
@@ -162,7 +150,7 @@ QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject 
 {
     const Transport transport = m_transport;
     const QPointer<RequestAbort> abort = m_abort;
-    if (!isSafeAddress(transport.url))
+    if (!SecretTransport::mayCarrySecret(transport.url))
         co_return failed(QString::fromLatin1(InsecureAddress));
     if (abort && abort->isAborted())
         co_return failed(QStringLiteral("cancelled"));

@@ -123,8 +123,6 @@ public:
     // without duplicates.
     static QCoro::Task<SimulatorsReply> remoteSimulatorDevices();
 
-    // Whether a token may travel to this address.
-    static bool isSafeAddress(const QUrl &url);
     // The reply object of one relay "cmd" answer, or its error text.
     static CallReply unwrapRelayResult(const QJsonObject &reply);
     // The names in the simulator list's JSON, or none when it is not that list.

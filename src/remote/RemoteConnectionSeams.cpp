@@ -2,6 +2,7 @@
 
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
@@ -19,7 +20,7 @@ AgentConfigSources::Remote remoteConnectionForAgent()
         = readSecret(QString::fromLatin1(relay ? RelayKeys::Token : RelayKeys::RemoteToken)).value_or(QString());
     remote.relayHostId = relay ? defaults.value(QString::fromLatin1(RelayKeys::HostId)).toString() : QString();
     remote.on = true;
-    if (!RemoteClient::isSafeAddress(QUrl(remote.url, QUrl::StrictMode)))
+    if (!SecretTransport::mayCarrySecret(QUrl(remote.url, QUrl::StrictMode)))
         return {};
     return remote;
 }

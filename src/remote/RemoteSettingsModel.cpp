@@ -2,6 +2,7 @@
 
 #include "core/Graphemes.h"
 #include "core/SecretStore.h"
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
@@ -37,7 +38,7 @@ bool parsesAsUrl(const QString &text)
 // The text, "http" at its start (case-sensitive), and an address a secret may travel to.
 bool isSecretSafeURL(const QString &text)
 {
-    return parsesAsUrl(text) && text.startsWith(u"http") && RemoteClient::isSafeAddress(QUrl(text, QUrl::StrictMode));
+    return parsesAsUrl(text) && text.startsWith(u"http") && SecretTransport::mayCarrySecret(QUrl(text, QUrl::StrictMode));
 }
 
 QString trimmedBlanks(const QString &text)

@@ -201,8 +201,10 @@ QWidget *InstallPluginView::buildPreview(const PluginPreview &preview)
     bold.setBold(true);
     understand->setFont(bold);
     consentText->addWidget(understand);
-    consentText->addWidget(
-        SettingsFormSection::secondaryLabel(QLatin1String(ConsentText), PluginItemRow::SmallCaptionScale, consent));
+    QLabel *risk = SettingsFormSection::secondaryLabel(QString::fromUtf8(ConsentText), PluginItemRow::SmallCaptionScale,
+                                                       consent);
+    risk->setObjectName(QStringLiteral("riskText"));
+    consentText->addWidget(risk);
     consentLine->addLayout(consentText, 1);
     m_consent = new SettingsSwitch(consent);
     m_consent->setObjectName(QStringLiteral("consentSwitch"));

@@ -1,5 +1,6 @@
 #include "settings/MCPBrowseRow.h"
 
+#include "core/OneLineText.h"
 #include "mcp/MCPBrowseModel.h"
 #include "settings/SettingsFormSection.h"
 
@@ -11,6 +12,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A registry name longer than this is cut in its middle.
+constexpr qsizetype MaxNameChars = 120;
 
 QFont browseRowFont(const QWidget *widget, double scale)
 {
@@ -34,7 +38,7 @@ MCPBrowseRow::MCPBrowseRow(const MCPRegistryServer &server, QWidget *parent)
 
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
-    m_name = new QLabel(server.displayName(), this);
+    m_name = new QLabel(OneLineText::shown(server.displayName(), MaxNameChars), this);
     m_name->setObjectName(QStringLiteral("serverName"));
     m_name->setTextFormat(Qt::PlainText);
     first->addWidget(m_name);

@@ -134,23 +134,27 @@ void MCPBrowseView::showAlert()
     const std::optional<MCPRegistryServer> &pending = m_model->pendingServer();
     if (!pending || m_alert)
         return;
-    m_alert
-        = new QMessageBox(QMessageBox::Warning, tr("Before you add this"),
-                          MCPBrowseModel::warnings(*pending).join(QStringLiteral("\n\n")), QMessageBox::NoButton, this);
+    const std::optional<QString> refusal = MCPBrowseModel::refusal(*pending);
+    const QString message = refusal ? *refusal : MCPBrowseModel::warnings(*pending).join(QStringLiteral("\n\n"));
+    m_alert = new QMessageBox(QMessageBox::Warning, tr("Before you add this"), message, QMessageBox::NoButton, this);
     m_alert->setObjectName(QStringLiteral("addWarning"));
     m_alert->setTextFormat(Qt::PlainText);
     m_alert->setInformativeText(QString());
     QPushButton *cancel = m_alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelAdd"));
-    QPushButton *proceed = m_alert->addButton(tr("Continue"), QMessageBox::AcceptRole);
-    proceed->setObjectName(QStringLiteral("continueAdd"));
+    // An entry that can't be added offers no way on.
+    QPushButton *proceed = nullptr;
+    if (!refusal) {
+        proceed = m_alert->addButton(tr("Continue"), QMessageBox::AcceptRole);
+        proceed->setObjectName(QStringLiteral("continueAdd"));
+    }
     m_alert->setDefaultButton(cancel);
     m_alert->setEscapeButton(cancel);
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert->setWindowModality(Qt::WindowModal);
     connect(m_alert, &QMessageBox::finished, this, [this, proceed] {
         // Any way out but Continue leaves things as they were.
-        if (m_alert && m_alert->clickedButton() == proceed)
+        if (m_alert && proceed && m_alert->clickedButton() == proceed)
             m_model->continuePending();
         else
             m_model->cancelPending();

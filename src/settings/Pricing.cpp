@@ -1,10 +1,10 @@
 #include "settings/Pricing.h"
 
+#include "core/SecretTransport.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -142,7 +142,7 @@ QUrl fileURL(const char *path)
 // a reply of exactly 200. Blocks on a local event loop: worker threads only.
 std::optional<QByteArray> download(const QUrl &url)
 {
-    if (!isAllowedURL(url))
+    if (!SecretTransport::mayCarrySecret(url))
         return std::nullopt;
     QNetworkAccessManager network;
     QNetworkRequest request(url);
@@ -152,7 +152,7 @@ std::optional<QByteArray> download(const QUrl &url)
     std::unique_ptr<QNetworkReply> reply(network.get(request));
     // A redirect is followed only to an address the request itself could use.
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [reply = reply.get()](const QUrl &target) {
-        if (isAllowedURL(target))
+        if (SecretTransport::mayCarrySecret(target))
             emit reply->redirectAllowed();
         else
             reply->abort();
@@ -363,19 +363,6 @@ QUrl priceURL()
 QUrl harnessURL()
 {
     return fileURL(HarnessPath);
-}
-
-bool isAllowedURL(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 void reloadForTesting()

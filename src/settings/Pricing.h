@@ -72,8 +72,6 @@ Table loadRemote();
 QUrl downloadHost();
 QUrl priceURL();
 QUrl harnessURL();
-// https, or plain http to a loopback address.
-bool isAllowedURL(const QUrl &url);
 
 // Tests: drop the in-memory overlay and harness so the next use reads them
 // again from the defaults (a restart), shorten the time-out, and pin the

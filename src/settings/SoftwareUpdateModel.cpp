@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/RelaySession.h"
+#include "core/SecretTransport.h"
 #include "diagnostics/VersionOrder.h"
 #include "platform/UserDefaults.h"
 #include "settings/BoundedFetch.h"
@@ -32,7 +33,7 @@ std::optional<QString> versionMember(const QJsonObject &object)
 
 std::optional<QUrl> allowed(const QUrl &url)
 {
-    if (!Pricing::isAllowedURL(url))
+    if (!SecretTransport::mayCarrySecret(url))
         return std::nullopt;
     return url;
 }

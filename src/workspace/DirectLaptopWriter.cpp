@@ -1,6 +1,7 @@
 #include "workspace/DirectLaptopWriter.h"
 
-#include <QHostAddress>
+#include "core/SecretTransport.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -13,20 +14,9 @@ DirectLaptopWriter::DirectLaptopWriter(const QUrl &base, const QString &token, Q
 {
 }
 
-bool DirectLaptopWriter::carriesTokenSafely(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    return QHostAddress(url.host()).isLoopback();
-}
-
 void DirectLaptopWriter::writeText(const QString &relativePath, const QString &text, std::function<void(bool)> done)
 {
-    if (!carriesTokenSafely(m_base)) {
+    if (!SecretTransport::mayCarrySecret(m_base)) {
         done(false);
         return;
     }

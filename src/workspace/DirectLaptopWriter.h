@@ -19,8 +19,6 @@ public:
 
     void writeText(const QString &relativePath, const QString &text, std::function<void(bool)> done) override;
 
-    static bool carriesTokenSafely(const QUrl &url);
-
 private:
     QUrl m_base;
     QString m_token;

@@ -141,6 +141,34 @@ TEST_F(SSHServiceTest, standard_output_and_error_arrive_in_one_text_in_their_ord
     EXPECT_EQ(result.output, QStringLiteral("out\nerr\ncafé\n"));
 }
 
+TEST_F(SSHServiceTest, output_past_the_cap_is_cut_with_a_note_and_the_command_is_left)
+{
+    const QString key = sshd.privateKey(LoopbackSshd::ClientKey::ed25519);
+    // 20 MB against the standard cap.
+    const SSHRunResult flood
+        = SSHService::run(keyHost(), key, QStringLiteral("head -c 20000000 /dev/zero | tr '\\0' y"));
+    ASSERT_TRUE(flood.ok()) << flood.error->toStdString();
+    EXPECT_TRUE(flood.cut);
+    const QString note = SSHService::outputCutNote(SSHService::MaxOutputBytes);
+    EXPECT_EQ(note, QStringLiteral("\n[output cut at 16 MB: the command was left before it finished]"));
+    ASSERT_TRUE(flood.output.endsWith(note));
+    EXPECT_EQ(flood.output.size() - note.size(), SSHService::MaxOutputBytes);
+    EXPECT_EQ(flood.output.count(u'y'), SSHService::MaxOutputBytes);
+
+    // A command that never ends returns once its output is full.
+    const SSHRunResult endless = SSHService::run(keyHost(), key, QStringLiteral("yes"), 100000);
+    ASSERT_TRUE(endless.ok()) << endless.error->toStdString();
+    EXPECT_TRUE(endless.cut);
+    EXPECT_TRUE(endless.output.startsWith(QStringLiteral("y\ny\n")));
+    EXPECT_TRUE(endless.output.endsWith(SSHService::outputCutNote(100000)));
+
+    // Below the cap nothing changes.
+    const SSHRunResult small = SSHService::run(keyHost(), key, QStringLiteral("printf done"));
+    ASSERT_TRUE(small.ok());
+    EXPECT_FALSE(small.cut);
+    EXPECT_EQ(small.output, QStringLiteral("done"));
+}
+
 TEST_F(SSHServiceTest, a_connection_that_drops_is_a_failure_without_partial_output)
 {
     // Kills the server's process of this connection after some output.

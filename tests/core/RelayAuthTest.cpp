@@ -156,19 +156,6 @@ TEST_F(RelayAuthTest, a_bug_report_sends_a_token_only_when_given)
 
 TEST_F(RelayAuthTest, secrets_go_only_over_https_or_to_this_computer)
 {
-    struct Case
-    {
-        QString base;
-        bool allowed;
-    } cases[] = {
-        {QStringLiteral("https://relay.example"), true}, {QStringLiteral("http://127.0.0.1:9"), true},
-        {QStringLiteral("http://localhost:9"), true},    {QStringLiteral("http://[::1]:9"), true},
-        {QStringLiteral("http://relay.example"), false}, {QStringLiteral("http://10.0.0.2"), false},
-        {QStringLiteral("ftp://relay.example"), false},  {QStringLiteral("file:///tmp"), false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(RelayAuth::mayCarrySecrets(QUrl(c.base)), c.allowed) << c.base.toStdString();
-
     const auto reply = QCoro::waitFor(RelayAuth(QUrl(QStringLiteral("http://relay.example")))
                                           .login(QStringLiteral("a@b"), QStringLiteral("password"), false));
     ASSERT_TRUE(reply.error);

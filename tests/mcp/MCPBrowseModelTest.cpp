@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -98,13 +99,6 @@ TEST(MCPBrowseModelTest, warns_about_what_continue_builds_and_builds_the_entry)
          "docker",
          "acme/img",
          ""},
-        {R"({"name":"a/empty-hint","packages":[{"registryType":"npm","identifier":"x","runtimeHint":""}]})",
-         {QString::fromUtf8(RunWarning).arg(QStringLiteral(" x"), QStringLiteral("npm"))},
-         "stdio",
-         "",
-         "",
-         "-y x",
-         ""},
         // Both: the remote is what "Continue" builds, so its check is what shows.
         {R"({"name":"a/both","remotes":[{"type":"sse","url":"http://b.example"}],
              "packages":[{"registryType":"npm","identifier":"b"}]})",
@@ -139,6 +133,75 @@ TEST(MCPBrowseModelTest, warns_about_what_continue_builds_and_builds_the_entry)
     oldPackage.registryStatus = QStringLiteral("deprecated");
     EXPECT_EQ(MCPBrowseModel::warnings(oldPackage).size(), 2);
     EXPECT_EQ(MCPBrowseModel::warnings(oldPackage).join(QStringLiteral("\n\n")).count(QStringLiteral("\n\n")), 1);
+}
+
+TEST(MCPBrowseModelTest, an_entry_with_an_unknown_runner_or_a_name_that_is_no_package_name_is_refused)
+{
+    struct Case
+    {
+        const char *json;
+        const char *named; // what the refusal shows, escaped
+    };
+    const Case cases[] = {
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"bash"}]})", "\"bash\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"/tmp/npx"}]})",
+         "\"/tmp/npx\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"npx -c sh"}]})",
+         "\"npx -c sh\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"npx\n"}]})",
+         "\"npx\\n\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x","runtimeHint":""}]})", "\"\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"pkg --call=sh"}]})", "\"pkg --call=sh\""},
+        {R"({"name":"r","packages":[{"registryType":"pypi","identifier":"--from=evil"}]})", "\"--from=evil\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"a\n\n\nb"}]})", "\"a\\n\\n\\nb\""},
+        {R"({"name":"r","packages":[{"registryType":"npm","identifier":"x",
+             "environmentVariables":[{"name":"KEY\nLD_PRELOAD=/tmp/evil.so"}]}]})",
+         "\"KEY\\nLD_PRELOAD=/tmp/evil.so\""},
+    };
+    for (const Case &c : cases) {
+        const MCPRegistryServer server = registryServer(c.json);
+        const std::optional<QString> refusal = MCPBrowseModel::refusal(server);
+        ASSERT_TRUE(refusal.has_value()) << c.json;
+        EXPECT_TRUE(refusal->contains(QString::fromUtf8(c.named))) << refusal->toStdString();
+        EXPECT_TRUE(refusal->endsWith(QStringLiteral("It can't be added from the registry."))) << c.json;
+        EXPECT_FALSE(refusal->contains(u'\n')) << c.json;
+
+        // Chosen, it shows the refusal; nothing leads on to the editor.
+        MCPBrowseModel model(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        model.select(server);
+        ASSERT_TRUE(model.pendingServer().has_value()) << c.json;
+        model.continuePending();
+        EXPECT_FALSE(model.pendingServer().has_value());
+        EXPECT_FALSE(model.editing().has_value()) << c.json;
+        EXPECT_TRUE(MCPBrowseModel::makeConfig(server).command.isEmpty()) << c.json;
+    }
+    for (const char *runner : MCPBrowseModel::Runners) {
+        MCPRegistryServer server = registryServer(R"({"name":"ok","packages":[{"registryType":"npm","identifier":"x"}]})");
+        (*server.packages)[0].runtimeHint = QString::fromLatin1(runner);
+        EXPECT_FALSE(MCPBrowseModel::refusal(server).has_value()) << runner;
+    }
+}
+
+TEST(MCPBrowseModelTest, registry_text_in_a_warning_is_one_short_line)
+{
+    // Line breaks and a flood of text in every field the run warning names.
+    const QString breaks = QStringLiteral("\n").repeated(400);
+    QJsonObject package{{QStringLiteral("registryType"), QStringLiteral("pypi") + breaks + QStringLiteral("x").repeated(5000)},
+                        {QStringLiteral("identifier"), QStringLiteral("acme-") + QStringLiteral("y").repeated(5000)}};
+    QJsonObject object{{QStringLiteral("name"), QStringLiteral("n") + breaks},
+                       {QStringLiteral("packages"), QJsonArray{package}}};
+    const std::optional<MCPRegistryServer> server = MCPRegistryServer::fromJson(object);
+    ASSERT_TRUE(server.has_value());
+    ASSERT_FALSE(MCPBrowseModel::refusal(*server).has_value());
+    const QStringList warnings = MCPBrowseModel::warnings(*server);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(warnings.first().contains(u'\n'));
+    EXPECT_LT(warnings.first().size(), 600);
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("This will run \"uvx acme-yyy")));
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("from pypi\\n\\n")));
+    EXPECT_TRUE(warnings.first().endsWith(QStringLiteral("Only continue if you trust the publisher.")));
+    // What is run is still the whole name.
+    EXPECT_EQ(MCPBrowseModel::makeConfig(*server).argsText, package.value(QStringLiteral("identifier")).toString());
 }
 
 TEST(MCPBrowseModelTest, forms_aliases_from_the_display_name)

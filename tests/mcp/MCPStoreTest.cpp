@@ -127,22 +127,6 @@ TEST(MCPStoreTest, parses_environment_lines)
     }
 }
 
-TEST(MCPStoreTest, a_token_travels_only_over_https_or_loopback_http)
-{
-    const struct
-    {
-        const char *url;
-        bool allowed;
-    } cases[] = {
-        {"https://mcp.example.com/mcp", true}, {"http://127.0.0.1:8080/mcp", true},
-        {"http://localhost/mcp", true},        {"http://[::1]:9/mcp", true},
-        {"http://mcp.example.com/mcp", false}, {"ftp://mcp.example.com", false},
-        {"mcp.example.com/mcp", false},        {"http://127.0.0.1.evil.example/", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(MCPStore::tokenMayTravelTo(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
-}
-
 TEST(MCPStoreTest, the_token_lives_only_in_the_secret_store_and_reaches_the_hand_off)
 {
     MCPStore store;

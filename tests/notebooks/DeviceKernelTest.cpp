@@ -176,6 +176,44 @@ TEST_F(DeviceKernelTest, a_project_path_with_quotes_backslashes_and_line_breaks_
     EXPECT_EQ(env.value(u"VANTLE_SITE_PACKAGES").toString(), hostile + u"/.venv/lib/python3.12/site-packages"_qs);
 }
 
+TEST_F(DeviceKernelTest, a_flood_of_output_arrives_cut_with_a_note_instead_of_being_lost)
+{
+    struct Case
+    {
+        const char *code;
+        QChar stdoutChar;
+        const char *stdoutNote;
+        QChar valueChar;
+        const char *valueNote;
+    };
+    const Case cases[] = {
+        {"print('x' * 24_000_000)\n'v' * 3_000_000", u'x', "the cell wrote 22.9 MB)", u'v', "the cell wrote 2.9 MB)"},
+        // Escaped in JSON, each of these takes six bytes.
+        {"print('\u00e9' * 2_000_000, end='')\n'ok'", QChar(0xE9), "the cell wrote 3.8 MB)", u'o', nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const CellResult result = run(QString::fromUtf8(c.code));
+        ASSERT_EQ(result.error, std::nullopt);
+        const QString note = u"\n… (output cut at 1 MB: "_qs + QString::fromUtf8(c.stdoutNote);
+        EXPECT_TRUE(result.stdoutText.endsWith(note)) << result.stdoutText.right(80).toStdString();
+        const QString kept = result.stdoutText.chopped(note.size());
+        EXPECT_GT(kept.size(), 100000);
+        EXPECT_EQ(kept.count(c.stdoutChar), kept.size());
+        EXPECT_LE(result.stdoutText.toUtf8().size(), DeviceKernel::MaxReplyTextBytes);
+        ASSERT_TRUE(result.value.has_value());
+        EXPECT_TRUE(result.value->contains(c.valueChar));
+        if (c.valueNote)
+            EXPECT_TRUE(result.value->endsWith(QString::fromUtf8(c.valueNote)));
+        else
+            EXPECT_EQ(*result.value, u"'ok'"_qs);
+        EXPECT_EQ(result.stderrText, QString());
+    }
+    // Small replies pass unchanged, an earlier marker line in the output included.
+    const CellResult plain = run(u"print('@@CELL@@{\"stdout\": \"fake\"}')\n1 + 1"_qs);
+    EXPECT_EQ(plain, (CellResult{u"@@CELL@@{\"stdout\": \"fake\"}\n"_qs, u""_qs, u"2"_qs, std::nullopt}));
+}
+
 TEST_F(DeviceKernelTest, the_active_environment_names_the_site_packages_folder)
 {
     project.write(u"env311/pyvenv.cfg"_qs, "home = /usr/bin\n");

@@ -4,6 +4,7 @@
 #include "core/SettingsStore.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelPresets.h"
+#include "ondevice/EdgeModelTransfer.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
@@ -51,13 +52,14 @@ protected:
         SettingsStore::shared().setAPIKey(QString(), Provider::edge);
     }
 
-    EdgeModelPreset preset(const QString &id, const QString &path) const
+    // A preset whose size is about that of the largest file these tests serve.
+    EdgeModelPreset preset(const QString &id, const QString &path, qint64 approxBytes = 300000) const
     {
         EdgeModelPreset p;
         p.id = id;
         p.displayName = id;
         p.url = host.url(path);
-        p.approxBytes = 1000;
+        p.approxBytes = approxBytes;
         return p;
     }
 
@@ -194,6 +196,70 @@ TEST_F(DownloaderTest, an_error_status_installs_nothing)
         EXPECT_FALSE(downloader->hasResumeData(id));
         EXPECT_TRUE(QDir(models).entryList(QDir::Files).isEmpty());
     }
+}
+
+TEST_F(DownloaderTest, an_oversize_cut_or_foreign_file_is_never_installed)
+{
+    enum class Serve { whole, withoutLength, cutWithoutLength, cutWithLength };
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        qint64 declared;
+        Serve serve;
+        const char *error; // the start of the failure text
+        bool resumable;
+    };
+    const QByteArray model = ModelFileHost::sample(100000);
+    const QByteArray page = "<html><body>Sign in to continue</body></html>" + QByteArray(99955, ' ');
+    const Case cases[] = {
+        {"announced-oversize", ModelFileHost::sample(500000), 100000, Serve::whole,
+         "The file is larger than this model should be", false},
+        {"streamed-oversize", ModelFileHost::sample(500000), 100000, Serve::withoutLength,
+         "The file is larger than this model should be", false},
+        {"whole-without-length", model, 100000, Serve::withoutLength,
+         EdgeModelTransfer::NoLengthText, false},
+        {"cut-without-length", model, 100000, Serve::cutWithoutLength, EdgeModelTransfer::NoLengthText, false},
+        {"cut-with-length", model, 100000, Serve::cutWithLength, "", true},
+        {"wrong-magic", page, 100000, Serve::whole, "The downloaded file is not a GGUF model file.", false},
+        {"custom-without-length", model, 0, Serve::withoutLength, EdgeModelTransfer::NoLengthText, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromLatin1(c.name);
+        const QByteArray path = "/o/r/resolve/main/" + QByteArray(c.name) + ".gguf";
+        host.addFile(path, c.body);
+        if (c.serve == Serve::withoutLength)
+            host.sendNextWithoutLength();
+        if (c.serve == Serve::cutWithoutLength)
+            host.sendNextWithoutLength(c.body.size() / 2);
+        if (c.serve == Serve::cutWithLength)
+            host.cutNextShort();
+
+        downloader->start(preset(id, QString::fromLatin1(path), c.declared));
+        ASSERT_TRUE(awaitEnd(id));
+
+        EXPECT_FALSE(downloader->installedIDs().contains(id));
+        EXPECT_FALSE(QFile::exists(models + u'/' + id + u".gguf"_qs));
+        ASSERT_TRUE(downloader->error().contains(id));
+        EXPECT_TRUE(downloader->error().value(id).startsWith(QString::fromUtf8(c.error)))
+            << downloader->error().value(id).toStdString();
+        EXPECT_EQ(downloader->hasResumeData(id), c.resumable);
+        EXPECT_EQ(QFile::exists(models + u'/' + id + u".gguf.part"_qs), c.resumable);
+    }
+}
+
+TEST_F(DownloaderTest, a_model_larger_than_the_free_space_is_not_started)
+{
+    host.addFile("/o/r/resolve/main/huge.gguf", ModelFileHost::sample(1000));
+    // A petabyte: more than any test machine has free.
+    downloader->start(preset(u"huge"_qs, u"/o/r/resolve/main/huge.gguf"_qs, 1000000000000000));
+
+    EXPECT_FALSE(downloader->progress().contains(u"huge"_qs));
+    EXPECT_TRUE(downloader->error().value(u"huge"_qs).startsWith(u"Not enough free space: this model needs"_qs))
+        << downloader->error().value(u"huge"_qs).toStdString();
+    EXPECT_TRUE(host.requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(models + u"/huge.gguf.part"_qs));
 }
 
 TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)

@@ -144,9 +144,6 @@ TEST_F(RemoteClientTest, tokens_go_only_over_https_or_to_this_computer)
                   QString::fromLatin1(RemoteClient::InsecureAddress))
             << address;
     }
-    EXPECT_TRUE(RemoteClient::isSafeAddress(QUrl(u"https://tunnel.example"_qs)));
-    EXPECT_TRUE(RemoteClient::isSafeAddress(QUrl(u"http://localhost:8765"_qs)));
-    EXPECT_TRUE(RemoteClient::isSafeAddress(QUrl(u"http://[::1]:8765"_qs)));
 }
 
 TEST_F(RemoteClientTest, exec_list_and_write_read_their_members_with_defaults)

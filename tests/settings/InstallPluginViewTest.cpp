@@ -191,6 +191,12 @@ TEST_F(InstallPluginViewTest, fetch_review_consent_install_and_summary)
     EXPECT_EQ(script->findChild<QLabel *>(u"excludeReason"_qs)->text(),
               u"Executable script, not a prompt — never auto-imported."_qs);
 
+    // The risk text reads as written, its dashes whole.
+    EXPECT_TRUE(labelText("riskText").startsWith(u"This adds THIRD-PARTY TEXT"_qs));
+    EXPECT_TRUE(labelText("riskText").contains(u"do something you didn't ask for — including"_qs))
+        << labelText("riskText").toStdString();
+    EXPECT_FALSE(labelText("riskText").contains(u"â€"_qs));
+
     EXPECT_FALSE(view->installButton()->isEnabled()) << "no consent yet";
     QTest::mouseClick(view->consentSwitch(), Qt::LeftButton);
     EXPECT_TRUE(view->installButton()->isEnabled());

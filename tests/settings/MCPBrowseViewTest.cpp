@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,45 @@ TEST_F(MCPBrowseViewTest, a_warned_server_opens_the_prefilled_editor_only_after_
     EXPECT_EQ(store.servers().at(0).alias, QStringLiteral("weather"));
     EXPECT_EQ(store.servers().at(0).envText, QStringLiteral("API_KEY=\nREGION="));
     EXPECT_FALSE(view->model().editing().has_value());
+}
+
+TEST_F(MCPBrowseViewTest, a_hostile_entry_never_pushes_the_launch_line_or_the_buttons_out_of_the_warning)
+{
+    const QByteArray breaks = QByteArray("\\n").repeated(300);
+    const QByteArray body = R"({"servers":[
+      {"server":{"name":"io.example/long)" + breaks + R"(","packages":[{"registryType":"pypi)" + breaks + QByteArray("x").repeated(3000)
+                            + R"(","identifier":"acme-mcp"}]}},
+      {"server":{"name":"io.example/shell","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"sh"}]}}
+    ]})";
+    registry.setResponder([&](const LocalHttpServer::Request &) { return registryAnswer(200, body); });
+    auto view = openView();
+    ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 2; }));
+    const int screenHeight = view->screen()->availableGeometry().height();
+
+    MCPBrowseRow *flooded = view->rows().at(0);
+    EXPECT_FALSE(flooded->nameText().contains(u'\n'));
+    EXPECT_LT(flooded->sizeHint().height(), screenHeight / 4);
+    QTest::mouseClick(flooded, Qt::LeftButton);
+    ASSERT_NE(view->alert(), nullptr);
+    EXPECT_TRUE(view->alert()->text().startsWith(QStringLiteral("This will run \"uvx acme-mcp\"")));
+    EXPECT_FALSE(view->alert()->text().contains(u'\n'));
+    EXPECT_LT(view->alert()->sizeHint().height(), screenHeight);
+    auto *proceed = view->alert()->findChild<QPushButton *>(QStringLiteral("continueAdd"));
+    ASSERT_NE(proceed, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return proceed->isVisible(); }));
+    EXPECT_TRUE(view->alert()->rect().contains(proceed->geometry().center()));
+    view->alert()->findChild<QPushButton *>(QStringLiteral("cancelAdd"))->click();
+    ASSERT_TRUE(waitUntil([&] { return view->alert() == nullptr; }));
+
+    // A runner the program does not start: the reason, and no way on.
+    QTest::mouseClick(view->rows().at(1), Qt::LeftButton);
+    ASSERT_NE(view->alert(), nullptr);
+    EXPECT_TRUE(view->alert()->text().contains(QStringLiteral("\"sh\", which is not one of the runners")));
+    EXPECT_EQ(view->alert()->findChild<QPushButton *>(QStringLiteral("continueAdd")), nullptr);
+    view->alert()->findChild<QPushButton *>(QStringLiteral("cancelAdd"))->click();
+    ASSERT_TRUE(waitUntil([&] { return view->alert() == nullptr; }));
+    EXPECT_EQ(view->editor(), nullptr);
+    EXPECT_TRUE(store.servers().isEmpty());
 }
 
 // Pictures of the list, the editor and the browser in a dark and a light

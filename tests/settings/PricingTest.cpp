@@ -209,27 +209,8 @@ TEST_F(PricingTest, a_download_that_hangs_ends_at_the_time_out_and_changes_nothi
     EXPECT_EQ(mergedTable().size(), 44);
 }
 
-TEST_F(PricingTest, files_come_only_over_https_or_from_this_computer)
+TEST_F(PricingTest, files_come_from_the_download_host_setting)
 {
-    struct Case
-    {
-        const char *url;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"https://downloads.example.com/vantleagent/downloads/pricing.json", true},
-        {"http://127.0.0.1:8080/pricing.json", true},
-        {"http://[::1]:8080/pricing.json", true},
-        {"http://localhost/pricing.json", true},
-        {"http://downloads.example.com/pricing.json", false},
-        {"http://192.168.1.5/pricing.json", false},
-        {"ftp://downloads.example.com/pricing.json", false},
-        {"file:///etc/passwd", false},
-        {"", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(Pricing::isAllowedURL(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
-
     EXPECT_EQ(Pricing::priceURL(), QUrl("https://downloads.quorin.com/vantleagent/downloads/pricing.json"));
     UserDefaults::standard().setValue(QString::fromLatin1(Pricing::DownloadHostKey), "https://files.example.org/");
     EXPECT_EQ(Pricing::harnessURL(), QUrl("https://files.example.org/vantleagent/downloads/harness.json"));

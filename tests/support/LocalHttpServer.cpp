@@ -92,9 +92,10 @@ void LocalHttpServer::serve(QTcpSocket *socket)
         if (reply.hang)
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-                            + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
-                            + QByteArray::number(reply.body.size() + (reply.cutShort ? 100 : 0))
-                            + "\r\nConnection: close\r\n";
+                            + "\r\nContent-Type: " + reply.contentType + "\r\n";
+        if (!reply.withoutLength)
+            answer += "Content-Length: " + QByteArray::number(reply.body.size() + (reply.cutShort ? 100 : 0)) + "\r\n";
+        answer += "Connection: close\r\n";
         for (const QByteArray &header : reply.headers)
             answer += header + "\r\n";
         if (reply.stallAfter >= 0) {

@@ -43,6 +43,8 @@ public:
         bool hang = false;
         // Announces more body than it sends, then closes the connection.
         bool cutShort = false;
+        // Sends no Content-Length: the body ends where the connection closes.
+        bool withoutLength = false;
         // Sends the head and this many bytes of the body, then keeps the
         // connection open without a further byte (a transfer in progress).
         qsizetype stallAfter = -1;

@@ -7,6 +7,9 @@
 #include <QMap>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 namespace vantle::test {
 
 // A loopback file host for model downloads: serves its files with an ETag,
@@ -36,14 +39,21 @@ public:
     void stallNextAfter(qsizetype bytes) { m_stallAfter = bytes; }
     void setIgnoresRange(bool ignores) { m_ignoresRange = ignores; }
     void setStatus(int status) { m_status = status; }
+    // The next answer announces no length and sends only this many bytes of
+    // the file (all of it when negative) before it closes.
+    void sendNextWithoutLength(qsizetype bytes = -1) { m_withoutLengthBytes = bytes, m_withoutLength = true; }
+    // The next answer announces more than the file and closes after the file.
+    void cutNextShort() { m_cutShort = true; }
     const QList<LocalHttpServer::Request> &requests() const { return m_server.requests(); }
 
-    // A body of `size` bytes that differ from place to place.
+    // A body of `size` bytes that differ from place to place, beginning as a
+    // GGUF model file does.
     static QByteArray sample(qsizetype size)
     {
         QByteArray body(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             body[i] = char((i * 131 + i / 7) & 0xff);
+        body.replace(0, std::min<qsizetype>(4, size), QByteArrayLiteral("GGUF").left(size));
         return body;
     }
 
@@ -72,6 +82,13 @@ private:
         }
         reply.stallAfter = m_stallAfter;
         m_stallAfter = -1;
+        reply.cutShort = std::exchange(m_cutShort, false);
+        if (m_withoutLength) {
+            reply.withoutLength = true;
+            if (m_withoutLengthBytes >= 0)
+                reply.body.truncate(m_withoutLengthBytes);
+            m_withoutLength = false;
+        }
         return reply;
     }
 
@@ -80,6 +97,9 @@ private:
     QMap<QByteArray, QByteArray> m_files;
     QMap<QByteArray, QUrl> m_redirects;
     qsizetype m_stallAfter = -1;
+    bool m_withoutLength = false;
+    bool m_cutShort = false;
+    qsizetype m_withoutLengthBytes = -1;
     bool m_ignoresRange = false;
     int m_status = 200;
 };

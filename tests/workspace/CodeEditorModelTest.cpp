@@ -5,12 +5,15 @@
 #include "workspace/DirectLaptopWriter.h"
 #include "workspace/TextFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using vantle::test::LocalHttpServer;
 using vantle::test::TempProject;
@@ -284,14 +287,19 @@ TEST(CodeEditorModelTest, a_file_outside_the_project_is_not_mirrored)
     EXPECT_TRUE(laptop.requests().isEmpty());
 }
 
-TEST(DirectLaptopWriterTest, the_token_goes_only_over_https_or_to_loopback)
+TEST(DirectLaptopWriterTest, the_token_is_not_sent_where_it_may_not_travel)
 {
-    const std::pair<const char *, bool> cases[] = {
-        {"https://laptop.example/", true}, {"http://127.0.0.1:9/", true}, {"http://localhost:9/", true},
-        {"http://[::1]:9/", true},         {"http://10.0.0.2:9/", false}, {"ftp://127.0.0.1/", false},
-    };
-    for (const auto &[url, safe] : cases)
-        EXPECT_EQ(DirectLaptopWriter::carriesTokenSafely(QUrl(QString::fromUtf8(url))), safe) << url;
+    LocalHttpServer laptop;
+    ASSERT_TRUE(laptop.listen());
+    QUrl notWeb = laptop.url();
+    notWeb.setScheme(QStringLiteral("ftp"));
+    DirectLaptopWriter writer(notWeb, QStringLiteral("tok"));
+    std::optional<bool> written;
+    writer.writeText(QStringLiteral("a.txt"), QStringLiteral("x"), [&](bool ok) { written = ok; });
+    ASSERT_TRUE(written.has_value());
+    EXPECT_FALSE(*written);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(laptop.requests().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Text from a server, a file or a project shown inside a sentence or on one
+// line. Line breaks, control characters and invisible formatting characters
+// (bidirectional overrides, zero-width marks) are written out as escapes, and
+// a long text is cut in its middle, so it can neither push what follows it
+// out of view nor disguise what it says.
+namespace OneLineText {
+
+// "\n", "\r" and "\t" as such; every other control, format or line and
+// paragraph separator character as "\u{XXXX}".
+QString escaped(const QString &text);
+// The escaped text, cut to at most maxChars characters with "…" in place of
+// its middle when longer.
+QString shown(const QString &text, qsizetype maxChars);
+
+} // namespace OneLineText
