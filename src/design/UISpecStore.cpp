@@ -1,5 +1,6 @@
 #include "design/UISpecStore.h"
 
+#include "core/ProjectFileReader.h"
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "design/EditBurstTimer.h"
@@ -216,10 +217,17 @@ void UISpecStore::showDocument(const UISpecFormat::Document &document)
 
 UISpecFormat::ShowableDocument UISpecStore::readShowable(const QUrl &url)
 {
-    const auto text = UISpecFormat::readUtf8File(url.toLocalFile());
-    if (!text)
-        return {std::nullopt, u"Could not read "_qs + url.fileName() + u'.'};
-    return UISpecFormat::readShowableDocument(*text);
+    // The store opens what the user or the discovery named: FIFOs, devices and
+    // files over the spec cap are refused, links are followed.
+    const ProjectFileReader::TextResult read = UISpecFormat::readSpecText(url.toLocalFile(), QString());
+    if (!read.ok()) {
+        const bool plainFailure = read.outcome == ProjectFileReader::Outcome::NotText
+                                  || read.outcome == ProjectFileReader::Outcome::Missing
+                                  || read.outcome == ProjectFileReader::Outcome::Unreadable;
+        return {std::nullopt,
+                u"Could not read "_qs + url.fileName() + u'.' + (plainFailure ? QString() : u' ' + read.message())};
+    }
+    return UISpecFormat::readShowableDocument(read.text);
 }
 
 bool UISpecStore::showRead(const QUrl &url, const UISpecFormat::ShowableDocument &read)
