@@ -20,11 +20,14 @@ struct ProgramSetting
     bool always = false;
     // A list that an empty value starts afresh (credential helpers).
     bool list = false;
+    // A path that git takes relative to the work tree when it is not
+    // absolute: the user's own value is kept only when it leads elsewhere.
+    bool path = false;
 };
 
 constexpr ProgramSetting ProgramSettings[] = {
-    {"core", "", "fsmonitor", "false", true},
-    {"core", "", "hookspath", "/dev/null", true},
+    {"core", "", "fsmonitor", "false", true, false, true},
+    {"core", "", "hookspath", "/dev/null", true, false, true},
     {"core", "", "pager", "cat", true},
     {"core", "", "askpass", "", true},
     {"credential", "", "helper", "", true, true},
@@ -129,10 +132,22 @@ Listing parse(const QByteArray &listing)
     return parsed;
 }
 
+// A value that cannot name a file inside the project: a Boolean, an
+// absolute path or one in the home folder.
+bool leadsOutsideTheProject(const QString &value)
+{
+    static const QStringList booleans{QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("yes"),
+                                      QStringLiteral("no"),   QStringLiteral("on"),    QStringLiteral("off"),
+                                      QStringLiteral("1"),    QStringLiteral("0")};
+    return value.startsWith(u'/') || value.startsWith(u'~') || booleans.contains(value.toLower());
+}
+
 void addOverride(QList<GitOverrides::Entry> &entries, const QString &key, const ProgramSetting &setting,
                  const Listing &listing)
 {
-    const QStringList own = listing.userValues.value(key);
+    QStringList own = listing.userValues.value(key);
+    if (setting.path && !own.isEmpty() && !leadsOutsideTheProject(own.last()))
+        own.clear();
     if (setting.list) {
         entries.append({key, QString()});
         for (const QString &value : own)

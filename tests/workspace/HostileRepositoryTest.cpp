@@ -179,7 +179,9 @@ TEST(GitOverridesTest, each_setting_the_repository_names_a_program_with_is_overr
              {"local", "filter.a=b.clean\nevil"},
              {"local", "remote.origin.receivepack\nevil"},
              {"local", "user.name\nSomeone"},
-             {"worktree", "diff.x.textconv\nevil"}})
+             {"worktree", "diff.x.textconv\nevil"},
+             // The user's own hooks folder, but named relative to the work tree.
+             {"global", "core.hookspath\n.githooks"}})
         listing += scope + '\0' + entry + '\0';
     const GitOverrides overrides = GitOverrides::fromConfigListing(listing);
     QHash<QString, QString> last;
