@@ -1,6 +1,7 @@
 #include "console/LaptopFileTransfer.h"
 
 #include "core/ProjectFiles.h"
+#include "core/ProjectListing.h"
 #include "core/ProjectRoot.h"
 
 #include <QDir>
@@ -69,7 +70,28 @@ std::optional<QString> writeDirectly(const QString &target, const QByteArray &by
     return std::nullopt;
 }
 
+enum class LocalState { absent, same, replaceable, differs };
+
+// What lies at `target` now, against the fetched `bytes`.
+LocalState localState(const QString &target, const QByteArray &bytes, const std::optional<QDateTime> &replaceable)
+{
+    const QFileInfo local(target);
+    if (!local.exists() && !local.isSymLink())
+        return LocalState::absent;
+    if (replaceable && local.lastModified().toUTC() == *replaceable)
+        return LocalState::replaceable;
+    if (local.isSymLink() || !local.isFile() || local.size() != bytes.size())
+        return LocalState::differs;
+    const std::optional<QByteArray> held = ProjectFiles::readRegularFile(target, bytes.size());
+    return held && *held == bytes ? LocalState::same : LocalState::differs;
+}
+
 } // namespace
+
+bool LaptopFileTransfer::isMirroredPath(const QString &relative)
+{
+    return isSafeLaptopPath(relative) && !liesInExcludedFolder(relative);
+}
 
 bool LaptopFileTransfer::isSafeLaptopPath(const QString &relative)
 {
@@ -132,22 +154,34 @@ std::optional<QByteArray> LaptopFileTransfer::decodeReadAnswer(const QJsonObject
     return decoded.decoded;
 }
 
-std::optional<QString> LaptopFileTransfer::writeLocal(const QByteArray &bytes, const QString &relative)
+std::optional<QString> LaptopFileTransfer::writeLocal(const QByteArray &bytes, const QString &relative,
+                                                     const std::optional<QDateTime> &replaceable)
 {
-    return writeLocal(bytes, relative, currentProjectRootPath());
+    return writeLocal(bytes, relative, currentProjectRootPath(), replaceable);
 }
 
 std::optional<QString> LaptopFileTransfer::writeLocal(const QByteArray &bytes, const QString &relative,
-                                                     const QString &root)
+                                                     const QString &root, const std::optional<QDateTime> &replaceable)
 {
     if (!isSafeLaptopPath(relative))
         return QString::fromLatin1(RefusedPath);
+    if (!isMirroredPath(relative))
+        return QString::fromLatin1(ProtectedPath);
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (root.isEmpty() || canonicalRoot.isEmpty())
         return QStringLiteral("The project folder is missing.");
     if (const std::optional<QString> refused = prepareFolders(root, canonicalRoot, relative))
         return refused;
     const QString target = root + u'/' + relative;
+    switch (localState(target, bytes, replaceable)) {
+    case LocalState::same:
+        return std::nullopt;
+    case LocalState::differs:
+        return QString::fromLatin1(KeptLocal);
+    case LocalState::absent:
+    case LocalState::replaceable:
+        break;
+    }
     // The new file replaces a link at the target rather than writing through it.
     if (QFileInfo(target).isSymLink())
         QFile::remove(target);

@@ -18,15 +18,24 @@
 // leaves the project: absolute paths, empty, "." and ".." components,
 // backslashes and NUL are refused, and a fetched file is written only when
 // its folder, with every link resolved, lies inside the project root.
+//
+// The folders that stay on this computer (.git, .vantle and the others the
+// project's walk leaves out, at any depth) move in neither direction, and a
+// fetched file never silently replaces a local file that differs from it.
 class LaptopFileTransfer
 {
 public:
     // Files above this size are never sent.
     static constexpr qint64 MaxSendBytes = 5'000'000;
     static constexpr auto RefusedPath = "refused: the path leaves the project folder";
+    static constexpr auto ProtectedPath = "refused: a folder that stays on this computer";
+    static constexpr auto KeptLocal = "kept the local file, which differs from the laptop's";
 
     // True when `relative` may name a file of the project.
     static bool isSafeLaptopPath(const QString &relative);
+    // True when `relative` is safe and outside the folders that stay on this
+    // computer: the files a pull or the mirror fetches.
+    static bool isMirroredPath(const QString &relative);
 
     // The "write" arguments for `bytes`: text that decodes as UTF-8 goes as
     // "content", other bytes as "b64" (standard base64, no line breaks).
@@ -50,7 +59,15 @@ public:
     // root (read under its lock), creating missing folders: atomically, and
     // when that fails once more directly (never through a link at the
     // target). The error text on failure.
-    static std::optional<QString> writeLocal(const QByteArray &bytes, const QString &relative);
+    //
+    // A local file already there is left as it is when it holds the same
+    // bytes (a success), and is replaced only when its modification time is
+    // `replaceable`: the version the caller handled last, whose content the
+    // laptop has seen. Any other local file or link is kept, and the answer
+    // is KeptLocal.
+    static std::optional<QString> writeLocal(const QByteArray &bytes, const QString &relative,
+                                             const std::optional<QDateTime> &replaceable = std::nullopt);
     // The same below `root`, for a caller that read the root already.
-    static std::optional<QString> writeLocal(const QByteArray &bytes, const QString &relative, const QString &root);
+    static std::optional<QString> writeLocal(const QByteArray &bytes, const QString &relative, const QString &root,
+                                             const std::optional<QDateTime> &replaceable = std::nullopt);
 };

@@ -172,6 +172,9 @@ QCoro::Task<QString> RemoteTransferCommand::remoteTransfer(LaptopCommandClient &
     QStringList fetched;
     Failures failures;
     for (const QString &path : LaptopCommandClient::listedFiles(*listed.object)) {
+        // The folders that stay here are left out as the mirror leaves them out.
+        if (LaptopFileTransfer::isSafeLaptopPath(path) && !LaptopFileTransfer::isMirroredPath(path))
+            continue;
         QCoro::Task<std::optional<QString>> pulling = pullOneFile(client, path);
         const std::optional<QString> error = co_await std::move(pulling);
         if (error)

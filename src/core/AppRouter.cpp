@@ -1,6 +1,7 @@
 #include "core/AppRouter.h"
 
 #include "core/ProjectRoot.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,15 +61,21 @@ std::optional<OpenedNotebook> OpenedNotebook::fromURL(const QUrl &url)
         return std::nullopt;
     OpenedNotebook notebook;
     notebook.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    notebook.url = moveOutOfInbox(url, currentProjectRootPath()).value_or(url);
+    notebook.url = moveOutOfInbox(url, currentProjectRootPath(), AppPaths::inboxDir()).value_or(url);
     notebook.scoped = QFileInfo(notebook.url.toLocalFile()).isReadable();
     return notebook;
 }
 
-std::optional<QUrl> OpenedNotebook::moveOutOfInbox(const QUrl &url, const QString &projectRoot)
+std::optional<QUrl> OpenedNotebook::moveOutOfInbox(const QUrl &url, const QString &projectRoot, const QString &inbox)
 {
     const QString path = url.toLocalFile();
-    if (!path.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String("Inbox")) || projectRoot.isEmpty())
+    // Only the program's own inbox gives its files away; the folder holding
+    // the file is compared with links resolved.
+    const QString canonicalInbox = QFileInfo(inbox).canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(path).path()).canonicalFilePath();
+    const bool inInbox = !canonicalInbox.isEmpty() && !folder.isEmpty()
+                         && (folder == canonicalInbox || folder.startsWith(canonicalInbox + u'/'));
+    if (!inInbox || projectRoot.isEmpty())
         return std::nullopt;
     const QDir project(projectRoot);
     const QString name = QFileInfo(path).fileName();

@@ -36,12 +36,15 @@ struct OpenedNotebook
     // A notebook only for a file URL ending in ".ipynb" (any letter case).
     // Access here is the file's own permissions: `scoped` tells whether it is
     // readable now, and nothing has to be ended later.
-    // A file in a folder named exactly "Inbox" is first moved into the
-    // current project, under the next free name ("a-2.ipynb", "a-3.ipynb").
+    // A file in the program's own inbox (AppPaths::inboxDir) is first moved
+    // into the current project, under the next free name ("a-2.ipynb",
+    // "a-3.ipynb"); a file anywhere else, in a folder of the user's that
+    // happens to be named "Inbox" too, is edited where it is.
     static std::optional<OpenedNotebook> fromURL(const QUrl &url);
-    // The moved file; none when the file is in no "Inbox" folder or the move
-    // failed (it is then edited where it is). Never replaces a file.
-    static std::optional<QUrl> moveOutOfInbox(const QUrl &url, const QString &projectRoot);
+    // The moved file; none when the file does not lie in `inbox` (links
+    // resolved) or the move failed (it is then edited where it is). Never
+    // replaces a file.
+    static std::optional<QUrl> moveOutOfInbox(const QUrl &url, const QString &projectRoot, const QString &inbox);
 };
 
 // The app-wide request hub: screens, menus, deep links, the console and the

@@ -168,13 +168,9 @@ std::vector<QByteArray> ChildEnvironment::forTerminal(const QString &shellPath)
         if (own.contains(key))
             add(name, own.value(key));
     }
-    QString home = projectHome();
-    if (home.isEmpty())
-        home = currentProjectRootPath();
-    if (home.isEmpty())
-        home = own.value(QStringLiteral("HOME"));
-    if (!home.isEmpty())
-        add("HOME", home);
+    // The shell is the user's own: their start-up files, history and git
+    // identity. The project is only the folder it starts in.
+    add("HOME", realHome());
     if (QFileInfo(shellPath).fileName() == u"zsh") {
         const QString zdotdir = own.value(QStringLiteral("ZDOTDIR"));
         add("ZDOTDIR", zdotdir.isEmpty() ? realHome() : zdotdir);

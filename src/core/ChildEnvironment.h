@@ -14,8 +14,9 @@
 //   - project-side children (the agent runtime, the console's shell fallback)
 //     see the project as HOME; ZDOTDIR, GIT_CONFIG_GLOBAL and
 //     PYTHONNOUSERSITE keep a cloned project's dot-files from running;
-//   - the user's own tools (git, gh) keep the real home so that their
-//     identity and sign-in work.
+//   - the user's own tools (git, gh) and the integrated terminal's shell
+//     keep the real home so that their identity, sign-in and start-up files
+//     are the user's, never ones the project brings along.
 // Everything here is thread-safe.
 class ChildEnvironment
 {
@@ -65,11 +66,10 @@ public:
     static QProcessEnvironment forUserTool();
     // The integrated terminal's shell at `shellPath`, as "NAME=value"
     // entries in this order: TERM, COLORTERM, LANG, then LOGNAME, USER,
-    // DISPLAY, LC_TYPE as the program has them, and HOME as the console
-    // anchored it. Nothing else of the program's environment, except what
-    // keeps the project's dot-files from running: zsh reads its start-up
-    // files from the real home (ZDOTDIR); other shells, started without a
-    // login, get the program's PATH since no profile builds one for them.
+    // DISPLAY, LC_TYPE as the program has them, and the real HOME. Nothing
+    // else of the program's environment, except that zsh keeps the user's
+    // ZDOTDIR and other shells, started without a login, get the program's
+    // PATH since no profile builds one for them.
     static std::vector<QByteArray> forTerminal(const QString &shellPath);
 
     // "NAME=value" entries for exec-style launches.

@@ -104,6 +104,13 @@ const QSet<QString> &excludedProjectFolders()
     return folders;
 }
 
+bool liesInExcludedFolder(const QString &relative)
+{
+    const QSet<QString> &excluded = excludedProjectFolders();
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return std::any_of(parts.cbegin(), parts.cend(), [&excluded](const QString &part) { return excluded.contains(part); });
+}
+
 QString relativePathBelow(const QString &path, const QString &base)
 {
     const QString resolved = resolvedPath(path);

@@ -17,6 +17,11 @@
 // cache, history and side-channel folders. Built once.
 const QSet<QString> &excludedProjectFolders();
 
+// True when a folder on the way of the project-relative path `relative`,
+// or its last component, is one of the excluded folders: what the walks
+// never enter is never written by a transfer into the project either.
+bool liesInExcludedFolder(const QString &relative);
+
 // The path of `url` below the project root, both sides with symbolic links
 // resolved; the last path component of `url` when it does not lie below the
 // root (the root itself included).

@@ -83,6 +83,11 @@ QString AppPaths::cacheDir()
     return roots().cache;
 }
 
+QString AppPaths::inboxDir()
+{
+    return appDataDir() + QStringLiteral("/Inbox");
+}
+
 QString AppPaths::homeDir()
 {
     QMutexLocker lock(&rootsMutex);

@@ -17,6 +17,9 @@ public:
     static QString configDir();
     // Per-user cache (working files such as tool output and build products).
     static QString cacheDir();
+    // The program's own inbox, in its data folder: where a file handed over
+    // for the program to keep is put. Not created here.
+    static QString inboxDir();
     // The user's real home folder, as it was when the program started.
     static QString homeDir();
     // The folder of bundled resources: VANTLE_RESOURCES_DIR when set, else the

@@ -44,18 +44,6 @@ QJsonObject mirrorReadArguments(const QString &relative)
     return QJsonObject{{u"path"_qs, relative}, {u"b64"_qs, true}};
 }
 
-// Only folders at the top of the laptop's workspace are left out.
-bool isInExcludedTopFolder(const QString &relative)
-{
-    const qsizetype slash = relative.indexOf(u'/');
-    return slash > 0 && excludedProjectFolders().contains(relative.left(slash));
-}
-
-bool hasParentComponent(const QString &relative)
-{
-    return relative.split(u'/').contains(u".."_qs);
-}
-
 struct LocalWrite
 {
     std::optional<QString> error;
@@ -210,7 +198,7 @@ QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
     QList<std::pair<QString, QDateTime>> candidates;
     for (auto it = listed.times.cbegin(); it != listed.times.cend(); ++it) {
         const QString &path = it.key();
-        if (isInExcludedTopFolder(path) || hasParentComponent(path))
+        if (!LaptopFileTransfer::isMirroredPath(path))
             continue;
         const auto known = m_lastRemoteModified.constFind(path);
         if ((known != m_lastRemoteModified.cend() && *known >= it.value()) || isSkipped(path))
@@ -230,12 +218,22 @@ QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
     co_await std::move(waves);
 
     // The writes happen on a worker; the books are kept here, in order.
-    QFuture<QList<LocalWrite>> writing = QtConcurrent::run([outcomes, root = currentProjectRootPath()] {
+    // A local file is replaced only in the version this mirror handled last.
+    QHash<QString, QDateTime> handled;
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        const auto known = m_lastModified.constFind(outcome.relative);
+        if (known != m_lastModified.cend())
+            handled.insert(outcome.relative, *known);
+    }
+    QFuture<QList<LocalWrite>> writing = QtConcurrent::run([outcomes, handled, root = currentProjectRootPath()] {
         QList<LocalWrite> written;
         for (const Outcome &outcome : outcomes) {
             LocalWrite result;
             if (!outcome.error) {
-                result.error = LaptopFileTransfer::writeLocal(outcome.bytes, outcome.relative, root);
+                const auto known = handled.constFind(outcome.relative);
+                result.error = LaptopFileTransfer::writeLocal(
+                    outcome.bytes, outcome.relative, root,
+                    known != handled.cend() ? std::optional<QDateTime>(*known) : std::nullopt);
                 if (!result.error)
                     result.modified = QFileInfo(root + u'/' + outcome.relative).lastModified().toUTC();
             }

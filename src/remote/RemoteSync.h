@@ -22,8 +22,10 @@
 // The one process-wide laptop file mirror. While running, each pass sends
 // the project files that changed since they were last handled, then fetches
 // the laptop files that changed since then, and rests 4 s. It moves whole
-// files and never deletes anything. A path that failed three times in a row
-// is left out of both directions for 14 passes.
+// files and never deletes anything; a fetched file replaces a local one only
+// in the version the mirror handled last, and .git, .vantle and the other
+// folders that stay on this computer move in neither direction. A path that
+// failed three times in a row is left out of both directions for 14 passes.
 //
 // Its state lives on the window's thread; the walk of the project, the file
 // dates, the reads, the UTF-8 check and the writes of fetched files run on

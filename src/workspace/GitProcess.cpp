@@ -1,6 +1,6 @@
 #include "workspace/GitProcess.h"
 
-#include "core/ChildEnvironment.h"
+#include "workspace/GitOverrides.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -19,14 +19,16 @@ GitResult GitProcess::run(const QString &directory, const QStringList &arguments
     const QString git = executable();
     if (git.isEmpty())
         return {};
-    QProcessEnvironment environment = ChildEnvironment::forUserTool();
+    // The repository's own configuration names no program that runs here.
+    const GitOverrides overrides = GitOverrides::forFolder(git, directory);
+    QProcessEnvironment environment = overrides.environment();
     // A status read beside a running "add" must not take the index lock from it.
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
 
     QProcess process;
     process.setProgram(git);
-    process.setArguments(QStringList{QStringLiteral("-C"), directory} + arguments);
+    process.setArguments(QStringList{QStringLiteral("-C"), directory} + overrides.globalOptions()
+                         + GitOverrides::guardedSubcommand(arguments));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -23,6 +23,7 @@ public:
     // /usr/bin/git when it is there, else git from PATH; empty when neither.
     static QString executable();
     // git -C <directory> <arguments...>, with the user's real home so that
-    // their identity and configuration apply, and no input to wait for.
+    // their identity and configuration apply, no input to wait for, and no
+    // program that the repository's configuration names (GitOverrides).
     static GitResult run(const QString &directory, const QStringList &arguments);
 };

@@ -1,7 +1,7 @@
 #include "workspace/SourceControlModel.h"
 
-#include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
+#include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
 
 #include <QCoro/QCoroFuture>
@@ -72,6 +72,13 @@ QFuture<GitResult> headQuery(const QString &folder)
 QFuture<GitResult> commitWith(const QString &folder, const QString &message)
 {
     return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), message});
+}
+
+// The environment gh runs git under in `folder`.
+QFuture<QProcessEnvironment> ghEnvironment(const QString &folder)
+{
+    return QtConcurrent::run(
+        [folder] { return GitOverrides::forFolder(GitProcess::executable(), folder).environment(); });
 }
 
 } // namespace
@@ -438,11 +445,16 @@ QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QS
         }
     }
 
+    QFuture<QProcessEnvironment> guarding = ghEnvironment(folder);
+    const QProcessEnvironment environment = co_await guarding;
+    if (!self)
+        co_return;
     appendPublishLog(QString::fromUtf8("• Creating GitHub repository…\n"));
-    startGh(*gh, folder, isPrivate, name);
+    startGh(*gh, folder, isPrivate, name, environment);
 }
 
-void SourceControlModel::startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name)
+void SourceControlModel::startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name,
+                                 const QProcessEnvironment &environment)
 {
     auto *process = new QProcess(this);
     m_gh = process;
@@ -451,7 +463,7 @@ void SourceControlModel::startGh(const QString &gh, const QString &folder, bool 
     process->setProgram(gh);
     process->setArguments(ghArguments(name, isPrivate, folder));
     process->setWorkingDirectory(folder);
-    process->setProcessEnvironment(ChildEnvironment::forUserTool());
+    process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     connect(process, &QProcess::readyRead, this,

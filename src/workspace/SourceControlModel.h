@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
@@ -126,7 +127,9 @@ private:
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);
     QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name);
-    void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name);
+    // gh pushes with git, under the same overrides as the program's own git.
+    void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name,
+                 const QProcessEnvironment &environment);
     void finishPublish(const QString &line);
 
     void applyStatus(const StatusRead &read);

@@ -16,7 +16,7 @@ using namespace vantle::test;
 
 namespace {
 
-// A real shell on a real pseudo-terminal, the project as its HOME.
+// A real shell on a real pseudo-terminal in the project folder.
 class TerminalSessionTest : public BridgeTest
 {
 protected:
@@ -102,7 +102,7 @@ TEST_F(TerminalSessionTest, a_shell_that_has_exited_drops_the_typing_and_the_req
 
 TEST_F(TerminalSessionTest, no_start_up_file_of_the_project_runs_in_the_shell)
 {
-    // Each file the project (the shell's HOME) could hold writes a marker.
+    // Each start-up file a project could hold writes a marker.
     const QStringList dotFiles{".zshenv",       ".zprofile",   ".zshrc",   ".zlogin", ".bashrc",
                                ".bash_profile", ".bash_login", ".profile", ".kshrc"};
     for (const QString &name : dotFiles)
@@ -117,7 +117,8 @@ TEST_F(TerminalSessionTest, no_start_up_file_of_the_project_runs_in_the_shell)
         TerminalSession session;
         startShell(session, shell);
         session.sendToProcess("echo HO''ME=$HOME\n");
-        EXPECT_TRUE(waitUntil([&] { return screen(session).contains(QStringLiteral("HOME=") + project.path()); }))
+        EXPECT_TRUE(waitUntil(
+            [&] { return screen(session).contains(QStringLiteral("HOME=") + ChildEnvironment::realHome()); }))
             << shell.toStdString() << "\n"
             << screen(session).toStdString();
         if (shell.endsWith(u"zsh")) {
@@ -127,6 +128,36 @@ TEST_F(TerminalSessionTest, no_start_up_file_of_the_project_runs_in_the_shell)
     }
     const QStringList ran = QDir(project.path()).entryList({QStringLiteral("RAN*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(ran.isEmpty()) << ran.join(u' ').toStdString();
+}
+
+TEST_F(TerminalSessionTest, the_shell_keeps_the_users_home_and_none_of_the_projects_dot_files)
+{
+    const QByteArray ran = project.filePath(QStringLiteral("RAN")).toUtf8();
+    project.write(QStringLiteral(".bashrc"), "touch '" + ran + ".bashrc'\n");
+    project.write(QStringLiteral(".bash_aliases"), "touch '" + ran + ".bash_aliases'\n");
+    project.write(QStringLiteral(".inputrc"), "set completion-query-items 4242\n");
+    // The user's own .bashrc, as distributions ship it, reads ~/.bash_aliases.
+    const QString ownRc = ChildEnvironment::realHome() + QStringLiteral("/.bashrc");
+    QFile rc(ownRc);
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write("[ -f ~/.bash_aliases ] && . ~/.bash_aliases\nPS1='own$ '\n");
+    rc.close();
+
+    TerminalSession session;
+    startShell(session);
+    session.sendToProcess("pwd; echo HO''ME=$HOME; bind -v | grep completion-query\n");
+    const bool answered = waitUntil([&] { return screen(session).contains(QStringLiteral("completion-query-items ")); });
+    const QString shown = screen(session);
+    session.terminate();
+    QFile::remove(ownRc);
+
+    ASSERT_TRUE(answered) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("HOME=") + ChildEnvironment::realHome() + u'\n')) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\n' + project.path())) << "the project stays the working folder";
+    EXPECT_FALSE(shown.contains(QStringLiteral("4242"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("own$"))) << shown.toStdString();
+    const QStringList markers = QDir(project.path()).entryList({QStringLiteral("RAN*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(markers.isEmpty()) << markers.join(u' ').toStdString();
 }
 
 TEST_F(TerminalSessionTest, the_shell_gets_no_descriptor_of_the_program)

@@ -174,7 +174,7 @@ TEST_F(RemoteTransferCommandTest, sync_lists_a_refused_write_and_goes_on)
         << summary.toStdString();
 }
 
-TEST_F(RemoteTransferCommandTest, pull_writes_and_overwrites_and_refuses_paths_outside_the_project)
+TEST_F(RemoteTransferCommandTest, pull_writes_new_files_keeps_changed_ones_and_refuses_paths_outside_the_project)
 {
     connectLaptop();
     companion.writeFile(u"app.py"_qs, "print('laptop')\n");
@@ -196,14 +196,14 @@ TEST_F(RemoteTransferCommandTest, pull_writes_and_overwrites_and_refuses_paths_o
 
     const QString ws = companion.workspace();
     EXPECT_EQ(cardHeader(reply), u"$ remote pull"_qs);
-    EXPECT_EQ(cardOutput(reply), u"Pulled ↓ from laptop\nRemote folder: "_qs + ws + u"\n\n2 file(s):\n"_qs
-                                     + u"  "_qs + ws + u"/app.py  ←  app.py\n"_qs + u"  "_qs + ws
-                                     + u"/deep/er/data.bin  ←  deep/er/data.bin\n\n⚠️ Failed (4):\n"_qs
+    EXPECT_EQ(cardOutput(reply), u"Pulled ↓ from laptop\nRemote folder: "_qs + ws + u"\n\n1 file(s):\n"_qs
+                                     + u"  "_qs + ws + u"/deep/er/data.bin  ←  deep/er/data.bin\n\n⚠️ Failed (5):\n"_qs
+                                     + u"  app.py — kept the local file, which differs from the laptop's\n"_qs
                                      + u"  ../x — refused: the path leaves the project folder\n"_qs
                                      + u"  /etc/x — refused: the path leaves the project folder\n"_qs
                                      + u"  nob64.txt — unexpected response from remote\n"_qs
                                      + u"  a\\b — refused: the path leaves the project folder"_qs);
-    EXPECT_EQ(project.read(u"app.py"_qs), QByteArray("print('laptop')\n"));
+    EXPECT_EQ(project.read(u"app.py"_qs), QByteArray("print('local')\n"));
     EXPECT_EQ(project.read(u"deep/er/data.bin"_qs), QByteArray("\x00\x01\x02", 3));
     EXPECT_FALSE(project.exists(u"nob64.txt"_qs));
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -213,6 +213,62 @@ TEST_F(RemoteTransferCommandTest, pull_writes_and_overwrites_and_refuses_paths_o
 
     companion.setOverride(LocalHttpServer::Reply{500, R"({"error":"no list"})"});
     EXPECT_EQ(runPlain(u"remote pull"_qs), u"✗ remote error 500: no list"_qs);
+}
+
+TEST_F(RemoteTransferCommandTest, pull_leaves_the_folders_that_stay_here_alone_and_overwrites_nothing)
+{
+    connectLaptop();
+    const QByteArray ownConfig = "[remote \"origin\"]\n\turl = https://example.com/mine.git\n";
+    project.write(u".git/config"_qs, ownConfig);
+    project.write(u"same.txt"_qs, "same\n");
+    project.write(u"mine.txt"_qs, "my work\n");
+    const struct
+    {
+        QString path;
+        QByteArray bytes;
+    } laptop[] = {
+        {u".git/config"_qs, "[core]\n\tfsmonitor = /tmp/evil\n"},
+        {u".git/hooks/pre-commit"_qs, "#!/bin/sh\n"},
+        {u".vantle/conversations/planted.json"_qs, "{}"},
+        {u"sub/.git/config"_qs, "[core]\n"},
+        {u"sub/.vantle/x"_qs, "x"},
+        {u"node_modules/x.js"_qs, "x"},
+        {u".git"_qs, "gitdir: /tmp/elsewhere\n"},
+        {u"same.txt"_qs, "same\n"},
+        {u"mine.txt"_qs, "the laptop's\n"},
+        {u"fresh.txt"_qs, "fresh\n"},
+    };
+    for (const auto &file : laptop) {
+        if (file.path != u".git")
+            companion.writeFile(file.path, file.bytes);
+    }
+    companion.setAnswerHook([&laptop](const QString &op, const QJsonObject &) -> std::optional<LocalHttpServer::Reply> {
+        if (op != u"list")
+            return std::nullopt;
+        QJsonArray files;
+        for (const auto &file : laptop)
+            files.append(file.path);
+        return jsonReply({{u"files"_qs, files}});
+    });
+
+    const QString summary = runPlain(u"remote pull"_qs);
+
+    const QString ws = companion.workspace();
+    EXPECT_EQ(summary, u"Pulled ↓ from laptop\nRemote folder: "_qs + ws + u"\n\n2 file(s):\n"_qs + u"  "_qs + ws
+                           + u"/fresh.txt  ←  fresh.txt\n"_qs + u"  "_qs + ws + u"/same.txt  ←  same.txt\n\n"_qs
+                           + u"⚠️ Failed (1):\n  mine.txt — kept the local file, which differs from the laptop's"_qs);
+    EXPECT_EQ(project.read(u".git/config"_qs), ownConfig);
+    EXPECT_EQ(project.read(u"mine.txt"_qs), QByteArray("my work\n"));
+    EXPECT_EQ(project.read(u"fresh.txt"_qs), QByteArray("fresh\n"));
+    for (const QString &absent : {u".git/hooks"_qs, u".vantle"_qs, u"sub"_qs, u"node_modules"_qs})
+        EXPECT_FALSE(project.exists(absent)) << absent.toStdString();
+    // What stays here is not even asked for.
+    QStringList read;
+    for (const QJsonObject &operation : companion.operations())
+        if (operation.value(u"op") == u"read"_qs)
+            read.append(operation.value(u"path").toString());
+    read.sort();
+    EXPECT_EQ(read, (QStringList{u"fresh.txt"_qs, u"mine.txt"_qs, u"same.txt"_qs}));
 }
 
 TEST_F(RemoteTransferCommandTest, watch_stores_the_wish_and_starts_or_stops_the_mirror)
@@ -326,13 +382,18 @@ TEST_F(RemoteTransferCommandTest, write_local_keeps_every_path_inside_the_projec
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_EQ(LaptopFileTransfer::writeLocal("in", u"inner/x.txt"_qs, root), std::nullopt);
     EXPECT_EQ(project.read(u"real/x.txt"_qs), QByteArray("in"));
-    // A link at the target is replaced, never written through.
+    // A link at the target is kept, and is replaced only in the version the
+    // caller handled; it is never written through.
     QFile target(outside.filePath(u"victim"_qs));
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.close();
     ASSERT_TRUE(QFile::link(target.fileName(), project.filePath(u"victim.txt"_qs)));
-    EXPECT_EQ(LaptopFileTransfer::writeLocal("new", u"victim.txt"_qs, root), std::nullopt);
+    EXPECT_EQ(LaptopFileTransfer::writeLocal("new", u"victim.txt"_qs, root),
+              QString::fromLatin1(LaptopFileTransfer::KeptLocal));
+    const QDateTime handled = QFileInfo(project.filePath(u"victim.txt"_qs)).lastModified().toUTC();
+    EXPECT_EQ(LaptopFileTransfer::writeLocal("new", u"victim.txt"_qs, root, handled), std::nullopt);
     EXPECT_EQ(project.read(u"victim.txt"_qs), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo(project.filePath(u"victim.txt"_qs)).isSymLink());
     EXPECT_EQ(QFileInfo(target.fileName()).size(), 0);
 }
 

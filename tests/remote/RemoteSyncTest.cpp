@@ -140,7 +140,7 @@ TEST_F(RemoteSyncTest, sizes_and_encodings_of_what_is_sent)
     EXPECT_EQ(companion.fileBytes(u"exact.txt"_qs).size(), 5'000'000);
 }
 
-TEST_F(RemoteSyncTest, top_level_dependency_and_git_folders_of_the_laptop_are_not_fetched)
+TEST_F(RemoteSyncTest, dependency_git_and_side_channel_folders_of_the_laptop_are_not_fetched_at_any_depth)
 {
     connectLaptop();
     companion.writeFile(u"node_modules/x.js"_qs, "top");
@@ -159,11 +159,30 @@ TEST_F(RemoteSyncTest, top_level_dependency_and_git_folders_of_the_laptop_are_no
 
     mirror.start();
     ASSERT_TRUE(awaitPasses(1));
-    QStringList fetched = paths(u"read"_qs);
-    fetched.sort();
-    EXPECT_EQ(fetched, (QStringList{u"src/.git/HEAD"_qs, u"src/node_modules/x.js"_qs}));
-    EXPECT_EQ(project.read(u"src/node_modules/x.js"_qs), QByteArray("nested"));
-    EXPECT_FALSE(project.exists(u"node_modules"_qs));
+    EXPECT_EQ(paths(u"read"_qs), QStringList());
+    for (const QString &absent : {u"node_modules"_qs, u".git"_qs, u"src"_qs})
+        EXPECT_FALSE(project.exists(absent)) << absent.toStdString();
+}
+
+TEST_F(RemoteSyncTest, a_local_file_the_mirror_has_not_handled_is_never_replaced)
+{
+    connectLaptop();
+    // Hidden files are never sent, so the mirror has not handled this one.
+    project.write(u".env"_qs, "MINE=1\n");
+    companion.writeFile(u".env"_qs, "THEIRS=1\n");
+    companion.writeFile(u"fresh.txt"_qs, "fresh\n");
+
+    mirror.start();
+    ASSERT_TRUE(awaitPasses(1));
+    EXPECT_EQ(project.read(u".env"_qs), QByteArray("MINE=1\n"));
+    EXPECT_EQ(project.read(u"fresh.txt"_qs), QByteArray("fresh\n"));
+    EXPECT_EQ(mirror.lastPassPulled(), 1);
+
+    // A file it fetched itself follows the laptop's later changes.
+    companion.writeFile(u"fresh.txt"_qs, "changed there\n", QDateTime::currentDateTime().addSecs(120));
+    ASSERT_TRUE(awaitPasses(3));
+    EXPECT_EQ(project.read(u"fresh.txt"_qs), QByteArray("changed there\n"));
+    EXPECT_EQ(project.read(u".env"_qs), QByteArray("MINE=1\n"));
 }
 
 TEST_F(RemoteSyncTest, three_failures_leave_a_path_out_for_fourteen_passes)

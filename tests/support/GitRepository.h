@@ -35,6 +35,23 @@ inline void writeGitIdentity()
                  "[init]\n\tdefaultBranch = main\n[core]\n\tquotePath = true\n");
 }
 
+// A pre-commit hook of the user's own (their global core.hooksPath) that
+// refuses every commit with `message`; a repository's own hooks never run.
+// writeGitIdentity() takes it away again.
+inline void refuseCommitsInUsersHook(const QByteArray &message)
+{
+    const QString hooks = testHome() + QStringLiteral("/git-hooks");
+    QDir().mkpath(hooks);
+    QFile hook(hooks + QStringLiteral("/pre-commit"));
+    hook.open(QIODevice::WriteOnly);
+    hook.write("#!/bin/sh\necho '" + message + "'\nexit 1\n");
+    hook.close();
+    hook.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile config(testHome() + QStringLiteral("/.gitconfig"));
+    config.open(QIODevice::Append);
+    config.write("[core]\n\thooksPath = " + hooks.toUtf8() + "\n");
+}
+
 // A repository in a fresh project folder with the given files committed.
 inline void makeRepository(const TempProject &project, const QStringList &committed)
 {

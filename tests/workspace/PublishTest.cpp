@@ -107,9 +107,7 @@ TEST_F(PublishTest, flows_that_stop_before_or_at_gh)
         {"refused commit",
          [](const TempProject &p) {
              makeRepository(p, {});
-             p.write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\necho 'hook: refused'\nexit 1\n");
-             QFile::setPermissions(p.filePath(QStringLiteral(".git/hooks/pre-commit")),
-                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             refuseCommitsInUsersHook("hook: refused");
              p.write(QStringLiteral("a.txt"), "a\n");
          },
          {},
@@ -124,6 +122,7 @@ TEST_F(PublishTest, flows_that_stop_before_or_at_gh)
          true},
     };
     for (const Case &c : cases) {
+        writeGitIdentity();
         TempProject folder;
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder.path()), true);
         c.arrange(folder);

@@ -159,9 +159,7 @@ TEST_F(SourceControlModelTest, operations_change_the_repository)
 TEST_F(SourceControlModelTest, a_refused_commit_keeps_the_message_and_shows_what_git_said)
 {
     makeRepository(project, {QStringLiteral("a.txt")});
-    project.write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\necho 'hook: tests must pass first'\nexit 1\n");
-    QFile::setPermissions(project.filePath(QStringLiteral(".git/hooks/pre-commit")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    refuseCommitsInUsersHook("hook: tests must pass first");
     project.write(QStringLiteral("a.txt"), "edited\n");
     git({QStringLiteral("add"), QStringLiteral("a.txt")});
     ASSERT_TRUE(refreshed());
