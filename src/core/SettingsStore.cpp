@@ -156,9 +156,19 @@ void SettingsStore::setFetching(bool fetching)
     emit isFetchingChanged();
 }
 
-QString SettingsStore::gitName() const
+QString SettingsStore::storedGitName()
 {
     return loadString(kGitName);
+}
+
+QString SettingsStore::storedGitEmail()
+{
+    return loadString(kGitEmail);
+}
+
+QString SettingsStore::gitName() const
+{
+    return storedGitName();
 }
 
 void SettingsStore::setGitName(const QString &name)
@@ -169,7 +179,7 @@ void SettingsStore::setGitName(const QString &name)
 
 QString SettingsStore::gitEmail() const
 {
-    return loadString(kGitEmail);
+    return storedGitEmail();
 }
 
 void SettingsStore::setGitEmail(const QString &email)

@@ -123,6 +123,8 @@ public:
     bool isFetching() const { return m_isFetching; }
 
     // Commit identity, read from storage at every call.
+    static QString storedGitName();
+    static QString storedGitEmail();
     QString gitName() const;
     void setGitName(const QString &name);
     QString gitEmail() const;

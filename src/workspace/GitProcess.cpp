@@ -1,5 +1,6 @@
 #include "workspace/GitProcess.h"
 
+#include "core/SettingsStore.h"
 #include "workspace/GitOverrides.h"
 
 #include <QFileInfo>
@@ -14,6 +15,22 @@ QString GitProcess::executable()
     return QStandardPaths::findExecutable(QStringLiteral("git"));
 }
 
+void GitProcess::applySettingsIdentity(QProcessEnvironment &environment)
+{
+    // The identity set on the Git identity page signs the program's own
+    // commits, over whatever git's configuration says (or lacks).
+    const QString name = SettingsStore::storedGitName().trimmed();
+    const QString email = SettingsStore::storedGitEmail().trimmed();
+    if (!name.isEmpty()) {
+        environment.insert(QStringLiteral("GIT_AUTHOR_NAME"), name);
+        environment.insert(QStringLiteral("GIT_COMMITTER_NAME"), name);
+    }
+    if (!email.isEmpty()) {
+        environment.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), email);
+        environment.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), email);
+    }
+}
+
 GitResult GitProcess::run(const QString &directory, const QStringList &arguments)
 {
     const QString git = executable();
@@ -24,6 +41,7 @@ GitResult GitProcess::run(const QString &directory, const QStringList &arguments
     QProcessEnvironment environment = overrides.environment();
     // A status read beside a running "add" must not take the index lock from it.
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    applySettingsIdentity(environment);
 
     QProcess process;
     process.setProgram(git);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,4 +27,7 @@ public:
     // their identity and configuration apply, no input to wait for, and no
     // program that the repository's configuration names (GitOverrides).
     static GitResult run(const QString &directory, const QStringList &arguments);
+    // The name and e-mail of the settings' Git identity, when set, as the
+    // author and committer of what git commits under `environment`.
+    static void applySettingsIdentity(QProcessEnvironment &environment);
 };

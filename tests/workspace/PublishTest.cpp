@@ -4,6 +4,7 @@
 #include "support/GitRepository.h"
 
 #include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -58,6 +59,30 @@ TEST_F(PublishTest, a_new_folder_is_committed_created_and_pushed)
     EXPECT_EQ(gitIn(gh.bare(), {QStringLiteral("log"), QStringLiteral("--format=%s"), QStringLiteral("main")}),
               QStringLiteral("Initial commit\n"));
     ASSERT_TRUE(waitUntil([&] { return model.isRepo() && model.branch().startsWith(QStringLiteral("main")); }));
+}
+
+TEST_F(PublishTest, the_first_commit_is_signed_with_the_settings_identity_when_git_has_none)
+{
+    // No identity in the home folder: git alone would refuse to commit.
+    QFile config(testHome() + QStringLiteral("/.gitconfig"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[init]\n\tdefaultBranch = main\n");
+    config.close();
+    SettingsStore::shared().setGitName(QStringLiteral("Ada Lovelace"));
+    SettingsStore::shared().setGitEmail(QStringLiteral("ada@example.org"));
+    FakeGh gh;
+    SourceControlModel model(nullptr, gh.search());
+    project.write(QStringLiteral("main.py"), "print('hi')\n");
+
+    const bool done = published(model, false, QStringLiteral("demo"));
+    SettingsStore::shared().setGitName(QString());
+    SettingsStore::shared().setGitEmail(QString());
+
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(model.publishLog().endsWith(QStringLiteral("✅ Published.\n"))) << model.publishLog().toStdString();
+    EXPECT_EQ(gitIn(gh.bare(), {QStringLiteral("log"), QStringLiteral("--format=%an <%ae>|%cn <%ce>"),
+                                QStringLiteral("main")}),
+              QStringLiteral("Ada Lovelace <ada@example.org>|Ada Lovelace <ada@example.org>\n"));
 }
 
 TEST_F(PublishTest, a_clean_repository_with_commits_goes_straight_to_gh)
