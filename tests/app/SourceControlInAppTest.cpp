@@ -154,6 +154,9 @@ TEST_F(SourceControlInApp, at_its_default_width_every_row_shows_its_buttons_and_
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("README.md")});
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
+    // The program's own fonts and colours, as the user sees them.
+    ThemeApplier applier(ThemeStore::shared());
+    applier.apply();
     MacRootView root(windowServices(), panelViews());
     root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
     SourceControlView *view = openPanel(root);
