@@ -94,8 +94,9 @@ MainWindowViews appMainWindowViews()
         FileBrowserServices files = FileBrowserServices::defaults();
         MainWindowModel *model = &root.model();
         files.openFile = [model](const QString &path) { model->openFile(QUrl::fromLocalFile(path)); };
-        files.fileViewer = [](const QString &path, QWidget *parent) {
+        files.fileViewer = [](const QString &path, std::function<void()> dismiss, QWidget *parent) {
             FileViewChooser chooser;
+            chooser.dismiss = std::move(dismiss);
             chooser.notebookView = notebookView;
             return chooser.make(ThemeStore::shared(), path, false, parent);
         };

@@ -4,9 +4,11 @@
 #include "app/MainWindowModel.h"
 #include "core/ThemeStore.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 FileTabStrip::FileTabStrip(MainWindowModel &model, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
@@ -29,6 +31,8 @@ FileTabStrip::FileTabStrip(MainWindowModel &model, ThemeStore &theme, QWidget *p
     m_rowLayout->setSpacing(2);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
+    m_scroll->viewport()->installEventFilter(this);
+    m_row->installEventFilter(this);
     layout->addWidget(m_scroll);
 
     connect(&model, &MainWindowModel::openFilesChanged, this, &FileTabStrip::rebuild);
@@ -58,7 +62,41 @@ void FileTabStrip::rebuild()
     setVisible(!m_tabs.isEmpty());
     // The strip is as tall as a tab; the row scrolls, the strip does not grow.
     if (!m_tabs.isEmpty())
-        setFixedHeight(m_row->sizeHint().height());
+        setFixedHeight(rowHeight());
+}
+
+// Measured from the tabs themselves: tabs added to a row on screen are shown
+// only once the event loop runs, and until then the row's own size leaves
+// them out.
+int FileTabStrip::rowHeight() const
+{
+    int tallest = 0;
+    for (const FileTabButton *tab : m_tabs)
+        tallest = qMax(tallest, tab->sizeHint().height());
+    const QMargins margins = m_rowLayout->contentsMargins();
+    return tallest + margins.top() + margins.bottom();
+}
+
+bool FileTabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row has no scroll bar to drag: an ordinary wheel turn moves it sideways.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        QCoreApplication::sendEvent(m_scroll->horizontalScrollBar(), event);
+        return true;
+    }
+    // A new tab has its place only once the row has grown and been laid
+    // out, after this event.
+    if (watched == m_row && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &FileTabStrip::revealActive, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileTabStrip::revealActive()
+{
+    const std::optional<QUuid> active = m_model.activeFileTabID();
+    for (FileTabButton *tab : std::as_const(m_tabs))
+        if (active == tab->id())
+            m_scroll->ensureWidgetVisible(tab, 0, 0);
 }
 
 void FileTabStrip::applyLook()
@@ -66,9 +104,7 @@ void FileTabStrip::applyLook()
     const Palette palette = m_theme.palette();
     setStyleSheet(QStringLiteral("#fileTabs, #fileTabsRow, QScrollArea { background: %1; }").arg(palette.surface));
     const std::optional<QUuid> active = m_model.activeFileTabID();
-    for (FileTabButton *tab : m_tabs) {
+    for (FileTabButton *tab : std::as_const(m_tabs))
         tab->setLook(active == tab->id(), palette.plain, palette.accent);
-        if (active == tab->id())
-            m_scroll->ensureWidgetVisible(tab, 0, 0);
-    }
+    revealActive();
 }

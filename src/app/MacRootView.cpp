@@ -130,6 +130,10 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack = new QStackedWidget(column);
     m_contentStack->setObjectName(QStringLiteral("content"));
     m_contentStack->setMinimumSize(560, 480);
+    // The content asks for no more than its minimum height, so that a short
+    // window takes the room from it first and the terminal below keeps its
+    // chosen height as long as the content can give.
+    m_contentStack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     // The one speaker of Read aloud and the speech row; speech goes through the conversation's voice output.
     QPointer<VoiceOutput> voice(m_views.voiceOutput);
     auto *speaker = new Speaker(
@@ -158,8 +162,10 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     columnLayout->addWidget(m_contentStack, 1);
     mainLayout->addWidget(column, 1);
 
+    // A drag starts from the height shown, which may be less than the stored one.
     m_terminalHandle = new ResizeHandle(
-        Qt::TopEdge, [this] { return m_model->terminalHeight(); },
+        Qt::TopEdge,
+        [this] { return m_terminalPanel ? double(m_terminalPanel->height()) : m_model->terminalHeight(); },
         [this](double height) { m_model->setTerminalHeight(height); }, MainWindowModel::MinTerminalHeight,
         MainWindowModel::MaxTerminalHeight, mainColumn);
     mainLayout->addWidget(m_terminalHandle);
@@ -371,7 +377,14 @@ void MacRootView::showTerminal()
         m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
         m_terminalPanel->show();
     }
-    m_terminalPanel->setFixedHeight(int(m_model->terminalHeight()));
+    // The stored height while the window has room for it; the content above
+    // keeps its minimum, so the conversation's input stays on screen.
+    const int height = int(m_model->terminalHeight());
+    m_terminalPanel->setPreferredHeight(height);
+    m_terminalPanel->setMaximumHeight(height);
+    m_terminalPanel->setMinimumHeight(qMin(height, int(MainWindowModel::MinTerminalHeight)));
+    // Laid out now rather than on the next pass, so a drag follows the pointer.
+    m_terminalHandle->parentWidget()->layout()->activate();
 }
 
 void MacRootView::showFileTabs()

@@ -1,6 +1,7 @@
 #include "design-tab/DesignTabModel.h"
 
 #include "core/ProjectRoot.h"
+#include "core/ProjectStore.h"
 #include "core/TextBlanks.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
@@ -23,6 +24,7 @@ DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
                          &UISpecStore::availableSpecsChanged, &UISpecStore::currentFileChanged,
                          &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
         connect(&store, changed, this, &DesignTabModel::viewChanged);
+    connect(&ProjectStore::shared(), &ProjectStore::urlChanged, this, &DesignTabModel::followProject);
 }
 
 // --- flags ---
@@ -169,6 +171,17 @@ void DesignTabModel::refreshScreenList()
         m_store.setAvailableSpecs(specs);
         emit screenListRefreshed();
     });
+}
+
+void DesignTabModel::followProject()
+{
+    // A screen of the project left behind goes with it; one with unsaved
+    // edits stays for the user to save or drop, nothing is written unasked.
+    if (!m_store.dirty()) {
+        m_store.clear();
+        setSaveError(std::nullopt);
+    }
+    refreshScreenList();
 }
 
 void DesignTabModel::resetPreviewState()

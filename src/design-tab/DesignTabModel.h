@@ -78,6 +78,8 @@ public:
     void toggleMode();
     // Walks the project folder off the window's thread; the latest walk wins.
     void refreshScreenList();
+    // Another project was opened: its own screens, none of the last one's.
+    void followProject();
     void resetPreviewState();
     void saveCurrent();
     void promptSaveAs();

@@ -433,8 +433,10 @@ void DesignView::showRenderer()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     m_renderer = new SpecRenderer(*root, m_model->state(), m_store);
+    // The screen spans the canvas's width, as it would the device's; only
+    // a screen that grows takes the height too.
     const bool grows = m_renderer->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
-    layout->addWidget(m_renderer, grows ? 1 : 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_renderer, grows ? 1 : 0, grows ? Qt::Alignment() : Qt::AlignTop);
     if (!grows)
         layout->addStretch(1);
     m_canvas->setWidget(page);

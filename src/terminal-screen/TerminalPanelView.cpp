@@ -52,6 +52,20 @@ TerminalPanelView::TerminalPanelView(const QString &workingDirectory, QWidget *p
     newTerminal();
 }
 
+void TerminalPanelView::setPreferredHeight(int height)
+{
+    if (height == m_preferredHeight)
+        return;
+    m_preferredHeight = height;
+    updateGeometry();
+}
+
+QSize TerminalPanelView::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    return m_preferredHeight > 0 ? QSize(natural.width(), m_preferredHeight) : natural;
+}
+
 IntegratedTerminalView *TerminalPanelView::terminal() const
 {
     return m_terminal.data();

@@ -21,6 +21,11 @@ public:
     IntegratedTerminalView *terminal() const;
     void newTerminal();
 
+    // The height the panel asks its layout for; a layout short of room may
+    // give it less.
+    void setPreferredHeight(int height);
+    QSize sizeHint() const override;
+
 signals:
     void sessionChanged();
 
@@ -29,4 +34,5 @@ private:
     QUuid m_sessionID;
     QVBoxLayout *m_layout;
     QPointer<IntegratedTerminalView> m_terminal;
+    int m_preferredHeight = 0;
 };

@@ -1,5 +1,9 @@
 #include "workspace-screen/ElidedLabel.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 ElidedLabel::ElidedLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -12,6 +16,15 @@ void ElidedLabel::setFullText(const QString &text, Qt::TextElideMode mode)
     m_mode = mode;
     setToolTip(text);
     updateShown();
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    // Rounded up: the cut compares the text's exact width with the room.
+    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
+    const QMargins margins = contentsMargins();
+    return {textWidth + margins.left() + margins.right(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -14,6 +14,8 @@ public:
     QString fullText() const { return m_text; }
     Qt::TextElideMode elideMode() const { return m_mode; }
 
+    // The whole text's size: a layout with room gives it all of it back.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -42,8 +42,10 @@ FileBrowserServices FileBrowserServices::defaults()
     };
     services.newProjectSheet = folderAsNewProject;
     // The sheet's own view for the file's type; it closes the sheet itself.
-    services.fileViewer = [](const QString &path, QWidget *parent) {
-        return FileViewChooser().make(ThemeStore::shared(), path, false, parent);
+    services.fileViewer = [](const QString &path, std::function<void()> dismiss, QWidget *parent) {
+        FileViewChooser chooser;
+        chooser.dismiss = std::move(dismiss);
+        return chooser.make(ThemeStore::shared(), path, false, parent);
     };
     return services;
 }

@@ -29,8 +29,9 @@ struct FileBrowserServices
     // The new-project sheet for an optional preselected template: calls its
     // answer with the new project's folder; it deletes itself when closed.
     std::function<QDialog *(QWidget *parent, std::optional<QString> templateId, CreatedAnswer answer)> newProjectSheet;
-    // The content of the viewer sheet for a file.
-    std::function<QWidget *(const QString &path, QWidget *parent)> fileViewer;
+    // The content of the viewer sheet for a file; `dismiss` closes the sheet,
+    // for the view's own close control.
+    std::function<QWidget *(const QString &path, std::function<void()> dismiss, QWidget *parent)> fileViewer;
     // "Open in Design": whether a file is a UI spec, and opening one in the
     // design document (false when it failed to load). The item is left out
     // of the row menu while either is missing.

@@ -581,13 +581,17 @@ void FileBrowserView::presentViewer()
     sheet->setWindowTitle(name);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *viewer = m_services.fileViewer(*path, nullptr);
+    QPointer<QDialog> shown(sheet);
+    const auto closeSheet = [shown] {
+        if (shown)
+            shown->close();
+    };
+    QWidget *viewer = m_services.fileViewer(*path, closeSheet, nullptr);
     // A viewer that carries its own themed frame is shown as it is.
     if (viewer->findChild<SheetChrome *>(QString(), Qt::FindDirectChildrenOnly))
         layout->addWidget(viewer);
     else
-        layout->addWidget(new SheetChrome(
-            viewer, name, [sheet] { sheet->close(); }, m_theme, sheet));
+        layout->addWidget(new SheetChrome(viewer, name, closeSheet, m_theme, sheet));
     connect(sheet, &QDialog::finished, m_model, &FileBrowserModel::closeViewer);
     m_viewer = sheet;
     sheet->open();

@@ -1,6 +1,7 @@
 #include "workspace-screen/GitChangeRow.h"
 
 #include "render/SymbolIcons.h"
+#include "workspace-screen/ElidedLabel.h"
 #include "workspace-screen/StatusColors.h"
 
 #include <QEvent>
@@ -48,7 +49,15 @@ GitChangeRow::GitChangeRow(const GitChange &change, Kind kind, QWidget *parent)
     auto *label = new QHBoxLayout(m_name);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(6);
-    m_fileName = rowLabel(change.fileName(), m_name);
+    // A long name is cut in its middle, keeping its ending; the buttons and
+    // the letter always keep their room.
+    auto *fileName = new ElidedLabel(m_name);
+    fileName->setFullText(change.fileName(), Qt::ElideMiddle);
+    fileName->setTextFormat(Qt::PlainText);
+    fileName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fileName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    fileName->setToolTip(QString());
+    m_fileName = fileName;
     m_fileName->setObjectName(QStringLiteral("changeFileName"));
     label->addWidget(m_fileName);
     if (!change.folder().isEmpty()) {

@@ -3,6 +3,7 @@
 #include "render/SymbolIcons.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
+#include "workspace-screen/ElidedLabel.h"
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
@@ -96,6 +97,8 @@ SourceControlView::SourceControlView(QWidget *parent, GhSearch ghSearch)
     connect(model, &SourceControlModel::diffChanged, this, &SourceControlView::showDiff);
     connect(model, &SourceControlModel::discardingChanged, this, &SourceControlView::showDiscardConfirmation);
     connect(model, &SourceControlModel::publishLogChanged, this, &SourceControlView::showPublishLog);
+    connect(model, &SourceControlModel::publishingChanged, this, &SourceControlView::showPublishLog);
+    connect(model, &SourceControlModel::publishFailedChanged, this, &SourceControlView::showPublishLog);
 
     showBranch();
     showBody();
@@ -140,10 +143,13 @@ QWidget *SourceControlView::buildHeader()
     m_branchIcon = new QLabel(header);
     m_branchIcon->setObjectName(QStringLiteral("branchIcon"));
     row->addWidget(m_branchIcon);
-    m_branch = secondaryText(QString(), Caption, header);
+    // A long branch name is cut rather than pushing Refresh out of the panel.
+    m_branch = new ElidedLabel(header);
     m_branch->setObjectName(QStringLiteral("branchLabel"));
-    m_branch->setWordWrap(false);
+    m_branch->setFont(scaled(Caption));
+    m_branch->setForegroundRole(QPalette::PlaceholderText);
     m_branch->setTextFormat(Qt::PlainText);
+    m_branch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_branch);
     row->addStretch(1);
     m_refresh = new QToolButton(header);
@@ -163,6 +169,8 @@ QWidget *SourceControlView::buildRepositoryPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    column->addWidget(buildRetryBox(page));
 
     auto *box = new QWidget(page);
     auto *boxColumn = new QVBoxLayout(box);
@@ -219,6 +227,12 @@ QWidget *SourceControlView::buildRepositoryPage()
     m_graph->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_graph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_graph->setContentsMargins(12, 12, 12, 12);
+    // Long lines wrap within the panel; they must not widen the list and
+    // push the rows' buttons out of sight.
+    m_graph->setWordWrap(true);
+    QSizePolicy graphPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    graphPolicy.setHeightForWidth(true);
+    m_graph->setSizePolicy(graphPolicy);
     graphColumn->addWidget(m_graph);
     m_sections->addWidget(graph);
     m_sections->addStretch(1);
@@ -242,6 +256,28 @@ QWidget *SourceControlView::buildRepositoryPage()
         });
     }
     return page;
+}
+
+// A publish that failed may already have made the repository; its log and
+// the way to try again stay with the repository layout until one succeeds.
+QWidget *SourceControlView::buildRetryBox(QWidget *page)
+{
+    m_retryBox = new QWidget(page);
+    m_retryBox->setObjectName(QStringLiteral("publishRetryBox"));
+    auto *column = new QVBoxLayout(m_retryBox);
+    column->setContentsMargins(12, 12, 12, 0);
+    column->setSpacing(8);
+    m_retryButton = new QPushButton(tr("Publish to GitHub"), m_retryBox);
+    m_retryButton->setObjectName(QStringLiteral("publishAgainButton"));
+    column->addWidget(m_retryButton);
+    m_retryLog = secondaryText(QString(), Caption, m_retryBox);
+    m_retryLog->setObjectName(QStringLiteral("publishAgainLog"));
+    m_retryLog->setFont(scaled(Caption, true));
+    m_retryLog->setTextFormat(Qt::PlainText);
+    m_retryLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_retryLog);
+    connect(m_retryButton, &QPushButton::clicked, this, &SourceControlView::openPublishSheet);
+    return m_retryBox;
 }
 
 QWidget *SourceControlView::buildNoRepositoryPage()
@@ -327,8 +363,9 @@ void SourceControlView::applyColours()
         SymbolIcons::pixmap(QStringLiteral("arrow.triangle.branch"), secondary, 12, devicePixelRatioF()));
     m_refresh->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText), 14));
     m_commit->setIcon(SymbolIcons::icon(QStringLiteral("checkmark"), palette().color(QPalette::ButtonText), 12));
-    m_publishButton->setIcon(SymbolIcons::icon(QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                                               palette().color(QPalette::ButtonText), 14));
+    for (QPushButton *publish : {m_publishButton, m_retryButton})
+        publish->setIcon(SymbolIcons::icon(QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                                           palette().color(QPalette::ButtonText), 14));
     QPalette error = m_commitError->palette();
     error.setColor(QPalette::WindowText, StatusColors::red());
     m_commitError->setPalette(error);
@@ -337,7 +374,7 @@ void SourceControlView::applyColours()
 void SourceControlView::showBranch()
 {
     const QString branch = m_model->branch();
-    m_branch->setText(branch);
+    m_branch->setFullText(branch, Qt::ElideRight);
     m_branch->setVisible(!branch.isEmpty());
     m_branchIcon->setVisible(!branch.isEmpty());
 }
@@ -345,8 +382,9 @@ void SourceControlView::showBranch()
 void SourceControlView::showBody()
 {
     m_body->setCurrentWidget(m_model->isRepo() ? m_repositoryPage : m_noRepositoryPage);
-    // The publish form belongs to a folder without a repository.
-    if (m_model->isRepo() && m_publishSheet)
+    // The publish form belongs to a folder without a repository, or to one
+    // a failed publish left behind.
+    if (m_model->isRepo() && m_publishSheet && !offersPublishAgain())
         m_publishSheet->reject();
 }
 
@@ -405,10 +443,18 @@ void SourceControlView::showCommitError()
     m_commitError->setVisible(!m_model->commitError().isEmpty());
 }
 
+bool SourceControlView::offersPublishAgain() const
+{
+    return m_model->publishing() || m_model->publishFailed();
+}
+
 void SourceControlView::showPublishLog()
 {
     m_publishLog->setText(m_model->publishLog());
     m_publishLog->setVisible(!m_model->publishLog().isEmpty());
+    m_retryLog->setText(m_model->publishLog());
+    m_retryLog->setVisible(!m_model->publishLog().isEmpty());
+    m_retryBox->setVisible(offersPublishAgain());
 }
 
 void SourceControlView::syncMessage()

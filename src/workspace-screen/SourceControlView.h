@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace-screen/ElidedLabel.h"
 #include "workspace/GhLocator.h"
 
 #include <QPointer>
@@ -40,6 +41,9 @@ public:
     QLabel *graphText() const { return m_graph; }
     QLabel *commitErrorLabel() const { return m_commitError; }
     QLabel *publishLogLabel() const { return m_publishLog; }
+    // The publish button and log of the repository layout, shown while a
+    // publish runs or after one failed.
+    QPushButton *publishAgainButton() const { return m_retryButton; }
     QList<GitChangeRow *> stagedRows() const;
     QList<GitChangeRow *> changeRows() const;
     // The sheets and the confirmation while they are shown.
@@ -55,6 +59,8 @@ private:
     QWidget *buildHeader();
     QWidget *buildRepositoryPage();
     QWidget *buildNoRepositoryPage();
+    QWidget *buildRetryBox(QWidget *page);
+    bool offersPublishAgain() const;
     void showBranch();
     void showBody();
     void showSections();
@@ -72,7 +78,7 @@ private:
     SourceControlModel *m_model;
     QToolButton *m_refresh = nullptr;
     QLabel *m_branchIcon = nullptr;
-    QLabel *m_branch = nullptr;
+    ElidedLabel *m_branch = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_repositoryPage = nullptr;
     QWidget *m_noRepositoryPage = nullptr;
@@ -86,6 +92,9 @@ private:
     QLabel *m_graph = nullptr;
     QPushButton *m_publishButton = nullptr;
     QLabel *m_publishLog = nullptr;
+    QWidget *m_retryBox = nullptr;
+    QPushButton *m_retryButton = nullptr;
+    QLabel *m_retryLog = nullptr;
     QPointer<DiffSheet> m_diffSheet;
     QPointer<PublishToGitHubSheet> m_publishSheet;
     QPointer<QMessageBox> m_confirmation;

@@ -149,6 +149,14 @@ void SourceControlModel::setPublishing(bool publishing)
     emit publishingChanged();
 }
 
+void SourceControlModel::setPublishFailed(bool failed)
+{
+    if (failed == m_publishFailed)
+        return;
+    m_publishFailed = failed;
+    emit publishFailedChanged();
+}
+
 void SourceControlModel::appendPublishLog(const QString &text)
 {
     if (text.isEmpty())
@@ -378,15 +386,18 @@ void SourceControlModel::publish(bool isPrivate, const QString &name)
     if (m_publishing)
         return;
     setPublishing(true);
+    setPublishFailed(false);
     m_publishLog = startLine();
     emit publishLogChanged();
     publishFlow(currentProjectRootPath(), isPrivate, name);
 }
 
-void SourceControlModel::finishPublish(const QString &text)
+void SourceControlModel::finishPublish(const QString &text, bool published)
 {
     setPublishing(false);
+    setPublishFailed(!published);
     appendPublishLog(text);
+    refresh();
 }
 
 QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QString name)
@@ -473,15 +484,14 @@ void SourceControlModel::startGh(const QString &gh, const QString &folder, bool 
             return;
         finishPublish(QStringLiteral("❌ ") + process->errorString() + u'\n');
         process->deleteLater();
-        refresh();
     });
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
         appendPublishLog(m_ghDecoder(process->readAll()));
         const int status = exitStatus == QProcess::NormalExit ? exitCode : -1;
         finishPublish(status == 0 ? QStringLiteral("✅ Published.\n")
-                                  : QStringLiteral("❌ Publish failed (exit %1).\n").arg(status));
+                                  : QStringLiteral("❌ Publish failed (exit %1).\n").arg(status),
+                      status == 0);
         process->deleteLater();
-        refresh();
     });
     process->start();
 }

@@ -37,6 +37,7 @@ class SourceControlModel : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool publishing READ publishing NOTIFY publishingChanged)
     Q_PROPERTY(QString publishLog READ publishLog NOTIFY publishLogChanged)
+    Q_PROPERTY(bool publishFailed READ publishFailed NOTIFY publishFailedChanged)
 
 public:
     struct Diff
@@ -70,6 +71,8 @@ public:
     void setDiscarding(const std::optional<GitChange> &change);
     bool publishing() const { return m_publishing; }
     QString publishLog() const { return m_publishLog; }
+    // The last publish ended without publishing; the next one clears it.
+    bool publishFailed() const { return m_publishFailed; }
 
     // Re-reads branch, entries and graph. A folder that is not a work tree
     // turns isRepo false and keeps the last lists.
@@ -108,6 +111,7 @@ signals:
     void discardingChanged();
     void publishingChanged();
     void publishLogChanged();
+    void publishFailedChanged();
     // After each refresh has published what it read (also when nothing changed).
     void refreshFinished();
 
@@ -130,12 +134,15 @@ private:
     // gh pushes with git, under the same overrides as the program's own git.
     void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name,
                  const QProcessEnvironment &environment);
-    void finishPublish(const QString &line);
+    // Every ending of a publish refreshes: whatever step it ended at, the
+    // panel then shows the folder as it is.
+    void finishPublish(const QString &line, bool published = false);
 
     void applyStatus(const StatusRead &read);
     void setBusy(bool busy);
     void setCommitError(const QString &error);
     void setPublishing(bool publishing);
+    void setPublishFailed(bool failed);
     void appendPublishLog(const QString &text);
 
     GhSearch m_ghSearch;
@@ -151,6 +158,7 @@ private:
     std::optional<GitChange> m_discarding;
     bool m_publishing = false;
     QString m_publishLog;
+    bool m_publishFailed = false;
     QPointer<QProcess> m_gh;
     QStringDecoder m_ghDecoder;
 };

@@ -11,15 +11,19 @@
 #include "design-tab/TemplatePickerSheet.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "core/ProjectStore.h"
+#include "support/TempProject.h"
 #include "support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -146,6 +150,55 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
     store.setSelectedID(store.root()->children().first()->id());
     ASSERT_TRUE(waitUntil([&] { return view->inspector() && view->toolbar()->isVisible(); }, 30000));
     shots(u"editing"_qs);
+}
+
+TEST_F(DesignTabInApp, the_canvas_takes_the_room_the_tab_has)
+{
+    QFile everyKind(QStringLiteral(VANTLE_TEST_FIXTURES "/design/every-kind.json"));
+    ASSERT_TRUE(everyKind.open(QIODevice::ReadOnly));
+    project.write(u"design/every-kind.json"_qs, everyKind.readAll());
+    DesignView *view = openDesignTab({1400, 900});
+    ASSERT_NE(view, nullptr);
+    auto *canvas = view->canvasPage()->findChild<QScrollArea *>(u"designCanvas"_qs);
+    ASSERT_NE(canvas, nullptr);
+    struct Screen
+    {
+        QString path;
+        bool fillsTheHeight; // a scrolling screen takes the canvas's height too
+    };
+    for (const Screen &screen : {Screen{u"design/home.json"_qs, false}, Screen{u"design/every-kind.json"_qs, true}}) {
+        ASSERT_TRUE(UISpecStore::shared().openSpec(screen.path));
+        ASSERT_TRUE(waitUntil([&] { return view->renderer() && view->renderer()->isVisible(); }, 30000));
+        QCoreApplication::processEvents();
+        const std::string name = screen.path.toStdString();
+        EXPECT_GE(canvas->width(), view->width() - 1) << name;
+        // The screen spans the canvas inside its 16-point margins.
+        EXPECT_EQ(view->renderer()->width(), canvas->viewport()->width() - 2 * 16) << name;
+        if (screen.fillsTheHeight)
+            EXPECT_EQ(view->renderer()->height(), canvas->viewport()->height() - 2 * 16) << name;
+        saveScreenshot(*window, u"design-tab-canvas-"_qs + QFileInfo(screen.path).baseName());
+    }
+}
+
+TEST_F(DesignTabInApp, another_project_brings_its_own_screens)
+{
+    DesignView *view = openDesignTab();
+    ASSERT_NE(view, nullptr);
+    UISpecStore &store = UISpecStore::shared();
+    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 30000));
+    ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
+    ASSERT_EQ(view->currentContent(), view->canvasPage());
+
+    TempProject other;
+    other.write(u"design/checkout.json"_qs, screenFile("Checkout", "Pay now"));
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    EXPECT_TRUE(waitUntil([&] { return store.availableSpecs() == QStringList{u"design/checkout.json"_qs}; }, 30000));
+    EXPECT_EQ(store.root(), nullptr) << "the other project's screen is closed";
+    EXPECT_FALSE(store.currentFile().has_value());
+    EXPECT_EQ(view->currentContent(), view->emptyState());
+    EXPECT_EQ(view->screenMenuButton()->text(), u"Design"_qs);
+    ASSERT_NE(menuEntry(*view, u"design/checkout.json"_qs), nullptr);
+    EXPECT_EQ(menuEntry(*view, u"design/home.json"_qs), nullptr);
 }
 
 TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)

@@ -144,6 +144,16 @@ protected:
         return false;
     }
 
+    // Whether a press at the widget's centre reaches it: it is on screen,
+    // inside the strip's visible row and not cut to nothing.
+    bool reachable(QWidget *widget) const
+    {
+        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
+            return false;
+        QWidget *hit = root->childAt(widget->mapTo(root.get(), widget->rect().center()));
+        return hit && (hit == widget || widget->isAncestorOf(hit));
+    }
+
     TempProject project;
     std::unique_ptr<MacRootView> root;
 };
@@ -184,6 +194,52 @@ TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_f
     EXPECT_FALSE(root->fileTabStrip()->isVisible());
     EXPECT_NE(root->currentContent(), nullptr);
     EXPECT_EQ(root->fileView(), nullptr);
+}
+
+TEST_F(FileTabsInAppTest, the_strip_stays_a_tab_high_and_every_tab_can_be_reached_however_many_are_open)
+{
+    QStringList names;
+    for (int i = 1; i <= 14; ++i) {
+        names << QStringLiteral("module-%1.py").arg(i);
+        project.write(names.last(), "text\n");
+    }
+    FileTabStrip *strip = root->fileTabStrip();
+    for (const QString &name : std::as_const(names)) {
+        open(name);
+        FileTabButton *newest = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            newest = tab(name);
+            return newest && newest->isVisible();
+        }));
+        EXPECT_GE(strip->height(), newest->sizeHint().height()) << titles().size() << " tabs";
+        EXPECT_EQ(newest->height(), newest->sizeHint().height()) << titles().size() << " tabs";
+        EXPECT_TRUE(reachable(newest)) << "the opened tab scrolls into view with " << titles().size() << " tabs";
+        EXPECT_TRUE(reachable(newest->closeButton())) << titles().size() << " tabs";
+    }
+    saveScreenshot(*root, QStringLiteral("file-tabs-many"));
+
+    // The first tab went out of view on the left; the wheel brings it back.
+    FileTabButton *first = tab(names.first());
+    EXPECT_FALSE(reachable(first));
+    QWidget *row = strip->findChild<QWidget *>(QStringLiteral("fileTabsRow"));
+    for (int turn = 0; turn < 40 && !reachable(first); ++turn) {
+        const QPointF at(10, strip->height() / 2.0);
+        QWheelEvent wheel(at, strip->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(row->parentWidget(), &wheel);
+    }
+    ASSERT_TRUE(reachable(first));
+
+    // A press where the user sees the tab selects it; its close glyph closes it.
+    QWidget *hit = root->childAt(first->mapTo(root.get(), first->rect().center()));
+    QTest::mouseClick(hit, Qt::LeftButton);
+    EXPECT_EQ(highlighted(), QStringList{names.first()});
+    ASSERT_TRUE(reachable(first->closeButton()));
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(titles().contains(names.first()));
+    EXPECT_EQ(highlighted(), QStringList{names.at(1)});
+    ASSERT_TRUE(waitUntil([&] { return tab(names.at(1)) && reachable(tab(names.at(1))); }));
+    EXPECT_GE(strip->height(), tab(names.at(1))->sizeHint().height());
 }
 
 TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fails_softly)

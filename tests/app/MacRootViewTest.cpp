@@ -14,12 +14,16 @@
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
+#include "chrome/WindowControls.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QInputDialog>
@@ -211,4 +215,40 @@ TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_ea
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
     EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
     EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
+}
+
+TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
+{
+    ProjectEnv::setProjectChosen(true);
+    MacRootView root(windowServices(), appMainWindowViews());
+    root.resize(1100, 760);
+    root.show();
+    // Each kind of file opens in its own viewer, each with its own close control.
+    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("read me.md"), QStringLiteral("icon.png")}) {
+        AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFile);
+        QInputDialog *create = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            create = root.findChild<QInputDialog *>(QStringLiteral("createDialog"));
+            return create && create->isVisible();
+        }));
+        create->setTextValue(name);
+        create->accept();
+        QPointer<QDialog> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = root.findChild<QDialog *>(QStringLiteral("fileViewerSheet"));
+            return sheet && sheet->isVisible();
+        })) << name.toStdString();
+        saveScreenshot(*sheet, QStringLiteral("new-file-sheet-") + QFileInfo(name).suffix());
+        QAbstractButton *close = nullptr;
+        for (WindowControls *controls : sheet->findChildren<WindowControls *>())
+            if (controls->isVisible())
+                close = controls->buttonWidget(WindowControls::Button::close);
+        ASSERT_NE(close, nullptr) << name.toStdString();
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << name.toStdString();
+        auto *browser = root.findChild<FileBrowserView *>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_FALSE(browser->model().viewing().has_value()) << name.toStdString();
+        EXPECT_TRUE(project.exists(name));
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
+#include "support/FakeGh.h"
 #include "support/GitRepository.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -49,12 +52,12 @@ protected:
 
     // The window's views with the source-control panel, which notes when its
     // first refresh has published.
-    MainWindowViews panelViews()
+    MainWindowViews panelViews(GhSearch ghSearch = GhSearch::standard())
     {
         MainWindowViews views;
-        views.sourceControl = [this](MacRootView &, QWidget *parent) -> QWidget * {
+        views.sourceControl = [this, ghSearch](MacRootView &, QWidget *parent) -> QWidget * {
             refreshed = false;
-            auto *view = new SourceControlView(parent);
+            auto *view = new SourceControlView(parent, ghSearch);
             QObject::connect(&view->model(), &SourceControlModel::refreshFinished, view, [this] { refreshed = true; });
             return view;
         };
@@ -127,6 +130,106 @@ TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_pub
     EXPECT_TRUE(view->publishLogLabel()->isVisible());
     EXPECT_TRUE(view->publishLogLabel()->text().startsWith(QStringLiteral("▶ Publishing to GitHub…\n")));
     saveScreenshot(*view, QStringLiteral("source-control-no-repository"));
+}
+
+// Whether all of the widget shows inside `area` and a press at its centre reaches it.
+bool wholeIn(QWidget *widget, QWidget *area)
+{
+    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
+        return false;
+    const QRect shown(widget->mapTo(area, QPoint()), widget->size());
+    QWidget *hit = area->childAt(shown.center());
+    return area->rect().contains(shown) && hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
+TEST_F(SourceControlInApp, at_its_default_width_every_row_shows_its_buttons_and_status_letter)
+{
+    makeRepository(project, {QStringLiteral("README.md"), QStringLiteral("src/app/main.py")});
+    gitIn(project.path(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                           QStringLiteral("-m"),
+                           QStringLiteral("A commit subject long enough to run well past the panel's right edge")});
+    project.write(QStringLiteral("src/app/main.py"), "print('changed')\n");
+    project.write(QStringLiteral("an_untracked_file_with_a_rather_long_descriptive_name_for_testing.py"), "x\n");
+    project.write(QStringLiteral("README.md"), "# Demo\nstaged\n");
+    gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("README.md")});
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+    // The program's own fonts and colours, as the user sees them.
+    ThemeApplier applier(ThemeStore::shared());
+    applier.apply();
+    MacRootView root(windowServices(), panelViews());
+    root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    EXPECT_LE(view->width(), MainWindowModel::DefaultPanelWidth);
+    ASSERT_EQ(view->stagedRows().size(), 1);
+    ASSERT_EQ(view->changeRows().size(), 2);
+    QWidget *list = view->findChild<QScrollArea *>(QStringLiteral("changesScroll"))->viewport();
+    for (GitChangeRow *row : view->stagedRows() + view->changeRows()) {
+        const std::string path = row->change().path.toStdString();
+        EXPECT_TRUE(wholeIn(row->statusLabel(), list)) << path;
+        EXPECT_TRUE(wholeIn(row->nameButton(), list)) << path;
+        for (const char *action : {"unstage", "discard", "stage"})
+            if (QToolButton *button = row->actionButton(QString::fromLatin1(action)))
+                EXPECT_TRUE(wholeIn(button, list)) << path << ' ' << action;
+    }
+    EXPECT_TRUE(wholeIn(view->findChild<QToolButton *>(QStringLiteral("refreshButton")), view));
+    EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-at-300")));
+}
+
+// The panel's visible "Publish to GitHub" button, in whichever layout shows.
+QPushButton *shownPublishButton(SourceControlView &view)
+{
+    for (QPushButton *button : view.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Publish to GitHub") && wholeIn(button, &view))
+            return button;
+    return nullptr;
+}
+
+// Publishes through the sheet as the user does, once the panel offers it.
+bool publishThroughSheet(SourceControlView &view)
+{
+    QPushButton *publish = shownPublishButton(view);
+    if (!publish)
+        return false;
+    publish->click();
+    if (!waitUntil([&] { return view.publishSheet() && view.publishSheet()->isVisible(); }))
+        return false;
+    view.publishSheet()->findChild<QPushButton *>(QStringLiteral("publishButton"))->click();
+    return waitUntil([&] { return !view.model().publishing(); }, 30000);
+}
+
+TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again)
+{
+    project.write(QStringLiteral("app.py"), "print(1)\n");
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    // gh refuses until the user has signed in (the file "go" beside it).
+    FakeGh gh("[ -e \"$(dirname \"$0\")/go\" ] || { echo 'gh: not logged in'; exit 1; }\n");
+    MacRootView root(windowServices(), panelViews(gh.search()));
+    root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->noRepositoryPage()->isVisible());
+
+    refreshed = false;
+    ASSERT_TRUE(publishThroughSheet(*view));
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000)) << "the state after the failure is read again";
+    EXPECT_TRUE(view->model().publishLog().contains(QStringLiteral("not logged in")));
+    EXPECT_TRUE(view->model().publishLog().endsWith(QStringLiteral("❌ Publish failed (exit 1).\n")));
+    EXPECT_TRUE(view->model().isRepo()) << "the failed publish had made the repository";
+    EXPECT_NE(shownPublishButton(*view), nullptr) << "the way to try again stays";
+    QApplication::processEvents();
+    EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-publish-failed")));
+
+    // Signed in, the second try publishes, and the repository layout is as usual.
+    QFile go(gh.goFile());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(publishThroughSheet(*view));
+    EXPECT_TRUE(view->model().publishLog().endsWith(QStringLiteral("✅ Published.\n")));
+    EXPECT_TRUE(waitUntil([&] { return shownPublishButton(*view) == nullptr; }));
+    EXPECT_TRUE(view->repositoryPage()->isVisible());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "support/Wait.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,8 +111,11 @@ TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
     MacRootView *root = openRoot();
     ASSERT_NE(root, nullptr);
     MainWindowModel &model = root->model();
+    window->resize(MainWindow::DefaultWidth, 1180); // room for the tallest terminal
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 1180; }));
     model.setTerminalOpen(true);
     ASSERT_NE(root->terminalPanel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return root->terminalPanel()->height() == 220; }));
     const pid_t shell = root->terminalPanel()->terminal()->session().process()->pid();
     EXPECT_NE(TerminalRegistry::shared().view(), nullptr);
 
@@ -134,9 +138,53 @@ TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
     app.reset();
     root = openRoot();
     ASSERT_NE(root, nullptr);
+    window->resize(MainWindow::DefaultWidth, 1180);
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 1180; }));
     root->model().setTerminalOpen(true);
     ASSERT_NE(root->terminalPanel(), nullptr);
-    EXPECT_EQ(root->terminalPanel()->height(), 600);
+    EXPECT_TRUE(waitUntil([&] { return root->terminalPanel()->height() == 600; }));
+}
+
+// Whether all of the widget lies inside the window and a press at its centre reaches it.
+bool shownWhole(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect shown(widget->mapTo(window, QPoint()), widget->size());
+    QWidget *hit = window->childAt(shown.center());
+    return widget->isVisible() && window->rect().contains(shown) && hit
+           && (hit == widget || widget->isAncestorOf(hit));
+}
+
+TEST_F(TerminalInApp, a_tall_terminal_leaves_the_conversation_its_input)
+{
+    MacRootView *root = openRoot();
+    ASSERT_NE(root, nullptr);
+    auto *conversation = window->findChild<TerminalView *>();
+    ASSERT_NE(conversation, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return conversation->isVisible(); }, 30000));
+    QLineEdit *input = conversation->composer()->inputField();
+    MainWindowModel &model = root->model();
+    model.setTerminalHeight(MainWindowModel::MaxTerminalHeight);
+    model.setTerminalOpen(true);
+    ASSERT_NE(root->terminalPanel(), nullptr);
+
+    // A window of an ordinary height keeps it; the terminal gives up what the conversation needs.
+    const QSize ordinary(1400, 900);
+    window->resize(ordinary);
+    EXPECT_TRUE(waitUntil([&] { return root->terminalPanel()->isVisible() && window->size() == ordinary; }))
+        << window->height();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownWhole(input));
+    EXPECT_TRUE(shownWhole(conversation->composer()));
+    EXPECT_GE(root->terminalPanel()->height(), int(MainWindowModel::MinTerminalHeight));
+    EXPECT_LT(root->terminalPanel()->height(), int(MainWindowModel::MaxTerminalHeight));
+    EXPECT_EQ(model.terminalHeight(), MainWindowModel::MaxTerminalHeight) << "the chosen height is kept";
+    saveScreenshot(*window, QStringLiteral("terminal-tall-in-ordinary-window"));
+
+    // With room enough the terminal has its whole height, the input still in view.
+    window->resize(1400, 1180);
+    EXPECT_TRUE(waitUntil([&] { return root->terminalPanel()->height() == MainWindowModel::MaxTerminalHeight; }));
+    EXPECT_TRUE(shownWhole(input));
 }
 
 } // namespace
