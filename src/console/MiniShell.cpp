@@ -396,19 +396,29 @@ QString humanReadableSize(qint64 bytes)
     return QString::asprintf("%.1f%c", value, unit);
 }
 
+// What `cat` shows at most: a console card is no place for more.
+constexpr qint64 CatLimitBytes = 8 * 1024 * 1024;
+
 TextRead readUtf8File(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device in the project would hold the
+    // console for good. Only regular files are read, and only so much.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {std::nullopt, describe(errno)};
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
-        return {std::nullopt, describe(EISDIR)};
+        return {std::nullopt, folder ? describe(EISDIR) : u"Not a regular file"_qs};
+    }
+    if (info.st_size > CatLimitBytes) {
+        ::close(fd);
+        return {std::nullopt, u"Too large to show here (over %1)"_qs.arg(humanReadableSize(CatLimitBytes))};
     }
     QByteArray bytes;
     char buffer[65536];
-    for (;;) {
+    while (bytes.size() <= CatLimitBytes) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
@@ -422,6 +432,8 @@ TextRead readUtf8File(const QString &path)
         bytes.append(buffer, got);
     }
     ::close(fd);
+    if (bytes.size() > CatLimitBytes) // it grew while being read
+        return {std::nullopt, u"Too large to show here (over %1)"_qs.arg(humanReadableSize(CatLimitBytes))};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

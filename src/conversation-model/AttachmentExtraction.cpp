@@ -3,6 +3,7 @@
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-model/RtfReader.h"
 #include "core/Graphemes.h"
+#include "core/ProjectFileReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,10 +62,15 @@ AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype ma
 {
     const QFileInfo info(path);
     const QString extension = info.suffix().toLower();
+    // Regular files only: opening a FIFO waits for a writer that may never
+    // come, and a device never ends.
+    if (!info.isFile())
+        return {};
     QFile file(path);
     const bool readable = file.open(QIODevice::ReadOnly);
 
-    if (readable && AttachmentContent::imageFileExtensions().contains(extension)) {
+    if (readable && AttachmentContent::imageFileExtensions().contains(extension)
+        && file.size() <= ProjectFileReader::capFor(ProjectFileReader::Kind::Picture)) {
         if (auto picture = pictureOutcome(file.readAll()))
             return *picture;
         file.seek(0);

@@ -1,5 +1,6 @@
 #include "console/MiniShell.h"
 #include "support/BoundByFileModes.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 
@@ -154,6 +155,22 @@ TEST_F(MiniShellTest, cat_numbers_marks_and_squeezes)
     };
     for (const ShellCase &c : cases)
         EXPECT_EQ(sh(c.line), c.output) << c.line.toStdString();
+}
+
+TEST_F(MiniShellTest, cat_never_waits_on_a_fifo_or_reads_a_device_or_a_huge_file)
+{
+    HostileProject hostile(project.path());
+    project.write(u"outside-stand-in.txt"_qs, "x");
+    const QStringList planted = hostile.plantUnopenable(u"txt"_qs, project.path() + u"/outside-stand-in.txt"_qs);
+    ASSERT_FALSE(planted.isEmpty());
+    QStringList outputs;
+    ASSERT_TRUE(hostile.returnsWithin(20000, [&] {
+        for (const QString &name : {u"pipe.txt"_qs, u"zero.txt"_qs, u"huge.txt"_qs})
+            outputs.append(sh(u"cat "_qs + name));
+    }));
+    EXPECT_EQ(outputs.value(0), u"cat: pipe.txt: Not a regular file"_qs);
+    EXPECT_EQ(outputs.value(1), u"cat: zero.txt: Not a regular file"_qs);
+    EXPECT_EQ(outputs.value(2), u"cat: huge.txt: Too large to show here (over 8.0M)"_qs);
 }
 
 TEST_F(MiniShellTest, mkdir_rm_and_touch)

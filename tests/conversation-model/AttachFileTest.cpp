@@ -1,5 +1,6 @@
 #include "ModelTestSupport.h"
 
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -163,6 +164,22 @@ TEST_F(AttachFileTest, a_picture_file_that_is_no_picture_is_read_as_text_or_skip
     EXPECT_EQ(model->attachments().first().content, QStringLiteral("not a picture at all"));
     ASSERT_EQ(model->lines().size(), 1);
     EXPECT_EQ(model->lines().first().text, QStringLiteral("⚠️ Couldn't extract text from noise.bmp") + NoText);
+}
+
+TEST_F(AttachFileTest, a_fifo_or_a_device_is_skipped_without_waiting)
+{
+    HostileProject hostile(picked.path());
+    ASSERT_TRUE(hostile.fifo(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(hostile.link(QStringLiteral("zero.png"), QStringLiteral("/dev/zero")));
+    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("zero.png")})
+        model->attachFile(QUrl::fromLocalFile(picked.filePath(name)));
+    ASSERT_TRUE(landed());
+
+    EXPECT_TRUE(model->attachments().isEmpty());
+    EXPECT_TRUE(model->imageAttachments().isEmpty());
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_EQ(model->lines().at(0).text, QStringLiteral("⚠️ Couldn't extract text from notes.txt") + NoText);
+    EXPECT_EQ(model->lines().at(1).text, QStringLiteral("⚠️ Couldn't extract text from zero.png") + NoText);
 }
 
 TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
