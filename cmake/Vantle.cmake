@@ -83,6 +83,19 @@ function(vantle_add_tests folder)
   endif()
 endfunction()
 
+# vantle_add_display_tests(<folder>)
+# Runs the folder's test suites named *OnDisplay again on the virtual display
+# when there is one (scripts/test.sh), else offscreen as usual: offscreen, a
+# web view is drawn straight into its window, while on a display it is a
+# texture composed with the window as on a desktop.
+function(vantle_add_display_tests folder)
+  string(REPLACE "-" "_" name "${folder}")
+  add_test(NAME vantle_${name}_tests_on_display
+           COMMAND bash -c "if [[ -n \${DISPLAY:-} ]]; then export VANTLE_TEST_PLATFORM=xcb; fi; exec \"$1\" --gtest_filter='*OnDisplay*.*'"
+                   _ $<TARGET_FILE:vantle_${name}_tests>)
+  set_tests_properties(vantle_${name}_tests_on_display PROPERTIES TIMEOUT 300 LABELS ${folder})
+endfunction()
+
 # vantle_add_executable(<name> [WIDGETS] SOURCES <files...> LINK <targets...>)
 # A program beside the app (benchmarks, tools) that reuses a shared precompiled header.
 function(vantle_add_executable name)

@@ -85,9 +85,9 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
     m_view = new QWebEngineView(this);
     m_page = new WebPage(m_view);
     m_page->setContent(content);
-    m_page->setBackgroundColor(Qt::transparent);
     m_view->setPage(m_page);
     column->addWidget(m_view, 1);
+    restyle(); // the page's background is set before it loads
     m_page->loadHtml(HTMLWebView::themedHTML(m_html));
     m_controller->setWebView(m_view);
 
@@ -97,7 +97,6 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     connect(m_copyButton, &QToolButton::clicked, this, &FullScreenHTML::copy);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &FullScreenHTML::restyle);
-    restyle();
 }
 
 void FullScreenHTML::closeViewer()
@@ -144,6 +143,12 @@ void FullScreenHTML::restyle()
     const QColor plain = Color::fromHex(palette.plain);
     const QColor accent = Color::fromHex(palette.accent);
     const QColor secondary = QColor(plain.red(), plain.green(), plain.blue(), 150);
+    // Opaque from the start, the window's own colour. A transparent page whose
+    // body then paints a background of its own makes the web view switch from
+    // drawing over the window to drawing under it, and on a real display only
+    // a repaint of the window lets it through: until then the window's fill
+    // hides the page.
+    m_page->setBackgroundColor(Color::fromHex(palette.background));
     m_header->setStyleSheet(
         QStringLiteral("#viewerHeaderRow { background: %1; }").arg(Color::hexString(Color::fromHex(palette.surface))));
     m_searchBox->setStyleSheet(QStringLiteral("#searchBox { background: %1; border-radius: 11px; }"

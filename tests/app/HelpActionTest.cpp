@@ -8,8 +8,11 @@
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
+#include "diagnostics/HelpEntry.h"
 #include "render/FullScreenHTML.h"
+#include "render/RenderTestSupport.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -17,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +76,10 @@ protected:
     TempProject project;
 };
 
+// Also run on the virtual display (see CMakeLists.txt), where the web view
+// is composed into its window as on a desktop.
+using HelpOnDisplay = HelpAction;
+
 } // namespace
 
 TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_before_the_console_exists)
@@ -118,4 +126,26 @@ TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
     ASSERT_TRUE(waitUntil([&] { return *finished == 2 && root->showHelp(); }, 20000));
     EXPECT_EQ(shown.count(), 1) << "the sheet came up once";
     EXPECT_EQ(root->findChildren<FullScreenHTML *>().size(), 1);
+}
+
+TEST_F(HelpOnDisplay, the_help_sheet_shows_its_index_on_the_screen)
+{
+    MainWindow window(windowServices());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MacRootView *root = window.contentView()->rootView();
+    QTest::mouseClick(root->toolbar()->helpButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root->showHelp(); }, 20000));
+    FullScreenHTML *sheet = root->helpSheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QWebEngineView *view = sheet->webView();
+    ASSERT_TRUE(waitForLoad(view->page(), 20000));
+
+    const QString text = evaluate(view->page(), QStringLiteral("document.body.innerText")).toString();
+    for (const HelpEntry &entry : HelpEntry::all())
+        EXPECT_TRUE(text.contains(entry.summary)) << entry.summary.toStdString();
+
+    // The page, not the window's own background, is what the user sees.
+    EXPECT_TRUE(waitUntil([&] { return !isOneColour(shownOnScreen(*view)); }, 15000));
+    ASSERT_TRUE(saveScreenshot(shownOnScreen(*sheet), QStringLiteral("help-sheet")));
 }

@@ -4,6 +4,7 @@
 #include "render/WebController.h"
 #include "chrome/WindowControls.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -12,7 +13,12 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using vantle::test::evaluate;
+using vantle::test::isOneColour;
+using vantle::test::saveScreenshot;
+using vantle::test::shownOnScreen;
 using vantle::test::waitForLoad;
 using vantle::test::waitUntil;
 
@@ -126,6 +132,37 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
     escaped.show();
     QTest::keyClick(escaped.searchField(), Qt::Key_Escape);
     EXPECT_FALSE(escaped.isVisible());
+}
+
+// Also run on the virtual display (see CMakeLists.txt), where the web view
+// is composed into its window as on a desktop.
+TEST(FullScreenHTMLOnDisplay, a_page_painting_its_own_background_reaches_the_screen_in_a_window_and_embedded)
+{
+    const QString page = QStringLiteral("<html><head></head><body style='background:#203040'>"
+                                        "<h1>Report</h1><p>all good</p></body></html>");
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "window");
+        QWidget host;
+        host.resize(900, 680);
+        FullScreenHTML *viewer = embedded ? new FullScreenHTML(page, QStringLiteral("Help"), [] {}, &host)
+                                          : new FullScreenHTML(page, QStringLiteral("Output"));
+        std::unique_ptr<FullScreenHTML> window(embedded ? nullptr : viewer);
+        if (embedded) {
+            viewer->setWindowFlags(Qt::Widget); // as the conversation screen lays it over itself
+            viewer->setGeometry(host.rect());
+            host.show();
+        } else {
+            viewer->show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+        ASSERT_TRUE(waitForLoad(viewer->webView()->page()));
+        EXPECT_EQ(evaluate(viewer->webView()->page(), QStringLiteral("document.body.innerText")).toString(),
+                  QStringLiteral("Report\n\nall good"));
+        // The page, not the viewer's own background, is what the user sees.
+        EXPECT_TRUE(waitUntil([&] { return !isOneColour(shownOnScreen(*viewer->webView())); }, 15000));
+        ASSERT_TRUE(saveScreenshot(shownOnScreen(*viewer),
+                                   embedded ? QStringLiteral("viewer-embedded") : QStringLiteral("viewer-window")));
+    }
 }
 
 TEST(WebController, does_nothing_without_a_web_view)

@@ -18,4 +18,11 @@ bool saveScreenshot(const QImage &picture, const QString &name);
 // The same for the widget as it draws itself now; grabbed only when a folder is named.
 bool saveScreenshot(QWidget &widget, const QString &name);
 
+// The widget's area as the display shows it now. Unlike QWidget::grab, which
+// draws the widget anew (web views included), this is what reached the
+// window: a part the window never composed is missing here.
+QImage shownOnScreen(QWidget &widget);
+// Whether every pixel has the colour of the first (a null picture counts).
+bool isOneColour(const QImage &picture);
+
 } // namespace vantle::test
