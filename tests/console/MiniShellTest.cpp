@@ -159,7 +159,7 @@ TEST_F(MiniShellTest, cat_numbers_marks_and_squeezes)
 
 TEST_F(MiniShellTest, cat_never_waits_on_a_fifo_or_reads_a_device_or_a_huge_file)
 {
-    HostileProject hostile(project.path());
+    vantle::test::HostileProject hostile(project.path());
     project.write(u"outside-stand-in.txt"_qs, "x");
     const QStringList planted = hostile.plantUnopenable(u"txt"_qs, project.path() + u"/outside-stand-in.txt"_qs);
     ASSERT_FALSE(planted.isEmpty());
