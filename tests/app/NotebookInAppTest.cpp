@@ -16,6 +16,7 @@
 #include "notebooks-screen/PackageInstallSheet.h"
 #include "notebooks-screen/RunOnPicker.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "platform/AppPaths.h"
 #include "support/TinyWheel.h"
 #include "workspace-screen/SyntaxTextView.h"
 
@@ -204,14 +205,19 @@ TEST_F(NotebookInAppTest, inbox_notebooks_move_into_the_project_under_the_next_f
 {
     ASSERT_TRUE(openWindow());
     project.write(u"a.ipynb"_qs, notebookBytes({u"'old'"_qs}));
-    TempProject outside;
+    // The program's own Inbox, where notebooks handed over arrive.
+    const QString inboxed = AppPaths::inboxDir() + u"/a.ipynb"_qs;
     for (const char *expected : {"a-2.ipynb", "a-3.ipynb"}) {
-        outside.write(u"Inbox/a.ipynb"_qs, notebookBytes({u"'new'"_qs}));
-        app->openURL(QUrl::fromLocalFile(outside.filePath(u"Inbox/a.ipynb"_qs)));
+        ASSERT_TRUE(QDir().mkpath(AppPaths::inboxDir()));
+        QFile file(inboxed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(notebookBytes({u"'new'"_qs}));
+        file.close();
+        app->openURL(QUrl::fromLocalFile(inboxed));
         NotebookSheet *sheet = awaitSheet();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->view()->model().path(), project.filePath(QString::fromLatin1(expected)));
-        EXPECT_FALSE(outside.exists(u"Inbox/a.ipynb"_qs));
+        EXPECT_FALSE(QFileInfo::exists(inboxed));
         sheet->reject();
         ASSERT_TRUE(waitUntil([&] { return !AppRouter::shared().openedNotebook(); }));
     }

@@ -57,7 +57,7 @@ TEST_F(CardTest, a_model_on_another_host_without_memory_figures_shows_a_plain_ti
     EXPECT_FALSE(card.repoID());
     EXPECT_TRUE(texts.contains(u"Custom host — no live HF metadata."_qs));
     EXPECT_FALSE(texts.contains(u"Memory needed"_qs));
-    EXPECT_TRUE(texts.contains(u"0 MB"_qs));
+    EXPECT_TRUE(texts.contains(u"0 bytes"_qs));
     EXPECT_TRUE(texts.contains(u"llama.cpp (CPU)"_qs));
     EXPECT_EQ(card.action(), EdgeModelCard::Action::download);
 }

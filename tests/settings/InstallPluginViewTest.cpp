@@ -289,7 +289,8 @@ TEST_F(InstallPluginViewTest, truncated_and_rate_limited_previews_warn)
     github.addRepo(u"o"_qs, u"rate"_qs);
     for (const char *name : {"a", "b", "c"})
         github.addFile(u"o"_qs, u"rate"_qs, u"hooks/"_qs + QLatin1String(name) + u".md"_qs, "prompt\n");
-    github.server().setRoute("GET", "/repos/o/rate/contents/hooks/c.md", {403, "{}"});
+    github.server().setRoute("GET", "/repos/o/rate/contents/hooks/c.md",
+                             {403, "{}", "application/json", {"x-ratelimit-remaining: 0"}});
     show();
     struct Case
     {

@@ -155,9 +155,8 @@ TEST_F(SourceControlViewTest, ctrl_return_commits_only_while_commit_is_enabled)
 TEST_F(SourceControlViewTest, a_refused_commit_shows_what_git_said_under_the_commit_box)
 {
     makeRepository(project, {QStringLiteral("a.txt")});
-    project.write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\necho 'lint failed: a.txt'\nexit 1\n");
-    QFile::setPermissions(project.filePath(QStringLiteral(".git/hooks/pre-commit")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The user's own hook: a repository's hooks never run.
+    refuseCommitsInUsersHook("lint failed: a.txt");
     project.write(QStringLiteral("a.txt"), "changed\n");
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("a.txt")});
     SourceControlView view(nullptr, GhSearch{});
@@ -248,8 +247,9 @@ TEST_F(SourceControlViewTest, publish_log_shows_in_the_no_repository_layout_and_
 {
     SourceControlView view(nullptr, GhSearch{{}, QString()});
     show(view);
-    view.model().publish(true, QStringLiteral("demo"));
-    ASSERT_TRUE(waitUntil([&] { return !view.model().publishing(); }));
+    // A publish that ends refreshes the panel; the click waits for that.
+    ASSERT_TRUE(settled(view, [&] { view.model().publish(true, QStringLiteral("demo")); }));
+    ASSERT_FALSE(view.model().publishing());
     EXPECT_TRUE(view.publishLogLabel()->isVisible());
     EXPECT_TRUE(view.publishLogLabel()->text().contains(QStringLiteral("isn't installed")));
 
