@@ -366,11 +366,14 @@ bool AgentRun::stop()
     if (!asked)
         m_transcript.appendLine(QStringLiteral("⚠️ Stop could not be sent to the agent."),
                                 TerminalLine::Style::error);
-    if (firstStop && m_dispatcher) {
+    if (firstStop && m_dispatcher && !asked) {
+        m_stoppingTurn = turn;
+        interruptRuntime(turn);
+    } else if (firstStop && m_dispatcher) {
         m_stoppingTurn = turn;
         // The runtime ends the request at its next step and answers with its
         // own reply; only one that does not is interrupted.
-        QTimer::singleShot(asked ? m_cancelFlagGraceMs : 0, this, [this, turn] {
+        QTimer::singleShot(m_cancelFlagGraceMs, this, [this, turn] {
             if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
                 return;
             m_transcript.appendLine(QString::fromUtf8(NotStoppedAtStep), TerminalLine::Style::info);
