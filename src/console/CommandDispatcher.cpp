@@ -83,6 +83,7 @@ void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
     QThread *thread = dispatcher->thread();
     // The end of the conversation ends whatever its console still runs.
     dispatcher->stop();
+    dispatcher->interrupt();
     QObject::connect(dispatcher, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     dispatcher->deleteLater();
@@ -134,6 +135,10 @@ void CommandDispatcher::stop()
     m_shell.stop();
     if (m_parts.agent)
         m_parts.agent->stop();
+}
+
+void CommandDispatcher::interrupt()
+{
     if (m_lineRunning)
         m_bridge->interrupt();
 }

@@ -105,10 +105,11 @@ public:
             Qt::QueuedConnection);
         return future;
     }
-    // Stop: ends the running shell command (and everything it started) and
-    // interrupts the runtime when a line is waiting on it; the later stages
-    // of the line do not run.
+    // Stop: ends the running shell command (and everything it started); the
+    // later stages of the line do not run. The runtime is not interrupted.
     void stop();
+    // Interrupts the runtime when a line is waiting on it.
+    void interrupt();
     // For a line that did not end after stop(): ends the runtime child and
     // everything it started, so the line answers at once.
     void forceStop();

@@ -191,6 +191,7 @@ void AgentRun::start(const Turn &turn)
 QCoro::Task<> AgentRun::runTurn(Turn turn)
 {
     QPointer<AgentRun> self(this);
+    const quint64 number = m_turnNumber;
     const TranscriptModel::Owner owner = m_transcript.owner();
     ConversationDispatcher *dispatcher = resolveDispatcher();
     if (!dispatcher) {
@@ -203,6 +204,10 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
+    // A stop request the runtime did not take away would end the next
+    // request at its first step.
+    if (m_stoppingTurn == number && !owner.root.isEmpty())
+        ProjectFiles(owner.root).remove(fileName(SideChannel::CancelFlag));
     stopPolling();
     endLiveState();
     if (reply.clearScreen) {
@@ -348,25 +353,49 @@ void AgentRun::appendVoiceTranscript(const QString &userText, const QString &rep
 
 bool AgentRun::stop()
 {
+    const quint64 turn = m_turnNumber;
+    const bool firstStop = m_isRunning && m_stoppingTurn != turn;
     // A console command that never ends by itself (tail -f, ping) ends too.
-    if (m_isRunning && m_dispatcher) {
+    if (m_isRunning && m_dispatcher)
         m_dispatcher->stop();
-        const quint64 turn = m_turnNumber;
-        QTimer::singleShot(StopGraceMs, this, [this, turn] {
-            if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
-                return;
-            m_dispatcher->forceStop();
-            m_transcript.appendLine(QString::fromUtf8(RuntimeEnded), TerminalLine::Style::info);
-        });
-    }
-    if (!m_isStreamingRun)
+    if (!m_isStreamingRun) {
+        // A line that is no agent request has no step to stop at.
+        if (firstStop && m_dispatcher) {
+            m_stoppingTurn = turn;
+            interruptRuntime(turn);
+        }
         return false;
-    if (!ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray())) {
+    }
+    const bool asked = ProjectFiles::current().write(fileName(SideChannel::CancelFlag), QByteArray());
+    if (!asked)
         m_transcript.appendLine(QStringLiteral("⚠️ Stop could not be sent to the agent."),
                                 TerminalLine::Style::error);
-        return false;
+    if (firstStop && m_dispatcher && !asked) {
+        m_stoppingTurn = turn;
+        interruptRuntime(turn);
+    } else if (firstStop && m_dispatcher) {
+        m_stoppingTurn = turn;
+        // The runtime ends the request at its next step and answers with its
+        // own reply; only one that does not is interrupted.
+        QTimer::singleShot(m_cancelFlagGraceMs, this, [this, turn] {
+            if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
+                return;
+            m_transcript.appendLine(QString::fromUtf8(NotStoppedAtStep), TerminalLine::Style::info);
+            interruptRuntime(turn);
+        });
     }
-    return true;
+    return asked;
+}
+
+void AgentRun::interruptRuntime(quint64 turn)
+{
+    m_dispatcher->interrupt();
+    QTimer::singleShot(StopGraceMs, this, [this, turn] {
+        if (!m_isRunning || turn != m_turnNumber || !m_dispatcher)
+            return;
+        m_dispatcher->forceStop();
+        m_transcript.appendLine(QString::fromUtf8(RuntimeEnded), TerminalLine::Style::info);
+    });
 }
 
 // --- the live state of an agent request ----------------------------------------

@@ -61,8 +61,13 @@ class AgentRun : public QObject
 
 public:
     static constexpr int PollPeriodMs = 140;
-    // How long a line may go on after Stop before its runtime is ended.
+    // How long an agent request may go on after Stop asked it through the
+    // cancel flag before its runtime is interrupted.
+    static constexpr int CancelFlagGraceMs = 4000;
+    // How long a line may go on after its runtime was interrupted before the
+    // runtime is ended.
     static constexpr int StopGraceMs = 5000;
+    static constexpr auto NotStoppedAtStep = "⏹ The agent did not stop at its next step; interrupted.";
     static constexpr auto RuntimeEnded = "⏹ The agent runtime did not stop within 5 seconds, so it was ended.";
 
     AgentRun(ConversationServices &services, TranscriptModel &transcript, QObject *parent = nullptr);
@@ -105,12 +110,16 @@ public:
     // belongs to (a switch of project or conversation meanwhile never mixes
     // them).
     void start(const Turn &turn);
-    // Asks a streaming run to stop (creates .vantle/cancel.flag), ends a
-    // console command that never ends by itself and interrupts the runtime;
-    // a line still running StopGraceMs later has its runtime ended, and the
-    // transcript says so. False when no streaming run is going or the file
-    // could not be made.
+    // Ends a console command that never ends by itself and asks a streaming
+    // run to stop (creates .vantle/cancel.flag), which the runtime honours at
+    // its next step. An agent request still going the cancel-flag grace
+    // later has its runtime interrupted (at once for a line that is no
+    // agent request); a line still running StopGraceMs after the interrupt
+    // has its runtime ended. The transcript says so each time. False when
+    // no streaming run is going or the file could not be made.
     bool stop();
+    // Tests shorten the wait for the runtime to honour the cancel flag.
+    void setCancelFlagGraceMs(int ms) { m_cancelFlagGraceMs = ms; }
 
     // --- answers to the agent ---
     static QString approvalLabel(const ApprovalRequest &request);
@@ -178,6 +187,9 @@ private:
     void stopPolling();
     void setRunning(bool running);
     void notifyTurnFinished(const Turn &turn, const ConsoleReply &reply);
+    // Interrupts the runtime of the given line when it still runs, and ends
+    // it when the interrupt is not answered either.
+    void interruptRuntime(quint64 turn);
     void appendVoiceTranscript(const QString &userText, const QString &reply);
 
     // A poll pass whose files are read off the window's thread; a tick that
@@ -247,6 +259,9 @@ private:
     QTimer m_pollTimer;
     // Counts the lines run; a stop's grace period belongs to one of them.
     quint64 m_turnNumber = 0;
+    // The line a stop was asked for (its grace periods are under way).
+    quint64 m_stoppingTurn = 0;
+    int m_cancelFlagGraceMs = CancelFlagGraceMs;
     bool m_scanInFlight = false;
     // Counts agent requests; a scan of an earlier one is not applied.
     quint64 m_runGeneration = 0;

@@ -28,6 +28,11 @@ void CommandDispatcherConnection::stop()
     m_dispatcher->stop();
 }
 
+void CommandDispatcherConnection::interrupt()
+{
+    m_dispatcher->interrupt();
+}
+
 void CommandDispatcherConnection::forceStop()
 {
     m_dispatcher->forceStop();

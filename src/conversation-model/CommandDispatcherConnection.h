@@ -17,6 +17,7 @@ public:
     QCoro::Task<ConsoleReply> run(ConsoleRequest request) override;
     QCoro::Task<QString> macCapabilityNote() override;
     void stop() override;
+    void interrupt() override;
     void forceStop() override;
     void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override;
 

@@ -24,8 +24,12 @@ public:
     // running one.
     virtual QCoro::Task<QString> macCapabilityNote() = 0;
     // Any thread: Stop ends the command the line is running (a shell command
-    // that never ends, say); the line then answers with what it has.
+    // that never ends, say); the line then answers with what it has. The
+    // runtime is left alone: an agent request is asked to stop through its
+    // side channel first.
     virtual void stop() { }
+    // Any thread: interrupts the runtime when the line is waiting on it.
+    virtual void interrupt() { }
     // Any thread: for a line still running a while after stop(), ends the
     // runtime so that the line answers at once.
     virtual void forceStop() { }

@@ -1,6 +1,7 @@
 #include "conversation-model/TranscriptModel.h"
 
 #include "conversation-model/ConversationServices.h"
+#include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
 #include "core/ProjectRoot.h"
@@ -123,10 +124,17 @@ void TranscriptModel::openProject(const QUrl &root)
     const auto todays = std::find_if(saved.begin(), saved.end(), [&](const SavedConversation &conversation) {
         return conversation.updatedAt.toLocalTime().date() == today;
     });
-    const bool resumed = todays != saved.end();
+    const bool crashed = todays != saved.end() && endedTheProgramWhenShown(todays->id);
+    const bool resumed = todays != saved.end() && !crashed;
     const bool others = saved.size() > (resumed ? 1 : 0);
     const QString suffix = others ? QStringLiteral(" Earlier chats are in History.") : QString();
     const QString shownName = name.isEmpty() ? QStringLiteral("the project") : name;
+    if (crashed) {
+        startNewIdentity();
+        appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(". ") + QString::fromUtf8(NotReopened),
+                   TerminalLine::Style::info);
+        return;
+    }
     if (!resumed) {
         startNewIdentity();
         appendLine(QStringLiteral("Switched to ") + shownName + u'.' + suffix, TerminalLine::Style::info);
@@ -136,6 +144,17 @@ void TranscriptModel::openProject(const QUrl &root)
     takeIdentity(*todays);
     appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(" — resuming today's chat.") + suffix,
                TerminalLine::Style::info);
+}
+
+bool TranscriptModel::endedTheProgramWhenShown(const QUuid &conversationID)
+{
+    const std::optional<ConversationDrawMark::Mark> mark = ConversationDrawMark::read();
+    // A mark of another project waits for that project to open.
+    if (!mark || mark->root != currentProjectRootPath())
+        return false;
+    // Used once: shown again (from History), the conversation gets a fresh mark.
+    ConversationDrawMark::clear();
+    return mark->conversationID == conversationID;
 }
 
 bool TranscriptModel::startedOnAnotherDay() const

@@ -23,6 +23,8 @@ class TranscriptModel : public QAbstractListModel
 public:
     enum Role { LineRole = Qt::UserRole + 1 };
 
+    static constexpr auto NotReopened = "Today's chat closed the program while it was being shown, so it was not "
+                                        "reopened; it is in History.";
     static constexpr auto SaveFailed = "⚠️ This conversation could not be saved (is the disk full?). "
                                        "It stays on screen; earlier saves are kept.";
 
@@ -72,6 +74,10 @@ private:
     void replace(const QList<TerminalLine> &lines);
     void startNewIdentity();
     void takeIdentity(const SavedConversation &saved);
+    // True when the program ended while this conversation's cards were
+    // being drawn (the draw mark names it); a mark of the current project
+    // is used up.
+    static bool endedTheProgramWhenShown(const QUuid &conversationID);
 
     ConversationServices &m_services;
     QList<TerminalLine> m_lines;

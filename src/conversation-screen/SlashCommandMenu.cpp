@@ -1,16 +1,15 @@
 #include "conversation-screen/SlashCommandMenu.h"
 
+#include "chrome/Transition.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,8 +47,6 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
     , m_stack(new QVBoxLayout(m_content))
-    , m_opacity(new QGraphicsOpacityEffect(this))
-    , m_fade(new QPropertyAnimation(m_opacity, "opacity", this))
 {
     setObjectName(QStringLiteral("slashMenu"));
     setFrameShape(QFrame::NoFrame);
@@ -57,18 +54,14 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(0);
-    m_content->setAutoFillBackground(false);
+    m_content->setObjectName(QStringLiteral("slashContent"));
     setWidget(m_content);
+    // The rounded surface under the rows is painted on the viewport; the
+    // scroll area would fill its content over it.
+    m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SlashCommandMenu::rebuild);
-    m_opacity->setOpacity(0.0);
-    setGraphicsEffect(m_opacity);
     hide();
-    m_fade->setDuration(FadeMilliseconds);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        if (!m_shown)
-            hide();
-    });
 }
 
 void SlashCommandMenu::present(bool shown)
@@ -76,17 +69,13 @@ void SlashCommandMenu::present(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
+    // A picture of the menu fades, never the menu itself: rows drawn through
+    // a standing opacity effect come out black in a window that also holds
+    // a web page (the window is then composed on the graphics card).
     if (shown)
-        show();
-    fadeTo(shown ? 1.0 : 0.0);
-}
-
-void SlashCommandMenu::fadeTo(double opacity)
-{
-    m_fade->stop();
-    m_fade->setStartValue(m_opacity->opacity());
-    m_fade->setEndValue(opacity);
-    m_fade->start();
+        Transition::enter(this, Transition::Edge::none, FadeMilliseconds);
+    else
+        Transition::leave(this, Transition::Edge::none, FadeMilliseconds);
 }
 
 void SlashCommandMenu::setMatches(const QList<SlashSpec> &matches)
@@ -128,7 +117,6 @@ void SlashCommandMenu::rebuild()
     setFixedHeight(std::min(RowHeight * int(m_matches.size()), MaxHeight));
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QWidget#slashContent { background: "
                                  "transparent; } QPushButton#slashRow { background: transparent; border: none; }"));
-    m_content->setObjectName(QStringLiteral("slashContent"));
     viewport()->update();
 }
 

@@ -6,8 +6,6 @@
 #include <QScrollArea>
 
 class QAbstractButton;
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class QVBoxLayout;
 
 // The popup that offers the slash commands matching what is typed: one
@@ -26,7 +24,8 @@ public:
     static constexpr int FadeMilliseconds = 150;
 
     void setMatches(const QList<SlashSpec> &matches);
-    // Fades the menu in or out; hidden once the fade out ends.
+    // Fades the menu in or out; hidden at once when it goes (a picture of
+    // it fades).
     void present(bool shown);
     QList<SlashSpec> matches() const { return m_matches; }
     // The rows in order, and the dividers between them.
@@ -43,11 +42,7 @@ private:
     void rebuild();
     QWidget *makeRow(const SlashSpec &spec);
 
-    void fadeTo(double opacity);
-
     QList<SlashSpec> m_matches;
-    QGraphicsOpacityEffect *m_opacity;
-    QPropertyAnimation *m_fade;
     bool m_shown = false;
     QWidget *m_content;
     QVBoxLayout *m_stack;

@@ -224,10 +224,16 @@ void TerminalView::syncLiveRegions()
 void TerminalView::syncRequestCards()
 {
     // A card stays while its request does; a card may be answering from
-    // inside its own click, so one that goes is let go after that.
-    auto retire = [](QWidget *card) {
+    // inside its own click, so one that goes is let go after that. The
+    // focus it held goes back to the input, never on to the next button
+    // in the window, which a typed space would press.
+    auto retire = [this](QWidget *card) {
+        QWidget *focused = window()->focusWidget();
+        const bool heldFocus = focused && (focused == card || card->isAncestorOf(focused));
         card->hide();
         card->deleteLater();
+        if (heldFocus)
+            m_composer->inputField()->setFocus(Qt::OtherFocusReason);
     };
     const auto approval = m_vm->pendingApproval();
     if (m_approval && (!approval || m_approval->property("requestId").toString() != approval->id)) {
@@ -344,6 +350,11 @@ void TerminalView::openFormSheet()
     connect(m_formSheet, &QDialog::rejected, this, [self] {
         if (self)
             self->m_state->setShowingForm(std::nullopt); // closed without an answer: the question stays pending
+    });
+    // Whatever had the focus before the sheet may be gone with its question.
+    connect(m_formSheet, &QDialog::accepted, this, [self] {
+        if (self)
+            self->m_composer->inputField()->setFocus(Qt::OtherFocusReason);
     });
     m_formSheet->open();
 }

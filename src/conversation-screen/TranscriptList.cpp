@@ -1,5 +1,7 @@
 #include "conversation-screen/TranscriptList.h"
 
+#include "conversation-screen/CardDrawWatch.h"
+#include "conversation-screen/CardTooLargeBar.h"
 #include "conversation-screen/ReplyActionRow.h"
 
 #include "conversation-model/TerminalViewModel.h"
@@ -7,6 +9,7 @@
 #include "core/ImageFileCache.h"
 #include "core/LaterPass.h"
 #include "core/ProjectListing.h"
+#include "core/ProjectRoot.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
 #include "render/HeightCachingLabel.h"
@@ -121,6 +124,11 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWi
     , m_content(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_content))
     , m_notice(new QLabel(m_content))
+    , m_drawWatch(new CardDrawWatch(
+          [this] {
+              return ConversationDrawMark::Mark{currentProjectRootPath(), m_vm.transcript().conversationID()};
+          },
+          this))
 {
     setObjectName(QStringLiteral("transcript"));
     auto *layout = new QVBoxLayout(this);
@@ -536,7 +544,10 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
                               {m_handlers.onCommand, m_handlers.onFill,
                                live ? m_handlers.onAction : std::function<void(const QString &)>()},
                               row, live ? WebPage::Content::live : WebPage::Content::inert);
+    m_drawWatch->watch(card);
     layout->addWidget(card);
+    if (card->cut())
+        layout->addWidget(new CardTooLargeBar(line.text, *line.html, row));
     layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, row));
     return row;
 }

@@ -117,6 +117,7 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_rowsLayout;
     QLabel *m_notice;
+    class CardDrawWatch *m_drawWatch;
     QWidget *m_jumpColumn;
     QToolButton *m_jumpStart;
     QToolButton *m_jumpLatest;

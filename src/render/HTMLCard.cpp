@@ -23,8 +23,9 @@ constexpr double CornerRadius = 12;
 HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent,
                    WebPage::Content content)
     : QWidget(parent)
-    , m_html(html)
+    , m_html(boundedPage(html))
     , m_content(content)
+    , m_cut(m_html.size() != html.size())
     , m_maxHeight(maxHeight)
     , m_flush(flush)
     , m_controller(new WebController(this))
@@ -54,6 +55,21 @@ HTMLCard::~HTMLCard()
 bool HTMLCard::isChromeless(const QString &html)
 {
     return html.contains(QLatin1String("vantle:nochrome"));
+}
+
+QString HTMLCard::boundedPage(const QString &html)
+{
+    if (html.size() <= MaxPageChars)
+        return html;
+    qsizetype end = MaxPageChars;
+    // Before a tag when one starts near the limit, so no tag is cut in two;
+    // the engine closes whatever is left open.
+    const qsizetype tag = html.lastIndexOf(u'<', end - 1);
+    if (tag > MaxPageChars - 64 * 1024)
+        end = tag;
+    if (end > 0 && html.at(end - 1).isHighSurrogate())
+        --end;
+    return html.left(end);
 }
 
 QAbstractButton *HTMLCard::zoomButton() const
@@ -106,6 +122,7 @@ void HTMLCard::applyHeight(double reported)
     double height = std::max(reported, MinimumHeight);
     if (!m_flush)
         height = std::min(height, m_maxHeight);
+    height = std::min(height, MaxDrawnHeight);
     m_height = height;
     m_webView->setPassesScroll(!clamped());
     setFixedHeight(qRound(m_height));

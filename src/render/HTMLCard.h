@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <functional>
 
 class HTMLWebView;
@@ -15,7 +17,8 @@ class QToolButton;
 class WebController;
 
 // One HTML result page inside the conversation, drawn in place and as tall as
-// its page reports (capped at maxHeight unless flush). Links of the command
+// its page reports (capped at maxHeight unless flush, and at MaxDrawnHeight
+// always); a page too large to draw whole shows its start. Links of the command
 // scheme reach the three handlers; the header row (unless flush or the page
 // carries "vantle:nochrome") zooms the page into the full-screen viewer and
 // copies its text.
@@ -34,6 +37,16 @@ public:
         std::function<void(const QString &)> onAction; // one suggested action's JSON
     };
 
+    // The most of a page one card hands the web engine (UTF-16 units): a
+    // page of a few megabytes drawn whole ended the program. Past it the
+    // card shows the page's start and says so.
+    static constexpr qsizetype MaxPageChars = 1000 * 1000;
+    // The tallest a card is drawn, whatever its page reports: the web view
+    // draws into one picture of its whole size, and a card a million pixels
+    // tall ended the program (graphics cards take pictures of 16384 pixels
+    // a side, often no more; this leaves room for a pixel ratio of two). A
+    // taller page scrolls inside the card.
+    static constexpr double MaxDrawnHeight = 8000;
     static constexpr double StartHeight = 40;
     static constexpr double MinimumHeight = 24;
     static constexpr int CopiedMs = 1400;
@@ -45,13 +58,20 @@ public:
     ~HTMLCard() override;
 
     static bool isChromeless(const QString &html);
+    // The page as the card shows it: whole when it is within MaxPageChars,
+    // else its start, cut before a tag where there is one near the limit.
+    static QString boundedPage(const QString &html);
 
+    // The page handed to the web engine (see boundedPage).
     QString html() const { return m_html; }
     WebPage::Content content() const { return m_content; }
+    // Whether the page was too large to show whole.
+    bool cut() const { return m_cut; }
     double maxHeight() const { return m_maxHeight; }
     bool flush() const { return m_flush; }
     double cardHeight() const { return m_height; }
-    bool clamped() const { return !m_flush && m_height >= m_maxHeight; }
+    // Whether the page may be taller than the card (it then scrolls inside).
+    bool clamped() const { return m_height >= (m_flush ? MaxDrawnHeight : std::min(m_maxHeight, MaxDrawnHeight)); }
     bool copied() const { return m_copied; }
     bool zoomed() const { return m_zoomed; }
     bool hasHeaderRow() const { return m_header != nullptr; }
@@ -86,6 +106,7 @@ private:
 
     QString m_html;
     WebPage::Content m_content;
+    bool m_cut;
     double m_maxHeight;
     bool m_flush;
     double m_height = StartHeight;

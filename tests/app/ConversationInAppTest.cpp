@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "conversation-model/ConversationDrawMark.h"
+#include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AttachmentChips.h"
@@ -35,6 +37,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
@@ -292,6 +295,38 @@ TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_sta
     EXPECT_TRUE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).isEmpty());
     EXPECT_FALSE(texts(vm).contains(QStringLiteral("$ Deploy")));
     EXPECT_FALSE(vm.isRunning());
+}
+
+TEST_F(ConversationInApp, a_conversation_whose_cards_ended_the_program_is_not_reopened_at_the_next_start)
+{
+    // Today's conversation, whose card was being drawn when the program
+    // ended: the mark its drawing set is still there.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    SavedConversation crashed{QUuid::createUuid(), QStringLiteral("crashed"), now, now, {}, {}};
+    crashed.lines.append(StoredLine{QStringLiteral("$ agent write a report"), QStringLiteral("prompt"), std::nullopt});
+    crashed.lines.append(
+        StoredLine{QStringLiteral("drawn when it ended"), QStringLiteral("plain"), QStringLiteral("<p>drawn when it ended</p>")});
+    project.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + crashed.fileName(), crashed.encode());
+    ConversationDrawMark::set({project.path(), crashed.id});
+
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    const QString said = QStringLiteral("Switched to ") + QFileInfo(project.path()).fileName() + QStringLiteral(". ")
+                         + QString::fromUtf8(TranscriptModel::NotReopened);
+    ASSERT_TRUE(waitUntil([&] { return texts(vm).contains(said); }, 15000)) << texts(vm).join(u'|').toStdString();
+    EXPECT_NE(vm.conversationID(), crashed.id);
+    EXPECT_FALSE(texts(vm).contains(QStringLiteral("drawn when it ended")));
+    for (const TerminalLine &line : vm.lines())
+        EXPECT_FALSE(line.html.has_value());
+    EXPECT_FALSE(ConversationDrawMark::read().has_value());
+    // Kept in History, where it can still be opened on purpose.
+    const QList<SavedConversation> kept = ConversationStore::shared().conversations();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const SavedConversation &c) { return c.id == crashed.id; }));
+    QWidget *row = screen->transcript()->rowFor(vm.lines().last().id);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible() && row->height() > 0; }, 15000));
+    saveScreenshot(*screen->window(), QStringLiteral("not-reopened-after-a-crash"));
 }
 
 TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git_log)

@@ -99,6 +99,15 @@ protected:
     static QJsonObject sleepMs(int ms) { return {{QStringLiteral("sleep_ms"), ms}}; }
     static QJsonObject print(const QString &text) { return {{QStringLiteral("print"), text}}; }
     static QJsonObject printFile(const QString &path) { return {{QStringLiteral("print_file"), path}}; }
+    // Work in 50 ms steps for up to 30 s, looking for the stop request before
+    // each step ("honour") or never ("ignore").
+    static QJsonObject work(const QString &cancel, const QString &stopped = QString())
+    {
+        return {{QStringLiteral("work"), QJsonObject{{QStringLiteral("steps"), 600},
+                                                     {QStringLiteral("step_ms"), 50},
+                                                     {QStringLiteral("cancel"), cancel},
+                                                     {QStringLiteral("stopped"), stopped}}}};
+    }
 
     // The card lines of the transcript.
     QList<TerminalLine> cards() const

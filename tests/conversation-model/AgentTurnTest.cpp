@@ -366,6 +366,59 @@ TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_start
     EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("missing"))) << vm.lines().last().text.toStdString();
 }
 
+TEST_F(AgentTurnFixture, a_runtime_that_honours_the_stop_request_ends_with_its_own_reply)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      steps({write(".vantle/stream.txt", "working"),
+                             work(QStringLiteral("honour"), QStringLiteral("Stopped at your request."))}));
+    TerminalViewModel &vm = makeModel();
+    // Long enough that only the runtime itself can end the request.
+    vm.agentRun().setCancelFlagGraceMs(120000);
+    send(QStringLiteral("agent work on it"));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    const qint64 runtimePid = bridge->processId();
+
+    ASSERT_TRUE(vm.stop());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+
+    ASSERT_FALSE(cards().isEmpty());
+    EXPECT_TRUE(cards().last().text.contains(QStringLiteral("Stopped at your request.")))
+        << cards().last().text.toStdString();
+    for (const TerminalLine &line : vm.lines()) {
+        const QString shown = line.text + line.html.value_or(QString());
+        EXPECT_FALSE(shown.contains(QStringLiteral("KeyboardInterrupt"))) << line.text.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Traceback"))) << line.text.toStdString();
+        EXPECT_NE(line.text, QString::fromUtf8(AgentRun::NotStoppedAtStep));
+    }
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+    EXPECT_EQ(bridge->processId(), runtimePid);
+}
+
+TEST_F(AgentTurnFixture, a_runtime_that_ignores_the_stop_request_is_interrupted_after_the_grace_period)
+{
+    runtime.setAnswer(QStringLiteral("agent_ios.send"),
+                      steps({write(".vantle/stream.txt", "working"), work(QStringLiteral("ignore"))}));
+    TerminalViewModel &vm = makeModel();
+    vm.agentRun().setCancelFlagGraceMs(200);
+    send(QStringLiteral("agent work on it"));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    const qint64 runtimePid = bridge->processId();
+
+    ASSERT_TRUE(vm.stop());
+    EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+
+    QStringList said;
+    for (const TerminalLine &line : vm.lines())
+        said.append(line.text);
+    EXPECT_TRUE(said.contains(QString::fromUtf8(AgentRun::NotStoppedAtStep))) << said.join(u'|').toStdString();
+    EXPECT_FALSE(said.contains(QString::fromUtf8(AgentRun::RuntimeEnded)));
+    // The interrupt answered: the runtime lives on, and the stop request is
+    // gone before the next run.
+    EXPECT_EQ(bridge->processId(), runtimePid);
+    EXPECT_FALSE(project.exists(QStringLiteral(".vantle/cancel.flag")));
+}
+
 TEST_F(AgentTurnFixture, stop_ends_a_runtime_that_ignores_the_interrupt_after_the_grace_period)
 {
     // A runtime gone silent: it no longer answers the interrupt, and a child it

@@ -91,6 +91,9 @@ TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
         {"tall framed page is capped and scrolls inside", 620, false, 2000, 620, true},
         {"tall flush page is as tall as its page", 620, true, 2000, 2000, false},
         {"cap below the floor", 20, false, 300, 20, true},
+        {"a flush page a million pixels tall is drawn at the most and scrolls inside", 620, true, 1700000,
+         HTMLCard::MaxDrawnHeight, true},
+        {"a framed cap above the most", 20000, false, 30000, HTMLCard::MaxDrawnHeight, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,3 +328,37 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
     EXPECT_NE(page->renderProcessPid(), pid);
 }
 } // namespace
+
+TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
+{
+    const qsizetype limit = HTMLCard::MaxPageChars;
+    const QString paragraph = QStringLiteral("<p>words</p>");
+    QString tagged;
+    while (tagged.size() < limit + 5000)
+        tagged += paragraph;
+    const QString plain = QString(limit + 10, u'x');
+    // A surrogate pair straddles the limit.
+    const QString emoji = QString(limit - 1, u'x') + QStringLiteral("😀") + QStringLiteral("tail");
+    struct Case
+    {
+        const char *name;
+        QString page;
+        qsizetype expectedSize;
+    };
+    const Case cases[] = {
+        {"within the limit stays whole", paragraph, paragraph.size()},
+        {"exactly the limit stays whole", plain.left(limit), limit},
+        {"cut before the last tag that starts within it", tagged, tagged.lastIndexOf(u'<', limit - 1)},
+        {"no tag near the limit: cut at it", plain, limit},
+        {"a character of two units is not split", emoji, limit - 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = HTMLCard::boundedPage(c.page);
+        EXPECT_EQ(shown.size(), c.expectedSize);
+        EXPECT_TRUE(c.page.startsWith(shown));
+        HTMLCard card(c.page, 620, true);
+        EXPECT_EQ(card.cut(), c.expectedSize != c.page.size());
+        EXPECT_EQ(card.html(), shown);
+    }
+}

@@ -1,0 +1,25 @@
+#include "conversation-screen/CardTextSheet.h"
+
+#include "core/ThemeStore.h"
+
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+CardTextSheet::CardTextSheet(const QString &text, QWidget *parent)
+    : QDialog(parent)
+    , m_text(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("cardTextSheet"));
+    setWindowTitle(tr("The whole card"));
+    auto *layout = new QVBoxLayout(this);
+    m_text->setObjectName(QStringLiteral("cardText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFont(ThemeStore::shared().font(1.0));
+    m_text->setPlainText(text);
+    layout->addWidget(m_text, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}

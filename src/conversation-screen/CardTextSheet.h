@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+
+// The whole text of a card too large to draw, in a native read-only view:
+// no web engine is involved, however long it is.
+class CardTextSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CardTextSheet(const QString &text, QWidget *parent = nullptr);
+
+    QPlainTextEdit *textView() const { return m_text; }
+    QSize sizeHint() const override { return {760, 560}; }
+
+private:
+    QPlainTextEdit *m_text;
+};
