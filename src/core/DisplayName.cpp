@@ -1,5 +1,7 @@
 #include "core/DisplayName.h"
 
+#include "core/OneLineText.h"
+
 namespace {
 
 bool isBidirectionalControl(char32_t c)
@@ -17,20 +19,6 @@ bool mustEscape(char32_t c)
     return isLineOrControl(c) || isBidirectionalControl(c);
 }
 
-QString escaped(char32_t c)
-{
-    switch (c) {
-    case '\n':
-        return QStringLiteral("\\n");
-    case '\r':
-        return QStringLiteral("\\r");
-    case '\t':
-        return QStringLiteral("\\t");
-    default:
-        return QStringLiteral("\\u{") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0') + u'}';
-    }
-}
-
 } // namespace
 
 namespace DisplayName {
@@ -46,17 +34,7 @@ bool needsEscaping(const QString &name)
 
 QString shown(const QString &name)
 {
-    if (!needsEscaping(name))
-        return name;
-    QString out;
-    out.reserve(name.size() + 8);
-    for (const char32_t c : name.toUcs4()) {
-        if (mustEscape(c))
-            out += escaped(c);
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
+    return needsEscaping(name) ? OneLineText::escaped(name, &mustEscape) : name;
 }
 
 } // namespace DisplayName

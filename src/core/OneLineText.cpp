@@ -19,7 +19,9 @@ bool isHidden(char32_t c)
     }
 }
 
-QString escapeOf(char32_t c)
+} // namespace
+
+QString escapedCharacter(char32_t c)
 {
     switch (c) {
     case U'\n':
@@ -33,15 +35,18 @@ QString escapeOf(char32_t c)
     }
 }
 
-} // namespace
-
 QString escaped(const QString &text)
+{
+    return escaped(text, &isHidden);
+}
+
+QString escaped(const QString &text, bool (*mustEscape)(char32_t))
 {
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
-        if (isHidden(c))
-            out += escapeOf(c);
+        if (mustEscape(c))
+            out += escapedCharacter(c);
         else
             out += QString::fromUcs4(&c, 1);
     }
