@@ -301,8 +301,11 @@ bool UISpecStore::openSpec(const QString &path)
     // a file that lies outside the project counts as not found.
     if (UISpecFiles::isDiagramName(path)) {
         const QString file = QDir(root).filePath(path);
-        if (!UISpecFiles::existsInsideProject(file, root))
+        if (!UISpecFiles::existsInsideProject(file, root)) {
+            // As a failed read says: a diagram that is not there cannot be read.
+            setError(u"Could not read "_qs + QFileInfo(file).fileName() + u'.');
             return false;
+        }
         return loadDiagram(QUrl::fromLocalFile(file));
     }
     const QUrl url = UISpecFiles::specURL(path, root);

@@ -124,7 +124,8 @@ void SSHHostEditor::buildWorkspace(QWidget *form)
 void SSHHostEditor::buildTest(QWidget *form)
 {
     auto *section = new SettingsFormSection(QString(), form);
-    section->setFooter(tr("Runs `uname -a` on the host. On first connect the host key is shown and pinned."));
+    section->setFooter(tr("Runs `uname -a` on the host. On first connect the host key is shown; it is pinned only once you "
+                         "trust it."));
     QVBoxLayout *rows = section->contentLayout();
     m_testButton = new QPushButton(section);
     m_testButton->setObjectName(QStringLiteral("testButton"));

@@ -16,8 +16,9 @@ SSHHostsView::SSHHostsView(SSHHostStore &store, ThemeStore &theme, QWidget *pare
 {
     setObjectName(QStringLiteral("sshHostsView"));
     m_list = addSection(tr("Remote Hosts (SSH)"),
-                        tr("Enabled hosts appear to the agent as ssh__<alias>__run. The host key is pinned on first "
-                           "connect (trust-on-first-use); passwords and keys are stored in the Keychain."));
+                        tr("Enabled hosts appear to the agent as ssh__<alias>__run. A host's key is pinned when you "
+                           "trust it after Test connection; until then the agent cannot use the host. Passwords and "
+                           "keys are stored in the Keychain."));
     m_empty = SettingsFormSection::secondaryLabel(tr(EmptyText), 0.85);
     m_empty->setObjectName(QStringLiteral("emptyHostsText"));
     m_empty->setContentsMargins(14, 10, 14, 10);

@@ -105,6 +105,11 @@ TEST_F(UISpecStoreTest, opens_diagrams_by_extension_in_any_case)
     EXPECT_EQ(store.title(), u"Flow"_qs);
     EXPECT_EQ(store.currentFile(), u"Flow.MMD"_qs);
     EXPECT_FALSE(store.canUndo());
+
+    // A diagram that is not there says so, and the open one stays.
+    EXPECT_FALSE(store.openSpec(u"gone.mmd"_qs));
+    EXPECT_EQ(store.error(), u"Could not read gone.mmd."_qs);
+    EXPECT_EQ(store.diagramSource(), u"graph TD; A-->B"_qs);
 }
 
 TEST_F(UISpecStoreTest, names_from_spec_content_never_open_files_outside_the_project)
