@@ -145,6 +145,9 @@ Project makeProject(const QString &root)
         const QByteArray bytes = conversationOf(i, 15 * MB);
         writeFile(conversations + QStringLiteral("/planted-%1.json").arg(i), [&](QFile &file) { file.write(bytes); });
     }
+    // One chat of an ordinary size, whose arrival in the list says the project has opened.
+    const QByteArray ordinary = conversationOf(120, 100 * 1024);
+    writeFile(conversations + QStringLiteral("/ordinary.json"), [&](QFile &file) { file.write(ordinary); });
     return project;
 }
 
