@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 QString slug(const QString &text)
@@ -185,6 +187,14 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
             hook.event = HookEvent::afterAgentReply;
             hook.prompt = item.content;
             hook.enabled = true;
+            // A reinstall replaces the hook it made before instead of adding
+            // a second one that fires alongside it.
+            const QList<Hook> existing = hooks->hooks();
+            const auto earlier = std::find_if(existing.cbegin(), existing.cend(), [&](const Hook &h) {
+                return h.name == hook.name && h.event == hook.event;
+            });
+            if (earlier != existing.cend())
+                hook.id = earlier->id;
             hooks->upsert(hook);
         }
     }

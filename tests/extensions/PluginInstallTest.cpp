@@ -126,9 +126,11 @@ TEST_F(PluginInstallTest, a_skill_with_support_files_an_agent_and_a_hook_are_wri
     EXPECT_EQ(hooks.hooks().first().event, HookEvent::afterAgentReply);
     EXPECT_TRUE(hooks.hooks().first().enabled);
 
+    const QString firstId = hooks.hooks().first().id;
     install(previewOf(items), items);
-    EXPECT_EQ(hooks.hooks().size(), 2) << "a reinstall adds its hooks again";
-    EXPECT_NE(hooks.hooks().at(0).id, hooks.hooks().at(1).id);
+    ASSERT_EQ(hooks.hooks().size(), 1) << "a reinstall replaces its hook, never adds a second";
+    EXPECT_EQ(hooks.hooks().first().id, firstId);
+    EXPECT_EQ(hooks.hooks().first().prompt, u"Remind body\n"_qs);
 }
 
 TEST_F(PluginInstallTest, the_record_is_byte_exact_and_names_every_item)
