@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
     : QObject(parent), m_store(store), m_state(new SpecState(this))
 {
@@ -211,6 +213,15 @@ void DesignTabModel::promptNewScreen()
 void DesignTabModel::confirmSaveAs()
 {
     setShowSaveAs(false);
+    // Another screen's file of that name is replaced only when the user says so.
+    if (const auto taken = m_store.existingSaveAsTarget(m_screenName)) {
+        const QString name = m_screenName;
+        m_afterReplace = [this, name] { setSaveError(m_store.saveAs(name)); };
+        m_replaceSavesAs = true;
+        m_replaceQuestion = taken;
+        emit replaceQuestionChanged();
+        return;
+    }
     setSaveError(m_store.saveAs(m_screenName));
 }
 
@@ -258,6 +269,10 @@ void DesignTabModel::confirmReplace()
     m_afterReplace = {};
     m_replaceQuestion.reset();
     emit replaceQuestionChanged();
+    if (std::exchange(m_replaceSavesAs, false)) {
+        then();
+        return;
+    }
     writeThen(then);
 }
 
@@ -266,6 +281,7 @@ void DesignTabModel::cancelReplace()
     if (!m_replaceQuestion)
         return;
     m_afterReplace = {};
+    m_replaceSavesAs = false;
     m_replaceQuestion.reset();
     emit replaceQuestionChanged();
 }

@@ -124,5 +124,7 @@ private:
     QString m_screenName;
     std::optional<QString> m_replaceQuestion;
     std::function<void()> m_afterReplace;
+    // The pending question is about a Save As target, not the save target.
+    bool m_replaceSavesAs = false;
     quint64 m_refreshesStarted = 0;
 };

@@ -383,6 +383,20 @@ std::optional<QString> UISpecStore::unknownSaveTarget() const
     return UISpecFiles::specRelativePath(url, currentProjectRootPath());
 }
 
+std::optional<QString> UISpecStore::existingSaveAsTarget(const QString &name) const
+{
+    const QString trimmed = TextBlanks::trimmedSpacesAndTabs(name);
+    if (!m_root || trimmed.isEmpty())
+        return std::nullopt;
+    const QString root = currentProjectRootPath();
+    const QString relative
+        = QString::fromLatin1(UISpecFiles::DesignFolder) + u'/' + designFileName(withoutJsonSuffix(trimmed));
+    const QUrl url = QUrl::fromLocalFile(QDir(root).filePath(relative));
+    if (!fileExists(url) || (m_lastURL && *m_lastURL == url))
+        return std::nullopt;
+    return UISpecFiles::specRelativePath(url, root);
+}
+
 std::optional<QString> UISpecStore::saveAs(const QString &name)
 {
     if (!m_root)

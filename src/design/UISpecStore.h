@@ -102,6 +102,9 @@ public:
     // replace although this document neither read nor wrote it (the file of
     // a new screen's name, or design/ui.json of an unnamed one); none else.
     std::optional<QString> unknownSaveTarget() const;
+    // The same for saveAs(name): an existing file of that name other than
+    // the one this document was read from or last written to.
+    std::optional<QString> existingSaveAsTarget(const QString &name) const;
 
     // An unsaved screen from a tree (the store takes it): titled by the
     // trimmed name, else `title`; saved later to design/<name>.json.

@@ -201,16 +201,35 @@ TEST_F(DesignTabModelTest, SaveAsNamesTheFile)
     }
 }
 
-TEST_F(DesignTabModelTest, SaveAsReplacesAnExistingScreenWithoutAsking)
+TEST_F(DesignTabModelTest, SaveAsAsksBeforeReplacingAnotherScreensFile)
 {
-    project.write(QStringLiteral("design/login.json"), screenFile(QStringLiteral("Old"), QStringLiteral("old")));
+    const QByteArray old = screenFile(QStringLiteral("Old"), QStringLiteral("old"));
+    project.write(QStringLiteral("design/login.json"), old);
     model.createScreen(&templateNamed(QStringLiteral("signup")), QString());
+    model.promptSaveAs();
+    model.setScreenName(QStringLiteral("login"));
+    model.confirmSaveAs();
+    EXPECT_EQ(model.replaceQuestion(), QStringLiteral("design/login.json"));
+    EXPECT_EQ(project.read(QStringLiteral("design/login.json")), old) << "nothing written before the answer";
+
+    model.cancelReplace();
+    EXPECT_FALSE(model.replaceQuestion());
+    EXPECT_EQ(project.read(QStringLiteral("design/login.json")), old);
+
+    model.promptSaveAs();
+    model.setScreenName(QStringLiteral("login"));
+    model.confirmSaveAs();
+    model.confirmReplace();
+    EXPECT_FALSE(model.replaceQuestion());
+    EXPECT_FALSE(model.saveError());
+    EXPECT_EQ(savedRoot(QStringLiteral("design/login.json")), store.root()->toJSON());
+
+    // Its own file again is no question.
     model.promptSaveAs();
     model.setScreenName(QStringLiteral("login"));
     model.confirmSaveAs();
     EXPECT_FALSE(model.replaceQuestion());
     EXPECT_FALSE(model.saveError());
-    EXPECT_EQ(savedRoot(QStringLiteral("design/login.json")), store.root()->toJSON());
 }
 
 TEST_F(DesignTabModelTest, SaveAsFailuresShowTheSaveFailedAlert)
