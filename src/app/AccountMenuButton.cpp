@@ -3,6 +3,7 @@
 #include "app/ToolbarStatusText.h"
 #include "core/AccountStore.h"
 #include "core/UsageStore.h"
+#include "render/SymbolIcons.h"
 
 #include <QMenu>
 
@@ -46,23 +47,28 @@ void AccountMenuButton::rebuildMenu()
                 action();
         };
     };
+    // Each item with its symbol, in the menu's text colour.
+    const QColor tint = m_menu->palette().color(QPalette::Text);
+    const auto symbol = [&tint](const char *name) { return SymbolIcons::icon(QString::fromLatin1(name), tint, 16); };
     if (m_account.isSignedIn()) {
         m_menu->addSection(ToolbarStatusText::accountTitle(true, m_account.email()));
-        m_menu->addAction(ToolbarStatusText::sessionLine(m_usage.totalTokens(), m_usage.totalCostUSD()))
+        m_menu->addAction(symbol("circlebadge.2"),
+                          ToolbarStatusText::sessionLine(m_usage.totalTokens(), m_usage.totalCostUSD()))
             ->setEnabled(false);
         if (const auto uxo = ToolbarStatusText::uxoLine(m_usage.uxoTokens(), m_usage.uxoCostUSD()))
-            m_menu->addAction(*uxo)->setEnabled(false);
+            m_menu->addAction(symbol("scope"), *uxo)->setEnabled(false);
     } else {
         m_menu->addSection(tr("Not signed in"));
     }
-    m_menu->addAction(tr("Account & Profile…"), this, run(m_actions.showProfile));
-    QAction *settings = m_menu->addAction(tr("Settings"), this, run(m_actions.showSettings));
+    m_menu->addAction(symbol("person.crop.circle"), tr("Account & Profile…"), this, run(m_actions.showProfile));
+    QAction *settings = m_menu->addAction(symbol("gearshape"), tr("Settings"), this, run(m_actions.showSettings));
     // Shown in the menu; the window's own Ctrl+, action does the work.
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     settings->setShortcutContext(Qt::WidgetShortcut);
     m_menu->addSeparator();
     if (m_account.isSignedIn())
-        m_menu->addAction(tr("Sign Out"), this, run(m_actions.signOut));
+        m_menu->addAction(symbol("rectangle.portrait.and.arrow.right"), tr("Sign Out"), this, run(m_actions.signOut));
     else
-        m_menu->addAction(tr("Sign In / Create Account"), this, run(m_actions.showLogin));
+        m_menu->addAction(symbol("person.crop.circle.badge.plus"), tr("Sign In / Create Account"), this,
+                          run(m_actions.showLogin));
 }

@@ -5,6 +5,7 @@
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
+#include "render/SymbolIcons.h"
 
 #include <QMenu>
 
@@ -64,6 +65,18 @@ TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Not signed in"), QStringLiteral("Account & Profile…"),
                                   QStringLiteral("Settings"), QStringLiteral("—"),
                                   QStringLiteral("Sign In / Create Account")}));
+    // Every item carries its symbol.
+    for (QAction *action : button.accountMenu()->actions()) {
+        if (!action->isSeparator())
+            EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
     button.accountMenu()->actions().at(1)->trigger();
     EXPECT_EQ(profiles, 1);
+}
+
+TEST(ToolbarStatusTest, every_account_menu_symbol_is_in_the_icon_set)
+{
+    for (const char *name : {"circlebadge.2", "scope", "person.crop.circle", "gearshape",
+                             "rectangle.portrait.and.arrow.right", "person.crop.circle.badge.plus"})
+        EXPECT_TRUE(SymbolIcons::has(QString::fromLatin1(name))) << name;
 }
