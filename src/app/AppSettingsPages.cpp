@@ -2,7 +2,9 @@
 
 #include "app/AppMainWindowViews.h"
 #include "core/AccountStore.h"
+#include "core/RelaySession.h"
 #include "core/UsageStore.h"
+#include "platform/UserDefaults.h"
 #include "remote/ProfileView.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSettingsView.h"
@@ -74,6 +76,7 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice)
         return new SSHHostsView(SSHHostStore::shared(), c.theme);
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
+    pages.setStatus(SettingsPageId::remoteLaptop, remoteLaptopStatus());
     pages.setPage(SettingsPageId::remoteLaptop,
                   [](SettingsPageContext &) -> QWidget * { return new RemoteSettingsView(RemoteSync::shared()); });
     pages.setPage(SettingsPageId::onDeviceModels, [](SettingsPageContext &c) { return EdgeSettingsView::page(c); });
@@ -150,6 +153,27 @@ SettingsDestinations::Status sshHostsStatus()
     status.watch = [](QObject *context, std::function<void()> refresh) {
         QObject::connect(&SSHHostStore::shared(), &SSHHostStore::hostsChanged, context, std::move(refresh));
     };
+    return status;
+}
+
+SettingsDestinations::Status remoteLaptopStatus()
+{
+    const auto method = [] {
+        const std::optional<RemoteMethod> current = currentRemoteMethod();
+        if (!current)
+            return SettingsStatusText::RemoteMethod::none;
+        return *current == RemoteMethod::relay ? SettingsStatusText::RemoteMethod::relay
+                                               : SettingsStatusText::RemoteMethod::direct;
+    };
+    SettingsDestinations::Status status;
+    // Read at every refresh: the connection lives in the user defaults, which
+    // the laptop page and the console's remote command change.
+    status.text = [method] {
+        const QVariant name = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::HostName));
+        const std::optional<QString> hostName = name.isValid() ? std::optional(name.toString()) : std::nullopt;
+        return SettingsStatusText::remoteLaptop(method(), hostName, isRelaySignedIn());
+    };
+    status.highlighted = [method] { return method() != SettingsStatusText::RemoteMethod::none; };
     return status;
 }
 

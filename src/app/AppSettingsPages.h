@@ -12,6 +12,9 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice = nullptr);
 
 // The enabled hosts' count beside the Remote Hosts row, following the store.
 SettingsDestinations::Status sshHostsStatus();
+// The laptop connection as stored: the relay host's name, a tunnel, "Pick
+// host" when signed in to the relay without one, else "Off".
+SettingsDestinations::Status remoteLaptopStatus();
 
 // The enabled MCP servers' count beside the Connections (MCP) row, following the store.
 SettingsDestinations::Status mcpServersStatus();

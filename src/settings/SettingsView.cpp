@@ -118,6 +118,10 @@ void SettingsView::pop()
     m_titles.removeLast();
     m_stack->setCurrentIndex(m_stack->count() - 1);
     showNavigation();
+    // Rows of pages already gone drop out.
+    m_statusRefreshes.removeIf([](const StatusRefresh &entry) { return entry.row.isNull(); });
+    for (const StatusRefresh &entry : std::as_const(m_statusRefreshes))
+        entry.refresh();
 }
 
 void SettingsView::open(SettingsPageId page)
@@ -217,6 +221,9 @@ SettingsRow *SettingsView::statusRow(SettingsPageId page, const char *symbol)
     refresh();
     if (status.watch)
         status.watch(row, refresh);
+    // Also on the way back: a status without a change signal shows what its
+    // page changed.
+    m_statusRefreshes.append({row, refresh});
     return row;
 }
 

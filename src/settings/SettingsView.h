@@ -2,8 +2,11 @@
 
 #include "settings/SettingsDestinations.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class AccountStore;
 class FullScreenHTML;
@@ -87,4 +90,11 @@ private:
     QStringList m_titles;
     SettingsRow *m_accountRow = nullptr;
     QPointer<FullScreenHTML> m_helpSheet;
+    // The status rows' refreshes, run after every step back.
+    struct StatusRefresh
+    {
+        QPointer<SettingsRow> row;
+        std::function<void()> refresh;
+    };
+    QList<StatusRefresh> m_statusRefreshes;
 };

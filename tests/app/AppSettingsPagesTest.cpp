@@ -1,9 +1,11 @@
 #include "app/AppSettingsPages.h"
 #include "core/AccountStore.h"
+#include "core/RelaySession.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/AIModelPage.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
 
@@ -18,4 +20,36 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
     view.pop();
     view.open(SettingsPageId::usage);
     EXPECT_NE(qobject_cast<UsagePage *>(view.currentPage()), nullptr);
+}
+
+TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
+{
+    disconnectRemote();
+    clearRelaySession();
+    const SettingsDestinations pages = appSettingsPages();
+    const SettingsDestinations::Status status = pages.status(SettingsPageId::remoteLaptop);
+    EXPECT_EQ(status.text(), QStringLiteral("Off"));
+    EXPECT_FALSE(status.highlighted());
+
+    ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.example.org"), QStringLiteral("ann@example.org"),
+                                 QStringLiteral("t.sig")));
+    EXPECT_EQ(status.text(), QStringLiteral("Pick host"));
+    selectRelayHost(QStringLiteral("H1"), QStringLiteral("Ann's laptop"), std::nullopt);
+    EXPECT_EQ(status.text(), QStringLiteral("Ann's laptop"));
+    EXPECT_TRUE(status.highlighted());
+
+    // The list shows what the laptop page changed once it is back.
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+                      appSettingsPages());
+    const auto shown = [&view] {
+        const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
+        return row ? row->status() : QString();
+    };
+    view.open(SettingsPageId::connections);
+    EXPECT_EQ(shown(), QStringLiteral("Ann's laptop"));
+    view.open(SettingsPageId::remoteLaptop);
+    disconnectRemote();
+    clearRelaySession();
+    view.pop();
+    EXPECT_EQ(shown(), QStringLiteral("Off"));
 }
