@@ -167,16 +167,26 @@ void UISpecStore::raiseVersion()
 
 // --- reading ---
 
-bool UISpecStore::readFile(const QUrl &url, QString &text)
+ProjectFileReader::TextResult UISpecStore::readSpec(const QUrl &url)
 {
     // The store opens what the user or the discovery named: FIFOs, devices and
     // files over the spec cap are refused, links are followed.
-    ProjectFileReader::TextResult read = UISpecFormat::readSpecText(url.toLocalFile(), QString());
+    return UISpecFormat::readSpecText(url.toLocalFile(), QString());
+}
+
+QString UISpecStore::readFailure(const QUrl &url, const ProjectFileReader::TextResult &read)
+{
+    const bool plainFailure = read.outcome == ProjectFileReader::Outcome::NotText
+                              || read.outcome == ProjectFileReader::Outcome::Missing
+                              || read.outcome == ProjectFileReader::Outcome::Unreadable;
+    return u"Could not read "_qs + url.fileName() + u'.' + (plainFailure ? QString() : u' ' + read.message());
+}
+
+bool UISpecStore::readFile(const QUrl &url, QString &text)
+{
+    ProjectFileReader::TextResult read = readSpec(url);
     if (!read.ok()) {
-        const bool plainFailure = read.outcome == ProjectFileReader::Outcome::NotText
-                                  || read.outcome == ProjectFileReader::Outcome::Missing
-                                  || read.outcome == ProjectFileReader::Outcome::Unreadable;
-        setError(u"Could not read "_qs + url.fileName() + u'.' + (plainFailure ? QString() : u' ' + read.message()));
+        setError(readFailure(url, read));
         return false;
     }
     text = std::move(read.text);
@@ -217,16 +227,9 @@ void UISpecStore::showDocument(const UISpecFormat::Document &document)
 
 UISpecFormat::ShowableDocument UISpecStore::readShowable(const QUrl &url)
 {
-    // The store opens what the user or the discovery named: FIFOs, devices and
-    // files over the spec cap are refused, links are followed.
-    const ProjectFileReader::TextResult read = UISpecFormat::readSpecText(url.toLocalFile(), QString());
-    if (!read.ok()) {
-        const bool plainFailure = read.outcome == ProjectFileReader::Outcome::NotText
-                                  || read.outcome == ProjectFileReader::Outcome::Missing
-                                  || read.outcome == ProjectFileReader::Outcome::Unreadable;
-        return {std::nullopt,
-                u"Could not read "_qs + url.fileName() + u'.' + (plainFailure ? QString() : u' ' + read.message())};
-    }
+    const ProjectFileReader::TextResult read = readSpec(url);
+    if (!read.ok())
+        return {std::nullopt, readFailure(url, read)};
     return UISpecFormat::readShowableDocument(read.text);
 }
 

@@ -174,6 +174,9 @@ private:
     QUrl saveTarget() const;
     // lastURL, currentFile and lastModified of a file just read.
     void recordFile(const QUrl &url);
+    static ProjectFileReader::TextResult readSpec(const QUrl &url);
+    // "Could not read <name>.", with the reason when it is more than a plain failure.
+    static QString readFailure(const QUrl &url, const ProjectFileReader::TextResult &read);
     bool readFile(const QUrl &url, QString &text);
     void showDocument(const UISpecFormat::Document &document);
     void loadInBackground(const QUrl &url);
