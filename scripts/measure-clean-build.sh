@@ -3,7 +3,7 @@
 # this checkout's HEAD (uncommitted changes are not part of it), an empty
 # compiler cache and two cores (taskset -c 0,1), running what `.ci/run` runs
 # (scripts/test.sh) in its steps, with no CI variable: a newcomer's run.
-# Prints the time of each phase:
+# Prints the wall-clock and processor time of each phase:
 #   install        scripts/install-deps.sh (packages, the pinned web vendor files)
 #   configure      cmake, as scripts/build.sh runs it
 #   third-party    the vendored libraries (target vantle_third_party)
@@ -36,12 +36,17 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 
 NAMES=()
 MILLIS=()
+CPU_SECONDS=()
+# The processor time (user and system, of every child) tells what a phase
+# costs when other work on the machine stretched its wall-clock time.
+TIMEFORMAT='%U %S'
 phase() {
-  local name=$1 log="$WORK/${1// /-}.log" start end
+  local name=$1 log="$WORK/${1// /-}.log" start end failed=false
   shift
   echo "measure: $name ..." >&2
   start=$(date +%s%N)
-  if ! taskset -c "$CPUS" "$@" >"$log" 2>&1; then
+  { time taskset -c "$CPUS" "$@" >"$log" 2>&1 || failed=true; } 2>"$log.cpu"
+  if [[ $failed == true ]]; then
     echo "measure: $name failed; the end of $log:" >&2
     tail -n 40 "$log" >&2
     exit 1
@@ -49,6 +54,7 @@ phase() {
   end=$(date +%s%N)
   NAMES+=("$name")
   MILLIS+=($(((end - start) / 1000000)))
+  CPU_SECONDS+=($(awk '{ printf "%d", $1 + $2 }' "$log.cpu"))
 }
 
 phase install scripts/install-deps.sh
@@ -62,12 +68,14 @@ mmss() { printf '%d:%02d.%d' $(($1 / 60000)) $(($1 / 1000 % 60)) $(($1 / 100 % 1
 total=0
 echo
 echo "Clean run of $(git rev-parse --short HEAD) on cores $CPUS ($(taskset -c "$CPUS" nproc) of $(nproc)), empty compiler cache"
-printf '%-14s %9s\n' phase "min:s"
+printf '%-14s %9s %12s\n' phase "min:s" "cpu min:s"
+cpu_total=0
 for i in "${!NAMES[@]}"; do
-  printf '%-14s %9s\n' "${NAMES[$i]}" "$(mmss "${MILLIS[$i]}")"
+  printf '%-14s %9s %12s\n' "${NAMES[$i]}" "$(mmss "${MILLIS[$i]}")" "$(mmss $((CPU_SECONDS[i] * 1000)))"
   total=$((total + MILLIS[i]))
+  cpu_total=$((cpu_total + CPU_SECONDS[i]))
 done
-printf '%-14s %9s\n' total "$(mmss "$total")"
+printf '%-14s %9s %12s\n' total "$(mmss "$total")" "$(mmss $((cpu_total * 1000)))"
 echo "ctest: $(grep -E 'tests passed|tests failed' "$WORK/tests.log" | tail -n 1)"
 if [[ $KEEP == true ]]; then
   echo "clone, build and logs: $WORK"
