@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 constexpr int FollowWindowMs = 1500;
 
@@ -40,6 +42,18 @@ QColor colorOf(const QString &hex, double opacity = 1.0)
 QString cssColor(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+// Where a long row's first part ends: at a line break or a space near the
+// limit when there is one, never inside a surrogate pair.
+qsizetype longRowCut(const QString &text)
+{
+    const qsizetype limit = TranscriptList::LongRowShownChars;
+    for (qsizetype i = limit; i > limit - 400; --i) {
+        if (text.at(i) == u'\n' || text.at(i) == u' ')
+            return i;
+    }
+    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
 }
 
 QColor lineColor(TerminalLine::Style style, const Palette &palette)
@@ -457,7 +471,8 @@ QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
     const Palette palette = ThemeStore::shared().palette();
-    auto *label = new HeightCachingLabel(line.text, block);
+    const bool isLong = line.text.size() > LongRowShownChars;
+    auto *label = new HeightCachingLabel(isLong ? line.text.left(longRowCut(line.text)) : line.text, block);
     label->setObjectName(QStringLiteral("textRow"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -466,7 +481,34 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
     label->setFont(ThemeStore::shared().font(1.0));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(lineColor(line.style, palette))));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return label;
+    return isLong ? makeLongTextRow(label, line.text, block) : label;
+}
+
+// The first part of a long line, and a button that shows the rest in place.
+QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block)
+{
+    const Palette palette = ThemeStore::shared().palette();
+    auto *row = new QWidget(block);
+    row->setObjectName(QStringLiteral("longTextRow"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    label->setParent(row);
+    layout->addWidget(label);
+    const qsizetype rest = text.size() - label->text().size();
+    auto *showAll = new QToolButton(row);
+    showAll->setObjectName(QStringLiteral("showWholeRow"));
+    showAll->setText(tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
+    showAll->setAutoRaise(true);
+    showAll->setFont(ThemeStore::shared().font(0.85));
+    showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
+                               .arg(cssColor(colorOf(palette.accent))));
+    layout->addWidget(showAll, 0, Qt::AlignLeft);
+    connect(showAll, &QToolButton::clicked, row, [label, showAll, text] {
+        label->setText(text);
+        showAll->hide();
+    });
+    return row;
 }
 
 QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)

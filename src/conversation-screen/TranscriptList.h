@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class HeightCachingLabel;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -34,6 +35,10 @@ public:
     // Rows sit in blocks of this many, each with its own layout, so a row that
     // comes, goes or changes height lays out its block and moves the others.
     static constexpr int RowsPerBlock = 40;
+    // A text row shows this many characters at first; the rest waits for its
+    // "Show all" button. A label lays its whole text out whenever it is shown,
+    // and a reply of one 100 KB line held the window a tenth of a second.
+    static constexpr qsizetype LongRowShownChars = 12000;
 
     enum class RowKind { image, card, prompt, text };
 
@@ -104,6 +109,7 @@ private:
     static QVBoxLayout *blockLayout(QWidget *block);
     QWidget *makeRow(const TerminalLine &line, RowKind kind, QWidget *block);
     QWidget *makeTextRow(const TerminalLine &line, QWidget *block);
+    QWidget *makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block);
     QWidget *makePromptRow(const TerminalLine &line, QWidget *block);
     QWidget *makeImageRow(const TerminalLine &line, QWidget *block);
     QWidget *makeCardRow(const TerminalLine &line, QWidget *block);

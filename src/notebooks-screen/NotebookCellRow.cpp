@@ -6,6 +6,7 @@
 #include "notebooks-screen/CellClickOverlay.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "notebooks/OutputPreview.h"
+#include "render/HeightCachingLabel.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -54,7 +55,7 @@ NotebookCellRow::NotebookCellRow(NotebookEditorModel &model, ThemeStore &theme, 
     , m_run(new QToolButton(m_header))
     , m_menuButton(new QToolButton(m_header))
     , m_menu(new QMenu(this))
-    , m_output(new QLabel(this))
+    , m_output(new HeightCachingLabel(QString(), this))
 {
     setObjectName(QStringLiteral("notebookCell"));
     m_layout->setContentsMargins(1, 1, 1, 1);
@@ -114,6 +115,11 @@ NotebookCellRow::NotebookCellRow(NotebookEditorModel &model, ThemeStore &theme, 
     restyle();
     rebuildMenu();
     refresh();
+}
+
+QLabel *NotebookCellRow::outputLabel() const
+{
+    return m_output;
 }
 
 SyntaxTextView *NotebookCellRow::codeView() const
@@ -343,6 +349,14 @@ void NotebookCellRow::refreshOutput()
     const OutputPreview output = OutputPreview::of(*cell);
     m_output->setVisible(!output.isEmpty());
     m_output->setText(output.shown());
+    restyleOutput();
+}
+
+void NotebookCellRow::restyleOutput()
+{
+    const Notebook::Cell *cell = m_model.cell(m_id);
+    if (!cell)
+        return;
     const bool light = m_theme.theme() == AppTheme::light;
     m_output->setStyleSheet(u"QLabel#cellOutput { color: %1; background: %2; border-top: 1px solid %3; }"_qs.arg(
         QString::fromLatin1(cell->hasError() ? OutputErrorColour : OutputColour), light ? u"#eef1f6"_qs : u"#eceef1"_qs,
@@ -388,5 +402,5 @@ void NotebookCellRow::restyle()
     m_stop->setIcon(SymbolIcons::icon(u"stop.fill"_qs, Color::fromHex(palette.error), 14));
     m_menuButton->setIcon(SymbolIcons::icon(u"ellipsis.circle"_qs, accent, 16));
     m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_qs);
-    refreshOutput();
+    restyleOutput();
 }

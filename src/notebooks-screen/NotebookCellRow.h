@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QUuid>
 
+class HeightCachingLabel;
 class MarkdownCellEditor;
 class MarkdownCellView;
 class NotebookEditorModel;
@@ -39,7 +40,7 @@ public:
     QProgressBar *spinner() const { return m_spinner; }
     QToolButton *menuButton() const { return m_menuButton; }
     QMenu *cellMenu() const { return m_menu; }
-    QLabel *outputLabel() const { return m_output; }
+    QLabel *outputLabel() const;
     QWidget *body() const { return m_body; }
     // The code view or editor while the body shows code.
     SyntaxTextView *codeView() const;
@@ -56,6 +57,7 @@ private:
     void refreshHeader();
     void refreshBody();
     void refreshOutput();
+    void restyleOutput();
     void restyle();
     void restyleBody();
     QWidget *makeBody(BodyMode mode);
@@ -77,5 +79,5 @@ private:
     QToolButton *m_menuButton;
     QMenu *m_menu;
     QWidget *m_body = nullptr;
-    QLabel *m_output;
+    HeightCachingLabel *m_output;
 };

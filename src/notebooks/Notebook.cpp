@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QVariant>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QLatin1StringView kCellType("cell_type");
@@ -35,27 +38,46 @@ bool isArrayOfStrings(const QJsonValue &value)
     return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isString(); });
 }
 
-QString joined(const QJsonArray &strings, const QString &separator = {})
+// The strings one after another, the text kept only up to `keep` characters
+// (longer texts are cut there); `size` gets the length of the whole.
+QString joined(const QJsonArray &strings, const QString &separator, qsizetype keep, qsizetype &size)
 {
     QString text;
+    size = 0;
     bool first = true;
     for (const QJsonValue &v : strings) {
-        if (!first)
-            text += separator;
+        const QString part = v.toString();
+        const qsizetype added = (first ? 0 : separator.size()) + part.size();
+        if (size < keep) {
+            if (!first)
+                text += separator;
+            text += part;
+        }
         first = false;
-        text += v.toString();
+        size += added;
     }
+    if (text.size() > keep)
+        text.truncate(keep);
     return text;
 }
 
 // A multiline nbformat string: a list of strings, or one string.
-std::optional<QString> multiline(const QJsonValue &value)
+std::optional<QString> multiline(const QJsonValue &value, qsizetype keep, qsizetype &size)
 {
     if (isArrayOfStrings(value))
-        return joined(value.toArray());
-    if (value.isString())
-        return value.toString();
+        return joined(value.toArray(), {}, keep, size);
+    if (value.isString()) {
+        const QString text = value.toString();
+        size = text.size();
+        return text.size() > keep ? text.left(keep) : text;
+    }
     return std::nullopt;
+}
+
+std::optional<QString> multiline(const QJsonValue &value)
+{
+    qsizetype size = 0;
+    return multiline(value, std::numeric_limits<qsizetype>::max(), size);
 }
 
 bool isInteger(const QJsonValue &value)
@@ -117,12 +139,28 @@ QJsonObject Notebook::Cell::json() const
 
 QString Notebook::Cell::outputText() const
 {
-    QStringList texts;
+    qsizetype size = 0;
+    return outputText(std::numeric_limits<qsizetype>::max(), size);
+}
+
+QString Notebook::Cell::outputText(qsizetype keep, qsizetype &size) const
+{
+    QString text;
+    size = 0;
+    bool first = true;
     for (const QJsonObject &output : outputs) {
-        if (auto text = outputDisplayText(output))
-            texts.append(*text);
+        qsizetype outputSize = 0;
+        const qsizetype room = std::max<qsizetype>(0, keep - text.size() - (first ? 0 : 1));
+        const auto shown = outputDisplayText(output, room, outputSize);
+        if (!shown)
+            continue;
+        if (!first && text.size() < keep)
+            text += QLatin1Char('\n');
+        text += *shown;
+        size += (first ? 0 : 1) + outputSize;
+        first = false;
     }
-    return texts.join(QLatin1Char('\n'));
+    return text;
 }
 
 bool Notebook::Cell::hasError() const
@@ -232,18 +270,24 @@ QJsonObject Notebook::defaultMetadata()
                                                       {QStringLiteral("version"), QStringLiteral("3.12")}}}};
 }
 
-std::optional<QString> outputDisplayText(const QJsonObject &output)
+std::optional<QString> outputDisplayText(const QJsonObject &output, qsizetype keep, qsizetype &size)
 {
-    if (auto text = multiline(output.value(QLatin1StringView("text"))))
+    if (auto text = multiline(output.value(QLatin1StringView("text")), keep, size))
         return text;
     const QJsonValue data = output.value(QLatin1StringView("data"));
     if (data.isObject()) {
-        if (auto plain = multiline(data.toObject().value(QLatin1StringView("text/plain"))))
+        if (auto plain = multiline(data.toObject().value(QLatin1StringView("text/plain")), keep, size))
             return plain;
     }
     if (const QJsonValue traceback = output.value(QLatin1StringView("traceback")); isArrayOfStrings(traceback))
-        return joined(traceback.toArray(), QStringLiteral("\n"));
+        return joined(traceback.toArray(), QStringLiteral("\n"), keep, size);
     return std::nullopt;
+}
+
+std::optional<QString> outputDisplayText(const QJsonObject &output)
+{
+    qsizetype size = 0;
+    return outputDisplayText(output, std::numeric_limits<qsizetype>::max(), size);
 }
 
 QStringList splitLinesKeepingNewlines(const QString &text)

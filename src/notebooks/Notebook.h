@@ -35,6 +35,9 @@ public:
         QJsonObject json() const;
         // All outputs as display text, one line feed between them.
         QString outputText() const;
+        // The same text kept only up to `keep` characters; `size` gets the
+        // length of the whole. A printout of megabytes is not joined to be cut.
+        QString outputText(qsizetype keep, qsizetype &size) const;
         bool hasError() const;
 
         static QString kindName(Kind kind);
@@ -73,5 +76,7 @@ struct NotebookReadResult
 
 // Display text of one output; none when it has nothing to show.
 std::optional<QString> outputDisplayText(const QJsonObject &output);
+// The same, kept only up to `keep` characters; `size` gets the length of the whole.
+std::optional<QString> outputDisplayText(const QJsonObject &output, qsizetype keep, qsizetype &size);
 // The nbformat multiline form of a text: lines keeping their line feeds.
 QStringList splitLinesKeepingNewlines(const QString &text);

@@ -21,7 +21,12 @@ qsizetype cutPosition(const QString &text)
 
 OutputPreview OutputPreview::of(const Notebook::Cell &cell)
 {
-    return of(cell.outputText());
+    // One character past what is shown, so that a cut shows as one.
+    qsizetype total = 0;
+    OutputPreview preview = of(cell.outputText(ShownChars + 1, total));
+    preview.m_totalChars = total;
+    preview.m_cut = preview.m_cut || total > preview.m_text.size();
+    return preview;
 }
 
 OutputPreview OutputPreview::of(const QString &text)

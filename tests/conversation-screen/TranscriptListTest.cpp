@@ -77,6 +77,41 @@ TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
     saveShot(view, QStringLiteral("screen-kinds"));
 }
 
+// A reply of one very long line shows its first part and a button for the
+// rest: laying out 100 KB of text whenever the row shows held the window.
+TEST_F(TranscriptTest, a_very_long_line_shows_its_start_and_the_rest_on_demand)
+{
+    const qsizetype limit = TranscriptList::LongRowShownChars;
+    const QString words = u"Once upon a time a reply went on and on. "_qs.repeated(2000);
+    const QString fits = QString(limit, u'x');
+    QList<TerminalLine> lines{TerminalLine::make(words, TerminalLine::Style::plain),
+                              TerminalLine::make(fits, TerminalLine::Style::info)};
+    showLines(lines);
+    TerminalView view(model.get());
+    view.resize(800, 700);
+    view.show();
+    TranscriptList *list = view.transcript();
+
+    QWidget *longRow = list->rowFor(lines[0].id);
+    ASSERT_NE(longRow, nullptr);
+    EXPECT_EQ(list->rowKindFor(lines[0].id), TranscriptList::RowKind::text);
+    auto *label = longRow->findChild<QLabel *>(u"textRow"_qs);
+    auto *showAll = longRow->findChild<QToolButton *>(u"showWholeRow"_qs);
+    ASSERT_TRUE(label && showAll);
+    EXPECT_LE(label->text().size(), limit);
+    EXPECT_GT(label->text().size(), limit - 400);
+    EXPECT_TRUE(words.startsWith(label->text()));
+    EXPECT_EQ(words.at(label->text().size()), u' ') << "cut at a space, not inside a word";
+    EXPECT_TRUE(showAll->isVisible());
+    showAll->click();
+    EXPECT_EQ(label->text(), words);
+    EXPECT_FALSE(showAll->isVisible());
+
+    QWidget *fitting = list->rowFor(lines[1].id);
+    EXPECT_EQ(qobject_cast<QLabel *>(fitting)->text(), fits) << "a line within the limit shows whole";
+    EXPECT_EQ(fitting->findChild<QToolButton *>(u"showWholeRow"_qs), nullptr);
+}
+
 TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_rest)
 {
     struct Case
