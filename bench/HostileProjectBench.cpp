@@ -212,6 +212,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const Project project = makeProject(folder.path());
     const double baselineMB = peakMB();
+    std::printf("opening the window ...\n");
+    std::fflush(stdout);
 
     AccountStore::shared().setSkipped(true);
     VantleAgentApp vantle;

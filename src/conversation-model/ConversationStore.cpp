@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,28 @@ ConversationStore &ConversationStore::shared()
 
 ConversationStore::ConversationStore()
 {
-    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, [this] { load(); });
+    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
+}
+
+// Others answering the same change (the transcript resuming today's chat)
+// read the list in this turn; the folder is read once, by whoever asks first,
+// and on the next turn when nobody did.
+void ConversationStore::projectChanged()
+{
+    if (m_loadedRoot != currentProjectRootPath())
+        QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+}
+
+void ConversationStore::ensureLoaded()
+{
+    if (m_loadedRoot != currentProjectRootPath())
+        load();
+}
+
+QList<SavedConversation> ConversationStore::conversations()
+{
+    ensureLoaded();
+    return m_conversations;
 }
 
 void ConversationStore::resetSharedForTesting()
@@ -82,20 +105,27 @@ std::optional<QString> ConversationStore::title(const QList<TerminalLine> &lines
 
 void ConversationStore::load()
 {
+    m_loadedRoot = currentProjectRootPath();
     const QDir folder(folderPath());
     QList<SavedConversation> found;
     if (folder.exists()) {
         // Newest first, so that the budget goes to the chats written last.
-        const QFileInfoList entries
-            = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Time);
+        // Each file's time is read once: a sort by QDir::Time converts it to
+        // local time for every comparison.
+        std::vector<std::pair<qint64, QFileInfo>> entries;
+        for (const QFileInfo &entry :
+             folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort)) {
+            if (entry.suffix() == QLatin1String("json"))
+                entries.emplace_back(entry.lastModified().toMSecsSinceEpoch(), entry);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
         // A cloned project can ship anything here: only regular files within
         // the conversation cap are read, never through a link out of the
         // project, and no more than the budget in all.
         const ProjectFileReader reader(ProjectFileReader::Kind::Conversation, currentProjectRootPath());
         qint64 budget = MaxListedBytes;
-        for (const QFileInfo &entry : entries) {
-            if (entry.suffix() != QLatin1String("json"))
-                continue;
+        for (const auto &[modified, entry] : entries) {
             const ProjectFileReader::Result read = reader.withCap(qMin(reader.cap(), budget)).read(entry.absoluteFilePath());
             if (!read.ok())
                 continue;
@@ -147,6 +177,7 @@ bool ConversationStore::isOpenProject(const QString &projectRoot)
 // keeps whole seconds.
 void ConversationStore::noteWritten(SavedConversation written)
 {
+    ensureLoaded();
     const auto asRead = [](const QDateTime &date) {
         return SavedConversation::parseDate(SavedConversation::formatDate(date)).value_or(date);
     };
@@ -174,6 +205,7 @@ void ConversationStore::remove(const SavedConversation &conversation)
 
 void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
 {
+    ensureLoaded();
     if (limit <= 0 || m_conversations.size() <= limit)
         return;
     // Newest first by a date that is not in the future: planted files dated

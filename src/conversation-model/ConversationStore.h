@@ -32,8 +32,8 @@ public:
 
     static ConversationStore &shared();
 
-    // Sorted by updatedAt, newest first.
-    QList<SavedConversation> conversations() const { return m_conversations; }
+    // Sorted by updatedAt, newest first; read first when the project changed since.
+    QList<SavedConversation> conversations();
 
     // Rereads the current project's folder.
     void load();
@@ -72,8 +72,12 @@ private:
     QDateTime now() const;
     static bool isOpenProject(const QString &projectRoot);
     void noteWritten(SavedConversation written);
+    void projectChanged();
+    void ensureLoaded();
 
     QList<SavedConversation> m_conversations;
+    // The project whose folder the list was read from.
+    QString m_loadedRoot;
     bool m_lastSaveFailed = false;
     std::function<QDateTime()> m_clock;
 };

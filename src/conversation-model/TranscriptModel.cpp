@@ -117,9 +117,7 @@ void TranscriptModel::openProject(const QUrl &root)
     const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
                                                            : QStringLiteral("the project");
     replace({});
-    ConversationStore &store = ConversationStore::shared();
-    store.load();
-    const QList<SavedConversation> saved = store.conversations();
+    const QList<SavedConversation> saved = ConversationStore::shared().conversations();
     const QDate today = m_services.now().toLocalTime().date();
     const auto todays = std::find_if(saved.begin(), saved.end(), [&](const SavedConversation &conversation) {
         return conversation.updatedAt.toLocalTime().date() == today;
