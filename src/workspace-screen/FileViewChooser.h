@@ -23,4 +23,7 @@ struct FileViewChooser
     std::function<QWidget *(const QString &path, std::function<void()> dismiss, QWidget *parent)> notebookView;
 
     QWidget *make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent = nullptr) const;
+
+    // Our share dialog for the file, over the window of the control that asked.
+    static void shareInSheet(const QString &path, QWidget *anchor);
 };
