@@ -27,6 +27,7 @@
 #include "projects-screen/NewProjectForm.h"
 #include "projects-screen/NewProjectWizard.h"
 #include "remote/ProfileView.h"
+#include "remote/RemoteLaptopWriter.h"
 #include "runtime/PythonBridge.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace-screen/FileViewChooser.h"
@@ -122,6 +123,8 @@ MainWindowViews appMainWindowViews()
             FileViewChooser chooser;
             chooser.dismiss = std::move(dismiss);
             chooser.notebookView = notebookView;
+            // In remote mode the editor's saves follow on the laptop's copy.
+            chooser.laptopWriter = &RemoteLaptopWriter::current;
             return chooser.make(ThemeStore::shared(), path, false, parent);
         };
         files.newProjectSheet = newProjectWizard;

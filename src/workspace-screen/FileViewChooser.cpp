@@ -39,5 +39,7 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
     // the browser's refresh.
     if (embedded)
         return new SourceFileEditor(theme, path, parent);
-    return new CodeEditorView(theme, path, false, saved, dismiss, shareAction, parent);
+    auto *editor = new CodeEditorView(theme, path, false, saved, dismiss, shareAction, parent);
+    editor->model().setLaptopWriterSource(laptopWriter);
+    return editor;
 }

@@ -3,7 +3,12 @@
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "chrome/ShareSheet.h"
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
 #include "design/UISpecStore.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeCompanion.h"
+#include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileBrowserModel.h"
 
@@ -63,6 +68,20 @@ protected:
         return browser;
     }
 
+    // A new file, made through the browser, in its own viewer sheet's editor.
+    CodeEditorView *newFileEditor(const QString &name)
+    {
+        browser->model().beginCreate(false);
+        browser->model().createItem(name);
+        CodeEditorView *editor = nullptr;
+        const bool shown = waitUntil([&] {
+            auto *sheet = window->findChild<QDialog *>(u"fileViewerSheet"_qs);
+            editor = sheet ? sheet->findChild<CodeEditorView *>() : nullptr;
+            return editor && editor->model().loaded();
+        });
+        return shown ? editor : nullptr;
+    }
+
     std::unique_ptr<QMenu> rowMenu(const QString &relative, bool isDirectory = false)
     {
         return std::unique_ptr<QMenu>(browser->rowContextMenu({project.filePath(relative), isDirectory, {}}));
@@ -116,6 +135,56 @@ TEST_F(FileBrowserInAppTest, the_row_menu_opens_a_ui_spec_in_design_and_shares_e
     EXPECT_EQ(sheet->kind(), ShareSheet::Kind::file);
     EXPECT_EQ(sheet->filePath(), project.filePath(u"package.json"_qs));
     sheet->reject();
+}
+
+// The editor's saves with a laptop reached through a tunnel of its own.
+class FileBrowserLaptopInAppTest : public FileBrowserInAppTest
+{
+protected:
+    void SetUp() override
+    {
+        FileBrowserInAppTest::SetUp();
+        ASSERT_TRUE(companion.listen());
+        UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+        ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+    }
+    void TearDown() override
+    {
+        FileBrowserInAppTest::TearDown();
+        disconnectRemote();
+        UserDefaults::standard().remove(QString::fromLatin1(RelayKeys::RemoteAgentMode));
+    }
+
+    QList<QJsonObject> writes() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &operation : companion.operations())
+            if (operation.value(u"op"_qs) == u"write"_qs)
+                found << operation;
+        return found;
+    }
+
+    FakeCompanion companion;
+};
+
+TEST_F(FileBrowserLaptopInAppTest, the_editor_mirrors_a_save_to_the_laptop_only_in_remote_mode)
+{
+    ASSERT_TRUE(openBrowser());
+    CodeEditorView *editor = newFileEditor(u"main.py"_qs);
+    ASSERT_TRUE(editor);
+    CodeEditorModel &model = editor->model();
+
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), false);
+    model.setText(u"print('here only')\n"_qs);
+    ASSERT_TRUE(model.saveCurrent());
+
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), true);
+    model.setText(u"print('both')\n"_qs);
+    ASSERT_TRUE(model.saveCurrent());
+    ASSERT_TRUE(waitUntil([&] { return companion.fileBytes(u"main.py"_qs) == "print('both')\n"; }, 20000));
+    ASSERT_EQ(writes().size(), 1) << "the save outside remote mode sent nothing";
+    EXPECT_EQ(writes().first().value(u"path"_qs).toString(), u"main.py"_qs);
+    EXPECT_EQ(project.read(u"main.py"_qs), "print('both')\n");
 }
 
 } // namespace
