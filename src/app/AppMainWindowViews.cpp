@@ -8,7 +8,11 @@
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
+#include "design/UISpecFiles.h"
+#include "design/UISpecFormat.h"
+#include "design/UISpecStore.h"
 #include "devices-screen/DevicesPanel.h"
 #include "devices/SigningTeam.h"
 #include "devices/SimulatorModel.h"
@@ -23,6 +27,7 @@
 #include "projects-screen/NewProjectForm.h"
 #include "projects-screen/NewProjectWizard.h"
 #include "remote/ProfileView.h"
+#include "remote/RemoteLaptopWriter.h"
 #include "runtime/PythonBridge.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace-screen/FileViewChooser.h"
@@ -31,6 +36,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 ProfileView::Links profileLinks()
 {
@@ -85,6 +91,25 @@ QDialog *projectForm(MacRootView &root, QWidget *parent)
     return new NewProjectForm(*request, std::move(links), ThemeStore::shared(), parent);
 }
 
+// Read within the project, when the row menu is built.
+bool isUISpecFile(const QString &path)
+{
+    return UISpecFormat::loadUISpecFile(QUrl::fromLocalFile(path), currentProjectRootPath()).has_value();
+}
+
+// The spec becomes the Design tab's document, on its canvas. The project's
+// specs are listed again on a worker: the walk reads every JSON file.
+bool openSpecInDesign(const QString &path)
+{
+    UISpecStore &store = UISpecStore::shared();
+    if (!store.load(QUrl::fromLocalFile(path)))
+        return false;
+    QtConcurrent::run(&UISpecFiles::availableSpecs, currentProjectRootPath())
+        .then(&store, [&store](const QStringList &specs) { store.setAvailableSpecs(specs); });
+    store.setMode(DesignMode::canvas);
+    return true;
+}
+
 } // namespace
 
 MainWindowViews appMainWindowViews()
@@ -98,9 +123,14 @@ MainWindowViews appMainWindowViews()
             FileViewChooser chooser;
             chooser.dismiss = std::move(dismiss);
             chooser.notebookView = notebookView;
+            // In remote mode the editor's saves follow on the laptop's copy.
+            chooser.laptopWriter = &RemoteLaptopWriter::current;
             return chooser.make(ThemeStore::shared(), path, false, parent);
         };
         files.newProjectSheet = newProjectWizard;
+        files.isUISpec = isUISpecFile;
+        files.openInDesign = openSpecInDesign;
+        files.share = &FileViewChooser::shareInSheet;
         return new FileBrowserView(std::move(files), parent);
     };
     views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };

@@ -161,6 +161,10 @@ void VantleAgentApp::startEdgeServer()
     EdgeServer *server = m_edgeServer.get();
     connect(&SettingsStore::shared(), &SettingsStore::edgeModelReloadRequested, server,
             [server] { server->reloadIfModelChanged(); });
+    // While a model is loaded, the idle companion's lines come from it.
+    const std::shared_ptr<EdgeServer> edge = m_edgeServer;
+    IdleCompanion::shared().setOnDeviceModel([edge] { return !edge->backend()->isStub(); },
+                                             [edge](QString prompt) { return edge->companionLine(std::move(prompt)); });
 }
 
 // The price table and the harness are read as whole snapshots.
@@ -274,6 +278,8 @@ VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
     m_voiceInput->stop();
+    // The companion outlives the application; the model host does not.
+    IdleCompanion::shared().setOnDeviceModel({}, {});
 }
 
 void VantleAgentApp::step(const QString &name)

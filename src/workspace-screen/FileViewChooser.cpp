@@ -9,15 +9,12 @@
 #include "workspace-screen/ImageFileView.h"
 #include "workspace/FileViewKind.h"
 
-namespace {
-// Our share dialog, over the window of the control that asked.
-void shareInSheet(const QString &path, QWidget *anchor)
+void FileViewChooser::shareInSheet(const QString &path, QWidget *anchor)
 {
     auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), anchor ? anchor->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
-} // namespace
 
 QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent) const
 {
@@ -42,5 +39,7 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
     // the browser's refresh.
     if (embedded)
         return new SourceFileEditor(theme, path, parent);
-    return new CodeEditorView(theme, path, false, saved, dismiss, shareAction, parent);
+    auto *editor = new CodeEditorView(theme, path, false, saved, dismiss, shareAction, parent);
+    editor->model().setLaptopWriterSource(laptopWriter);
+    return editor;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/LaptopTextWriter.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,8 +21,13 @@ struct FileViewChooser
     std::function<void(const QString &path, QWidget *anchor)> share;
     // Runs after the code editor saved a file (the browser's refresh).
     std::function<void()> saved;
+    // Where the code editor mirrors its saves; unset, it keeps them here.
+    LaptopWriterSource laptopWriter;
     // The notebook editor, from the notebooks' screens; unset, a placeholder.
     std::function<QWidget *(const QString &path, std::function<void()> dismiss, QWidget *parent)> notebookView;
 
     QWidget *make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent = nullptr) const;
+
+    // Our share dialog for the file, over the window of the control that asked.
+    static void shareInSheet(const QString &path, QWidget *anchor);
 };

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "conversation-model/IdleCompanion.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "core/AccountStore.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -48,6 +51,7 @@ protected:
         PythonBridge::shared().shutDown();
         SettingsStore::shared().setAutocompleteEnabled(false);
         SettingsStore::shared().setAutocompleteModelName(QString());
+        UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
         SettingsStore::shared().setProvider(providerBefore);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
@@ -108,4 +112,27 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
         },
         30000));
     EXPECT_EQ(app->edgeServer().backend()->modelName(), QStringLiteral("other"));
+}
+
+TEST_F(OnDeviceInApp, the_idle_companion_takes_its_line_from_the_loaded_model_uncounted)
+{
+    const QString models = AppPaths::documentsDir() + QStringLiteral("/models");
+    QDir().mkpath(models);
+    TinyGguf model;
+    model.alternating = {TinyGguf::wordToken("\u2581hello"), TinyGguf::byteToken('\n')};
+    ASSERT_TRUE(model.write(models + QStringLiteral("/smol-chat.gguf")));
+    UserDefaults::standard().setValue(QStringLiteral("settings.model.edge"), QStringLiteral("smol-chat"));
+    FakeRuntime::shared().setAnswer(QStringLiteral("agent_ios.complete"), QStringLiteral("From the runtime."));
+
+    app = std::make_unique<VantleAgentApp>();
+    app->showMainWindow();
+    ASSERT_TRUE(waitUntil([&] { return !app->edgeServer().backend()->isStub(); }, 30000));
+
+    IdleCompanion &companion = IdleCompanion::shared();
+    const int countBefore = companion.countToday();
+    const std::optional<QString> line
+        = QCoro::waitFor(companion.generatedLine({QStringLiteral("shop"), 0, true, false}));
+    EXPECT_EQ(line, QStringLiteral("hello"));
+    EXPECT_EQ(companion.countToday(), countBefore) << "a line of the on-device model is not counted";
+    EXPECT_TRUE(FakeRuntime::shared().calls(QStringLiteral("agent_ios"), QStringLiteral("complete")).isEmpty());
 }

@@ -1,0 +1,191 @@
+#include "InAppTest.h"
+
+#include "app/MacRootView.h"
+#include "app/MainWindowModel.h"
+#include "chrome/ShareSheet.h"
+#include "core/RelaySession.h"
+#include "core/SecretStore.h"
+#include "design/UISpecStore.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeCompanion.h"
+#include "workspace-screen/CodeEditorView.h"
+#include "workspace-screen/FileBrowserView.h"
+#include "workspace/FileBrowserModel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include <memory>
+
+namespace vantle::test {
+namespace {
+
+QStringList actionTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+QAction *action(const QMenu &menu, const QString &text)
+{
+    for (QAction *candidate : menu.actions())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+// The file browser panel of the whole program.
+class FileBrowserInAppTest : public InAppTest
+{
+protected:
+    void SetUp() override
+    {
+        InAppTest::SetUp();
+        UISpecStore::shared().clear();
+    }
+    void TearDown() override
+    {
+        // The browser hands its root to the runtime on a worker: let that end first.
+        if (browser)
+            EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
+        UISpecStore::shared().clear();
+        InAppTest::TearDown();
+    }
+
+    FileBrowserView *openBrowser()
+    {
+        if (!openWindow())
+            return nullptr;
+        auto *root = window->findChild<MacRootView *>();
+        if (!root)
+            return nullptr;
+        root->model().setPanel(MacPanel::files);
+        browser = qobject_cast<FileBrowserView *>(root->currentPanel());
+        return browser;
+    }
+
+    // A new file, made through the browser, in its own viewer sheet's editor.
+    CodeEditorView *newFileEditor(const QString &name)
+    {
+        browser->model().beginCreate(false);
+        browser->model().createItem(name);
+        CodeEditorView *editor = nullptr;
+        const bool shown = waitUntil([&] {
+            auto *sheet = window->findChild<QDialog *>(u"fileViewerSheet"_qs);
+            editor = sheet ? sheet->findChild<CodeEditorView *>() : nullptr;
+            return editor && editor->model().loaded();
+        });
+        return shown ? editor : nullptr;
+    }
+
+    std::unique_ptr<QMenu> rowMenu(const QString &relative, bool isDirectory = false)
+    {
+        return std::unique_ptr<QMenu>(browser->rowContextMenu({project.filePath(relative), isDirectory, {}}));
+    }
+
+    QPointer<FileBrowserView> browser;
+};
+
+TEST_F(FileBrowserInAppTest, the_row_menu_opens_a_ui_spec_in_design_and_shares_every_item)
+{
+    project.write(u"screens/home.json"_qs,
+                  R"({"title": "Home", "root": {"type": "vstack", "children": [{"type": "text", "text": "Hi"}]}})");
+    project.write(u"package.json"_qs, R"({"name": "x"})");
+    ASSERT_TRUE(openBrowser());
+
+    const struct
+    {
+        QString path;
+        bool isDirectory;
+        QStringList first;
+    } cases[] = {
+        {u"screens/home.json"_qs, false, {"Open", "Open in Design", "Share", "Copy File Path"}},
+        {u"package.json"_qs, false, {"Open", "Share", "Copy File Path"}},
+        {u"screens"_qs, true, {"Share", "Copy File Path"}},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QMenu> menu = rowMenu(c.path, c.isDirectory);
+        EXPECT_EQ(actionTexts(*menu).mid(0, c.first.size()), c.first) << c.path.toStdString();
+    }
+
+    UISpecStore &store = UISpecStore::shared();
+    store.setMode(DesignMode::flow);
+    std::unique_ptr<QMenu> specMenu = rowMenu(u"screens/home.json"_qs);
+    ASSERT_TRUE(action(*specMenu, u"Open in Design"_qs));
+    action(*specMenu, u"Open in Design"_qs)->trigger();
+    EXPECT_EQ(store.currentFile(), u"screens/home.json"_qs);
+    EXPECT_EQ(store.title(), u"Home"_qs);
+    EXPECT_EQ(store.mode(), DesignMode::canvas);
+    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::DesignTab));
+    EXPECT_TRUE(waitUntil([&] { return store.availableSpecs().contains(u"screens/home.json"_qs); }))
+        << store.availableSpecs().join(u' ').toStdString();
+
+    std::unique_ptr<QMenu> plainMenu = rowMenu(u"package.json"_qs);
+    ASSERT_TRUE(action(*plainMenu, u"Share"_qs));
+    action(*plainMenu, u"Share"_qs)->trigger();
+    ShareSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window->findChild<ShareSheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(sheet->kind(), ShareSheet::Kind::file);
+    EXPECT_EQ(sheet->filePath(), project.filePath(u"package.json"_qs));
+    sheet->reject();
+}
+
+// The editor's saves with a laptop reached through a tunnel of its own.
+class FileBrowserLaptopInAppTest : public FileBrowserInAppTest
+{
+protected:
+    void SetUp() override
+    {
+        FileBrowserInAppTest::SetUp();
+        ASSERT_TRUE(companion.listen());
+        UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+        ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+    }
+    void TearDown() override
+    {
+        FileBrowserInAppTest::TearDown();
+        disconnectRemote();
+        UserDefaults::standard().remove(QString::fromLatin1(RelayKeys::RemoteAgentMode));
+    }
+
+    QList<QJsonObject> writes() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &operation : companion.operations())
+            if (operation.value(u"op"_qs) == u"write"_qs)
+                found << operation;
+        return found;
+    }
+
+    FakeCompanion companion;
+};
+
+TEST_F(FileBrowserLaptopInAppTest, the_editor_mirrors_a_save_to_the_laptop_only_in_remote_mode)
+{
+    ASSERT_TRUE(openBrowser());
+    CodeEditorView *editor = newFileEditor(u"main.py"_qs);
+    ASSERT_TRUE(editor);
+    CodeEditorModel &model = editor->model();
+
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), false);
+    model.setText(u"print('here only')\n"_qs);
+    ASSERT_TRUE(model.saveCurrent());
+
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), true);
+    model.setText(u"print('both')\n"_qs);
+    ASSERT_TRUE(model.saveCurrent());
+    ASSERT_TRUE(waitUntil([&] { return companion.fileBytes(u"main.py"_qs) == "print('both')\n"; }, 20000));
+    ASSERT_EQ(writes().size(), 1) << "the save outside remote mode sent nothing";
+    EXPECT_EQ(writes().first().value(u"path"_qs).toString(), u"main.py"_qs);
+    EXPECT_EQ(project.read(u"main.py"_qs), "print('both')\n");
+}
+
+} // namespace
+} // namespace vantle::test
