@@ -149,6 +149,9 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     if (voice) {
         connect(voice, &VoiceOutput::isSpeakingChanged, speaker,
                 [speaker, voice] { speaker->setSpeaking(voice->isSpeaking()); });
+        connect(voice, &VoiceOutput::audioErrorChanged, speaker,
+                [speaker, voice] { speaker->setAudioError(voice->audioError()); });
+        speaker->setAudioError(voice->audioError());
     }
     auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);

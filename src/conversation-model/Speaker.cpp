@@ -17,6 +17,14 @@ void Speaker::setSpeaking(bool speaking)
     emit isSpeakingChanged();
 }
 
+void Speaker::setAudioError(const QString &text)
+{
+    if (m_audioError == text)
+        return;
+    m_audioError = text;
+    emit audioErrorChanged();
+}
+
 void Speaker::speak(const QString &text, bool force)
 {
     if (text.trimmed().isEmpty()) {

@@ -14,6 +14,7 @@ class Speaker : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
+    Q_PROPERTY(QString audioError READ audioError NOTIFY audioErrorChanged)
 
 public:
     using SpeakFunction = std::function<void(const QString &text, bool force)>;
@@ -23,6 +24,9 @@ public:
 
     bool isSpeaking() const { return m_speaking; }
     void setSpeaking(bool speaking);
+    // Why speech could not be played, as whoever plays it reports; empty while it works.
+    QString audioError() const { return m_audioError; }
+    void setAudioError(const QString &text);
 
     // `force` speaks even with spoken replies switched off. An empty text
     // speaks nothing.
@@ -32,9 +36,11 @@ public:
 
 signals:
     void isSpeakingChanged();
+    void audioErrorChanged();
 
 private:
     SpeakFunction m_speak;
     StopFunction m_stop;
     bool m_speaking = false;
+    QString m_audioError;
 };

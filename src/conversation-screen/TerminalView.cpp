@@ -2,6 +2,7 @@
 #include "conversation-screen/DictationAutoSend.h"
 
 #include "conversation-model/IdleCompanion.h"
+#include "conversation-model/Speaker.h"
 
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
@@ -100,6 +101,10 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     if (m_speaker) {
         m_speechRow = new SpeechRow(*m_speaker, this);
         column->addWidget(m_speechRow);
+        // The face is how voice-only output is heard of, so it says when speech fails.
+        connect(m_speaker, &Speaker::audioErrorChanged, m_face,
+                [this] { m_face->setAudioError(m_speaker->audioError()); });
+        m_face->setAudioError(m_speaker->audioError());
     }
 
     auto *divider = new QFrame(this);

@@ -88,9 +88,6 @@ VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, QWidget *parent)
     m_audioError->setWordWrap(true);
     m_audioError->setAlignment(Qt::AlignHCenter);
     m_audioError->setContentsMargins(24, 14, 24, 0);
-    QFont caption = m_audioError->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_audioError->setFont(caption);
     QPalette orange = m_audioError->palette();
     orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
     m_audioError->setPalette(orange);
@@ -146,6 +143,7 @@ void VoiceFaceView::restyle()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
     setPalette(palette);
+    m_audioError->setFont(ThemeStore::shared().font(0.85));
 }
 
 void VoiceFaceView::showEvent(QShowEvent *event)

@@ -1,26 +1,63 @@
 #include "devices-screen/DevicesView.h"
 
+#include "chrome/ElidedLabel.h"
+#include "core/Color.h"
+#include "core/Theme.h"
+#include "core/ThemeStore.h"
+#include "devices-screen/DeviceRow.h"
 #include "devices-screen/LogMirror.h"
+#include "devices-screen/NoDevicesPanel.h"
 #include "devices-screen/ProjectLookup.h"
+#include "devices-screen/SigningBanner.h"
+#include "devices-screen/SymbolLabel.h"
+#include "devices-screen/TextInk.h"
 #include "devices/DevicesModel.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeTools.h"
+#include "render/SymbolIcons.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int HeaderPadding = 12;
+constexpr int TeamFieldWidth = 130;
+
+QColor pageColour(QString Palette::*role)
+{
+    return Color::fromHex(ThemeStore::shared().palette().*role);
+}
+
+QColor warningOrange()
+{
+    return *Color::fromName(QStringLiteral("orange"));
+}
+
+// The platform's secondary label colour is its text colour at half strength.
+QColor secondaryInk()
+{
+    return Color::withOpacity(pageColour(&Palette::plain), 0.5);
+}
+
+QFrame *dividerLine(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    return line;
+}
 
 // True when `path` lies inside `folder` (both as the file system resolves them).
 bool liesInside(const QString &path, const QString &folder)
@@ -36,70 +73,47 @@ DevicesView::DevicesView(QWidget *parent)
     : QWidget(parent)
     , m_model(new DevicesModel(ToolRunner::shared(), this))
     , m_refresh(new QPushButton(tr("Refresh"), this))
-    , m_project(new QLabel(this))
+    , m_projectSymbol(new SymbolLabel(14, this))
+    , m_projectName(new ElidedLabel(this))
+    , m_projectMissing(new QLabel(this))
+    , m_chooseProject(new QPushButton(tr("Project…"), this))
+    , m_teamLabel(new QLabel(tr("Signing team (optional)"), this))
     , m_team(new QLineEdit(this))
-    , m_rows(new QWidget(this))
-    , m_rowsLayout(new QVBoxLayout(m_rows))
-    , m_banner(new QWidget(this))
-    , m_log(new QPlainTextEdit(this))
+    , m_teamHint(new QLabel(tr("blank = use the project's own / Xcode signing"), this))
+    , m_headerDivider(dividerLine(this))
+    , m_noDevices(new NoDevicesPanel(this))
+    , m_list(new QScrollArea(this))
+    , m_banner(new SigningBanner(this))
 {
-    auto *chooseProject = new QPushButton(tr("Project…"), this);
-    auto *header = new QHBoxLayout;
-    header->addWidget(m_project, 1);
-    header->addWidget(chooseProject);
-    header->addWidget(m_refresh);
-    m_project->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_project->setWordWrap(true);
+    setObjectName(QStringLiteral("devicesView"));
 
-    auto *teamRow = new QHBoxLayout;
-    auto *teamLabel = new QLabel(tr("Signing team (optional)"), this);
-    teamLabel->setWordWrap(true);
-    teamRow->addWidget(teamLabel, 1);
-    m_team->setPlaceholderText(QStringLiteral("ABCDE12345"));
-    m_team->setFixedWidth(130);
-    m_team->setText(m_model->teamID());
-    teamRow->addWidget(m_team);
-    // Under the field: the panel is narrow.
-    auto *teamHint = new QLabel(tr("blank = use the project's own / Xcode signing"), this);
-    teamHint->setWordWrap(true);
-
-    auto *bannerLayout = new QVBoxLayout(m_banner);
-    auto *bannerTitle = new QLabel(tr("One-time signing setup needed"), m_banner);
-    QFont bold = bannerTitle->font();
-    bold.setBold(true);
-    bannerTitle->setFont(bold);
-    // Wrapped, or its one line would make the banner wider than the panel
-    // and its text would be measured for that width.
-    bannerTitle->setWordWrap(true);
-    auto *bannerText = new QLabel(
-        tr("This bundle id has no provisioning profile yet. Open the project in Xcode, choose your Team under Signing "
-           "& Capabilities (Xcode creates the profile), then Build & Install again — future builds are headless."),
-        m_banner);
-    bannerText->setWordWrap(true);
-    auto *openXcode = new QPushButton(tr("Open in Xcode"), m_banner);
-    bannerLayout->addWidget(bannerTitle);
-    bannerLayout->addWidget(bannerText);
-    bannerLayout->addWidget(openXcode, 0, Qt::AlignLeft);
-    m_banner->setObjectName(QStringLiteral("signingBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#signingBanner { background: rgba(255, 149, 0, 31); }"));
-
-    m_log->setReadOnly(true);
-    // Up to 200 high; it gives way first when the banner needs the room.
-    m_log->setMinimumHeight(90);
-    m_log->setMaximumHeight(200);
+    // The phones, on the page's own ground.
+    auto *rows = new QWidget(m_list);
+    rows->setObjectName(QStringLiteral("deviceRows"));
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 4, 0, 4);
+    m_rowsLayout->setSpacing(0);
+    m_list->setWidget(rows);
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(header);
-    layout->addLayout(teamRow);
-    layout->addWidget(teamHint);
-    layout->addWidget(m_rows, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(buildHeader());
+    layout->addWidget(m_headerDivider);
+    layout->addWidget(m_noDevices, 1);
+    layout->addWidget(m_list, 1);
     layout->addWidget(m_banner);
-    layout->addWidget(m_log, 1);
+    layout->addWidget(buildLogArea());
 
     connect(m_refresh, &QPushButton::clicked, m_model, &DevicesModel::refresh);
     connect(m_refresh, &QPushButton::clicked, this, &DevicesView::checkProject);
-    connect(chooseProject, &QPushButton::clicked, this, &DevicesView::pickProjectFolder);
-    connect(openXcode, &QPushButton::clicked, this, &DevicesView::openInXcode);
+    connect(m_chooseProject, &QPushButton::clicked, this, &DevicesView::pickProjectFolder);
+    connect(m_banner, &SigningBanner::openRequested, this, &DevicesView::openInXcode);
     connect(m_team, &QLineEdit::textEdited, m_model, &DevicesModel::setTeamID);
     connect(m_model, &DevicesModel::teamIDChanged, this, [this] {
         if (m_team->text() != m_model->teamID())
@@ -115,10 +129,81 @@ DevicesView::DevicesView(QWidget *parent)
     connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::checkProject);
     connect(m_model, &DevicesModel::signingHelpProjectChanged, this, &DevicesView::updateBanner);
     connect(m_model, &DevicesModel::logChanged, this, &DevicesView::syncLog);
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &DevicesView::restyle);
 
-    showProject();
+    restyle();
     updateBanner();
     syncLog();
+}
+
+QLayout *DevicesView::buildHeader()
+{
+    m_refresh->setAutoDefault(false);
+    auto *refreshRow = new QHBoxLayout;
+    refreshRow->addStretch(1);
+    refreshRow->addWidget(m_refresh);
+
+    m_projectName->setObjectName(QStringLiteral("devicesProjectName"));
+    m_projectMissing->setObjectName(QStringLiteral("devicesProjectMissing"));
+    m_projectMissing->setWordWrap(true);
+    m_projectMissing->setTextFormat(Qt::PlainText);
+    m_chooseProject->setAutoDefault(false);
+    auto *projectRow = new QHBoxLayout;
+    projectRow->setSpacing(8);
+    projectRow->addWidget(m_projectSymbol, 0, Qt::AlignVCenter);
+    projectRow->addWidget(m_projectName, 1, Qt::AlignVCenter);
+    projectRow->addWidget(m_projectMissing, 1, Qt::AlignVCenter);
+    projectRow->addWidget(m_chooseProject, 0, Qt::AlignVCenter);
+
+    m_teamLabel->setWordWrap(true);
+    m_team->setObjectName(QStringLiteral("devicesTeamField"));
+    m_team->setPlaceholderText(QStringLiteral("ABCDE12345"));
+    m_team->setFixedWidth(TeamFieldWidth);
+    m_team->setText(m_model->teamID());
+    m_teamHint->setWordWrap(true);
+    // It moves under the row before it gets too narrow; it never widens the page.
+    m_teamHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_teamRow = new QHBoxLayout;
+    m_teamRow->setSpacing(8);
+    m_teamRow->addWidget(m_teamLabel, 0, Qt::AlignVCenter);
+    m_teamRow->addWidget(m_team, 0, Qt::AlignVCenter);
+    m_teamRow->addWidget(m_teamHint, 1, Qt::AlignVCenter);
+    m_teamColumn = new QVBoxLayout;
+    m_teamColumn->setSpacing(4);
+    m_teamColumn->addLayout(m_teamRow);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(HeaderPadding, HeaderPadding, HeaderPadding, HeaderPadding);
+    header->setSpacing(8);
+    header->addLayout(refreshRow);
+    header->addLayout(projectRow);
+    header->addLayout(m_teamColumn);
+    return header;
+}
+
+QWidget *DevicesView::buildLogArea()
+{
+    m_logArea = new QWidget(this);
+    m_logArea->setObjectName(QStringLiteral("devicesLogArea"));
+    m_logDivider = dividerLine(m_logArea);
+    m_log = new QPlainTextEdit(m_logArea);
+    m_log->setObjectName(QStringLiteral("devicesLog"));
+    m_log->setReadOnly(true);
+    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_log->setFixedHeight(200);
+    m_log->setFrameShape(QFrame::NoFrame);
+    m_log->document()->setDocumentMargin(8);
+    auto *logLayout = new QVBoxLayout(m_logArea);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(m_logDivider);
+    logLayout->addWidget(m_log);
+    return m_logArea;
+}
+
+QList<DeviceRow *> DevicesView::rows() const
+{
+    return m_list->widget()->findChildren<DeviceRow *>(Qt::FindDirectChildrenOnly);
 }
 
 void DevicesView::showEvent(QShowEvent *event)
@@ -128,11 +213,22 @@ void DevicesView::showEvent(QShowEvent *event)
     checkProject();
 }
 
-QString DevicesView::emptyText() const
+void DevicesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTeamHint();
+}
+
+void DevicesView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), pageColour(&Palette::background));
+}
+
+QString DevicesView::emptyDescription() const
 {
     if (locateTool(QString::fromLatin1(XcodeTools::Xcrun)).isEmpty())
-        return tr("No iOS devices\nxcrun is not installed on this computer (Xcode's tools run only on macOS).");
-    return tr("No iOS devices\nConnect an iPhone via USB (unlock + trust), then Refresh.");
+        return tr("xcrun is not installed on this computer (Xcode's tools run only on macOS).");
+    return tr("Connect an iPhone via USB (unlock + trust), then Refresh.");
 }
 
 void DevicesView::rebuildRows()
@@ -141,39 +237,24 @@ void DevicesView::rebuildRows()
         delete item->widget();
         delete item;
     }
-    const bool haveProject = m_container.has_value();
-    const bool deploying = !m_model->deployingUDID().isEmpty();
-    if (m_model->devices().isEmpty()) {
-        auto *empty = new QLabel(emptyText(), m_rows);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        m_rowsLayout->addWidget(empty, 1);
+    const bool empty = m_model->devices().isEmpty();
+    m_noDevices->setVisible(empty);
+    m_list->setVisible(!empty);
+    if (empty) {
+        m_noDevices->setDescription(emptyDescription());
         return;
     }
+    const bool deploying = !m_model->deployingUDID().isEmpty();
     for (const IOSDevice &device : m_model->devices()) {
-        // The phone and its state on one line, its action under them.
-        auto *row = new QWidget(m_rows);
-        auto *rowLayout = new QGridLayout(row);
-        QString detail = device.model;
-        if (!device.osVersion.isEmpty())
-            detail += QStringLiteral(" · iOS ") + device.osVersion;
-        auto *name = new QLabel(device.name + QLatin1Char('\n') + detail, row);
-        name->setWordWrap(true);
-        rowLayout->addWidget(name, 0, 0);
-        rowLayout->setColumnStretch(0, 1);
-        const bool connected = device.state.toLower() == QLatin1String(IOSDevice::Connected);
-        rowLayout->addWidget(new QLabel(connected ? tr("connected") : tr("unavailable"), row), 0, 1, Qt::AlignRight);
-        if (m_model->deployingUDID() == device.id) {
-            rowLayout->addWidget(new QLabel(tr("Working…"), row), 1, 0, 1, 2, Qt::AlignRight);
-        } else {
-            auto *install = new QPushButton(tr("Build && Install"), row);
-            install->setEnabled(connected && haveProject && !deploying);
-            connect(install, &QPushButton::clicked, this, [this, device] { m_model->buildAndInstall(device); });
-            rowLayout->addWidget(install, 1, 0, 1, 2, Qt::AlignRight);
-        }
+        const bool installable = DeviceRow::isConnected(device) && m_container.has_value() && !deploying;
+        auto *row = new DeviceRow(device, m_model->deployingUDID() == device.id, installable, m_list->widget());
+        connect(row, &DeviceRow::installRequested, this, [this, device] { m_model->buildAndInstall(device); });
         m_rowsLayout->addWidget(row);
     }
     m_rowsLayout->addStretch(1);
+    // At once, not when the layout gets to it, and only once the list is whole: showing a row lays the list out.
+    for (DeviceRow *row : rows())
+        row->show();
 }
 
 void DevicesView::checkProject()
@@ -192,12 +273,22 @@ void DevicesView::checkProject()
 void DevicesView::showProject()
 {
     const QString folder = QFileInfo(m_model->projectPath()).fileName();
-    if (!m_projectChecked)
-        m_project->setText(tr("Looking for the iOS project in %1…").arg(folder));
-    else if (m_container)
-        m_project->setText(QFileInfo(m_container->path).fileName());
-    else
-        m_project->setText(tr("No iOS project found in %1").arg(folder));
+    const QColor quiet = Color::withOpacity(pageColour(&Palette::plain), 0.6);
+    const bool missing = m_projectChecked && !m_container;
+    m_projectSymbol->setVisible(m_projectChecked);
+    m_projectName->setVisible(!missing);
+    m_projectMissing->setVisible(missing);
+    if (!m_projectChecked) {
+        m_projectName->setFullText(tr("Looking for the iOS project in %1…").arg(folder), Qt::ElideMiddle);
+    } else if (m_container) {
+        m_projectSymbol->setSymbol(QStringLiteral("hammer.fill"), secondaryInk());
+        m_projectName->setFullText(QFileInfo(m_container->path).fileName(), Qt::ElideMiddle);
+    } else {
+        m_projectSymbol->setSymbol(QStringLiteral("questionmark.folder"), warningOrange());
+        m_projectMissing->setText(tr("No iOS project found in %1").arg(folder));
+    }
+    setTextInk(*m_projectName, quiet);
+    setTextInk(*m_projectMissing, warningOrange());
     rebuildRows();
 }
 
@@ -208,8 +299,61 @@ void DevicesView::updateBanner()
 
 void DevicesView::syncLog()
 {
-    m_log->setVisible(!m_model->log().isEmpty());
+    m_logArea->setVisible(!m_model->log().isEmpty());
+    // Only new text is added; the view keeps the reader's place.
     mirrorLog(*m_log, m_shownLog, m_model->log());
+}
+
+void DevicesView::placeTeamHint()
+{
+    // Beside the field while that leaves it room for a few words a line,
+    // else on a line of its own under the row.
+    const int room = width() - 2 * HeaderPadding - m_teamLabel->fontMetrics().horizontalAdvance(m_teamLabel->text())
+                     - TeamFieldWidth - 2 * m_teamRow->spacing();
+    const bool beside = room >= m_teamHint->fontMetrics().horizontalAdvance(m_teamHint->text()) / 3;
+    if (beside == (m_teamRow->indexOf(m_teamHint) >= 0))
+        return;
+    if (beside) {
+        m_teamColumn->removeWidget(m_teamHint);
+        m_teamRow->addWidget(m_teamHint, 1, Qt::AlignVCenter);
+        m_teamRow->setStretchFactor(m_teamLabel, 0);
+    } else {
+        m_teamRow->removeWidget(m_teamHint);
+        m_teamColumn->addWidget(m_teamHint);
+        m_teamRow->setStretchFactor(m_teamLabel, 1);
+    }
+}
+
+void DevicesView::restyle()
+{
+    const ThemeStore &theme = ThemeStore::shared();
+    const QColor plain = pageColour(&Palette::plain);
+    const QColor quiet = Color::withOpacity(plain, 0.6);
+    const QFont caption = theme.font(0.85);
+    // The system monospace, or its fixed-pitch stand-in, at the caption size of the current text size.
+    const QFont monoCaption = appFont(AppFont::systemMono, caption.pointSizeF());
+
+    QPalette page = palette();
+    page.setColor(QPalette::WindowText, plain);
+    setPalette(page);
+    m_refresh->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), plain, 14));
+    m_projectName->setFont(caption);
+    m_projectMissing->setFont(caption);
+    m_teamLabel->setFont(caption);
+    setTextInk(*m_teamLabel, quiet);
+    m_team->setFont(monoCaption);
+    m_teamHint->setFont(theme.font(0.75));
+    setTextInk(*m_teamHint, quiet);
+    const QString line = QStringLiteral("QFrame { background: %1; border: none; }").arg(theme.palette().border);
+    m_headerDivider->setStyleSheet(line);
+    m_logDivider->setStyleSheet(line);
+    m_log->setFont(monoCaption);
+    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
+                             .arg(theme.palette().surface, theme.palette().plain));
+    // The rows, the project's symbol and the hint's place take the new colours and sizes.
+    showProject();
+    placeTeamHint();
+    update();
 }
 
 void DevicesView::pickProjectFolder()

@@ -52,6 +52,8 @@ class SpeechDispatcherWorker : public QObject
 {
 public:
     SPDConnection *connection = nullptr;
+    // Why there is no connection, once opening it failed.
+    QString failure;
 };
 
 // libspeechd's callbacks: each only posts to the engine of its connection.
@@ -63,8 +65,8 @@ static void spdMark(size_t, size_t clientId, SPDNotificationType, char *mark);
 // Opens a connection, starting the daemon when none runs. A daemon started
 // by the first attempt may not listen yet when that attempt connects, so a
 // refused connection is tried again a few times, waiting longer each time
-// (this runs on the engine's own thread).
-static SPDConnection *openSpeechDispatcher()
+// (this runs on the engine's own thread). On failure `failure` says why.
+static SPDConnection *openSpeechDispatcher(QString &failure)
 {
     int waitMs = 250;
     for (int attempt = 1;; ++attempt) {
@@ -73,8 +75,12 @@ static SPDConnection *openSpeechDispatcher()
         if (connection)
             return connection;
         if (attempt == 6) {
-            qWarning().noquote() << "speech-dispatcher is not available:" << (error ? error : "no connection");
+            // The library's own words, kept short: they may run over several lines.
+            const QString reason = QString::fromUtf8(error ? error : "no connection").simplified().left(300);
             free(error);
+            qWarning().noquote() << "speech-dispatcher is not available:" << reason;
+            failure = SpeechDispatcherEngine::tr("Replies can't be spoken: speech-dispatcher is not available (%1).")
+                          .arg(reason);
             return nullptr;
         }
         free(error);
@@ -104,7 +110,7 @@ void SpeechDispatcherEngine::connectOnce() const
     // The daemon is started by the first connection, which can take seconds.
     QPointer<SpeechDispatcherEngine> self(const_cast<SpeechDispatcherEngine *>(this));
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, self] {
-        SPDConnection *connection = openSpeechDispatcher();
+        SPDConnection *connection = openSpeechDispatcher(worker->failure);
         if (!connection)
             return;
         worker->connection = connection;
@@ -188,6 +194,7 @@ void SpeechDispatcherEngine::speak(const Utterance &utterance)
     QPointer<SpeechDispatcherEngine> self(this);
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, self, ssml, voice, language] {
         bool sent = false;
+        QString failure = worker->failure;
         if (SPDConnection *connection = worker->connection) {
             if (voice.isEmpty()) {
                 spd_set_voice_type(connection, SPD_MALE1);
@@ -196,11 +203,16 @@ void SpeechDispatcherEngine::speak(const Utterance &utterance)
                 spd_set_synthesis_voice(connection, voice.constData());
             }
             sent = spd_say(connection, SPD_TEXT, ssml.constData()) > 0;
+            if (!sent)
+                failure = SpeechDispatcherEngine::tr("Replies can't be spoken: speech-dispatcher did not take the text.");
         }
         if (!sent) // nothing will report this one's end
-            QMetaObject::invokeMethod(self, [self] {
-                if (self)
-                    self->onEnd(true);
+            QMetaObject::invokeMethod(self, [self, failure] {
+                if (!self)
+                    return;
+                if (!failure.isEmpty())
+                    emit self->failed(failure);
+                self->onEnd(true);
             });
     });
 }

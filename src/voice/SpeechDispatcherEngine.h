@@ -16,7 +16,8 @@ class SpeechDispatcherWorker;
 // hangs never stalls the window); the library's reports, which come on its
 // own thread, are handed to this object's thread. Nothing connects before
 // the first utterance or voice list is asked for. When the output module
-// reports no marks, the words are timed from the text instead.
+// reports no marks, the words are timed from the text instead. An utterance
+// that finds no daemon, or that the daemon refuses, reports failed.
 class SpeechDispatcherEngine : public SpeechEngine
 {
     Q_OBJECT

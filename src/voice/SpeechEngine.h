@@ -17,7 +17,8 @@ struct SpeechVoice
 // What the speaker asks of a speech synthesiser. Utterances queue behind each
 // other; each reports its start, every word it is about to say (the word's
 // length in UTF-16 units) and its end or cancellation, always on the thread
-// the engine lives on.
+// the engine lives on. An utterance that cannot be played reports why
+// (failed) before its cancellation.
 class SpeechEngine : public QObject
 {
     Q_OBJECT
@@ -43,5 +44,7 @@ signals:
     void word(int length);
     void finished();
     void cancelled();
+    // `reason`: what stands in the way, in words for the user.
+    void failed(const QString &reason);
     void voicesChanged();
 };

@@ -32,6 +32,7 @@ VoiceOutput::VoiceOutput(std::unique_ptr<SpeechEngine> engine, Clock now, QObjec
     connect(m_engine.get(), &SpeechEngine::word, this, &VoiceOutput::onWord);
     connect(m_engine.get(), &SpeechEngine::finished, this, &VoiceOutput::onEnded);
     connect(m_engine.get(), &SpeechEngine::cancelled, this, &VoiceOutput::onEnded);
+    connect(m_engine.get(), &SpeechEngine::failed, this, &VoiceOutput::setAudioError);
     connect(m_engine.get(), &SpeechEngine::voicesChanged, this, &VoiceOutput::voicesChanged);
 }
 
@@ -151,6 +152,7 @@ void VoiceOutput::onStarted()
 {
     if (!m_outstandingBounds.empty())
         m_endBound.start(outstandingBound());
+    setAudioError({});
     setSpeaking(true);
 }
 
@@ -177,6 +179,8 @@ void VoiceOutput::onEndOverdue()
 {
     qWarning().noquote() << (m_speaking ? QStringLiteral("🔇 speech never reported its end; cancelled")
                                         : QStringLiteral("🔇 speech never began; cancelled"));
+    if (!m_speaking)
+        setAudioError(tr("Replies can't be spoken: the speech synthesiser never began to speak."));
     m_outstandingBounds.clear();
     m_closeTimer.stop();
     m_engine->stop();
@@ -198,4 +202,14 @@ void VoiceOutput::setMouth(double open)
         return;
     m_mouth = open;
     emit mouthOpenChanged();
+}
+
+void VoiceOutput::setAudioError(const QString &text)
+{
+    if (m_audioError == text)
+        return;
+    if (!text.isEmpty())
+        qWarning().noquote() << QStringLiteral("🔇 %1").arg(text);
+    m_audioError = text;
+    emit audioErrorChanged();
 }

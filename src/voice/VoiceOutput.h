@@ -20,6 +20,7 @@ class VoiceOutput : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
     Q_PROPERTY(double mouthOpen READ mouthOpen NOTIFY mouthOpenChanged)
+    Q_PROPERTY(QString audioError READ audioError NOTIFY audioErrorChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -32,6 +33,9 @@ public:
 
     bool isSpeaking() const { return m_speaking; }
     double mouthOpen() const { return m_mouth; }
+    // Why speech could not be played; empty until a failure and again once
+    // an utterance begins.
+    QString audioError() const { return m_audioError; }
 
     // `text` is already speakable; `force` speaks with spoken replies off.
     void speak(const QString &text, bool force);
@@ -62,6 +66,7 @@ public:
 signals:
     void isSpeakingChanged();
     void mouthOpenChanged();
+    void audioErrorChanged();
     void voicesChanged();
 
 private:
@@ -73,11 +78,13 @@ private:
     int outstandingBound() const;
     void setSpeaking(bool speaking);
     void setMouth(double open);
+    void setAudioError(const QString &text);
 
     std::unique_ptr<SpeechEngine> m_engine;
     Clock m_now;
     bool m_speaking = false;
     double m_mouth = 0;
+    QString m_audioError;
     QTimer m_closeTimer;
     QTimer m_endBound;
     // The end bound of each utterance handed over and not yet ended, oldest first.

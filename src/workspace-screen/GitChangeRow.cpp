@@ -1,7 +1,7 @@
 #include "workspace-screen/GitChangeRow.h"
 
 #include "render/SymbolIcons.h"
-#include "workspace-screen/ElidedLabel.h"
+#include "chrome/ElidedLabel.h"
 #include "workspace-screen/StatusColors.h"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include "core/ProjectStore.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
-#include "workspace-screen/ElidedLabel.h"
+#include "chrome/ElidedLabel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

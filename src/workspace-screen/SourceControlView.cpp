@@ -3,7 +3,7 @@
 #include "render/SymbolIcons.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
-#include "workspace-screen/ElidedLabel.h"
+#include "chrome/ElidedLabel.h"
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"

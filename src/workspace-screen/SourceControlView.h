@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace-screen/ElidedLabel.h"
+#include "chrome/ElidedLabel.h"
 #include "workspace/GhLocator.h"
 
 #include <QPointer>

@@ -13,6 +13,7 @@
 #include "core/ProjectStore.h"
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
+#include "devices-screen/DeviceRow.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/DevicesPanel.h"
 #include "devices-screen/DevicesView.h"
@@ -23,6 +24,7 @@
 #include "devices/DeviceSettings.h"
 #include "devices/DevicesModel.h"
 #include "devices/SimulatorModel.h"
+#include "chrome/ElidedLabel.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/TextPrompt.h"
 #include "support/FakeDeveloperTools.h"
@@ -593,10 +595,9 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
         return nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return installButton() != nullptr; }, DevicesToolWaitMs));
-    bool listed = false;
-    for (QLabel *label : phones->findChildren<QLabel *>())
-        listed = listed || label->text().startsWith(QStringLiteral("Ann's phone\niPhone 15 · iOS 17.4"));
-    EXPECT_TRUE(listed);
+    ASSERT_EQ(phones->rows().size(), 1);
+    EXPECT_EQ(phones->rows().front()->nameLabel()->fullText(), QStringLiteral("Ann's phone"));
+    EXPECT_EQ(phones->rows().front()->detailLabel()->fullText(), QStringLiteral("iPhone 15 · iOS 17.4"));
     installButton()->click();
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, DevicesToolWaitMs));
     EXPECT_TRUE(logOf(phones).contains(QStringLiteral("One-time signing setup needed")));

@@ -7,17 +7,23 @@
 #include "conversation-model/ConversationStore.h"
 #include "runtime/SideChannel.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/TerminalView.h"
+#include "conversation-screen/VoiceFaceView.h"
 #include "core/AppRouter.h"
 #include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
 #include "runtime/PythonBridge.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
 #include "support/QtPrinters.h"
+#include "support/NoSpeechDispatcher.h"
 #include "support/Screenshot.h"
 #include "chrome/WindowControls.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "voice/SpeechDispatcherEngine.h"
+#include "voice/VoiceOutput.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
 
@@ -27,9 +33,11 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -251,4 +259,31 @@ TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
         EXPECT_FALSE(browser->model().viewing().has_value()) << name.toStdString();
         EXPECT_TRUE(project.exists(name));
     }
+}
+
+// Speech that cannot be played is said under the voice-only face: the
+// window's voice is a real speech-dispatcher one that finds no daemon.
+TEST_F(MacRootViewTest, failed_speech_is_said_under_the_voice_only_face)
+{
+    NoSpeechDispatcher noDaemon;
+    VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
+    MainWindowViews views = appMainWindowViews();
+    views.voiceOutput = &voice;
+    SettingsStore::shared().setVoiceOnlyOutput(true);
+    const auto voiceOnlyOff = qScopeGuard([] { SettingsStore::shared().setVoiceOnlyOutput(false); });
+    MacRootView root(windowServices(), std::move(views));
+    root.resize(1100, 760);
+    root.show();
+    auto *conversation = root.findChild<TerminalView *>();
+    ASSERT_NE(conversation, nullptr);
+    QLabel *error = conversation->voiceFace()->audioErrorLabel();
+    ASSERT_TRUE(waitUntil([&] { return conversation->voiceFace()->isVisible(); }));
+    EXPECT_FALSE(error->isVisible());
+
+    voice.speak(QStringLiteral("Done, the tests pass."), false);
+    EXPECT_TRUE(waitUntil([&] { return error->isVisible(); }, 120'000));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Replies can't be spoken: speech-dispatcher is not available (")))
+        << qPrintable(error->text());
+    EXPECT_EQ(error->text(), voice.audioError());
+    EXPECT_TRUE(saveScreenshot(*conversation, QStringLiteral("voice-face-audio-error")));
 }

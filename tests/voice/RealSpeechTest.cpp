@@ -2,6 +2,7 @@
 // into a private PulseAudio null sink, and PocketSphinx hearing flite audio
 // from a file or from the sink's monitor as the microphone.
 #include "LogCapture.h"
+#include "support/NoSpeechDispatcher.h"
 #include "support/PulseNullSink.h"
 #include "core/SettingsStore.h"
 #include "support/QtPrinters.h"
@@ -113,6 +114,7 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
         EXPECT_TRUE(mouth.contains(0.6)); // "the", "and", "it", "to"
         EXPECT_EQ(voice.mouthOpen(), 0);
         EXPECT_GT(PulseNullSink::rmsAmplitude(recording), 0.01);
+        EXPECT_EQ(voice.audioError(), QString());
 
         // stop() silences at once: the daemon reports the cancellation and
         // nothing more is played.
@@ -139,4 +141,32 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
         EXPECT_TRUE(log.contains(QStringLiteral("🔇 not speaking: Speak replies is off")));
         EXPECT_FALSE(voice.isSpeaking());
     }
+}
+
+// With no speech-dispatcher to be had, speaking says why as the speaker's
+// audio error, once, and nothing is played.
+TEST(RealSpeechTest, an_unreachable_speech_dispatcher_is_the_audio_error)
+{
+    vantle::test::NoSpeechDispatcher noDaemon;
+    VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
+    QSignalSpy errors(&voice, &VoiceOutput::audioErrorChanged);
+    QSignalSpy cancelled(&voice.engine(), &SpeechEngine::cancelled);
+    QList<bool> speaking;
+    QObject::connect(&voice, &VoiceOutput::isSpeakingChanged, &voice, [&] { speaking.append(voice.isSpeaking()); });
+
+    voice.speak(QStringLiteral("Can anyone hear me?"), true);
+    ASSERT_TRUE(waitUntil([&] { return cancelled.count() == 1; }, 120'000));
+    EXPECT_TRUE(
+        voice.audioError().startsWith(QStringLiteral("Replies can't be spoken: speech-dispatcher is not available (")))
+        << qPrintable(voice.audioError());
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(speaking.isEmpty());
+
+    // The next utterance fails the same way; the error stays as it was.
+    const QString first = voice.audioError();
+    voice.speak(QStringLiteral("Still nothing?"), true);
+    ASSERT_TRUE(waitUntil([&] { return cancelled.count() == 2; }));
+    EXPECT_EQ(voice.audioError(), first);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(voice.isSpeaking());
 }

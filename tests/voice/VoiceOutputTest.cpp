@@ -176,6 +176,8 @@ TEST_F(VoiceOutputTest, speech_that_never_begins_ends_after_the_start_bound_and_
     voice->speak(QStringLiteral("to a server still starting"), false);
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("speech never began")); }));
     EXPECT_FALSE(voice->isSpeaking());
+    EXPECT_EQ(voice->audioError(),
+              QStringLiteral("Replies can't be spoken: the speech synthesiser never began to speak."));
 
     // A slow start is not a lost end: the end's bound counts from the beginning.
     voice->setStartBoundForTesting(VoiceOutput::StartBoundMilliseconds);
@@ -183,6 +185,7 @@ TEST_F(VoiceOutputTest, speech_that_never_begins_ends_after_the_start_bound_and_
     voice->speak(QStringLiteral("heard at last"), false);
     fake->begin();
     EXPECT_TRUE(voice->isSpeaking());
+    EXPECT_EQ(voice->audioError(), QString()); // speech works again
     fake->finish();
     EXPECT_FALSE(voice->isSpeaking());
 }

@@ -1,4 +1,4 @@
-#include "workspace-screen/ElidedLabel.h"
+#include "chrome/ElidedLabel.h"
 
 #include <QFontMetricsF>
 
