@@ -1,4 +1,5 @@
 #include "core/Color.h"
+#include "core/Palette.h"
 #include "core/ProjectStore.h"
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecButton.h"
@@ -15,6 +16,7 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "support/TempProject.h"
+#include "support/ThemePalette.h"
 #include "support/UrlCatcher.h"
 
 #include <QChartView>
@@ -37,6 +39,7 @@
 
 namespace {
 
+using vantle::test::AppPaletteScope;
 using vantle::test::TempProject;
 
 // One rendered screen of its own: the tree, its state and a store.
@@ -202,6 +205,32 @@ TEST_F(SpecRendererTest, TextFieldsWithoutKeyShareField)
     EXPECT_EQ(fields[1]->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(fields[2]->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(fields[2]->text().isEmpty());
+}
+
+TEST_F(SpecRendererTest, FieldAndToggleTextTakeTheThemeTextColour)
+{
+    for (const AppTheme theme : {AppTheme::light, AppTheme::matrix}) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        const AppPaletteScope colours(theme);
+        const QColor text = Color::fromHex(Palette::forTheme(theme).plain);
+        render(R"({"type": "vstack", "children": [{"type": "textfield", "placeholder": "Email"},
+            {"type": "toggle", "label": "Notifications"}]})");
+        EXPECT_EQ(find<QLineEdit>()->palette().color(QPalette::Text), text);
+        auto *toggle = find<SpecToggle>();
+        EXPECT_EQ(toggle->labelColor(), text);
+        // The label is drawn in it: some opaque pixels left of the track have that colour.
+        const QImage drawn = toggle->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < int((toggle->width() - 48) * ratio); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                inked += pixel.alpha() == 255 && std::abs(pixel.red() - text.red()) < 24
+                         && std::abs(pixel.green() - text.green()) < 24 && std::abs(pixel.blue() - text.blue()) < 24;
+            }
+        }
+        EXPECT_GT(inked, 0);
+    }
 }
 
 TEST_F(SpecRendererTest, ToggleIsAlwaysGreenAndInertWhileEditing)
