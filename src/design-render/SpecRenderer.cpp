@@ -168,7 +168,9 @@ QSize SpecRenderer::minimumSizeHint() const
 
 bool SpecRenderer::hasHeightForWidth() const
 {
-    return isFloating() ? m_body->hasHeightForWidth() : QWidget::hasHeightForWidth();
+    // A layout asks an emptied slot's own layout for the height, which is
+    // none: the floating body's size hint keeps the slot instead.
+    return !isFloating() && QWidget::hasHeightForWidth();
 }
 
 int SpecRenderer::heightForWidth(int width) const
@@ -297,9 +299,10 @@ void SpecRenderer::updateFloating()
         layout()->removeWidget(m_body);
         SpecOverlayLayer::place(m_body, m_host, depth());
         m_body->show();
-        // Elements inside that float themselves stay above this one.
+        // Elements inside that float themselves stay above this one, unless
+        // a layer of their own (a scroll view's) holds them.
         for (SpecRenderer *inner : m_body->findChildren<SpecRenderer *>()) {
-            if (inner->isFloating())
+            if (inner->isFloating() && inner->m_host == m_host)
                 SpecOverlayLayer::place(inner->m_body, m_host, inner->depth());
         }
         updateGeometry();

@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -295,6 +296,40 @@ TEST_F(SpecEditHandlesTest, OffsetsDrawOverTheScreenOutsideEditMode)
     EXPECT_FALSE(text->isFloating());
     EXPECT_EQ(drawn(text), slot(text));
     EXPECT_FALSE(menu->selectionOutline() && menu->selectionOutline()->isVisible());
+}
+
+TEST_F(SpecEditHandlesTest, OffsetsInsideAScrollViewAreClippedByIt)
+{
+    struct Row
+    {
+        const char *name;
+        int y;
+        bool shown;
+    };
+    const Row rows[] = {{"within the scroll view", 10, true}, {"below it, over the card", 200, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray json = R"({"type": "vstack", "spacing": 0, "children": [
+            {"type": "scroll", "children": [{"type": "text", "text": "moved", "y": )"
+                                + QByteArray::number(row.y) + R"(}]},
+            {"type": "card", "height": 300}]})";
+        render(json.constData(), false);
+        SpecRenderer *text = nullptr;
+        for (SpecRenderer *renderer : view->findChildren<SpecRenderer *>())
+            text = renderer->node().type() == u"text"_qs ? renderer : text;
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(waitUntil([&] { return text->isFloating() && text->body()->isVisible(); }));
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("specVerticalScroll"));
+        ASSERT_TRUE(scroll);
+        // Drawn in the scroll view's own layer, so it scrolls along and is cut at its edges.
+        EXPECT_EQ(text->body()->parentWidget(), scroll->widget());
+        EXPECT_EQ(drawn(text), slot(text).translated(0, row.y));
+        const QRect viewport(scroll->viewport()->mapTo(view.get(), QPoint()), scroll->viewport()->size());
+        ASSERT_LT(viewport.height(), 200);
+        const QRegion expected = QRegion(viewport.intersected(drawn(text))).translated(-drawn(text).topLeft());
+        EXPECT_EQ(text->body()->visibleRegion(), expected);
+        EXPECT_EQ(!text->body()->visibleRegion().isEmpty(), row.shown);
+    }
 }
 
 TEST_F(SpecEditHandlesTest, ARebuiltContainerTakesItsFloatingElementsAlong)
