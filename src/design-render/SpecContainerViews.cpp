@@ -6,6 +6,7 @@
 #include "design-render/SpecElementWrapper.h"
 #include "design-render/ShadowIfPresent.h"
 #include "design-render/SpecHeatmap.h"
+#include "design-render/SpecMenu.h"
 #include "design-render/SpecOverlayLayer.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecRoundedBox.h"
@@ -386,7 +387,7 @@ QWidget *SpecContainerViews::menuView(const SpecViewContext &context)
     auto *button = new QToolButton;
     button->setObjectName(floating ? QStringLiteral("specFloatingMenu") : QStringLiteral("specMenu"));
     button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
+    auto *menu = new SpecMenu(button);
     menu->setObjectName(QStringLiteral("specMenuItems"));
     const auto items = SpecElementWrapper::contextMenuItems(context.prop("items"));
     if (items)
