@@ -1,5 +1,6 @@
 #include "design-render/SpecRenderer.h"
 
+#include "core/TabularDigits.h"
 #include "design-render/SpecResizeHandle.h"
 #include "design-render/SpecContainerViews.h"
 #include "design-render/SpecContentViews.h"
@@ -379,7 +380,8 @@ void SpecRenderer::updateOverlays()
     if (label && !m_sizeLabel) {
         m_sizeLabel = new QLabel;
         m_sizeLabel->setObjectName(QStringLiteral("specSizeLabel"));
-        m_sizeLabel->setFont(SpecTextFonts::font(SpecTextStyle::caption2));
+        // Even digits: the label keeps its width while the numbers change under the drag.
+        m_sizeLabel->setFont(TabularDigits::font(SpecTextFonts::font(SpecTextStyle::caption2)));
         m_sizeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_sizeLabel->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7);"
                                                   " border-radius: 5px; padding: 2px 6px; }"));

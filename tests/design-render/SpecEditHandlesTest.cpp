@@ -1,15 +1,18 @@
 #include "core/ProjectStore.h"
+#include "core/TabularDigits.h"
 #include "design-render/SpecEditGeometry.h"
 #include "design-render/SpecElementBody.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecResizeHandle.h"
 #include "design-render/SpecRoundedBox.h"
 #include "design-render/SpecSelectionOutline.h"
+#include "design-render/SpecTextFonts.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "support/TempProject.h"
+#include "support/UnevenDigitsFont.h"
 #include "support/Wait.h"
 #include "support/WindowPointer.h"
 
@@ -207,6 +210,21 @@ TEST_F(SpecEditHandlesTest, ResizeHandleWritesWholeSizesOfAtLeast24)
     EXPECT_FALSE(badge->sizeLabel()->isVisible());
     // The handle takes its drag alone: the element did not move.
     EXPECT_FALSE(nodeAt(0).props().contains(QLatin1String("x")));
+}
+
+TEST_F(SpecEditHandlesTest, TheSizeLabelsDigitsAreEvenInAFontWhoseAreNot)
+{
+    ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
+    const vantle::test::UnevenDigitsAppFont uneven;
+    render(R"({"type": "vstack", "children": [{"type": "badge", "label": "New"}]})");
+    SpecRenderer *badge = element(0);
+    ASSERT_TRUE(badge);
+    select(badge);
+    badge->resizeBy(QPointF(10, 10));
+    ASSERT_TRUE(badge->sizeLabel());
+    EXPECT_TRUE(TabularDigits::areEven(badge->sizeLabel()->font()));
+    EXPECT_EQ(badge->sizeLabel()->font().pointSizeF(), SpecTextFonts::pointSize(SpecTextStyle::caption2));
+    badge->endResize();
 }
 
 TEST_F(SpecEditHandlesTest, EachDragUndoesInOneStep)
