@@ -2,6 +2,7 @@
 
 #include "chrome/SegmentButton.h"
 #include "core/Color.h"
+#include "core/TabularDigits.h"
 #include "design-inspector/ColorWell.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-render/SpecTextFonts.h"
@@ -131,9 +132,7 @@ QWidget *InspectorRows::sliderRow(const QString &caption, const Binding<double> 
     header->addStretch(1);
     auto *value = new QLabel(row);
     value->setObjectName(QStringLiteral("sliderValue"));
-    QFont digits = SpecTextFonts::font(SpecTextStyle::caption);
-    digits.setStyleHint(QFont::Monospace);
-    value->setFont(digits);
+    value->setFont(TabularDigits::font(SpecTextFonts::font(SpecTextStyle::caption)));
     value->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(plain())));
     header->addWidget(value);
     layout->addLayout(header);

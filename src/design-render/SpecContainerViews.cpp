@@ -6,6 +6,8 @@
 #include "design-render/SpecElementWrapper.h"
 #include "design-render/ShadowIfPresent.h"
 #include "design-render/SpecHeatmap.h"
+#include "design-render/SpecMenu.h"
+#include "design-render/SpecOverlayLayer.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecRoundedBox.h"
 #include "design-render/SpecSymbols.h"
@@ -147,7 +149,16 @@ QWidget *SpecContainerViews::scrollView(const SpecViewContext &context)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    area->setWidget(childStack(context, !horizontal, cross, context.spacing()));
+    QWidget *content = childStack(context, !horizontal, cross, context.spacing());
+    // Children drawn at an offset stay inside the scroll view and scroll with it.
+    SpecOverlayLayer::markHost(content);
+    if (!horizontal) {
+        // The layer spans the whole view, the children kept at its top, so
+        // what is drawn below the last of them still shows.
+        static_cast<QBoxLayout *>(content->layout())->addStretch();
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    area->setWidget(content);
     area->setSizePolicy(QSizePolicy::Expanding, horizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     if (horizontal)
         area->setFixedHeight(area->widget()->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
@@ -376,7 +387,7 @@ QWidget *SpecContainerViews::menuView(const SpecViewContext &context)
     auto *button = new QToolButton;
     button->setObjectName(floating ? QStringLiteral("specFloatingMenu") : QStringLiteral("specMenu"));
     button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
+    auto *menu = new SpecMenu(button);
     menu->setObjectName(QStringLiteral("specMenuItems"));
     const auto items = SpecElementWrapper::contextMenuItems(context.prop("items"));
     if (items)

@@ -182,8 +182,9 @@ QWidget *SpecContentViews::textFieldView(const SpecViewContext &context)
             field->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
     field->setFrame(false);
+    // No text colour here: typed text takes the theme's, dark or light.
     field->setStyleSheet(QStringLiteral("QLineEdit { padding: 10px; border: none; border-radius: 8px;"
-                                        " background: rgba(255,255,255,0.08); color: white; }"));
+                                        " background: rgba(255,255,255,0.08); }"));
     SpecState *state = &context.state;
     field->setText(state->string(key));
     QObject::connect(field, &QLineEdit::textEdited, state, [state, key](const QString &text) { state->setString(key, text); });

@@ -2,6 +2,7 @@
 
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecLayout.h"
+#include "design-render/SpecMenu.h"
 #include "design-render/SpecSymbols.h"
 #include "design/SpecAttributes.h"
 #include "design/SpecNode.h"
@@ -25,7 +26,7 @@ QWidget *SpecElementWrapper::wrap(QWidget *element, const SpecViewContext &conte
     UISpecStore *store = &context.store;
     const QJsonArray entries = *items;
     QObject::connect(laidOut, &QWidget::customContextMenuRequested, laidOut, [laidOut, entries, state, store](QPoint at) {
-        auto *menu = new QMenu(laidOut);
+        auto *menu = new SpecMenu(laidOut);
         menu->setObjectName(QStringLiteral("specContextMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         addMenuItems(*menu, entries, *state, *store);
@@ -46,7 +47,7 @@ std::optional<QJsonArray> SpecElementWrapper::contextMenuItems(const QJsonValue 
     return items;
 }
 
-void SpecElementWrapper::addMenuItems(QMenu &menu, const QJsonArray &items, SpecState &stateRef, UISpecStore &storeRef)
+void SpecElementWrapper::addMenuItems(SpecMenu &menu, const QJsonArray &items, SpecState &stateRef, UISpecStore &storeRef)
 {
     QPointer<SpecState> state(&stateRef);
     QPointer<UISpecStore> store(&storeRef);
@@ -54,15 +55,11 @@ void SpecElementWrapper::addMenuItems(QMenu &menu, const QJsonArray &items, Spec
         const QJsonObject item = value.toObject();
         const QString label = SpecAttributes::text(item.value(QLatin1String("label"))).value_or(QString());
         QAction *action = menu.addAction(label);
-        if (const auto icon = SpecAttributes::text(item.value(QLatin1String("icon"))))
-            action->setIcon(QIcon(SpecSymbols::pixmap(*icon, menu.palette().color(QPalette::WindowText), 16)));
         const bool destructive = item.value(QLatin1String("destructive")).toBool(false);
-        action->setProperty("destructive", destructive);
-        if (destructive) {
-            QFont font = action->font();
-            font.setBold(true);
-            action->setFont(font);
-        }
+        SpecMenu::markDestructive(action, destructive);
+        const QColor ink = destructive ? SpecMenu::destructiveColor : menu.palette().color(QPalette::WindowText);
+        if (const auto icon = SpecAttributes::text(item.value(QLatin1String("icon"))))
+            action->setIcon(QIcon(SpecSymbols::pixmap(*icon, ink, 16)));
         QObject::connect(action, &QAction::triggered, &menu, [item, state, store] {
             if (state && store)
                 runMenuItemAction(item, *state, *store);

@@ -9,7 +9,7 @@
 #include <optional>
 
 class QAction;
-class QMenu;
+class SpecMenu;
 class QWidget;
 
 // What every wrapped element shares: its layout (SpecLayout) and its
@@ -22,6 +22,6 @@ public:
     // The item objects of a "contextMenu" value: all objects, at least one.
     static std::optional<QJsonArray> contextMenuItems(const QJsonValue &value);
     // One entry per item; choosing one runs its action outside edit mode.
-    static void addMenuItems(QMenu &menu, const QJsonArray &items, SpecState &state, UISpecStore &store);
+    static void addMenuItems(SpecMenu &menu, const QJsonArray &items, SpecState &state, UISpecStore &store);
     static void runMenuItemAction(const QJsonObject &item, SpecState &state, UISpecStore &store);
 };

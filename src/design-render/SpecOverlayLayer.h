@@ -7,8 +7,9 @@ class QWidget;
 // element drawn at an "x"/"y" offset, the selection outline and the resize
 // handle live there, kept in place by their renderers.
 //
-// The host is the nearest ancestor marked as one (the canvas's page), else
-// the outermost renderer of the screen.
+// The host is the nearest ancestor marked as one (the canvas's page, the
+// content of a scroll view, which clips it), else the outermost renderer of
+// the screen.
 class SpecOverlayLayer
 {
 public:

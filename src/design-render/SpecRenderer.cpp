@@ -1,5 +1,6 @@
 #include "design-render/SpecRenderer.h"
 
+#include "core/TabularDigits.h"
 #include "design-render/SpecResizeHandle.h"
 #include "design-render/SpecContainerViews.h"
 #include "design-render/SpecContentViews.h"
@@ -168,7 +169,9 @@ QSize SpecRenderer::minimumSizeHint() const
 
 bool SpecRenderer::hasHeightForWidth() const
 {
-    return isFloating() ? m_body->hasHeightForWidth() : QWidget::hasHeightForWidth();
+    // A layout asks an emptied slot's own layout for the height, which is
+    // none: the floating body's size hint keeps the slot instead.
+    return !isFloating() && QWidget::hasHeightForWidth();
 }
 
 int SpecRenderer::heightForWidth(int width) const
@@ -297,9 +300,10 @@ void SpecRenderer::updateFloating()
         layout()->removeWidget(m_body);
         SpecOverlayLayer::place(m_body, m_host, depth());
         m_body->show();
-        // Elements inside that float themselves stay above this one.
+        // Elements inside that float themselves stay above this one, unless
+        // a layer of their own (a scroll view's) holds them.
         for (SpecRenderer *inner : m_body->findChildren<SpecRenderer *>()) {
-            if (inner->isFloating())
+            if (inner->isFloating() && inner->m_host == m_host)
                 SpecOverlayLayer::place(inner->m_body, m_host, inner->depth());
         }
         updateGeometry();
@@ -376,7 +380,8 @@ void SpecRenderer::updateOverlays()
     if (label && !m_sizeLabel) {
         m_sizeLabel = new QLabel;
         m_sizeLabel->setObjectName(QStringLiteral("specSizeLabel"));
-        m_sizeLabel->setFont(SpecTextFonts::font(SpecTextStyle::caption2));
+        // Even digits: the label keeps its width while the numbers change under the drag.
+        m_sizeLabel->setFont(TabularDigits::font(SpecTextFonts::font(SpecTextStyle::caption2)));
         m_sizeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_sizeLabel->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,0.7);"
                                                   " border-radius: 5px; padding: 2px 6px; }"));

@@ -27,11 +27,16 @@ QSize SpecToggle::sizeHint() const
     return QSize(labelWidth + trackWidth, qMax(trackHeight, metrics.height()));
 }
 
+QColor SpecToggle::labelColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
 void SpecToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::white);
+    painter.setPen(labelColor());
     painter.drawText(rect().adjusted(0, 0, -trackWidth - 8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     const QRectF track(width() - trackWidth, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
     painter.setPen(Qt::NoPen);

@@ -3,6 +3,9 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-render/SpecRenderer.h"
+#include "design/SpecNode.h"
+#include "design/SpecState.h"
+#include "design/UISpecStore.h"
 #include "design/WireframeScreen.h"
 
 #include <QMouseEvent>
@@ -34,15 +37,30 @@ void makeInert(QWidget *preview)
 WireframeCard::WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore, QWidget *parent)
     : QWidget(parent)
     , m_id(screen.id)
+    , m_root(screen.root)
+    , m_state(&state)
+    , m_previewStore(&previewStore)
 {
     setObjectName(QStringLiteral("wireframeCard"));
     setFixedSize(Width, Height);
     setCursor(Qt::PointingHandCursor);
     // The clip keeps the preview inside the rounded face.
-    auto *clip = new QWidget(this);
-    clip->setGeometry(rect());
-    clip->setMask(QRegion(facePath(QRectF(rect())).toFillPolygon().toPolygon()));
-    m_preview = new SpecRenderer(*screen.root, state, previewStore, clip);
+    m_clip = new QWidget(this);
+    m_clip->setGeometry(rect());
+    m_clip->setMask(QRegion(facePath(QRectF(rect())).toFillPolygon().toPolygon()));
+    // Above the preview: every click reaches the card, none the elements.
+    auto *shield = new QWidget(this);
+    shield->setObjectName(QStringLiteral("wireframeCardShield"));
+    shield->setGeometry(rect());
+    shield->setAttribute(Qt::WA_NoSystemBackground);
+    shield->raise();
+}
+
+void WireframeCard::buildPreview()
+{
+    if (m_preview || !m_root || !m_state || !m_previewStore)
+        return;
+    m_preview = new SpecRenderer(*m_root, *m_state, *m_previewStore, m_clip);
     // Laid out at the narrow width (wider than the padded face, like the
     // frame it stands for) and cut off below.
     const int height = m_preview->hasHeightForWidth() ? m_preview->heightForWidth(PreviewWidth)
@@ -51,12 +69,8 @@ WireframeCard::WireframeCard(const WireframeScreen &screen, SpecState &state, UI
     m_preview->setGeometry((Width - PreviewWidth) / 2, PreviewPadding, PreviewWidth,
                            grows ? std::max(height, Height - 2 * PreviewPadding) : height);
     makeInert(m_preview);
-    // Above the preview: every click reaches the card, none the elements.
-    auto *shield = new QWidget(this);
-    shield->setObjectName(QStringLiteral("wireframeCardShield"));
-    shield->setGeometry(rect());
-    shield->setAttribute(Qt::WA_NoSystemBackground);
-    shield->raise();
+    if (m_clip->isVisible())
+        m_preview->show();
 }
 
 void WireframeCard::setOpen(bool open)

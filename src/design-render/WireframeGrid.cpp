@@ -99,4 +99,13 @@ void WireframeGrid::placeCells()
     for (WireframeCard *card : m_cards)
         anchors.insert(card->screenID(), QRectF(card->mapTo(this, QPoint(0, 0)), QSizeF(card->size())));
     m_arrows->setCards(m_screens, anchors);
+    emit cellsPlaced();
+}
+
+void WireframeGrid::buildCardsWithin(const QRect &area)
+{
+    for (WireframeCard *card : std::as_const(m_cards)) {
+        if (!card->hasPreview() && area.intersects(QRect(card->mapTo(this, QPoint(0, 0)), card->size())))
+            card->buildPreview();
+    }
 }

@@ -25,11 +25,18 @@ public:
     void setCells(const QList<WireframeScreen> &screens, const QList<QWidget *> &cells, const QList<WireframeCard *> &cards);
     WireframeArrows *arrows() const { return m_arrows; }
 
+    // Builds the previews of the cards that meet the area (grid coordinates).
+    void buildCardsWithin(const QRect &area);
+
     static int columnCount(int width, int cellWidth);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // The cells took their places for the grid's width.
+    void cellsPlaced();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,13 @@ void WireframeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     reload();
+}
+
+bool WireframeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        buildCardsNearView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WireframeView::reload()
@@ -172,13 +180,28 @@ QScrollArea *WireframeView::buildGrid()
         m_cards.append(card);
         cells.append(buildCell(screen, card));
     }
-    grid->setCells(m_screens, cells, m_cards);
-    scroll->setWidget(grid);
-    markOpenCard();
     m_scroll = scroll;
     m_grid = grid;
     m_empty = nullptr;
+    // Whatever changes what the viewport shows: the cells' places, a scroll,
+    // the viewport's size.
+    connect(grid, &WireframeGrid::cellsPlaced, this, &WireframeView::buildCardsNearView);
+    scroll->viewport()->installEventFilter(this);
+    for (QScrollBar *bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, &WireframeView::buildCardsNearView);
+    grid->setCells(m_screens, cells, m_cards);
+    scroll->setWidget(grid);
+    markOpenCard();
     return scroll;
+}
+
+void WireframeView::buildCardsNearView()
+{
+    if (!m_scroll || !m_grid || m_scroll->widget() != m_grid)
+        return;
+    const QSize seen = m_scroll->viewport()->size();
+    const QRect inView(-m_grid->pos(), seen);
+    m_grid->buildCardsWithin(inView.adjusted(-seen.width(), -seen.height(), seen.width(), seen.height()));
 }
 
 QWidget *WireframeView::buildCell(const WireframeScreen &screen, WireframeCard *card)

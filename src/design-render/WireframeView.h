@@ -15,7 +15,8 @@ class WireframeCard;
 // The flow map of the project's screens: a card with a live preview for
 // every spec the store lists, arrows between cards for the navigation
 // actions, and a click on a card opening that screen. The previews have a
-// state and a store of their own, so nothing in them touches the document.
+// state and a store of their own, so nothing in them touches the document;
+// they are built as their cards come near the view, not all at once.
 class WireframeView : public QWidget
 {
     Q_OBJECT
@@ -38,12 +39,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildEmptyState();
     QScrollArea *buildGrid();
     QWidget *buildCell(const WireframeScreen &screen, WireframeCard *card);
     void showContent(QWidget *content);
+    // Previews for the cards in view and one view's length around it.
+    void buildCardsNearView();
     void markOpenCard();
 
     UISpecStore &m_store;

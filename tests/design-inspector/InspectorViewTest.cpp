@@ -1,4 +1,5 @@
 #include "core/Color.h"
+#include "core/TabularDigits.h"
 #include "core/ThemeStore.h"
 #include "design-inspector/ActionSection.h"
 #include "design-inspector/ButtonSection.h"
@@ -13,6 +14,7 @@
 #include "design/UISpecStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/UnevenDigitsFont.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -511,6 +513,18 @@ TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
     EXPECT_EQ(image.props().value("size"), QJsonValue(40));
     EXPECT_EQ(value->text(), "40");
     EXPECT_TRUE(store.dirty());
+}
+
+TEST(InspectorRowsTest, SliderValueDigitsAreEvenInAFontWhoseAreNot)
+{
+    ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
+    const vantle::test::UnevenDigitsAppFont uneven;
+    UISpecStore store;
+    store.apply(R"({"type": "image", "size": 40})");
+    InspectorBindings bindings(*store.root(), store);
+    InspectorRows rows(bindings, ThemeStore::shared().palette());
+    std::unique_ptr<QWidget> row(rows.sliderRow("Size", bindings.numberBinding("size", 22), 8, 96));
+    EXPECT_TRUE(TabularDigits::areEven(row->findChild<QLabel *>("sliderValue")->font()));
 }
 
 } // namespace

@@ -1,20 +1,24 @@
 #include "core/ProjectStore.h"
+#include "core/TabularDigits.h"
 #include "design-render/SpecEditGeometry.h"
 #include "design-render/SpecElementBody.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecResizeHandle.h"
 #include "design-render/SpecRoundedBox.h"
 #include "design-render/SpecSelectionOutline.h"
+#include "design-render/SpecTextFonts.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "support/TempProject.h"
+#include "support/UnevenDigitsFont.h"
 #include "support/Wait.h"
 #include "support/WindowPointer.h"
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -208,6 +212,21 @@ TEST_F(SpecEditHandlesTest, ResizeHandleWritesWholeSizesOfAtLeast24)
     EXPECT_FALSE(nodeAt(0).props().contains(QLatin1String("x")));
 }
 
+TEST_F(SpecEditHandlesTest, TheSizeLabelsDigitsAreEvenInAFontWhoseAreNot)
+{
+    ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
+    const vantle::test::UnevenDigitsAppFont uneven;
+    render(R"({"type": "vstack", "children": [{"type": "badge", "label": "New"}]})");
+    SpecRenderer *badge = element(0);
+    ASSERT_TRUE(badge);
+    select(badge);
+    badge->resizeBy(QPointF(10, 10));
+    ASSERT_TRUE(badge->sizeLabel());
+    EXPECT_TRUE(TabularDigits::areEven(badge->sizeLabel()->font()));
+    EXPECT_EQ(badge->sizeLabel()->font().pointSizeF(), SpecTextFonts::pointSize(SpecTextStyle::caption2));
+    badge->endResize();
+}
+
 TEST_F(SpecEditHandlesTest, EachDragUndoesInOneStep)
 {
     store.setEditing(true);
@@ -295,6 +314,40 @@ TEST_F(SpecEditHandlesTest, OffsetsDrawOverTheScreenOutsideEditMode)
     EXPECT_FALSE(text->isFloating());
     EXPECT_EQ(drawn(text), slot(text));
     EXPECT_FALSE(menu->selectionOutline() && menu->selectionOutline()->isVisible());
+}
+
+TEST_F(SpecEditHandlesTest, OffsetsInsideAScrollViewAreClippedByIt)
+{
+    struct Row
+    {
+        const char *name;
+        int y;
+        bool shown;
+    };
+    const Row rows[] = {{"within the scroll view", 10, true}, {"below it, over the card", 200, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray json = R"({"type": "vstack", "spacing": 0, "children": [
+            {"type": "scroll", "children": [{"type": "text", "text": "moved", "y": )"
+                                + QByteArray::number(row.y) + R"(}]},
+            {"type": "card", "height": 300}]})";
+        render(json.constData(), false);
+        SpecRenderer *text = nullptr;
+        for (SpecRenderer *renderer : view->findChildren<SpecRenderer *>())
+            text = renderer->node().type() == u"text"_qs ? renderer : text;
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(waitUntil([&] { return text->isFloating() && text->body()->isVisible(); }));
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("specVerticalScroll"));
+        ASSERT_TRUE(scroll);
+        // Drawn in the scroll view's own layer, so it scrolls along and is cut at its edges.
+        EXPECT_EQ(text->body()->parentWidget(), scroll->widget());
+        EXPECT_EQ(drawn(text), slot(text).translated(0, row.y));
+        const QRect viewport(scroll->viewport()->mapTo(view.get(), QPoint()), scroll->viewport()->size());
+        ASSERT_LT(viewport.height(), 200);
+        const QRegion expected = QRegion(viewport.intersected(drawn(text))).translated(-drawn(text).topLeft());
+        EXPECT_EQ(text->body()->visibleRegion(), expected);
+        EXPECT_EQ(!text->body()->visibleRegion().isEmpty(), row.shown);
+    }
 }
 
 TEST_F(SpecEditHandlesTest, ARebuiltContainerTakesItsFloatingElementsAlong)

@@ -1,4 +1,5 @@
 #include "core/Color.h"
+#include "core/Palette.h"
 #include "core/ProjectStore.h"
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecButton.h"
@@ -6,6 +7,7 @@
 #include "design-render/SpecContainerViews.h"
 #include "design-render/SpecContentViews.h"
 #include "design-render/SpecHeatmap.h"
+#include "design-render/SpecMenu.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecRoundedBox.h"
 #include "design-render/SpecSelectionOutline.h"
@@ -15,6 +17,7 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "support/TempProject.h"
+#include "support/ThemePalette.h"
 #include "support/UrlCatcher.h"
 
 #include <QChartView>
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,6 +41,7 @@
 
 namespace {
 
+using vantle::test::AppPaletteScope;
 using vantle::test::TempProject;
 
 // One rendered screen of its own: the tree, its state and a store.
@@ -202,6 +207,32 @@ TEST_F(SpecRendererTest, TextFieldsWithoutKeyShareField)
     EXPECT_EQ(fields[1]->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(fields[2]->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(fields[2]->text().isEmpty());
+}
+
+TEST_F(SpecRendererTest, FieldAndToggleTextTakeTheThemeTextColour)
+{
+    for (const AppTheme theme : {AppTheme::light, AppTheme::matrix}) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        const AppPaletteScope colours(theme);
+        const QColor text = Color::fromHex(Palette::forTheme(theme).plain);
+        render(R"({"type": "vstack", "children": [{"type": "textfield", "placeholder": "Email"},
+            {"type": "toggle", "label": "Notifications"}]})");
+        EXPECT_EQ(find<QLineEdit>()->palette().color(QPalette::Text), text);
+        auto *toggle = find<SpecToggle>();
+        EXPECT_EQ(toggle->labelColor(), text);
+        // The label is drawn in it: some opaque pixels left of the track have that colour.
+        const QImage drawn = toggle->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < int((toggle->width() - 48) * ratio); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                inked += pixel.alpha() == 255 && std::abs(pixel.red() - text.red()) < 24
+                         && std::abs(pixel.green() - text.green()) < 24 && std::abs(pixel.blue() - text.blue()) < 24;
+            }
+        }
+        EXPECT_GT(inked, 0);
+    }
 }
 
 TEST_F(SpecRendererTest, ToggleIsAlwaysGreenAndInertWhileEditing)
@@ -440,6 +471,60 @@ TEST_F(SpecRendererTest, ContextMenuOutsideEditModeOnly)
     }
     render(spec, true);
     EXPECT_EQ(view->content()->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+TEST_F(SpecRendererTest, DestructiveMenuEntriesReadInRed)
+{
+    const QColor red = *Color::fromName(QStringLiteral("red"));
+    const auto nearRed = [&](const QColor &pixel) {
+        return pixel.alpha() == 255 && std::abs(pixel.red() - red.red()) < 24 && std::abs(pixel.green() - red.green()) < 24
+               && std::abs(pixel.blue() - red.blue()) < 24;
+    };
+    struct Row
+    {
+        const char *name;
+        const char *json;
+    };
+    const Row rows[] = {
+        {"context menu", R"({"type": "text", "text": "t", "contextMenu": [
+            {"label": "Share", "icon": "square.and.arrow.up"}, {"label": "Delete", "icon": "trash", "destructive": true}]})"},
+        {"menu element", R"({"type": "menu", "items": [
+            {"label": "Share", "icon": "square.and.arrow.up"}, {"label": "Delete", "icon": "trash", "destructive": true}]})"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        render(row.json);
+        SpecMenu *menu = nullptr;
+        if (auto *button = find<QToolButton>("specMenu")) {
+            menu = qobject_cast<SpecMenu *>(button->menu());
+        } else {
+            emit view->content()->customContextMenuRequested(QPoint(1, 1));
+            menu = view->content()->findChild<SpecMenu *>(QStringLiteral("specContextMenu"));
+        }
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 2);
+        menu->adjustSize();
+        const QImage drawn = menu->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        for (int index = 0; index < 2; ++index) {
+            QAction *entry = menu->actions().at(index);
+            const bool destructive = index == 1;
+            EXPECT_FALSE(entry->font().bold());
+            QStyleOptionMenuItem option;
+            menu->initStyleOption(&option, entry);
+            EXPECT_EQ(option.palette.color(QPalette::Text) == red, destructive);
+            EXPECT_EQ(option.palette.color(QPalette::ButtonText) == red, destructive);
+            // Its text and symbol are drawn in red; the other entry has no red at all.
+            const QRect row = menu->actionGeometry(entry);
+            int reddish = 0;
+            for (int y = int(row.top() * ratio); y < int((row.bottom() + 1) * ratio); ++y) {
+                for (int x = int(row.left() * ratio); x < int((row.right() + 1) * ratio); ++x)
+                    reddish += nearRed(drawn.pixelColor(x, y));
+            }
+            EXPECT_EQ(reddish > 0, destructive);
+        }
+        menu->close();
+    }
 }
 
 TEST_F(SpecRendererTest, EditModePlaceholderAndSelection)

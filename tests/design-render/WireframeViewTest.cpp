@@ -12,10 +12,12 @@
 #include "design/UISpecStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ namespace {
 using vantle::test::saveScreenshot;
 using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
+using vantle::test::waitUntil;
 
 QByteArray screenNavigatingTo(const char *title, const QStringList &targets)
 {
@@ -256,6 +259,45 @@ TEST_F(WireframeViewTest, the_empty_state_and_rebuilding_on_a_saved_screen)
     view->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->cards().size(), 2);
+}
+
+TEST_F(WireframeViewTest, previews_are_built_for_the_cards_in_or_near_view)
+{
+    for (int index = 0; index < 30; ++index)
+        project.write(u"design/s%1.json"_qs.arg(index, 2, 10, QLatin1Char('0')), screenNavigatingTo(R"("S")", {}));
+    show();
+    ASSERT_EQ(view->cards().size(), 30);
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    const auto nearView = [&] {
+        const QSize seen = view->scrollArea()->viewport()->size();
+        return QRect(-view->grid()->pos(), seen).adjusted(-seen.width(), -seen.height(), seen.width(), seen.height());
+    };
+    const auto nearOnesBuilt = [&] {
+        for (int index = 0; index < view->cards().size(); ++index) {
+            if (nearView().intersects(cardRect(index).toRect()) && !view->cards().at(index)->hasPreview())
+                return false;
+        }
+        return true;
+    };
+    const auto built = [&] {
+        int count = 0;
+        for (const WireframeCard *card : view->cards())
+            count += card->hasPreview() ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil(nearOnesBuilt));
+    ASSERT_GT(bar->maximum(), 0);
+    const int first = built();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 30);
+    EXPECT_FALSE(view->cards().last()->hasPreview());
+
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil(nearOnesBuilt));
+    EXPECT_TRUE(view->cards().last()->hasPreview());
+    EXPECT_TRUE(view->cards().last()->preview()->isVisible());
+    EXPECT_TRUE(view->cards().first()->hasPreview()); // built ones stay
+    EXPECT_GT(built(), first);
 }
 
 TEST_F(WireframeViewTest, columns_fit_the_width)

@@ -1,5 +1,8 @@
+#include "core/Color.h"
+#include "core/Palette.h"
 #include "core/ProjectStore.h"
 #include "design-render/SpecRenderer.h"
+#include "design-render/SpecToggle.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
@@ -7,17 +10,20 @@
 #include "render/SymbolIcons.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/ThemePalette.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using vantle::test::AppPaletteScope;
 using vantle::test::saveScreenshot;
 using vantle::test::screenshotFolder;
 using vantle::test::TempProject;
@@ -87,15 +93,38 @@ TEST_F(TemplateRenderTest, EveryTemplateRendersWithNoUnknownElementOrFallbackSym
     }
 }
 
-// A contact sheet of all twelve, on a dark and on a light window colour.
+// In a light theme as in a dark one, what the user types and the toggles'
+// labels are in the theme's text colour.
+TEST_F(TemplateRenderTest, FieldsAndTogglesOfEveryTemplateTakeTheThemeTextColour)
+{
+    const AppPaletteScope colours(AppTheme::light);
+    const QColor text = Color::fromHex(Palette::forTheme(AppTheme::light).plain);
+    int fields = 0;
+    int toggles = 0;
+    for (const ScreenTemplate &entry : ScreenTemplate::all()) {
+        SCOPED_TRACE(entry.id.toStdString());
+        auto page = render(entry);
+        for (const QLineEdit *field : page->findChildren<QLineEdit *>(QStringLiteral("specTextField"))) {
+            EXPECT_EQ(field->palette().color(QPalette::Text), text);
+            ++fields;
+        }
+        for (const SpecToggle *toggle : page->findChildren<SpecToggle *>()) {
+            EXPECT_EQ(toggle->labelColor(), text);
+            ++toggles;
+        }
+    }
+    EXPECT_GT(fields, 0);
+    EXPECT_GT(toggles, 0);
+}
+
+// A contact sheet of all twelve, in a dark and in the light theme.
 TEST_F(TemplateRenderTest, ContactSheetsInADarkAndALightPalette)
 {
     if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR names where the sheets go";
-    const QPalette previous = QApplication::palette();
-    const std::pair<const char *, QColor> themes[] = {{"dark", QColor(28, 28, 30)}, {"light", QColor(242, 242, 247)}};
-    for (const auto &[name, window] : themes) {
-        QApplication::setPalette(QPalette(window));
+    for (const auto &[name, theme] : {std::pair{"dark", AppTheme::matrix}, std::pair{"light", AppTheme::light}}) {
+        const AppPaletteScope colours(theme);
+        const QColor window = Color::fromHex(Palette::forTheme(theme).background);
         const auto &all = ScreenTemplate::all();
         QImage sheet(6 * 390, 2 * 844, QImage::Format_ARGB32);
         sheet.fill(window);
@@ -108,7 +137,6 @@ TEST_F(TemplateRenderTest, ContactSheetsInADarkAndALightPalette)
         painter.end();
         EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("templates-%1").arg(QLatin1String(name))));
     }
-    QApplication::setPalette(previous);
 }
 
 } // namespace
