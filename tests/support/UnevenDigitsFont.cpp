@@ -175,7 +175,9 @@ QByteArray unevenDigitsFontData()
     });
     quint32 offset = 12 + 16 * count;
     QByteArray body;
-    for (const auto &[tag, table] : tables) {
+    for (const auto &entry : tables) {
+        const QByteArray &tag = entry.first;
+        const QByteArray &table = entry.second;
         font += bytes([&](QDataStream &out) {
             out.writeRawData(tag.constData(), 4);
             out << checksum(table) << offset << quint32(table.size());
