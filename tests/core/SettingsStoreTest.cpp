@@ -403,6 +403,10 @@ TEST_F(SettingsStoreTest, on_device_choices_ask_the_host_to_reload_after_the_wri
     standard().remove(QStringLiteral("settings.model.edge"));
     store.selectProvider(Provider::edge);
     EXPECT_EQ(store.model(), QString()) << "no remembered model and none installed";
+    setInstalledEdgeModelsSource([] { return QStringList{"small.gguf"}; });
+    store.selectProvider(Provider::ollama);
+    store.selectProvider(Provider::edge);
+    EXPECT_EQ(store.model(), QStringLiteral("small.gguf")) << "an empty choice is none: the first one downloaded since";
 
     UserDefaults::reopenAllForTesting();
     EXPECT_EQ(SettingsStore().provider(), Provider::claude) << "the app never starts on the on-device model";
