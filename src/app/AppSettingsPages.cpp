@@ -50,8 +50,13 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice)
     });
     // Until a subsystem registers its page here, its row opens a placeholder
     // and its status reads as an empty store's would.
-    pages.setPage(SettingsPageId::aiModel,
-                  [](SettingsPageContext &c) -> QWidget * { return new AIModelPage(c.settings, c.actions, c.theme); });
+    pages.setPage(SettingsPageId::aiModel, [](SettingsPageContext &c) -> QWidget * {
+        auto *page = new AIModelPage(c.settings, c.actions, c.theme);
+        SettingsView *view = &c.view;
+        QObject::connect(page, &AIModelPage::onDeviceModelsRequested, page,
+                         [view] { view->open(SettingsPageId::onDeviceModels); });
+        return page;
+    });
     pages.setPage(SettingsPageId::profile, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, UsageStore::shared());
         ProfileView::Links links = profileLinks();

@@ -50,9 +50,11 @@ QString modelKey(Provider provider)
 
 QString rememberedOrFirstPreset(Provider provider)
 {
-    const QVariant stored = defaults().value(modelKey(provider));
-    if (stored.isValid())
-        return stored.toString();
+    // An empty choice is none: the on-device provider chosen before any model
+    // was downloaded takes the first one downloaded since.
+    const QString stored = defaults().value(modelKey(provider)).toString();
+    if (!stored.isEmpty())
+        return stored;
     const QStringList presets = presetModels(provider);
     return presets.isEmpty() ? QString() : presets.first();
 }

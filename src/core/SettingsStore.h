@@ -17,9 +17,10 @@ class QNetworkAccessManager;
 // The app-wide settings: which back-end and model the agent uses, its
 // behaviour switches, the voice, idle-companion and mascot options, the
 // on-device options, the addresses of the self-hosted back-ends and where the
-// Design tab's floating toolbar rests. Every value lives in the standard
-// defaults (under "settings.", the toolbar's under "design.toolbar.") and is
-// shared by all accounts. The secrets that belong to the settings (provider
+// Design tab's floating toolbar rests, and the support addresses. Every value
+// lives in the standard defaults (under "settings.", the toolbar's under
+// "design.toolbar.", the support addresses under "support.") and is shared by
+// all accounts. The secrets that belong to the settings (provider
 // API keys, the GitHub token, the decision-model key) live only in the secret
 // store, under names of the active account scope looked up at every access.
 //
@@ -67,6 +68,8 @@ class QNetworkAccessManager;
     X(QString, githubRawBase, setGithubRawBase, kGitHubRawBase, "settings.github.rawBase",                             \
       "https://raw.githubusercontent.com")                                                                             \
     X(QString, githubWebHost, setGithubWebHost, kGitHubWebHost, "settings.github.webHost", "github.com")            \
+    X(QString, supportEmail, setSupportEmail, kSupportEmail, "support.email", DefaultSupportEmail)                    \
+    X(QString, helpCenterURL, setHelpCenterURL, kHelpCenterURL, "support.helpCenterURL", DefaultHelpCenterURL)        \
     X(double, designToolbarRelX, setDesignToolbarRelX, kToolbarRelX, "design.toolbar.relX", 0.95)                    \
     X(double, designToolbarRelY, setDesignToolbarRelY, kToolbarRelY, "design.toolbar.relY", 0.3)                     \
     X(QString, designToolbarOrient, setDesignToolbarOrient, kToolbarOrient, "design.toolbar.orient", "v")
@@ -105,6 +108,10 @@ public:
     // Base names of secrets; the active scope and "__" go in front.
     static constexpr auto kGitToken = "github_token";
     static constexpr auto kUxoKey = "orvane_uxo_key";
+    // Where support mail goes and the help centre's page, also when the
+    // stored value is no plain address or web page.
+    static constexpr auto DefaultSupportEmail = "support@vantleagent.app";
+    static constexpr auto DefaultHelpCenterURL = "https://vantle.dev/help";
 
     static constexpr int ModelListTimeoutMs = 20000;
 

@@ -91,7 +91,7 @@ std::optional<QUrl> BugReportComposer::mailURL() const
 QString BugReportComposer::noMailProgramText()
 {
     return QStringLiteral("No mail program opened. Set one up as your desktop's mail app, or write to ")
-           + QString::fromLatin1(SupportMail::Address) + u'.';
+           + SupportMail::address() + u'.';
 }
 
 void BugReportComposer::send()

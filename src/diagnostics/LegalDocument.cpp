@@ -1,5 +1,6 @@
 #include "diagnostics/LegalDocument.h"
 
+#include "diagnostics/SupportMail.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -139,8 +140,7 @@ QUrl onlineURL(LegalDocument document)
 
 QString supportEmail()
 {
-    const QString stored = UserDefaults::standard().value(QString::fromLatin1(SupportEmailKey)).toString().trimmed();
-    return stored.isEmpty() ? QString::fromLatin1(DefaultSupportEmail) : stored;
+    return SupportMail::address();
 }
 
 QString markdown(LegalDocument document)

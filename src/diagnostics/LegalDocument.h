@@ -12,12 +12,10 @@ enum class LegalDocument { privacy, terms };
 
 namespace Legal {
 
-// Standard defaults: the folder of the legal pages (ending in "/") and the
-// support mail address that ends both documents.
+// Standard defaults: the folder of the legal pages (ending in "/"). The
+// support mail address that ends both documents is the support mail's own.
 inline constexpr auto BaseURLKey = "legal.baseURL";
-inline constexpr auto SupportEmailKey = "support.email";
 inline constexpr auto DefaultBaseURL = "https://vantleagent.app/legal/";
-inline constexpr auto DefaultSupportEmail = "support@vantleagent.app";
 inline constexpr auto EffectiveDate = "7 June 2026";
 
 QList<LegalDocument> allDocuments();

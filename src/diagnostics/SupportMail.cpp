@@ -1,10 +1,12 @@
 #include "diagnostics/SupportMail.h"
 
+#include "core/SettingsStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/MailProgram.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,10 +22,33 @@ QByteArray mailValue(const QString &text)
 
 } // namespace
 
+namespace SupportMail {
+
+QString address()
+{
+    // Letters a mailto link reads as structure are not taken: a stored value
+    // cannot add a header or a second recipient.
+    static const QRegularExpression plainAddress(QStringLiteral(R"(^[^\s@?&#/:;,<>"%]+@[^\s@?&#/:;,<>"%]+$)"));
+    const QString stored = SettingsStore::shared().supportEmail().trimmed();
+    return plainAddress.match(stored).hasMatch() ? stored : QString::fromLatin1(SettingsStore::DefaultSupportEmail);
+}
+
+QUrl helpCenter()
+{
+    const QUrl stored(SettingsStore::shared().helpCenterURL().trimmed(), QUrl::StrictMode);
+    const bool web = stored.scheme() == u"https" || stored.scheme() == u"http";
+    if (stored.isValid() && web && !stored.host().isEmpty())
+        return stored;
+    return QUrl(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
+}
+
+} // namespace SupportMail
+
 std::optional<QUrl> supportMailURL(const QString &subject, const QString &body)
 {
     const QByteArray encoded
-        = QByteArray("mailto:") + SupportMail::Address + "?subject=" + mailValue(subject) + "&body=" + mailValue(body);
+        = "mailto:" + SupportMail::address().toUtf8().toPercentEncoding("@") + "?subject=" + mailValue(subject)
+          + "&body=" + mailValue(body);
     const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

@@ -6,10 +6,14 @@
 #include <optional>
 
 // The mail road to the support team: a mailto link that the user's mail
-// client turns into a message the user sends there.
+// client turns into a message the user sends there. Both addresses are
+// settings ("support.email", "support.helpCenterURL"), read at every call.
 namespace SupportMail {
-inline constexpr auto Address = "support@vantle.dev";
-inline constexpr auto HelpCenter = "https://vantle.dev/help";
+// The stored address when it is one plain address (nothing a mailto link
+// would read as a header or another recipient), else the default.
+QString address();
+// The stored page when it is an http(s) address with a host, else the default.
+QUrl helpCenter();
 } // namespace SupportMail
 
 // What ends every support mail: a dash line, the product with its build and

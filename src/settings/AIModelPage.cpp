@@ -149,7 +149,7 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
 
     m_providerPicker = new QComboBox(m_providerSection);
     m_providerPicker->setObjectName(QStringLiteral("providerPicker"));
-    for (Provider p : nonEdgeProviders())
+    for (Provider p : pickerProviders())
         m_providerPicker->addItem(displayName(p), rawValue(p));
     connect(m_providerPicker, &QComboBox::activated, this, [this](int index) {
         if (const auto p = providerFromRawValue(m_providerPicker->itemData(index).toString()))
@@ -167,6 +167,18 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
         m_modelPicker, &QComboBox::activated, this,
         [this](int index) { m_settings.setModel(m_modelPicker->itemData(index).toString()); }, Qt::QueuedConnection);
     pickerRow(tr("Model"), m_modelPicker);
+
+    m_onDeviceModels = new QPushButton(tr("Download on-device models →"), m_providerSection);
+    m_onDeviceModels->setObjectName(QStringLiteral("onDeviceModelsLink"));
+    m_onDeviceModels->setFlat(true);
+    m_onDeviceModels->setCursor(Qt::PointingHandCursor);
+    {
+        QFont font = m_onDeviceModels->font();
+        font.setWeight(QFont::DemiBold);
+        m_onDeviceModels->setFont(font);
+    }
+    connect(m_onDeviceModels, &QPushButton::clicked, this, &AIModelPage::onDeviceModelsRequested);
+    rows->addWidget(m_onDeviceModels, 0, Qt::AlignLeft);
 
     auto *priceRow = new QHBoxLayout;
     QLabel *priceTitle = SettingsFormSection::secondaryLabel(tr("Price (in / out · 1M)"), 1.0, m_providerSection);
@@ -634,9 +646,8 @@ void AIModelPage::updateProviderRows()
     const Provider provider = m_settings.provider();
     const QString name = displayName(provider);
     m_providerPicker->setCurrentIndex(m_providerPicker->findData(rawValue(provider)));
-    m_providerSection->setFooter(tr("Fetch pulls the live model list from %1's API. Or type an exact model ID below — "
-                                    "it overrides the presets above.")
-                                     .arg(name));
+    m_providerSection->setFooter(providerFooter(provider, !presetModels(provider).isEmpty()));
+    m_onDeviceModels->setVisible(provider == Provider::edge);
     m_keySection->setHeader(name + tr(" API Key"));
     m_pricingSection->setHeader(name + tr(" Pricing  ·  in / out per 1M tokens"));
     m_thinking->setCurrentIndex(std::max(0, m_thinking->findData(m_settings.thinking())));
@@ -730,6 +741,7 @@ void AIModelPage::updateColours()
     m_reset->setIcon(
         SymbolIcons::icon(QStringLiteral("arrow.uturn.backward"), m_reset->palette().color(QPalette::ButtonText), 14));
     m_keyPageLink->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.forward.square"), accent(), 16));
+    m_onDeviceModels->setIcon(SymbolIcons::icon(QStringLiteral("square.and.arrow.down"), accent(), 16));
     const QColor error = Color::fromHex(m_theme.palette().error);
     for (QPushButton *remove : {m_removeKey, m_removeUxo})
         remove->setIcon(SymbolIcons::icon(QStringLiteral("trash"), error, 16));
@@ -756,10 +768,33 @@ void AIModelPage::setPriceLabel(QLabel *label, const QString &modelID) const
 
 // MARK: Rules the page shows
 
+const QList<Provider> &AIModelPage::pickerProviders()
+{
+    static const QList<Provider> providers = nonEdgeProviders() + QList<Provider>{Provider::edge};
+    return providers;
+}
+
+QString AIModelPage::providerFooter(Provider provider, bool anyModelInstalled)
+{
+    if (provider != Provider::edge)
+        return tr("Fetch pulls the live model list from %1's API. Or type an exact model ID below — it overrides the "
+                  "presets above.")
+            .arg(displayName(provider));
+    const QString models = anyModelInstalled
+                               ? tr("The Model list holds the models downloaded to this computer; the agent runs on "
+                                    "the one you pick.")
+                               : tr("No on-device model is on this computer yet: download one, then pick it in the "
+                                    "Model list.");
+    return models
+           + tr(" The key below is your Hugging Face access token, which license-gated models need for their "
+                "download.");
+}
+
 QStringList AIModelPage::pickerModelIDs(const SettingsStore &settings)
 {
     QStringList ids = settings.modelChoices(settings.provider());
-    if (!ids.contains(settings.model()))
+    // The on-device provider has no model until one is picked.
+    if (!settings.model().isEmpty() && !ids.contains(settings.model()))
         ids.append(settings.model());
     return ids;
 }

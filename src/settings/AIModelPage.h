@@ -38,6 +38,14 @@ public:
 
     AIModelPage(SettingsStore &settings, SettingsPageActions &actions, ThemeStore &theme, QWidget *parent = nullptr);
 
+    // The providers the picker offers: the cloud and server ones in case
+    // order, then the on-device one, whose models are the downloaded files
+    // and whose key is the Hugging Face token.
+    static const QList<Provider> &pickerProviders();
+    // The provider section's footer: the live list for the others, where the
+    // models come from for the on-device provider.
+    static QString providerFooter(Provider provider, bool anyModelInstalled);
+
     // The ids the model picker and the price table offer: the provider's
     // choices, then the current model when it is none of them.
     static QStringList pickerModelIDs(const SettingsStore &settings);
@@ -50,6 +58,10 @@ public:
     static bool canFetch(Provider provider);
 
     std::optional<QString> fetchStatus() const { return m_fetchStatus; }
+
+signals:
+    // The on-device provider's link to the page that downloads its models.
+    void onDeviceModelsRequested();
 
 private:
     void buildProviderSection(QVBoxLayout *page);
@@ -103,6 +115,7 @@ private:
     QPushButton *m_fetch = nullptr;
     QProgressBar *m_spinner = nullptr;
     QLabel *m_fetchStatusLabel = nullptr;
+    QPushButton *m_onDeviceModels = nullptr;
 
     QLineEdit *m_customModel = nullptr;
     QLabel *m_pencil = nullptr;

@@ -67,7 +67,7 @@ BugReportView::BugReportView(ThemeStore &theme, QWidget *parent)
     auto *sendLine = new QWidget;
     auto *sendColumn = new QVBoxLayout(sendLine);
     sendColumn->setContentsMargins(12, 6, 12, 8);
-    m_send = new QPushButton(tr("Send to ") + QString::fromLatin1(SupportMail::Address), sendLine);
+    m_send = new QPushButton(tr("Send to ") + SupportMail::address(), sendLine);
     m_send->setObjectName(QStringLiteral("sendBugReport"));
     m_send->setFlat(true);
     m_send->setCursor(Qt::PointingHandCursor);

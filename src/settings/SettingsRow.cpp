@@ -113,6 +113,7 @@ void SettingsRow::setCaption(const QString &caption)
 void SettingsRow::setSymbol(const QString &symbol, int size, std::optional<QColor> color)
 {
     m_symbolName = symbol;
+    m_leadingPixmap = QPixmap();
     m_symbolSize = size;
     m_symbolColor = color;
     m_symbol->setFixedSize(size + 4, size + 4);

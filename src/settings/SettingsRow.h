@@ -34,8 +34,10 @@ public:
     // a checkmark in the accent while the row is checked (a choice), or nothing.
     enum class Accessory { chevron, checkmark, none };
     void setAccessory(Accessory accessory);
-    // A drawn picture in place of the symbol (a theme swatch).
+    // A drawn picture in place of the symbol (a theme swatch, a photo);
+    // setSymbol puts the symbol back.
     void setLeadingPixmap(const QPixmap &pixmap);
+    const QPixmap &leadingPixmap() const { return m_leadingPixmap; }
     // True while the checkmark accessory is drawn.
     bool showsCheckmark() const;
 

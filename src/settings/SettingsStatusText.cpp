@@ -19,6 +19,13 @@ QString themeName(AppTheme theme)
     return {};
 }
 
+QString accountName(bool signedIn, const std::optional<QString> &email)
+{
+    if (!signedIn)
+        return QStringLiteral("Guest");
+    return email && !email->isEmpty() ? *email : QStringLiteral("Account");
+}
+
 QString runningCost(double usd)
 {
     return QString::asprintf("$%.4f", usd);

@@ -12,6 +12,9 @@ namespace SettingsStatusText {
 
 // "Matrix", "Amber", "Ocean", "Daylight", "High Contrast".
 QString themeName(AppTheme theme);
+// The account row's name line: the e-mail when signed in ("Account" when
+// none is known), else "Guest".
+QString accountName(bool signedIn, const std::optional<QString> &email);
 // The running cost in US dollars with four decimals: "$0.0000" before anything is spent.
 QString runningCost(double usd);
 // Enabled MCP servers: "Off", else "2 active".

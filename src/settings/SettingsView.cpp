@@ -8,6 +8,7 @@
 #include "core/UsageStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/SymbolIcons.h"
+#include "settings/AccountAvatar.h"
 #include "settings/AppearanceView.h"
 #include "settings/CredentialStorageLabel.h"
 #include "settings/GeneralSettingsView.h"
@@ -29,6 +30,9 @@
 namespace {
 
 const QColor storageWarning(0xff, 0x95, 0x00);
+// The account row's photo, and the person symbol that stands in for it.
+constexpr int AvatarSize = 40;
+constexpr int AvatarSymbolSize = 34;
 
 QString rowName(SettingsPageId page)
 {
@@ -256,8 +260,9 @@ QWidget *SettingsView::buildPageList()
         QFont cost = appFont(AppFont::systemMono, m_accountRow->font().pointSizeF() * 0.9);
         m_accountRow->setStatusFont(cost);
         account->addRow(m_accountRow);
-        connect(&m_usage, &UsageStore::totalCostUSDChanged, m_accountRow, [this] { showAccount(); });
-        connect(&m_account, &AccountStore::isSignedInChanged, m_accountRow, [this] { showAccount(); });
+        connect(&m_usage, &UsageStore::totalCostUSDChanged, m_accountRow, [this] { showRunningCost(); });
+        for (auto change : {&AccountStore::isSignedInChanged, &AccountStore::emailChanged, &AccountStore::photoChanged})
+            connect(&m_account, change, m_accountRow, [this] { showAccount(); });
 
         SettingsGroup *agent = form.addSection(
             {}, tr("Which model answers you, how the agent behaves, and what it reaches outside this device."));
@@ -284,6 +289,7 @@ QWidget *SettingsView::buildPageList()
         help->addRow(linkRow(SettingsPageId::diagnostics, "stethoscope"));
         help->addRow(linkRow(SettingsPageId::about, "info.circle"));
         showAccount();
+        showRunningCost();
     });
 }
 
@@ -292,12 +298,24 @@ void SettingsView::showAccount()
     if (!m_accountRow)
         return;
     const bool signedIn = m_account.isSignedIn();
-    // No e-mail is known on this side yet: a signed-in user reads "Account".
-    m_accountRow->titleLabel()->setText(signedIn ? tr("Account") : tr("Guest"));
+    const QString name = SettingsStatusText::accountName(signedIn, m_account.email());
+    m_accountRow->titleLabel()->setText(name);
+    m_accountRow->titleLabel()->setToolTip(name);
+    // The photo shows whether or not the user is signed in.
+    const QPixmap photo = AccountAvatar::circle(m_account.photoBytes(), AvatarSize, devicePixelRatioF());
+    if (!photo.isNull()) {
+        m_accountRow->setLeadingPixmap(photo);
+        return;
+    }
     m_accountRow->setSymbol(
-        signedIn ? QStringLiteral("person.crop.circle.fill") : QStringLiteral("person.crop.circle"), 34,
+        signedIn ? QStringLiteral("person.crop.circle.fill") : QStringLiteral("person.crop.circle"), AvatarSymbolSize,
         signedIn ? std::optional(Color::fromHex(m_theme.palette().accent)) : std::optional(QColor(Qt::gray)));
-    m_accountRow->setStatus(SettingsStatusText::runningCost(m_usage.totalCostUSD()));
+}
+
+void SettingsView::showRunningCost()
+{
+    if (m_accountRow)
+        m_accountRow->setStatus(SettingsStatusText::runningCost(m_usage.totalCostUSD()));
 }
 
 QWidget *SettingsView::behaviourPage()

@@ -70,7 +70,9 @@ private:
     SettingsRow *linkRow(SettingsPageId page, const char *symbol);
     SettingsRow *statusRow(SettingsPageId page, const char *symbol);
     void addSlotSections(SettingsSectionSlot slot, SettingsForm &form);
+    // The account row: name line and picture, then the running cost.
     void showAccount();
+    void showRunningCost();
     void showHelpSheet(bool show, const QString &topic);
     void applyTheme();
     void showNavigation();

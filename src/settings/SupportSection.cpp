@@ -48,7 +48,7 @@ SupportSection::SupportSection(SettingsView &view, ThemeStore &theme, QWidget *p
     m_help = new SettingsRow(QStringLiteral("questionmark.circle"), tr("Help Center"));
     m_help->setAccessory(SettingsRow::Accessory::none);
     connect(m_help, &QAbstractButton::clicked, this,
-            [this] { m_openURL(QUrl(QString::fromLatin1(SupportMail::HelpCenter))); });
+            [this] { m_openURL(SupportMail::helpCenter()); });
     group->addRow(m_help);
 }
 

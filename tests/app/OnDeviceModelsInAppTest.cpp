@@ -12,12 +12,16 @@
 #include "ondevice-screen/EdgeSettingsView.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelPresets.h"
+#include "ondevice/EdgeServer.h"
 #include "ondevice/EdgeSettingsModel.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "support/ModelFileHost.h"
+#include "support/gguf/TinyGguf.h"
 #include "support/Screenshot.h"
 #include "ondevice/ProcessorName.h"
 #include "platform/UserDefaults.h"
+#include "settings/AIModelPage.h"
+#include "settings/SecretField.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSwitch.h"
@@ -27,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -222,6 +227,58 @@ TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follo
     page->autocompleteSwitch()->click();
     EXPECT_TRUE(SettingsStore::shared().autocompleteEnabled());
     EXPECT_TRUE(picker->isEnabled());
+}
+
+TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps_the_hugging_face_token)
+{
+    QDir().mkpath(EdgeModelDownloader::shared().modelsFolder());
+    TinyGguf model;
+    ASSERT_TRUE(model.write(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs));
+    QList<QByteArray> bearers;
+    api.setResponder([&bearers](const LocalHttpServer::Request &request) -> LocalHttpServer::Reply {
+        if (request.path.startsWith("/api/models/"))
+            bearers.append(request.headers.value("authorization"));
+        return {200, R"({"id":"x","downloads":7})"};
+    });
+    ASSERT_NE(openWindow(), nullptr);
+    MacRootView *root = window->contentView()->rootView();
+    QTest::mouseClick(root->findChild<QToolButton *>(u"rail:settings"_qs), Qt::LeftButton);
+    settings = qobject_cast<SettingsView *>(root->currentContent());
+    ASSERT_NE(settings, nullptr);
+    settings->row(SettingsPageId::aiModel)->click();
+    auto *page = qobject_cast<AIModelPage *>(settings->currentPage());
+    ASSERT_NE(page, nullptr);
+
+    // The on-device provider, as a user picks it.
+    auto *providers = page->findChild<QComboBox *>(u"providerPicker"_qs);
+    const int edge = providers->findData(u"edge"_qs);
+    ASSERT_GE(edge, 0);
+    providers->setFocus();
+    while (providers->currentIndex() != edge)
+        QTest::keyClick(providers, providers->currentIndex() < edge ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(SettingsStore::shared().provider(), Provider::edge);
+    EXPECT_EQ(SettingsStore::shared().model(), u"loopback-tiny"_qs);
+    ASSERT_TRUE(waitUntil(
+        [&] { return app->edgeServer().loadedModelName() == u"loopback-tiny"_qs && !app->edgeServer().isLoading(); },
+        30000));
+
+    // Its key is the token the Hugging Face requests carry.
+    QLineEdit *key = page->findChild<SecretField *>(u"apiKeyField"_qs)->lineEdit();
+    QTest::keyClicks(key, u"hf_loopback_token"_qs);
+    page->findChild<QPushButton *>(u"saveKey"_qs)->click();
+    EXPECT_EQ(HuggingFaceClient::token(), u"hf_loopback_token"_qs);
+
+    page->findChild<QPushButton *>(u"onDeviceModelsLink"_qs)->click();
+    auto *onDevice = qobject_cast<EdgeSettingsView *>(settings->currentPage());
+    ASSERT_NE(onDevice, nullptr);
+    onDevice->downloadRow()->click();
+    ASSERT_TRUE(waitUntil([&] { return !bearers.isEmpty(); }, 15000));
+    EXPECT_EQ(bearers.first(), "Bearer hf_loopback_token");
+
+    SettingsStore::shared().setAPIKey(QString(), Provider::edge);
+    SettingsStore::shared().selectProvider(Provider::claude);
+    UserDefaults::standard().remove(u"settings.model.edge"_qs);
+    EdgeModelDownloader::shared().deleteModel(u"loopback-tiny"_qs);
 }
 
 } // namespace vantle::test

@@ -8,9 +8,9 @@
 #include "conversation-model/ConversationStore.h"
 #include "core/AppRouter.h"
 #include "core/ProjectStore.h"
+#include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "diagnostics/BugReportComposer.h"
-#include "diagnostics/SupportMail.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutView.h"
@@ -82,6 +82,8 @@ protected:
         SoftwareUpdateModel::setFetchTimeoutForTesting(0);
         Pricing::setDownloadHostForTesting(QUrl(QStringLiteral("http://127.0.0.1:9")));
         UserDefaults::standard().remove(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey));
+        SettingsStore::shared().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
+        SettingsStore::shared().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
@@ -197,6 +199,9 @@ TEST_F(SupportAboutUpdateInApp, about_shows_this_computer)
 TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail)
 {
     ASSERT_NE(settings, nullptr);
+    // Both support addresses are settings.
+    SettingsStore::shared().setSupportEmail(QStringLiteral("help@example.org"));
+    SettingsStore::shared().setHelpCenterURL(QStringLiteral("https://help.example.org/start"));
     QTest::mouseClick(settings->row(SettingsPageId::about), Qt::LeftButton);
     auto *support = settings->currentPage()->findChild<SupportSection *>();
     ASSERT_NE(support, nullptr);
@@ -206,10 +211,11 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     ASSERT_EQ(mail.urls.size(), 1);
     EXPECT_EQ(QUrlQuery(mail.urls.first()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
               QStringLiteral("VantleAgent feedback"));
+    EXPECT_EQ(mail.urls.first().path(), QStringLiteral("help@example.org"));
 
     UrlCatcher web(QStringLiteral("https"));
     QTest::mouseClick(support->helpRow(), Qt::LeftButton);
-    EXPECT_EQ(web.urls, QList<QUrl>{QUrl(QString::fromLatin1(SupportMail::HelpCenter))});
+    EXPECT_EQ(web.urls, QList<QUrl>{QUrl(QStringLiteral("https://help.example.org/start"))});
 
     QTest::mouseClick(support->reportRow(), Qt::LeftButton);
     auto *composer = qobject_cast<BugReportView *>(settings->currentPage());
@@ -217,7 +223,7 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
     EXPECT_EQ(settings->currentTitle(), QStringLiteral("Report a Bug"));
     EXPECT_EQ(settings->backButton()->text(), QStringLiteral("About && Legal")) << "an ampersand, not a shortcut";
     EXPECT_FALSE(composer->sendButton()->isEnabled());
-    EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send to ") + QString::fromLatin1(SupportMail::Address));
+    EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send to help@example.org"));
     QPlainTextEdit *description = composer->field(QStringLiteral("Description"));
     QTest::keyClicks(description, QStringLiteral(" "));
     QTest::keyClick(description, Qt::Key_Return);

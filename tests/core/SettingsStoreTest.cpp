@@ -276,6 +276,9 @@ const StoredSetting storedSettings[] = {
     {"githubRawBase", "settings.github.rawBase", QStringLiteral("https://raw.ghe.example.com"),
      QStringLiteral("http://127.0.0.1:8080/raw")},
     {"githubWebHost", "settings.github.webHost", QStringLiteral("ghe.example.com"), QStringLiteral("127.0.0.1:8080")},
+    {"supportEmail", "support.email", QStringLiteral("help@example.org"), QStringLiteral("desk@example.org")},
+    {"helpCenterURL", "support.helpCenterURL", QStringLiteral("https://help.example.org"),
+     QStringLiteral("http://127.0.0.1:8080/help")},
     {"designToolbarRelX", "design.toolbar.relX", 0.0, 0.5},
     {"designToolbarRelY", "design.toolbar.relY", 1.0, 0.25},
     {"designToolbarOrient", "design.toolbar.orient", QStringLiteral("h"), QStringLiteral("v")},
@@ -403,6 +406,10 @@ TEST_F(SettingsStoreTest, on_device_choices_ask_the_host_to_reload_after_the_wri
     standard().remove(QStringLiteral("settings.model.edge"));
     store.selectProvider(Provider::edge);
     EXPECT_EQ(store.model(), QString()) << "no remembered model and none installed";
+    setInstalledEdgeModelsSource([] { return QStringList{"small.gguf"}; });
+    store.selectProvider(Provider::ollama);
+    store.selectProvider(Provider::edge);
+    EXPECT_EQ(store.model(), QStringLiteral("small.gguf")) << "an empty choice is none: the first one downloaded since";
 
     UserDefaults::reopenAllForTesting();
     EXPECT_EQ(SettingsStore().provider(), Provider::claude) << "the app never starts on the on-device model";

@@ -134,7 +134,7 @@ TEST(BugReportComposer, the_mail_reaches_the_mail_program_and_decodes_back_exact
     composer.setOpenURL([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     composer.send();
     ASSERT_EQ(mail.urls.size(), 1);
-    EXPECT_EQ(mail.urls.first().path(), QString::fromLatin1(SupportMail::Address));
+    EXPECT_EQ(mail.urls.first().path(), SupportMail::address());
     const auto [subject, body] = decoded(mail.urls.first());
     EXPECT_EQ(subject, QString::fromLatin1(BugReportComposer::Subject));
     EXPECT_EQ(body, composer.composeBody());

@@ -140,7 +140,7 @@ TEST_F(BugReportReviewModelTest, signed_out_send_hands_an_encoded_mail_to_the_de
     model.send();
     ASSERT_EQ(mail.urls.size(), 1);
     const QUrlQuery query(mail.urls.first());
-    EXPECT_EQ(mail.urls.first().path(), QString::fromLatin1(SupportMail::Address));
+    EXPECT_EQ(mail.urls.first().path(), SupportMail::address());
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
               QStringLiteral("[VantleAgent bug]  Crash & cc=x@y.z "));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),

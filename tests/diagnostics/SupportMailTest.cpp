@@ -1,3 +1,5 @@
+#include "core/SettingsStore.h"
+#include "diagnostics/LegalDocument.h"
 #include "diagnostics/SupportMail.h"
 
 #include <QUrlQuery>
@@ -13,8 +15,8 @@ TEST(SupportMail, subject_and_body_are_encoded_whole_with_crlf_line_breaks)
                                     QStringLiteral("Line one\nLine two: 100% = done\r\nthird"));
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(url->path(), QString::fromLatin1(SupportMail::Address));
-    EXPECT_EQ(url->toEncoded(), QByteArray("mailto:") + SupportMail::Address
+    EXPECT_EQ(url->path(), SupportMail::address());
+    EXPECT_EQ(url->toEncoded(), "mailto:" + SupportMail::address().toUtf8()
                                     + "?subject=%5BVantleAgent%20bug%5D%20Crash%20%26%20burn%3F"
                                       "&body=Line%20one%0D%0ALine%20two%3A%20100%25%20%3D%20done%0D%0Athird");
 }
@@ -32,6 +34,57 @@ TEST(SupportMail, no_text_can_add_a_recipient_or_a_header)
     EXPECT_EQ(items.at(1).first, QStringLiteral("body"));
     EXPECT_EQ(items.at(1).second, QStringLiteral("x\r\nBcc: evil@example.org&bcc=evil@example.org#frag"));
     EXPECT_TRUE(url->fragment().isEmpty());
+}
+
+TEST(SupportMail, both_addresses_are_settings_and_a_value_that_is_no_plain_address_reads_as_the_default)
+{
+    SettingsStore &settings = SettingsStore::shared();
+    const QString defaultMail = QString::fromLatin1(SettingsStore::DefaultSupportEmail);
+    const QUrl defaultHelp(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
+    EXPECT_EQ(SupportMail::address(), QStringLiteral("support@vantleagent.app"));
+    EXPECT_EQ(SupportMail::helpCenter(), QUrl(QStringLiteral("https://vantle.dev/help")));
+
+    const struct
+    {
+        const char *stored;
+        QString address;
+    } mails[] = {
+        {" help@example.org ", QStringLiteral("help@example.org")},
+        {"", defaultMail},
+        {"help@example.org?cc=evil@example.org", defaultMail},
+        {"help@example.org,evil@example.org", defaultMail},
+        {"two words@example.org", defaultMail},
+        {"no-at-sign.example.org", defaultMail},
+    };
+    for (const auto &mail : mails) {
+        settings.setSupportEmail(QString::fromUtf8(mail.stored));
+        EXPECT_EQ(SupportMail::address(), mail.address) << mail.stored;
+    }
+    const struct
+    {
+        const char *stored;
+        QUrl page;
+    } pages[] = {
+        {"https://help.example.org/faq", QUrl(QStringLiteral("https://help.example.org/faq"))},
+        {"http://127.0.0.1:8080/help", QUrl(QStringLiteral("http://127.0.0.1:8080/help"))},
+        {"ftp://help.example.org", defaultHelp},
+        {"help.example.org", defaultHelp},
+        {"", defaultHelp},
+    };
+    for (const auto &page : pages) {
+        settings.setHelpCenterURL(QString::fromUtf8(page.stored));
+        EXPECT_EQ(SupportMail::helpCenter(), page.page) << page.stored;
+    }
+
+    // Every mail and the legal documents' closing line take the stored address.
+    settings.setSupportEmail(QStringLiteral("help@example.org"));
+    const auto url = supportMailURL(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->path(), QStringLiteral("help@example.org"));
+    EXPECT_EQ(Legal::supportEmail(), QStringLiteral("help@example.org"));
+
+    settings.setSupportEmail(defaultMail);
+    settings.setHelpCenterURL(defaultHelp.toString());
 }
 
 } // namespace

@@ -124,6 +124,61 @@ TEST_F(AIModelPageTest, switching_provider_shows_its_model_and_masked_key_and_cl
     EXPECT_FALSE(shown("removeKey"));
 }
 
+TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_takes_the_hugging_face_token)
+{
+    QStringList installed;
+    setInstalledEdgeModelsSource([&installed] { return installed; });
+    UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
+    open();
+    auto *providers = find<QComboBox>("providerPicker");
+    ASSERT_EQ(providers->count(), 16);
+    EXPECT_EQ(providers->itemText(15), QStringLiteral("On-device (Edge)"));
+    EXPECT_FALSE(shown("onDeviceModelsLink"));
+
+    // Nothing downloaded yet: no model to pick, and the way to download one.
+    choose(providers, QStringLiteral("edge"));
+    EXPECT_EQ(settings.provider(), Provider::edge);
+    EXPECT_EQ(settings.model(), QString());
+    EXPECT_EQ(find<QComboBox>("modelPicker")->count(), 0) << "no empty row for the missing model";
+    auto *link = find<QPushButton>("onDeviceModelsLink");
+    EXPECT_TRUE(shown("onDeviceModelsLink"));
+    const SettingsFormSection *footer = nullptr;
+    for (const QObject *o = providers; o && !footer; o = o->parent())
+        footer = qobject_cast<const SettingsFormSection *>(o);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->footer().startsWith(QStringLiteral("No on-device model is on this computer yet")));
+    int requests = 0;
+    QObject::connect(page.get(), &AIModelPage::onDeviceModelsRequested, page.get(), [&requests] { ++requests; });
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(requests, 1);
+
+    // The key of this provider is the Hugging Face token.
+    auto *key = find<SecretField>("apiKeyField")->lineEdit();
+    EXPECT_EQ(key->placeholderText(), keyHint(Provider::edge));
+    EXPECT_EQ(find<QPushButton>("keyPageLink")->text(), QStringLiteral("Get access token →"));
+    retype(key, QStringLiteral("hf_example_token"));
+    QTest::mouseClick(find<QPushButton>("saveKey"), Qt::LeftButton);
+    EXPECT_EQ(readSecret(QStringLiteral("%1__edge").arg(activeAccountScope())), QStringLiteral("hf_example_token"));
+    EXPECT_EQ(find<QLabel>("keyCount")->text(), QStringLiteral("0 of 15")) << "the count is of the cloud providers";
+    EXPECT_FALSE(find<QPushButton>("fetchModels")->isEnabled());
+
+    // Downloaded models are the choices; the first one is taken.
+    installed = {QStringLiteral("gemma-small"), QStringLiteral("qwen-tiny")};
+    choose(providers, QStringLiteral("claude"));
+    choose(providers, QStringLiteral("edge"));
+    EXPECT_EQ(settings.model(), QStringLiteral("gemma-small"));
+    auto *models = find<QComboBox>("modelPicker");
+    ASSERT_EQ(models->count(), 2);
+    EXPECT_TRUE(footer->footer().startsWith(QStringLiteral("The Model list holds the models downloaded")));
+    choose(models, QStringLiteral("qwen-tiny"));
+    ASSERT_TRUE(waitUntil([&] { return settings.model() == QStringLiteral("qwen-tiny"); }));
+    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("settings.model.edge")).toString(),
+              QStringLiteral("qwen-tiny"));
+    EXPECT_EQ(key->text(), QStringLiteral("hf_example_token")) << "the stored token comes back with the provider";
+
+    setInstalledEdgeModelsSource({});
+}
+
 TEST_F(AIModelPageTest, a_custom_model_id_is_stored_per_keystroke_and_joins_the_picker_and_price_table)
 {
     open();

@@ -1,13 +1,18 @@
 #include "core/AccountStore.h"
+#include "core/RelaySession.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
 #include "settings/GitHubTokenSection.h"
+#include "settings/SettingsStatusText.h"
 #include "settings/SettingsView.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QDir>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -53,6 +58,55 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
         }
     }
     settings.setGithubToken(QString());
+}
+
+// The list and the Connections page of a signed-in account with a photo.
+TEST(SettingsScreenshots, list_and_connections_while_signed_in)
+{
+    if (screenshotFolder().isEmpty())
+        GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
+    AccountStore &account = AccountStore::shared();
+    ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.example.org"), QStringLiteral("ann@example.org"),
+                                 QStringLiteral("relay-token")));
+    account.reloadForTesting();
+    QImage picture(96, 96, QImage::Format_RGB32);
+    picture.fill(QColor(0x3a, 0x7b, 0xd5));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(24, 24, 48, 48), QColor(0xf5, 0xc2, 0x42));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    account.setProfilePhoto(png);
+
+    SettingsStore settings;
+    ThemeStore theme;
+    theme.setTheme(AppTheme::matrix);
+    UsageStore usage;
+    // The laptop row reads the relay sign-in as the app's status source does.
+    SettingsDestinations destinations;
+    destinations.setStatus(SettingsPageId::remoteLaptop,
+                           {[] {
+                                return SettingsStatusText::remoteLaptop(SettingsStatusText::RemoteMethod::none,
+                                                                        std::nullopt, isRelaySignedIn());
+                            },
+                            [] { return isRemoteAvailable(); }, {}});
+    SettingsView view(settings, theme, usage, account, std::move(destinations));
+    view.resize(900, 900);
+    view.show();
+    for (auto [page, file] : {std::pair{std::optional<SettingsPageId>(), "list"},
+                              {std::optional(SettingsPageId::connections), "connections"}}) {
+        if (page)
+            view.open(*page);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(view, QStringLiteral("settings-signed-in-%1").arg(QLatin1String(file))));
+    }
+
+    account.setProfilePhoto(std::nullopt);
+    clearRelaySession();
+    account.reloadForTesting();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace SettingsStatusText;
+// Inside the namespace rather than a using-directive: the laptop's own
+// RemoteMethod, included beside these tests, stays unambiguous.
+namespace SettingsStatusText {
 
 TEST(SettingsStatusText, counts_read_as_the_list_shows_them)
 {
@@ -51,6 +53,25 @@ TEST(SettingsStatusText, remote_laptop_follows_the_connection_method)
         EXPECT_EQ(remoteLaptop(c.method, c.hostName, c.signedIn), QString::fromUtf8(c.expected)) << c.expected;
 }
 
+TEST(SettingsStatusText, the_account_name_is_the_signed_in_email)
+{
+    struct Case
+    {
+        bool signedIn;
+        std::optional<QString> email;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("ann@example.org"), "ann@example.org"},
+        {true, std::nullopt, "Account"},
+        {true, QString(), "Account"},
+        {false, QStringLiteral("ann@example.org"), "Guest"},
+        {false, std::nullopt, "Guest"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(accountName(c.signedIn, c.email), QString::fromUtf8(c.expected)) << c.expected;
+}
+
 TEST(SettingsDestinations, a_status_without_its_store_reads_as_an_empty_store)
 {
     SettingsDestinations destinations;
@@ -60,3 +81,5 @@ TEST(SettingsDestinations, a_status_without_its_store_reads_as_an_empty_store)
     EXPECT_EQ(destinations.status(SettingsPageId::skills).text(), QStringLiteral("None"));
     EXPECT_FALSE(destinations.page(SettingsPageId::aiModel));
 }
+
+} // namespace SettingsStatusText

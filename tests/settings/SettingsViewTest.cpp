@@ -2,6 +2,7 @@
 
 #include "core/AccountStore.h"
 #include "core/Color.h"
+#include "core/RelaySession.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "core/UsageStore.h"
@@ -18,6 +19,8 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -101,6 +104,38 @@ TEST_F(SettingsViewTest, statuses_follow_their_stores_at_once)
     EXPECT_EQ(view->row(SettingsPageId::appearance)->status(), QStringLiteral("High Contrast"));
     EXPECT_EQ(view->palette().color(QPalette::Window),
               Color::fromHex(Palette::forTheme(AppTheme::contrast).background));
+}
+
+TEST_F(SettingsViewTest, the_account_row_names_the_signed_in_email_and_shows_the_photo)
+{
+    AccountStore &account = AccountStore::shared();
+    auto view = makeView();
+    SettingsRow *row = view->accountRow();
+    EXPECT_EQ(row->title(), QStringLiteral("Guest"));
+
+    ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.example.org"), QStringLiteral("ann@example.org"),
+                                 QStringLiteral("relay-token")));
+    account.reloadForTesting();
+    EXPECT_EQ(row->title(), QStringLiteral("ann@example.org"));
+    EXPECT_TRUE(row->leadingPixmap().isNull()) << "no photo: the filled person symbol";
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    account.setProfilePhoto(png);
+    EXPECT_EQ(row->leadingPixmap().deviceIndependentSize(), QSizeF(40, 40));
+
+    // Signed out, the photo stays and the name line reads Guest.
+    clearRelaySession();
+    account.reloadForTesting();
+    EXPECT_EQ(row->title(), QStringLiteral("Guest"));
+    EXPECT_FALSE(row->leadingPixmap().isNull());
+
+    account.setProfilePhoto(std::nullopt);
+    EXPECT_TRUE(row->leadingPixmap().isNull());
 }
 
 TEST_F(SettingsViewTest, rows_push_pages_and_back_returns_to_the_list)
