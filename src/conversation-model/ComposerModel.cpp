@@ -15,6 +15,7 @@
 #include "core/Graphemes.h"
 #include "core/ProjectFiles.h"
 #include "core/SettingsStore.h"
+#include "extensions/SlashSpec.h"
 #include "runtime/SideChannel.h"
 
 #include <QFile>
@@ -38,14 +39,6 @@ bool assignIfChanged(T &member, const T &value)
         return false;
     member = value;
     return true;
-}
-
-const QStringList &notifyWorthySlashCommands()
-{
-    static const QStringList commands{QStringLiteral("/build"),    QStringLiteral("/test"),
-                                      QStringLiteral("/review"),   QStringLiteral("/fix"),
-                                      QStringLiteral("/pipeline"), QStringLiteral("/explain")};
-    return commands;
 }
 
 // Pictures kept as their own bytes keep their own kind.
@@ -329,11 +322,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
     const bool agentPrompt = isAgentPromptLine(command);
     appLog(QStringLiteral("▶️ turn: ") + SecretMask::maskConsoleLine(graphemeLeft(command, 80))
            + QStringLiteral(" | poller=") + (agentPrompt ? QStringLiteral("true") : QStringLiteral("false")));
-    turn.notifyWhenDone = agentPrompt && !command.startsWith(u'/');
-    for (const QString &slash : notifyWorthySlashCommands()) {
-        if (command.startsWith(slash))
-            turn.notifyWhenDone = true;
-    }
+    turn.notifyWhenDone = (agentPrompt && !command.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(command);
     if (command.startsWith(QLatin1String("__action ")))
         turn.label = m_lastActionLabel.isEmpty() ? QStringLiteral("your task") : m_lastActionLabel;
     else

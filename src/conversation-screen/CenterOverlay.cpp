@@ -81,6 +81,8 @@ void CenterOverlay::showBusyContent()
         m_content = new PipelinePhaseBadge(m_phase, this);
     else
         m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
+    // The card fits its words as they change; the overlay follows it and stays centred.
+    m_content->installEventFilter(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     centre();
     m_content->show();
@@ -105,7 +107,7 @@ void CenterOverlay::centre()
 
 bool CenterOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if ((watched == parentWidget() || watched == m_content) && event->type() == QEvent::Resize)
         centre();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,11 +1,14 @@
 #include "conversation-screen/Composer.h"
 
+#include "chrome/Transition.h"
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-screen/AttachmentChips.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/SystemColors.h"
 #include "core/Color.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
+#include "platform/ReduceMotion.h"
 #include "render/SymbolIcons.h"
 #include "voice/VoiceInput.h"
 
@@ -15,10 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 QColor accentAt(double opacity)
@@ -36,10 +43,39 @@ QString css(const QColor &c)
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide(); // gone from the screen now, deleted on the next turn
             item->widget()->deleteLater();
+        }
         delete item;
     }
+}
+
+// Fades a row of the composer in or out; off screen it just shows or hides.
+void fadeRow(QWidget *row, bool shown)
+{
+    if (row->isHidden() != shown)
+        return;
+    if (!row->parentWidget() || !row->parentWidget()->isVisible())
+        row->setVisible(shown);
+    else if (shown)
+        Transition::enter(row, Transition::Edge::none, Transition::ShortMs);
+    else
+        Transition::leave(row, Transition::Edge::none, Transition::ShortMs);
+}
+
+// The caption-2 text style: a step below the caption under the body text.
+QFont caption2Font(const QFont &body)
+{
+    QFont font = body;
+    font.setPointSizeF(body.pointSizeF() * 0.85);
+    return font;
+}
+
+QSize scaled(int side, double scale)
+{
+    const int scaledSide = int(std::lround(side * scale));
+    return {scaledSide, scaledSide};
 }
 } // namespace
 
@@ -76,17 +112,28 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     ghost->addWidget(m_ghostLabel, 1);
     ghost->addWidget(m_ghostAccept, 0, Qt::AlignTop);
     m_ghostRow->installEventFilter(this);
+    m_ghostRow->hide(); // until there is a suggestion
     column->addWidget(m_ghostRow);
 
     m_slashMenu = new SlashCommandMenu(this);
     connect(m_slashMenu, &SlashCommandMenu::selected, this, &Composer::pickSlashCommand);
     column->addWidget(m_slashMenu);
 
-    m_imageStrip = new QWidget(this);
+    m_imageStrip = new QScrollArea(this);
     m_imageStrip->setObjectName(QStringLiteral("imageStrip"));
-    auto *strip = new QHBoxLayout(m_imageStrip);
+    m_imageStrip->setFrameShape(QFrame::NoFrame);
+    m_imageStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_imageStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_imageStrip->setWidgetResizable(true);
+    m_imageStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_imageStrip->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_imageRow = new QWidget(m_imageStrip);
+    m_imageRow->setObjectName(QStringLiteral("imageRow"));
+    auto *strip = new QHBoxLayout(m_imageRow);
     strip->setContentsMargins(4, 0, 4, 0);
     strip->setSpacing(6);
+    m_imageStrip->setWidget(m_imageRow);
     column->addWidget(m_imageStrip);
 
     auto *inputRow = new QHBoxLayout;
@@ -104,6 +151,14 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     box->addWidget(m_field, 1);
     m_dictate = iconButton(QStringLiteral("dictationButton"), QStringLiteral("mic"), 16);
     m_dictate->hide(); // until a dictation engine is given and voice input is on
+    // Room for the larger icon from the start: the row does not move when it grows.
+    m_dictate->setIconSize(scaled(16, ListeningScale));
+    m_dictate->setFixedSize(m_dictate->sizeHint());
+    m_dictate->setIconSize(QSize(16, 16));
+    m_dictateScale = new QPropertyAnimation(m_dictate, "iconSize", this);
+    m_dictateScale->setObjectName(QStringLiteral("dictationScale"));
+    m_dictateScale->setDuration(ScaleMs);
+    m_dictateScale->setEasingCurve(QEasingCurve::InOutQuad);
     box->addWidget(m_dictate);
     m_attach = iconButton(QStringLiteral("attachButton"), QStringLiteral("paperclip"), 16);
     m_photo = iconButton(QStringLiteral("photoButton"), QStringLiteral("photo"), 16);
@@ -191,10 +246,24 @@ void Composer::syncDictation()
     m_dictate->setToolTip(label);
     m_dictate->setAccessibleName(label);
     m_dictate->setProperty("symbol", listening ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
-    m_dictate->setIconSize(listening ? QSize(18, 18) : QSize(16, 16)); // a little larger while it listens
+    // Drawn at the larger size, so that it stays sharp as it grows.
+    const QSize large = scaled(16, ListeningScale);
     m_dictate->setIcon(SymbolIcons::icon(m_dictate->property("symbol").toString(),
-                                         listening ? QColor(0xff, 0x3b, 0x30) : accentAt(0.8),
-                                         m_dictate->iconSize().width()));
+                                         listening ? SystemColors::red() : accentAt(0.8), large.width()));
+    const QSize target = listening ? large : QSize(16, 16);
+    const bool targetChanged = m_dictateScale->state() == QAbstractAnimation::Running
+                                   ? m_dictateScale->endValue().toSize() != target
+                                   : m_dictate->iconSize() != target;
+    if (targetChanged) {
+        m_dictateScale->stop();
+        if (m_dictate->isVisible() && !reduceMotion()) {
+            m_dictateScale->setStartValue(m_dictate->iconSize());
+            m_dictateScale->setEndValue(target);
+            m_dictateScale->start();
+        } else {
+            m_dictate->setIconSize(target);
+        }
+    }
     const QString reason = offered ? m_voiceInput->unavailable() : QString();
     m_unavailable->setText(reason);
     m_unavailable->setVisible(!reason.isEmpty());
@@ -283,8 +352,10 @@ void Composer::pickSlashCommand(const SlashSpec &spec)
 void Composer::syncGhostRow()
 {
     const QString ghost = m_vm.ghostText();
-    m_ghostLabel->setText(QStringLiteral("…") + ghost);
-    m_ghostRow->setVisible(!ghost.isEmpty());
+    // A row on its way out keeps its last words while it fades.
+    if (!ghost.isEmpty())
+        m_ghostLabel->setText(QStringLiteral("…") + ghost);
+    fadeRow(m_ghostRow, !ghost.isEmpty());
 }
 
 void Composer::acceptGhostText()
@@ -323,24 +394,62 @@ void Composer::attachPicture(const QByteArray &data)
 
 void Composer::syncAttachments()
 {
-    const QString chip = QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 4px 8px;")
-                             .arg(css(accentAt(0.12)), css(accentAt(1.0)));
-    clearLayout(m_imageStrip->layout());
+    auto *row = static_cast<QHBoxLayout *>(m_imageRow->layout());
+    clearLayout(row);
     for (const ImageAttachment &image : m_vm.imageAttachments()) {
-        auto *button = new QToolButton(m_imageStrip);
-        button->setObjectName(QStringLiteral("imageChip"));
-        button->setText(image.name);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), accentAt(1.0), 11));
-        button->setLayoutDirection(Qt::RightToLeft);
-        button->setToolTip(tr("Remove"));
-        button->setStyleSheet(QStringLiteral("QToolButton {") + chip + QStringLiteral("border: none; }"));
-        const QUuid id = image.id;
-        connect(button, &QToolButton::clicked, this, [this, id] { removeImageAttachment(id); });
-        m_imageStrip->layout()->addWidget(button);
+        QWidget *chip = makeImageChip(image);
+        chip->show(); // counted by the row's size now, not on the next turn
+        row->addWidget(chip, 0, Qt::AlignVCenter);
     }
-    static_cast<QHBoxLayout *>(m_imageStrip->layout())->addStretch(1);
+    row->addStretch(1);
+    m_imageStrip->setFixedHeight(row->sizeHint().height());
     m_imageStrip->setVisible(!m_vm.imageAttachments().isEmpty());
+}
+
+// A capsule of the picture symbol, the picture's name and a button that
+// takes the picture off again.
+QWidget *Composer::makeImageChip(const ImageAttachment &image)
+{
+    auto *chip = new QWidget(m_imageRow);
+    chip->setObjectName(QStringLiteral("imageChip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    const QFont caption = caption2Font(font());
+    const int symbolSide = QFontMetrics(caption).height() - 2;
+    auto *symbol = new QLabel(chip);
+    symbol->setObjectName(QStringLiteral("imageChipSymbol"));
+    symbol->setProperty("symbol", QStringLiteral("photo"));
+    symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("photo"), accentAt(1.0), symbolSide, devicePixelRatioF()));
+    auto *name = new QLabel(image.name, chip);
+    name->setObjectName(QStringLiteral("imageChipName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(caption);
+    auto *remove = new QToolButton(chip);
+    remove->setObjectName(QStringLiteral("removeImageChip"));
+    remove->setProperty("symbol", QStringLiteral("xmark.circle.fill"));
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setIconSize(QSize(symbolSide, symbolSide));
+    remove->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), accentAt(1.0), symbolSide));
+    remove->setToolTip(tr("Remove"));
+    remove->setAccessibleName(tr("Remove %1").arg(image.name));
+    const QUuid id = image.id;
+    connect(remove, &QToolButton::clicked, this, [this, id] { removeImageAttachment(id); });
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    // A capsule: the corners are half the chip's height.
+    const int height = std::max(QFontMetrics(caption).height(), symbolSide) + 8;
+    chip->setFixedHeight(height);
+    chip->setStyleSheet(QStringLiteral("#imageChip { background: %1; border-radius: %2px; }"
+                                       "#imageChip QLabel { color: %3; background: transparent; }"
+                                       "#imageChip QToolButton { border: none; background: transparent; padding: 0; }")
+                            .arg(css(accentAt(0.12)))
+                            .arg(height / 2)
+                            .arg(css(accentAt(1.0))));
+    return chip;
 }
 
 bool Composer::eventFilter(QObject *watched, QEvent *event)

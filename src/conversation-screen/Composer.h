@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversation-model/ImageAttachment.h"
 #include "conversation-screen/SlashCommandMenu.h"
 #include "extensions/SlashSpec.h"
 #include "voice/VoiceInput.h"
@@ -12,6 +13,8 @@
 class AttachmentChips;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
+class QScrollArea;
 class QToolButton;
 class TerminalViewModel;
 
@@ -26,6 +29,9 @@ class Composer : public QWidget
 public:
     static constexpr auto IdlePlaceholder = "Message VantleAgent…";
     static constexpr auto RunningPlaceholder = "Send a note to the running agent…";
+    // The dictation button stands a little larger while it listens.
+    static constexpr double ListeningScale = 1.15;
+    static constexpr int ScaleMs = 150;
 
     explicit Composer(TerminalViewModel &vm, QWidget *parent = nullptr);
 
@@ -38,8 +44,11 @@ public:
     QLabel *ghostLabel() const { return m_ghostLabel; }
     SlashCommandMenu *slashMenu() const { return m_slashMenu; }
     AttachmentChips *fileChips() const { return m_fileChips; }
-    QWidget *imageStrip() const { return m_imageStrip; }
+    // A row of chips, one per picture, that scrolls sideways without scroll bars.
+    QScrollArea *imageStrip() const { return m_imageStrip; }
     QToolButton *dictationButton() const { return m_dictate; }
+    // Eases the dictation button's icon between its two sizes.
+    QPropertyAnimation *dictationScale() const { return m_dictateScale; }
     // The reason dictation cannot run, one line under the input.
     QLabel *unavailableLabel() const { return m_unavailable; }
 
@@ -73,12 +82,14 @@ private:
     void syncAttachments();
     void restyle();
     void syncDictation();
+    QWidget *makeImageChip(const ImageAttachment &image);
     QToolButton *iconButton(const QString &name, const QString &symbol, int size);
 
     TerminalViewModel &m_vm;
     QPointer<VoiceInput> m_voiceInput;
     std::function<void()> m_toggleDictation;
     QToolButton *m_dictate = nullptr;
+    QPropertyAnimation *m_dictateScale = nullptr;
     QLabel *m_unavailable = nullptr;
     AttachmentChips *m_fileChips;
     QWidget *m_ghostRow;
@@ -86,7 +97,8 @@ private:
     QLabel *m_ghostLabel;
     QLabel *m_ghostAccept;
     SlashCommandMenu *m_slashMenu;
-    QWidget *m_imageStrip;
+    QScrollArea *m_imageStrip;
+    QWidget *m_imageRow;
     QWidget *m_inputBox;
     QLineEdit *m_field;
     QToolButton *m_attach;

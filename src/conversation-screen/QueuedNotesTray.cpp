@@ -1,5 +1,6 @@
 #include "conversation-screen/QueuedNotesTray.h"
 
+#include "chrome/Transition.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
@@ -35,6 +36,7 @@ QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, QWidget *parent)
     connect(&m_vm, &TerminalViewModel::queuedMessagesChanged, this, &QueuedNotesTray::sync);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &QueuedNotesTray::restyle);
     restyle();
+    hide(); // until a note waits
     sync();
 }
 
@@ -48,18 +50,27 @@ QString QueuedNotesTray::text(qsizetype count)
 void QueuedNotesTray::sync()
 {
     const qsizetype count = m_vm.queuedMessages().size();
-    m_label->setText(text(count));
-    setVisible(count > 0);
+    const bool shown = count > 0;
+    // The tray fading out keeps its last count.
+    if (shown)
+        m_label->setText(text(count));
+    if (isHidden() != shown)
+        return;
+    if (!parentWidget() || !parentWidget()->isVisible())
+        setVisible(shown);
+    else if (shown)
+        Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
+    else
+        Transition::leave(this, Transition::Edge::none, Transition::ShortMs);
 }
 
 void QueuedNotesTray::restyle()
 {
     const Palette palette = ThemeStore::shared().palette();
-    QColor tint = Color::fromHex(palette.accent);
-    tint.setAlphaF(0.85);
-    setStyleSheet(
-        QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
-            .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(Color::fromHex(palette.accent))));
+    // Everything in the row, the Clear button too, is drawn in the accent at 85 %.
+    const QColor tint = Color::withOpacity(Color::fromHex(palette.accent), ContentOpacity);
+    setStyleSheet(QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
+                      .arg(Color::hexString(Color::fromHex(palette.surface)), tint.name(QColor::HexArgb)));
     m_label->setFont(ThemeStore::shared().font(0.8));
     m_icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("tray.full"), tint, 13, devicePixelRatioF()));
 }

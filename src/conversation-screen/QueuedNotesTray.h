@@ -7,12 +7,14 @@ class QToolButton;
 class TerminalViewModel;
 
 // Above the composer while notes wait for the running agent: how many, and
-// Clear to drop them.
+// Clear to drop them. It fades in with the first note and out with the last.
 class QueuedNotesTray : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr double ContentOpacity = 0.85;
+
     explicit QueuedNotesTray(TerminalViewModel &vm, QWidget *parent = nullptr);
 
     static QString text(qsizetype count);

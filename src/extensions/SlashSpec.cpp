@@ -1,5 +1,7 @@
 #include "extensions/SlashSpec.h"
 
+#include <algorithm>
+
 namespace {
 
 QList<SlashSpec> buildSlashTable()
@@ -10,27 +12,32 @@ QList<SlashSpec> buildSlashTable()
          K::prompt,
          u"Review the project for bugs & improvements"_qs,
          u"Sends the project through the agent for a code review: it reads the relevant files and returns a concise, prioritized list of bugs, security issues, and improvements. Add words after the command to focus it."_qs,
-         {{u"/review"_qs, u"Review the whole project"_qs}, {u"/review the auth flow"_qs, u"Focus the review"_qs}}},
+         {{u"/review"_qs, u"Review the whole project"_qs}, {u"/review the auth flow"_qs, u"Focus the review"_qs}},
+         true},
         {u"explain"_qs,
          K::prompt,
          u"Explain a file or part of the project"_qs,
          u"Asks the agent to explain a file, function, or concept in the project, reading whatever files it needs first."_qs,
-         {{u"/explain app.py"_qs, u"Explain a file"_qs}, {u"/explain how routing works"_qs, u"Explain a concept"_qs}}},
+         {{u"/explain app.py"_qs, u"Explain a file"_qs}, {u"/explain how routing works"_qs, u"Explain a concept"_qs}},
+         true},
         {u"fix"_qs,
          K::prompt,
          u"Find and fix a described issue"_qs,
          u"Describe a bug or change; the agent locates the relevant code, applies the fix with its tools, and explains what it did."_qs,
-         {{u"/fix the date is off by one on the report"_qs, u"Describe the bug"_qs}}},
+         {{u"/fix the date is off by one on the report"_qs, u"Describe the bug"_qs}},
+         true},
         {u"build"_qs,
          K::prompt,
          u"Detect & build the project on the laptop"_qs,
          u"Detects the build system (package.json, pyproject, Makefile, Cargo, Gradle, go.mod…) and runs the build on the connected laptop, fixing errors and rebuilding until it succeeds. Requires remote mode."_qs,
-         {{u"/build"_qs, u"Detect & build on the laptop"_qs}}},
+         {{u"/build"_qs, u"Detect & build on the laptop"_qs}},
+         true},
         {u"test"_qs,
          K::prompt,
          u"Detect & run the test suite on the laptop"_qs,
          u"Detects the test runner (pytest, npm test, go test…) and runs the suite on the connected laptop, fixing failures and re-running. Requires remote mode."_qs,
-         {{u"/test"_qs, u"Detect & run tests on the laptop"_qs}}},
+         {{u"/test"_qs, u"Detect & run tests on the laptop"_qs}},
+         true},
         {u"deploy"_qs,
          K::prompt,
          u"Detect & deploy the project on the laptop"_qs,
@@ -41,7 +48,8 @@ QList<SlashSpec> buildSlashTable()
          K::prompt,
          u"Plan → code → review a build with sub-agents"_qs,
          u"Runs the planner → coder → reviewer pipeline over a build goal using specialized sub-agents, then reports the result. For end-to-end goals; for small edits just ask the agent directly."_qs,
-         {{u"/pipeline a pomodoro timer web app"_qs, u"Plan, build, review"_qs}}},
+         {{u"/pipeline a pomodoro timer web app"_qs, u"Plan, build, review"_qs}},
+         true},
         {u"project_usage_report"_qs,
          K::local,
          u"Tokens and cost per project"_qs,
@@ -175,6 +183,13 @@ QList<SlashSpec> SlashSpec::matches(const QString &inputText)
             found.append(spec);
     }
     return found;
+}
+
+bool SlashSpec::isNotifyWorthyLine(const QString &line)
+{
+    return std::any_of(table().cbegin(), table().cend(), [&line](const SlashSpec &spec) {
+        return spec.notifiesWhenDone && line.startsWith(u'/' + spec.name);
+    });
 }
 
 QString SlashSpec::symbolName(SlashKind kind)

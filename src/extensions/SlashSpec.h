@@ -17,7 +17,8 @@ QString rawValue(SlashKind kind);
 std::optional<SlashKind> slashKindFromRaw(const QString &raw);
 
 // One built-in slash command. The table of them is the single source for the
-// console's dispatch, the help listing and the composer's menu.
+// console's dispatch, the help listing, the composer's menu and which sent
+// commands notify when they finish.
 struct SlashSpec
 {
     QString name; // without the slash; lower case, unique
@@ -25,6 +26,8 @@ struct SlashSpec
     QString summary;
     QString details;
     QList<HelpExample> examples;
+    // A finished run of the command is worth a desktop notification.
+    bool notifiesWhenDone = false;
 
     friend bool operator==(const SlashSpec &, const SlashSpec &) = default;
 
@@ -37,6 +40,9 @@ struct SlashSpec
     // The rows the menu offers for the input text: none unless it starts with
     // "/" and holds no blank; else those whose name starts with the rest, in any case.
     static QList<SlashSpec> matches(const QString &inputText);
+    // Whether the console line begins with "/" and the name of a row that
+    // notifies when done; a prefix test, so a longer word counts too.
+    static bool isNotifyWorthyLine(const QString &line);
     // The menu's symbol for a kind, and the help group it is listed under.
     static QString symbolName(SlashKind kind);
     static QString helpGroup(SlashKind kind);

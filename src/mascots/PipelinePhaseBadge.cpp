@@ -19,27 +19,37 @@ QString colourCss(const QColor &base, double opacity)
 class ShrinkingLabel : public QLabel
 {
 public:
-    ShrinkingLabel(const QString &text, const QFont &font, QWidget *parent)
+    ShrinkingLabel(const QString &text, QWidget *parent)
         : QLabel(text, parent)
-        , m_font(font)
     {
-        setFont(font);
+        setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
         setMinimumWidth(1);
     }
 
+    void setFullFont(const QFont &font)
+    {
+        m_font = font;
+        fit();
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
+    {
+        fit();
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    void fit()
     {
         QFont fitted = m_font;
         const double full = QFontMetricsF(m_font).horizontalAdvance(text());
         if (full > width() && full > 0)
             fitted.setPointSizeF(m_font.pointSizeF() * qMax(0.7, width() / full));
         setFont(fitted);
-        QLabel::resizeEvent(event);
     }
 
-private:
     QFont m_font;
 };
 
@@ -67,10 +77,6 @@ PipelinePhaseBadge::PipelinePhaseBadge(const QString &phase, QWidget *parent)
     , m_phase(phase)
 {
     setObjectName(QStringLiteral("pipelinePhaseBadge"));
-    const ThemeStore &theme = ThemeStore::shared();
-    const QColor accent = Color::fromHex(theme.palette().accent);
-    const int current = stepIndex(phase);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
@@ -80,36 +86,51 @@ PipelinePhaseBadge::PipelinePhaseBadge(const QString &phase, QWidget *parent)
     row->addStretch(1);
     for (int i = 0; i < steps().size(); ++i) {
         auto *name = new QLabel(steps().at(i), this);
-        QFont font = theme.font(0.9);
-        font.setBold(i == current);
-        name->setFont(font);
-        name->setStyleSheet(colourCss(accent, i <= current ? 1.0 : 0.3));
         m_stepLabels.append(name);
         row->addWidget(name);
         if (i < steps().size() - 1) {
             auto *chevron = new QLabel(QStringLiteral("›"), this);
-            QFont small = font;
-            small.setBold(false);
-            small.setPixelSize(9 * 4 / 3);
-            chevron->setFont(small);
-            chevron->setStyleSheet(colourCss(accent, 0.3));
+            m_chevrons.append(chevron);
             row->addWidget(chevron);
         }
     }
     row->addStretch(1);
     layout->addLayout(row);
 
-    auto *text = new ShrinkingLabel(phase, theme.font(1.0), this);
-    text->setObjectName(QStringLiteral("phaseText"));
-    text->setStyleSheet(colourCss(accent, 0.8));
-    layout->addWidget(text);
+    m_phaseLabel = new ShrinkingLabel(phase, this);
+    m_phaseLabel->setObjectName(QStringLiteral("phaseText"));
+    layout->addWidget(m_phaseLabel);
 
-    auto *spinner = new QProgressBar(this);
-    spinner->setRange(0, 0); // indeterminate
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(48, 6);
-    QPalette tint = spinner->palette();
+    m_spinner = new QProgressBar(this);
+    m_spinner->setRange(0, 0); // indeterminate
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(48, 6);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &PipelinePhaseBadge::restyle);
+    restyle();
+}
+
+void PipelinePhaseBadge::restyle()
+{
+    const ThemeStore &theme = ThemeStore::shared();
+    const QColor accent = Color::fromHex(theme.palette().accent);
+    const int current = stepIndex(m_phase);
+    for (int i = 0; i < m_stepLabels.size(); ++i) {
+        QFont font = theme.font(0.9);
+        font.setBold(i == current);
+        m_stepLabels.at(i)->setFont(font);
+        m_stepLabels.at(i)->setStyleSheet(colourCss(accent, i <= current ? 1.0 : 0.3));
+    }
+    QFont small = theme.font(0.9);
+    small.setPixelSize(9 * 4 / 3);
+    for (QLabel *chevron : std::as_const(m_chevrons)) {
+        chevron->setFont(small);
+        chevron->setStyleSheet(colourCss(accent, 0.3));
+    }
+    static_cast<ShrinkingLabel *>(m_phaseLabel)->setFullFont(theme.font(1.0));
+    m_phaseLabel->setStyleSheet(colourCss(accent, 0.8));
+    QPalette tint = m_spinner->palette();
     tint.setColor(QPalette::Highlight, accent);
-    spinner->setPalette(tint);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_spinner->setPalette(tint);
 }

@@ -3,6 +3,7 @@
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "mascots/AgentAvatar.h"
+#include "mascots/CountUpText.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -13,10 +14,13 @@
 
 namespace {
 
-QString colourCss(const QString &hex, double opacity)
+QColor accentAt(double opacity)
 {
-    QColor colour = Color::fromHex(hex);
-    colour.setAlphaF(opacity);
+    return Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), opacity);
+}
+
+QString colourCss(const QColor &colour)
+{
     return QStringLiteral("color: rgba(%1,%2,%3,%4);")
         .arg(colour.red())
         .arg(colour.green())
@@ -81,38 +85,59 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     , m_mood(mood)
 {
     setObjectName(QStringLiteral("thinkingIndicator"));
-    const ThemeStore &theme = ThemeStore::shared();
-    const Palette palette = theme.palette();
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(26, 20, 26, 20);
     layout->setSpacing(10);
+    // The card fits its content: a longer word or number makes it wider.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_avatar = new AgentAvatar(mood, 52, this);
     m_avatar->setFeeling(feeling);
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
 
     m_spinner = new QLabel(this);
+    m_word = new QLabel(this);
+    for (QLabel *label : {m_spinner, m_word}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    m_seconds = new CountUpText(this);
+    m_seconds->setObjectName(QStringLiteral("thinkingSeconds"));
+    layout->addWidget(m_seconds, 0, Qt::AlignHCenter);
+
+    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &ThinkingIndicator::restyle);
+    restyle();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(int(FrameSeconds * 1000));
+    connect(m_timer, &QTimer::timeout, this, &ThinkingIndicator::tick);
+    tick();
+}
+
+void ThinkingIndicator::restyle()
+{
+    const ThemeStore &theme = ThemeStore::shared();
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(15);
     m_spinner->setFont(mono);
-    m_spinner->setStyleSheet(colourCss(palette.accent, 0.65));
-    m_word = new QLabel(this);
+    m_spinner->setStyleSheet(colourCss(accentAt(0.65)));
     m_word->setFont(theme.font(1.2));
-    m_word->setStyleSheet(colourCss(palette.accent, 1.0));
-    m_seconds = new QLabel(this);
+    m_word->setStyleSheet(colourCss(accentAt(1.0)));
     m_seconds->setFont(theme.font(0.9));
-    m_seconds->setStyleSheet(colourCss(palette.accent, 0.5));
-    for (QLabel *label : {m_spinner, m_word, m_seconds}) {
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label, 0, Qt::AlignHCenter);
-    }
+    m_seconds->setColor(accentAt(0.5));
+}
 
-    m_timer = new QTimer(this);
-    m_timer->setInterval(int(FrameSeconds * 1000));
-    connect(m_timer, &QTimer::timeout, this, &ThinkingIndicator::tick);
+void ThinkingIndicator::showEvent(QShowEvent *event)
+{
+    BusyCard::showEvent(event);
+    tick(); // catch up with the time spent hidden
     m_timer->start();
-    tick();
+}
+
+void ThinkingIndicator::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    BusyCard::hideEvent(event);
 }
 
 void ThinkingIndicator::tick()
@@ -120,8 +145,13 @@ void ThinkingIndicator::tick()
     const double t = m_clock.elapsed();
     m_spinner->setText(spinnerAt(t));
     m_word->setText(wordAt(t, m_seed) + QStringLiteral("…"));
-    m_seconds->setText(secondsTextAt(t));
     m_avatar->setMood(avatarMoodAt(m_mood, t));
+    const auto seconds = qint64(std::floor(t));
+    if (seconds != m_shownSeconds) {
+        m_shownSeconds = seconds;
+        m_seconds->setText(secondsTextAt(t));
+        emit secondsChanged(seconds);
+    }
 }
 
 void ThinkingIndicator::setMood(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling)

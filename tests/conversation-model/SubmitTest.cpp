@@ -490,6 +490,30 @@ TEST_F(SubmitTest, a_notify_worthy_command_clears_a_finished_todo_list)
     EXPECT_EQ(log.permissionRequests <= 1, true);
 }
 
+TEST_F(SubmitTest, the_built_in_table_decides_which_slash_commands_clear_a_finished_todo_list)
+{
+    const struct
+    {
+        const char *line;
+        bool clears;
+    } rows[] = {
+        {"/review the auth flow", true},
+        {"/pipeline a timer", true},
+        {"/deploy", false},
+        {"/version", false},
+        {"agent go", true},
+        {"pwd", false},
+    };
+    TerminalViewModel &vm = makeModel();
+    for (const auto &row : rows) {
+        project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
+        vm.reloadTodos();
+        ASSERT_EQ(vm.todos().size(), 1);
+        sendAndWait(QString::fromUtf8(row.line));
+        EXPECT_EQ(vm.todos().isEmpty(), row.clears) << row.line;
+    }
+}
+
 TEST_F(SubmitTest, reply_parts_become_lines_cards_images_and_a_share_target)
 {
     ConsoleReply reply;

@@ -1,6 +1,9 @@
 #include "ScreenFixture.h"
 
+#include "chrome/FadingPicture.h"
+#include "chrome/Transition.h"
 #include "conversation-model/ConversationStore.h"
+#include "core/Color.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/HeaderBar.h"
 #include "conversation-screen/QueuedNotesTray.h"
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QAbstractButton>
@@ -104,15 +109,28 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     SettingsStore::shared().setAutocompleteEnabled(true);
     Composer composer(*model);
     composer.show();
+    // How the row came and went, seen at each change of the suggestion.
+    QList<bool> fadingIn;
+    QList<int> fadingOutPictures;
+    QObject::connect(model.get(), &TerminalViewModel::ghostTextChanged, &composer, [&] {
+        fadingIn.append(Transition::isRunning(composer.ghostRow()));
+        fadingOutPictures.append(int(composer.findChildren<FadingPicture *>().size()));
+    });
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     model->setInputText(QStringLiteral("please add a"));
     ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
     EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
+    ASSERT_EQ(fadingIn.size(), 1);
+    EXPECT_TRUE(fadingIn.last()); // the row fades in...
+    ASSERT_TRUE(waitUntil([&] { return !Transition::isRunning(composer.ghostRow()); }));
+    EXPECT_EQ(composer.ghostRow()->graphicsEffect(), nullptr); // ...and then stands as itself
     QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
     EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("please add a login page"));
     EXPECT_TRUE(model->ghostText().isEmpty());
     EXPECT_FALSE(composer.ghostRow()->isVisible());
+    EXPECT_EQ(fadingOutPictures.last(), 1); // a picture of it fades out in its place
+    EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
     // Typing on drops a suggestion that no longer fits.
     QTest::keyClicks(composer.inputField(), QStringLiteral(" and"));
     ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
@@ -163,12 +181,38 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     EXPECT_EQ(model->imageAttachments().last().mediaType, QStringLiteral("image/gif"));
     EXPECT_TRUE(composer.imageStrip()->isVisible());
 
+    // A strip that scrolls sideways, without scroll bars.
+    QScrollArea *strip = composer.imageStrip();
+    EXPECT_EQ(strip->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(strip->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // chips of earlier states
-    const auto chips = composer.imageStrip()->findChildren<QToolButton *>(QStringLiteral("imageChip"));
+    const auto chips = strip->widget()->findChildren<QWidget *>(QStringLiteral("imageChip"));
     ASSERT_EQ(chips.size(), 3);
-    chips[0]->click();
+    for (QWidget *chip : chips) {
+        auto *symbol = chip->findChild<QLabel *>(QStringLiteral("imageChipSymbol"));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("photo"));
+        EXPECT_FALSE(symbol->pixmap().isNull());
+        EXPECT_EQ(chip->findChild<QLabel *>(QStringLiteral("imageChipName"))->text(), QStringLiteral("image"));
+        ASSERT_NE(chip->findChild<QToolButton *>(QStringLiteral("removeImageChip")), nullptr);
+    }
+    // The strip is as high as its chips.
+    EXPECT_EQ(strip->height(), strip->widget()->sizeHint().height());
+    EXPECT_GT(strip->height(), 0);
+    saveShotsInBothThemes(composer, QStringLiteral("composer-image-chips"));
+    // Only the cross takes a picture off.
+    QTest::mouseClick(chips[0]->findChild<QLabel *>(QStringLiteral("imageChipName")), Qt::LeftButton);
+    EXPECT_EQ(model->imageAttachments().size(), 3);
+    chips[0]->findChild<QToolButton *>(QStringLiteral("removeImageChip"))->click();
     ASSERT_EQ(model->imageAttachments().size(), 2);
     EXPECT_NE(model->imageAttachments().first().id, first.id);
+
+    // More pictures than fit scroll within the strip; the composer does not widen.
+    composer.resize(320, composer.height());
+    for (int i = 0; i < 12; ++i)
+        composer.attachPicture(png);
+    ASSERT_TRUE(waitUntil([&] { return strip->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(composer.width(), 320);
 }
 
 TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
@@ -179,14 +223,25 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     auto &tray = *new QueuedNotesTray(*model, &host);
     host.show();
     EXPECT_FALSE(tray.isVisible());
+    QList<bool> fadingIn;
+    QObject::connect(model.get(), &TerminalViewModel::queuedMessagesChanged, &host,
+                     [&] { fadingIn.append(Transition::isRunning(&tray)); });
     startRun();
     model->queueInboxMessage(QStringLiteral("a"));
     model->queueInboxMessage(QStringLiteral("b"));
     EXPECT_TRUE(tray.isVisible());
+    EXPECT_EQ(fadingIn, (QList<bool>{true, true})); // the first note fades the tray in
     EXPECT_EQ(tray.label()->text(), QStringLiteral("2 messages waiting for the agent"));
+    // The row's words and its button in the accent at 85 %.
+    QColor tint = Color::fromHex(ThemeStore::shared().palette().accent);
+    tint.setAlpha(qRound(QueuedNotesTray::ContentOpacity * 255));
+    EXPECT_EQ(tray.label()->palette().color(QPalette::WindowText), tint);
+    EXPECT_EQ(tray.clearButton()->palette().color(QPalette::ButtonText), tint);
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/inbox.json")));
+    saveShotsInBothThemes(host, QStringLiteral("queued-notes-tray"));
     tray.clearButton()->click();
     EXPECT_FALSE(tray.isVisible());
+    EXPECT_EQ(host.findChildren<FadingPicture *>().size(), 1); // a picture of it fades out
     EXPECT_TRUE(model->queuedMessages().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
 }

@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "core/AppTheme.h"
 #include "core/ThemeStore.h"
+#include "platform/ReduceMotion.h"
 #include "support/FakeDictation.h"
 #include "support/FakeSpeechEngine.h"
 #include "support/QtPrinters.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -201,4 +203,39 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     view->hide();
     EXPECT_FALSE(input->isListening());
     EXPECT_EQ(mic.open, 0);
+}
+
+TEST_F(DictationAutoSendTest, the_button_eases_larger_while_it_listens_and_back_after)
+{
+    view->show();
+    SettingsStore::shared().setVoiceInput(true);
+    Composer *composer = view->composer();
+    QToolButton *button = composer->dictationButton();
+    ASSERT_TRUE(button->isVisible());
+    const QSize rest(16, 16);
+    const QSize listening(18, 18); // 16 at 1.15
+    const QSize place = button->size();
+    EXPECT_EQ(button->iconSize(), rest);
+
+    const struct
+    {
+        bool reduceMotion;
+        bool eases;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto &c : cases) {
+        setReduceMotionForTesting([&c] { return c.reduceMotion; });
+        for (const QSize &target : {listening, rest}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(input->isListening(), target == listening);
+            EXPECT_EQ(composer->dictationScale()->state() == QAbstractAnimation::Running, c.eases);
+            if (c.eases) {
+                EXPECT_EQ(composer->dictationScale()->endValue().toSize(), target);
+                EXPECT_EQ(composer->dictationScale()->duration(), Composer::ScaleMs);
+                EXPECT_EQ(composer->dictationScale()->easingCurve().type(), QEasingCurve::InOutQuad);
+            }
+            ASSERT_TRUE(waitUntil([&] { return button->iconSize() == target; }));
+            EXPECT_EQ(button->size(), place); // the row around it does not move
+        }
+    }
+    setReduceMotionForTesting({});
 }

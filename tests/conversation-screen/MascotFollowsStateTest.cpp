@@ -6,6 +6,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "core/SettingsStore.h"
+#include "mascots/MascotClock.h"
 #include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
 
@@ -73,6 +74,37 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
     EXPECT_EQ(view.centerOverlay()->findChild<ThinkingIndicator *>(), indicator.data());
     EXPECT_EQ(indicator->seed(), seed);
     finishRun();
+}
+
+TEST_F(MascotFollowsStateTest, the_centred_card_grows_with_a_longer_word_and_stays_centred)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    MascotClock::setNowForTesting([&now] { return now; });
+    TerminalView view(model.get());
+    view.resize(800, 600);
+    view.show();
+    startRun(true);
+    CenterOverlay *overlay = view.centerOverlay();
+    ASSERT_TRUE(waitUntil([&] { return overlay->findChild<ThinkingIndicator *>() != nullptr; }));
+    ThinkingIndicator *card = overlay->findChild<ThinkingIndicator *>();
+    const QSize before = overlay->size();
+
+    // On to the next word at least three letters longer than the first.
+    const QStringList &words = ThinkingIndicator::words();
+    int steps = 1;
+    while (words.at((card->seed() + steps) % 20).size() < words.at(card->seed()).size() + 3)
+        ++steps;
+    now = now.addSecs(3 * steps);
+    card->tick();
+    ASSERT_EQ(card->shownWord(), words.at((card->seed() + steps) % 20) + QStringLiteral("…"));
+    ASSERT_TRUE(waitUntil([&] { return overlay->size() == card->sizeHint(); }));
+    EXPECT_GT(overlay->width(), before.width());
+    EXPECT_EQ(card->geometry(), overlay->rect());
+    const QPoint middle = overlay->parentWidget()->rect().center();
+    EXPECT_LE(std::abs(overlay->geometry().center().x() - middle.x()), 1);
+    EXPECT_LE(std::abs(overlay->geometry().center().y() - middle.y()), 1);
+    finishRun();
+    MascotClock::setNowForTesting(nullptr);
 }
 
 TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_setting)

@@ -130,7 +130,7 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
 
     EXPECT_EQ(model->imageAttachments().size(), 1);
     EXPECT_TRUE(row.imageStrip()->isVisibleTo(&screen));
-    EXPECT_EQ(row.imageStrip()->findChild<QToolButton *>(QStringLiteral("imageChip"))->text(),
+    EXPECT_EQ(row.imageStrip()->findChild<QLabel *>(QStringLiteral("imageChipName"))->text(),
               QStringLiteral("photo.png"));
     // New chips show once the layout has run.
     const QStringList both{QStringLiteral("notes.txt"), QStringLiteral("REPORT.PDF")};

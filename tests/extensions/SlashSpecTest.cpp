@@ -30,6 +30,29 @@ TEST(SlashSpecTest, the_table_holds_the_twenty_commands_in_menu_order_by_kind)
     }
 }
 
+TEST(SlashSpecTest, six_prompt_commands_notify_when_done_and_a_line_is_matched_by_its_start)
+{
+    QStringList notifying;
+    for (const SlashSpec &spec : SlashSpec::table()) {
+        if (spec.notifiesWhenDone)
+            notifying.append(spec.name);
+    }
+    EXPECT_EQ(notifying,
+              (QStringList{u"review"_qs, u"explain"_qs, u"fix"_qs, u"build"_qs, u"test"_qs, u"pipeline"_qs}));
+
+    const struct
+    {
+        const char *line;
+        bool notifies;
+    } lines[] = {
+        {"/build", true},   {"/test the parser", true}, {"/builder", true}, // a longer word counts too
+        {"/deploy", false}, {"/version", false},        {"/help", false},   {"build", false}, {"/Build", false},
+        {"", false},        {" /review", false},
+    };
+    for (const auto &l : lines)
+        EXPECT_EQ(SlashSpec::isNotifyWorthyLine(QString::fromUtf8(l.line)), l.notifies) << l.line;
+}
+
 TEST(SlashSpecTest, find_matches_whole_names_exactly)
 {
     const std::map<QString, int> found{{u"review"_qs, 0}, {u"plugin"_qs, 19}, {u"plugins"_qs, 18}};
