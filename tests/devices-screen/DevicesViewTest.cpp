@@ -200,8 +200,9 @@ TEST_F(DevicesViewTest, a_narrow_page_puts_the_action_under_the_capsule)
 {
     listPhones();
     DevicesView &page = open(project.path());
-    for (const auto &[width, beside] : {std::pair{1200, true}, std::pair{240, false}}) {
+    for (const auto &[width, besideWanted] : {std::pair{1200, true}, std::pair{240, false}}) {
         SCOPED_TRACE(width);
+        const bool beside = besideWanted; // a lambda cannot take a structured binding before C++20 in clang 14
         page.resize(width, 760);
         ASSERT_TRUE(waitUntil([&] { return row(0)->actionBeside() == beside && row(1)->actionBeside() == beside; }));
         QCoreApplication::processEvents();
