@@ -420,7 +420,7 @@ void AgentRun::beginAgentRun(const AgentRunStart &start)
     m_runFreshSince = start.freshSince;
     m_runTokenBaseline = start.tokenBaseline;
     setRunTokens(0);
-    m_lastStream.reset();
+    m_sideChannelMemory = {};
     ++m_runGeneration;
     emit agentRunStarted();
     // The first look at the side channel waits for a turn of its own: waking
@@ -452,13 +452,14 @@ void AgentRun::pass()
 {
     if (!m_isStreamingRun)
         return;
-    apply(SideChannelScan::read(ProjectFiles::current(), m_runFreshSince, m_services.now(), m_lastStream));
+    apply(SideChannelScan::read(ProjectFiles::current(), m_runFreshSince, m_services.now(),
+                                std::move(m_sideChannelMemory)));
 }
 
-QCoro::Task<> AgentRun::passInBackground()
+QCoro::Task<bool> AgentRun::passInBackground()
 {
     if (!m_isStreamingRun || m_scanInFlight)
-        co_return;
+        co_return false;
     m_scanInFlight = true;
     QPointer<AgentRun> self(this);
     const quint64 run = m_runGeneration;
@@ -466,17 +467,20 @@ QCoro::Task<> AgentRun::passInBackground()
     // only takes the result on. (The future is a named local: temporaries
     // inside a co_await expression are not safe with this compiler.)
     QFuture<SideChannelScan> reading = QtConcurrent::run(&SideChannelScan::read, ProjectFiles::current(),
-                                                         m_runFreshSince, m_services.now(), m_lastStream);
+                                                         m_runFreshSince, m_services.now(),
+                                                         std::move(m_sideChannelMemory));
     co_await qCoro(reading).waitForFinished();
     if (!self)
-        co_return;
+        co_return true;
     m_scanInFlight = false;
     if (run == m_runGeneration && m_isStreamingRun && reading.resultCount() > 0)
-        apply(reading.result());
+        apply(reading.takeResult());
+    co_return true;
 }
 
-void AgentRun::apply(const SideChannelScan &scan)
+void AgentRun::apply(SideChannelScan scan)
 {
+    m_sideChannelMemory = std::move(scan.memory);
     applyStream(scan);
     qint64 count = 0;
     if (__builtin_sub_overflow(scan.usageTotal, m_runTokenBaseline, &count) || count < 0)
@@ -501,11 +505,7 @@ void AgentRun::applyStream(const SideChannelScan &scan)
     if (!scan.stream)
         return;
     const QDateTime now = m_services.now();
-    if (scan.streamParse) {
-        m_lastStreamParse = *scan.streamParse;
-        m_lastStream = scan.stream;
-    }
-    StreamMarkers::All parsed = m_lastStreamParse;
+    StreamMarkers::All parsed = *scan.stream;
     // A feeling line that stays in the file is renewed on every pass.
     if (parsed.feeling)
         parsed.feeling->at = now;

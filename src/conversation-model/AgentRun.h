@@ -151,9 +151,14 @@ public:
     // A project's side channel is being read for an agent request that just
     // reached the runtime: the live state starts afresh and the polls begin.
     void beginAgentRun(const AgentRunStart &start);
-    // One pass over the side channel, read on this thread (tests and the
-    // benchmark; the polls read off the window's thread).
+    // One pass over the side channel, read on this thread (tests).
     void pass();
+    // One pass as the polls run it: the files are read on a worker and the
+    // result is applied here. False when the previous pass was still reading
+    // (this one then skips).
+    QCoro::Task<bool> passInBackground();
+    // The benchmark drives the passes itself.
+    void setPollPeriodMs(int ms) { m_pollTimer.setInterval(ms); }
 
     // The feeling the avatar shows now.
     AgentFeeling::Mood avatarMood() const;
@@ -192,10 +197,7 @@ private:
     void interruptRuntime(quint64 turn);
     void appendVoiceTranscript(const QString &userText, const QString &reply);
 
-    // A poll pass whose files are read off the window's thread; a tick that
-    // finds the previous pass still reading skips.
-    QCoro::Task<> passInBackground();
-    void apply(const SideChannelScan &scan);
+    void apply(SideChannelScan scan);
     void applyStream(const SideChannelScan &scan);
     void applyApproval(const SideChannelScan::Found<ApprovalRequest> &found);
     void applyQuestion(const SideChannelScan::Found<AskRequest> &found);
@@ -265,7 +267,7 @@ private:
     bool m_scanInFlight = false;
     // Counts agent requests; a scan of an earlier one is not applied.
     quint64 m_runGeneration = 0;
-    // The live reply as last read and its parse: most passes find it unchanged.
-    std::optional<QString> m_lastStream;
-    StreamMarkers::All m_lastStreamParse;
+    // What the passes read so far; a pass on the worker takes it along and
+    // hands it back with its result.
+    SideChannelScan::Memory m_sideChannelMemory;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversation-model/StreamMarkers.h"
+#include "core/RememberedFile.h"
 #include "runtime/ApprovalRequest.h"
 #include "runtime/AskRequest.h"
 #include "runtime/ProjectFormRequest.h"
@@ -20,6 +21,22 @@ class ProjectFiles;
 // A missing or invalid file is "no news".
 struct SideChannelScan
 {
+    // What the passes so far read of each file: a pass opens only the files
+    // whose stamps changed and parses only those whose bytes did. Polls find
+    // most files unchanged most of the time.
+    struct Memory
+    {
+        RememberedFile<std::optional<StreamMarkers::All>> stream;
+        RememberedFile<qint64> usage;
+        RememberedFile<std::optional<QString>> thinking;
+        RememberedFile<std::optional<ApprovalRequest>> approval;
+        RememberedFile<std::optional<AskRequest>> question;
+        RememberedFile<std::optional<ShotRequest>> shot;
+        RememberedFile<std::optional<ProjectFormRequest>> projectForm;
+        RememberedFile<std::optional<QList<TodoItem>>> todos;
+        RememberedFile<std::optional<QString>> imageVerb;
+    };
+
     // A request file and whether it was written since the run started.
     template<typename Request>
     struct Found
@@ -28,9 +45,9 @@ struct SideChannelScan
         bool fresh = false;
     };
 
-    // The live reply, and its parse when it differs from the last one read.
-    std::optional<QString> stream;
-    std::optional<StreamMarkers::All> streamParse;
+    // The live reply parsed; none when missing or no UTF-8. A feeling in it
+    // is stamped with the time of the pass that parsed it.
+    std::optional<StreamMarkers::All> stream;
     qint64 usageTotal = 0;
     std::optional<QString> thinking;
     Found<ApprovalRequest> approval;
@@ -40,11 +57,12 @@ struct SideChannelScan
     // None when todos.json is missing or not a list of to-dos.
     std::optional<QList<TodoItem>> todos;
     std::optional<QString> imageVerb;
+    // What the next pass starts from.
+    Memory memory;
 
-    // Reads every side-channel file of `files`. Request files older than
-    // `freshSince` (whole seconds) are not fresh; an invalid time makes every
-    // file fresh. `lastStream` is the live reply of the previous pass: the
-    // same text is not parsed again.
+    // Reads every side-channel file of `files` that changed since `memory`
+    // was taken. Request files older than `freshSince` (whole seconds) are
+    // not fresh; an invalid time makes every file fresh.
     static SideChannelScan read(const ProjectFiles &files, const QDateTime &freshSince, const QDateTime &now,
-                                const std::optional<QString> &lastStream);
+                                Memory memory);
 };

@@ -102,7 +102,7 @@ bool ProjectFiles::prepareParents(const QString &relative, bool create) const
     return true;
 }
 
-std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qint64 maxBytes)
+std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -116,6 +116,8 @@ std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qin
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
         return fail();
+    if (stamp)
+        *stamp = FileStamp::of(info);
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
     char buffer[64 * 1024];
@@ -138,10 +140,15 @@ std::optional<QByteArray> ProjectFiles::readRegularFile(const QString &path, qin
 
 std::optional<QByteArray> ProjectFiles::read(const QString &relative) const
 {
+    return read(relative, nullptr);
+}
+
+std::optional<QByteArray> ProjectFiles::read(const QString &relative, FileStamp *stamp) const
+{
     const QString path = absolutePath(relative);
     if (path.isEmpty() || !prepareParents(relative, false))
         return std::nullopt;
-    return readRegularFile(path);
+    return readRegularFile(path, MaxReadBytes, stamp);
 }
 
 std::optional<QString> ProjectFiles::readText(const QString &relative) const
@@ -149,11 +156,29 @@ std::optional<QString> ProjectFiles::readText(const QString &relative) const
     const auto bytes = read(relative);
     if (!bytes)
         return std::nullopt;
+    return decodeText(*bytes);
+}
+
+std::optional<QString> ProjectFiles::decodeText(const QByteArray &bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+std::optional<FileStamp> ProjectFiles::stamp(const QString &relative) const
+{
+    const QString path = absolutePath(relative);
+    if (path.isEmpty() || !prepareParents(relative, false))
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileStamp::of(info);
 }
 
 bool ProjectFiles::write(const QString &relative, const QByteArray &content) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +31,13 @@ public:
     // Reads only a regular file that is no link, of at most MaxReadBytes:
     // a FIFO, a device or a link to one is "nothing there", never a wait.
     std::optional<QByteArray> read(const QString &relative) const;
+    // The same, with the stamp of the file as it was opened.
+    std::optional<QByteArray> read(const QString &relative, FileStamp *stamp) const;
     // The file as strict UTF-8; none when missing, unreadable or not UTF-8.
     std::optional<QString> readText(const QString &relative) const;
+    // The stamp of what read() would read, without opening it: none unless
+    // a regular file that is no link.
+    std::optional<FileStamp> stamp(const QString &relative) const;
 
     bool write(const QString &relative, const QByteArray &content) const;
     // Like write(), but only when no file of that name exists yet: two writers
@@ -49,7 +56,10 @@ public:
     static constexpr qint64 MaxReadBytes = 16 * 1024 * 1024;
     // The bytes of the regular file at `path` (its last component no link),
     // opened without waiting and read only when it holds at most `maxBytes`.
-    static std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = MaxReadBytes);
+    static std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = MaxReadBytes,
+                                                     FileStamp *stamp = nullptr);
+    // Strict UTF-8; none when the bytes are not.
+    static std::optional<QString> decodeText(const QByteArray &bytes);
 
     // True when `relative` is a plain relative path that stays inside the folder.
     static bool isContainedRelativePath(const QString &relative);

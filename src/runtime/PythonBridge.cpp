@@ -509,6 +509,13 @@ std::optional<PythonBridge::Failure> PythonBridge::writeRequest(const QByteArray
     return std::nullopt;
 }
 
+void PythonBridge::emptyReadBuffer()
+{
+    // resize() keeps the allocation, so the next refill allocates nothing.
+    m_readBuffer.resize(0);
+    m_readPos = 0;
+}
+
 qint64 PythonBridge::readSome(char *into, qint64 wanted)
 {
     const qint64 buffered = m_readBuffer.size() - m_readPos;
@@ -516,10 +523,8 @@ qint64 PythonBridge::readSome(char *into, qint64 wanted)
         const qint64 take = std::min(buffered, wanted);
         std::memcpy(into, m_readBuffer.constData() + m_readPos, size_t(take));
         m_readPos += take;
-        if (m_readPos == m_readBuffer.size()) {
-            m_readBuffer.clear();
-            m_readPos = 0;
-        }
+        if (m_readPos == m_readBuffer.size())
+            emptyReadBuffer();
         return take;
     }
     for (;;) {
@@ -533,7 +538,9 @@ qint64 PythonBridge::readSome(char *into, qint64 wanted)
 
 std::optional<PythonBridge::Failure> PythonBridge::readHeader(qint64 *count)
 {
-    QByteArray header;
+    // On the stack: a request should cost its two system calls and little else.
+    char headerBytes[MaxHeaderBytes];
+    qsizetype headerSize = 0;
     for (;;) {
         if (m_readPos >= m_readBuffer.size()) {
             // Refill: the header is a few bytes, and its body usually follows
@@ -547,7 +554,7 @@ std::optional<PythonBridge::Failure> PythonBridge::readHeader(qint64 *count)
                     break;
             }
             if (got <= 0) {
-                m_readBuffer.clear();
+                emptyReadBuffer();
                 return Failure{QString::fromLatin1(Exited)};
             }
             m_readBuffer.resize(got);
@@ -555,14 +562,13 @@ std::optional<PythonBridge::Failure> PythonBridge::readHeader(qint64 *count)
         const char c = m_readBuffer.at(m_readPos++);
         if (c == '\n')
             break;
-        if (header.size() >= MaxHeaderBytes)
+        if (headerSize >= MaxHeaderBytes)
             return Failure{QString::fromLatin1(ProtocolError)};
-        header.append(c);
+        headerBytes[headerSize++] = c;
     }
-    if (m_readPos >= m_readBuffer.size()) {
-        m_readBuffer.clear();
-        m_readPos = 0;
-    }
+    if (m_readPos >= m_readBuffer.size())
+        emptyReadBuffer();
+    const QByteArrayView header(headerBytes, headerSize);
 
     // Blanks and tabs around the digits are allowed, an optional sign, and
     // nothing else (a carriage return is not trimmed).

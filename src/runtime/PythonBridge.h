@@ -127,6 +127,7 @@ private:
     std::optional<Failure> readHeader(qint64 *count);
     // Reads up to `wanted` bytes, from what is buffered first; 0 at end of stream.
     qint64 readSome(char *into, qint64 wanted);
+    void emptyReadBuffer();
     void stop();
     bool childIsRunning();
     std::optional<QString> findPython3() const;

@@ -280,7 +280,7 @@ TEST_F(AgentRunSideChannelTest, fifos_and_device_links_under_the_side_channel_na
 
     std::optional<SideChannelScan> scan;
     EXPECT_TRUE(hostile.returnsWithin(30000, [&] {
-        scan = SideChannelScan::read(ProjectFiles(project.path()), {}, QDateTime::currentDateTime(), std::nullopt);
+        scan = SideChannelScan::read(ProjectFiles(project.path()), {}, QDateTime::currentDateTime(), {});
     }));
     ASSERT_TRUE(scan);
     EXPECT_FALSE(scan->stream);
@@ -294,6 +294,28 @@ TEST_F(AgentRunSideChannelTest, fifos_and_device_links_under_the_side_channel_na
     run().pass();
     EXPECT_TRUE(model->liveText().isEmpty());
     EXPECT_FALSE(model->pendingApproval());
+}
+
+TEST_F(AgentRunSideChannelTest, a_pass_parses_again_only_the_files_whose_bytes_changed)
+{
+    project.write(QStringLiteral(".vantle/stream.txt"), "@@PHASE@@ planning\nworking");
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"one","status":"pending"}])");
+    const ProjectFiles files(project.path());
+    const QDateTime now = QDateTime::currentDateTime();
+
+    const SideChannelScan first = SideChannelScan::read(files, {}, now, {});
+    const SideChannelScan second = SideChannelScan::read(files, {}, now, first.memory);
+    ASSERT_TRUE(first.stream && second.stream && first.todos && second.todos);
+    EXPECT_EQ(second.stream->text, QStringLiteral("working"));
+    EXPECT_EQ(second.stream->text.constData(), first.stream->text.constData());
+    EXPECT_EQ(second.todos->constData(), first.todos->constData());
+
+    project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"two","status":"pending"}])");
+    const SideChannelScan third = SideChannelScan::read(files, {}, now, second.memory);
+    ASSERT_TRUE(third.stream && third.todos);
+    EXPECT_EQ(third.stream->text.constData(), first.stream->text.constData());
+    ASSERT_EQ(third.todos->size(), 1);
+    EXPECT_EQ(third.todos->at(0).content, QStringLiteral("two"));
 }
 
 TEST_F(AgentRunSideChannelTest, answers_to_the_agents_questions_reach_it_whole_and_are_shown_masked)
