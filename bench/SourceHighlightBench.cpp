@@ -1,9 +1,12 @@
 // What one keystroke costs in the source editor of a Python file, all of it:
 // the key goes through the editor widget, then the window's thread runs
-// everything it caused (re-parse, re-colouring, the repaint) until the caret's
-// line is coloured again. The reference is the same editor coloured by
-// QScintilla's own Python lexer instead of tree-sitter. Files of 2 500,
-// 10 000 and 40 000 lines; keystrokes alternate between a letter and
+// everything it caused (colouring from the edited tree, the repaint) until
+// the caret's line is coloured again. The re-parse runs on a worker; the
+// bench also waits until it has landed and recoloured, and reports the
+// window's thread's CPU time for the whole keystroke with that landing, and
+// how long after the key the colours are final. The reference is a QScintilla
+// editor set up alike, coloured by QScintilla's own Python lexer. Files of
+// 2 500, 10 000 and 40 000 lines; keystrokes alternate between a letter and
 // Backspace in the middle of the file; both editors take turns so that they
 // share the machine's load. Prints medians with the quartiles, the ratios and
 // the targets: a keystroke at 40 000 lines within 1.5 times the one at 2 500
@@ -17,6 +20,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,7 +43,7 @@ constexpr double TargetGrowth = 1.5;
 QByteArray pythonSource(int lines)
 {
     QByteArray text;
-    for (int i = 0; text.count('\n') < lines; ++i) {
+    for (int i = 0; i * 6 < lines; ++i) {
         const QByteArray n = QByteArray::number(i);
         text += "def function_" + n + "(value: int) -> int:\n";
         text += "    \"\"\"Doubles the value and adds " + n + ".\"\"\"\n";
@@ -75,27 +80,54 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
-// An editor of the file with its caret inside an identifier halfway down,
-// shown and coloured.
-std::unique_ptr<SourceFileEditor> openEditor(const QString &path, bool ownLexer)
+// Puts the caret inside an identifier halfway down and shows it.
+void placeCaret(QsciScintilla *sci)
+{
+    const QByteArray text = sci->text().toUtf8();
+    const auto at = text.indexOf("result = value", text.size() / 2) + 3;
+    const auto line = int(sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
+    sci->setCursorPosition(line, 7);
+    sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, std::max(0, line - 10));
+    sci->setFocus();
+    QCoreApplication::processEvents();
+}
+
+std::unique_ptr<SourceFileEditor> openEditor(const QString &path)
 {
     auto editor = std::make_unique<SourceFileEditor>(ThemeStore::shared(), path);
     editor->resize(900, 700);
     editor->show();
     if (!waitFor([&] { return editor->loaded(); }))
         return nullptr;
-    QsciScintilla *sci = editor->editor();
-    if (ownLexer)
-        sci->setLexer(new QsciLexerPython(sci));
-    const QByteArray text = sci->text().toUtf8();
-    const auto at = text.indexOf("result = value", text.size() / 2) + 3;
-    const auto line = int(sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
-    sci->setCursorPosition(line, 7);
-    sci->ensureLineVisible(line);
-    sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, std::max(0, line - 10));
-    sci->setFocus();
-    QCoreApplication::processEvents();
+    placeCaret(editor->editor());
     return editor;
+}
+
+// A QScintilla editor like the source editor's (font, size, line numbers,
+// caret line, brace matching), coloured by QScintilla's Python lexer.
+std::unique_ptr<QsciScintilla> openLexerEditor(const QByteArray &text)
+{
+    auto sci = std::make_unique<QsciScintilla>();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(13);
+    auto *lexer = new QsciLexerPython(sci.get());
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    sci->setUtf8(true);
+    sci->setLexer(lexer);
+    sci->setWrapMode(QsciScintilla::WrapNone);
+    sci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    sci->setCaretLineVisible(true);
+    sci->setFolding(QsciScintilla::NoFoldStyle);
+    sci->setMarginType(0, QsciScintilla::NumberMargin);
+    sci->setMarginLineNumbers(0, true);
+    sci->setMarginWidth(0, QStringLiteral("000000"));
+    sci->setText(QString::fromUtf8(text));
+    sci->resize(900, 700);
+    sci->show();
+    QCoreApplication::processEvents();
+    placeCaret(sci.get());
+    return sci;
 }
 
 // Whether everything up to the end of the caret's line is coloured.
@@ -108,11 +140,28 @@ bool caretLineStyled(QsciScintilla *sci)
     return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= lineEnd;
 }
 
-// One keystroke and the work it causes on the window's thread, in ms.
-double keystroke(QsciScintilla *sci, bool letter)
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Keystroke
+{
+    double ms = 0;        // key to painted, wall time on the window's thread
+    double cpuMs = 0;     // the window's thread's CPU time, the landing included
+    double settledMs = 0; // key to final colours, wall time
+};
+
+// One keystroke and the work it causes on the window's thread, then the wait
+// for the colours to be final (`settled`).
+Keystroke keystroke(QsciScintilla *sci, bool letter, const std::function<bool()> &settled)
 {
     const int key = letter ? Qt::Key_X : Qt::Key_Backspace;
     const QString typed = letter ? QStringLiteral("x") : QString();
+    Keystroke result;
+    const double cpuBefore = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
@@ -120,54 +169,74 @@ double keystroke(QsciScintilla *sci, bool letter)
     QCoreApplication::sendEvent(sci, &press);
     QCoreApplication::sendEvent(sci, &release);
     QCoreApplication::processEvents();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    result.ms = double(clock.nsecsElapsed()) / 1e6;
     if (!caretLineStyled(sci))
         std::fprintf(stderr, "warning: the caret's line was not coloured after a keystroke\n");
-    return ms;
+    // Sleeps until the worker's answer arrives, so only real work counts.
+    while (!settled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    result.settledMs = double(clock.nsecsElapsed()) / 1e6;
+    result.cpuMs = threadCpuMs() - cpuBefore;
+    return result;
 }
 
 struct Figures
 {
     int lines = 0;
     Quartiles ours;
+    Quartiles oursCpu;
+    Quartiles oursSettled;
     Quartiles lexer;
+    Quartiles lexerCpu;
 };
 
 Figures measure(const QString &folder, int lines)
 {
     const QString path = folder + QStringLiteral("/module_%1.py").arg(lines);
+    const QByteArray source = pythonSource(lines);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(pythonSource(lines));
+    file.write(source);
     file.close();
 
-    std::unique_ptr<SourceFileEditor> ours = openEditor(path, false);
-    std::unique_ptr<SourceFileEditor> lexer = openEditor(path, true);
+    std::unique_ptr<SourceFileEditor> ours = openEditor(path);
+    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source);
     Figures figures;
     figures.lines = ours ? ours->editor()->lines() : 0;
-    if (!ours || !lexer)
+    if (!ours)
         return figures;
-    std::vector<double> oursMs;
-    std::vector<double> lexerMs;
+    const std::function<bool()> oursSettled = [&] { return ours->highlightSettled(); };
+    const std::function<bool()> lexerSettled = [] { return true; };
+    std::vector<double> oursMs, oursCpu, oursFinal, lexerMs, lexerCpu;
     // A few keystrokes first, unmeasured, to warm the caches.
     for (int i = 0; i < 4; ++i) {
-        keystroke(ours->editor(), i % 2 == 0);
-        keystroke(lexer->editor(), i % 2 == 0);
+        keystroke(ours->editor(), i % 2 == 0, oursSettled);
+        keystroke(lexer.get(), i % 2 == 0, lexerSettled);
     }
     for (int round = 0; round < Rounds; ++round) {
-        for (int i = 0; i < KeystrokesPerRound; ++i)
-            oursMs.push_back(keystroke(ours->editor(), i % 2 == 0));
-        for (int i = 0; i < KeystrokesPerRound; ++i)
-            lexerMs.push_back(keystroke(lexer->editor(), i % 2 == 0));
+        for (int i = 0; i < KeystrokesPerRound; ++i) {
+            const Keystroke k = keystroke(ours->editor(), i % 2 == 0, oursSettled);
+            oursMs.push_back(k.ms);
+            oursCpu.push_back(k.cpuMs);
+            oursFinal.push_back(k.settledMs);
+        }
+        for (int i = 0; i < KeystrokesPerRound; ++i) {
+            const Keystroke k = keystroke(lexer.get(), i % 2 == 0, lexerSettled);
+            lexerMs.push_back(k.ms);
+            lexerCpu.push_back(k.cpuMs);
+        }
     }
     figures.ours = quartiles(oursMs);
+    figures.oursCpu = quartiles(oursCpu);
+    figures.oursSettled = quartiles(oursFinal);
     figures.lexer = quartiles(lexerMs);
+    figures.lexerCpu = quartiles(lexerCpu);
     return figures;
 }
 
 void print(const char *name, const Quartiles &q)
 {
-    std::printf("  %-26s median %7.3f ms  (quartiles %7.3f .. %7.3f)\n", name, q.median, q.low, q.high);
+    std::printf("  %-44s median %7.3f ms  (quartiles %7.3f .. %7.3f)\n", name, q.median, q.low, q.high);
 }
 
 } // namespace
@@ -184,15 +253,27 @@ int main(int argc, char **argv)
     std::vector<Figures> all;
     for (const int lines : {2500, 10000, 40000}) {
         all.push_back(measure(folder.path(), lines));
-        const Figures &figures = all.back();
-        std::printf("python file of %d lines, %d keystrokes each:\n", figures.lines, Rounds * KeystrokesPerRound);
-        print("tree-sitter editor", figures.ours);
-        print("QScintilla Python lexer", figures.lexer);
-        std::printf("  ratio tree-sitter / lexer: %7.2f\n", figures.ours.median / figures.lexer.median);
+        const Figures &f = all.back();
+        std::printf("python file of %d lines, %d keystrokes each:\n", f.lines, Rounds * KeystrokesPerRound);
+        print("tree-sitter editor, key to painted", f.ours);
+        print("tree-sitter editor, window thread CPU", f.oursCpu);
+        print("tree-sitter editor, key to final colours", f.oursSettled);
+        print("QScintilla Python lexer, key to painted", f.lexer);
+        print("QScintilla Python lexer, window thread CPU", f.lexerCpu);
+        std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
+                    f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
     }
-    const double growth = all.back().ours.median / all.front().ours.median;
-    const double largest = all.back().ours.median;
-    std::printf("keystroke at 40000 lines / at 2500 lines: %.2f (target <= %.1f)\n", growth, TargetGrowth);
-    std::printf("keystroke at 40000 lines: %.3f ms (target < %.1f ms)\n", largest, TargetMs);
-    return growth <= TargetGrowth && largest < TargetMs ? 0 : 1;
+    const Figures &small = all.front();
+    const Figures &large = all.back();
+    const double growth = large.ours.median / small.ours.median;
+    const double cpuGrowth = large.oursCpu.median / small.oursCpu.median;
+    std::printf("keystroke at 40000 lines / at 2500 lines: key to painted %.2f, window thread CPU %.2f (target <= %.1f)\n",
+                growth, cpuGrowth, TargetGrowth);
+    std::printf("keystroke at 40000 lines: key to painted %.3f ms, window thread CPU %.3f ms (target < %.1f ms)\n",
+                large.ours.median, large.oursCpu.median, TargetMs);
+    std::printf("colours final at 40000 lines after %.1f ms (the re-parse on the worker; no target)\n",
+                large.oursSettled.median);
+    const bool met = growth <= TargetGrowth && cpuGrowth <= TargetGrowth && large.ours.median < TargetMs
+                     && large.oursCpu.median < TargetMs;
+    return met ? 0 : 1;
 }
