@@ -1,92 +1,279 @@
-// One keystroke in a 10 000-line source file: the incremental re-parse and
-// re-colouring the source editor does, against a full parse and colouring of
-// the same file. Prints both times and their ratio.
-#include "source-editor/TreeSitterHighlighter.h"
+// What one keystroke costs in the source editor of a Python file, all of it:
+// the key goes through the editor widget, then the window's thread runs
+// everything it caused (colouring from the edited tree, the repaint) until
+// the caret's line is coloured again. The re-parse runs on a worker; the
+// bench also waits until it has landed and recoloured, and reports the
+// window's thread's CPU time for the whole keystroke with that landing, and
+// how long after the key the colours are final. The reference is a QScintilla
+// editor set up alike, coloured by QScintilla's own Python lexer. Files of
+// 2 500, 10 000 and 40 000 lines; keystrokes alternate between a letter and
+// Backspace in the middle of the file; both editors take turns so that they
+// share the machine's load. Prints medians with the quartiles, the ratios and
+// the targets: a keystroke at 40 000 lines within 1.5 times the one at 2 500
+// lines and under 4 ms. Exits non-zero when a target is missed.
+// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
+#include "FrameGapProbe.h"
+#include "core/ThemeStore.h"
+#include "source-editor/SourceFileEditor.h"
 
-#include <QByteArray>
-#include <QCoreApplication>
+#include <Qsci/qscilexerpython.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QFontDatabase>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
+
+constexpr int Rounds = 5;
+constexpr int KeystrokesPerRound = 40;
+constexpr double TargetMs = 4.0;
+constexpr double TargetGrowth = 1.5;
 
 QByteArray pythonSource(int lines)
 {
     QByteArray text;
-    for (int i = 0; text.count('\n') < lines; ++i) {
-        text += "def function_" + QByteArray::number(i) + "(value: int) -> int:\n";
-        text += "    # doubles the value and adds " + QByteArray::number(i) + "\n";
-        text += "    result = value * 2 + " + QByteArray::number(i) + "\n";
+    for (int i = 0; i * 6 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "def function_" + n + "(value: int) -> int:\n";
+        text += "    \"\"\"Doubles the value and adds " + n + ".\"\"\"\n";
+        text += "    # a comment about " + n + "\n";
+        text += "    result = value * 2 + " + n + "\n";
         text += "    return result if result > 0 else \"none\"\n\n";
     }
     return text;
 }
 
-// Microseconds per run, the median of `runs`.
-template<typename F>
-double medianMicros(int runs, F &&f)
+struct Quartiles
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    double low = 0;
+    double median = 0;
+    double high = 0;
+};
+
+Quartiles quartiles(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[size_t(q * double(values.size() - 1) + 0.5)]; };
+    return {at(0.25), at(0.5), at(0.75)};
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return true;
+}
+
+// Puts the caret inside an identifier halfway down and shows it.
+void placeCaret(QsciScintilla *sci)
+{
+    const QByteArray text = sci->text().toUtf8();
+    const auto at = text.indexOf("result = value", text.size() / 2) + 3;
+    const auto line = int(sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
+    sci->setCursorPosition(line, 7);
+    sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, std::max(0, line - 10));
+    sci->setFocus();
+    QCoreApplication::processEvents();
+}
+
+std::unique_ptr<SourceFileEditor> openEditor(const QString &path)
+{
+    auto editor = std::make_unique<SourceFileEditor>(ThemeStore::shared(), path);
+    editor->resize(900, 700);
+    editor->show();
+    if (!waitFor([&] { return editor->loaded(); }))
+        return nullptr;
+    placeCaret(editor->editor());
+    return editor;
+}
+
+// A QScintilla editor like the source editor's (font, size, line numbers,
+// caret line, brace matching), coloured by QScintilla's Python lexer.
+std::unique_ptr<QsciScintilla> openLexerEditor(const QByteArray &text)
+{
+    auto sci = std::make_unique<QsciScintilla>();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(13);
+    auto *lexer = new QsciLexerPython(sci.get());
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    sci->setUtf8(true);
+    sci->setLexer(lexer);
+    sci->setWrapMode(QsciScintilla::WrapNone);
+    sci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    sci->setCaretLineVisible(true);
+    sci->setFolding(QsciScintilla::NoFoldStyle);
+    sci->setMarginType(0, QsciScintilla::NumberMargin);
+    sci->setMarginLineNumbers(0, true);
+    sci->setMarginWidth(0, QStringLiteral("000000"));
+    sci->setText(QString::fromUtf8(text));
+    sci->resize(900, 700);
+    sci->show();
+    QCoreApplication::processEvents();
+    placeCaret(sci.get());
+    return sci;
+}
+
+// Whether everything up to the end of the caret's line is coloured.
+bool caretLineStyled(QsciScintilla *sci)
+{
+    int line = 0;
+    int index = 0;
+    sci->getCursorPosition(&line, &index);
+    const auto lineEnd = sci->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+    return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= lineEnd;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Keystroke
+{
+    double ms = 0;        // key to painted, wall time on the window's thread
+    double cpuMs = 0;     // the window's thread's CPU time, the landing included
+    double settledMs = 0; // key to final colours, wall time
+};
+
+// One keystroke and the work it causes on the window's thread, then the wait
+// for the colours to be final (`settled`).
+Keystroke keystroke(QsciScintilla *sci, bool letter, const std::function<bool()> &settled)
+{
+    const int key = letter ? Qt::Key_X : Qt::Key_Backspace;
+    const QString typed = letter ? QStringLiteral("x") : QString();
+    Keystroke result;
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+    QCoreApplication::sendEvent(sci, &press);
+    QCoreApplication::sendEvent(sci, &release);
+    QCoreApplication::processEvents();
+    result.ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!caretLineStyled(sci))
+        std::fprintf(stderr, "warning: the caret's line was not coloured after a keystroke\n");
+    // Sleeps until the worker's answer arrives, so only real work counts.
+    while (!settled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    result.settledMs = double(clock.nsecsElapsed()) / 1e6;
+    result.cpuMs = threadCpuMs() - cpuBefore;
+    return result;
+}
+
+struct Figures
+{
+    int lines = 0;
+    Quartiles ours;
+    Quartiles oursCpu;
+    Quartiles oursSettled;
+    Quartiles lexer;
+    Quartiles lexerCpu;
+};
+
+Figures measure(const QString &folder, int lines)
+{
+    const QString path = folder + QStringLiteral("/module_%1.py").arg(lines);
+    const QByteArray source = pythonSource(lines);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(source);
+    file.close();
+
+    std::unique_ptr<SourceFileEditor> ours = openEditor(path);
+    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source);
+    Figures figures;
+    figures.lines = ours ? ours->editor()->lines() : 0;
+    if (!ours)
+        return figures;
+    const std::function<bool()> oursSettled = [&] { return ours->highlightSettled(); };
+    const std::function<bool()> lexerSettled = [] { return true; };
+    std::vector<double> oursMs, oursCpu, oursFinal, lexerMs, lexerCpu;
+    // A few keystrokes first, unmeasured, to warm the caches.
+    for (int i = 0; i < 4; ++i) {
+        keystroke(ours->editor(), i % 2 == 0, oursSettled);
+        keystroke(lexer.get(), i % 2 == 0, lexerSettled);
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        for (int i = 0; i < KeystrokesPerRound; ++i) {
+            const Keystroke k = keystroke(ours->editor(), i % 2 == 0, oursSettled);
+            oursMs.push_back(k.ms);
+            oursCpu.push_back(k.cpuMs);
+            oursFinal.push_back(k.settledMs);
+        }
+        for (int i = 0; i < KeystrokesPerRound; ++i) {
+            const Keystroke k = keystroke(lexer.get(), i % 2 == 0, lexerSettled);
+            lexerMs.push_back(k.ms);
+            lexerCpu.push_back(k.cpuMs);
+        }
+    }
+    figures.ours = quartiles(oursMs);
+    figures.oursCpu = quartiles(oursCpu);
+    figures.oursSettled = quartiles(oursFinal);
+    figures.lexer = quartiles(lexerMs);
+    figures.lexerCpu = quartiles(lexerCpu);
+    return figures;
+}
+
+void print(const char *name, const Quartiles &q)
+{
+    std::printf("  %-44s median %7.3f ms  (quartiles %7.3f .. %7.3f)\n", name, q.median, q.low, q.high);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QByteArray text = pythonSource(10000);
-    const int lines = int(text.count('\n'));
+    QTemporaryDir home;
+    useHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
 
-    TreeSitterHighlighter full(QStringLiteral("python"));
-    const double fullMicros = medianMicros(5, [&] {
-        full.parse(text.constData(), uint32_t(text.size()));
-        const auto styles = full.styles(text.constData(), 0, uint32_t(text.size()));
-        (void)styles;
-    });
-
-    TreeSitterHighlighter incremental(QStringLiteral("python"));
-    incremental.parse(text.constData(), uint32_t(text.size()));
-    // One character typed in the middle of a line halfway down, then removed again.
-    const int at = text.indexOf("result = value", text.size() / 2);
-    const int row = int(text.left(at).count('\n'));
-    const int column = at - (text.lastIndexOf('\n', at) + 1);
-    bool insert = true;
-    const double keystrokeMicros = medianMicros(51, [&] {
-        TreeSitterHighlighter::Edit edit;
-        edit.startByte = uint32_t(at);
-        edit.start = {uint32_t(row), uint32_t(column)};
-        if (insert) {
-            text.insert(at, 'x');
-            edit.oldEndByte = edit.startByte;
-            edit.oldEnd = edit.start;
-            edit.newEndByte = edit.startByte + 1;
-            edit.newEnd = {uint32_t(row), uint32_t(column + 1)};
-        } else {
-            text.remove(at, 1);
-            edit.oldEndByte = edit.startByte + 1;
-            edit.oldEnd = {uint32_t(row), uint32_t(column + 1)};
-            edit.newEndByte = edit.startByte;
-            edit.newEnd = edit.start;
-        }
-        insert = !insert;
-        incremental.edit(edit);
-        const auto [start, end] = incremental.reparse(text.constData(), uint32_t(text.size()));
-        const auto styles = incremental.styles(text.constData(), start, end);
-        (void)styles;
-    });
-
-    std::printf("source file: %d lines, %lld bytes (python)\n", lines, static_cast<long long>(text.size()));
-    std::printf("full parse + highlight:          %10.0f us\n", fullMicros);
-    std::printf("keystroke re-parse + restyle:    %10.0f us\n", keystrokeMicros);
-    std::printf("ratio full / keystroke:          %10.1f\n", fullMicros / keystrokeMicros);
-    return 0;
+    std::vector<Figures> all;
+    for (const int lines : {2500, 10000, 40000}) {
+        all.push_back(measure(folder.path(), lines));
+        const Figures &f = all.back();
+        std::printf("python file of %d lines, %d keystrokes each:\n", f.lines, Rounds * KeystrokesPerRound);
+        print("tree-sitter editor, key to painted", f.ours);
+        print("tree-sitter editor, window thread CPU", f.oursCpu);
+        print("tree-sitter editor, key to final colours", f.oursSettled);
+        print("QScintilla Python lexer, key to painted", f.lexer);
+        print("QScintilla Python lexer, window thread CPU", f.lexerCpu);
+        std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
+                    f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
+    }
+    const Figures &small = all.front();
+    const Figures &large = all.back();
+    const double growth = large.ours.median / small.ours.median;
+    const double cpuGrowth = large.oursCpu.median / small.oursCpu.median;
+    std::printf("keystroke at 40000 lines / at 2500 lines: key to painted %.2f, window thread CPU %.2f (target <= %.1f)\n",
+                growth, cpuGrowth, TargetGrowth);
+    std::printf("keystroke at 40000 lines: key to painted %.3f ms, window thread CPU %.3f ms (target < %.1f ms)\n",
+                large.ours.median, large.oursCpu.median, TargetMs);
+    std::printf("colours final at 40000 lines after %.1f ms (the re-parse on the worker; no target)\n",
+                large.oursSettled.median);
+    const bool met = growth <= TargetGrowth && cpuGrowth <= TargetGrowth && large.ours.median < TargetMs
+                     && large.oursCpu.median < TargetMs;
+    return met ? 0 : 1;
 }

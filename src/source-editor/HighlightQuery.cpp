@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <tree_sitter/api.h>
 
 namespace {
@@ -212,16 +214,18 @@ void HighlightQuery::readPredicates()
     }
 }
 
-bool HighlightQuery::accepts(const TSQueryMatch &match, const char *text) const
+bool HighlightQuery::accepts(const TSQueryMatch &match, const char *text, uint32_t length) const
 {
     if (match.pattern_index >= m_predicates.size())
         return true;
     auto captureText = [&](unsigned capture) -> std::optional<QString> {
         for (uint16_t i = 0; i < match.capture_count; ++i) {
             if (match.captures[i].index == capture) {
+                // Bounded by the text, whatever the tree says.
                 const TSNode node = match.captures[i].node;
-                const uint32_t start = ts_node_start_byte(node);
-                return QString::fromUtf8(text + start, qsizetype(ts_node_end_byte(node) - start));
+                const uint32_t end = std::min(ts_node_end_byte(node), length);
+                const uint32_t start = std::min(ts_node_start_byte(node), end);
+                return QString::fromUtf8(text + start, qsizetype(end - start));
             }
         }
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,7 +35,7 @@ public:
     const TSQuery *query() const { return m_query; }
     std::optional<SourceStyle> captureStyle(unsigned captureIndex) const;
     // Whether the match's text predicates hold over the document's bytes.
-    bool accepts(const TSQueryMatch &match, const char *text) const;
+    bool accepts(const TSQueryMatch &match, const char *text, uint32_t length) const;
     int droppedPatterns() const { return m_dropped; }
 
 private:

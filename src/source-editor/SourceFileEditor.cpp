@@ -160,6 +160,7 @@ void SourceFileEditor::applyTheme()
     m_saveBar->setStyleSheet(
         QStringLiteral("#saveBar { background: %1; border-radius: 16px; }")
             .arg(m_dark ? QStringLiteral("rgba(60, 62, 68, 210)") : QStringLiteral("rgba(235, 236, 240, 220)")));
+    m_dirtyShown = false;
     updateDirty();
 }
 
@@ -181,14 +182,17 @@ void SourceFileEditor::showRead(const TextFile::Read &read)
         m_loadError.reset();
         m_original = read.text->toUtf8();
         m_stamp = read.stamp;
-        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar);
+        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar,
+                                                                [this] { return currentBytes(); });
+        connect(m_highlighter.get(), &TreeSitterHighlighter::treeChanged, this, &SourceFileEditor::recolour);
+        connect(m_highlighter.get(), &TreeSitterHighlighter::settledChanged, this,
+                &SourceFileEditor::highlightSettledChanged);
         m_editor->setText(*read.text);
         m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         if (m_highlighter->colours()) {
-            const QByteArray bytes = currentBytes();
-            m_highlighter->parse(bytes.constData(), uint32_t(bytes.size()));
-            m_pendingReparse = false;
-            restyle(0, uint32_t(bytes.size()));
+            const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+            m_highlighter->parse(characters(), length);
+            restyle(0, length);
         }
         m_stack->setCurrentWidget(m_editor);
         m_saveBar->show();
@@ -200,12 +204,35 @@ void SourceFileEditor::showRead(const TextFile::Read &read)
     emit loadedChanged();
 }
 
+std::pair<QByteArrayView, QByteArrayView> SourceFileEditor::textAroundGap() const
+{
+    // The buffer keeps a gap where the last edit was; reading the text on
+    // either side leaves it there, where the next keystroke wants it.
+    const auto length = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto gap = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION));
+    auto range = [this](qsizetype start, qsizetype size) {
+        if (size <= 0)
+            return QByteArrayView();
+        const auto *pointer = reinterpret_cast<const char *>(m_editor->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(size)));
+        return QByteArrayView(pointer, size);
+    };
+    return {range(0, gap), range(gap, length - gap)};
+}
+
 QByteArray SourceFileEditor::currentBytes() const
 {
-    const auto length = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto *pointer
-        = reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    return QByteArray(pointer, length);
+    const auto [before, after] = textAroundGap();
+    QByteArray bytes;
+    bytes.reserve(before.size() + after.size());
+    bytes.append(before);
+    bytes.append(after);
+    return bytes;
+}
+
+const char *SourceFileEditor::characters() const
+{
+    return reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
 }
 
 void SourceFileEditor::textModified(int position, int type, int length)
@@ -238,7 +265,6 @@ void SourceFileEditor::textModified(int position, int type, int length)
             edit.newEnd = edit.start;
         }
         m_highlighter->edit(edit);
-        m_pendingReparse = true;
     }
     if (type & (Insert | Delete))
         updateDirty();
@@ -246,23 +272,40 @@ void SourceFileEditor::textModified(int position, int type, int length)
 
 void SourceFileEditor::styleNeeded(int position)
 {
-    const auto endStyled = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
-    if (!m_highlighter || !m_highlighter->colours()) {
-        restyle(endStyled, uint32_t(position));
+    // Scintilla asks for what it is about to show, from the first byte whose
+    // colour an edit may have changed.
+    restyle(uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)), uint32_t(position));
+}
+
+void SourceFileEditor::recolour(uint32_t start, uint32_t end)
+{
+    const auto styledEnd = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
+    if (start >= styledEnd)
+        return; // Scintilla asks for those bytes when it shows them.
+    if (end > shownEnd()) {
+        // The change runs past what is shown (a string opened above): what
+        // is shown is coloured at the next paint, the rest when scrolled to.
+        m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+        m_editor->viewport()->update();
         return;
     }
-    uint32_t start = endStyled;
-    uint32_t end = uint32_t(position);
-    if (m_pendingReparse) {
-        const QByteArray bytes = currentBytes();
-        const auto [changedStart, changedEnd] = m_highlighter->reparse(bytes.constData(), uint32_t(bytes.size()));
-        m_pendingReparse = false;
-        if (changedEnd > changedStart) {
-            start = std::min(start, changedStart);
-            end = std::max(end, changedEnd);
-        }
-    }
-    restyle(start, end);
+    restyle(start, std::min(end, styledEnd));
+    // Colouring a stretch moves Scintilla's mark of what is coloured to its
+    // end; the bytes after it were right and stay so.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(styledEnd));
+}
+
+uint32_t SourceFileEditor::shownEnd() const
+{
+    const auto firstShown = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const auto lastShown = firstShown + m_editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    const auto lastLine = m_editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, lastShown);
+    return uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastLine));
+}
+
+bool SourceFileEditor::highlightSettled() const
+{
+    return !m_highlighter || m_highlighter->settled();
 }
 
 void SourceFileEditor::restyle(uint32_t start, uint32_t end)
@@ -272,13 +315,10 @@ void SourceFileEditor::restyle(uint32_t start, uint32_t end)
     if (end <= start)
         return;
     std::vector<uint8_t> styles;
-    if (m_highlighter && m_highlighter->colours()) {
-        const auto *text
-            = reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        styles = m_highlighter->styles(text, start, end);
-    } else {
+    if (m_highlighter && m_highlighter->colours())
+        styles = m_highlighter->styles(characters(), length, start, end);
+    else
         styles.assign(end - start, uint8_t(SourceStyle::text));
-    }
     m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(),
                             reinterpret_cast<const char *>(styles.data()));
@@ -296,9 +336,31 @@ bool SourceFileEditor::dirty() const
     return m_dirty;
 }
 
+bool SourceFileEditor::differsFromOriginal() const
+{
+    const auto [before, after] = textAroundGap();
+    if (before.size() + after.size() != m_original.size())
+        return true;
+    const QByteArrayView original(m_original);
+    return before != original.first(before.size()) || after != original.sliced(before.size());
+}
+
 void SourceFileEditor::updateDirty()
 {
-    const bool dirtyNow = m_loaded && !m_loadError && currentBytes() != m_original;
+    const bool dirtyNow = m_loaded && !m_loadError && differsFromOriginal();
+    if (dirtyNow == m_dirty && m_dirtyShown)
+        return;
+    showDirty(dirtyNow);
+    if (dirtyNow == m_dirty)
+        return;
+    m_dirty = dirtyNow;
+    emit dirtyChanged(m_dirty);
+}
+
+void SourceFileEditor::showDirty(bool dirtyNow)
+{
+    // Style sheets cost a re-polish: set only when the state or theme changes.
+    m_dirtyShown = true;
     const SourceEditorTheme theme = SourceEditorTheme::forAppearance(m_dark);
     m_dot->setVisible(dirtyNow);
     m_saveButton->setEnabled(dirtyNow);
@@ -308,10 +370,6 @@ void SourceFileEditor::updateDirty()
             .arg(colour));
     m_saveBar->adjustSize();
     placeSaveBar();
-    if (dirtyNow == m_dirty)
-        return;
-    m_dirty = dirtyNow;
-    emit dirtyChanged(m_dirty);
 }
 
 bool SourceFileEditor::save()

@@ -5,12 +5,14 @@
 #include "workspace/TextFile.h"
 #include "workspace/UnsavedEdits.h"
 
+#include <QByteArrayView>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QMessageBox;
@@ -44,6 +46,9 @@ public:
     std::optional<QString> loadError() const { return m_loadError; }
     bool dirty() const;
     bool darkAppearance() const { return m_dark; }
+    // The colours are those of a full parse: no re-parse after an edit is
+    // still to come.
+    bool highlightSettled() const;
 
     QsciScintilla *editor() const { return m_editor; }
     QWidget *saveBar() const { return m_saveBar; }
@@ -65,6 +70,7 @@ public:
 signals:
     void loadedChanged();
     void dirtyChanged(bool dirty);
+    void highlightSettledChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,12 +82,19 @@ private:
     void applyTheme();
     void textModified(int position, int type, int length);
     void styleNeeded(int position);
+    void recolour(uint32_t start, uint32_t end);
     void restyle(uint32_t start, uint32_t end);
+    uint32_t shownEnd() const;
     void updateDirty();
+    bool differsFromOriginal() const;
+    void showDirty(bool dirty);
     void fitLineNumbers();
     void placeSaveBar();
     void showSaveFailed(const QString &message);
+    std::pair<QByteArrayView, QByteArrayView> textAroundGap() const;
     QByteArray currentBytes() const;
+    // The text in one piece; moves the buffer's gap to its end.
+    const char *characters() const;
 
     ThemeStore &m_theme;
     QString m_path;
@@ -91,8 +104,8 @@ private:
     QByteArray m_original;
     TextFileStamp m_stamp;
     bool m_dirty = false;
+    bool m_dirtyShown = false;
     bool m_dark = true;
-    bool m_pendingReparse = false;
     std::unique_ptr<TreeSitterHighlighter> m_highlighter;
     OverwriteQuestion m_askOverwrite;
     QStackedLayout *m_stack = nullptr;

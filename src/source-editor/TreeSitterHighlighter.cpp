@@ -2,92 +2,199 @@
 
 #include "source-editor/Grammars.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <tree_sitter/api.h>
 
 #include <algorithm>
 
-TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar)
+namespace {
+
+TSInputEdit inputEdit(const TreeSitterHighlighter::Edit &edit)
 {
+    return {edit.startByte,
+            edit.oldEndByte,
+            edit.newEndByte,
+            {edit.start.row, edit.start.column},
+            {edit.oldEnd.row, edit.oldEnd.column},
+            {edit.newEnd.row, edit.newEnd.column}};
+}
+
+} // namespace
+
+// What a re-parse on the worker gives back: the new tree of the text it was
+// handed, and the bytes whose structure differs from the tree before it.
+struct TreeSitterHighlighter::Reparsed
+{
+    int generation = 0;
+    TSTree *tree = nullptr;
+    Range changed;
+
+    ~Reparsed()
+    {
+        if (tree)
+            ts_tree_delete(tree);
+    }
+};
+
+void TreeSitterHighlighter::Range::include(uint32_t from, uint32_t to)
+{
+    start = std::min(start, from);
+    end = std::max(end, to);
+}
+
+TreeSitterHighlighter::Range TreeSitterHighlighter::Range::after(const Edit &edit) const
+{
+    if (empty())
+        return *this;
+    const int64_t shift = int64_t(edit.newEndByte) - int64_t(edit.oldEndByte);
+    // A byte the edit removed lands on the edit's start, or its new end.
+    auto moved = [&](uint32_t byte, uint32_t inside) {
+        if (byte <= edit.startByte)
+            return byte;
+        if (byte >= edit.oldEndByte)
+            return uint32_t(int64_t(byte) + shift);
+        return inside;
+    };
+    return {moved(start, edit.startByte), moved(end, edit.newEndByte)};
+}
+
+TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, TextSource text, QObject *parent)
+    : QObject(parent)
+    , m_text(std::move(text))
+{
+    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<Reparsed>>::finished, this,
+            &TreeSitterHighlighter::landReparse);
     const TSLanguage *language = Grammars::language(grammar);
     if (!language)
         return;
     m_query = HighlightQuery::forGrammar(grammar, language);
     if (!m_query)
         return;
-    m_parser = ts_parser_new();
-    if (!ts_parser_set_language(m_parser, language)) {
-        ts_parser_delete(m_parser);
-        m_parser = nullptr;
-    }
+    std::shared_ptr<TSParser> parser(ts_parser_new(), ts_parser_delete);
+    if (ts_parser_set_language(parser.get(), language))
+        m_parser = std::move(parser);
 }
 
 TreeSitterHighlighter::~TreeSitterHighlighter()
 {
+    // A running re-parse keeps its own parser and trees and frees them when done.
     if (m_tree)
         ts_tree_delete(m_tree);
-    if (m_parser)
-        ts_parser_delete(m_parser);
 }
 
 void TreeSitterHighlighter::parse(const char *text, uint32_t length)
 {
     if (!colours())
         return;
+    const bool wasSettled = settled();
+    ++m_generation;
+    if (m_parsing) {
+        // The worker still uses the parser; this parse takes a new one.
+        std::shared_ptr<TSParser> parser(ts_parser_new(), ts_parser_delete);
+        ts_parser_set_language(parser.get(), ts_parser_language(m_parser.get()));
+        m_parser = std::move(parser);
+    }
     if (m_tree)
         ts_tree_delete(m_tree);
-    m_tree = ts_parser_parse_string(m_parser, nullptr, text, length);
-    m_dirtyStart = UINT32_MAX;
-    m_dirtyEnd = 0;
+    m_tree = ts_parser_parse_string(m_parser.get(), nullptr, text, length);
+    m_needsReparse = false;
+    m_touchedSinceParse = {};
+    m_parsing = false;
+    m_touchedByParse = {};
+    m_editsSinceParse.clear();
+    if (settled() != wasSettled)
+        emit settledChanged();
 }
 
 void TreeSitterHighlighter::edit(const Edit &edit)
 {
-    if (!m_tree)
-        return;
-    const TSInputEdit input{edit.startByte,
-                            edit.oldEndByte,
-                            edit.newEndByte,
-                            {edit.start.row, edit.start.column},
-                            {edit.oldEnd.row, edit.oldEnd.column},
-                            {edit.newEnd.row, edit.newEnd.column}};
-    ts_tree_edit(m_tree, &input);
-    // Earlier dirty bytes after this edit moved with it.
-    if (m_dirtyStart != UINT32_MAX && m_dirtyEnd > edit.startByte) {
-        const int64_t shift = int64_t(edit.newEndByte) - int64_t(edit.oldEndByte);
-        m_dirtyEnd = uint32_t(std::max<int64_t>(edit.newEndByte, int64_t(m_dirtyEnd) + shift));
-    }
-    m_dirtyStart = std::min(m_dirtyStart, edit.startByte);
-    m_dirtyEnd = std::max(m_dirtyEnd, edit.newEndByte);
-}
-
-std::pair<uint32_t, uint32_t> TreeSitterHighlighter::reparse(const char *text, uint32_t length)
-{
     if (!colours())
-        return {0, 0};
-    if (!m_tree) {
-        parse(text, length);
-        return {0, length};
+        return;
+    const bool wasSettled = settled();
+    if (m_tree) {
+        const TSInputEdit input = inputEdit(edit);
+        ts_tree_edit(m_tree, &input);
     }
-    TSTree *fresh = ts_parser_parse_string(m_parser, m_tree, text, length);
-    uint32_t start = m_dirtyStart == UINT32_MAX ? length : m_dirtyStart;
-    uint32_t end = m_dirtyEnd;
-    uint32_t count = 0;
-    TSRange *ranges = ts_tree_get_changed_ranges(m_tree, fresh, &count);
-    for (uint32_t i = 0; i < count; ++i) {
-        start = std::min(start, ranges[i].start_byte);
-        end = std::max(end, ranges[i].end_byte);
-    }
-    free(ranges);
-    ts_tree_delete(m_tree);
-    m_tree = fresh;
-    m_dirtyStart = UINT32_MAX;
-    m_dirtyEnd = 0;
-    end = std::min(end, length);
-    return {std::min(start, end), end};
+    if (m_parsing)
+        m_editsSinceParse.push_back(edit);
+    // From the start of the edited line: a token grown by the edit is
+    // coloured again as a whole.
+    m_touchedSinceParse = m_touchedSinceParse.after(edit);
+    m_touchedSinceParse.include(edit.startByte - std::min(edit.start.column, edit.startByte), edit.newEndByte);
+    // A burst of edits in one turn of the event loop (a paste, a replace-all)
+    // shares one re-parse; while one runs, its landing starts the next.
+    if (!m_needsReparse && !m_parsing)
+        QMetaObject::invokeMethod(this, &TreeSitterHighlighter::startReparse, Qt::QueuedConnection);
+    m_needsReparse = true;
+    if (wasSettled)
+        emit settledChanged();
 }
 
-std::vector<uint8_t> TreeSitterHighlighter::styles(const char *text, uint32_t start, uint32_t end) const
+void TreeSitterHighlighter::startReparse()
 {
+    if (m_parsing || !m_needsReparse)
+        return;
+    m_parsing = true;
+    m_needsReparse = false;
+    m_touchedByParse = std::exchange(m_touchedSinceParse, Range{});
+    // Trees are not shared between threads; the worker gets a copy (cheap:
+    // nodes are shared and counted) and its own snapshot of the text.
+    std::shared_ptr<TSTree> before(m_tree ? ts_tree_copy(m_tree) : nullptr, ts_tree_delete);
+    m_watcher.setFuture(QtConcurrent::run(
+        [parser = m_parser, before, text = m_text(), generation = m_generation] {
+            auto result = std::make_shared<Reparsed>();
+            result->generation = generation;
+            const auto length = uint32_t(text.size());
+            result->tree = ts_parser_parse_string(parser.get(), before.get(), text.constData(), length);
+            if (!before || !result->tree) {
+                result->changed.include(0, length);
+                return result;
+            }
+            uint32_t count = 0;
+            TSRange *ranges = ts_tree_get_changed_ranges(before.get(), result->tree, &count);
+            for (uint32_t i = 0; i < count; ++i)
+                result->changed.include(ranges[i].start_byte, ranges[i].end_byte);
+            free(ranges);
+            return result;
+        }));
+}
+
+void TreeSitterHighlighter::landReparse()
+{
+    const std::shared_ptr<Reparsed> result = m_watcher.result();
+    if (!m_parsing || result->generation != m_generation)
+        return;
+    m_parsing = false;
+    Range changed = result->changed;
+    if (!m_touchedByParse.empty())
+        changed.include(m_touchedByParse.start, m_touchedByParse.end);
+    m_touchedByParse = {};
+    if (result->tree) {
+        TSTree *fresh = std::exchange(result->tree, nullptr);
+        // Edits made while the worker parsed are in the text but not in its tree.
+        for (const Edit &edit : m_editsSinceParse) {
+            const TSInputEdit input = inputEdit(edit);
+            ts_tree_edit(fresh, &input);
+            changed = changed.after(edit);
+        }
+        if (m_tree)
+            ts_tree_delete(m_tree);
+        m_tree = fresh;
+    }
+    m_editsSinceParse.clear();
+    if (m_needsReparse)
+        startReparse();
+    if (!changed.empty())
+        emit treeChanged(changed.start, changed.end);
+    if (settled())
+        emit settledChanged();
+}
+
+std::vector<uint8_t> TreeSitterHighlighter::styles(const char *text, uint32_t length, uint32_t start,
+                                                   uint32_t end) const
+{
+    end = std::min(end, length);
     std::vector<uint8_t> out(end > start ? end - start : 0, uint8_t(SourceStyle::text));
     if (!m_tree || out.empty())
         return out;
@@ -104,7 +211,7 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const char *text, uint32_t st
     ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(m_tree));
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor, &match)) {
-        if (!m_query->accepts(match, text))
+        if (!m_query->accepts(match, text, length))
             continue;
         for (uint16_t i = 0; i < match.capture_count; ++i) {
             const std::optional<SourceStyle> style = m_query->captureStyle(match.captures[i].index);

@@ -2,9 +2,13 @@
 
 #include "source-editor/HighlightQuery.h"
 
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,10 +16,17 @@ struct TSParser;
 struct TSTree;
 
 // Colours UTF-8 text from a tree-sitter tree of one grammar: a full parse
-// once, then incremental re-parses after each edit, each telling which bytes
-// need new colours. Offsets are bytes, as in Scintilla and tree-sitter.
-class TreeSitterHighlighter
+// once, then each edit is applied to the tree at once and the text parsed
+// again on a worker thread. A re-parse of a large file costs about as much as
+// the file is long (tree-sitter re-walks every top-level statement), so it
+// never runs on the window's thread: until it lands, colours come from the
+// edited tree, which already holds the typed text in its tokens. When it
+// lands, treeChanged names the bytes whose colours may differ. Offsets are
+// bytes, as in Scintilla and tree-sitter.
+class TreeSitterHighlighter : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Point
     {
@@ -31,30 +42,61 @@ public:
         Point oldEnd;
         Point newEnd;
     };
+    struct Range
+    {
+        uint32_t start = UINT32_MAX;
+        uint32_t end = 0;
+        bool empty() const { return end <= start; }
+        void include(uint32_t from, uint32_t to);
+        // Where the range lies after `edit` was made to the text it is in.
+        Range after(const Edit &edit) const;
+    };
+    // The whole text as it is now; asked for when a re-parse starts.
+    using TextSource = std::function<QByteArray()>;
 
     // An unknown grammar, or one without a query, colours nothing.
-    explicit TreeSitterHighlighter(const QString &grammar);
-    ~TreeSitterHighlighter();
-    TreeSitterHighlighter(const TreeSitterHighlighter &) = delete;
-    TreeSitterHighlighter &operator=(const TreeSitterHighlighter &) = delete;
+    TreeSitterHighlighter(const QString &grammar, TextSource text, QObject *parent = nullptr);
+    ~TreeSitterHighlighter() override;
 
     bool colours() const { return m_parser && m_query; }
+    // No edit waits for its re-parse: the colours are those of a full parse.
+    bool settled() const { return !m_parsing && !m_needsReparse; }
 
     void parse(const char *text, uint32_t length);
-    // Tells the tree about an edit already made to the text.
+    // Tells the tree about an edit just made to the text; a re-parse follows
+    // once the window's thread is free again.
     void edit(const Edit &edit);
-    // Parses the edited text again; returns the byte range whose colours may
-    // have changed (the edited bytes and whatever the new tree changed).
-    std::pair<uint32_t, uint32_t> reparse(const char *text, uint32_t length);
 
-    // The style of each byte in [start, end): text where nothing is captured;
-    // where captures overlap, the inner node, then the later pattern wins.
-    std::vector<uint8_t> styles(const char *text, uint32_t start, uint32_t end) const;
+    // The style of each byte in [start, end) of the text (of `length` bytes):
+    // text where nothing is captured; where captures overlap, the inner node,
+    // then the later pattern wins.
+    std::vector<uint8_t> styles(const char *text, uint32_t length, uint32_t start, uint32_t end) const;
+
+signals:
+    // A re-parse landed: colours in [start, end) may have changed.
+    void treeChanged(uint32_t start, uint32_t end);
+    void settledChanged();
 
 private:
-    TSParser *m_parser = nullptr;
-    TSTree *m_tree = nullptr;
+    struct Reparsed;
+
+    void startReparse();
+    void landReparse();
+    void setParsing(bool parsing);
+
+    std::shared_ptr<TSParser> m_parser;
     std::shared_ptr<const HighlightQuery> m_query;
-    uint32_t m_dirtyStart = UINT32_MAX;
-    uint32_t m_dirtyEnd = 0;
+    TextSource m_text;
+    TSTree *m_tree = nullptr;
+    // Bumped by a full parse, so that a re-parse started before it is dropped.
+    int m_generation = 0;
+    // Edits made since the last re-parse started, and the bytes they touched.
+    bool m_needsReparse = false;
+    Range m_touchedSinceParse;
+    // While a re-parse runs: the bytes its edits touched, and the edits made
+    // since it started, which its tree must still be told about.
+    bool m_parsing = false;
+    Range m_touchedByParse;
+    std::vector<Edit> m_editsSinceParse;
+    QFutureWatcher<std::shared_ptr<Reparsed>> m_watcher;
 };

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
@@ -73,6 +75,19 @@ const std::map<QString, std::pair<const char *, const char *>> &samples()
     return table;
 }
 
+QByteArray pythonModule(int functions)
+{
+    QByteArray text;
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "def function_" + n + "(value: int) -> int:\n";
+        text += "    \"\"\"Doubles the value and adds " + n + ".\"\"\"\n";
+        text += "    result = value * 2 + " + n + "  # " + n + "\n";
+        text += "    return result if result > 0 else \"none\"\n\n";
+    }
+    return text;
+}
+
 class SourceFileEditorTest : public ::testing::Test
 {
 protected:
@@ -86,6 +101,26 @@ protected:
         editor->show();
         EXPECT_TRUE(waitUntil([&] { return editor->loaded(); }));
         return editor;
+    }
+
+    // Every byte's style: what is coloured stays as it is, the rest is
+    // coloured as when scrolled to (colouring from 0 would hide stale colours).
+    static QByteArray styleBytes(QsciScintilla *sci)
+    {
+        const auto length = sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE,
+                           static_cast<unsigned long>(sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)), -1L);
+        QByteArray styles;
+        for (long i = 0; i < length; ++i)
+            styles += char(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i));
+        return styles;
+    }
+
+    static SourceStyle styleAt(QsciScintilla *sci, const char *needle)
+    {
+        const QByteArray text = sci->text().toUtf8();
+        return SourceStyle(
+            sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(text.indexOf(needle))));
     }
 
     static QSet<int> stylesOf(SourceFileEditor &editor)
@@ -185,6 +220,7 @@ TEST_F(SourceFileEditorTest, python_tokens_take_their_roles)
     // An edit re-styles incrementally to what a full parse gives.
     sci->setCursorPosition(0, 0);
     sci->insert(QStringLiteral("x = 1\n"));
+    ASSERT_TRUE(waitUntil([&] { return editor->highlightSettled(); }));
     sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     EXPECT_EQ(styleAt("1\n"), SourceStyle::number);
     EXPECT_EQ(styleAt("# say"), SourceStyle::comment);
@@ -301,6 +337,110 @@ TEST_F(SourceFileEditorTest, the_line_numbers_fit_their_column_in_the_editor_fon
     // A theme change measures the column again in the new styles.
     ThemeStore::shared().setTheme(AppTheme::light);
     EXPECT_GT(marginWidth(), numberWidth("10801"));
+}
+
+// Edits that move a string's end far away (a triple quote opened, then
+// closed again) colour the whole file as a full parse of the new text does,
+// also where nothing is shown.
+TEST_F(SourceFileEditorTest, edits_colour_the_whole_file_as_a_full_parse_does)
+{
+    auto editor = open(QStringLiteral("a.py"), pythonModule(150));
+    QsciScintilla *sci = editor->editor();
+    auto positionOf = [&](const char *needle) {
+        return static_cast<unsigned long>(sci->text().toUtf8().indexOf(needle));
+    };
+    const struct
+    {
+        const char *name;
+        const char *at;
+        int removed;
+        const char *inserted;
+    } steps[] = {
+        {"a triple quote opened", "def function_5(", 0, "\"\"\"\n"},
+        {"a letter typed far below", "sult = value * 2 + 140", 0, "x"},
+        {"the triple quote closed", "\"\"\"\ndef function_5(", 4, ""},
+        {"a line commented out", "result = value * 2 + 70", 0, "# "},
+        {"a function removed", "def function_90(", 6, ""},
+        {"a name typed at the end", "def function_149(", 0, "answer = 42\n"},
+    };
+    for (const auto &step : steps) {
+        const unsigned long at = positionOf(step.at);
+        const auto line = sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, at);
+        sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(qMax(0L, line - 2)));
+        if (step.removed > 0)
+            sci->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, at, long(step.removed));
+        if (*step.inserted)
+            sci->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, at, step.inserted);
+        // Shown at once, coloured from the edited tree before the re-parse lands.
+        sci->viewport()->repaint();
+        ASSERT_TRUE(waitUntil([&] { return editor->highlightSettled(); })) << step.name;
+        const QByteArray text = sci->text().toUtf8();
+        const QString name = QStringLiteral("full-%1.py").arg(&step - steps);
+        auto full = open(name, text);
+        const QByteArray styles = styleBytes(sci);
+        const QByteArray expected = styleBytes(full->editor());
+        ASSERT_EQ(styles.size(), expected.size()) << step.name;
+        const auto differs = std::mismatch(styles.begin(), styles.end(), expected.begin()).first - styles.begin();
+        EXPECT_EQ(differs, styles.size()) << step.name << ": the first wrong colour is at line "
+                                          << sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                                static_cast<unsigned long>(differs));
+        if (QByteArrayView(step.name) == "a triple quote opened")
+            EXPECT_EQ(styleAt(sci, "def function_120"), SourceStyle::string);
+        if (QByteArrayView(step.name) == "the triple quote closed")
+            EXPECT_EQ(styleAt(sci, "def function_120"), SourceStyle::keyword);
+    }
+}
+
+// A keystroke colours its line at once from the edited tree, leaves the
+// re-parse to a worker, and recolours only what the re-parse changed: lines
+// far above and below keep their colours untouched.
+TEST_F(SourceFileEditorTest, a_keystroke_recolours_its_line_and_leaves_far_lines_alone)
+{
+    auto editor = open(QStringLiteral("a.py"), pythonModule(600));
+    QsciScintilla *sci = editor->editor();
+    sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    const QByteArray text = sci->text().toUtf8();
+    const auto middle = text.indexOf("sult = value * 2 + 300");
+    int line = 0;
+    int index = 0;
+    sci->lineIndexFromPosition(int(middle), &line, &index);
+    sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, line - 5);
+    sci->setCursorPosition(line, index);
+    sci->setFocus();
+
+    // Far lines get a style no role has; only a recolouring could change it.
+    constexpr int Untouched = 40;
+    const auto length = sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto farRanges = [&] {
+        const QByteArray now = sci->text().toUtf8();
+        return std::vector<std::pair<long, long>>{
+            {long(now.indexOf("def function_20(")), long(now.indexOf("def function_40("))},
+            {long(now.indexOf("def function_400(")), long(now.indexOf("def function_420("))}};
+    };
+    for (const auto &range : farRanges()) {
+        sci->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(range.first));
+        sci->SendScintilla(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(range.second - range.first),
+                           long(Untouched));
+    }
+    sci->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(length));
+
+    QTest::keyClick(sci, Qt::Key_X);
+    sci->viewport()->repaint();
+    EXPECT_FALSE(editor->highlightSettled());
+    const auto styleOf = [&](long position) {
+        return int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    };
+    // The typed letter takes the colour of the name it went into.
+    EXPECT_EQ(styleOf(middle), styleOf(middle - 2));
+    ASSERT_TRUE(waitUntil([&] { return editor->highlightSettled(); }));
+    sci->viewport()->repaint();
+
+    for (const auto &range : farRanges()) {
+        for (long i = range.first; i < range.second; ++i)
+            ASSERT_EQ(styleOf(i), Untouched) << "byte " << i;
+    }
+    EXPECT_EQ(styleOf(middle), styleOf(middle - 2));
+    EXPECT_NE(styleOf(middle), Untouched);
 }
 
 } // namespace

@@ -1,0 +1,152 @@
+#include "source-editor/TreeSitterHighlighter.h"
+#include "support/Wait.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using vantle::test::waitUntil;
+
+namespace {
+
+QByteArray pythonFunctions(int functions)
+{
+    QByteArray text;
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "def function_" + n + "(value: int) -> int:\n";
+        text += "    # doubles the value and adds " + n + "\n";
+        text += "    result = value * 2 + " + n + "\n";
+        text += "    return result if result > 0 else \"none\"\n\n";
+    }
+    return text;
+}
+
+TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
+{
+    const qsizetype lineStart = text.lastIndexOf('\n', byte - 1) + 1;
+    return {uint32_t(text.first(byte).count('\n')), uint32_t(byte - lineStart)};
+}
+
+// Replaces `removed` bytes at `at` with `inserted` and tells the highlighter.
+void change(TreeSitterHighlighter &highlighter, QByteArray &text, qsizetype at, qsizetype removed,
+            const QByteArray &inserted)
+{
+    TreeSitterHighlighter::Edit edit;
+    edit.startByte = uint32_t(at);
+    edit.start = pointAt(text, at);
+    edit.oldEndByte = uint32_t(at + removed);
+    edit.oldEnd = pointAt(text, at + removed);
+    text.replace(at, removed, inserted);
+    edit.newEndByte = uint32_t(at + inserted.size());
+    edit.newEnd = pointAt(text, at + inserted.size());
+    highlighter.edit(edit);
+}
+
+std::vector<uint8_t> allStyles(const TreeSitterHighlighter &highlighter, const QByteArray &text)
+{
+    return highlighter.styles(text.constData(), uint32_t(text.size()), 0, uint32_t(text.size()));
+}
+
+std::vector<uint8_t> fullParseStyles(const QByteArray &text)
+{
+    TreeSitterHighlighter fresh(QStringLiteral("python"), [&] { return text; });
+    fresh.parse(text.constData(), uint32_t(text.size()));
+    return allStyles(fresh, text);
+}
+
+} // namespace
+
+TEST(TreeSitterHighlighterTest, a_reparse_names_only_the_bytes_whose_colours_may_change)
+{
+    const QByteArray module = pythonFunctions(400);
+    const struct
+    {
+        const char *name;
+        const char *before; // the edit goes in front of this text, in the middle of the module
+        const char *inserted;
+        bool reachesTheEnd;
+    } cases[] = {
+        {"a letter in a name", "sult = value * 2 + 200", "x", false},
+        {"a comment mark", "result = value * 2 + 200", "# ", false},
+        {"a line of code", "def function_200(", "x = 1\n", false},
+        {"an opened triple-quoted string", "def function_200(", "\"\"\"", true},
+    };
+    for (const auto &item : cases) {
+        QByteArray text = module;
+        TreeSitterHighlighter highlighter(QStringLiteral("python"), [&] { return text; });
+        highlighter.parse(text.constData(), uint32_t(text.size()));
+        QSignalSpy changed(&highlighter, &TreeSitterHighlighter::treeChanged);
+        const qsizetype at = text.indexOf(item.before);
+        change(highlighter, text, at, 0, item.inserted);
+        EXPECT_FALSE(highlighter.settled()) << item.name;
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << item.name;
+        ASSERT_EQ(changed.size(), 1) << item.name;
+        const auto start = changed.first().at(0).value<uint32_t>();
+        const auto end = changed.first().at(1).value<uint32_t>();
+        const auto lineStart = uint32_t(text.lastIndexOf('\n', at) + 1);
+        EXPECT_GE(start, lineStart) << item.name;
+        if (item.reachesTheEnd)
+            EXPECT_GE(end, uint32_t(text.lastIndexOf("def function_399"))) << item.name;
+        else
+            EXPECT_LT(end, uint32_t(text.indexOf("def function_201("))) << item.name;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text)) << item.name;
+    }
+}
+
+TEST(TreeSitterHighlighterTest, edits_made_while_a_reparse_runs_reach_its_tree)
+{
+    QByteArray text = pythonFunctions(200);
+    TreeSitterHighlighter highlighter(QStringLiteral("python"), [&] { return text; });
+    highlighter.parse(text.constData(), uint32_t(text.size()));
+
+    change(highlighter, text, text.indexOf("def function_50("), 0, "x = \"\"\"\n");
+    // Starts the re-parse; its landing waits for the event loop, which the
+    // next edits do not run.
+    QCoreApplication::sendPostedEvents(&highlighter, QEvent::MetaCall);
+    EXPECT_FALSE(highlighter.settled());
+    change(highlighter, text, text.indexOf("def function_10("), 0, "# note\n");
+    change(highlighter, text, text.indexOf("result", text.indexOf("def function_120(")), 3, "");
+    change(highlighter, text, text.indexOf("def function_150("), 0, "\"\"\"\n");
+    // The colours of the edited tree already hold until the re-parse lands.
+    EXPECT_EQ(highlighter.styles(text.constData(), uint32_t(text.size()), 0, 10).size(), 10u);
+
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text));
+}
+
+TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)
+{
+    using Range = TreeSitterHighlighter::Range;
+    auto insert = [](uint32_t at, uint32_t size) {
+        TreeSitterHighlighter::Edit edit;
+        edit.startByte = edit.oldEndByte = at;
+        edit.newEndByte = at + size;
+        return edit;
+    };
+    auto remove = [](uint32_t at, uint32_t size) {
+        TreeSitterHighlighter::Edit edit;
+        edit.startByte = edit.newEndByte = at;
+        edit.oldEndByte = at + size;
+        return edit;
+    };
+    const struct
+    {
+        const char *name;
+        TreeSitterHighlighter::Edit edit;
+        Range after;
+    } cases[] = {
+        {"inserted after it", insert(50, 5), {10, 20}},
+        {"inserted before it", insert(5, 5), {15, 25}},
+        {"inserted inside it", insert(15, 5), {10, 25}},
+        {"removed before it", remove(0, 5), {5, 15}},
+        {"removed across its start", remove(5, 10), {5, 10}},
+        {"removed across its end", remove(15, 10), {10, 15}},
+        {"removed around it", remove(5, 30), {5, 5}},
+    };
+    for (const auto &item : cases) {
+        const Range moved = Range{10, 20}.after(item.edit);
+        EXPECT_EQ(moved.start, item.after.start) << item.name;
+        EXPECT_EQ(moved.end, item.after.end) << item.name;
+    }
+}
