@@ -213,7 +213,9 @@ TEST_F(FileTabsInAppTest, the_strip_stays_a_tab_high_and_every_tab_can_be_reache
         }));
         EXPECT_GE(strip->height(), newest->sizeHint().height()) << titles().size() << " tabs";
         EXPECT_EQ(newest->height(), newest->sizeHint().height()) << titles().size() << " tabs";
-        EXPECT_TRUE(reachable(newest)) << "the opened tab scrolls into view with " << titles().size() << " tabs";
+        // The strip scrolls once the row has been laid out again, a turn later.
+        EXPECT_TRUE(waitUntil([&] { return reachable(newest); }))
+            << "the opened tab scrolls into view with " << titles().size() << " tabs";
         EXPECT_TRUE(reachable(newest->closeButton())) << titles().size() << " tabs";
     }
     saveScreenshot(*root, QStringLiteral("file-tabs-many"));

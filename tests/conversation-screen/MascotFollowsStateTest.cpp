@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -80,23 +81,40 @@ TEST_F(MascotFollowsStateTest, the_centred_card_grows_with_a_longer_word_and_sta
 {
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
+    const auto restoreClock = qScopeGuard([] { MascotClock::setNowForTesting(nullptr); });
     TerminalView view(model.get());
     view.resize(800, 600);
     view.show();
     startRun(true);
     CenterOverlay *overlay = view.centerOverlay();
     ASSERT_TRUE(waitUntil([&] { return overlay->findChild<ThinkingIndicator *>() != nullptr; }));
-    ThinkingIndicator *card = overlay->findChild<ThinkingIndicator *>();
+    QPointer<ThinkingIndicator> card = overlay->findChild<ThinkingIndicator *>();
+
+    // The words come round every three seconds from the card's own seed: on to
+    // the shortest word, then to the longest.
+    const QStringList &words = ThinkingIndicator::words();
+    const auto wordAfter = [&](int steps) { return words.at((card->seed() + steps) % words.size()); };
+    int shortest = 0;
+    int longest = 0;
+    for (int steps = 0; steps < words.size(); ++steps) {
+        if (wordAfter(steps).size() < wordAfter(shortest).size())
+            shortest = steps;
+        if (wordAfter(steps).size() > wordAfter(longest).size())
+            longest = steps;
+    }
+    if (longest < shortest)
+        longest += int(words.size());
+    const QDateTime start = now;
+    now = start.addSecs(3 * shortest);
+    card->tick();
+    ASSERT_EQ(card->shownWord(), wordAfter(shortest) + QStringLiteral("…"));
+    ASSERT_TRUE(waitUntil([&] { return overlay->size() == card->sizeHint(); }));
     const QSize before = overlay->size();
 
-    // On to the next word at least three letters longer than the first.
-    const QStringList &words = ThinkingIndicator::words();
-    int steps = 1;
-    while (words.at((card->seed() + steps) % 20).size() < words.at(card->seed()).size() + 3)
-        ++steps;
-    now = now.addSecs(3 * steps);
+    now = start.addSecs(3 * longest);
     card->tick();
-    ASSERT_EQ(card->shownWord(), words.at((card->seed() + steps) % 20) + QStringLiteral("…"));
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->shownWord(), wordAfter(longest) + QStringLiteral("…"));
     ASSERT_TRUE(waitUntil([&] { return overlay->size() == card->sizeHint(); }));
     EXPECT_GT(overlay->width(), before.width());
     EXPECT_EQ(card->geometry(), overlay->rect());
@@ -104,7 +122,6 @@ TEST_F(MascotFollowsStateTest, the_centred_card_grows_with_a_longer_word_and_sta
     EXPECT_LE(std::abs(overlay->geometry().center().x() - middle.x()), 1);
     EXPECT_LE(std::abs(overlay->geometry().center().y() - middle.y()), 1);
     finishRun();
-    MascotClock::setNowForTesting(nullptr);
 }
 
 TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_setting)
