@@ -172,10 +172,11 @@ void MarkdownView::edit()
     }
     m_editor = new PlainTextEditorSheet(
         m_url.toLocalFile(),
-        [this] {
+        [this](const QString &savedText) {
             ++m_reloadToken;
             emit reloadTokenChanged();
             rebuild();
+            emit sourceSaved(savedText);
         },
         this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);

@@ -67,6 +67,8 @@ signals:
     void reloadTokenChanged();
     // The close action of a view on its own.
     void dismissed();
+    // The edit sheet wrote the file with this text.
+    void sourceSaved(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

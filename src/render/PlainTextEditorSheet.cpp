@@ -19,7 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<void()> onSave, QWidget *parent)
+PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<void(const QString &savedText)> onSave,
+                                           QWidget *parent)
     : QDialog(parent)
     , m_path(path)
     , m_onSave(std::move(onSave))
@@ -125,7 +126,7 @@ bool PlainTextEditorSheet::save()
     showError({});
     m_editor->document()->setModified(false);
     if (m_onSave)
-        m_onSave();
+        m_onSave(text);
     return true;
 }
 

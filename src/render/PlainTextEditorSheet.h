@@ -18,7 +18,8 @@ class PlainTextEditorSheet : public QDialog
     Q_OBJECT
 
 public:
-    PlainTextEditorSheet(const QString &path, std::function<void()> onSave, QWidget *parent = nullptr);
+    PlainTextEditorSheet(const QString &path, std::function<void(const QString &savedText)> onSave,
+                         QWidget *parent = nullptr);
 
     QString path() const { return m_path; }
     QPlainTextEdit *editor() const { return m_editor; }
@@ -36,7 +37,7 @@ private:
     void showError(const QString &text);
 
     QString m_path;
-    std::function<void()> m_onSave;
+    std::function<void(const QString &savedText)> m_onSave;
     QPlainTextEdit *m_editor;
     QToolButton *m_save;
     QLabel *m_error;

@@ -7,6 +7,7 @@
 #include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
+#include "workspace/CodeEditorModel.h"
 #include "workspace/FileViewKind.h"
 
 void FileViewChooser::shareInSheet(const QString &path, QWidget *anchor)
@@ -28,6 +29,14 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
         auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, parent);
         if (dismiss)
             QObject::connect(view, &MarkdownView::dismissed, view, dismiss);
+        // Its edit sheet saves like the code editor: the browser refreshes and
+        // the laptop's copy follows.
+        QObject::connect(view, &MarkdownView::sourceSaved, view,
+                         [saved = saved, source = laptopWriter, path](const QString &text) {
+                             if (saved)
+                                 saved();
+                             CodeEditorModel::mirrorToLaptop(source, path, text);
+                         });
         return view;
     }
     case FileViewKind::image:

@@ -211,6 +211,15 @@ std::optional<QString> CodeEditorModel::laptopPath(const QString &file, const QS
     return full.mid(base.size() + 1);
 }
 
+void CodeEditorModel::mirrorToLaptop(const LaptopWriterSource &source, const QString &file, const QString &text)
+{
+    std::shared_ptr<LaptopTextWriter> writer = source ? source() : nullptr;
+    if (!writer)
+        return;
+    if (const std::optional<QString> relative = laptopPath(file, currentProjectRootPath()))
+        writer->writeText(*relative, text, [](bool) {});
+}
+
 void CodeEditorModel::pushToLaptop()
 {
     if (!m_laptop)

@@ -85,6 +85,9 @@ public:
     // The path below the project root, or none for a file outside it (such a
     // file is not mirrored: its bare name would land in the laptop's project root).
     static std::optional<QString> laptopPath(const QString &file, const QString &root);
+    // Writes a saved file's text to the laptop's copy of the open project when
+    // the source has a writer now; fire-and-forget.
+    static void mirrorToLaptop(const LaptopWriterSource &source, const QString &file, const QString &text);
 
 signals:
     void textChanged();

@@ -7,13 +7,17 @@
 #include "core/SecretStore.h"
 #include "design/UISpecStore.h"
 #include "platform/UserDefaults.h"
+#include "render/MarkdownView.h"
+#include "render/PlainTextEditorSheet.h"
 #include "support/FakeCompanion.h"
 #include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileBrowserModel.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <memory>
@@ -185,6 +189,27 @@ TEST_F(FileBrowserLaptopInAppTest, the_editor_mirrors_a_save_to_the_laptop_only_
     ASSERT_EQ(writes().size(), 1) << "the save outside remote mode sent nothing";
     EXPECT_EQ(writes().first().value(u"path"_qs).toString(), u"main.py"_qs);
     EXPECT_EQ(project.read(u"main.py"_qs), "print('both')\n");
+}
+
+// The markdown viewer's edit sheet saves as the code editor does.
+TEST_F(FileBrowserLaptopInAppTest, a_markdown_edit_is_mirrored_to_the_laptop_in_remote_mode)
+{
+    ASSERT_TRUE(openBrowser());
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), true);
+    browser->model().beginCreate(false);
+    browser->model().createItem(u"notes.md"_qs);
+    MarkdownView *view = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *sheet = window->findChild<QDialog *>(u"fileViewerSheet"_qs);
+        view = sheet ? sheet->findChild<MarkdownView *>() : nullptr;
+        return view != nullptr;
+    }));
+    view->edit();
+    ASSERT_TRUE(view->editorSheet());
+    view->editorSheet()->editor()->setPlainText(u"# Both places\n"_qs);
+    ASSERT_TRUE(view->editorSheet()->save());
+    ASSERT_TRUE(waitUntil([&] { return companion.fileBytes(u"notes.md"_qs) == "# Both places\n"; }, 20000));
+    EXPECT_EQ(project.read(u"notes.md"_qs), "# Both places\n");
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(MarkdownViewTest, a_failed_save_or_an_unreadable_file_does_not_reload)
 
     // A file that is not UTF-8 is never overwritten by a wrong decoding.
     project.write(QStringLiteral("latin1.md"), "caf\xE9");
-    PlainTextEditorSheet sheet(project.filePath(QStringLiteral("latin1.md")), [] { FAIL() << "saved"; });
+    PlainTextEditorSheet sheet(project.filePath(QStringLiteral("latin1.md")), [](const QString &) { FAIL() << "saved"; });
     EXPECT_TRUE(sheet.editor()->isReadOnly());
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
     EXPECT_FALSE(sheet.save());
