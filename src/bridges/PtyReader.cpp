@@ -66,7 +66,7 @@ struct PtyReader::Shared
     }
 
     // Waits until the terminal has output and there is room for it; false
-    // when the thread is to stop.
+    // when the reading is over.
     bool awaitOutput()
     {
         for (;;) {
@@ -78,8 +78,13 @@ struct PtyReader::Shared
                 full = buffered >= MaxBuffered;
             }
             pollfd fds[2] = {{wakeFd, POLLIN, 0}, {terminalFd, POLLIN, 0}};
-            if (::poll(fds, full ? 1 : 2, -1) < 0)
-                continue;
+            if (::poll(fds, full ? 1 : 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                // A terminal that cannot be waited on is read no more.
+                end();
+                return false;
+            }
             if (fds[0].revents & POLLIN)
                 clearEventFd(wakeFd);
             if (!full && fds[1].revents != 0)
