@@ -1,5 +1,7 @@
 #include "bridges/PtyProcess.h"
 
+#include "bridges/PtyReader.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -150,8 +152,8 @@ bool PtyProcess::start(const PtyLaunch &launch)
     m_masterFd = master;
     m_pid = pid;
     m_errorText.clear();
-    m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readAvailable);
+    m_reader = new PtyReader(master, this);
+    connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::takeOutput);
     m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushPending);
@@ -187,35 +189,21 @@ void PtyProcess::flushPending()
         m_writeNotifier->setEnabled(false);
 }
 
-void PtyProcess::readAvailable()
+void PtyProcess::takeOutput()
 {
-    char buffer[64 * 1024];
-    qsizetype taken = 0;
-    for (;;) {
-        const size_t wanted = std::min(sizeof buffer, size_t(MaxBytesPerTurn - taken));
-        const ssize_t count = ::read(m_masterFd, buffer, wanted);
-        if (count > 0) {
-            emit output(QByteArray(buffer, count));
-            if (!isRunning())
-                return;
-            // The notifier fires again for what is left.
-            taken += count;
-            if (taken >= MaxBytesPerTurn)
-                return;
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    const QByteArray bytes = m_reader->take(MaxBytesPerTurn);
+    if (!bytes.isEmpty()) {
+        emit output(bytes);
+        if (!isRunning())
             return;
-        // EIO (or end of file): every holder of the terminal's other side is
-        // gone. The child may not be reapable yet, so a thread waits for it.
-        const pid_t pid = m_pid;
-        closeMaster();
-        reapInBackground(pid, false);
-        emit finished();
-        return;
     }
+    if (!m_reader->atEnd())
+        return;
+    // The child may not be reapable yet, so a thread waits for it.
+    const pid_t pid = m_pid;
+    closeMaster();
+    reapInBackground(pid, false);
+    emit finished();
 }
 
 void PtyProcess::resize(int rows, int columns)
@@ -226,6 +214,12 @@ void PtyProcess::resize(int rows, int columns)
     size.ws_row = static_cast<unsigned short>(std::max(1, rows));
     size.ws_col = static_cast<unsigned short>(std::max(1, columns));
     ::ioctl(m_masterFd, TIOCSWINSZ, &size);
+}
+
+void PtyProcess::setOutputPaused(bool paused)
+{
+    if (m_reader)
+        m_reader->setPaused(paused);
 }
 
 void PtyProcess::terminate()
@@ -240,8 +234,8 @@ void PtyProcess::terminate()
 
 void PtyProcess::closeMaster()
 {
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
+    delete m_reader;
+    m_reader = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
     m_pending.clear();

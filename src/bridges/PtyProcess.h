@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class PtyReader;
 class QSocketNotifier;
 
 // What to run on a pseudo-terminal.
@@ -24,8 +25,8 @@ struct PtyLaunch
 };
 
 // One child process on a pseudo-terminal of its own (forkpty): reads what it
-// prints without blocking, takes keystrokes, follows size changes, and ends
-// it without ever waiting on the calling thread.
+// prints on a thread of its own (PtyReader), takes keystrokes, follows size
+// changes, and ends it without ever waiting on the calling thread.
 class PtyProcess : public QObject
 {
     Q_OBJECT
@@ -33,10 +34,10 @@ class PtyProcess : public QObject
 public:
     // Between the hang-up and the kill when a child is ended.
     static constexpr int KillGraceMs = 2000;
-    // The most output taken in one turn of the event loop: a child that
-    // prints without pause leaves the window its turns to paint and to read
-    // keys, and the rest is read on the next turn.
-    static constexpr qsizetype MaxBytesPerTurn = 256 * 1024;
+    // The most output handed over in one turn of the event loop: a child
+    // that prints without pause leaves the window its turns to paint and to
+    // read keys, and the rest comes on the next turn.
+    static constexpr qsizetype MaxBytesPerTurn = 64 * 1024;
 
     explicit PtyProcess(QObject *parent = nullptr);
     // Ends a child that still runs (see terminate()).
@@ -56,6 +57,9 @@ public:
     // Bytes for the child's keyboard; dropped while no child runs.
     void write(const QByteArray &bytes);
     void resize(int rows, int columns);
+    // While paused, output() stays quiet; once the reader's buffer is full
+    // the child waits on its writes.
+    void setOutputPaused(bool paused);
     // Hangs up the child's process group and closes the terminal at once; a
     // group that outlives the grace period is killed, and the child is
     // reaped on a thread of its own.
@@ -67,7 +71,7 @@ signals:
     void finished();
 
 private:
-    void readAvailable();
+    void takeOutput();
     void flushPending();
     void closeMaster();
 
@@ -75,6 +79,6 @@ private:
     pid_t m_pid = -1;
     QString m_errorText;
     QByteArray m_pending;
-    QSocketNotifier *m_readNotifier = nullptr;
+    PtyReader *m_reader = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
 };

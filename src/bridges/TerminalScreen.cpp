@@ -147,12 +147,20 @@ struct TerminalScreen::Callbacks
     static int pushLine(int columns, const VTermScreenCell *cells, void *user)
     {
         TerminalScreen *screen = self(user);
-        screen->m_scrollBack.emplace_back(cells, cells + columns);
-        if (int(screen->m_scrollBack.size()) > MaxScrollBack)
-            screen->m_scrollBack.pop_front();
-        // A view scrolled back keeps showing the same lines.
-        else if (screen->m_scrollOffset > 0)
-            ++screen->m_scrollOffset;
+        auto &lines = screen->m_scrollBack;
+        if (int(lines.size()) < MaxScrollBack) {
+            lines.emplace_back(cells, cells + columns);
+            // A view scrolled back keeps showing the same lines.
+            if (screen->m_scrollOffset > 0)
+                ++screen->m_scrollOffset;
+        } else {
+            // The oldest line's storage takes the newest: a flood scrolls
+            // without an allocation per line.
+            std::vector<VTermScreenCell> line = std::move(lines.front());
+            lines.pop_front();
+            line.assign(cells, cells + columns);
+            lines.push_back(std::move(line));
+        }
         screen->m_damaged = true;
         return 1;
     }
@@ -210,6 +218,7 @@ void TerminalScreen::feed(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     vterm_input_write(m_vterm, bytes.constData(), size_t(bytes.size()));
+    m_fedBytes += bytes.size();
     flush();
 }
 

@@ -30,6 +30,8 @@ public:
 
     // Output of the child.
     void feed(const QByteArray &bytes);
+    // How many bytes of output were fed so far.
+    qint64 fedBytes() const { return m_fedBytes; }
     // A line of the program's own (an error), shown as if printed.
     void showLine(const QString &line);
 
@@ -83,5 +85,6 @@ private:
     bool m_cursorVisible = true;
     bool m_alternateScreen = false;
     bool m_damaged = false;
+    qint64 m_fedBytes = 0;
     QString m_title;
 };

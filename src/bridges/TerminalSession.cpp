@@ -2,6 +2,8 @@
 
 #include "bridges/TerminalShell.h"
 
+#include <QElapsedTimer>
+
 TerminalSession::TerminalSession(QObject *parent)
     : AgentTerminal(parent)
     , m_screen(24, 80)
@@ -15,6 +17,8 @@ TerminalSession::TerminalSession(QObject *parent)
     });
     // The terminal's replies (cursor reports, device attributes) and keys.
     connect(&m_screen, &TerminalScreen::input, this, &TerminalSession::sendToProcess);
+    m_feed.setInterval(0);
+    connect(&m_feed, &QTimer::timeout, this, &TerminalSession::feedTurn);
 }
 
 bool TerminalSession::start(const PtyLaunch &launch)
@@ -31,14 +35,54 @@ bool TerminalSession::start(const PtyLaunch &launch)
         return false;
     }
     m_process = process;
-    connect(process, &PtyProcess::output, &m_screen, &TerminalScreen::feed);
-    connect(process, &PtyProcess::finished, this, &TerminalSession::finished);
+    connect(process, &PtyProcess::output, this, &TerminalSession::queueOutput);
+    connect(process, &PtyProcess::finished, this, &TerminalSession::processFinished);
     return true;
 }
 
 bool TerminalSession::startShell(const QString &workingDirectory)
 {
     return start(TerminalShell::launch(workingDirectory, m_screen.rows(), m_screen.columns()));
+}
+
+void TerminalSession::queueOutput(const QByteArray &bytes)
+{
+    m_backlog.append(bytes);
+    if (m_backlog.size() >= MaxBacklog)
+        m_process->setOutputPaused(true);
+    if (!m_feed.isActive())
+        m_feed.start();
+}
+
+void TerminalSession::feedTurn()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype most = std::min(m_backlog.size(), MaxFeedPerTurn);
+    qsizetype fed = 0;
+    while (fed < most && (fed == 0 || clock.nsecsElapsed() < FeedBudgetMs * 1000000LL)) {
+        const qsizetype chunk = std::min(FeedChunk, most - fed);
+        m_screen.feed(QByteArray::fromRawData(m_backlog.constData() + fed, chunk));
+        fed += chunk;
+    }
+    m_backlog.remove(0, fed);
+    if (m_process && m_backlog.size() < MaxBacklog)
+        m_process->setOutputPaused(false);
+    if (!m_backlog.isEmpty())
+        return;
+    m_feed.stop();
+    if (m_finishPending) {
+        m_finishPending = false;
+        emit finished();
+    }
+}
+
+void TerminalSession::processFinished()
+{
+    if (m_backlog.isEmpty())
+        emit finished();
+    else
+        m_finishPending = true;
 }
 
 void TerminalSession::resize(int rows, int columns)

@@ -7,13 +7,23 @@
 #include <QTimer>
 
 // One terminal: a child on a pseudo-terminal and the screen it prints on.
-// Repaints are coalesced into frames. Without widgets.
+// Output goes onto the screen a bounded slice per turn of the event loop, and
+// repaints are coalesced into frames, so that a child printing without pause
+// never holds up the window. Without widgets.
 class TerminalSession : public AgentTerminal
 {
     Q_OBJECT
 
 public:
     static constexpr int FrameMs = 16;
+    // The emulator takes output in chunks; a turn feeds chunks until
+    // FeedBudgetMs have passed or MaxFeedPerTurn bytes are in. Chunks are
+    // small because one byte can cost a whole screen's scroll.
+    static constexpr qsizetype FeedChunk = 1024;
+    static constexpr qsizetype MaxFeedPerTurn = 64 * 1024;
+    static constexpr int FeedBudgetMs = 4;
+    // Output waiting for the screen beyond which the child is held back.
+    static constexpr qsizetype MaxBacklog = 128 * 1024;
 
     explicit TerminalSession(QObject *parent = nullptr);
 
@@ -28,6 +38,9 @@ public:
     PtyProcess *process() const { return m_process; }
     bool isRunning() const { return m_process && m_process->isRunning(); }
 
+    // Output read from the child and not yet on the screen.
+    qsizetype backlog() const { return m_backlog.size(); }
+
     void resize(int rows, int columns);
     // Ends the shell without waiting for it.
     void terminate();
@@ -40,10 +53,18 @@ public:
 signals:
     // The screen changed; at most one per frame.
     void frameReady();
+    // The child is gone and all it printed is on the screen.
     void finished();
 
 private:
+    void queueOutput(const QByteArray &bytes);
+    void feedTurn();
+    void processFinished();
+
     TerminalScreen m_screen;
     PtyProcess *m_process = nullptr;
     QTimer m_frame;
+    QByteArray m_backlog;
+    QTimer m_feed;
+    bool m_finishPending = false;
 };

@@ -10,6 +10,18 @@
 #include <QMenu>
 #include <QPainter>
 
+namespace {
+
+// Laid-out texts kept at most; a screen of any script needs far fewer.
+constexpr qsizetype MaxGlyphCache = 4096;
+
+int styleOf(const TerminalCell &cell)
+{
+    return int(cell.bold) | int(cell.italic) << 1 | int(cell.underline) << 2 | int(cell.strike) << 3;
+}
+
+} // namespace
+
 QColor TerminalWidget::backgroundColor()
 {
     // White 0.04 and 0.9 in whole 8-bit steps.
@@ -34,6 +46,13 @@ TerminalWidget::TerminalWidget(TerminalSession &session, QWidget *parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     setFont(font);
+    for (int style = 0; style < int(m_fonts.size()); ++style) {
+        m_fonts[size_t(style)] = font;
+        m_fonts[size_t(style)].setBold(style & 1);
+        m_fonts[size_t(style)].setItalic(style & 2);
+        m_fonts[size_t(style)].setUnderline(style & 4);
+        m_fonts[size_t(style)].setStrikeOut(style & 8);
+    }
     const QFontMetrics metrics(font);
     m_cell = QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
     m_ascent = metrics.ascent();
@@ -136,19 +155,33 @@ void TerminalWidget::paintCell(QPainter &painter, int row, int column)
         painter.fillRect(rect, bg);
     if (cell.text.isEmpty() || cell.text == u" ")
         return;
-    QFont font = this->font();
-    font.setBold(cell.bold);
-    font.setItalic(cell.italic);
-    font.setUnderline(cell.underline);
-    font.setStrikeOut(cell.strike);
-    painter.setFont(font);
+    const int style = styleOf(cell);
+    if (style != m_painterStyle) {
+        painter.setFont(m_fonts[size_t(style)]);
+        m_painterStyle = style;
+    }
     painter.setPen(fg);
-    painter.drawText(rect.left(), rect.top() + m_ascent, cell.text);
+    painter.drawStaticText(rect.left(), rect.top(), glyphs(cell.text, style));
+}
+
+const QStaticText &TerminalWidget::glyphs(const QString &text, int style)
+{
+    const std::pair key(text, style);
+    if (const auto known = m_glyphs.constFind(key); known != m_glyphs.cend())
+        return *known;
+    if (m_glyphs.size() >= MaxGlyphCache)
+        m_glyphs.clear();
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), m_fonts[size_t(style)]);
+    return *m_glyphs.insert(key, laidOut);
 }
 
 void TerminalWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setFont(m_fonts[0]);
+    m_painterStyle = 0;
     painter.fillRect(rect(), backgroundColor());
     if (!m_guard)
         return;

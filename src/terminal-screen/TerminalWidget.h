@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
+
+#include <array>
 
 class TerminalSession;
 
@@ -48,9 +53,16 @@ private:
     int firstDisplayedLine() const;
     bool isSelected(int line, int column) const;
     void paintCell(QPainter &painter, int row, int column);
+    // Laid out once and drawn many times: a flood repaints the same few
+    // characters in every frame.
+    const QStaticText &glyphs(const QString &text, int style);
 
     TerminalSession &m_session;
     QPointer<TerminalSession> m_guard;
+    // The font for each mix of bold, italic, underline and strike-out.
+    std::array<QFont, 16> m_fonts;
+    QHash<std::pair<QString, int>, QStaticText> m_glyphs;
+    int m_painterStyle = 0;
     QSize m_cell;
     int m_ascent = 0;
     QPoint m_selectionAnchor{-1, -1};
