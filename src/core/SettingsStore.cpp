@@ -1,4 +1,6 @@
 #include "core/SettingsStore.h"
+
+#include "core/ReplySizeCap.h"
 #include "core/SecretTransport.h"
 #include "core/TextBlanks.h"
 
@@ -17,6 +19,9 @@
 #include <memory>
 
 namespace {
+
+// A provider's model list is some hundred kilobytes at most.
+constexpr qint64 MaxModelListBytes = 4 * 1024 * 1024;
 
 UserDefaults &defaults()
 {
@@ -362,6 +367,7 @@ QCoro::Task<QString> SettingsStore::fetchModels()
     const QPointer<SettingsStore> self(this);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    ReplySizeCap::apply(reply.get(), MaxModelListBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
@@ -370,7 +376,9 @@ QCoro::Task<QString> SettingsStore::fetchModels()
     // A reply that broke off after its status line failed as a transfer.
     const bool transferFailed
         = reply->error() != QNetworkReply::NoError && (!httpStatus.isValid() || httpStatus.toInt() == 200);
-    if (!httpStatus.isValid() || transferFailed) {
+    if (ReplySizeCap::wasExceeded(reply.get())) {
+        status = failed(QStringLiteral("The reply is larger than %1 MB.").arg(MaxModelListBytes / (1024 * 1024)));
+    } else if (!httpStatus.isValid() || transferFailed) {
         const bool timedOut
             = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
         status = failed(timedOut ? QStringLiteral("The request timed out.") : reply->errorString());

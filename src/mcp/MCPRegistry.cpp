@@ -1,4 +1,6 @@
 #include "mcp/MCPRegistry.h"
+
+#include "core/ReplySizeCap.h"
 #include "core/TextBlanks.h"
 
 #include "platform/UserDefaults.h"
@@ -65,11 +67,15 @@ QUrl MCPRegistry::searchURL(const QUrl &base, const QString &query, int limit)
 
 QNetworkReply *MCPRegistry::search(QNetworkAccessManager &network, const QUrl &base, const QString &query, int limit)
 {
-    return network.get(QNetworkRequest(searchURL(base, query, limit)));
+    QNetworkReply *reply = network.get(QNetworkRequest(searchURL(base, query, limit)));
+    ReplySizeCap::apply(reply, MaxAnswerBytes);
+    return reply;
 }
 
 MCPRegistry::Result MCPRegistry::result(QNetworkReply *reply)
 {
+    if (ReplySizeCap::wasExceeded(reply))
+        return {{}, QStringLiteral("the registry's answer is larger than %1 MB").arg(MaxAnswerBytes / (1024 * 1024))};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0)
         return {{}, reply->errorString()};

@@ -19,6 +19,8 @@ public:
     static constexpr auto kBaseURL = "mcp.registryBaseURL";
     static constexpr auto DefaultBaseURL = "https://registry.modelcontextprotocol.io";
     static constexpr auto ServersPath = "/v0/servers";
+    // A search answer past this size is ended and reported.
+    static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
 
     // The outcome of one search: the servers in the registry's order, or the
     // reason it failed (never shown as it is; the browser has its own text).

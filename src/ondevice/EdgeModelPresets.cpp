@@ -1,5 +1,6 @@
 #include "ondevice/EdgeModelPresets.h"
 
+#include "core/ReplySizeCap.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +19,9 @@
 namespace EdgeModelPresets {
 
 namespace {
+
+// The preset list is a few kilobytes; an answer past this is not one.
+constexpr qint64 MaxPresetListBytes = 1024 * 1024;
 
 constexpr quint64 PresetGiB = 1024ull * 1024ull * 1024ull;
 
@@ -200,6 +204,8 @@ QCoro::Task<> fetchRemotePresets()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(presetNetwork().get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    // An answer past the cap ends as a failed transfer: the built-in list stays.
+    ReplySizeCap::apply(reply.get(), MaxPresetListBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     if (reply->error() != QNetworkReply::NoError

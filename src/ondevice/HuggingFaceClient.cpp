@@ -1,6 +1,7 @@
 #include "ondevice/HuggingFaceClient.h"
 
 #include "core/Provider.h"
+#include "core/ReplySizeCap.h"
 #include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +14,13 @@
 #include <QCoro/QCoroSignal>
 
 #include <memory>
+
+namespace {
+
+// A model's information is a few kilobytes; an answer past this is not one.
+constexpr qint64 MaxInfoBytes = 4 * 1024 * 1024;
+
+} // namespace
 
 HuggingFaceClient::HuggingFaceClient(QObject *parent)
     : QObject(parent)
@@ -95,6 +103,7 @@ QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)
     const QPointer<HuggingFaceClient> self(this);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    ReplySizeCap::apply(reply.get(), MaxInfoBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     if (!self)
@@ -104,7 +113,10 @@ QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)
     // A reply that broke off after its status line failed as a transfer.
     const bool transferFailed
         = reply->error() != QNetworkReply::NoError && (!status.isValid() || status.toInt() == 200);
-    if (transferFailed) {
+    if (ReplySizeCap::wasExceeded(reply.get())) {
+        finish(repo, std::nullopt,
+               QStringLiteral("Hugging Face's answer is larger than %1 MB.").arg(MaxInfoBytes / (1024 * 1024)));
+    } else if (transferFailed) {
         finish(repo, std::nullopt, reply->errorString());
     } else if (status.toInt() == 200) {
         auto decoded = decodeHuggingFaceModelInfo(reply->readAll());

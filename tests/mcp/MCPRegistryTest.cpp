@@ -110,4 +110,29 @@ TEST(MCPRegistryTest, asks_the_registry_once_per_search_and_fails_outside_2xx)
     }
 }
 
+// A search answer past the cap is ended and said to be too large, whether
+// the server announces its length or not; one just within it is read.
+TEST(MCPRegistryTest, an_answer_past_the_size_cap_is_ended_and_reported)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QByteArray json = R"({"servers":[{"server":{"name":"one"}}]})";
+    const QByteArray within = json + QByteArray(MCPRegistry::MaxAnswerBytes - json.size(), ' ');
+    const QByteArray past = within + ' ';
+    for (const bool withoutLength : {false, true}) {
+        LocalHttpServer::Reply reply{200, past};
+        reply.withoutLength = withoutLength;
+        server.setReply(reply);
+        const MCPRegistry::Result tooLarge = searchOnce(server, QString());
+        EXPECT_FALSE(tooLarge.ok());
+        EXPECT_EQ(tooLarge.error, u"the registry's answer is larger than 4 MB"_qs) << withoutLength;
+
+        reply.body = within;
+        server.setReply(reply);
+        const MCPRegistry::Result read = searchOnce(server, QString());
+        EXPECT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.servers.size(), 1);
+    }
+}
+
 } // namespace
