@@ -1,6 +1,7 @@
 #include "workspace/GitOverrides.h"
 
 #include "core/ChildEnvironment.h"
+#include "workspace/GitProcess.h"
 
 #include <QHash>
 #include <QProcess>
@@ -191,10 +192,8 @@ GitOverrides GitOverrides::forFolder(const QString &git, const QString &folder)
                           QStringLiteral("--list"), QStringLiteral("--show-scope"), QStringLiteral("-z")});
     process.setProcessEnvironment(listingEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
+    if (GitProcess::runBounded(process) != GitProcess::Outcome::finished)
         return fromConfigListing({});
-    process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return fromConfigListing({});
     return fromConfigListing(process.readAllStandardOutput());

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
+
 QString GitProcess::executable()
 {
     const QFileInfo system(QString::fromLatin1(SystemGit));
@@ -31,6 +33,35 @@ void GitProcess::applySettingsIdentity(QProcessEnvironment &environment)
     }
 }
 
+namespace {
+
+std::atomic<int> testTimeoutMs{0};
+
+int timeoutMs()
+{
+    const int forTests = testTimeoutMs.load();
+    return forTests > 0 ? forTests : GitProcess::TimeoutMs;
+}
+
+} // namespace
+
+void GitProcess::setTimeoutForTesting(int ms)
+{
+    testTimeoutMs = ms;
+}
+
+GitProcess::Outcome GitProcess::runBounded(QProcess &process)
+{
+    process.start();
+    if (!process.waitForStarted(-1))
+        return Outcome::notStarted;
+    if (process.waitForFinished(timeoutMs()))
+        return Outcome::finished;
+    process.kill();
+    process.waitForFinished(-1);
+    return Outcome::timedOut;
+}
+
 GitResult GitProcess::run(const QString &directory, const QStringList &arguments)
 {
     const QString git = executable();
@@ -50,10 +81,14 @@ GitResult GitProcess::run(const QString &directory, const QStringList &arguments
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
+    switch (runBounded(process)) {
+    case Outcome::notStarted:
         return {};
-    process.waitForFinished(-1);
+    case Outcome::timedOut:
+        return {QString::fromLatin1(TimedOutMessage).arg(timeoutMs() / 1000), -1};
+    case Outcome::finished:
+        break;
+    }
     GitResult result;
     result.output = QString::fromUtf8(process.readAll());
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

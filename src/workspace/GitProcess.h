@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ class GitProcess
 {
 public:
     static constexpr auto SystemGit = "/usr/bin/git";
+    // A git that has not finished by then is ended: a repository can make it
+    // wait for good (a FIFO named as an included configuration file).
+    static constexpr int TimeoutMs = 120'000;
+    static constexpr auto TimedOutMessage = "git did not finish within %1 seconds and was stopped.";
 
     // /usr/bin/git when it is there, else git from PATH; empty when neither.
     static QString executable();
@@ -30,4 +35,10 @@ public:
     // The name and e-mail of the settings' Git identity, when set, as the
     // author and committer of what git commits under `environment`.
     static void applySettingsIdentity(QProcessEnvironment &environment);
+    enum class Outcome { finished, notStarted, timedOut };
+    // Starts `process` and waits for it at most the time-out, then stops it.
+    static Outcome runBounded(QProcess &process);
+
+    // Tests: a shorter time-out (0 restores the standard one).
+    static void setTimeoutForTesting(int ms);
 };

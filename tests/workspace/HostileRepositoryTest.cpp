@@ -1,4 +1,5 @@
 #include "workspace/GitOverrides.h"
+#include "workspace/GitProcess.h"
 #include "workspace/SourceControlModel.h"
 
 #include "support/FakeGh.h"
@@ -11,9 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vantle::test;
 
@@ -168,6 +172,24 @@ TEST_F(HostileRepositoryTest, the_users_own_hooks_and_helpers_still_apply)
         if (key == u"credential.helper")
             helpers << value;
     EXPECT_EQ(helpers, (QStringList{QString(), QStringLiteral("own-store")}));
+}
+
+// A configuration that includes a FIFO holds every git reading it; the
+// panel's git is stopped after its time-out and says so.
+TEST_F(HostileRepositoryTest, a_git_held_by_an_included_fifo_is_stopped_and_reported)
+{
+    const QString fifo = project.filePath(QStringLiteral(".git/hang"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile config(project.filePath(QStringLiteral(".git/config")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[include]\n\tpath = " + QFile::encodeName(fifo) + "\n");
+    config.close();
+    GitProcess::setTimeoutForTesting(1500);
+    const auto restore = qScopeGuard([] { GitProcess::setTimeoutForTesting(0); });
+
+    const GitResult status = GitProcess::run(project.path(), {QStringLiteral("status"), QStringLiteral("--porcelain")});
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.output, QString::fromLatin1(GitProcess::TimedOutMessage).arg(1));
 }
 
 TEST(GitOverridesTest, each_setting_the_repository_names_a_program_with_is_overridden)
