@@ -196,7 +196,9 @@ TEST_F(NotebookViewTest, a_notebook_with_code_markdown_an_error_and_a_running_ce
 
     const AppTheme before = theme.theme();
     int reports = 0;
-    QObject::connect(markdown->markdownView(), &MarkdownCellView::heightReported, [&] { ++reports; });
+    // The view outlives this body (the fixture ends it): the connection must not.
+    QObject counting;
+    QObject::connect(markdown->markdownView(), &MarkdownCellView::heightReported, &counting, [&] { ++reports; });
     for (const AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         const int seen = reports;
         const bool changes = theme.theme() != look;
