@@ -283,17 +283,9 @@ QToolButton *Composer::iconButton(const QString &name, const QString &symbol, in
 void Composer::restyle()
 {
     const Palette palette = ThemeStore::shared().palette();
-    const QString accent = css(accentAt(1.0));
-    const bool focused = m_field->hasFocus();
     setStyleSheet(
         QStringLiteral("#composer { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
-    m_inputBox->setStyleSheet(
-        QStringLiteral("#inputBox { background: %1; border: %2px solid %3; border-radius: 12px; }"
-                       "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
-            .arg(Color::hexString(Color::fromHex(palette.surface)))
-            .arg(focused ? 1.5 : 1.0)
-            .arg(focused ? accent : css(accentAt(0.35)), Color::hexString(Color::fromHex(palette.plain)),
-                 css(accentAt(0.4))));
+    restyleInputBox();
     m_field->setFont(ThemeStore::shared().font(1.0));
     for (QToolButton *button : {m_attach, m_photo, m_expand})
         button->setIcon(
@@ -312,6 +304,23 @@ void Composer::restyle()
     syncSlashMenu();
     syncAttachments();
     syncDictation();
+}
+
+// The box's border follows the field's focus; nothing else of the composer does.
+void Composer::restyleInputBox()
+{
+    const Palette palette = ThemeStore::shared().palette();
+    const bool focused = m_field->hasFocus();
+    const QString sheet
+        = QStringLiteral("#inputBox { background: %1; border: %2px solid %3; border-radius: 12px; }"
+                         "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
+              .arg(Color::hexString(Color::fromHex(palette.surface)))
+              .arg(focused ? 1.5 : 1.0)
+              .arg(focused ? css(accentAt(1.0)) : css(accentAt(0.35)), Color::hexString(Color::fromHex(palette.plain)),
+                   css(accentAt(0.4)));
+    // A new sheet polishes the box and all it holds again.
+    if (m_inputBox->styleSheet() != sheet)
+        m_inputBox->setStyleSheet(sheet);
 }
 
 void Composer::syncFromModel()
@@ -459,6 +468,6 @@ bool Composer::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        QTimer::singleShot(0, this, &Composer::restyle);
+        QTimer::singleShot(0, this, &Composer::restyleInputBox);
     return QWidget::eventFilter(watched, event);
 }

@@ -81,6 +81,7 @@ private:
     void syncGhostRow();
     void syncAttachments();
     void restyle();
+    void restyleInputBox();
     void syncDictation();
     QWidget *makeImageChip(const ImageAttachment &image);
     QToolButton *iconButton(const QString &name, const QString &symbol, int size);

@@ -27,7 +27,8 @@ bool isArrayOfObjects(const QJsonValue &value)
     if (!value.isArray())
         return false;
     const QJsonArray array = value.toArray();
-    return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
+    // Looked at through references: a QJsonValue of each would copy its text.
+    return std::all_of(array.begin(), array.end(), [](const auto &v) { return v.isObject(); });
 }
 
 bool isArrayOfStrings(const QJsonValue &value)
@@ -35,7 +36,7 @@ bool isArrayOfStrings(const QJsonValue &value)
     if (!value.isArray())
         return false;
     const QJsonArray array = value.toArray();
-    return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isString(); });
+    return std::all_of(array.begin(), array.end(), [](const auto &v) { return v.isString(); });
 }
 
 // The strings one after another, the text kept only up to `keep` characters

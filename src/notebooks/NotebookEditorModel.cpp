@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <QCoro/QCoroSignal>
 
@@ -64,6 +65,10 @@ NotebookEditorModel::~NotebookEditorModel()
         m_clock->cancel(*m_autoSaveDelay);
     if (m_bannerDelay)
         m_clock->cancel(*m_bannerDelay);
+    // Megabytes of outputs take milliseconds to give back; the window, which
+    // closes the editor, need not wait for it.
+    if (!m_notebook.cells.isEmpty())
+        QThreadPool::globalInstance()->start([cells = std::exchange(m_notebook.cells, {})]() mutable { cells.clear(); });
 }
 
 void NotebookEditorModel::load()

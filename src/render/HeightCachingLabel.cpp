@@ -1,6 +1,7 @@
 #include "render/HeightCachingLabel.h"
 
 #include <QEvent>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
@@ -40,7 +41,21 @@ bool HeightCachingLabel::hintsFromHeights() const
     const QString shown = text();
     const bool plain
         = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
-    return wordWrap() && plain && shown.size() >= LongTextChars && frameWidth() == 0 && indent() <= 0;
+    return wordWrap() && plain && shown.size() >= LongTextChars && indent() <= 0;
+}
+
+// What QLabel adds around the text for a frame when no indent is set: the
+// width of an "x", across and down for the sides the text is aligned to.
+QSize HeightCachingLabel::frameIndent() const
+{
+    if (indent() == 0 || frameWidth() == 0)
+        return QSize(0, 0);
+    const int indentation = fontMetrics().horizontalAdvance(u'x') - 2 * margin();
+    if (indentation <= 0)
+        return QSize(0, 0);
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    return QSize((align & (Qt::AlignLeft | Qt::AlignRight)) ? indentation : 0,
+                 (align & (Qt::AlignTop | Qt::AlignBottom)) ? indentation : 0);
 }
 
 // The width of 80 characters, as QLabel guesses, and the height there.
@@ -64,8 +79,9 @@ QSize HeightCachingLabel::minimumSizeHint() const
     if (m_minimumSizeHint.isEmpty()) {
         ensurePolished();
         const QMargins margins = contentsMargins();
-        const int extraWidth = margins.left() + margins.right() + 2 * margin();
-        const int extraHeight = margins.top() + margins.bottom() + 2 * margin();
+        const QSize indentation = frameIndent();
+        const int extraWidth = margins.left() + margins.right() + 2 * margin() + indentation.width();
+        const int extraHeight = margins.top() + margins.bottom() + 2 * margin() + indentation.height();
         const int lines = int(text().count(u'\n')) + 1;
         const int height = std::min(sizeHint().height(), lines * fontMetrics().lineSpacing() + extraHeight);
         m_minimumSizeHint = QSize(widestWordWidth() + extraWidth, height);

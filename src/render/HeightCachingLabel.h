@@ -29,6 +29,7 @@ private:
     bool hintsFromHeights() const;
     void forgetSizes();
     int widestWordWidth() const;
+    QSize frameIndent() const;
 
     mutable QHash<int, int> m_heights;
     mutable QSize m_sizeHint;

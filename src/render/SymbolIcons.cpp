@@ -2,9 +2,12 @@
 
 #include "core/Color.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <iterator>
@@ -62,6 +65,23 @@ void render(const QByteArray &svg, QPainter &painter, int size)
 } // namespace
 
 QPixmap SymbolIcons::pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    // Screens ask for the same few icons on every restyle and rebuild; an
+    // SVG parsed and drawn each time was a good part of a frame for a tab
+    // strip or the composer. The pixmap cache only works on the window's thread.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool cached = app && QThread::currentThread() == app->thread();
+    const QString key = u"symbol:%1:%2:%3:%4"_qs.arg(name, color.name(QColor::HexArgb)).arg(size).arg(devicePixelRatio);
+    QPixmap result;
+    if (cached && QPixmapCache::find(key, &result))
+        return result;
+    result = draw(name, color, size, devicePixelRatio);
+    if (cached && !result.isNull())
+        QPixmapCache::insert(key, result);
+    return result;
+}
+
+QPixmap SymbolIcons::draw(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     QFile file(resourcePath(name));
     if (size <= 0 || !file.open(QIODevice::ReadOnly))

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QAbstractButton>
 #include <gtest/gtest.h>
 
@@ -155,6 +156,31 @@ TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_ope
     EXPECT_TRUE(composer.inputField()->isEnabled());
     finishRun();
     EXPECT_TRUE(composer.sendButton()->isEnabled());
+}
+
+// The input box wears the thicker accent border while its field has focus,
+// and the plain one again once the focus has gone elsewhere.
+TEST_F(ComposerTest, the_input_box_border_follows_the_fields_focus)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *composer = new Composer(*model, &window);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(composer);
+    layout->addWidget(elsewhere);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *box = composer->findChild<QWidget *>(QStringLiteral("inputBox"));
+    ASSERT_NE(box, nullptr);
+    const auto focusedBorder = [box] { return box->styleSheet().contains(u"border: 1.5px"_qs); };
+
+    composer->inputField()->setFocus();
+    EXPECT_TRUE(waitUntil(focusedBorder));
+
+    elsewhere->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return !focusedBorder(); }));
+    EXPECT_TRUE(box->styleSheet().contains(u"border: 1px"_qs));
 }
 
 TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)

@@ -68,4 +68,28 @@ TEST(HeightCachingLabel, hints_a_long_text_as_a_plain_label_would_lay_it_out)
     }
 }
 
+// A frame from a style sheet indents the text as QLabel does, and the hints
+// of a long text still come from the remembered heights.
+TEST(HeightCachingLabel, hints_a_framed_long_text_as_a_plain_label_would)
+{
+    const QString output = QStringLiteral("row 123456 value 0.5 path a/b/c and some words to pad it out\n").repeated(30);
+    HeightCachingLabel cached(output);
+    QLabel plain(output);
+    for (QLabel *label : {static_cast<QLabel *>(&cached), &plain}) {
+        label->setWordWrap(true);
+        label->setContentsMargins(10, 10, 10, 10);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setStyleSheet(QStringLiteral("QLabel { background: #eef1f6; border-top: 1px solid #d8d8d4; }"));
+        label->ensurePolished();
+    }
+    ASSERT_GT(cached.frameWidth(), 0);
+
+    const QSize hint = cached.sizeHint();
+    EXPECT_EQ(hint.height(), plain.heightForWidth(hint.width()));
+    EXPECT_EQ(cached.minimumSizeHint().width(), plain.minimumSizeHint().width());
+    EXPECT_LE(cached.minimumSizeHint().height(), hint.height());
+    for (int width : {200, 480})
+        EXPECT_EQ(cached.heightForWidth(width), plain.heightForWidth(width)) << width;
+}
+
 } // namespace
