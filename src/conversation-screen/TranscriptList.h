@@ -37,8 +37,10 @@ public:
     static constexpr int RowsPerBlock = 40;
     // A text row shows this many characters at first; the rest waits for its
     // "Show all" button. A label lays its whole text out whenever it is shown,
-    // and a reply of one 100 KB line held the window a tenth of a second.
-    static constexpr qsizetype LongRowShownChars = 12000;
+    // and a reply of one 100 KB line held the window a tenth of a second; a
+    // resumed chat of a few long replies shows them all in one turn, so each
+    // first part is about 40 lines of the panel.
+    static constexpr qsizetype LongRowShownChars = 6000;
 
     enum class RowKind { image, card, prompt, text };
 

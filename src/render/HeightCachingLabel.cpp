@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextOption>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -31,7 +33,7 @@ int HeightCachingLabel::heightForWidth(int width) const
         return *known;
     if (m_heights.size() >= RememberedWidths)
         m_heights.clear();
-    const int height = QLabel::heightForWidth(width);
+    const int height = measuredApart() ? measuredHeight(width) : QLabel::heightForWidth(width);
     m_heights.insert(width, height);
     return height;
 }
@@ -56,6 +58,35 @@ QSize HeightCachingLabel::frameIndent() const
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     return QSize((align & (Qt::AlignLeft | Qt::AlignRight)) ? indentation : 0,
                  (align & (Qt::AlignTop | Qt::AlignBottom)) ? indentation : 0);
+}
+
+// A selectable label lays its text out on a document, which is what is
+// measured apart; a plain one measures with its font and is left to it.
+bool HeightCachingLabel::measuredApart() const
+{
+    constexpr Qt::TextInteractionFlags onDocument
+        = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return hintsFromHeights() && (textInteractionFlags() & onDocument);
+}
+
+// The height QLabel gives: its text on a document set up as its own (the
+// label's font, no margin, wrapped at words) at the width inside the margins.
+int HeightCachingLabel::measuredHeight(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int extra = 2 * margin();
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(font());
+    document.setDocumentMargin(0);
+    QTextOption option;
+    option.setAlignment(alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(text());
+    document.setTextWidth(std::max(width - extra - margins.left() - margins.right(), 0));
+    const int height = qCeil(document.size().height()) + extra + margins.top() + margins.bottom();
+    return std::max(height, minimumHeight());
 }
 
 // The width of 80 characters, as QLabel guesses, and the height there.

@@ -40,6 +40,57 @@ TEST(HeightCachingLabel, answers_like_a_plain_label_after_each_change)
     expectSame("style sheet");
 }
 
+// A long selectable text, measured apart from the label's own document,
+// gives the heights a selectable QLabel gives, through every change.
+TEST(HeightCachingLabel, measures_a_long_selectable_text_as_a_selectable_label_does)
+{
+    const QString prose = QStringLiteral("Once upon a time a reply went on and on. ").repeated(300);
+    const QString lines = QStringLiteral("a line of output\n\nand one after a blank line\n").repeated(40);
+    HeightCachingLabel cached(prose);
+    QLabel plain(prose);
+    for (QLabel *label : {static_cast<QLabel *>(&cached), &plain}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    const auto expectSame = [&](const char *step) {
+        for (int width : {0, 40, 318, 880, 1116, 318})
+            EXPECT_EQ(cached.heightForWidth(width), plain.heightForWidth(width)) << step << " at " << width;
+    };
+    expectSame("start");
+
+    cached.setText(lines);
+    plain.setText(lines);
+    expectSame("lines");
+
+    QFont bigger = cached.font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+    cached.setFont(bigger);
+    plain.setFont(bigger);
+    expectSame("bigger font");
+
+    cached.setContentsMargins(8, 0, 8, 0);
+    plain.setContentsMargins(8, 0, 8, 0);
+    expectSame("margins");
+
+    cached.setStyleSheet(QStringLiteral("color: red; padding: 6px;"));
+    plain.setStyleSheet(QStringLiteral("color: red; padding: 6px;"));
+    expectSame("style sheet");
+
+
+    // Set before the first answer: neither sends the label an event.
+    HeightCachingLabel cachedApart(prose);
+    QLabel plainApart(prose);
+    for (QLabel *label : {static_cast<QLabel *>(&cachedApart), &plainApart}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMargin(5);
+        label->setMinimumHeight(2000);
+    }
+    for (int width : {40, 318, 1116})
+        EXPECT_EQ(cachedApart.heightForWidth(width), plainApart.heightForWidth(width)) << "margin at " << width;
+}
+
 // A long text takes its size hints from the remembered heights: the height a
 // plain label gives at the hinted width, and at least as wide as its widest
 // unbreakable stretch (a path breaks after its slashes, as the layout breaks it).
