@@ -148,7 +148,8 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
     ASSERT_NE(footer, nullptr);
     EXPECT_TRUE(footer->footer().startsWith(QStringLiteral("No on-device model is on this computer yet")));
     int requests = 0;
-    QObject::connect(page.get(), &AIModelPage::onDeviceModelsRequested, page.get(), [&requests] { ++requests; });
+    QObject counting; // the fixture's page outlives the test body
+    QObject::connect(page.get(), &AIModelPage::onDeviceModelsRequested, &counting, [&requests] { ++requests; });
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(requests, 1);
 
