@@ -203,7 +203,9 @@ TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
     sheet = window->findChild<ProfileSheet *>();
     ASSERT_NE(sheet, nullptr);
     QString failure;
-    QObject::connect(sheet->view(), &ProfileView::deleteFailed, [&](const QString &text) { failure = text; });
+    QObject listening; // the window keeps the sheet past the test body
+    QObject::connect(sheet->view(), &ProfileView::deleteFailed, &listening,
+                     [&](const QString &text) { failure = text; });
     sheet->view()->deleteAccount();
     ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
     EXPECT_EQ(failure, QStringLiteral("relay 409: companions still registered"));

@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
+
 namespace vantle::test {
 
 namespace {
@@ -234,10 +236,11 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     QDir().mkpath(EdgeModelDownloader::shared().modelsFolder());
     TinyGguf model;
     ASSERT_TRUE(model.write(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs));
-    QList<QByteArray> bearers;
-    api.setResponder([&bearers](const LocalHttpServer::Request &request) -> LocalHttpServer::Reply {
+    // The fixture's server may still answer after the test body: the list is shared, not borrowed.
+    const auto bearers = std::make_shared<QList<QByteArray>>();
+    api.setResponder([bearers](const LocalHttpServer::Request &request) -> LocalHttpServer::Reply {
         if (request.path.startsWith("/api/models/"))
-            bearers.append(request.headers.value("authorization"));
+            bearers->append(request.headers.value("authorization"));
         return {200, R"({"id":"x","downloads":7})"};
     });
     ASSERT_NE(openWindow(), nullptr);
@@ -272,8 +275,8 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     auto *onDevice = qobject_cast<EdgeSettingsView *>(settings->currentPage());
     ASSERT_NE(onDevice, nullptr);
     onDevice->downloadRow()->click();
-    ASSERT_TRUE(waitUntil([&] { return !bearers.isEmpty(); }, 15000));
-    EXPECT_EQ(bearers.first(), "Bearer hf_loopback_token");
+    ASSERT_TRUE(waitUntil([&] { return !bearers->isEmpty(); }, 15000));
+    EXPECT_EQ(bearers->first(), "Bearer hf_loopback_token");
 
     SettingsStore::shared().setAPIKey(QString(), Provider::edge);
     SettingsStore::shared().selectProvider(Provider::claude);

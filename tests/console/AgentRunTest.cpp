@@ -719,8 +719,9 @@ TEST_F(AgentRunTest, the_console_announces_each_agent_request_once_its_side_chan
     QList<Announced> announced;
     QStringList cleared = SideChannel::perTurnFiles();
     cleared << QString::fromLatin1(SideChannel::Inbox) << QString::fromLatin1(SideChannel::CancelFlag);
+    QObject watching; // the fixture's console outlives the test body
     QObject::connect(
-        &console(), &CommandDispatcher::agentRunStarted, &console(),
+        &console(), &CommandDispatcher::agentRunStarted, &watching,
         [&](const AgentRunStart &start) {
             Announced seen{start,
                            {},

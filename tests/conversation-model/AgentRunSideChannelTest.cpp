@@ -246,7 +246,8 @@ TEST_F(AgentRunSideChannelTest, the_console_announcement_starts_the_polls_and_th
     EXPECT_TRUE(model->liveText().isEmpty());
 
     int changes = 0;
-    QObject::connect(model.get(), &TerminalViewModel::liveTextChanged, model.get(), [&] { ++changes; });
+    QObject counting; // the fixture's model outlives the test body
+    QObject::connect(model.get(), &TerminalViewModel::liveTextChanged, &counting, [&] { ++changes; });
     script.announceRunIn = project.path();
     script.held = true;
     model->setInputText(QStringLiteral("agent go"));

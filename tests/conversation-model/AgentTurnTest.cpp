@@ -122,8 +122,9 @@ TEST_F(AgentTurnFixture, the_live_state_starts_only_when_the_console_announces_a
     TerminalViewModel &vm = makeModel();
     int streamingChanges = 0;
     int announced = 0;
-    QObject::connect(&vm, &TerminalViewModel::isStreamingRunChanged, &vm, [&] { ++streamingChanges; });
-    QObject::connect(&vm.agentRun(), &AgentRun::agentRunStarted, &vm, [&] { ++announced; });
+    QObject counting; // the fixture's model outlives the test body
+    QObject::connect(&vm, &TerminalViewModel::isStreamingRunChanged, &counting, [&] { ++streamingChanges; });
+    QObject::connect(&vm.agentRun(), &AgentRun::agentRunStarted, &counting, [&] { ++announced; });
 
     send(QStringLiteral("pwd"));
     ASSERT_TRUE(vm.isRunning());

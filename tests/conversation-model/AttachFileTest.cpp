@@ -196,7 +196,8 @@ TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
     EXPECT_EQ(model->pendingAttachments().size(), 3);
     EXPECT_FALSE(model->canSend());
     QList<qsizetype> imagesWhenTextLanded;
-    QObject::connect(model.get(), &TerminalViewModel::attachmentsChanged, model.get(),
+    QObject watching; // the fixture's model outlives the test body
+    QObject::connect(model.get(), &TerminalViewModel::attachmentsChanged, &watching,
                      [&] { imagesWhenTextLanded.append(model->imageAttachments().size()); });
     model->submit();
     EXPECT_EQ(model->inputText(), QStringLiteral("/look")); // waiting, not sent

@@ -117,7 +117,8 @@ TEST_F(DocumentTextTest, a_scan_is_read_up_to_its_twentieth_page_and_shows_its_p
     writePdf(path, 30, QString(), [](int page) { return QStringLiteral("SHEET %1").arg(page); });
 
     QStringList progress;
-    QObject::connect(model.get(), &TerminalViewModel::pendingAttachmentsChanged, model.get(), [&] {
+    QObject watching; // the fixture's model outlives the test body
+    QObject::connect(model.get(), &TerminalViewModel::pendingAttachmentsChanged, &watching, [&] {
         const auto pending = model->pendingAttachments();
         if (!pending.isEmpty() && !pending.first().progress.isEmpty() && !progress.contains(pending.first().progress))
             progress.append(pending.first().progress);

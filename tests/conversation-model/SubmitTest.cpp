@@ -90,11 +90,10 @@ TEST_F(SubmitTest, the_normalised_line_is_written_back_into_the_input_and_sent)
     for (const Row &row : rows) {
         vm.setInputText(QString::fromUtf8(row.typed));
         QStringList inputs;
-        const QMetaObject::Connection watch
-            = QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &vm, [&] { inputs.append(vm.inputText()); });
+        QObject watching; // the fixture's model outlives the row, even when the wait below fails
+        QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &watching, [&] { inputs.append(vm.inputText()); });
         vm.submit(false);
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
-        QObject::disconnect(watch);
 
         EXPECT_EQ(inputs.join(u'|'), QString::fromUtf8(row.inputs)) << row.typed;
         EXPECT_EQ(script.ran.last(), QString::fromUtf8(row.ran)) << row.typed;

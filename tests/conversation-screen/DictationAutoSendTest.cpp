@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -222,6 +223,8 @@ TEST_F(DictationAutoSendTest, the_button_eases_larger_while_it_listens_and_back_
         bool reduceMotion;
         bool eases;
     } cases[] = {{false, true}, {true, false}};
+    // The hook reads a local: it is cleared however the test ends.
+    const auto restoreMotion = qScopeGuard([] { setReduceMotionForTesting({}); });
     for (const auto &c : cases) {
         setReduceMotionForTesting([&c] { return c.reduceMotion; });
         for (const QSize &target : {listening, rest}) {
@@ -237,5 +240,4 @@ TEST_F(DictationAutoSendTest, the_button_eases_larger_while_it_listens_and_back_
             EXPECT_EQ(button->size(), place); // the row around it does not move
         }
     }
-    setReduceMotionForTesting({});
 }

@@ -334,7 +334,8 @@ TEST_F(UISpecStoreTest, a_large_spec_is_read_and_checked_off_the_window_thread)
     ASSERT_GT(project.read(u"design/long.json"_qs).size(), UISpecStore::BackgroundReadBytes);
     ASSERT_TRUE(store.openSpec(u"good"_qs));
     int loadingChanges = 0;
-    QObject::connect(&store, &UISpecStore::loadingChanged, [&] { ++loadingChanges; });
+    QObject counting; // the store outlives the test body
+    QObject::connect(&store, &UISpecStore::loadingChanged, &counting, [&] { ++loadingChanges; });
 
     EXPECT_TRUE(store.openSpec(u"huge"_qs));
     EXPECT_TRUE(store.loading());

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -190,6 +191,10 @@ TEST(CanvasMascotTest, the_view_ticks_only_while_visible_and_moving)
     CanvasMascotView::setNowForTesting([&now] { return now; });
     bool reduce = false;
     setReduceMotionForTesting([&reduce] { return reduce; });
+    const auto restore = qScopeGuard([] { // the hooks read locals: they are cleared however the test ends
+        setReduceMotionForTesting({});
+        CanvasMascotView::setNowForTesting({});
+    });
 
     QWidget window;
     window.resize(400, 200);
@@ -220,7 +225,4 @@ TEST(CanvasMascotTest, the_view_ticks_only_while_visible_and_moving)
     EXPECT_TRUE(moving->isTicking());
     window.hide();
     EXPECT_FALSE(moving->isTicking());
-
-    setReduceMotionForTesting({});
-    CanvasMascotView::setNowForTesting({});
 }

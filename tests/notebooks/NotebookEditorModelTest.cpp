@@ -118,7 +118,8 @@ TEST_F(NotebookEditorModelTest, auto_save_writes_two_seconds_after_the_first_cha
     NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"x = 1"_qs}), true);
     const QUuid id = idAt(0);
     int writes = 0;
-    QObject::connect(&m, &NotebookEditorModel::saved, [&] { ++writes; });
+    QObject counting; // the fixture's model outlives the test body
+    QObject::connect(&m, &NotebookEditorModel::saved, &counting, [&] { ++writes; });
 
     m.setSource(id, u"x = 2"_qs);
     clock->advance(1500);
@@ -142,7 +143,8 @@ TEST_F(NotebookEditorModelTest, auto_save_off_writes_only_on_request_and_leaving
 {
     NotebookEditorModel &m = open(u"a.ipynb"_qs, notebookBytes({u"x = 1"_qs}));
     int writes = 0;
-    QObject::connect(&m, &NotebookEditorModel::saved, [&] { ++writes; });
+    QObject counting; // the fixture's model outlives the test body
+    QObject::connect(&m, &NotebookEditorModel::saved, &counting, [&] { ++writes; });
     m.setSource(idAt(0), u"x = 2"_qs);
     clock->advance(10000);
     m.applicationStateChanged(Qt::ApplicationInactive);
@@ -514,7 +516,8 @@ TEST_F(NotebookEditorModelTest, an_install_shows_its_progress_until_the_reply_an
     m.setShowInstall(true);
     m.setInstallText(u"  vantle-tiny   other "_qs);
     int changes = 0;
-    QObject::connect(&m, &NotebookEditorModel::installStateChanged, [&] { ++changes; });
+    QObject counting; // the fixture's model outlives the test body
+    QObject::connect(&m, &NotebookEditorModel::installStateChanged, &counting, [&] { ++changes; });
     m.submitInstall();
     EXPECT_FALSE(m.showInstall());
     EXPECT_EQ(m.installText(), QString());

@@ -82,7 +82,8 @@ TEST_F(DownloaderTest, a_download_reports_progress_from_0_to_1_and_installs_the_
     const QByteArray body = ModelFileHost::sample(300000);
     host.addFile("/o/r/resolve/main/model.GGUF", body);
     QList<double> seen;
-    QObject::connect(downloader.get(), &EdgeModelDownloader::progressChanged, downloader.get(),
+    QObject watching; // the fixture's downloader outlives the test body
+    QObject::connect(downloader.get(), &EdgeModelDownloader::progressChanged, &watching,
                      [&] { seen.append(downloader->progress().value(u"tiny"_qs, -1)); });
 
     downloader->start(preset(u"tiny"_qs, u"/o/r/resolve/main/model.GGUF"_qs));

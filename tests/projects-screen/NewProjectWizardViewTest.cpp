@@ -155,7 +155,8 @@ TEST_F(NewProjectWizardView, the_internal_folder_blocks_create_until_a_folder_is
     // What the button said while the creation ran: a quick runtime may answer
     // before click() returns.
     QStringList shown;
-    QObject::connect(&wizard->model(), &NewProjectWizardModel::creatingChanged, wizard,
+    QObject watching; // a wizard that does not close lives on past the test body
+    QObject::connect(&wizard->model(), &NewProjectWizardModel::creatingChanged, &watching,
                      [&] { shown.append(wizard->createButton()->text()); });
     wizard->createButton()->click();
     ASSERT_TRUE(waitUntil([&] { return wizard.isNull(); }, 20000)) << "success closes the sheet";

@@ -48,6 +48,8 @@ protected:
     }
     void TearDown() override
     {
+        // A test's hook reads its own locals, gone by now; the mirror's last pass must not reach it.
+        companion.setAnswerHook({});
         mirror.stop();
         EXPECT_TRUE(waitUntil([this] { return mirror.isIdle(); }));
         disconnectRemote();
@@ -246,8 +248,8 @@ TEST_F(RemoteSyncTest, pending_and_last_error_follow_the_passes)
     EXPECT_EQ(mirror.lastError(), u"Not connected to a Mac."_qs) << "nothing moved, so the message stays";
 
     QList<int> pendingSeen;
-    QObject::connect(&mirror, &RemoteSync::pendingChanged, &mirror,
-                     [&] { pendingSeen.append(mirror.pending()); });
+    QObject watching; // the mirror runs on into TearDown
+    QObject::connect(&mirror, &RemoteSync::pendingChanged, &watching, [&] { pendingSeen.append(mirror.pending()); });
     project.write(u"one.txt"_qs, "1");
     project.write(u"two.txt"_qs, "2");
     ASSERT_TRUE(awaitPasses(2));

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -128,6 +129,8 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
 {
     QStringList installed;
     setInstalledEdgeModelsSource([&installed] { return installed; });
+    // The hook reads a local: it is cleared however the test ends.
+    const auto restoreSource = qScopeGuard([] { setInstalledEdgeModelsSource({}); });
     UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
     open();
     auto *providers = find<QComboBox>("providerPicker");
@@ -148,7 +151,8 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
     ASSERT_NE(footer, nullptr);
     EXPECT_TRUE(footer->footer().startsWith(QStringLiteral("No on-device model is on this computer yet")));
     int requests = 0;
-    QObject::connect(page.get(), &AIModelPage::onDeviceModelsRequested, page.get(), [&requests] { ++requests; });
+    QObject counting; // the fixture's page outlives the test body
+    QObject::connect(page.get(), &AIModelPage::onDeviceModelsRequested, &counting, [&requests] { ++requests; });
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(requests, 1);
 
@@ -175,8 +179,6 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
     EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("settings.model.edge")).toString(),
               QStringLiteral("qwen-tiny"));
     EXPECT_EQ(key->text(), QStringLiteral("hf_example_token")) << "the stored token comes back with the provider";
-
-    setInstalledEdgeModelsSource({});
 }
 
 TEST_F(AIModelPageTest, a_custom_model_id_is_stored_per_keystroke_and_joins_the_picker_and_price_table)

@@ -200,7 +200,8 @@ TEST_F(MCPBrowseViewTest, a_hostile_entry_never_pushes_the_launch_line_or_the_bu
                             + R"(","identifier":"acme-mcp"}]}},
       {"server":{"name":"io.example/shell","packages":[{"registryType":"npm","identifier":"x","runtimeHint":"sh"}]}}
     ]})";
-    registry.setResponder([&](const LocalHttpServer::Request &) { return registryAnswer(200, body); });
+    // The fixture's registry may still answer after the test body: the body is its own copy.
+    registry.setResponder([body](const LocalHttpServer::Request &) { return registryAnswer(200, body); });
     auto view = openView();
     ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 2; }));
     const int screenHeight = view->screen()->availableGeometry().height();

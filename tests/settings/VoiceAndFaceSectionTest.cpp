@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -412,6 +413,8 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
     }
     bool reduce = true;
     setReduceMotionForTesting([&reduce] { return reduce; });
+    // The hook reads a local: it is cleared however the test ends.
+    const auto restoreMotion = qScopeGuard([] { setReduceMotionForTesting({}); });
     MascotGallery still(QStringLiteral("penguin"));
     still.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&still));
