@@ -11,6 +11,7 @@
 #include "core/UsageStore.h"
 #include "remote/ChangeEmailSheet.h"
 #include "render/SymbolIcons.h"
+#include "settings/AccountAvatar.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsGroup.h"
 
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -248,26 +248,17 @@ void ProfileView::buildActionsSection()
 QPixmap ProfileView::avatarPixmap() const
 {
     const QColor accent = Color::fromHex(m_theme.palette().accent);
-    QImage photo;
+    QPixmap circle;
     if (const auto bytes = m_account.photo())
-        photo = QImage::fromData(*bytes);
-    if (photo.isNull()) {
+        circle = AccountAvatar::circle(*bytes, AvatarSize, 1.0);
+    if (circle.isNull()) {
         const bool signedIn = m_account.isSignedIn();
         return SymbolIcons::pixmap(signedIn ? QStringLiteral("person.crop.circle.fill")
                                             : QStringLiteral("person.crop.circle.badge.questionmark"),
                                    signedIn ? accent : QColor(Qt::gray), AvatarSize);
     }
-    QPixmap circle(AvatarSize, AvatarSize);
-    circle.fill(Qt::transparent);
     QPainter painter(&circle);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addEllipse(QRectF(0, 0, AvatarSize, AvatarSize));
-    painter.setClipPath(clip);
-    const QImage filled
-        = photo.scaled(AvatarSize, AvatarSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    painter.drawImage(QPointF((AvatarSize - filled.width()) / 2.0, (AvatarSize - filled.height()) / 2.0), filled);
-    painter.setClipping(false);
     const QPixmap pencil = SymbolIcons::pixmap(QStringLiteral("pencil.circle.fill"), accent, 17);
     painter.setBrush(QColor(0, 0, 0, 128));
     painter.setPen(Qt::NoPen);
