@@ -50,7 +50,11 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("VANTLE_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter > 0)
-        QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
+        QTimer::singleShot(quitAfter, &app, [quitAfter] {
+            // The start-up bench reads this line as the event loop's first turn.
+            appLog(QStringLiteral("Quitting after VANTLE_QUIT_AFTER_MS=%1.").arg(quitAfter));
+            QCoreApplication::quit();
+        });
     const int code = app.exec();
     // The runtime and whatever it started end with the program.
     PythonBridge::shared().shutDown();
