@@ -115,7 +115,9 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
 TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_publish)
 {
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    MacRootView root(windowServices(), panelViews());
+    // No gh anywhere: the publish stops before it makes a repository, and no
+    // real gh on this machine is ever started.
+    MacRootView root(windowServices(), panelViews(GhSearch{{}, QString()}));
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);
 
@@ -125,8 +127,11 @@ TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_pub
     ASSERT_TRUE(waitUntil([&] { return view->publishSheet() && view->publishSheet()->isVisible(); }));
     saveScreenshot(*view->publishSheet(), QStringLiteral("publish-sheet"));
     view->publishSheet()->reject();
+    refreshed = false;
     view->model().publish(true, QStringLiteral("demo"));
     ASSERT_TRUE(waitUntil([&] { return !view->model().publishing(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000)) << "the state after the publish is read again";
+    EXPECT_TRUE(view->noRepositoryPage()->isVisible());
     EXPECT_TRUE(view->publishLogLabel()->isVisible());
     EXPECT_TRUE(view->publishLogLabel()->text().startsWith(QStringLiteral("▶ Publishing to GitHub…\n")));
     saveScreenshot(*view, QStringLiteral("source-control-no-repository"));
