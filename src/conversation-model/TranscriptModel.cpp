@@ -4,7 +4,6 @@
 #include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
-#include "core/LaterPass.h"
 #include "core/ProjectRoot.h"
 
 #include <QLocale>
@@ -126,9 +125,6 @@ QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
     startNewIdentity();
     const quint64 opening = m_replacements;
     const std::optional<QList<SavedConversation>> listed = co_await ConversationStore::shared().listed();
-    // A list read before it was awaited comes back at once: the chat is still
-    // put in place in a turn after the switch, which has enough to do.
-    co_await laterPass();
     if (!self || !listed || m_replacements != opening)
         co_return false;
     const QList<SavedConversation> &saved = *listed;
