@@ -198,7 +198,7 @@ void MacRootView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    ConversationStore::shared().load();
+    ConversationStore::shared().refresh();
 }
 
 void MacRootView::startNewConversation()

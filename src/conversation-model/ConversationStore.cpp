@@ -6,10 +6,15 @@
 #include "core/Graphemes.h"
 #include "core/ProjectRoot.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QThread>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <vector>
@@ -22,13 +27,18 @@ ConversationStore *&sharedInstance()
     return instance;
 }
 
+QString folderOf(const QString &root)
+{
+    return root + u'/' + QString::fromLatin1(SideChannel::Conversations);
+}
+
 } // namespace
 
 ConversationStore &ConversationStore::shared()
 {
     if (!sharedInstance()) {
         sharedInstance() = new ConversationStore;
-        sharedInstance()->load();
+        sharedInstance()->refresh();
     }
     return *sharedInstance();
 }
@@ -38,25 +48,88 @@ ConversationStore::ConversationStore()
     connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
 }
 
-// Others answering the same change (the transcript resuming today's chat)
-// read the list in this turn; the folder is read once, by whoever asks first,
-// and on the next turn when nobody did.
 void ConversationStore::projectChanged()
 {
-    if (m_loadedRoot != currentProjectRootPath())
-        QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+    followOpenProject();
 }
 
-void ConversationStore::ensureLoaded()
+bool ConversationStore::followOpenProject()
 {
+    if (m_loadedRoot == currentProjectRootPath())
+        return false;
+    const bool hadAny = !m_conversations.isEmpty();
+    refresh();
+    // Said on the next turn: this runs inside whoever asked for the list.
+    if (hadAny)
+        QMetaObject::invokeMethod(this, &ConversationStore::conversationsChanged, Qt::QueuedConnection);
+    return true;
+}
+
+void ConversationStore::refresh()
+{
+    // The list of another project is never shown for this one; a reread of
+    // the same folder keeps showing what it had until the read lands.
     if (m_loadedRoot != currentProjectRootPath())
-        load();
+        m_conversations.clear();
+    m_loadedRoot = currentProjectRootPath();
+    m_writtenWhileReading.clear();
+    m_reading = true;
+    const quint64 generation = ++m_generation;
+    m_read = QtConcurrent::run(&ConversationStore::readFolder, m_loadedRoot);
+    auto *watcher = new QFutureWatcher<Listing>(this);
+    connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, generation] {
+        adopt(generation, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_read);
+}
+
+void ConversationStore::adopt(quint64 generation, Listing listing)
+{
+    if (generation != m_generation || !m_reading)
+        return;
+    m_reading = false;
+    QList<SavedConversation> found = std::move(listing.conversations);
+    for (const SavedConversation &written : std::as_const(m_writtenWhileReading)) {
+        found.removeIf([&](const SavedConversation &c) {
+            return QFileInfo(c.sourceFile).absoluteFilePath() == written.sourceFile;
+        });
+        found.append(written);
+    }
+    m_writtenWhileReading.clear();
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
+    m_conversations = std::move(found);
+    m_lastReadThread = listing.readOn;
+    emit conversationsChanged();
 }
 
 QList<SavedConversation> ConversationStore::conversations()
 {
-    ensureLoaded();
+    followOpenProject();
     return m_conversations;
+}
+
+QCoro::Task<std::optional<QList<SavedConversation>>> ConversationStore::listed()
+{
+    QPointer<ConversationStore> self(this);
+    followOpenProject();
+    // Another read can start while one is awaited (the project changed
+    // again, a reread): the list is the one of the latest.
+    while (self && self->m_reading) {
+        const QFuture<Listing> reading = self->m_read;
+        const quint64 generation = self->m_generation;
+        co_await qCoro(reading).waitForFinished();
+        if (!self)
+            break;
+        // The store's own watcher may not have had its turn yet.
+        self->adopt(generation, reading.result());
+    }
+    if (!self)
+        co_return std::nullopt;
+    // A copy made here: QCoro moves from a member handed to co_return as it is.
+    std::optional<QList<SavedConversation>> list(self->m_conversations);
+    co_return list;
 }
 
 void ConversationStore::resetSharedForTesting()
@@ -77,7 +150,7 @@ QDateTime ConversationStore::now() const
 
 QString ConversationStore::folderPath()
 {
-    return currentProjectRootPath() + u'/' + QString::fromLatin1(SideChannel::Conversations);
+    return folderOf(currentProjectRootPath());
 }
 
 std::optional<QString> ConversationStore::title(const QList<TerminalLine> &lines)
@@ -103,10 +176,9 @@ std::optional<QString> ConversationStore::title(const QList<TerminalLine> &lines
     return characters.mid(0, 60).join(QString()) + QStringLiteral("…");
 }
 
-void ConversationStore::load()
+ConversationStore::Listing ConversationStore::readFolder(const QString &root)
 {
-    m_loadedRoot = currentProjectRootPath();
-    const QDir folder(folderPath());
+    const QDir folder(folderOf(root));
     QList<SavedConversation> found;
     if (folder.exists()) {
         // Newest first, so that the budget goes to the chats written last.
@@ -123,7 +195,7 @@ void ConversationStore::load()
         // A cloned project can ship anything here: only regular files within
         // the conversation cap are read, never through a link out of the
         // project, and no more than the budget in all.
-        const ProjectFileReader reader(ProjectFileReader::Kind::Conversation, currentProjectRootPath());
+        const ProjectFileReader reader(ProjectFileReader::Kind::Conversation, root);
         qint64 budget = MaxListedBytes;
         for (const auto &[modified, entry] : entries) {
             const ProjectFileReader::Result read = reader.withCap(qMin(reader.cap(), budget)).read(entry.absoluteFilePath());
@@ -139,7 +211,19 @@ void ConversationStore::load()
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
-    m_conversations = found;
+    return {found, QThread::currentThread()};
+}
+
+void ConversationStore::load()
+{
+    m_loadedRoot = currentProjectRootPath();
+    // A read still under way on the pool is older than this one.
+    ++m_generation;
+    m_reading = false;
+    m_writtenWhileReading.clear();
+    Listing listing = readFolder(m_loadedRoot);
+    m_conversations = std::move(listing.conversations);
+    m_lastReadThread = listing.readOn;
     emit conversationsChanged();
 }
 
@@ -177,7 +261,7 @@ bool ConversationStore::isOpenProject(const QString &projectRoot)
 // keeps whole seconds.
 void ConversationStore::noteWritten(SavedConversation written)
 {
-    ensureLoaded();
+    followOpenProject();
     const auto asRead = [](const QDateTime &date) {
         return SavedConversation::parseDate(SavedConversation::formatDate(date)).value_or(date);
     };
@@ -188,6 +272,8 @@ void ConversationStore::noteWritten(SavedConversation written)
     });
     if (same != m_conversations.end())
         m_conversations.erase(same);
+    if (m_reading)
+        m_writtenWhileReading.append(written);
     m_conversations.append(written);
     std::stable_sort(m_conversations.begin(), m_conversations.end(),
                      [](const SavedConversation &a, const SavedConversation &b) { return a.updatedAt > b.updatedAt; });
@@ -205,8 +291,10 @@ void ConversationStore::remove(const SavedConversation &conversation)
 
 void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
 {
-    ensureLoaded();
-    if (limit <= 0 || m_conversations.size() <= limit)
+    // Counted on the whole list only: while the folder is being read, the
+    // next save prunes.
+    followOpenProject();
+    if (m_reading || limit <= 0 || m_conversations.size() <= limit)
         return;
     // Newest first by a date that is not in the future: planted files dated
     // ahead never push out the user's real conversations.

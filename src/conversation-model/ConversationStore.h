@@ -3,7 +3,10 @@
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalLine.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,11 +15,15 @@
 #include <functional>
 #include <optional>
 
+class QThread;
+
 // The saved conversations of the open project: one JSON file each in
 // <project>/.vantle/conversations/. The folder is the truth: a removal is
 // followed by a fresh read, a save puts the file it wrote into the list. Keeps the newest 1000. Never reports an error:
 // an unlistable folder reads as none, an unreadable file is left out (and left
-// on disk). Used on the main thread only.
+// on disk). Used on the main thread only; when a project opens, its folder
+// is listed and parsed on the thread pool (a planted folder can hold up to
+// the whole budget of files just under the cap) and the list lands later.
 class ConversationStore : public QObject
 {
     Q_OBJECT
@@ -32,11 +39,34 @@ public:
 
     static ConversationStore &shared();
 
-    // Sorted by updatedAt, newest first; read first when the project changed since.
-    QList<SavedConversation> conversations();
+    // One read of a project's folder and the thread that made it.
+    struct Listing
+    {
+        QList<SavedConversation> conversations;
+        QThread *readOn = nullptr;
+    };
+    // Lists and parses `root`'s folder, bounded as above; touches nothing
+    // shared, so it runs on any thread.
+    static Listing readFolder(const QString &root);
 
-    // Rereads the current project's folder.
+    // Sorted by updatedAt, newest first: the open project's list as far as it
+    // has been read. Never reads here: while the folder of a newly opened
+    // project is being read this is what was saved since (usually nothing),
+    // and conversationsChanged follows when the read lands.
+    QList<SavedConversation> conversations();
+    // The whole list of the open project, once a read under way (or one
+    // started now for a project not read yet) has landed; none when the
+    // store went away first.
+    QCoro::Task<std::optional<QList<SavedConversation>>> listed();
+    // True while a read of the folder on the thread pool is under way.
+    bool isReading() const { return m_reading; }
+    // Starts a fresh read of the open project's folder on the thread pool.
+    void refresh();
+    // Rereads the current project's folder now, on the calling thread: for
+    // an action on one list the user is looking at, never for opening.
     void load();
+    // The thread that read the list shown now (the pool's for a project just opened).
+    QThread *lastReadThread() const { return m_lastReadThread; }
     // Saves one conversation; none (and nothing written) when the lines hold
     // no prompt line. The id is returned whenever a write was attempted.
     // `projectRoot` names another project than the open one (a turn that
@@ -73,11 +103,21 @@ private:
     static bool isOpenProject(const QString &projectRoot);
     void noteWritten(SavedConversation written);
     void projectChanged();
-    void ensureLoaded();
+    // Starts a read when the list is of another project than the open one;
+    // true when it did.
+    bool followOpenProject();
+    void adopt(quint64 generation, Listing listing);
 
     QList<SavedConversation> m_conversations;
-    // The project whose folder the list was read from.
+    // The project whose folder the list is (being) read from.
     QString m_loadedRoot;
+    // Each read has its number; one that lands after a newer read started is dropped.
+    quint64 m_generation = 0;
+    bool m_reading = false;
+    QFuture<Listing> m_read;
+    // Saves made while the folder was being read: the read may have missed them.
+    QList<SavedConversation> m_writtenWhileReading;
+    QThread *m_lastReadThread = nullptr;
     bool m_lastSaveFailed = false;
     std::function<QDateTime()> m_clock;
 };

@@ -3,6 +3,7 @@
 #include "core/ProjectRoot.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *parent)
@@ -66,16 +67,20 @@ void TerminalViewModel::forwardSignals()
     connect(&m_run, &AgentRun::todosChanged, this, &TerminalViewModel::todosChanged);
 }
 
-void TerminalViewModel::onProjectChanged(const QUrl &root)
+QCoro::Task<> TerminalViewModel::onProjectChanged(QUrl root)
 {
+    QPointer<TerminalViewModel> self(this);
     const std::optional<QString> activated = m_run.openProject();
     m_composer.clearAttachments();
-    m_transcript.openProject(root);
+    const bool opened = co_await m_transcript.openProject(root);
+    if (!self || !opened)
+        co_return;
     if (activated) {
         m_transcript.appendLine(QStringLiteral("Activated the ") + *activated
                                     + QStringLiteral(" Python environment found in this project."),
                                 TerminalLine::Style::info);
     }
+    emit projectOpened();
 }
 
 bool TerminalViewModel::hasActivity() const

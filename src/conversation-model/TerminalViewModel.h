@@ -119,8 +119,10 @@ public:
 
     void newConversation() { m_run.startNewConversation(); }
     void continueConversation(const SavedConversation &saved) { m_transcript.continueConversation(saved); }
-    // The reaction to a project change (connected at construction).
-    void onProjectChanged(const QUrl &root);
+    // The reaction to a project change (connected at construction): the
+    // transcript of the project is in place, and projectOpened said, once its
+    // saved conversations have been read off the window thread.
+    QCoro::Task<> onProjectChanged(QUrl root);
 
     // --- derived values ---
     bool hasActivity() const;
@@ -132,6 +134,8 @@ public:
     QDateTime now() const { return m_services.now(); }
 
 signals:
+    // A newly opened project's transcript is in place (today's chat resumed or a fresh one).
+    void projectOpened();
     void linesChanged();
     void inputTextChanged();
     void attachmentsChanged();

@@ -7,6 +7,7 @@
 #include "core/ProjectRoot.h"
 
 #include <QLocale>
+#include <QPointer>
 
 TranscriptModel::TranscriptModel(ConversationServices &services, QObject *parent)
     : QAbstractListModel(parent)
@@ -56,6 +57,7 @@ void TranscriptModel::appendLine(const QString &text, TerminalLine::Style style)
 
 void TranscriptModel::replace(const QList<TerminalLine> &lines)
 {
+    ++m_replacements;
     beginResetModel();
     m_lines = lines;
     endResetModel();
@@ -112,12 +114,21 @@ void TranscriptModel::continueConversation(const SavedConversation &saved)
                TerminalLine::Style::info);
 }
 
-void TranscriptModel::openProject(const QUrl &root)
+QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
 {
+    QPointer<TranscriptModel> self(this);
     const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
                                                            : QStringLiteral("the project");
     replace({});
-    const QList<SavedConversation> saved = ConversationStore::shared().conversations();
+    // A fresh identity while the list is read: nothing typed meanwhile is
+    // saved as the last project's chat.
+    startNewIdentity();
+    const quint64 opening = m_replacements;
+    const std::optional<QList<SavedConversation>> listed = co_await ConversationStore::shared().listed();
+    if (!self || !listed || m_replacements != opening)
+        co_return false;
+    const QList<SavedConversation> &saved = *listed;
+    const QList<TerminalLine> meanwhile = m_lines;
     const QDate today = m_services.now().toLocalTime().date();
     const auto todays = std::find_if(saved.begin(), saved.end(), [&](const SavedConversation &conversation) {
         return conversation.updatedAt.toLocalTime().date() == today;
@@ -128,20 +139,19 @@ void TranscriptModel::openProject(const QUrl &root)
     const QString suffix = others ? QStringLiteral(" Earlier chats are in History.") : QString();
     const QString shownName = name.isEmpty() ? QStringLiteral("the project") : name;
     if (crashed) {
-        startNewIdentity();
         appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(". ") + QString::fromUtf8(NotReopened),
                    TerminalLine::Style::info);
-        return;
+        co_return true;
     }
     if (!resumed) {
-        startNewIdentity();
         appendLine(QStringLiteral("Switched to ") + shownName + u'.' + suffix, TerminalLine::Style::info);
-        return;
+        co_return true;
     }
-    replace(todays->terminalLines());
+    replace(todays->terminalLines() + meanwhile);
     takeIdentity(*todays);
     appendLine(QStringLiteral("Switched to ") + shownName + QStringLiteral(" — resuming today's chat.") + suffix,
                TerminalLine::Style::info);
+    co_return true;
 }
 
 bool TranscriptModel::endedTheProgramWhenShown(const QUuid &conversationID)

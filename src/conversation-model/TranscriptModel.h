@@ -3,6 +3,8 @@
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalLine.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
@@ -60,7 +62,11 @@ public:
     void continueConversation(const SavedConversation &saved);
     // The transcript of a newly opened project: today's saved chat resumed,
     // or a fresh conversation; either way a line says where the user is.
-    void openProject(const QUrl &root);
+    // Empties the transcript at once and goes on once the project's saved
+    // conversations have been read off the window thread; lines appended
+    // meanwhile follow the resumed ones. False when it gave way first (to
+    // another project, another conversation shown, the model gone).
+    QCoro::Task<bool> openProject(QUrl root);
     // True when the conversation has lines and was started on another day.
     bool startedOnAnotherDay() const;
 
@@ -84,4 +90,6 @@ private:
     QUuid m_conversationID;
     QDateTime m_conversationCreatedAt;
     bool m_saveFailureShown = false;
+    // Counts whole-list replacements: an opening that finds it changed gave way.
+    quint64 m_replacements = 0;
 };

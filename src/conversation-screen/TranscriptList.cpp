@@ -190,7 +190,10 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWi
     TranscriptModel &transcript = m_vm.transcript();
     connect(&transcript, &TranscriptModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
-    connect(&transcript, &TranscriptModel::modelReset, this, [this] { rebuild(); });
+    // A whole conversation coming in (a resumed or continued chat) can bring
+    // several long replies: laid out and painted together they held the
+    // window for a turn of a few frames.
+    connect(&transcript, &TranscriptModel::modelReset, this, [this] { rebuild(false, true); });
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         // Text rows take their colours and font when made: make them again.
@@ -263,7 +266,7 @@ std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &i
     return found->kind;
 }
 
-void TranscriptList::rebuild(bool remakeText)
+void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
 {
     const QList<TerminalLine> &lines = m_vm.transcript().lines();
     const QSet<QUuid> liveCards = liveCardIDs(lines);
@@ -298,6 +301,11 @@ void TranscriptList::rebuild(bool remakeText)
             m_rows.erase(existing);
         } else {
             row = Row{kind, makeRow(line, kind, target)};
+            if (spreadLongRows && kind == RowKind::text && line.text.size() > LongRowShownChars) {
+                QWidget *widget = row.widget;
+                widget->hide();
+                inLaterPass(widget, [widget] { widget->show(); });
+            }
         }
         kept.insert(line.id, row);
         placed[block].append(row.widget);

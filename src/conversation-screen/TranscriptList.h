@@ -98,7 +98,9 @@ private:
 
     // Every row again from the model (a conversation came in, the theme changed).
     // Rows that stay keep their block; with remakeText only cards stay.
-    void rebuild(bool remakeText = false);
+    // `spreadLongRows`: long text rows made now are shown one per later
+    // turn, each laid out and painted on its own.
+    void rebuild(bool remakeText = false, bool spreadLongRows = false);
     // Rows for lines appended at the end: only the new rows are made, the
     // oldest leave the window and a card that is no longer among the newest
     // becomes text; nothing else is touched.

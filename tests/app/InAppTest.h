@@ -10,6 +10,7 @@
 #include "core/AccountStore.h"
 #include "core/AppRouter.h"
 #include "core/AppTheme.h"
+#include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -71,7 +73,16 @@ protected:
         window = app->showMainWindow();
         if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
             return nullptr;
+        // The conversation screen puts the project's transcript in place once
+        // its saved conversations have been read off the window thread.
+        auto *screen = window->findChild<TerminalView *>();
+        std::optional<QSignalSpy> opened;
+        if (screen)
+            opened.emplace(&screen->model(), &TerminalViewModel::projectOpened);
+        const bool changes = currentProjectRootPath() != QDir::cleanPath(project.path());
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        if (opened && changes && opened->isEmpty() && !opened->wait(15000))
+            return nullptr;
         return window;
     }
 

@@ -27,6 +27,8 @@
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -111,7 +113,8 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
     MacRootView root(windowServices(), appMainWindowViews());
-    ConversationStore::shared(); // read before the file below exists
+    // Read before the file below exists.
+    ASSERT_TRUE(QCoro::waitFor(ConversationStore::shared().listed()));
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
     project.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + saved.fileName(), saved.encode());
@@ -119,6 +122,9 @@ TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 
     root.show();
 
+    // Read again off the window thread; the list comes when the read lands.
+    EXPECT_TRUE(ConversationStore::shared().isReading());
+    ASSERT_TRUE(QCoro::waitFor(ConversationStore::shared().listed()));
     ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
     EXPECT_EQ(ConversationStore::shared().conversations().first().title, QStringLiteral("written elsewhere"));
 }

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <QCoro/QCoroTask>
+
 using namespace vantle::test;
 
 namespace {
@@ -278,7 +280,7 @@ TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_ow
         EXPECT_FALSE(line.text.contains(QStringLiteral("Old project reply"))) << line.text.toStdString();
     EXPECT_TRUE(QDir(other.filePath(QStringLiteral(".vantle/conversations"))).isEmpty());
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    const auto saved = ConversationStore::shared().conversations();
+    const auto saved = QCoro::waitFor(ConversationStore::shared().listed()).value_or(QList<SavedConversation>());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().id, oldChat);
     ASSERT_EQ(saved.first().lines.size(), 2);

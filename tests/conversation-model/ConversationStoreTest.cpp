@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <QCoro/QCoroTask>
 
 using vantle::test::TempProject;
 
@@ -302,7 +305,36 @@ TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)
 
     EXPECT_TRUE(store().conversations().isEmpty());
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    // Read on the thread pool: the list comes when the read lands.
+    const auto listed = QCoro::waitFor(store().listed());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 1);
     EXPECT_EQ(store().conversations().size(), 1);
+    EXPECT_NE(store().lastReadThread(), QThread::currentThread());
+}
+
+TEST_F(ConversationStoreTest, a_save_made_while_the_folder_is_read_stays_in_the_list_the_read_lands_as)
+{
+    const QUuid earlier = QUuid::createUuid();
+    store().save(earlier, created, {prompt("$ earlier")});
+    TempProject other;
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    ASSERT_TRUE(store().isReading());
+
+    clock = clock.addSecs(10);
+    const QUuid fresh = QUuid::createUuid();
+    store().save(fresh, created, {prompt("$ while reading")});
+    clock = clock.addSecs(10);
+    store().save(earlier, created, {prompt("$ earlier"), line("more")});
+    const auto listed = QCoro::waitFor(store().listed());
+
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2);
+    EXPECT_EQ(listed->at(0).id, earlier);
+    EXPECT_EQ(listed->at(0).lines.size(), 2);
+    EXPECT_EQ(listed->at(1).id, fresh);
+    EXPECT_EQ(store().conversations().size(), 2);
 }
 
 TEST_F(ConversationStoreTest, a_save_lists_what_a_fresh_read_would_and_never_another_projects_chat)

@@ -75,7 +75,7 @@ TEST_F(ConversationSwitchTest, the_switch_line_names_the_project_and_points_at_h
         prepare(other, shape);
         const QString name = QFileInfo(other.path()).fileName();
 
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+        ASSERT_TRUE(openProjectAndWait(other.path(), *model)) << shape.name;
 
         QStringList infos;
         for (const TerminalLine &line : model->lines()) {

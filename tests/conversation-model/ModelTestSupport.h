@@ -6,9 +6,11 @@
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "support/TempProject.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QStringList>
 
 namespace vantle::test {
@@ -56,6 +58,16 @@ struct VoiceMode
     VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(true); }
     ~VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(false); }
 };
+
+// Opens `root` as the current project and waits until `model` has put the
+// project's transcript in place: its saved conversations are read off the
+// window thread, so that happens on a later turn.
+inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
+{
+    QSignalSpy opened(&model, &TerminalViewModel::projectOpened);
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
+    return !opened.isEmpty() || opened.wait(DefaultWaitMs);
+}
 
 // Opens a temporary project as the current one, with fresh shared stores.
 class ProjectFixture : public ::testing::Test

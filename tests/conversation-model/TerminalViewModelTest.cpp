@@ -1,7 +1,9 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
+#include "core/ProjectFileReader.h"
 #include "runtime/SideChannel.h"
+#include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -10,7 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace vantle::test;
 
@@ -54,6 +60,38 @@ protected:
     RecordingDispatcher::Script script;
     std::unique_ptr<TerminalViewModel> model;
 };
+
+// A saved conversation in the program's own format: a prompt, and a reply of
+// `replyChars` characters when asked.
+QByteArray savedChat(const QUuid &id, const QString &prompt, const QDateTime &updated, qsizetype replyChars = 0)
+{
+    SavedConversation saved{id, prompt, updated, updated, {}, {}};
+    saved.lines.append(StoredLine{QStringLiteral("$ ") + prompt, QStringLiteral("prompt"), std::nullopt});
+    if (replyChars > 0)
+        saved.lines.append(StoredLine{QString(replyChars, u'x'), QStringLiteral("plain"), std::nullopt});
+    return saved.encode();
+}
+
+// Twenty chats of 3.9 MB, each just under the cap and together over what one
+// read takes in, dated yesterday and before (file times alike), and one
+// small chat of today, the newest. Returns the planted ids, newest first.
+QList<QUuid> plantChatsJustUnderTheCap(const TempProject &root, const QUuid &todays)
+{
+    HostileProject hostile(root.path());
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    EXPECT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/today.json"),
+                                   savedChat(todays, QStringLiteral("today"), now), now));
+    QList<QUuid> planted;
+    for (int i = 0; i < 20; ++i) {
+        const QUuid id = QUuid::createUuid();
+        const QDateTime when = now.addDays(-1).addSecs(-60 * i);
+        const QByteArray bytes = savedChat(id, QStringLiteral("planted %1").arg(i), when, 3'900'000);
+        EXPECT_LT(bytes.size(), ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation));
+        EXPECT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i), bytes, when));
+        planted.append(id);
+    }
+    return planted;
+}
 
 } // namespace
 
@@ -366,7 +404,7 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
     model->appendLine(QStringLiteral("$ here"), TerminalLine::Style::prompt);
     model->setAttachments({PromptAttachment::make(QStringLiteral("a"), QStringLiteral("b"))});
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    ASSERT_TRUE(openProjectAndWait(other.path(), *model));
 
     ASSERT_EQ(model->lines().size(), 2);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("$ today"));
@@ -376,9 +414,83 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
     EXPECT_TRUE(model->attachments().isEmpty());
 
     TempProject empty;
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
+    ASSERT_TRUE(openProjectAndWait(empty.path(), *model));
     ASSERT_EQ(model->lines().size(), 1);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("Switched to ") + QFileInfo(empty.path()).fileName() + u'.');
+}
+
+TEST_F(TerminalViewModelTest, a_project_planted_with_chats_just_under_the_cap_opens_while_the_window_turns)
+{
+    TempProject other;
+    const QUuid todays = QUuid::createUuid();
+    const QList<QUuid> planted = plantChatsJustUnderTheCap(other, todays);
+    makeModel();
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+    int turnsWhenOpened = -1;
+    QObject::connect(model.get(), &TerminalViewModel::projectOpened, [&] { turnsWhenOpened = turns; });
+    QSignalSpy opened(model.get(), &TerminalViewModel::projectOpened);
+
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+
+    // The switch returned before the folder was read.
+    EXPECT_TRUE(ConversationStore::shared().isReading());
+    EXPECT_TRUE(model->lines().isEmpty());
+    ASSERT_TRUE(opened.wait(DefaultWaitMs));
+    EXPECT_GT(turnsWhenOpened, 0);
+    ConversationStore &store = ConversationStore::shared();
+    EXPECT_FALSE(store.isReading());
+    ASSERT_NE(store.lastReadThread(), nullptr);
+    EXPECT_NE(store.lastReadThread(), QThread::currentThread());
+    // Newest first, as many as the budget takes in: the oldest are left out.
+    qint64 budget = ConversationStore::MaxListedBytes
+                    - QFileInfo(other.filePath(QStringLiteral(".vantle/conversations/today.json"))).size();
+    QList<QUuid> expected{todays};
+    for (int i = 0; i < planted.size(); ++i) {
+        const qint64 size
+            = QFileInfo(other.filePath(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i))).size();
+        if (size > budget)
+            break;
+        budget -= size;
+        expected.append(planted[i]);
+    }
+    ASSERT_GT(expected.size(), 10);
+    ASSERT_LT(expected.size(), planted.size() + 1);
+    QList<QUuid> listed;
+    for (const SavedConversation &conversation : store.conversations())
+        listed.append(conversation.id);
+    EXPECT_EQ(listed, expected);
+    // Today's chat is resumed under its own identity.
+    EXPECT_EQ(model->conversationID(), todays);
+    ASSERT_EQ(model->lines().size(), 2);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("$ today"));
+    EXPECT_EQ(model->lines()[1].text, QStringLiteral("Switched to ") + QFileInfo(other.path()).fileName()
+                                          + QStringLiteral(" — resuming today's chat. Earlier chats are in History."));
+}
+
+TEST_F(TerminalViewModelTest, a_project_left_while_its_folder_is_read_never_shows_its_chats)
+{
+    TempProject planted;
+    plantChatsJustUnderTheCap(planted, QUuid::createUuid());
+    TempProject empty;
+    makeModel();
+    QSignalSpy opened(model.get(), &TerminalViewModel::projectOpened);
+
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(planted.path()), true);
+    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
+
+    ASSERT_TRUE(opened.wait(DefaultWaitMs));
+    // The read of the folder left behind lands too, and changes nothing.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(model->lines().size(), 1);
+    EXPECT_EQ(model->lines()[0].text, QStringLiteral("Switched to ") + QFileInfo(empty.path()).fileName() + u'.');
+    EXPECT_TRUE(ConversationStore::shared().conversations().isEmpty());
 }
 
 TEST_F(TerminalViewModelTest, avatar_mood_and_activity)

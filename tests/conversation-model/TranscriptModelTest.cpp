@@ -95,7 +95,7 @@ TEST_F(TranscriptModelTest, a_conversation_saved_before_loads_as_it_was_and_is_w
                   savedFile(SavedConversation::formatDate(created), SavedConversation::formatDate(now)));
     ConversationStore::shared().setClockForTesting([now] { return now; });
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    ASSERT_TRUE(openProjectAndWait(project.path(), vm));
 
     struct Expected
     {
@@ -216,7 +216,7 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
     EXPECT_EQ(transcript.rowCount(), 2);
 
     TempProject other;
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    ASSERT_TRUE(openProjectAndWait(other.path(), vm));
     EXPECT_GE(reset.size(), 2);
     EXPECT_EQ(transcript.rowCount(), int(vm.lines().size()));
     EXPECT_EQ(vm.lines().size(), 1); // "Switched to …"
