@@ -5,7 +5,10 @@
 // bench also waits until it has landed and recoloured, and reports the
 // window's thread's CPU time for the whole keystroke with that landing, and
 // how long after the key the colours are final. The reference is a QScintilla
-// editor set up alike, coloured by QScintilla's own Python lexer. Files of
+// editor set up alike, coloured by QScintilla's own Python lexer, twice: on
+// the source editor's own Scintilla widget (which skips QScintilla's
+// accessibility bookkeeping while nothing listens), so that the two differ
+// only in how they colour, and on a plain QsciScintilla. Files of
 // 2 500, 10 000 and 40 000 lines; keystrokes alternate between a letter and
 // Backspace in the middle of the file; both editors take turns so that they
 // share the machine's load. Prints medians with the quartiles, the ratios and
@@ -14,6 +17,7 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
 #include "FrameGapProbe.h"
 #include "core/ThemeStore.h"
+#include "source-editor/SourceEditorView.h"
 #include "source-editor/SourceFileEditor.h"
 
 #include <Qsci/qscilexerpython.h>
@@ -104,10 +108,11 @@ std::unique_ptr<SourceFileEditor> openEditor(const QString &path)
 }
 
 // A QScintilla editor like the source editor's (font, size, line numbers,
-// caret line, brace matching), coloured by QScintilla's Python lexer.
-std::unique_ptr<QsciScintilla> openLexerEditor(const QByteArray &text)
+// caret line, brace matching), coloured by QScintilla's Python lexer; on the
+// source editor's widget or a plain QsciScintilla.
+std::unique_ptr<QsciScintilla> openLexerEditor(const QByteArray &text, bool plain)
 {
-    auto sci = std::make_unique<QsciScintilla>();
+    std::unique_ptr<QsciScintilla> sci(plain ? new QsciScintilla : new SourceEditorView);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     auto *lexer = new QsciLexerPython(sci.get());
@@ -188,6 +193,8 @@ struct Figures
     Quartiles oursSettled;
     Quartiles lexer;
     Quartiles lexerCpu;
+    Quartiles plainLexer;
+    Quartiles plainLexerCpu;
 };
 
 Figures measure(const QString &folder, int lines)
@@ -200,18 +207,20 @@ Figures measure(const QString &folder, int lines)
     file.close();
 
     std::unique_ptr<SourceFileEditor> ours = openEditor(path);
-    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source);
+    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source, false);
+    std::unique_ptr<QsciScintilla> plainLexer = openLexerEditor(source, true);
     Figures figures;
     figures.lines = ours ? ours->editor()->lines() : 0;
     if (!ours)
         return figures;
     const std::function<bool()> oursSettled = [&] { return ours->highlightSettled(); };
     const std::function<bool()> lexerSettled = [] { return true; };
-    std::vector<double> oursMs, oursCpu, oursFinal, lexerMs, lexerCpu;
+    std::vector<double> oursMs, oursCpu, oursFinal, lexerMs, lexerCpu, plainMs, plainCpu;
     // A few keystrokes first, unmeasured, to warm the caches.
     for (int i = 0; i < 4; ++i) {
         keystroke(ours->editor(), i % 2 == 0, oursSettled);
         keystroke(lexer.get(), i % 2 == 0, lexerSettled);
+        keystroke(plainLexer.get(), i % 2 == 0, lexerSettled);
     }
     for (int round = 0; round < Rounds; ++round) {
         for (int i = 0; i < KeystrokesPerRound; ++i) {
@@ -225,12 +234,19 @@ Figures measure(const QString &folder, int lines)
             lexerMs.push_back(k.ms);
             lexerCpu.push_back(k.cpuMs);
         }
+        for (int i = 0; i < KeystrokesPerRound; ++i) {
+            const Keystroke k = keystroke(plainLexer.get(), i % 2 == 0, lexerSettled);
+            plainMs.push_back(k.ms);
+            plainCpu.push_back(k.cpuMs);
+        }
     }
     figures.ours = quartiles(oursMs);
     figures.oursCpu = quartiles(oursCpu);
     figures.oursSettled = quartiles(oursFinal);
     figures.lexer = quartiles(lexerMs);
     figures.lexerCpu = quartiles(lexerCpu);
+    figures.plainLexer = quartiles(plainMs);
+    figures.plainLexerCpu = quartiles(plainCpu);
     return figures;
 }
 
@@ -260,6 +276,8 @@ int main(int argc, char **argv)
         print("tree-sitter editor, key to final colours", f.oursSettled);
         print("QScintilla Python lexer, key to painted", f.lexer);
         print("QScintilla Python lexer, window thread CPU", f.lexerCpu);
+        print("lexer on a plain QsciScintilla, key to painted", f.plainLexer);
+        print("lexer on a plain QsciScintilla, thread CPU", f.plainLexerCpu);
         std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
                     f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
     }

@@ -214,7 +214,7 @@ void HighlightQuery::readPredicates()
     }
 }
 
-bool HighlightQuery::accepts(const TSQueryMatch &match, const char *text, uint32_t length) const
+bool HighlightQuery::accepts(const TSQueryMatch &match, const DocumentBytes &text) const
 {
     if (match.pattern_index >= m_predicates.size())
         return true;
@@ -223,9 +223,7 @@ bool HighlightQuery::accepts(const TSQueryMatch &match, const char *text, uint32
             if (match.captures[i].index == capture) {
                 // Bounded by the text, whatever the tree says.
                 const TSNode node = match.captures[i].node;
-                const uint32_t end = std::min(ts_node_end_byte(node), length);
-                const uint32_t start = std::min(ts_node_start_byte(node), end);
-                return QString::fromUtf8(text + start, qsizetype(end - start));
+                return QString::fromUtf8(text.slice(ts_node_start_byte(node), ts_node_end_byte(node)));
             }
         }
         return std::nullopt;

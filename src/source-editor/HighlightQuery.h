@@ -1,5 +1,6 @@
 #pragma once
 
+#include "source-editor/DocumentBytes.h"
 #include "source-editor/SourceStyle.h"
 
 #include <QRegularExpression>
@@ -35,7 +36,7 @@ public:
     const TSQuery *query() const { return m_query; }
     std::optional<SourceStyle> captureStyle(unsigned captureIndex) const;
     // Whether the match's text predicates hold over the document's bytes.
-    bool accepts(const TSQueryMatch &match, const char *text, uint32_t length) const;
+    bool accepts(const TSQueryMatch &match, const DocumentBytes &text) const;
     int droppedPatterns() const { return m_dropped; }
 
 private:

@@ -1,10 +1,9 @@
 #include "source-editor/SourceFileEditor.h"
 
 #include "source-editor/SourceEditorTheme.h"
+#include "source-editor/SourceEditorView.h"
 #include "core/DisplayName.h"
 #include "core/ThemeStore.h"
-
-#include <Qsci/qsciscintilla.h>
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -56,7 +55,7 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setMargin(16);
-    m_editor = new QsciScintilla(this);
+    m_editor = new SourceEditorView(this);
     m_stack->addWidget(progressPage);
     m_stack->addWidget(m_errorLabel);
     m_stack->addWidget(m_editor);
@@ -92,6 +91,11 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
 
 SourceFileEditor::~SourceFileEditor() = default;
 
+QsciScintilla *SourceFileEditor::editor() const
+{
+    return m_editor;
+}
+
 void SourceFileEditor::configureEditor()
 {
     m_editor->setUtf8(true);
@@ -121,10 +125,9 @@ void SourceFileEditor::configureEditor()
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRAASCENT, extra);
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRADESCENT, extra);
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETLEXER, SCLEX_CONTAINER_LEXER);
-    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
-                textModified(position, type, length);
-            });
+    connect(m_editor, &SourceEditorView::insertedText, this, &SourceFileEditor::textInserted);
+    connect(m_editor, &SourceEditorView::aboutToDeleteText, this, &SourceFileEditor::textAboutToBeDeleted);
+    connect(m_editor, &SourceEditorView::textEdited, this, &SourceFileEditor::updateDirty);
     connect(m_editor, &QsciScintillaBase::SCN_STYLENEEDED, this, &SourceFileEditor::styleNeeded);
 }
 
@@ -182,17 +185,17 @@ void SourceFileEditor::showRead(const TextFile::Read &read)
         m_loadError.reset();
         m_original = read.text->toUtf8();
         m_stamp = read.stamp;
-        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar,
-                                                                [this] { return currentBytes(); });
+        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar);
         connect(m_highlighter.get(), &TreeSitterHighlighter::treeChanged, this, &SourceFileEditor::recolour);
         connect(m_highlighter.get(), &TreeSitterHighlighter::settledChanged, this,
                 &SourceFileEditor::highlightSettledChanged);
         m_editor->setText(*read.text);
         m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        m_sameHead = m_sameTail = uint32_t(m_original.size());
         if (m_highlighter->colours()) {
-            const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-            m_highlighter->parse(characters(), length);
-            restyle(0, length);
+            const DocumentBytes text = textAroundGap();
+            m_highlighter->parse(text);
+            restyle(0, text.size());
         }
         m_stack->setCurrentWidget(m_editor);
         m_saveBar->show();
@@ -204,7 +207,7 @@ void SourceFileEditor::showRead(const TextFile::Read &read)
     emit loadedChanged();
 }
 
-std::pair<QByteArrayView, QByteArrayView> SourceFileEditor::textAroundGap() const
+DocumentBytes SourceFileEditor::textAroundGap() const
 {
     // The buffer keeps a gap where the last edit was; reading the text on
     // either side leaves it there, where the next keystroke wants it.
@@ -220,54 +223,54 @@ std::pair<QByteArrayView, QByteArrayView> SourceFileEditor::textAroundGap() cons
     return {range(0, gap), range(gap, length - gap)};
 }
 
-QByteArray SourceFileEditor::currentBytes() const
+void SourceFileEditor::textInserted(int position, int length)
 {
-    const auto [before, after] = textAroundGap();
-    QByteArray bytes;
-    bytes.reserve(before.size() + after.size());
-    bytes.append(before);
-    bytes.append(after);
-    return bytes;
-}
-
-const char *SourceFileEditor::characters() const
-{
-    return reinterpret_cast<const char *>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-}
-
-void SourceFileEditor::textModified(int position, int type, int length)
-{
-    constexpr int Insert = QsciScintillaBase::SC_MOD_INSERTTEXT;
-    constexpr int BeforeDelete = QsciScintillaBase::SC_MOD_BEFOREDELETE;
-    constexpr int Delete = QsciScintillaBase::SC_MOD_DELETETEXT;
     if (!m_loaded)
         return;
-    if (m_highlighter && m_highlighter->colours() && (type & (Insert | BeforeDelete))) {
-        auto point = [this](int byte) {
-            const auto row = int(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, byte));
-            const auto lineStart = int(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, row));
-            return TreeSitterHighlighter::Point{uint32_t(row), uint32_t(byte - lineStart)};
-        };
-        TreeSitterHighlighter::Edit edit;
-        edit.startByte = uint32_t(position);
-        edit.start = point(position);
-        if (type & Insert) {
-            // After the insertion: the new end exists, the old end is the start.
-            edit.oldEndByte = edit.startByte;
-            edit.oldEnd = edit.start;
-            edit.newEndByte = uint32_t(position + length);
-            edit.newEnd = point(position + length);
-        } else {
-            // Before the deletion: the old end still exists.
-            edit.oldEndByte = uint32_t(position + length);
-            edit.oldEnd = point(position + length);
-            edit.newEndByte = edit.startByte;
-            edit.newEnd = edit.start;
-        }
-        m_highlighter->edit(edit);
-    }
-    if (type & (Insert | Delete))
-        updateDirty();
+    narrowSame(uint32_t(position), uint32_t(position + length));
+    if (!m_highlighter || !m_highlighter->colours())
+        return;
+    // After the insertion: the new end exists, the old end is the start.
+    TreeSitterHighlighter::Edit edit;
+    edit.startByte = edit.oldEndByte = uint32_t(position);
+    edit.newEndByte = uint32_t(position + length);
+    tellHighlighter(edit, textAroundGap().slice(edit.startByte, edit.newEndByte));
+}
+
+void SourceFileEditor::textAboutToBeDeleted(int position, int length)
+{
+    if (!m_loaded)
+        return;
+    narrowSame(uint32_t(position), uint32_t(position + length));
+    if (!m_highlighter || !m_highlighter->colours())
+        return;
+    // Before the deletion: the old end still exists.
+    TreeSitterHighlighter::Edit edit;
+    edit.startByte = edit.newEndByte = uint32_t(position);
+    edit.oldEndByte = uint32_t(position + length);
+    tellHighlighter(edit, {});
+}
+
+void SourceFileEditor::tellHighlighter(TreeSitterHighlighter::Edit edit, QByteArrayView inserted)
+{
+    auto point = [this](uint32_t byte) {
+        const auto row = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte)));
+        const auto lineStart = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(row)));
+        return TreeSitterHighlighter::Point{row, byte - lineStart};
+    };
+    edit.start = point(edit.startByte);
+    edit.oldEnd = edit.oldEndByte == edit.startByte ? edit.start : point(edit.oldEndByte);
+    edit.newEnd = edit.newEndByte == edit.startByte ? edit.start : point(edit.newEndByte);
+    m_highlighter->edit(edit, inserted);
+}
+
+void SourceFileEditor::narrowSame(uint32_t start, uint32_t end)
+{
+    // [start, end) is what an insertion put in or a deletion is about to take
+    // out; the bytes after it are the same before and after the edit.
+    const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    m_sameHead = std::min(m_sameHead, start);
+    m_sameTail = std::min(m_sameTail, length - std::min(length, end));
 }
 
 void SourceFileEditor::styleNeeded(int position)
@@ -310,13 +313,15 @@ bool SourceFileEditor::highlightSettled() const
 
 void SourceFileEditor::restyle(uint32_t start, uint32_t end)
 {
-    const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    end = std::min(end, length);
+    // The tree must know of an insertion before its bytes are coloured.
+    m_editor->flushEdits();
+    const DocumentBytes text = textAroundGap();
+    end = std::min(end, text.size());
     if (end <= start)
         return;
     std::vector<uint8_t> styles;
     if (m_highlighter && m_highlighter->colours())
-        styles = m_highlighter->styles(characters(), length, start, end);
+        styles = m_highlighter->styles(text, start, end);
     else
         styles.assign(end - start, uint8_t(SourceStyle::text));
     m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
@@ -338,16 +343,20 @@ bool SourceFileEditor::dirty() const
 
 bool SourceFileEditor::differsFromOriginal() const
 {
-    const auto [before, after] = textAroundGap();
-    if (before.size() + after.size() != m_original.size())
+    const DocumentBytes text = textAroundGap();
+    const auto length = uint32_t(m_original.size());
+    if (text.size() != length)
         return true;
-    const QByteArrayView original(m_original);
-    return before != original.first(before.size()) || after != original.sliced(before.size());
+    const uint32_t start = std::min(m_sameHead, length);
+    const uint32_t end = std::max(start, length - std::min(m_sameTail, length));
+    return !text.matches(start, QByteArrayView(m_original).sliced(start, end - start));
 }
 
 void SourceFileEditor::updateDirty()
 {
     const bool dirtyNow = m_loaded && !m_loadError && differsFromOriginal();
+    if (!dirtyNow)
+        m_sameHead = m_sameTail = uint32_t(m_original.size());
     if (dirtyNow == m_dirty && m_dirtyShown)
         return;
     showDirty(dirtyNow);
@@ -386,6 +395,7 @@ bool SourceFileEditor::save()
         return false;
     }
     m_original = text.toUtf8();
+    m_sameHead = m_sameTail = uint32_t(m_original.size());
     m_stamp = written.stamp;
     updateDirty();
     return true;

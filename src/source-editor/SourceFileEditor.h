@@ -21,6 +21,7 @@ class QPushButton;
 class QShortcut;
 class QStackedLayout;
 class QsciScintilla;
+class SourceEditorView;
 class ThemeStore;
 
 // The editor of a file tab: the whole file read as strict UTF-8 into a
@@ -50,7 +51,7 @@ public:
     // still to come.
     bool highlightSettled() const;
 
-    QsciScintilla *editor() const { return m_editor; }
+    QsciScintilla *editor() const;
     QWidget *saveBar() const { return m_saveBar; }
     QWidget *dirtyDot() const { return m_dot; }
     QPushButton *saveButton() const { return m_saveButton; }
@@ -80,7 +81,10 @@ private:
     void showRead(const TextFile::Read &read);
     void configureEditor();
     void applyTheme();
-    void textModified(int position, int type, int length);
+    void textInserted(int position, int length);
+    void textAboutToBeDeleted(int position, int length);
+    void tellHighlighter(TreeSitterHighlighter::Edit edit, QByteArrayView inserted);
+    void narrowSame(uint32_t start, uint32_t end);
     void styleNeeded(int position);
     void recolour(uint32_t start, uint32_t end);
     void restyle(uint32_t start, uint32_t end);
@@ -91,10 +95,7 @@ private:
     void fitLineNumbers();
     void placeSaveBar();
     void showSaveFailed(const QString &message);
-    std::pair<QByteArrayView, QByteArrayView> textAroundGap() const;
-    QByteArray currentBytes() const;
-    // The text in one piece; moves the buffer's gap to its end.
-    const char *characters() const;
+    DocumentBytes textAroundGap() const;
 
     ThemeStore &m_theme;
     QString m_path;
@@ -102,6 +103,11 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_loadError;
     QByteArray m_original;
+    // Bytes known to be as in m_original, counted from the start and from the
+    // end of the text: an edit narrows them, so that telling whether the text
+    // differs compares only what lies between.
+    uint32_t m_sameHead = 0;
+    uint32_t m_sameTail = 0;
     TextFileStamp m_stamp;
     bool m_dirty = false;
     bool m_dirtyShown = false;
@@ -111,7 +117,7 @@ private:
     QStackedLayout *m_stack = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QsciScintilla *m_editor = nullptr;
+    SourceEditorView *m_editor = nullptr;
     QWidget *m_saveBar = nullptr;
     QWidget *m_dot = nullptr;
     QPushButton *m_saveButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "source-editor/Grammars.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <tree_sitter/api.h>
@@ -18,6 +19,20 @@ TSInputEdit inputEdit(const TreeSitterHighlighter::Edit &edit)
             {edit.start.row, edit.start.column},
             {edit.oldEnd.row, edit.oldEnd.column},
             {edit.newEnd.row, edit.newEnd.column}};
+}
+
+// One thread, kept alive, for the re-parses of all editors: a pool thread
+// started or woken afresh for each re-parse took the window's core for
+// milliseconds just as it painted the keystroke.
+QThreadPool *reparsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return pool;
 }
 
 } // namespace
@@ -59,9 +74,8 @@ TreeSitterHighlighter::Range TreeSitterHighlighter::Range::after(const Edit &edi
     return {moved(start, edit.startByte), moved(end, edit.newEndByte)};
 }
 
-TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, TextSource text, QObject *parent)
+TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, QObject *parent)
     : QObject(parent)
-    , m_text(std::move(text))
 {
     connect(&m_watcher, &QFutureWatcher<std::shared_ptr<Reparsed>>::finished, this,
             &TreeSitterHighlighter::landReparse);
@@ -81,9 +95,11 @@ TreeSitterHighlighter::~TreeSitterHighlighter()
     // A running re-parse keeps its own parser and trees and frees them when done.
     if (m_tree)
         ts_tree_delete(m_tree);
+    for (TSTree *old : m_oldTrees)
+        ts_tree_delete(old);
 }
 
-void TreeSitterHighlighter::parse(const char *text, uint32_t length)
+void TreeSitterHighlighter::parse(const DocumentBytes &text)
 {
     if (!colours())
         return;
@@ -97,7 +113,10 @@ void TreeSitterHighlighter::parse(const char *text, uint32_t length)
     }
     if (m_tree)
         ts_tree_delete(m_tree);
-    m_tree = ts_parser_parse_string(m_parser.get(), nullptr, text, length);
+    // A new copy: a re-parse still running keeps the one it was handed.
+    m_text = std::make_shared<QByteArray>(text.slice(0, text.size()));
+    m_textEdits.clear();
+    m_tree = ts_parser_parse_string(m_parser.get(), nullptr, m_text->constData(), uint32_t(m_text->size()));
     m_needsReparse = false;
     m_touchedSinceParse = {};
     m_parsing = false;
@@ -107,10 +126,11 @@ void TreeSitterHighlighter::parse(const char *text, uint32_t length)
         emit settledChanged();
 }
 
-void TreeSitterHighlighter::edit(const Edit &edit)
+void TreeSitterHighlighter::edit(const Edit &edit, QByteArrayView inserted)
 {
-    if (!colours())
+    if (!colours() || !m_text)
         return;
+    m_textEdits.push_back({edit.startByte, edit.oldEndByte - edit.startByte, inserted.toByteArray()});
     const bool wasSettled = settled();
     if (m_tree) {
         const TSInputEdit input = inputEdit(edit);
@@ -139,25 +159,33 @@ void TreeSitterHighlighter::startReparse()
     m_needsReparse = false;
     m_touchedByParse = std::exchange(m_touchedSinceParse, Range{});
     // Trees are not shared between threads; the worker gets a copy (cheap:
-    // nodes are shared and counted) and its own snapshot of the text.
+    // nodes are shared and counted), its copy of the text and the edits
+    // to make to it.
     std::shared_ptr<TSTree> before(m_tree ? ts_tree_copy(m_tree) : nullptr, ts_tree_delete);
-    m_watcher.setFuture(QtConcurrent::run(
-        [parser = m_parser, before, text = m_text(), generation = m_generation] {
-            auto result = std::make_shared<Reparsed>();
-            result->generation = generation;
-            const auto length = uint32_t(text.size());
-            result->tree = ts_parser_parse_string(parser.get(), before.get(), text.constData(), length);
-            if (!before || !result->tree) {
-                result->changed.include(0, length);
-                return result;
-            }
-            uint32_t count = 0;
-            TSRange *ranges = ts_tree_get_changed_ranges(before.get(), result->tree, &count);
-            for (uint32_t i = 0; i < count; ++i)
-                result->changed.include(ranges[i].start_byte, ranges[i].end_byte);
-            free(ranges);
+    m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, before, text = m_text,
+                                           edits = std::exchange(m_textEdits, {}),
+                                           old = std::exchange(m_oldTrees, {}),
+                                           generation = m_generation]() mutable {
+        for (const TextEdit &edit : edits)
+            text->replace(edit.start, edit.removed, edit.inserted);
+        auto result = std::make_shared<Reparsed>();
+        result->generation = generation;
+        const auto length = uint32_t(text->size());
+        result->tree = ts_parser_parse_string(parser.get(), before.get(), text->constData(), length);
+        if (!before || !result->tree) {
+            result->changed.include(0, length);
             return result;
-        }));
+        }
+        uint32_t count = 0;
+        TSRange *ranges = ts_tree_get_changed_ranges(before.get(), result->tree, &count);
+        for (uint32_t i = 0; i < count; ++i)
+            result->changed.include(ranges[i].start_byte, ranges[i].end_byte);
+        free(ranges);
+        before.reset();
+        for (TSTree *tree : old)
+            ts_tree_delete(tree);
+        return result;
+    }));
 }
 
 void TreeSitterHighlighter::landReparse()
@@ -178,9 +206,10 @@ void TreeSitterHighlighter::landReparse()
             ts_tree_edit(fresh, &input);
             changed = changed.after(edit);
         }
-        if (m_tree)
-            ts_tree_delete(m_tree);
-        m_tree = fresh;
+        // Freeing the nodes only the old tree held walks all its top-level
+        // statements: the next re-parse does it on its worker.
+        if (TSTree *old = std::exchange(m_tree, fresh))
+            m_oldTrees.push_back(old);
     }
     m_editsSinceParse.clear();
     if (m_needsReparse)
@@ -191,10 +220,9 @@ void TreeSitterHighlighter::landReparse()
         emit settledChanged();
 }
 
-std::vector<uint8_t> TreeSitterHighlighter::styles(const char *text, uint32_t length, uint32_t start,
-                                                   uint32_t end) const
+std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, uint32_t start, uint32_t end) const
 {
-    end = std::min(end, length);
+    end = std::min(end, text.size());
     std::vector<uint8_t> out(end > start ? end - start : 0, uint8_t(SourceStyle::text));
     if (!m_tree || out.empty())
         return out;
@@ -211,7 +239,7 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const char *text, uint32_t le
     ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(m_tree));
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor, &match)) {
-        if (!m_query->accepts(match, text, length))
+        if (!m_query->accepts(match, text))
             continue;
         for (uint16_t i = 0; i < match.capture_count; ++i) {
             const std::optional<SourceStyle> style = m_query->captureStyle(match.captures[i].index);

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,8 +20,10 @@ struct TSTree;
 // the file is long (tree-sitter re-walks every top-level statement), so it
 // never runs on the window's thread: until it lands, colours come from the
 // edited tree, which already holds the typed text in its tokens. When it
-// lands, treeChanged names the bytes whose colours may differ. Offsets are
-// bytes, as in Scintilla and tree-sitter.
+// lands, treeChanged names the bytes whose colours may differ. The worker
+// keeps its own copy of the text and is handed the edits, so a keystroke
+// copies only what it typed. Offsets are bytes, as in Scintilla and
+// tree-sitter.
 class TreeSitterHighlighter : public QObject
 {
     Q_OBJECT
@@ -51,26 +52,24 @@ public:
         // Where the range lies after `edit` was made to the text it is in.
         Range after(const Edit &edit) const;
     };
-    // The whole text as it is now; asked for when a re-parse starts.
-    using TextSource = std::function<QByteArray()>;
-
     // An unknown grammar, or one without a query, colours nothing.
-    TreeSitterHighlighter(const QString &grammar, TextSource text, QObject *parent = nullptr);
+    explicit TreeSitterHighlighter(const QString &grammar, QObject *parent = nullptr);
     ~TreeSitterHighlighter() override;
 
     bool colours() const { return m_parser && m_query; }
     // No edit waits for its re-parse: the colours are those of a full parse.
     bool settled() const { return !m_parsing && !m_needsReparse; }
 
-    void parse(const char *text, uint32_t length);
-    // Tells the tree about an edit just made to the text; a re-parse follows
+    void parse(const DocumentBytes &text);
+    // Tells the tree about an edit just made to the text: the bytes from
+    // startByte to oldEndByte were replaced by `inserted`. A re-parse follows
     // once the window's thread is free again.
-    void edit(const Edit &edit);
+    void edit(const Edit &edit, QByteArrayView inserted);
 
-    // The style of each byte in [start, end) of the text (of `length` bytes):
-    // text where nothing is captured; where captures overlap, the inner node,
-    // then the later pattern wins.
-    std::vector<uint8_t> styles(const char *text, uint32_t length, uint32_t start, uint32_t end) const;
+    // The style of each byte in [start, end) of the text: text where nothing
+    // is captured; where captures overlap, the inner node, then the later
+    // pattern wins.
+    std::vector<uint8_t> styles(const DocumentBytes &text, uint32_t start, uint32_t end) const;
 
 signals:
     // A re-parse landed: colours in [start, end) may have changed.
@@ -79,6 +78,13 @@ signals:
 
 private:
     struct Reparsed;
+    // Replaces `removed` bytes at `start` of the worker's copy of the text.
+    struct TextEdit
+    {
+        uint32_t start = 0;
+        uint32_t removed = 0;
+        QByteArray inserted;
+    };
 
     void startReparse();
     void landReparse();
@@ -86,8 +92,14 @@ private:
 
     std::shared_ptr<TSParser> m_parser;
     std::shared_ptr<const HighlightQuery> m_query;
-    TextSource m_text;
+    // The worker's copy of the text as of the last re-parse; only the running
+    // re-parse touches it.
+    std::shared_ptr<QByteArray> m_text;
+    // Edits of the text the worker has not been handed yet.
+    std::vector<TextEdit> m_textEdits;
     TSTree *m_tree = nullptr;
+    // Trees replaced by a re-parse, freed by the next one on its worker.
+    std::vector<TSTree *> m_oldTrees;
     // Bumped by a full parse, so that a re-parse started before it is dropped.
     int m_generation = 0;
     // Edits made since the last re-parse started, and the bytes they touched.

@@ -391,6 +391,61 @@ TEST_F(SourceFileEditorTest, edits_colour_the_whole_file_as_a_full_parse_does)
     }
 }
 
+// Typed keys reach the tree as edits (a selection typed over is a deletion
+// and an insertion in one key, Enter adds indentation, undo takes back
+// several): the colours end as a full parse of the text colours it, and
+// undoing everything leaves the file clean.
+TEST_F(SourceFileEditorTest, typed_keys_colour_as_a_full_parse_and_undo_leaves_the_file_clean)
+{
+    const QByteArray module = pythonModule(150);
+    auto editor = open(QStringLiteral("a.py"), module);
+    QsciScintilla *sci = editor->editor();
+    sci->setFocus();
+    const auto caretAt = [&](const char *needle) {
+        int line = 0;
+        int index = 0;
+        sci->lineIndexFromPosition(int(sci->text().toUtf8().indexOf(needle)), &line, &index);
+        sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(qMax(0, line - 2)));
+        sci->setCursorPosition(line, index);
+    };
+    const auto matchesFullParse = [&](const char *step) {
+        sci->viewport()->repaint();
+        ASSERT_TRUE(waitUntil([&] { return editor->highlightSettled(); })) << step;
+        const QString name = QStringLiteral("full-%1.py").arg(QString::fromLatin1(step).replace(u' ', u'-'));
+        auto full = open(name, sci->text().toUtf8());
+        const QByteArray styles = styleBytes(sci);
+        const QByteArray expected = styleBytes(full->editor());
+        ASSERT_EQ(styles.size(), expected.size()) << step;
+        const auto differs = std::mismatch(styles.begin(), styles.end(), expected.begin()).first - styles.begin();
+        EXPECT_EQ(differs, styles.size()) << step << ": the first wrong colour is at line "
+                                          << sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                                static_cast<unsigned long>(differs));
+    };
+
+    caretAt("def function_40(");
+    QTest::keyClicks(sci, QStringLiteral("\"\"\"opened"));
+    matchesFullParse("a triple quote typed");
+    EXPECT_EQ(styleAt(sci, "def function_120"), SourceStyle::string);
+    caretAt("result = value * 2 + 90");
+    QTest::keyClick(sci, Qt::Key_Return);
+    QTest::keyClicks(sci, QStringLiteral("note = 'x'"));
+    caretAt("value * 2 + 100");
+    sci->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONEND,
+                       static_cast<unsigned long>(sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) + 5));
+    QTest::keyClicks(sci, QStringLiteral("#"));
+    QTest::keyClick(sci, Qt::Key_Backspace);
+    QTest::keyClick(sci, Qt::Key_Backspace);
+    matchesFullParse("lines typed, selected and taken back");
+    EXPECT_TRUE(editor->dirty());
+
+    while (sci->isUndoAvailable())
+        QTest::keyClick(sci, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sci->text().toUtf8(), module);
+    EXPECT_FALSE(editor->dirty());
+    matchesFullParse("everything undone");
+    EXPECT_EQ(styleAt(sci, "def function_120"), SourceStyle::keyword);
+}
+
 // A keystroke colours its line at once from the edited tree, leaves the
 // re-parse to a worker, and recolours only what the re-parse changed: lines
 // far above and below keep their colours untouched.

@@ -40,18 +40,18 @@ void change(TreeSitterHighlighter &highlighter, QByteArray &text, qsizetype at, 
     text.replace(at, removed, inserted);
     edit.newEndByte = uint32_t(at + inserted.size());
     edit.newEnd = pointAt(text, at + inserted.size());
-    highlighter.edit(edit);
+    highlighter.edit(edit, inserted);
 }
 
 std::vector<uint8_t> allStyles(const TreeSitterHighlighter &highlighter, const QByteArray &text)
 {
-    return highlighter.styles(text.constData(), uint32_t(text.size()), 0, uint32_t(text.size()));
+    return highlighter.styles(DocumentBytes(text), 0, uint32_t(text.size()));
 }
 
 std::vector<uint8_t> fullParseStyles(const QByteArray &text)
 {
-    TreeSitterHighlighter fresh(QStringLiteral("python"), [&] { return text; });
-    fresh.parse(text.constData(), uint32_t(text.size()));
+    TreeSitterHighlighter fresh(QStringLiteral("python"));
+    fresh.parse(DocumentBytes(text));
     return allStyles(fresh, text);
 }
 
@@ -74,8 +74,8 @@ TEST(TreeSitterHighlighterTest, a_reparse_names_only_the_bytes_whose_colours_may
     };
     for (const auto &item : cases) {
         QByteArray text = module;
-        TreeSitterHighlighter highlighter(QStringLiteral("python"), [&] { return text; });
-        highlighter.parse(text.constData(), uint32_t(text.size()));
+        TreeSitterHighlighter highlighter(QStringLiteral("python"));
+        highlighter.parse(DocumentBytes(text));
         QSignalSpy changed(&highlighter, &TreeSitterHighlighter::treeChanged);
         const qsizetype at = text.indexOf(item.before);
         change(highlighter, text, at, 0, item.inserted);
@@ -97,8 +97,8 @@ TEST(TreeSitterHighlighterTest, a_reparse_names_only_the_bytes_whose_colours_may
 TEST(TreeSitterHighlighterTest, edits_made_while_a_reparse_runs_reach_its_tree)
 {
     QByteArray text = pythonFunctions(200);
-    TreeSitterHighlighter highlighter(QStringLiteral("python"), [&] { return text; });
-    highlighter.parse(text.constData(), uint32_t(text.size()));
+    TreeSitterHighlighter highlighter(QStringLiteral("python"));
+    highlighter.parse(DocumentBytes(text));
 
     change(highlighter, text, text.indexOf("def function_50("), 0, "x = \"\"\"\n");
     // Starts the re-parse; its landing waits for the event loop, which the
@@ -109,7 +109,7 @@ TEST(TreeSitterHighlighterTest, edits_made_while_a_reparse_runs_reach_its_tree)
     change(highlighter, text, text.indexOf("result", text.indexOf("def function_120(")), 3, "");
     change(highlighter, text, text.indexOf("def function_150("), 0, "\"\"\"\n");
     // The colours of the edited tree already hold until the re-parse lands.
-    EXPECT_EQ(highlighter.styles(text.constData(), uint32_t(text.size()), 0, 10).size(), 10u);
+    EXPECT_EQ(highlighter.styles(DocumentBytes(text), 0, 10).size(), 10u);
 
     ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
     EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text));
