@@ -3,6 +3,7 @@
 #include "workspace/FileTree.h"
 #include "workspace/FileTreeItemModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
@@ -235,4 +236,25 @@ TEST(FileTree, the_browser_marks_links_with_their_target_and_shows_controls_in_n
     EXPECT_TRUE(linked.data(Qt::ToolTipRole).toString().contains(QStringLiteral("a link to /etc/passwd")));
     EXPECT_EQ(linked.data(FileTreeItemModel::PathRole).toString(), project.filePath(QStringLiteral("passwords")))
         << "the path itself stays as it is";
+}
+
+TEST(FileTree, the_outline_finds_a_nested_row_by_path_past_a_sibling_with_the_same_prefix)
+{
+    TempProject project;
+    project.write(QStringLiteral("src2/deep/other.txt"), "");
+    project.write(QStringLiteral("src/deep/inner/main.py"), "");
+    FileTreeItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    model.setTree(FileTree::loadFileTree(project.path(), false));
+
+    const QString nested = project.filePath(QStringLiteral("src/deep/inner/main.py"));
+    const QModelIndex index = model.indexForPath(nested);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(index.data(FileTreeItemModel::PathRole).toString(), nested);
+    EXPECT_EQ(index.parent().data(FileTreeItemModel::PathRole).toString(), project.filePath("src/deep/inner"));
+    EXPECT_EQ(index.parent().parent().parent().data(FileTreeItemModel::PathRole).toString(), project.filePath("src"));
+    EXPECT_FALSE(index.parent().parent().parent().parent().isValid());
+    EXPECT_FALSE(model.indexForPath(project.filePath(QStringLiteral("src/deep/missing"))).isValid());
+    EXPECT_FALSE(model.indexForPath(project.filePath(QStringLiteral("sr"))).isValid());
 }
