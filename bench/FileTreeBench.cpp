@@ -1,12 +1,12 @@
 // How fast the file browser reads a large project and how smooth the window
-// stays meanwhile. Generates a project of 20,000 files in deep and wide
-// folders with links among them (one a loop), then
+// stays meanwhile. Generates a project of 20,000 files (or the count given)
+// in deep and wide folders with links among them (one a loop), then
 //  1. times loading the tree against a plain recursive listing of the same
-//     folder in the same run (median of five each) and prints the ratio;
+//     entries in the same run (median of five each) and prints the ratio;
 //  2. shows the file browser panel on it and records the gaps of a 1 ms timer
 //     on the window's thread while the panel loads and publishes the tree,
 //     printed as a ratio to a 16 ms frame.
-// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench
+// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench [files]
 #include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
 #include "platform/AppPaths.h"
@@ -24,16 +24,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int FileCount = 20000;
+constexpr int DefaultFileCount = 20000;
 
 void touch(const QString &path)
 {
@@ -44,11 +46,11 @@ void touch(const QString &path)
 // 40 top folders; each holds a chain of 14 nested folders with 10 files on
 // every level and a wide folder with the rest of its share; links to a
 // folder, to a file and back to the root.
-int generate(const QString &root)
+int generate(const QString &root, int fileCount)
 {
     int files = 0;
-    const int perTop = FileCount / 40;
-    for (int top = 0; top < 40 && files < FileCount; ++top) {
+    const int perTop = fileCount / 40;
+    for (int top = 0; top < 40 && files < fileCount; ++top) {
         const QString base = root + QStringLiteral("/module%1").arg(top);
         QString deep = base;
         int made = 0;
@@ -89,15 +91,25 @@ double timeMs(Work work)
     return median(runs);
 }
 
-// What a plain recursive listing costs: every entry once, links not followed.
-qint64 plainListing(const QString &root)
+// What a plain recursive listing of the same entries costs: each folder read
+// once, every entry's name, path and type (links not followed), the text of
+// each link, and the same folders entered as deep as the tree opens them.
+qint64 plainListing(const QString &folder, int depth = 0)
 {
     qint64 entries = 0;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
-        it.next();
+        const QFileInfo info = it.nextFileInfo();
+        if (info.fileName().startsWith(QLatin1Char('.')))
+            continue;
         ++entries;
+        if (info.isSymLink()) {
+            char target[4096];
+            (void)::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
+        } else if (info.isDir() && depth < FileTree::MaxOpenedDepth
+                   && !FileTree::treeSkipFolderNames().contains(info.fileName())) {
+            entries += plainListing(info.filePath(), depth + 1);
+        }
     }
     return entries;
 }
@@ -121,8 +133,9 @@ int main(int argc, char **argv)
     UserDefaults::reopenAllForTesting();
     QApplication app(argc, argv);
 
+    const int fileCount = argc > 1 ? std::max(40, QByteArray(argv[1]).toInt()) : DefaultFileCount;
     QTemporaryDir project;
-    const int files = generate(project.path());
+    const int files = generate(project.path(), fileCount);
     qint64 listed = 0;
     qint64 loaded = 0;
     const double plainMs = timeMs([&] { listed = plainListing(project.path()); });

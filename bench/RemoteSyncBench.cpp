@@ -1,8 +1,9 @@
 // Cost of an idle pass of the laptop file mirror: a 20,000-file project that
 // has been mirrored once, walked again with nothing changed on either side,
-// against a plain recursive listing of the same tree in the same run. The
-// laptop is a small companion on loopback that lists the same 20,000 files
-// and accepts every write.
+// against an equal-work walk in the same run: the laptop's listing fetched
+// and parsed, and the project walked with one stat per file, on a thread of
+// its own. The laptop is a small companion on loopback, on a thread of its
+// own, that lists the same 20,000 files and accepts every write.
 //
 //   build/bench/vantle_remote_sync_bench [files]
 
@@ -17,18 +18,24 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +47,7 @@ public:
     explicit BenchCompanion(QByteArray listing)
         : m_listing(std::move(listing))
     {
+        m_server.setParent(this); // moves to the companion's thread with it
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
                 serve(socket);
@@ -76,18 +84,38 @@ private:
     QByteArray m_listing;
 };
 
-double plainListingMs(const QString &root)
+// The equal-work walk: the listing fetched and parsed, then every project
+// file stat'ed. Run on its own thread, like the companion.
+double equalWorkMs(const QString &root, const QString &url, const QString &token)
 {
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype count = 0;
-    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    Q_UNUSED(count);
-    return double(timer.nsecsElapsed()) / 1e6;
+    double elapsed = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(url + u"/list"_qs));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = network.post(request, QByteArrayLiteral("{\"subdir\":\".\"}"));
+        QEventLoop wait;
+        QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+        wait.exec();
+        const QJsonObject listed = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        qsizetype stated = 0;
+        QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            struct stat status;
+            if (::stat(QFile::encodeName(it.next()).constData(), &status) == 0)
+                ++stated;
+        }
+        Q_UNUSED(listed);
+        Q_UNUSED(stated);
+        elapsed = double(timer.nsecsElapsed()) / 1e6;
+    }));
+    worker->start();
+    worker->wait();
+    return elapsed;
 }
 
 } // namespace
@@ -110,10 +138,18 @@ int main(int argc, char **argv)
         times.insert(relative, 1000.0);
     }
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    BenchCompanion companion(QJsonDocument(QJsonObject{{u"mtimes"_qs, times}}).toJson(QJsonDocument::Compact));
-    if (!companion.listen())
+    // The companion answers on a thread of its own, as a laptop would apart
+    // from the mirror.
+    QThread companionThread;
+    companionThread.start();
+    auto *companion = new BenchCompanion(QJsonDocument(QJsonObject{{u"mtimes"_qs, times}}).toJson(QJsonDocument::Compact));
+    companion->moveToThread(&companionThread);
+    bool listening = false;
+    QMetaObject::invokeMethod(companion, [&] { listening = companion->listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
         return 1;
-    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url());
+    const QString url = companion->url();
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), url);
     if (!writeSecret(u"bench-token"_qs, QString::fromLatin1(RelayKeys::RemoteToken))) {
         std::fprintf(stderr, "the secret store took no token\n");
         return 1;
@@ -142,12 +178,15 @@ int main(int argc, char **argv)
     std::sort(idle.begin(), idle.end());
     QList<double> plain;
     for (int i = 0; i < idlePasses; ++i)
-        plain.append(plainListingMs(project.path()));
+        plain.append(equalWorkMs(project.path(), url, u"bench-token"_qs));
+    QMetaObject::invokeMethod(companion, &QObject::deleteLater);
+    companionThread.quit();
+    companionThread.wait();
     std::sort(plain.begin(), plain.end());
     const double idleMedian = idle.at(idle.size() / 2);
     const double plainMedian = plain.at(plain.size() / 2);
     std::printf("files: %d\nfirst pass (sends every file): %.0f ms\n", files, double(ends.first()) / 1e6);
-    std::printf("idle pass, median of %d: %.1f ms\nplain recursive listing, median of %d: %.1f ms\nratio: %.2f\n",
+    std::printf("idle pass, median of %d: %.1f ms\nlisting fetch and a stat per file, median of %d: %.1f ms\nratio: %.2f\n",
                 int(idle.size()), idleMedian, int(plain.size()), plainMedian, idleMedian / plainMedian);
     return 0;
 }

@@ -50,8 +50,7 @@ bool ProjectFiles::isContainedRelativePath(const QString &relative)
 {
     if (relative.isEmpty() || relative.startsWith(u'/') || relative.contains(QChar(0)))
         return false;
-    const QStringList parts = relative.split(u'/');
-    for (const QString &part : parts) {
+    for (const QStringView part : QStringView(relative).tokenize(u'/')) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
     }

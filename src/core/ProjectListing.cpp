@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -40,20 +43,52 @@ std::optional<struct stat> statusOf(const QString &path)
 
 enum class Descend { Yes, No };
 
+// The names in `folder` but "." and "..", in code-unit order (the order of
+// QDir::Name), each with its status read without following a link. Read
+// straight from the folder: one lstat per entry and no file-info objects.
+// The folder is opened only as a folder, so a FIFO put in its place never
+// blocks the walk, and through a link only when `followLink` (the folder a
+// walk starts from; the folders below were found to be no links).
+std::vector<std::pair<QString, std::optional<struct stat>>> folderEntries(const QString &folder, bool followLink)
+{
+    std::vector<std::pair<QString, std::optional<struct stat>>> entries;
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return entries;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return entries;
+    }
+    while (const dirent *item = ::readdir(dir)) {
+        const char *raw = item->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        struct stat status
+        {
+        };
+        std::optional<struct stat> read;
+        if (::fstatat(fd, raw, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            read = status;
+        entries.emplace_back(QFile::decodeName(raw), read);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return entries;
+}
+
 // Depth first, every folder right after its own entry, names in sorted order
 // within a folder. Hidden entries are neither visited nor entered; folders
 // are entered only when the visitor asks for it.
-void walk(const QString &folder, const std::function<Descend(const Entry &)> &visit)
+void walk(const QString &folder, const std::function<Descend(const Entry &)> &visit, bool top = true)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
+    for (auto &[name, status] : folderEntries(folder, top)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
-        Entry entry{folder + QLatin1Char('/') + name, name, {}};
-        entry.status = statusOf(entry.path);
+        Entry entry{folder + QLatin1Char('/') + name, name, status};
         if (visit(entry) == Descend::Yes && isDirectory(entry))
-            walk(entry.path, visit);
+            walk(entry.path, visit, false);
     }
 }
 
@@ -106,9 +141,15 @@ const QSet<QString> &excludedProjectFolders()
 
 bool liesInExcludedFolder(const QString &relative)
 {
+    // Asked for each entry of a laptop listing: the components are views,
+    // compared against the few names, with no list or strings made.
     const QSet<QString> &excluded = excludedProjectFolders();
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    return std::any_of(parts.cbegin(), parts.cend(), [&excluded](const QString &part) { return excluded.contains(part); });
+    for (const QStringView part : QStringView(relative).tokenize(QLatin1Char('/'))) {
+        for (const QString &name : excluded)
+            if (part == name)
+                return true;
+    }
+    return false;
 }
 
 QString relativePathBelow(const QString &path, const QString &base)
@@ -158,6 +199,39 @@ QList<QUrl> listProjectFiles(qint64 maxFileSize)
         const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
         if (size <= maxFileSize)
             files.append(QUrl::fromLocalFile(entry.path));
+        return Descend::No;
+    });
+    return files;
+}
+
+QList<ProjectFileEntry> listProjectFileEntries(qint64 maxFileSize)
+{
+    const QString root = rootFolder();
+    QList<ProjectFileEntry> files;
+    if (root.isEmpty())
+        return files;
+    const QSet<QString> &excluded = excludedProjectFolders();
+    walk(root, [&](const Entry &entry) {
+        if (isDirectory(entry))
+            return excluded.contains(entry.name) ? Descend::No : Descend::Yes;
+        const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
+        if (size > maxFileSize)
+            return Descend::No;
+        ProjectFileEntry file{entry.path, {}, std::nullopt};
+        std::optional<struct stat> dated = entry.status;
+        if (entry.status && S_ISLNK(entry.status->st_mode)) {
+            // A link is named by where it leads and dated by its target.
+            file.relative = relativePathBelow(entry.path, currentProjectRootPath());
+            struct stat target
+            {
+            };
+            dated = ::stat(QFile::encodeName(entry.path).constData(), &target) == 0 ? std::optional(target) : std::nullopt;
+        } else {
+            file.relative = entry.path.mid(root.size() + 1);
+        }
+        if (dated)
+            file.modifiedMsecs = qint64(dated->st_mtim.tv_sec) * 1000 + dated->st_mtim.tv_nsec / 1'000'000;
+        files.append(std::move(file));
         return Descend::No;
     });
     return files;

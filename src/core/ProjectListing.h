@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // Questions about the files of the current project, answerable from any
 // thread. Each call copies the project root (core/ProjectRoot.h) once, under
 // its lock, and walks the file system without holding anything. None of them
@@ -42,6 +44,23 @@ QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder);
 // The project's files of at most `maxFileSize` bytes, folders left out and
 // the excluded folders never walked; in walk order.
 QList<QUrl> listProjectFiles(qint64 maxFileSize);
+
+// One file of listProjectFileEntries.
+struct ProjectFileEntry
+{
+    QString path;
+    // Below the project root; for a link, the path of what it leads to
+    // below the root (as projectRelativePath gives it).
+    QString relative;
+    // The modification time in ms since the epoch, a link's of its target
+    // (as QFileInfo::lastModified gives it); none when it cannot be read.
+    std::optional<qint64> modifiedMsecs;
+};
+
+// The files of listProjectFiles, in the same order, with their relative
+// paths and dates read in the same walk: one lstat per entry, and one stat
+// more per link.
+QList<ProjectFileEntry> listProjectFileEntries(qint64 maxFileSize);
 
 // True only when `url` names a directory (a link to one is not).
 bool urlIsDirectory(const QUrl &url);

@@ -131,9 +131,25 @@ QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
             client->setAbort(abort);
             ++m_passCount;
             m_pushedThisPass.clear();
+            // After a pass that sent nothing, the laptop's listing is asked
+            // for while the project is walked. It serves the pull only when
+            // nothing is sent meanwhile either: after a send, the pull needs
+            // the dates the laptop gave those files, and asks again.
+            const bool prefetch = !m_lastModified.isEmpty() && !m_pushAttempted;
+            m_pushAttempted = false;
+            std::optional<QCoro::Task<RemoteClient::TimesReply>> early;
+            if (prefetch)
+                early.emplace(client->listModificationTimes(u"."_qs));
             QCoro::Task<int> pushing = pushPass(*client, generation);
             const int pushed = co_await std::move(pushing);
-            QCoro::Task<int> pulling = pullPass(*client, generation);
+            RemoteClient::TimesReply listed;
+            if (early)
+                listed = co_await std::move(*early);
+            if (!early || m_pushAttempted) {
+                QCoro::Task<RemoteClient::TimesReply> listing = client->listModificationTimes(u"."_qs);
+                listed = co_await std::move(listing);
+            }
+            QCoro::Task<int> pulling = pullPass(*client, std::move(listed), generation);
             const int pulled = co_await std::move(pulling);
             if (std::exchange(m_lastPassPushed, pushed) != pushed)
                 emit lastPassPushedChanged();
@@ -165,6 +181,7 @@ QCoro::Task<int> RemoteSync::pushPass(RemoteClient client, int generation)
         candidates.append(file);
     }
     setPending(int(candidates.size()));
+    m_pushAttempted = !candidates.isEmpty();
     QList<Outcome> outcomes;
     std::function<QCoro::Task<>(qsizetype)> transfer
         = [&candidates, &client, &outcomes](qsizetype i) { return pushOne(candidates.at(i), client, &outcomes); };
@@ -187,10 +204,8 @@ QCoro::Task<int> RemoteSync::pushPass(RemoteClient client, int generation)
     co_return count;
 }
 
-QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
+QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, RemoteClient::TimesReply listed, int generation)
 {
-    QCoro::Task<RemoteClient::TimesReply> listing = client.listModificationTimes(u"."_qs);
-    const RemoteClient::TimesReply listed = co_await std::move(listing);
     if (listed.error) {
         setLastError(QString::fromLatin1(ListingFailed));
         co_return 0;
@@ -198,10 +213,12 @@ QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
     QList<std::pair<QString, QDateTime>> candidates;
     for (auto it = listed.times.cbegin(); it != listed.times.cend(); ++it) {
         const QString &path = it.key();
-        if (!LaptopFileTransfer::isMirroredPath(path))
-            continue;
+        // An unchanged file is passed over before its path is checked: only
+        // mirrored paths are ever known here, and the check costs more.
         const auto known = m_lastRemoteModified.constFind(path);
-        if ((known != m_lastRemoteModified.cend() && *known >= it.value()) || isSkipped(path))
+        if (known != m_lastRemoteModified.cend() && *known >= it.value())
+            continue;
+        if (!LaptopFileTransfer::isMirroredPath(path) || isSkipped(path))
             continue;
         // The laptop's date of a file just sent: known now, nothing to fetch.
         if (m_pushedThisPass.contains(path)) {
@@ -219,6 +236,8 @@ QCoro::Task<int> RemoteSync::pullPass(RemoteClient client, int generation)
 
     // The writes happen on a worker; the books are kept here, in order.
     // A local file is replaced only in the version this mirror handled last.
+    if (outcomes.isEmpty())
+        co_return 0;
     QHash<QString, QDateTime> handled;
     for (const Outcome &outcome : std::as_const(outcomes)) {
         const auto known = m_lastModified.constFind(outcome.relative);
@@ -312,17 +331,16 @@ QCoro::Task<> RemoteSync::pullOne(QString relative, QDateTime date, RemoteClient
 
 QList<RemoteSync::LocalFile> RemoteSync::scanLocalFiles()
 {
-    // The walk enters no linked folder, so only a link itself needs its path resolved.
-    const QString root = currentProjectRootPath() + u'/';
+    // Paths and dates come from the walk's own reads: no file-info objects
+    // or URLs per file.
     QList<LocalFile> files;
-    for (const QUrl &url : listProjectFiles(LaptopFileTransfer::MaxSendBytes)) {
-        const QString path = url.toLocalFile();
-        const QFileInfo info(path);
-        const QString relative
-            = !info.isSymLink() && path.startsWith(root) ? path.mid(root.size()) : projectRelativePath(url);
+    const QList<ProjectFileEntry> entries = listProjectFileEntries(LaptopFileTransfer::MaxSendBytes);
+    files.reserve(entries.size());
+    for (const ProjectFileEntry &entry : entries) {
         // In UTC: the window's thread then compares dates without time-zone work.
-        const QDateTime modified = info.lastModified().toUTC();
-        files.append(LocalFile{path, relative, modified.isValid() ? modified : distantPast()});
+        const QDateTime modified
+            = entry.modifiedMsecs ? QDateTime::fromMSecsSinceEpoch(*entry.modifiedMsecs, Qt::UTC) : distantPast();
+        files.append(LocalFile{entry.path, entry.relative, modified});
     }
     return files;
 }

@@ -115,7 +115,7 @@ private:
 
     QCoro::Task<> runLoop(int generation, QPointer<RequestAbort> abort);
     QCoro::Task<int> pushPass(RemoteClient client, int generation);
-    QCoro::Task<int> pullPass(RemoteClient client, int generation);
+    QCoro::Task<int> pullPass(RemoteClient client, RemoteClient::TimesReply listed, int generation);
     // Starts transfer(i) for every index, at most Concurrency at a time, a
     // slice waiting for its slowest; a cancel stops further slices.
     QCoro::Task<> runInWaves(qsizetype count, std::function<QCoro::Task<>(qsizetype)> transfer, int generation);
@@ -140,6 +140,8 @@ private:
     QHash<QString, QDateTime> m_lastModified;
     QHash<QString, QDateTime> m_lastRemoteModified;
     QSet<QString> m_pushedThisPass;
+    // Whether this pass's push stage sent (or tried to send) any file.
+    bool m_pushAttempted = false;
     QHash<QString, int> m_failures;
     QHash<QString, int> m_skipUntilPass;
     int m_passCount = 0;

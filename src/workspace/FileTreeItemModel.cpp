@@ -3,6 +3,10 @@
 #include "core/DisplayName.h"
 #include "workspace/FileIconName.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
 FileTreeItemModel::FileTreeItemModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -13,49 +17,80 @@ FileTreeItemModel::~FileTreeItemModel() = default;
 void FileTreeItemModel::setTree(const QList<FileNode> &tree)
 {
     beginResetModel();
-    m_root.children.clear();
-    m_byPath.clear();
-    addChildren(m_root, tree);
+    Item old = std::exchange(m_root, Item{});
+    QList<FileNode> oldTree = std::exchange(m_tree, tree);
     endResetModel();
+    // Freeing a large tree's nodes would hold the window; a worker does it.
+    // The items go first, while the nodes they point at still live.
+    QThreadPool::globalInstance()->start([items = std::move(old.children), nodes = std::move(oldTree)]() mutable {
+        items.clear();
+        nodes.clear();
+    });
 }
 
-void FileTreeItemModel::addChildren(Item &into, const QList<FileNode> &nodes)
+const QList<FileNode> *FileTreeItemModel::nodesOf(const Item &item) const
 {
-    into.children.reserve(nodes.size());
-    for (const FileNode &node : nodes) {
-        auto item = std::make_unique<Item>();
-        item->node = FileNode{node.path, node.isDirectory, std::nullopt, node.linkTarget};
-        item->parent = &into;
-        item->row = int(into.children.size());
-        if (node.children)
-            addChildren(*item, *node.children);
-        m_byPath.insert(node.path, item.get());
-        into.children.push_back(std::move(item));
+    if (!item.node)
+        return &m_tree;
+    return item.node->children ? &*item.node->children : nullptr;
+}
+
+FileTreeItemModel::Item &FileTreeItemModel::child(Item &item, int row) const
+{
+    if (!item.childrenMade) {
+        item.childrenMade = true;
+        if (const QList<FileNode> *nodes = nodesOf(item)) {
+            item.children.resize(size_t(nodes->size()));
+            for (qsizetype i = 0; i < nodes->size(); ++i)
+                item.children[size_t(i)] = Item{&nodes->at(i), &item, int(i), false, {}};
+        }
     }
+    return item.children[size_t(row)];
 }
 
 FileTreeItemModel::Item *FileTreeItemModel::itemAt(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<Item *>(index.internalPointer()) : const_cast<Item *>(&m_root);
+    return index.isValid() ? static_cast<Item *>(index.internalPointer()) : &m_root;
 }
 
 QModelIndex FileTreeItemModel::indexForPath(const QString &path) const
 {
-    Item *item = m_byPath.value(path);
-    return item ? createIndex(item->row, 0, item) : QModelIndex();
+    // Down from the root through the folder on the way: each node's path is
+    // its folder's path, a slash and its name.
+    Item *item = &m_root;
+    for (;;) {
+        const QList<FileNode> *nodes = nodesOf(*item);
+        if (!nodes)
+            return {};
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < nodes->size() && found < 0; ++i) {
+            const QString &candidate = nodes->at(i).path;
+            if (path.startsWith(candidate)
+                && (path.size() == candidate.size() || path.at(candidate.size()) == QLatin1Char('/')))
+                found = i;
+        }
+        if (found < 0)
+            return {};
+        item = &child(*item, int(found));
+        if (item->node->path.size() == path.size())
+            return createIndex(item->row, 0, item);
+    }
 }
 
 FileNode FileTreeItemModel::nodeAt(const QModelIndex &index) const
 {
-    return index.isValid() ? itemAt(index)->node : FileNode{};
+    if (!index.isValid())
+        return FileNode{};
+    const FileNode &node = *itemAt(index)->node;
+    return FileNode{node.path, node.isDirectory, std::nullopt, node.linkTarget};
 }
 
 QModelIndex FileTreeItemModel::index(int row, int column, const QModelIndex &parent) const
 {
-    Item *into = itemAt(parent);
-    if (column != 0 || row < 0 || row >= int(into->children.size()))
+    if (column != 0 || row < 0 || row >= rowCount(parent))
         return {};
-    return createIndex(row, 0, into->children[size_t(row)].get());
+    Item &item = child(*itemAt(parent), row);
+    return createIndex(row, 0, &item);
 }
 
 QModelIndex FileTreeItemModel::parent(const QModelIndex &child) const
@@ -72,7 +107,8 @@ int FileTreeItemModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    return int(itemAt(parent)->children.size());
+    const QList<FileNode> *nodes = nodesOf(*itemAt(parent));
+    return nodes ? int(nodes->size()) : 0;
 }
 
 int FileTreeItemModel::columnCount(const QModelIndex &) const
@@ -96,7 +132,7 @@ QVariant FileTreeItemModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const FileNode &node = itemAt(index)->node;
+    const FileNode &node = *itemAt(index)->node;
     switch (role) {
     case Qt::DisplayRole:
         return shownName(node);

@@ -4,12 +4,13 @@
 
 #include <QAbstractItemModel>
 
-#include <memory>
 #include <vector>
 
 // The published tree as an item model for an outline view: one row per
 // node, a folder's children under it (a folder listed without children has
-// none). Replaced as a whole by each publication.
+// none). Replaced as a whole by each publication. It shares the published
+// list and makes the rows of a folder only when a view first asks for them,
+// so a publication costs the window's thread the same for any tree size.
 class FileTreeItemModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -38,14 +39,19 @@ public:
 private:
     struct Item
     {
-        FileNode node; // without its children; they are the items below
+        const FileNode *node = nullptr; // in m_tree; none for the root
         Item *parent = nullptr;
         int row = 0;
-        std::vector<std::unique_ptr<Item>> children;
+        bool childrenMade = false;
+        // Made once, then never resized: views keep pointers to the items.
+        std::vector<Item> children;
     };
-    void addChildren(Item &into, const QList<FileNode> &nodes);
     Item *itemAt(const QModelIndex &index) const;
+    const QList<FileNode> *nodesOf(const Item &item) const;
+    Item &child(Item &item, int row) const;
 
-    Item m_root;
-    QHash<QString, Item *> m_byPath;
+    // Shared with the publisher and never changed here, so the nodes the
+    // items point at stay where they are.
+    QList<FileNode> m_tree;
+    mutable Item m_root;
 };

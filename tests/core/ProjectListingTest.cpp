@@ -244,3 +244,39 @@ TEST_F(ProjectFilesTest, a_walk_on_a_worker_thread_sees_one_root_while_the_main_
 }
 
 } // namespace
+
+TEST_F(ProjectFilesTest, file_entries_follow_the_listing_with_relative_paths_and_the_dates_file_info_reads)
+{
+    TempProject project;
+    project.write(QStringLiteral("B/inner.txt"), "x");
+    project.write(QStringLiteral("a.txt"), "x");
+    project.write(QStringLiteral("Z.txt"), "x");
+    project.write(QStringLiteral("src/node_modules/dep.js"), "x");
+    project.write(QStringLiteral("src/.git/HEAD"), "x");
+    project.write(QStringLiteral("src/real/target.txt"), "x");
+    writeSized(project.filePath(QStringLiteral("big.bin")), 101);
+    QFile::link(project.filePath(QStringLiteral("src/real/target.txt")), project.filePath(QStringLiteral("shortcut")));
+    QFile::link(project.filePath(QStringLiteral("gone")), project.filePath(QStringLiteral("dangling")));
+    openProject(project.path());
+
+    const QList<QUrl> urls = listProjectFiles(100);
+    const QList<ProjectFileEntry> entries = listProjectFileEntries(100);
+
+    ASSERT_EQ(entries.size(), urls.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ProjectFileEntry &entry = entries.at(i);
+        EXPECT_EQ(entry.path, urls.at(i).toLocalFile());
+        EXPECT_EQ(entry.relative, projectRelativePath(urls.at(i))) << entry.path.toStdString();
+        const QDateTime modified = QFileInfo(entry.path).lastModified();
+        EXPECT_EQ(entry.modifiedMsecs.has_value(), modified.isValid()) << entry.path.toStdString();
+        if (entry.modifiedMsecs)
+            EXPECT_EQ(*entry.modifiedMsecs, modified.toMSecsSinceEpoch()) << entry.path.toStdString();
+    }
+    QStringList relative;
+    for (const ProjectFileEntry &entry : entries)
+        relative << entry.relative;
+    // Code-unit order within a folder, a folder's files right after it, kept
+    // folders never entered, a link named by its target.
+    EXPECT_EQ(relative, (QStringList{"B/inner.txt", "Z.txt", "a.txt", "dangling", "src/real/target.txt",
+                                     "src/real/target.txt"}));
+}

@@ -3,10 +3,14 @@
 #include "workspace/FileTree.h"
 #include "workspace/FileTreeItemModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantle::test;
 
@@ -110,6 +114,52 @@ TEST(FileTree, order_is_folders_first_then_natural_and_case_insensitive)
     EXPECT_EQ(order, (QStringList{"/x/one/same", "/x/two/SAME", "/x/three/same"}));
 }
 
+TEST(FileTree, names_sort_exactly_as_the_users_collator_orders_them)
+{
+    // Marks of every kind, digit runs with leading zeros and of many
+    // lengths, case, and one folder with names outside ASCII.
+    const QLocale user;
+    QCollator collator{user.language() == QLocale::C ? QLocale(QLocale::English) : user};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QString alphabet = QStringLiteral(" !#$%&'()+,-.;=@[]^_`{}~0123456789aAbBzZ");
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (const bool withUnicode : {false, true}) {
+        QList<FileNode> nodes;
+        for (int i = 0; i < 3000; ++i) {
+            QString name;
+            const int length = 1 + int(next(9));
+            for (int c = 0; c < length; ++c)
+                name += alphabet.at(next(quint32(alphabet.size())));
+            if (next(5) == 0)
+                name += QString::number(next(100000)).rightJustified(int(next(8)), QLatin1Char('0'));
+            if (withUnicode && next(10) == 0)
+                name += QStringLiteral("\u00E9");
+            nodes.append(FileNode{QStringLiteral("/p/") + name, next(4) == 0, std::nullopt, {}});
+        }
+        QList<FileNode> expected = nodes;
+        std::stable_sort(expected.begin(), expected.end(), [&collator](const FileNode &a, const FileNode &b) {
+            if (a.isDirectory != b.isDirectory)
+                return a.isDirectory;
+            return collator.compare(a.name(), b.name()) < 0;
+        });
+
+        FileTree::sortFileNodes(nodes);
+
+        QStringList got;
+        QStringList want;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            got << nodes.at(i).path;
+            want << expected.at(i).path;
+        }
+        EXPECT_EQ(got, want) << (withUnicode ? "with names outside ASCII" : "ASCII names");
+    }
+}
+
 TEST(FileTree, links_are_leaves_and_no_destinations_so_a_loop_ends)
 {
     TempProject project;
@@ -186,4 +236,25 @@ TEST(FileTree, the_browser_marks_links_with_their_target_and_shows_controls_in_n
     EXPECT_TRUE(linked.data(Qt::ToolTipRole).toString().contains(QStringLiteral("a link to /etc/passwd")));
     EXPECT_EQ(linked.data(FileTreeItemModel::PathRole).toString(), project.filePath(QStringLiteral("passwords")))
         << "the path itself stays as it is";
+}
+
+TEST(FileTree, the_outline_finds_a_nested_row_by_path_past_a_sibling_with_the_same_prefix)
+{
+    TempProject project;
+    project.write(QStringLiteral("src2/deep/other.txt"), "");
+    project.write(QStringLiteral("src/deep/inner/main.py"), "");
+    FileTreeItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    model.setTree(FileTree::loadFileTree(project.path(), false));
+
+    const QString nested = project.filePath(QStringLiteral("src/deep/inner/main.py"));
+    const QModelIndex index = model.indexForPath(nested);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(index.data(FileTreeItemModel::PathRole).toString(), nested);
+    EXPECT_EQ(index.parent().data(FileTreeItemModel::PathRole).toString(), project.filePath("src/deep/inner"));
+    EXPECT_EQ(index.parent().parent().parent().data(FileTreeItemModel::PathRole).toString(), project.filePath("src"));
+    EXPECT_FALSE(index.parent().parent().parent().parent().isValid());
+    EXPECT_FALSE(model.indexForPath(project.filePath(QStringLiteral("src/deep/missing"))).isValid());
+    EXPECT_FALSE(model.indexForPath(project.filePath(QStringLiteral("sr"))).isValid());
 }
