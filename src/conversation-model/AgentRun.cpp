@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -44,6 +45,19 @@ bool assignIfChanged(T &member, const T &value)
 QString fileName(const char *relative)
 {
     return QString::fromLatin1(relative);
+}
+
+// From this length on, a live text that was replaced is let go on a worker.
+constexpr qsizetype LargeTextChars = 64 * 1024;
+
+// Giving the memory of a live text of megabytes back to the system takes the
+// window's thread a millisecond or more on every poll; a worker does it
+// instead when this was the text's last holder.
+void letGoElsewhere(QString &&text)
+{
+    if (text.size() < LargeTextChars || !text.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([dropped = std::move(text)] {});
 }
 
 } // namespace
@@ -104,14 +118,18 @@ void AgentRun::setRunTokens(qint64 tokens)
 
 void AgentRun::setLiveText(const QString &text)
 {
+    QString replaced = m_liveText;
     if (assignIfChanged(m_liveText, text))
         emit liveTextChanged();
+    letGoElsewhere(std::move(replaced));
 }
 
 void AgentRun::setLiveThinking(const QString &text)
 {
+    QString replaced = m_liveThinking;
     if (assignIfChanged(m_liveThinking, text))
         emit liveThinkingChanged();
+    letGoElsewhere(std::move(replaced));
 }
 
 void AgentRun::setPipelinePhase(const std::optional<QString> &phase)
