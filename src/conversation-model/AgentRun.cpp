@@ -240,10 +240,18 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     if (!self)
         co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
-    showReply(reply, turn, owner);
+    const ShownReply shown = showReply(reply, turn, owner);
+    // The turn ends in a turn of the event loop of its own: the reply's new
+    // rows, the idle screen's return and the saving together held the window
+    // past a frame.
+    co_await laterPass();
+    if (!self)
+        co_return;
+    endTurn(shown, reply, turn, owner);
 }
 
-void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner)
+AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &turn,
+                                         const TranscriptModel::Owner &owner)
 {
     // The answer goes to the conversation the turn belongs to.
     const bool showing = m_transcript.isShowing(owner);
@@ -310,11 +318,18 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
     if (reply.agentRan)
         m_services.speak(m_services.speakableText(speakables.join(u' ').trimmed()), false);
     appLog(QStringLiteral("⏹ turn end: output=%1 chars").arg(reply.plainText().size()));
+    return {showing, elsewhere};
+}
+
+void AgentRun::endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
+                       const TranscriptModel::Owner &owner)
+{
     setRunning(false);
-    if (showing)
+    // A conversation left meanwhile was saved as it was left.
+    if (shown.showing && m_transcript.isShowing(owner))
         m_transcript.save();
-    else if (!elsewhere.isEmpty())
-        ConversationStore::shared().save(owner.conversationID, owner.createdAt, elsewhere, owner.root);
+    else if (!shown.showing && !shown.elsewhere.isEmpty())
+        ConversationStore::shared().save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
     emit turnFinished();
     if (turn.notifyWhenDone)
         notifyTurnFinished(turn, reply);
