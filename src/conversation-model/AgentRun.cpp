@@ -27,6 +27,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
+#include <memory>
+
 namespace {
 
 constexpr auto NotDelivered = "⚠️ Your answer could not be written for the agent, so it was not delivered. "
@@ -506,8 +508,12 @@ QCoro::Task<bool> AgentRun::passInBackground()
     if (!self)
         co_return true;
     m_scanInFlight = false;
-    if (run == m_runGeneration && m_isStreamingRun && reading.resultCount() > 0)
+    if (reading.resultCount() == 0)
+        co_return true;
+    if (run == m_runGeneration && m_isStreamingRun)
         apply(reading.takeResult());
+    else // a scan of a run that ended holds its texts of megabytes: a worker lets them go
+        QThreadPool::globalInstance()->start([stale = std::make_shared<SideChannelScan>(reading.takeResult())] {});
     co_return true;
 }
 
