@@ -20,11 +20,14 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+
+#include <memory>
 
 namespace {
 
@@ -44,6 +47,19 @@ bool assignIfChanged(T &member, const T &value)
 QString fileName(const char *relative)
 {
     return QString::fromLatin1(relative);
+}
+
+// From this length on, a live text that was replaced is let go on a worker.
+constexpr qsizetype LargeTextChars = 64 * 1024;
+
+// Giving the memory of a live text of megabytes back to the system takes the
+// window's thread a millisecond or more on every poll; a worker does it
+// instead when this was the text's last holder.
+void letGoElsewhere(QString &&text)
+{
+    if (text.size() < LargeTextChars || !text.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([dropped = std::move(text)] {});
 }
 
 } // namespace
@@ -104,14 +120,18 @@ void AgentRun::setRunTokens(qint64 tokens)
 
 void AgentRun::setLiveText(const QString &text)
 {
+    QString replaced = m_liveText;
     if (assignIfChanged(m_liveText, text))
         emit liveTextChanged();
+    letGoElsewhere(std::move(replaced));
 }
 
 void AgentRun::setLiveThinking(const QString &text)
 {
+    QString replaced = m_liveThinking;
     if (assignIfChanged(m_liveThinking, text))
         emit liveThinkingChanged();
+    letGoElsewhere(std::move(replaced));
 }
 
 void AgentRun::setPipelinePhase(const std::optional<QString> &phase)
@@ -222,10 +242,18 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     if (!self)
         co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
-    showReply(reply, turn, owner);
+    const ShownReply shown = showReply(reply, turn, owner);
+    // The turn ends in a turn of the event loop of its own: the reply's new
+    // rows, the idle screen's return and the saving together held the window
+    // past a frame.
+    co_await laterPass();
+    if (!self)
+        co_return;
+    endTurn(shown, reply, turn, owner);
 }
 
-void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner)
+AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &turn,
+                                         const TranscriptModel::Owner &owner)
 {
     // The answer goes to the conversation the turn belongs to.
     const bool showing = m_transcript.isShowing(owner);
@@ -292,11 +320,18 @@ void AgentRun::showReply(const ConsoleReply &reply, const Turn &turn, const Tran
     if (reply.agentRan)
         m_services.speak(m_services.speakableText(speakables.join(u' ').trimmed()), false);
     appLog(QStringLiteral("⏹ turn end: output=%1 chars").arg(reply.plainText().size()));
+    return {showing, elsewhere};
+}
+
+void AgentRun::endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
+                       const TranscriptModel::Owner &owner)
+{
     setRunning(false);
-    if (showing)
+    // A conversation left meanwhile was saved as it was left.
+    if (shown.showing && m_transcript.isShowing(owner))
         m_transcript.save();
-    else if (!elsewhere.isEmpty())
-        ConversationStore::shared().save(owner.conversationID, owner.createdAt, elsewhere, owner.root);
+    else if (!shown.showing && !shown.elsewhere.isEmpty())
+        ConversationStore::shared().save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
     emit turnFinished();
     if (turn.notifyWhenDone)
         notifyTurnFinished(turn, reply);
@@ -473,8 +508,12 @@ QCoro::Task<bool> AgentRun::passInBackground()
     if (!self)
         co_return true;
     m_scanInFlight = false;
-    if (run == m_runGeneration && m_isStreamingRun && reading.resultCount() > 0)
+    if (reading.resultCount() == 0)
+        co_return true;
+    if (run == m_runGeneration && m_isStreamingRun)
         apply(reading.takeResult());
+    else // a scan of a run that ended holds its texts of megabytes: a worker lets them go
+        QThreadPool::globalInstance()->start([stale = std::make_shared<SideChannelScan>(reading.takeResult())] {});
     co_return true;
 }
 

@@ -187,7 +187,15 @@ signals:
 
 private:
     QCoro::Task<> runTurn(Turn turn);
-    void showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner);
+    // The lines a reply left in a conversation that is not the one on screen.
+    struct ShownReply
+    {
+        bool showing = true;
+        QList<TerminalLine> elsewhere;
+    };
+    ShownReply showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner);
+    void endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
+                 const TranscriptModel::Owner &owner);
     void endLiveState();
     void stopPolling();
     void setRunning(bool running);

@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <utility>
+
 LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
     : RoundedPanel(10, parent)
     , m_kind(kind)
@@ -73,10 +75,31 @@ QString LiveTextBox::shownTail(const QString &text, qsizetype limit)
 
 void LiveTextBox::setText(const QString &text)
 {
-    const QString shown = shownTail(text);
-    if (!followOn(text, shown))
+    // A hidden box lays nothing out: the live texts change on every poll,
+    // and only the newest one is ever seen, once the box is shown.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_waiting = shownTail(text);
+        m_waitingLength = text.size();
+        return;
+    }
+    m_waiting.reset();
+    showTail(text.size(), shownTail(text));
+}
+
+void LiveTextBox::setVisible(bool visible)
+{
+    if (visible && m_waiting) {
+        const QString shown = *std::exchange(m_waiting, std::nullopt);
+        showTail(m_waitingLength, shown);
+    }
+    RoundedPanel::setVisible(visible);
+}
+
+void LiveTextBox::showTail(qsizetype fullLength, const QString &shown)
+{
+    if (!followOn(fullLength, shown))
         m_text->setPlainText(shown); // plain text: nothing the agent writes is read as markup
-    m_fullLength = text.size();
+    m_fullLength = fullLength;
     fitHeight();
     // Keep the newest line in view once the box is full.
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
@@ -86,10 +109,10 @@ void LiveTextBox::setText(const QString &text)
 // removed and the new end appended, so the box lays out only the lines that
 // changed instead of the whole tail on every poll. False when the new text
 // does not continue the shown one.
-bool LiveTextBox::followOn(const QString &text, const QString &shown)
+bool LiveTextBox::followOn(qsizetype fullLength, const QString &shown)
 {
     const QString current = m_text->toPlainText();
-    const qsizetype dropped = (text.size() - shown.size()) - (m_fullLength - current.size());
+    const qsizetype dropped = (fullLength - shown.size()) - (m_fullLength - current.size());
     if (dropped < 0 || dropped > current.size() || !shown.startsWith(QStringView(current).mid(dropped)))
         return false;
     const qsizetype kept = current.size() - dropped;
@@ -110,7 +133,7 @@ bool LiveTextBox::followOn(const QString &text, const QString &shown)
 
 QString LiveTextBox::text() const
 {
-    return m_text->toPlainText();
+    return m_waiting ? *m_waiting : m_text->toPlainText();
 }
 
 bool LiveTextBox::followsEnd() const

@@ -2,6 +2,8 @@
 
 #include "conversation-screen/RoundedPanel.h"
 
+#include <optional>
+
 class QPlainTextEdit;
 
 // A box that streams text while the agent writes: a header row (optionally
@@ -29,13 +31,18 @@ public:
     QString text() const;
     QPlainTextEdit *textView() const { return m_text; }
     bool followsEnd() const;
+    void setVisible(bool visible) override;
 
 private:
+    void showTail(qsizetype fullLength, const QString &shown);
     void fitHeight();
 
-    bool followOn(const QString &text, const QString &shown);
+    bool followOn(qsizetype fullLength, const QString &shown);
 
     Kind m_kind;
     QPlainTextEdit *m_text;
     qsizetype m_fullLength = 0; // the length of the whole text last shown
+    // What a hidden box is to show once it is shown.
+    std::optional<QString> m_waiting;
+    qsizetype m_waitingLength = 0;
 };

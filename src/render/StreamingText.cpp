@@ -8,19 +8,23 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-QStringList graphemes(const QString &text)
+// The ends of the text's character clusters: a revealed part is then one
+// prefix of the text, not thousands of pieces joined again on every frame.
+QList<qsizetype> clusterEnds(const QString &text)
 {
-    QStringList clusters;
+    QList<qsizetype> ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
         if (end > start)
-            clusters.append(text.mid(start, end - start));
+            ends.append(end);
         start = end;
     }
-    return clusters;
+    return ends;
 }
 
 StreamingText::Clock steadyClock()
@@ -35,7 +39,7 @@ StreamingText::StreamingText(const QString &text, const QFont &font, const QColo
                              QWidget *parent, Clock clock)
     : QWidget(parent)
     , m_text(text)
-    , m_clusters(graphemes(text))
+    , m_clusterEnds(clusterEnds(text))
     , m_reveal(rate, maxLag, 0)
     , m_clock(clock ? std::move(clock) : steadyClock())
     , m_label(new HeightCachingLabel(QString(), this))
@@ -76,9 +80,9 @@ void StreamingText::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    m_clusters = graphemes(text);
+    m_clusterEnds = clusterEnds(text);
     m_shownClusters = -1;
-    m_reveal.textChanged(m_clusters.size());
+    m_reveal.textChanged(m_clusterEnds.size());
 }
 
 void StreamingText::setColor(const QColor &color)
@@ -100,14 +104,12 @@ QString StreamingText::visibleText() const
 
 void StreamingText::frame()
 {
-    const qsizetype visible = m_reveal.advance(m_clusters.size(), m_clock());
+    const qsizetype visible = std::min(m_reveal.advance(m_clusterEnds.size(), m_clock()), m_clusterEnds.size());
     // A frame with nothing new to reveal leaves the label (and its layout) alone.
     if (visible == m_shownClusters)
         return;
     m_shownClusters = visible;
-    QString prefix;
-    for (qsizetype i = 0; i < visible; ++i)
-        prefix += m_clusters.at(i);
+    const QString prefix = visible > 0 ? m_text.first(m_clusterEnds.at(visible - 1)) : QString();
     if (prefix != m_label->text())
         m_label->setText(prefix);
 }

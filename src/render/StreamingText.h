@@ -43,7 +43,8 @@ protected:
 
 private:
     QString m_text;
-    QStringList m_clusters;
+    // Where each character cluster of the text ends.
+    QList<qsizetype> m_clusterEnds;
     qsizetype m_shownClusters = -1; // what the label holds; -1 after a new text
     StreamingReveal m_reveal;
     Clock m_clock;

@@ -188,6 +188,22 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
     EXPECT_EQ(box.textView()->toPlainText(), LiveTextBox::shownTail(lines));
 }
 
+TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
+{
+    QWidget holder;
+    auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, &holder);
+    box->setText(QStringLiteral("first thought"));
+    box->setVisible(false);
+    box->setText(QStringLiteral("first thought, then more"));
+    box->setText(QStringLiteral("another thought"));
+    EXPECT_EQ(box->text(), QStringLiteral("another thought"));
+    box->setVisible(true);
+    EXPECT_EQ(box->textView()->toPlainText(), QStringLiteral("another thought"));
+    // Shown again, it follows on from there.
+    box->setText(QStringLiteral("another thought, growing"));
+    EXPECT_EQ(box->textView()->toPlainText(), QStringLiteral("another thought, growing"));
+}
+
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
     LiveTextBox box(LiveTextBox::Kind::reply);
