@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QStackedLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto OrangeHex = "#ff9500";
@@ -225,30 +227,31 @@ DocumentBytes SourceFileEditor::textAroundGap() const
 
 void SourceFileEditor::textInserted(int position, int length)
 {
-    if (!m_loaded)
-        return;
-    narrowSame(uint32_t(position), uint32_t(position + length));
-    if (!m_highlighter || !m_highlighter->colours())
-        return;
     // After the insertion: the new end exists, the old end is the start.
-    TreeSitterHighlighter::Edit edit;
-    edit.startByte = edit.oldEndByte = uint32_t(position);
-    edit.newEndByte = uint32_t(position + length);
-    tellHighlighter(edit, textAroundGap().slice(edit.startByte, edit.newEndByte));
+    editMade(uint32_t(position), uint32_t(position), uint32_t(position + length));
 }
 
 void SourceFileEditor::textAboutToBeDeleted(int position, int length)
 {
+    // Before the deletion: the old end still exists.
+    editMade(uint32_t(position), uint32_t(position + length), uint32_t(position));
+}
+
+void SourceFileEditor::editMade(uint32_t start, uint32_t oldEnd, uint32_t newEnd)
+{
     if (!m_loaded)
         return;
-    narrowSame(uint32_t(position), uint32_t(position + length));
+    narrowSame(start, std::max(oldEnd, newEnd));
     if (!m_highlighter || !m_highlighter->colours())
         return;
-    // Before the deletion: the old end still exists.
     TreeSitterHighlighter::Edit edit;
-    edit.startByte = edit.newEndByte = uint32_t(position);
-    edit.oldEndByte = uint32_t(position + length);
-    tellHighlighter(edit, {});
+    edit.startByte = start;
+    edit.oldEndByte = oldEnd;
+    edit.newEndByte = newEnd;
+    if (newEnd > start)
+        tellHighlighter(edit, textAroundGap().slice(start, newEnd));
+    else
+        tellHighlighter(edit, {});
 }
 
 void SourceFileEditor::tellHighlighter(TreeSitterHighlighter::Edit edit, QByteArrayView inserted)

@@ -83,6 +83,8 @@ private:
     void applyTheme();
     void textInserted(int position, int length);
     void textAboutToBeDeleted(int position, int length);
+    // One edit, as byte offsets: what it replaced ended at oldEnd, what it wrote ends at newEnd.
+    void editMade(uint32_t start, uint32_t oldEnd, uint32_t newEnd);
     void tellHighlighter(TreeSitterHighlighter::Edit edit, QByteArrayView inserted);
     void narrowSame(uint32_t start, uint32_t end);
     void styleNeeded(int position);
