@@ -47,7 +47,10 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    auto *buffer = new QBuffer(job);
+    // The engine reads the device on its own thread until the job is gone, so
+    // the buffer must outlive the job's destructor rather than die inside it.
+    auto *buffer = new QBuffer;
+    connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
     buffer->setData(m_pages.value(url.path()));
     buffer->open(QIODevice::ReadOnly);
     job->reply("text/html;charset=utf-8", buffer);
