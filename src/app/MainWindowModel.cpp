@@ -1,6 +1,7 @@
 #include "app/MainWindowModel.h"
 
 #include "core/AppRouter.h"
+#include "core/AssignIfChanged.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -69,9 +70,8 @@ MainWindowModel::MainWindowModel(AppRouter &router, QObject *parent)
 
 void MainWindowModel::setRoute(std::optional<MacRoute> route)
 {
-    if (m_route == route)
+    if (!assignIfChanged(m_route, route))
         return;
-    m_route = route;
     emit routeChanged();
     if (route)
         m_router.setTab(tabForRoute(*route));
@@ -105,10 +105,8 @@ void MainWindowModel::followFileCommand()
 
 void MainWindowModel::setPanel(std::optional<MacPanel> panel)
 {
-    if (m_panel == panel)
-        return;
-    m_panel = panel;
-    emit panelChanged();
+    if (assignIfChanged(m_panel, panel))
+        emit panelChanged();
 }
 
 void MainWindowModel::togglePanel(MacPanel panel)
@@ -142,10 +140,8 @@ void MainWindowModel::setTerminalHeight(double height)
 
 void MainWindowModel::setTerminalOpen(bool open)
 {
-    if (m_terminalOpen == open)
-        return;
-    m_terminalOpen = open;
-    emit terminalOpenChanged();
+    if (assignIfChanged(m_terminalOpen, open))
+        emit terminalOpenChanged();
 }
 
 void MainWindowModel::openFile(const QUrl &url)
@@ -211,10 +207,8 @@ void MainWindowModel::applyCloseFile(const QUuid &id)
 
 void MainWindowModel::setActiveFileTabID(std::optional<QUuid> id)
 {
-    if (m_activeFileTabID == id)
-        return;
-    m_activeFileTabID = id;
-    emit contentChanged();
+    if (assignIfChanged(m_activeFileTabID, id))
+        emit contentChanged();
 }
 
 MainWindowModel::Content MainWindowModel::content() const
