@@ -2,32 +2,30 @@
 
 #include "core/AppRouter.h"
 #include "core/AssignIfChanged.h"
+#include "core/RawValueTable.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
 
-QString macPanelRawValue(MacPanel panel)
+namespace {
+
+const RawValueRow<MacPanel> PanelRows[]{
+    {MacPanel::files, "files"},
+    {MacPanel::sourceControl, "sourceControl"},
+    {MacPanel::devices, "devices"},
+    {MacPanel::assets, "assets"},
+};
+
+} // namespace
+
+QString macPanelRawValue(MacPanel value)
 {
-    switch (panel) {
-    case MacPanel::files:
-        return QStringLiteral("files");
-    case MacPanel::sourceControl:
-        return QStringLiteral("sourceControl");
-    case MacPanel::devices:
-        return QStringLiteral("devices");
-    case MacPanel::assets:
-        return QStringLiteral("assets");
-    }
-    return {};
+    return rawValueIn(PanelRows, value);
 }
 
 std::optional<MacPanel> macPanelFromRawValue(const QString &raw)
 {
-    for (MacPanel panel : {MacPanel::files, MacPanel::sourceControl, MacPanel::devices, MacPanel::assets}) {
-        if (macPanelRawValue(panel) == raw)
-            return panel;
-    }
-    return std::nullopt;
+    return valueForRaw(PanelRows, raw);
 }
 
 int tabForRoute(MacRoute route)
