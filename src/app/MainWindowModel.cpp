@@ -1,32 +1,31 @@
 #include "app/MainWindowModel.h"
 
 #include "core/AppRouter.h"
+#include "core/AssignIfChanged.h"
+#include "core/RawValueTable.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
 
-QString macPanelRawValue(MacPanel panel)
+namespace {
+
+const RawValueRow<MacPanel> PanelRows[]{
+    {MacPanel::files, "files"},
+    {MacPanel::sourceControl, "sourceControl"},
+    {MacPanel::devices, "devices"},
+    {MacPanel::assets, "assets"},
+};
+
+} // namespace
+
+QString macPanelRawValue(MacPanel value)
 {
-    switch (panel) {
-    case MacPanel::files:
-        return QStringLiteral("files");
-    case MacPanel::sourceControl:
-        return QStringLiteral("sourceControl");
-    case MacPanel::devices:
-        return QStringLiteral("devices");
-    case MacPanel::assets:
-        return QStringLiteral("assets");
-    }
-    return {};
+    return rawValueIn(PanelRows, value);
 }
 
 std::optional<MacPanel> macPanelFromRawValue(const QString &raw)
 {
-    for (MacPanel panel : {MacPanel::files, MacPanel::sourceControl, MacPanel::devices, MacPanel::assets}) {
-        if (macPanelRawValue(panel) == raw)
-            return panel;
-    }
-    return std::nullopt;
+    return valueForRaw(PanelRows, raw);
 }
 
 int tabForRoute(MacRoute route)
@@ -69,9 +68,8 @@ MainWindowModel::MainWindowModel(AppRouter &router, QObject *parent)
 
 void MainWindowModel::setRoute(std::optional<MacRoute> route)
 {
-    if (m_route == route)
+    if (!assignIfChanged(m_route, route))
         return;
-    m_route = route;
     emit routeChanged();
     if (route)
         m_router.setTab(tabForRoute(*route));
@@ -105,10 +103,8 @@ void MainWindowModel::followFileCommand()
 
 void MainWindowModel::setPanel(std::optional<MacPanel> panel)
 {
-    if (m_panel == panel)
-        return;
-    m_panel = panel;
-    emit panelChanged();
+    if (assignIfChanged(m_panel, panel))
+        emit panelChanged();
 }
 
 void MainWindowModel::togglePanel(MacPanel panel)
@@ -142,10 +138,8 @@ void MainWindowModel::setTerminalHeight(double height)
 
 void MainWindowModel::setTerminalOpen(bool open)
 {
-    if (m_terminalOpen == open)
-        return;
-    m_terminalOpen = open;
-    emit terminalOpenChanged();
+    if (assignIfChanged(m_terminalOpen, open))
+        emit terminalOpenChanged();
 }
 
 void MainWindowModel::openFile(const QUrl &url)
@@ -211,10 +205,8 @@ void MainWindowModel::applyCloseFile(const QUuid &id)
 
 void MainWindowModel::setActiveFileTabID(std::optional<QUuid> id)
 {
-    if (m_activeFileTabID == id)
-        return;
-    m_activeFileTabID = id;
-    emit contentChanged();
+    if (assignIfChanged(m_activeFileTabID, id))
+        emit contentChanged();
 }
 
 MainWindowModel::Content MainWindowModel::content() const

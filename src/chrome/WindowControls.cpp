@@ -1,8 +1,9 @@
 #include "chrome/WindowControls.h"
 
+#include "chrome/FilledCircle.h"
+
 #include <QEvent>
 #include <QMouseEvent>
-#include <QPainter>
 
 #include <cmath>
 
@@ -25,14 +26,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(QRectF(rect()));
-    }
+    void paintEvent(QPaintEvent *) override { paintFilledCircle(this, m_colour); }
 
 private:
     QColor m_colour;

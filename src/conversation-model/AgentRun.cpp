@@ -3,6 +3,7 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
+#include "core/AssignIfChanged.h"
 #include "core/SecretMask.h"
 #include "console/ConsolePaths.h"
 #include "core/AppLog.h"
@@ -34,15 +35,6 @@ namespace {
 constexpr auto NotDelivered = "⚠️ Your answer could not be written for the agent, so it was not delivered. "
                               "Try again.";
 constexpr auto NoConsole = "⚠️ No console is connected to this conversation, so the line could not run.";
-
-template<typename T>
-bool assignIfChanged(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
 
 QString fileName(const char *relative)
 {

@@ -1,4 +1,5 @@
 #include "conversation-model/ComposerModel.h"
+#include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 
 #include "conversation-model/AgentRun.h"
@@ -31,15 +32,6 @@
 #include <QCoro/QCoroTimer>
 
 namespace {
-
-template<typename T>
-bool assignIfChanged(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
 
 // Pictures kept as their own bytes keep their own kind.
 QString uploadExtension(const QString &mediaType)

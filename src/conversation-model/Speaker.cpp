@@ -1,5 +1,7 @@
 #include "conversation-model/Speaker.h"
 
+#include "core/AssignIfChanged.h"
+
 #include <QDebug>
 
 Speaker::Speaker(SpeakFunction speak, StopFunction stop, QObject *parent)
@@ -11,18 +13,14 @@ Speaker::Speaker(SpeakFunction speak, StopFunction stop, QObject *parent)
 
 void Speaker::setSpeaking(bool speaking)
 {
-    if (m_speaking == speaking)
-        return;
-    m_speaking = speaking;
-    emit isSpeakingChanged();
+    if (assignIfChanged(m_speaking, speaking))
+        emit isSpeakingChanged();
 }
 
 void Speaker::setAudioError(const QString &text)
 {
-    if (m_audioError == text)
-        return;
-    m_audioError = text;
-    emit audioErrorChanged();
+    if (assignIfChanged(m_audioError, text))
+        emit audioErrorChanged();
 }
 
 void Speaker::speak(const QString &text, bool force)

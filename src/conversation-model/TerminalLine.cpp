@@ -1,5 +1,18 @@
 #include "conversation-model/TerminalLine.h"
 
+#include "core/RawValueTable.h"
+
+namespace {
+
+const RawValueRow<TerminalLine::Style> StyleRows[]{
+    {TerminalLine::Style::plain, "plain"},
+    {TerminalLine::Style::prompt, "prompt"},
+    {TerminalLine::Style::info, "info"},
+    {TerminalLine::Style::error, "error"},
+};
+
+} // namespace
+
 TerminalLine TerminalLine::make(const QString &text, Style style, std::optional<QString> html,
                                 std::optional<QUrl> imageURL)
 {
@@ -8,28 +21,12 @@ TerminalLine TerminalLine::make(const QString &text, Style style, std::optional<
 
 QString TerminalLine::styleName(Style style)
 {
-    switch (style) {
-    case Style::plain:
-        return QStringLiteral("plain");
-    case Style::prompt:
-        return QStringLiteral("prompt");
-    case Style::info:
-        return QStringLiteral("info");
-    case Style::error:
-        return QStringLiteral("error");
-    }
-    return QStringLiteral("plain");
+    return rawValueIn(StyleRows, style);
 }
 
 TerminalLine::Style TerminalLine::styleFromName(const QString &name)
 {
-    if (name == QLatin1String("prompt"))
-        return Style::prompt;
-    if (name == QLatin1String("info"))
-        return Style::info;
-    if (name == QLatin1String("error"))
-        return Style::error;
-    return Style::plain;
+    return valueForRaw(StyleRows, name).value_or(Style::plain);
 }
 
 QJsonObject TerminalLine::toJson() const

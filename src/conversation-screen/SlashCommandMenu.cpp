@@ -1,6 +1,7 @@
 #include "conversation-screen/SlashCommandMenu.h"
 
 #include "chrome/Transition.h"
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "render/SymbolIcons.h"
@@ -66,9 +67,8 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
 
 void SlashCommandMenu::present(bool shown)
 {
-    if (shown == m_shown)
+    if (!assignIfChanged(m_shown, shown))
         return;
-    m_shown = shown;
     // A picture of the menu fades, never the menu itself: rows drawn through
     // a standing opacity effect come out black in a window that also holds
     // a web page (the window is then composed on the graphics card).
@@ -80,9 +80,8 @@ void SlashCommandMenu::present(bool shown)
 
 void SlashCommandMenu::setMatches(const QList<SlashSpec> &matches)
 {
-    if (matches == m_matches)
+    if (!assignIfChanged(m_matches, matches))
         return;
-    m_matches = matches;
     rebuild();
 }
 

@@ -1,6 +1,7 @@
 #include "conversation-screen/TerminalViewState.h"
 
 #include "conversation-model/TerminalViewModel.h"
+#include "core/AssignIfChanged.h"
 
 #include <QPointer>
 
@@ -11,18 +12,14 @@ TerminalViewState::TerminalViewState(QObject *parent)
 
 void TerminalViewState::setTodoPage(int page)
 {
-    if (m_todoPage == page)
-        return;
-    m_todoPage = page;
-    emit todoPageChanged();
+    if (assignIfChanged(m_todoPage, page))
+        emit todoPageChanged();
 }
 
 void TerminalViewState::setAskDraft(const QString &draft)
 {
-    if (m_askDraft == draft)
-        return;
-    m_askDraft = draft;
-    emit askDraftChanged();
+    if (assignIfChanged(m_askDraft, draft))
+        emit askDraftChanged();
 }
 
 void TerminalViewState::setShowingForm(const std::optional<AskRequest> &request)
@@ -33,10 +30,8 @@ void TerminalViewState::setShowingForm(const std::optional<AskRequest> &request)
 
 void TerminalViewState::setShowLiveActivity(bool show)
 {
-    if (m_showLiveActivity == show)
-        return;
-    m_showLiveActivity = show;
-    emit showLiveActivityChanged();
+    if (assignIfChanged(m_showLiveActivity, show))
+        emit showLiveActivityChanged();
 }
 
 void TerminalViewState::followLiveRun(TerminalViewModel &vm)
@@ -66,8 +61,6 @@ void TerminalViewState::followLiveRun(TerminalViewModel &vm)
 
 void TerminalViewState::setPeekTranscript(bool peek)
 {
-    if (m_peekTranscript == peek)
-        return;
-    m_peekTranscript = peek;
-    emit peekTranscriptChanged();
+    if (assignIfChanged(m_peekTranscript, peek))
+        emit peekTranscriptChanged();
 }

@@ -1,6 +1,7 @@
 #include "core/AccountStore.h"
 
 #include "core/AccountScope.h"
+#include "core/AssignIfChanged.h"
 #include "core/ImageThumbnail.h"
 #include "core/RelayAuth.h"
 #include "core/RelaySession.h"
@@ -105,35 +106,27 @@ void AccountStore::reloadForTesting()
 
 void AccountStore::setServerURL(const QString &url)
 {
-    if (m_serverURL == url)
-        return;
-    m_serverURL = url;
-    emit serverURLChanged();
+    if (assignIfChanged(m_serverURL, url))
+        emit serverURLChanged();
 }
 
 void AccountStore::setSkipped(bool skipped)
 {
     UserDefaults::standard().setValue(QString::fromLatin1(kSkipped), skipped);
-    if (m_skipped == skipped)
-        return;
-    m_skipped = skipped;
-    emit skippedChanged();
+    if (assignIfChanged(m_skipped, skipped))
+        emit skippedChanged();
 }
 
 void AccountStore::setEmail(const std::optional<QString> &email)
 {
-    if (m_email == email)
-        return;
-    m_email = email;
-    emit emailChanged();
+    if (assignIfChanged(m_email, email))
+        emit emailChanged();
 }
 
 void AccountStore::setSignedIn(bool signedIn)
 {
-    if (m_isSignedIn == signedIn)
-        return;
-    m_isSignedIn = signedIn;
-    emit isSignedInChanged();
+    if (assignIfChanged(m_isSignedIn, signedIn))
+        emit isSignedInChanged();
 }
 
 void AccountStore::setVerification(bool verified, bool bounced)
@@ -150,10 +143,8 @@ void AccountStore::setVerification(bool verified, bool bounced)
 
 void AccountStore::setPhoto(const std::optional<QByteArray> &photo)
 {
-    if (m_photo == photo)
-        return;
-    m_photo = photo;
-    emit photoChanged();
+    if (assignIfChanged(m_photo, photo))
+        emit photoChanged();
 }
 
 void AccountStore::reloadPhoto()

@@ -1,31 +1,30 @@
 #include "core/AppFont.h"
 
+#include "core/RawValueTable.h"
+
+namespace {
+
+const RawValueRow<AppFont> FontRows[]{
+    {AppFont::systemMono, "systemMono"},
+    {AppFont::menlo, "menlo"},
+    {AppFont::courier, "courier"},
+    {AppFont::systemSans, "systemSans"},
+};
+
+} // namespace
+
 QString rawValue(AppFont value)
 {
-    switch (value) {
-    case AppFont::systemMono:
-        return QStringLiteral("systemMono");
-    case AppFont::menlo:
-        return QStringLiteral("menlo");
-    case AppFont::courier:
-        return QStringLiteral("courier");
-    case AppFont::systemSans:
-        return QStringLiteral("systemSans");
-    }
-    return {};
+    return rawValueIn(FontRows, value);
 }
 
 std::optional<AppFont> appFontFromRawValue(const QString &raw)
 {
-    for (AppFont value : allAppFonts()) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return valueForRaw(FontRows, raw);
 }
 
 const QList<AppFont> &allAppFonts()
 {
-    static const QList<AppFont> values{AppFont::systemMono, AppFont::menlo, AppFont::courier, AppFont::systemSans};
+    static const QList<AppFont> values = valuesIn(FontRows);
     return values;
 }

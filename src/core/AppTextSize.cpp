@@ -1,30 +1,30 @@
 #include "core/AppTextSize.h"
 
+#include "core/RawValueTable.h"
+
+namespace {
+
+const RawValueRow<AppTextSize> TextSizeRows[]{
+    {AppTextSize::small, "small"},
+    {AppTextSize::medium, "medium"},
+    {AppTextSize::large, "large"},
+};
+
+} // namespace
+
 QString rawValue(AppTextSize value)
 {
-    switch (value) {
-    case AppTextSize::small:
-        return QStringLiteral("small");
-    case AppTextSize::medium:
-        return QStringLiteral("medium");
-    case AppTextSize::large:
-        return QStringLiteral("large");
-    }
-    return {};
+    return rawValueIn(TextSizeRows, value);
 }
 
 std::optional<AppTextSize> appTextSizeFromRawValue(const QString &raw)
 {
-    for (AppTextSize value : allAppTextSizes()) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return valueForRaw(TextSizeRows, raw);
 }
 
 const QList<AppTextSize> &allAppTextSizes()
 {
-    static const QList<AppTextSize> values{AppTextSize::small, AppTextSize::medium, AppTextSize::large};
+    static const QList<AppTextSize> values = valuesIn(TextSizeRows);
     return values;
 }
 

@@ -1,34 +1,31 @@
 #include "core/AppTheme.h"
 
+#include "core/RawValueTable.h"
+
+namespace {
+
+const RawValueRow<AppTheme> ThemeRows[]{
+    {AppTheme::matrix, "matrix"},
+    {AppTheme::amber, "amber"},
+    {AppTheme::ocean, "ocean"},
+    {AppTheme::light, "light"},
+    {AppTheme::contrast, "contrast"},
+};
+
+} // namespace
+
 QString rawValue(AppTheme value)
 {
-    switch (value) {
-    case AppTheme::matrix:
-        return QStringLiteral("matrix");
-    case AppTheme::amber:
-        return QStringLiteral("amber");
-    case AppTheme::ocean:
-        return QStringLiteral("ocean");
-    case AppTheme::light:
-        return QStringLiteral("light");
-    case AppTheme::contrast:
-        return QStringLiteral("contrast");
-    }
-    return {};
+    return rawValueIn(ThemeRows, value);
 }
 
 std::optional<AppTheme> appThemeFromRawValue(const QString &raw)
 {
-    for (AppTheme value : allAppThemes()) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return valueForRaw(ThemeRows, raw);
 }
 
 const QList<AppTheme> &allAppThemes()
 {
-    static const QList<AppTheme> values{AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light,
-                                        AppTheme::contrast};
+    static const QList<AppTheme> values = valuesIn(ThemeRows);
     return values;
 }

@@ -1,6 +1,7 @@
 #include "core/ProjectStore.h"
 
 #include "core/AccountScope.h"
+#include "core/AssignIfChanged.h"
 #include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
 #include "platform/FolderBookmark.h"
@@ -78,18 +79,14 @@ QString ProjectStore::path() const
 void ProjectStore::setSafetyWarningDismissed(bool dismissed)
 {
     UserDefaults::standard().setValue(QString::fromLatin1(SafetyDismissedKey), dismissed);
-    if (m_safetyWarningDismissed == dismissed)
-        return;
-    m_safetyWarningDismissed = dismissed;
-    emit safetyWarningDismissedChanged();
+    if (assignIfChanged(m_safetyWarningDismissed, dismissed))
+        emit safetyWarningDismissedChanged();
 }
 
 void ProjectStore::setBookmarkBroken(bool broken)
 {
-    if (m_bookmarkBroken == broken)
-        return;
-    m_bookmarkBroken = broken;
-    emit bookmarkBrokenChanged();
+    if (assignIfChanged(m_bookmarkBroken, broken))
+        emit bookmarkBrokenChanged();
 }
 
 QString ProjectStore::locationLabel() const

@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ReplySizeCap.h"
 #include "core/SecretTransport.h"
 #include "core/TextBlanks.h"
@@ -132,10 +133,8 @@ void SettingsStore::setProvider(Provider provider)
     defaults().setValue(key(kProv), rawValue(provider));
     if (provider == Provider::edge)
         emit edgeModelReloadRequested();
-    if (m_provider == provider)
-        return;
-    m_provider = provider;
-    emit providerChanged();
+    if (assignIfChanged(m_provider, provider))
+        emit providerChanged();
 }
 
 void SettingsStore::setModel(const QString &model)
@@ -143,10 +142,8 @@ void SettingsStore::setModel(const QString &model)
     // Stored before the reload request: the on-device host reads the key itself.
     defaults().setValue(modelKey(m_provider), model);
     requestEdgeReloadIfCurrent();
-    if (m_model == model)
-        return;
-    m_model = model;
-    emit modelChanged();
+    if (assignIfChanged(m_model, model))
+        emit modelChanged();
 }
 
 void SettingsStore::requestEdgeReloadIfCurrent()
@@ -157,10 +154,8 @@ void SettingsStore::requestEdgeReloadIfCurrent()
 
 void SettingsStore::setFetching(bool fetching)
 {
-    if (m_isFetching == fetching)
-        return;
-    m_isFetching = fetching;
-    emit isFetchingChanged();
+    if (assignIfChanged(m_isFetching, fetching))
+        emit isFetchingChanged();
 }
 
 QString SettingsStore::storedGitName()

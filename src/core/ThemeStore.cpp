@@ -1,6 +1,7 @@
 #include "core/ThemeStore.h"
 
 #include "core/AccountScope.h"
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/Theme.h"
 #include "platform/UserDefaults.h"
@@ -52,9 +53,8 @@ ThemeStore::ThemeStore(QObject *parent)
 void ThemeStore::setTheme(AppTheme theme)
 {
     store(ThemeKey, rawValue(theme));
-    if (m_theme == theme)
+    if (!assignIfChanged(m_theme, theme))
         return;
-    m_theme = theme;
     emit themeChanged(theme);
     emit appearanceChanged();
 }
@@ -62,9 +62,8 @@ void ThemeStore::setTheme(AppTheme theme)
 void ThemeStore::setFont(AppFont font)
 {
     store(FontKey, rawValue(font));
-    if (m_font == font)
+    if (!assignIfChanged(m_font, font))
         return;
-    m_font = font;
     emit fontChanged(font);
     emit appearanceChanged();
 }
@@ -72,9 +71,8 @@ void ThemeStore::setFont(AppFont font)
 void ThemeStore::setTextSize(AppTextSize textSize)
 {
     store(TextSizeKey, rawValue(textSize));
-    if (m_textSize == textSize)
+    if (!assignIfChanged(m_textSize, textSize))
         return;
-    m_textSize = textSize;
     emit textSizeChanged(textSize);
     emit appearanceChanged();
 }

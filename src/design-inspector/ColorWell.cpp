@@ -1,5 +1,7 @@
 #include "design-inspector/ColorWell.h"
 
+#include "core/AssignIfChanged.h"
+
 #include <QColorDialog>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,9 +17,8 @@ ColorWell::ColorWell(QWidget *parent)
 
 void ColorWell::setColor(const QColor &color)
 {
-    if (m_color == color)
+    if (!assignIfChanged(m_color, color))
         return;
-    m_color = color;
     update();
 }
 

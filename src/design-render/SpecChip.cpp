@@ -1,5 +1,6 @@
 #include "design-render/SpecChip.h"
 
+#include "core/AssignIfChanged.h"
 #include "design-render/SpecTextFonts.h"
 
 #include <QPainter>
@@ -14,9 +15,8 @@ SpecChip::SpecChip(const QString &text, const QColor &color, QWidget *parent) : 
 
 void SpecChip::setSelected(bool selected)
 {
-    if (m_selected == selected)
+    if (!assignIfChanged(m_selected, selected))
         return;
-    m_selected = selected;
     update();
 }
 

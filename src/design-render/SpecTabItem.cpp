@@ -1,5 +1,6 @@
 #include "design-render/SpecTabItem.h"
 
+#include "core/AssignIfChanged.h"
 #include "design-render/SpecSymbols.h"
 #include "design-render/SpecTextFonts.h"
 
@@ -16,9 +17,8 @@ SpecTabItem::SpecTabItem(const QString &icon, const QString &label, const QColor
 
 void SpecTabItem::setSelected(bool selected)
 {
-    if (m_selected == selected)
+    if (!assignIfChanged(m_selected, selected))
         return;
-    m_selected = selected;
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "design-render/WireframeCard.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-render/SpecRenderer.h"
@@ -75,9 +76,8 @@ void WireframeCard::buildPreview()
 
 void WireframeCard::setOpen(bool open)
 {
-    if (m_open == open)
+    if (!assignIfChanged(m_open, open))
         return;
-    m_open = open;
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "design-tab/DesignTabModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/TextBlanks.h"
@@ -33,42 +34,32 @@ DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
 
 void DesignTabModel::setSaveError(const std::optional<QString> &error)
 {
-    if (m_saveError == error)
-        return;
-    m_saveError = error;
-    emit saveErrorChanged();
+    if (assignIfChanged(m_saveError, error))
+        emit saveErrorChanged();
 }
 
 void DesignTabModel::setShowSaveAs(bool show)
 {
-    if (m_showSaveAs == show)
-        return;
-    m_showSaveAs = show;
-    emit showSaveAsChanged();
+    if (assignIfChanged(m_showSaveAs, show))
+        emit showSaveAsChanged();
 }
 
 void DesignTabModel::setShowNewScreen(bool show)
 {
-    if (m_showNewScreen == show)
-        return;
-    m_showNewScreen = show;
-    emit showNewScreenChanged();
+    if (assignIfChanged(m_showNewScreen, show))
+        emit showNewScreenChanged();
 }
 
 void DesignTabModel::setShowLayers(bool show)
 {
-    if (m_showLayers == show)
-        return;
-    m_showLayers = show;
-    emit showLayersChanged();
+    if (assignIfChanged(m_showLayers, show))
+        emit showLayersChanged();
 }
 
 void DesignTabModel::setScreenName(const QString &name)
 {
-    if (m_screenName == name)
-        return;
-    m_screenName = name;
-    emit screenNameChanged();
+    if (assignIfChanged(m_screenName, name))
+        emit screenNameChanged();
 }
 
 // --- what the tab shows ---

@@ -2,6 +2,7 @@
 
 #include "chrome/AdaptiveGrid.h"
 #include "chrome/SheetChrome.h"
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "design-render/SpecTextFonts.h"
@@ -96,9 +97,8 @@ void TemplatePickerSheet::layOutCells()
 {
     // The scroll area's own width: its bar must not cost a column.
     const int columns = columnsFor(m_scroll->width());
-    if (columns == m_columns)
+    if (!assignIfChanged(m_columns, columns))
         return;
-    m_columns = columns;
     AdaptiveGrid::place(*m_gridLayout, {m_cells.begin(), m_cells.end()}, columns);
 }
 

@@ -1,5 +1,6 @@
 #include "design-tab/ToolbarButton.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "design-render/SpecTextFonts.h"
 #include "render/SymbolIcons.h"
@@ -25,9 +26,8 @@ ToolbarButton::ToolbarButton(const QString &symbol, const QString &caption, cons
 
 void ToolbarButton::setTint(const QColor &tint)
 {
-    if (m_tint == tint)
+    if (!assignIfChanged(m_tint, tint))
         return;
-    m_tint = tint;
     update();
 }
 

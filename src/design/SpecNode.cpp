@@ -1,5 +1,7 @@
 #include "design/SpecNode.h"
 
+#include "core/AssignIfChanged.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QMetaObject>
@@ -33,18 +35,14 @@ SpecNode::SpecNode(QString type, QJsonObject props, QList<SpecNode *> children, 
 
 void SpecNode::setType(const QString &type)
 {
-    if (m_type == type)
-        return;
-    m_type = type;
-    emit typeChanged();
+    if (assignIfChanged(m_type, type))
+        emit typeChanged();
 }
 
 void SpecNode::setProps(const QJsonObject &props)
 {
-    if (m_props == props)
-        return;
-    m_props = props;
-    emit propsChanged();
+    if (assignIfChanged(m_props, props))
+        emit propsChanged();
 }
 
 void SpecNode::setChildren(const QList<SpecNode *> &children)

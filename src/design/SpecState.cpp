@@ -1,5 +1,7 @@
 #include "design/SpecState.h"
 
+#include "core/AssignIfChanged.h"
+
 SpecState::SpecState(QObject *parent) : QObject(parent) {}
 
 void SpecState::setString(const QString &key, const QString &value)
@@ -22,10 +24,8 @@ void SpecState::setBool(const QString &key, bool value)
 
 void SpecState::setAlertMessage(const std::optional<QString> &message)
 {
-    if (m_alertMessage == message)
-        return;
-    m_alertMessage = message;
-    emit alertMessageChanged();
+    if (assignIfChanged(m_alertMessage, message))
+        emit alertMessageChanged();
 }
 
 void SpecState::clearStrings()

@@ -1,5 +1,6 @@
 #include "design/UISpecStore.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectFileReader.h"
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
@@ -74,26 +75,20 @@ UISpecStore &UISpecStore::shared()
 
 void UISpecStore::setMode(DesignMode mode)
 {
-    if (m_mode == mode)
-        return;
-    m_mode = mode;
-    emit modeChanged();
+    if (assignIfChanged(m_mode, mode))
+        emit modeChanged();
 }
 
 void UISpecStore::setSelectedID(std::optional<QUuid> id)
 {
-    if (m_selectedID == id)
-        return;
-    m_selectedID = id;
-    emit selectedIDChanged();
+    if (assignIfChanged(m_selectedID, id))
+        emit selectedIDChanged();
 }
 
 void UISpecStore::setEditing(bool editing)
 {
-    if (m_editing == editing)
-        return;
-    m_editing = editing;
-    emit editingChanged();
+    if (assignIfChanged(m_editing, editing))
+        emit editingChanged();
 }
 
 void UISpecStore::setRoot(SpecNode *root)
@@ -113,50 +108,38 @@ void UISpecStore::setRoot(SpecNode *root)
 
 void UISpecStore::setTitle(const QString &title)
 {
-    if (m_title == title)
-        return;
-    m_title = title;
-    emit titleChanged();
+    if (assignIfChanged(m_title, title))
+        emit titleChanged();
 }
 
 void UISpecStore::setError(const std::optional<QString> &error)
 {
-    if (m_error == error)
-        return;
-    m_error = error;
-    emit errorChanged();
+    if (assignIfChanged(m_error, error))
+        emit errorChanged();
 }
 
 void UISpecStore::setDiagramSource(const std::optional<QString> &source)
 {
-    if (m_diagramSource == source)
-        return;
-    m_diagramSource = source;
-    emit diagramSourceChanged();
+    if (assignIfChanged(m_diagramSource, source))
+        emit diagramSourceChanged();
 }
 
 void UISpecStore::setDirty(bool dirty)
 {
-    if (m_dirty == dirty)
-        return;
-    m_dirty = dirty;
-    emit dirtyChanged();
+    if (assignIfChanged(m_dirty, dirty))
+        emit dirtyChanged();
 }
 
 void UISpecStore::setCurrentFile(const std::optional<QString> &file)
 {
-    if (m_currentFile == file)
-        return;
-    m_currentFile = file;
-    emit currentFileChanged();
+    if (assignIfChanged(m_currentFile, file))
+        emit currentFileChanged();
 }
 
 void UISpecStore::setAvailableSpecs(const QStringList &specs)
 {
-    if (m_availableSpecs == specs)
-        return;
-    m_availableSpecs = specs;
-    emit availableSpecsChanged();
+    if (assignIfChanged(m_availableSpecs, specs))
+        emit availableSpecsChanged();
 }
 
 void UISpecStore::raiseVersion()

@@ -3,6 +3,7 @@
 #include "core/Color.h"
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
+#include "chrome/FilledCircle.h"
 #include "chrome/TextPrompt.h"
 #include "devices-screen/BusySpinner.h"
 #include "devices-screen/DeviceSkin.h"
@@ -97,14 +98,7 @@ public:
     QColor colour() const { return m_colour; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(QRectF(rect()));
-    }
+    void paintEvent(QPaintEvent *) override { paintFilledCircle(this, m_colour); }
 
 private:
     QColor m_colour;

@@ -1,5 +1,6 @@
 #include "devices/DevicesModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectRoot.h"
 #include "devices/BundleIdentifier.h"
 #include "devices/DeviceSettings.h"
@@ -269,34 +270,26 @@ void DevicesModel::endDeployment(const QString &lastLine)
 
 void DevicesModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged();
+    if (assignIfChanged(m_loading, loading))
+        emit loadingChanged();
 }
 
 void DevicesModel::setDeployingUDID(const QString &udid)
 {
-    if (m_deployingUDID == udid)
-        return;
-    m_deployingUDID = udid;
-    emit deployingUDIDChanged();
+    if (assignIfChanged(m_deployingUDID, udid))
+        emit deployingUDIDChanged();
 }
 
 void DevicesModel::setSigningHelpProject(const QString &container)
 {
-    if (m_signingHelpProject == container)
-        return;
-    m_signingHelpProject = container;
-    emit signingHelpProjectChanged();
+    if (assignIfChanged(m_signingHelpProject, container))
+        emit signingHelpProjectChanged();
 }
 
 void DevicesModel::setLog(const QString &text)
 {
-    if (m_log == text)
-        return;
-    m_log = text;
-    emit logChanged();
+    if (assignIfChanged(m_log, text))
+        emit logChanged();
 }
 
 void DevicesModel::appendLog(const QString &text)

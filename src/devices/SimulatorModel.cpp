@@ -1,5 +1,6 @@
 #include "devices/SimulatorModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ChildEnvironment.h"
 #include "core/ProjectRoot.h"
 #include "core/ThreadHop.h"
@@ -594,32 +595,24 @@ void SimulatorModel::setFrame(const QImage &frame)
 
 void SimulatorModel::setBusy(const QString &busy)
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    if (assignIfChanged(m_busy, busy))
+        emit busyChanged();
 }
 
 void SimulatorModel::setDark(bool dark)
 {
-    if (m_dark == dark)
-        return;
-    m_dark = dark;
-    emit darkChanged();
+    if (assignIfChanged(m_dark, dark))
+        emit darkChanged();
 }
 
 void SimulatorModel::setRecording(bool recording)
 {
-    if (m_recording == recording)
-        return;
-    m_recording = recording;
-    emit recordingChanged();
+    if (assignIfChanged(m_recording, recording))
+        emit recordingChanged();
 }
 
 void SimulatorModel::setScreenPoints(QSizeF points)
 {
-    if (m_screenPoints == points)
-        return;
-    m_screenPoints = points;
-    emit screenPointsChanged();
+    if (assignIfChanged(m_screenPoints, points))
+        emit screenPointsChanged();
 }

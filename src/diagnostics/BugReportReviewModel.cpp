@@ -1,6 +1,7 @@
 #include "diagnostics/BugReportReviewModel.h"
 
 #include "core/AccountStore.h"
+#include "core/AssignIfChanged.h"
 #include "core/RelayAuth.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
@@ -18,18 +19,14 @@ BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, QObject *parent
 
 void BugReportReviewModel::setTitle(const QString &title)
 {
-    if (m_draft.title == title)
-        return;
-    m_draft.title = title;
-    emit draftChanged();
+    if (assignIfChanged(m_draft.title, title))
+        emit draftChanged();
 }
 
 void BugReportReviewModel::setBody(const QString &body)
 {
-    if (m_draft.body == body)
-        return;
-    m_draft.body = body;
-    emit draftChanged();
+    if (assignIfChanged(m_draft.body, body))
+        emit draftChanged();
 }
 
 bool BugReportReviewModel::canSend() const

@@ -1,6 +1,7 @@
 #include "diagnostics/LogViewerModel.h"
 
 #include "core/AppLog.h"
+#include "core/AssignIfChanged.h"
 #include "diagnostics/LogTail.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -22,10 +23,8 @@ LogViewerModel::LogViewerModel(QObject *parent)
 
 void LogViewerModel::setAutoRefresh(bool on)
 {
-    if (m_autoRefresh == on)
-        return;
-    m_autoRefresh = on;
-    emit autoRefreshChanged();
+    if (assignIfChanged(m_autoRefresh, on))
+        emit autoRefreshChanged();
 }
 
 bool LogViewerModel::canShare() const
@@ -87,10 +86,8 @@ void LogViewerModel::clearLog()
 
 void LogViewerModel::setJustCopied(bool on)
 {
-    if (m_justCopied == on)
-        return;
-    m_justCopied = on;
-    emit justCopiedChanged();
+    if (assignIfChanged(m_justCopied, on))
+        emit justCopiedChanged();
 }
 
 QString LogViewerModel::sizeCaption(qint64 bytes)

@@ -1,5 +1,6 @@
 #include "extensions/AgentRoleStore.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 #include "extensions/AgentRoleSeeding.h"
@@ -36,10 +37,8 @@ void AgentRoleStore::reload()
     for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(root, QLatin1String(Folder)))
         roles.append(AgentRoleFile::parse(entry.text, entry.fileName));
     sortByName(roles);
-    if (roles == m_roles)
-        return;
-    m_roles = roles;
-    emit rolesChanged();
+    if (assignIfChanged(m_roles, roles))
+        emit rolesChanged();
 }
 
 void AgentRoleStore::save(const QString &name, const QString &description, const QString &body,

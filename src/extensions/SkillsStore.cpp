@@ -1,5 +1,6 @@
 #include "extensions/SkillsStore.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 #include "extensions/AgentRoleSeeding.h"
@@ -36,10 +37,8 @@ void SkillsStore::reload()
     for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(root, QLatin1String(Folder)))
         skills.append(SkillFile::parse(entry.text, entry.fileName));
     sortByName(skills);
-    if (skills == m_skills)
-        return;
-    m_skills = skills;
-    emit skillsChanged();
+    if (assignIfChanged(m_skills, skills))
+        emit skillsChanged();
 }
 
 void SkillsStore::save(const QString &name, const QString &description, const QString &body,

@@ -1,5 +1,7 @@
 #include "extensions/SlashSpec.h"
 
+#include "core/RawValueTable.h"
+
 #include <algorithm>
 
 namespace {
@@ -121,28 +123,22 @@ QList<SlashSpec> buildSlashTable()
     };
 }
 
+const RawValueRow<SlashKind> KindRows[]{
+    {SlashKind::prompt, "prompt"},
+    {SlashKind::local, "local"},
+    {SlashKind::localHTML, "localHTML"},
+};
+
 } // namespace
 
 QString rawValue(SlashKind kind)
 {
-    switch (kind) {
-    case SlashKind::prompt:
-        return u"prompt"_qs;
-    case SlashKind::local:
-        return u"local"_qs;
-    case SlashKind::localHTML:
-        return u"localHTML"_qs;
-    }
-    return u"prompt"_qs;
+    return rawValueIn(KindRows, kind);
 }
 
 std::optional<SlashKind> slashKindFromRaw(const QString &raw)
 {
-    for (SlashKind kind : {SlashKind::prompt, SlashKind::local, SlashKind::localHTML}) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return valueForRaw(KindRows, raw);
 }
 
 const QList<SlashSpec> &SlashSpec::table()

@@ -1,6 +1,7 @@
 #include "mascots/AgentAvatar.h"
 
 #include "conversation-model/AgentPoke.h"
+#include "core/AssignIfChanged.h"
 #include "core/SettingsStore.h"
 #include "core/ThemeStore.h"
 #include "mascots/MascotVoice.h"
@@ -50,17 +51,15 @@ QDateTime AgentAvatar::now() const
 
 void AgentAvatar::setMood(AgentFeeling::Mood mood)
 {
-    if (m_mood == mood)
+    if (!assignIfChanged(m_mood, mood))
         return;
-    m_mood = mood;
     update();
 }
 
 void AgentAvatar::setRoomy(bool roomy)
 {
-    if (m_roomy == roomy)
+    if (!assignIfChanged(m_roomy, roomy))
         return;
-    m_roomy = roomy;
     setFixedSize(sizeHint());
     update();
 }

@@ -1,5 +1,6 @@
 #include "mascots/DroidRobotView.h"
 
+#include "core/AssignIfChanged.h"
 #include "mascots/DroidBody.h"
 #include "mascots/DroidRobotPainter.h"
 
@@ -25,9 +26,8 @@ DroidPose DroidRobotView::resolvedPose() const
 
 void DroidRobotView::setPose(DroidPose pose)
 {
-    if (m_pose == pose)
+    if (!assignIfChanged(m_pose, pose))
         return;
-    m_pose = pose;
     describe();
     update();
 }

@@ -1,5 +1,7 @@
 #include "mascots/MascotVoice.h"
 
+#include "core/AssignIfChanged.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,17 +18,13 @@ MascotVoice::MascotVoice(QObject *parent)
 
 void MascotVoice::setSpeaking(bool speaking)
 {
-    if (m_speaking == speaking)
-        return;
-    m_speaking = speaking;
-    emit changed();
+    if (assignIfChanged(m_speaking, speaking))
+        emit changed();
 }
 
 void MascotVoice::setMouthOpen(double open)
 {
     const double kept = std::isnan(open) ? 0 : std::clamp(open, 0.0, 1.0);
-    if (m_mouthOpen == kept)
-        return;
-    m_mouthOpen = kept;
-    emit changed();
+    if (assignIfChanged(m_mouthOpen, kept))
+        emit changed();
 }

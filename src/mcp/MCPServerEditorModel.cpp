@@ -1,5 +1,6 @@
 #include "mcp/MCPServerEditorModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/SecretTransport.h"
 #include "mcp/MCPStore.h"
 
@@ -72,10 +73,8 @@ void MCPServerEditorModel::setToken(const QString &value)
 
 void MCPServerEditorModel::setShowToken(bool value)
 {
-    if (m_showToken == value)
-        return;
-    m_showToken = value;
-    emit formChanged();
+    if (assignIfChanged(m_showToken, value))
+        emit formChanged();
 }
 
 void MCPServerEditorModel::setCommand(const QString &value)

@@ -2,6 +2,7 @@
 
 #include "core/ProjectEnv.h"
 #include "core/ProjectRoot.h"
+#include "notebooks/MarkedReply.h"
 #include "notebooks/PackageInstaller.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
@@ -155,20 +156,15 @@ QString DeviceKernel::resetSnippet(const QString &id)
 
 CellResult DeviceKernel::parseReply(const QString &output)
 {
-    const QStringList lines = output.split(QLatin1Char('\n'));
-    const QLatin1StringView marker(ReplyMarker);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (!it->startsWith(marker))
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(it->mid(marker.size()).toUtf8());
-        if (!document.isObject())
-            return CellResult::failure(QString::fromLatin1(UnreadableReply));
-        const QJsonObject reply = document.object();
-        return CellResult{stringMember(reply, "stdout").value_or(QString()),
-                          stringMember(reply, "stderr").value_or(QString()), stringMember(reply, "value"),
-                          stringMember(reply, "error")};
-    }
-    return CellResult::failure(output.isEmpty() ? QString::fromLatin1(NoReply) : output);
+    const std::optional<QJsonDocument> document = lastMarkedReply(output, QLatin1StringView(ReplyMarker));
+    if (!document)
+        return CellResult::failure(output.isEmpty() ? QString::fromLatin1(NoReply) : output);
+    if (!document->isObject())
+        return CellResult::failure(QString::fromLatin1(UnreadableReply));
+    const QJsonObject reply = document->object();
+    return CellResult{stringMember(reply, "stdout").value_or(QString()),
+                      stringMember(reply, "stderr").value_or(QString()), stringMember(reply, "value"),
+                      stringMember(reply, "error")};
 }
 
 QString DeviceKernel::sitePackagesPath(const QString &projectRoot)

@@ -2,6 +2,7 @@
 
 #include "console/CommandDispatcher.h"
 #include "core/Graphemes.h"
+#include "notebooks/MarkedReply.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
@@ -66,24 +67,17 @@ QString NotebookAI::snippet(const QString &code, const QString &instruction, con
 
 NotebookAI::Result NotebookAI::parseReply(const QString &output)
 {
-    const QStringList lines = output.split(u'\n');
-    const QLatin1StringView marker(ReplyMarker);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (!it->startsWith(marker))
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(it->mid(marker.size()).toUtf8());
-        if (!document.isObject())
-            return Result::failure(QString::fromLatin1(Unreadable));
-        const QJsonObject reply = document.object();
-        if (reply.value(u"error").isString())
-            return Result::failure(reply.value(u"error").toString());
-        if (reply.value(u"code").isString())
-            return Result::success(reply.value(u"code").toString());
-        return Result::failure(QString::fromLatin1(NothingToPut));
-    }
-    if (output.isEmpty())
-        return Result::failure(QString::fromLatin1(NoReply));
-    return Result::failure(output.trimmed());
+    const std::optional<QJsonDocument> document = lastMarkedReply(output, QLatin1StringView(ReplyMarker));
+    if (!document)
+        return Result::failure(output.isEmpty() ? QString::fromLatin1(NoReply) : output.trimmed());
+    if (!document->isObject())
+        return Result::failure(QString::fromLatin1(Unreadable));
+    const QJsonObject reply = document->object();
+    if (reply.value(u"error").isString())
+        return Result::failure(reply.value(u"error").toString());
+    if (reply.value(u"code").isString())
+        return Result::success(reply.value(u"code").toString());
+    return Result::failure(QString::fromLatin1(NothingToPut));
 }
 
 NotebookAI::Configure NotebookAI::sharedDispatcher(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot)

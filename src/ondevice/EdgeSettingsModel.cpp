@@ -1,5 +1,6 @@
 #include "ondevice/EdgeSettingsModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "ondevice/EdgeModelDownloader.h"
 
 #include <QFileInfo>
@@ -13,18 +14,14 @@ EdgeSettingsModel::EdgeSettingsModel(EdgeModelDownloader &downloader, QObject *p
 
 void EdgeSettingsModel::setShowCustomURL(bool show)
 {
-    if (m_showCustomURL == show)
-        return;
-    m_showCustomURL = show;
-    emit changed();
+    if (assignIfChanged(m_showCustomURL, show))
+        emit changed();
 }
 
 void EdgeSettingsModel::setCustomURLString(const QString &text)
 {
-    if (m_customURLString == text)
-        return;
-    m_customURLString = text;
-    emit changed();
+    if (assignIfChanged(m_customURLString, text))
+        emit changed();
 }
 
 void EdgeSettingsModel::setError(std::optional<QString> error)

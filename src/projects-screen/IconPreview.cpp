@@ -1,5 +1,6 @@
 #include "projects-screen/IconPreview.h"
 
+#include "core/AssignIfChanged.h"
 #include "render/SymbolIcons.h"
 
 #include <QPainter>
@@ -21,9 +22,8 @@ void IconPreview::setImage(const QImage &image)
 
 void IconPreview::setBusy(bool busy)
 {
-    if (m_busy == busy)
+    if (!assignIfChanged(m_busy, busy))
         return;
-    m_busy = busy;
     if (busy) {
         m_spinTimer = startTimer(50);
     } else {

@@ -1,5 +1,6 @@
 #include "projects-screen/NewProjectForm.h"
 
+#include "chrome/HorizontalDivider.h"
 #include "chrome/SegmentButton.h"
 #include "chrome/WindowControls.h"
 #include "core/Color.h"
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QToolButton *segment(const QString &text, const char *name, QWidget *parent)
 {
@@ -54,9 +46,9 @@ NewProjectForm::NewProjectForm(ProjectFormRequest request, NewProjectFormModel::
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(divider(this));
+    column->addWidget(horizontalDivider(this));
     column->addWidget(makeForm());
-    column->addWidget(divider(this));
+    column->addWidget(horizontalDivider(this));
     column->addWidget(makeButtons());
 
     connect(m_model, &NewProjectFormModel::identityChanged, this, &NewProjectForm::showState);

@@ -1,5 +1,6 @@
 #include "projects/AssetsModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/HeifPicture.h"
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
@@ -28,26 +29,20 @@ AssetsModel::AssetsModel(PythonBridge &bridge, QObject *parent)
 
 void AssetsModel::setPrompt(const QString &prompt)
 {
-    if (m_prompt == prompt)
-        return;
-    m_prompt = prompt;
-    emit promptChanged();
+    if (assignIfChanged(m_prompt, prompt))
+        emit promptChanged();
 }
 
 void AssetsModel::setBusy(bool busy)
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    if (assignIfChanged(m_busy, busy))
+        emit busyChanged();
 }
 
 void AssetsModel::setStatus(const QString &status)
 {
-    if (m_status == status)
-        return;
-    m_status = status;
-    emit statusChanged();
+    if (assignIfChanged(m_status, status))
+        emit statusChanged();
 }
 
 void AssetsModel::setIcon(const QImage &icon)

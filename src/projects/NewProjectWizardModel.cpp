@@ -1,5 +1,6 @@
 #include "projects/NewProjectWizardModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
 #include "core/TextBlanks.h"
@@ -46,10 +47,8 @@ NewProjectWizardModel::NewProjectWizardModel(std::optional<QString> preselectTem
 
 void NewProjectWizardModel::select(const ProjectTemplate &entry)
 {
-    if (m_selected == entry)
-        return;
-    m_selected = entry;
-    emit selectedChanged();
+    if (assignIfChanged(m_selected, entry))
+        emit selectedChanged();
 }
 
 void NewProjectWizardModel::setField(QString &field, const QString &value)
@@ -94,26 +93,20 @@ void NewProjectWizardModel::setMinimumDeployment(const QString &deployment)
 
 void NewProjectWizardModel::setIncludeTests(bool include)
 {
-    if (m_includeTests == include)
-        return;
-    m_includeTests = include;
-    emit fieldsChanged();
+    if (assignIfChanged(m_includeTests, include))
+        emit fieldsChanged();
 }
 
 void NewProjectWizardModel::setCreating(bool creating)
 {
-    if (m_creating == creating)
-        return;
-    m_creating = creating;
-    emit creatingChanged();
+    if (assignIfChanged(m_creating, creating))
+        emit creatingChanged();
 }
 
 void NewProjectWizardModel::setFailure(const std::optional<QString> &failure)
 {
-    if (m_failure == failure)
-        return;
-    m_failure = failure;
-    emit failureChanged();
+    if (assignIfChanged(m_failure, failure))
+        emit failureChanged();
 }
 
 // MARK: Derived values

@@ -1,6 +1,7 @@
 #include "remote/LoginModel.h"
 
 #include "core/AccountStore.h"
+#include "core/AssignIfChanged.h"
 #include "core/Graphemes.h"
 
 #include <QPointer>
@@ -15,9 +16,8 @@ LoginModel::LoginModel(AccountStore &account, QObject *parent)
 
 void LoginModel::setMode(Mode mode)
 {
-    if (m_mode == mode)
+    if (!assignIfChanged(m_mode, mode))
         return;
-    m_mode = mode;
     m_error.reset();
     m_notice.reset();
     emit changed();
@@ -25,26 +25,20 @@ void LoginModel::setMode(Mode mode)
 
 void LoginModel::setEmail(const QString &email)
 {
-    if (m_email == email)
-        return;
-    m_email = email;
-    emit changed();
+    if (assignIfChanged(m_email, email))
+        emit changed();
 }
 
 void LoginModel::setPassword(const QString &password)
 {
-    if (m_password == password)
-        return;
-    m_password = password;
-    emit changed();
+    if (assignIfChanged(m_password, password))
+        emit changed();
 }
 
 void LoginModel::setConfirm(const QString &confirm)
 {
-    if (m_confirm == confirm)
-        return;
-    m_confirm = confirm;
-    emit changed();
+    if (assignIfChanged(m_confirm, confirm))
+        emit changed();
 }
 
 bool LoginModel::canSubmit() const

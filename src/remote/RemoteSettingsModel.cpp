@@ -1,5 +1,6 @@
 #include "remote/RemoteSettingsModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/Graphemes.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
@@ -52,15 +53,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-template<typename T>
-bool assignIfDifferent(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
 QJsonObject noArguments()
 {
     return QJsonObject();
@@ -79,67 +71,67 @@ RemoteSettingsModel::RemoteSettingsModel(QObject *parent)
 
 void RemoteSettingsModel::setMethod(Method method)
 {
-    if (assignIfDifferent(m_method, method))
+    if (assignIfChanged(m_method, method))
         emit changed();
 }
 
 void RemoteSettingsModel::setRelayURL(const QString &text)
 {
-    if (assignIfDifferent(m_relayURL, text))
+    if (assignIfChanged(m_relayURL, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setEmail(const QString &text)
 {
-    if (assignIfDifferent(m_email, text))
+    if (assignIfChanged(m_email, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setPassword(const QString &text)
 {
-    if (assignIfDifferent(m_password, text))
+    if (assignIfChanged(m_password, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setShowPassword(bool show)
 {
-    if (assignIfDifferent(m_showPassword, show))
+    if (assignIfChanged(m_showPassword, show))
         emit changed();
 }
 
 void RemoteSettingsModel::setDirectURL(const QString &text)
 {
-    if (assignIfDifferent(m_directURL, text))
+    if (assignIfChanged(m_directURL, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setDirectToken(const QString &text)
 {
-    if (assignIfDifferent(m_directToken, text))
+    if (assignIfChanged(m_directToken, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setShowToken(bool show)
 {
-    if (assignIfDifferent(m_showToken, show))
+    if (assignIfChanged(m_showToken, show))
         emit changed();
 }
 
 void RemoteSettingsModel::setBusy(bool busy)
 {
-    if (assignIfDifferent(m_busy, busy))
+    if (assignIfChanged(m_busy, busy))
         emit changed();
 }
 
 void RemoteSettingsModel::setErrorText(const std::optional<QString> &text)
 {
-    if (assignIfDifferent(m_errorText, text))
+    if (assignIfChanged(m_errorText, text))
         emit changed();
 }
 
 void RemoteSettingsModel::setHosts(const QList<RelayAuth::HostInfo> &hosts)
 {
-    if (assignIfDifferent(m_hosts, hosts))
+    if (assignIfChanged(m_hosts, hosts))
         emit changed();
 }
 

@@ -1,6 +1,7 @@
 #include "remote/RemoteSync.h"
 
 #include "console/LaptopFileTransfer.h"
+#include "core/AssignIfChanged.h"
 #include "core/ProjectListing.h"
 #include "core/ProjectRoot.h"
 #include "core/RelaySession.h"
@@ -374,8 +375,6 @@ void RemoteSync::setPending(int pending)
 
 void RemoteSync::setLastError(const std::optional<QString> &error)
 {
-    if (m_lastError == error)
-        return;
-    m_lastError = error;
-    emit lastErrorChanged();
+    if (assignIfChanged(m_lastError, error))
+        emit lastErrorChanged();
 }

@@ -1,5 +1,6 @@
 #include "render/FullScreenHTML.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/ThemeStore.h"
 #include "render/HTMLWebView.h"
@@ -130,9 +131,8 @@ void FullScreenHTML::copy()
 
 void FullScreenHTML::setCopied(bool copied)
 {
-    if (m_copied == copied)
+    if (!assignIfChanged(m_copied, copied))
         return;
-    m_copied = copied;
     restyle();
     emit copiedChanged();
 }

@@ -1,5 +1,6 @@
 #include "render/HTMLCard.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/Color.h"
 #include "core/Theme.h"
 #include "core/ThemeStore.h"
@@ -143,9 +144,8 @@ void HTMLCard::copy()
 
 void HTMLCard::setCopied(bool copied)
 {
-    if (m_copied == copied)
+    if (!assignIfChanged(m_copied, copied))
         return;
-    m_copied = copied;
     restyle();
     emit copiedChanged();
 }

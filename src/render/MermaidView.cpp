@@ -1,5 +1,6 @@
 #include "render/MermaidView.h"
 
+#include "core/AssignIfChanged.h"
 #include "platform/AppPaths.h"
 #include "render/MermaidExport.h"
 #include "render/WebPage.h"
@@ -207,9 +208,8 @@ MermaidView::MermaidView(const QString &library, QWidget *parent)
 void MermaidView::setSource(const QString &source)
 {
     m_source = source;
-    if (m_lastSource == source)
+    if (!assignIfChanged(m_lastSource, source))
         return;
-    m_lastSource = source;
     m_page->loadHtml(pageHTML(source, m_library));
 }
 

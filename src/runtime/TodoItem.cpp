@@ -1,29 +1,27 @@
 #include "runtime/TodoItem.h"
 
+#include "core/RawValueTable.h"
+
 #include <QHash>
+
+namespace {
+
+const RawValueRow<TodoItem::Status> StatusRows[]{
+    {TodoItem::Status::pending, "pending"},
+    {TodoItem::Status::in_progress, "in_progress"},
+    {TodoItem::Status::completed, "completed"},
+};
+
+} // namespace
 
 std::optional<TodoItem::Status> TodoItem::statusFromRaw(const QString &raw)
 {
-    if (raw == QLatin1String("pending"))
-        return Status::pending;
-    if (raw == QLatin1String("in_progress"))
-        return Status::in_progress;
-    if (raw == QLatin1String("completed"))
-        return Status::completed;
-    return std::nullopt;
+    return valueForRaw(StatusRows, raw);
 }
 
 QString TodoItem::rawValue(Status status)
 {
-    switch (status) {
-    case Status::pending:
-        return QStringLiteral("pending");
-    case Status::in_progress:
-        return QStringLiteral("in_progress");
-    case Status::completed:
-        return QStringLiteral("completed");
-    }
-    return QStringLiteral("pending");
+    return rawValueIn(StatusRows, status);
 }
 
 QJsonObject TodoItem::toJson() const

@@ -5,6 +5,7 @@
 #include "core/ThemeStore.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "render/SymbolIcons.h"
+#include "settings/SettingsPalette.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -28,17 +29,6 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     label->setFont(font);
     label->setProperty("bugReportSecondary", true);
     return label;
-}
-
-// Text of lesser weight: the plain colour mixed with the background, so it
-// stays readable on light and dark themes alike.
-QColor bugReportSecondaryColor(const Palette &palette)
-{
-    const QColor text = Color::fromHex(palette.plain);
-    const QColor background = Color::fromHex(palette.background);
-    const auto mix = [](double a, double b) { return a * 0.6 + b * 0.4; };
-    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
-                            float(mix(text.blueF(), background.blueF())));
 }
 
 } // namespace
@@ -136,7 +126,7 @@ void BugReportReviewView::applyTheme()
     const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor error = Color::fromHex(palette.error);
-    const QColor secondary = bugReportSecondaryColor(palette);
+    const QColor secondary = settingsSecondaryColor(palette);
     const QColor surface = Color::fromHex(palette.surface);
     const QColor text = Color::fromHex(palette.plain);
     const bool sent = m_model->sent();

@@ -1,5 +1,6 @@
 #include "settings/InstallPluginModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/ProjectRoot.h"
 #include "core/SettingsStore.h"
 #include "core/TextBlanks.h"
@@ -59,18 +60,14 @@ InstallPluginModel::InstallPluginModel(std::optional<RepoRef> prefill, Stores st
 
 void InstallPluginModel::setRepoText(const QString &text)
 {
-    if (m_repoText == text)
-        return;
-    m_repoText = text;
-    emit changed();
+    if (assignIfChanged(m_repoText, text))
+        emit changed();
 }
 
 void InstallPluginModel::setConsentGiven(bool given)
 {
-    if (m_consent == given)
-        return;
-    m_consent = given;
-    emit changed();
+    if (assignIfChanged(m_consent, given))
+        emit changed();
 }
 
 InstallPluginModel::Screen InstallPluginModel::screen() const

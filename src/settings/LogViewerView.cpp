@@ -6,6 +6,7 @@
 #include "core/ThemeStore.h"
 #include "diagnostics/LogViewerModel.h"
 #include "render/SymbolIcons.h"
+#include "settings/SettingsPalette.h"
 #include "settings/SettingsSwitch.h"
 
 #include <QFontDatabase>
@@ -39,17 +40,6 @@ QPushButton *logButton(const QString &text, const QString &objectName, QWidget *
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-// Text of lesser weight: the plain colour mixed with the background, so it
-// stays readable on light and dark themes alike.
-QColor logViewerSecondaryColor(const Palette &palette)
-{
-    const QColor text = Color::fromHex(palette.plain);
-    const QColor background = Color::fromHex(palette.background);
-    const auto mix = [](double a, double b) { return a * 0.6 + b * 0.4; };
-    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
-                            float(mix(text.blueF(), background.blueF())));
 }
 
 } // namespace
@@ -197,7 +187,7 @@ void LogViewerView::applyTheme()
     const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor plain = Color::fromHex(palette.plain);
-    const QColor secondary = logViewerSecondaryColor(palette);
+    const QColor secondary = settingsSecondaryColor(palette);
     const bool dark = Color::fromHex(palette.background).lightness() < 128;
     const QColor textBackground = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white);
     const int iconSize = 16;

@@ -1,4 +1,5 @@
 #include "settings/SSHHostEditorModel.h"
+#include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 
 #include "bridges/SSHHostStore.h"
@@ -83,10 +84,8 @@ void SSHHostEditorModel::setWorkspace(const QString &value)
 
 void SSHHostEditorModel::setShowSecret(bool value)
 {
-    if (m_showSecret == value)
-        return;
-    m_showSecret = value;
-    emit formChanged();
+    if (assignIfChanged(m_showSecret, value))
+        emit formChanged();
 }
 
 QString SSHHostEditorModel::title() const

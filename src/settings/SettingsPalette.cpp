@@ -27,3 +27,12 @@ QPalette settingsPalette(const Palette &theme)
     }
     return palette;
 }
+
+QColor settingsSecondaryColor(const Palette &theme)
+{
+    const QColor text = Color::fromHex(theme.plain);
+    const QColor background = Color::fromHex(theme.background);
+    const auto mix = [](double a, double b) { return a * 0.6 + b * 0.4; };
+    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
+                            float(mix(text.blueF(), background.blueF())));
+}

@@ -11,3 +11,7 @@
 // tint); Mid the border. Widgets inside take their colours from these roles
 // only, so one assignment restyles the whole window at once.
 QPalette settingsPalette(const Palette &theme);
+
+// Text of lesser weight as an opaque colour: the plain colour mixed 60:40
+// with the background, so it stays readable on light and dark themes alike.
+QColor settingsSecondaryColor(const Palette &theme);

@@ -1,5 +1,6 @@
 #include "voice/VoiceInput.h"
 
+#include "core/AssignIfChanged.h"
 #include "voice/SpokenSendCode.h"
 #include "voice/VoiceOutput.h"
 
@@ -117,24 +118,18 @@ void VoiceInput::applyError()
 
 void VoiceInput::setTranscript(const QString &text)
 {
-    if (m_transcript == text)
-        return;
-    m_transcript = text;
-    emit transcriptChanged();
+    if (assignIfChanged(m_transcript, text))
+        emit transcriptChanged();
 }
 
 void VoiceInput::setUnavailable(const QString &reason)
 {
-    if (m_unavailable == reason)
-        return;
-    m_unavailable = reason;
-    emit unavailableChanged();
+    if (assignIfChanged(m_unavailable, reason))
+        emit unavailableChanged();
 }
 
 void VoiceInput::setListening(bool listening)
 {
-    if (m_listening == listening)
-        return;
-    m_listening = listening;
-    emit isListeningChanged();
+    if (assignIfChanged(m_listening, listening))
+        emit isListeningChanged();
 }

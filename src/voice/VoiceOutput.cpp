@@ -1,5 +1,6 @@
 #include "voice/VoiceOutput.h"
 
+#include "core/AssignIfChanged.h"
 #include "core/SettingsStore.h"
 #include "voice/SpeakableText.h"
 
@@ -190,10 +191,8 @@ void VoiceOutput::onEndOverdue()
 
 void VoiceOutput::setSpeaking(bool speaking)
 {
-    if (m_speaking == speaking)
-        return;
-    m_speaking = speaking;
-    emit isSpeakingChanged();
+    if (assignIfChanged(m_speaking, speaking))
+        emit isSpeakingChanged();
 }
 
 void VoiceOutput::setMouth(double open)

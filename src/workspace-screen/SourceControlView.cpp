@@ -4,6 +4,7 @@
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
 #include "chrome/ElidedLabel.h"
+#include "chrome/HorizontalDivider.h"
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
@@ -48,15 +49,6 @@ QLabel *secondaryText(const QString &text, double scale, QWidget *parent)
     return label;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 // Spaces and tabs only: a message of line breaks still enables Commit, and
 // the model then declines it.
 bool blankOfSpacesAndTabs(const QString &text)
@@ -78,7 +70,7 @@ SourceControlView::SourceControlView(QWidget *parent, GhSearch ghSearch)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(divider(this));
+    column->addWidget(horizontalDivider(this));
     m_body = new QStackedWidget(this);
     m_repositoryPage = buildRepositoryPage();
     m_noRepositoryPage = buildNoRepositoryPage();
@@ -197,7 +189,7 @@ QWidget *SourceControlView::buildRepositoryPage()
     buttons->addWidget(m_commit);
     boxColumn->addLayout(buttons);
     column->addWidget(box);
-    column->addWidget(divider(page));
+    column->addWidget(horizontalDivider(page));
 
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("changesScroll"));
