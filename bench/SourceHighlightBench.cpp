@@ -14,6 +14,13 @@
 // share the machine's load. Prints medians with the quartiles, the ratios and
 // the targets: a keystroke at 40 000 lines within 1.5 times the one at 2 500
 // lines and under 4 ms. Exits non-zero when a target is missed.
+// Those keystrokes follow each other as soon as the colours are final, so at
+// 2 500 lines the window's thread has barely slept (the re-parse takes about
+// a millisecond) and at 40 000 lines it slept through a re-parse of tens of
+// milliseconds; on this kind of machine the same work costs several times
+// more CPU after such a sleep. The bench also types with a pause before each
+// key, as between a typist's keys, so that every size starts alike; those
+// figures have no target.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
 #include "FrameGapProbe.h"
 #include "core/ThemeStore.h"
@@ -29,6 +36,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +51,8 @@ constexpr int Rounds = 5;
 constexpr int KeystrokesPerRound = 40;
 constexpr double TargetMs = 4.0;
 constexpr double TargetGrowth = 1.5;
+constexpr int PacedKeystrokes = 80;
+constexpr int PauseMs = 30;
 
 QByteArray pythonSource(int lines)
 {
@@ -145,6 +155,14 @@ bool caretLineStyled(QsciScintilla *sci)
     return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= lineEnd;
 }
 
+// Lets the window's thread idle, as between a typist's keys.
+void pause()
+{
+    QEventLoop idle;
+    QTimer::singleShot(PauseMs, &idle, &QEventLoop::quit);
+    idle.exec();
+}
+
 double threadCpuMs()
 {
     timespec now{};
@@ -195,6 +213,9 @@ struct Figures
     Quartiles lexerCpu;
     Quartiles plainLexer;
     Quartiles plainLexerCpu;
+    Quartiles pacedOurs;
+    Quartiles pacedOursCpu;
+    Quartiles pacedLexerCpu;
 };
 
 Figures measure(const QString &folder, int lines)
@@ -240,6 +261,18 @@ Figures measure(const QString &folder, int lines)
             plainCpu.push_back(k.cpuMs);
         }
     }
+    std::vector<double> pacedMs, pacedCpu, pacedLexer;
+    for (int i = 0; i < PacedKeystrokes; ++i) {
+        pause();
+        const Keystroke k = keystroke(ours->editor(), i % 2 == 0, oursSettled);
+        pacedMs.push_back(k.ms);
+        pacedCpu.push_back(k.cpuMs);
+        pause();
+        pacedLexer.push_back(keystroke(lexer.get(), i % 2 == 0, lexerSettled).cpuMs);
+    }
+    figures.pacedOurs = quartiles(pacedMs);
+    figures.pacedOursCpu = quartiles(pacedCpu);
+    figures.pacedLexerCpu = quartiles(pacedLexer);
     figures.ours = quartiles(oursMs);
     figures.oursCpu = quartiles(oursCpu);
     figures.oursSettled = quartiles(oursFinal);
@@ -280,6 +313,10 @@ int main(int argc, char **argv)
         print("lexer on a plain QsciScintilla, thread CPU", f.plainLexerCpu);
         std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
                     f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
+        std::printf("  with %d ms idle before each key, %d keystrokes each:\n", PauseMs, PacedKeystrokes);
+        print("  tree-sitter editor, key to painted", f.pacedOurs);
+        print("  tree-sitter editor, window thread CPU", f.pacedOursCpu);
+        print("  QScintilla Python lexer, window thread CPU", f.pacedLexerCpu);
     }
     const Figures &small = all.front();
     const Figures &large = all.back();
@@ -289,6 +326,10 @@ int main(int argc, char **argv)
                 growth, cpuGrowth, TargetGrowth);
     std::printf("keystroke at 40000 lines: key to painted %.3f ms, window thread CPU %.3f ms (target < %.1f ms)\n",
                 large.ours.median, large.oursCpu.median, TargetMs);
+    std::printf("with %d ms idle before each key, at 40000 lines / at 2500 lines: key to painted %.2f, window "
+                "thread CPU %.2f (no target)\n",
+                PauseMs, large.pacedOurs.median / small.pacedOurs.median,
+                large.pacedOursCpu.median / small.pacedOursCpu.median);
     std::printf("colours final at 40000 lines after %.1f ms (the re-parse on the worker; no target)\n",
                 large.oursSettled.median);
     const bool met = growth <= TargetGrowth && cpuGrowth <= TargetGrowth && large.ours.median < TargetMs

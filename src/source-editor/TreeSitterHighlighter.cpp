@@ -2,6 +2,7 @@
 
 #include "source-editor/Grammars.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -166,6 +167,11 @@ void TreeSitterHighlighter::startReparse()
                                            edits = std::exchange(m_textEdits, {}),
                                            old = std::exchange(m_oldTrees, {}),
                                            generation = m_generation]() mutable {
+        // Woken, this thread is often put on the window thread's core and
+        // takes it over until the scheduler moves one of them, which delays
+        // the paint of the keystroke that started the re-parse by up to the
+        // re-parse's length: let the window's thread finish its turn first.
+        QThread::yieldCurrentThread();
         for (const TextEdit &edit : edits)
             text->replace(edit.start, edit.removed, edit.inserted);
         auto result = std::make_shared<Reparsed>();
