@@ -1,13 +1,15 @@
 #include "console/HookFiring.h"
 
+#include "console/ConsoleWindowState.h"
+
 #include <QScopeGuard>
 
-void HookFiring::fire(HookEvent event, const Reader &read, AgentRunHandler &runner, AgentRunContext &context)
+void HookFiring::fire(HookEvent event, AgentRunHandler &runner, AgentRunContext &context)
 {
     // Without the console's depth a hook run could fire hooks without end.
-    if (!context.hookDepth || *context.hookDepth != 0 || !read)
+    if (!context.hookDepth || *context.hookDepth != 0)
         return;
-    const QList<Hook> hooks = read(event);
+    const QList<Hook> hooks = Hook::enabledOf(ConsoleWindowState::of(context.snapshot.window).hooks, event);
     if (hooks.isEmpty())
         return;
     int &depth = *context.hookDepth;
@@ -20,9 +22,7 @@ void HookFiring::fire(HookEvent event, const Reader &read, AgentRunHandler &runn
     }
 }
 
-HookFiring::Seam HookFiring::seam(HookEvent event, Reader read)
+HookFiring::Seam HookFiring::seam(HookEvent event)
 {
-    return [event, read = std::move(read)](AgentRunHandler &runner, AgentRunContext &context) {
-        fire(event, read, runner, context);
-    };
+    return [event](AgentRunHandler &runner, AgentRunContext &context) { fire(event, runner, context); };
 }

@@ -1,20 +1,16 @@
 #include "console/UIGenerationCommands.h"
 
 #include "console/DesignFileLookups.h"
-#include "core/AppRouter.h"
 #include "core/Graphemes.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
-#include "core/SettingsStore.h"
 #include "core/TextBlanks.h"
-#include "core/ThreadHop.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
 #include "design/UISpecStore.h"
 #include "ondevice/EdgeServer.h"
 #include "runtime/CardPage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,10 +110,11 @@ const QString DesignTextE = QStringLiteral(
 } // namespace
 
 UIGenerationCommands::UIGenerationCommands(ConsolePathContext context, UICommands::AgentRun runAgent,
-                                           std::shared_ptr<EdgeServer> edgeServer)
+                                           std::shared_ptr<EdgeServer> edgeServer, bool webOnDevice)
     : m_context(std::move(context))
     , m_runAgent(std::move(runAgent))
     , m_edgeServer(std::move(edgeServer))
+    , m_webOnDevice(webOnDevice)
 {
 }
 
@@ -221,10 +218,7 @@ ConsoleReply UIGenerationCommands::web(const QStringList &words)
 
 bool UIGenerationCommands::onDeviceModelReady() const
 {
-    const std::shared_ptr<EdgeServer> server = m_edgeServer;
-    return onThreadOf(QCoreApplication::instance(), [server] {
-        return SettingsStore::shared().uiWebOnDevice() && server && !server->backend()->isStub();
-    });
+    return m_webOnDevice && m_edgeServer;
 }
 
 QString UIGenerationCommands::webPrompt(const QString &page, const QString &specFile, const QString &specText)
@@ -259,9 +253,10 @@ ConsoleReply UIGenerationCommands::webOnDevice(const QString &specText, const QS
     // Atomic, and never through a link the project may hold at that name.
     if (!ProjectFiles(m_context.projectRoot).write(page, bytes))
         return UICommands::card(header, u"Wrote nothing — couldn't write "_qs + page + u" in the project folder."_qs);
-    onThreadOf(QCoreApplication::instance(), [] { AppRouter::shared().setTab(AppRouter::PreviewTab); });
-    return UICommands::card(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
+    ConsoleReply written = UICommands::card(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
                               + u" KB) on-device — opening Preview."_qs);
+    written.effects.append(ConsoleEffects::ShowTab{ConsoleEffects::ShowTab::Tab::preview});
+    return written;
 }
 
 // --- ui both ---
@@ -297,13 +292,9 @@ ConsoleReply UIGenerationCommands::both(const QStringList &words)
         return stopped;
     }
     ConsoleReply page = web({name});
-    onThreadOf(QCoreApplication::instance(), [&] {
-        UISpecStore &store = UISpecStore::shared();
-        if (!store.load(QUrl::fromLocalFile(specFile)))
-            return;
-        store.refreshAvailableSpecs(root);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-    });
+    const QUrl spec = QUrl::fromLocalFile(specFile);
+    if (const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(spec); read.document)
+        page.effects.append(UICommands::showSpec(spec, *read.document, root));
     const QString summary = u"<div class='steps'>\n  <div class='hd'>ui both · "_qs + escapeHTML(name)
                             + u"</div>\n  <p>Built from one description: a native screen ("_qs + escapeHTML(specPath)
                             + u", opened in the Design tab) and a web prototype (Preview tab).</p>\n</div>"_qs;

@@ -224,6 +224,8 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
+    if (m_services.applyConsoleEffects)
+        m_services.applyConsoleEffects(reply.effects);
     // A stop request the runtime did not take away would end the next
     // request at its first step.
     if (m_stoppingTurn == number && !owner.root.isEmpty())

@@ -371,18 +371,16 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
 {
     const AgentRunSeams &seams = m_seams;
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
-    if (seams.pickUpBugReport)
-        seams.pickUpBugReport(start);
+    const ConsoleReply pickedUp = seams.pickUpBugReport ? seams.pickUpBugReport(start) : ConsoleReply();
     if (seams.autoCommitAfterRun)
         seams.autoCommitAfterRun(context, prompt);
     if (seams.fireAfterReplyHooks)
         seams.fireAfterReplyHooks(*this, context);
 
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
-    if (seams.extraCard) {
-        if (const auto extra = seams.extraCard(start))
-            result.parts.append(ReplyPart::card(*extra));
-    }
+    result.effects += pickedUp.effects;
+    if (seams.extraCard)
+        result.append(seams.extraCard(context, start));
     if (reply.contains(QLatin1String(NeedsRemoteMode))) {
         const QString hint = context.snapshot.remoteModeHint.value_or(QString::fromUtf8(DefaultRemoteHint));
         result.parts.append(ReplyPart::card(

@@ -24,6 +24,13 @@ ConsoleReply ConsoleReply::cleared()
     return reply;
 }
 
+ConsoleReply &ConsoleReply::append(const ConsoleReply &more)
+{
+    parts += more.parts;
+    effects += more.effects;
+    return *this;
+}
+
 QString ConsoleReply::plainText() const
 {
     QStringList lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/ConsoleEffect.h"
 #include "runtime/SuggestedAction.h"
 
 #include <QList>
@@ -38,11 +39,16 @@ struct ConsoleReply
     QList<SuggestedAction> actions;
     // The line failed; the text is what the user is told (also among the parts).
     std::optional<QString> error;
+    // What the line changes on the window's side, in order.
+    QList<ConsoleEffect> effects;
 
     static ConsoleReply none() { return {}; }
     static ConsoleReply card(const QString &page);
     static ConsoleReply text(const QString &text);
     static ConsoleReply cleared();
+
+    // This reply with the parts and effects of `more` after its own.
+    ConsoleReply &append(const ConsoleReply &more);
 
     bool isEmpty() const { return parts.isEmpty() && !clearScreen; }
     // What the line printed as plain text, for the next stage of a pipeline

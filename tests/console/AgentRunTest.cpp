@@ -559,7 +559,8 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
         = [&events](AgentRunHandler &, AgentRunContext &) { events.append(u"session hooks"_qs); };
     seams.autoCommitAfterRun
         = [&events](AgentRunContext &, const QString &prompt) { events.append(u"commit "_qs + prompt); };
-    seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };
+    seams.extraCard
+        = [](const AgentRunContext &, const QDateTime &) { return ConsoleReply::card(u"<p>diagram</p>"_qs); };
     useSeams(seams);
 
     const QList<ReplyPart> parts = run(u"agent go"_qs).parts;
