@@ -159,6 +159,7 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
             m_attachedText = request.attachedText;
             m_lineRunning = true;
             ConsoleReply reply = dispatchLine(request.line);
+            reply.classifyOutcome();
             m_attachedText.clear();
             m_lineRunning = false;
             promise->addResult(std::move(reply));

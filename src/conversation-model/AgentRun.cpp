@@ -343,11 +343,7 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
 {
     if (m_services.isApplicationActive())
         return;
-    const QString lower = reply.plainText().toLower();
-    const bool failed = reply.error || lower.contains(QLatin1String("api error"))
-                        || lower.contains(QLatin1String("api call failed"))
-                        || lower.contains(QLatin1String("build failed")) || lower.contains(QStringLiteral("✗"));
-    if (failed) {
+    if (reply.failed || reply.error) {
         m_services.postNotification(QStringLiteral("⚠️ Agent stopped on an error"),
                                     QStringLiteral("“") + turn.label
                                         + QStringLiteral("” hit a problem — tap to check."));

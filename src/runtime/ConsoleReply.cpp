@@ -31,6 +31,14 @@ ConsoleReply &ConsoleReply::append(const ConsoleReply &more)
     return *this;
 }
 
+void ConsoleReply::classifyOutcome()
+{
+    const QString lower = plainText().toLower();
+    failed = failed || error.has_value() || lower.contains(QLatin1String("api error"))
+             || lower.contains(QLatin1String("api call failed")) || lower.contains(QLatin1String("build failed"))
+             || lower.contains(QStringLiteral("✗"));
+}
+
 QString ConsoleReply::plainText() const
 {
     QStringList lines;

@@ -39,6 +39,10 @@ struct ConsoleReply
     QList<SuggestedAction> actions;
     // The line failed; the text is what the user is told (also among the parts).
     std::optional<QString> error;
+    // The line ended in a failure to tell of (a failure above, or output that
+    // reports an API error, a failed build or a "✗"): what a notification
+    // of its end says.
+    bool failed = false;
     // What the line changes on the window's side, in order.
     QList<ConsoleEffect> effects;
 
@@ -55,6 +59,9 @@ struct ConsoleReply
     // and for the words a notification looks at: card pages without their
     // markup, text parts as they are, one per line.
     QString plainText() const;
+    // Sets `failed` from the error and from what the line printed; the
+    // console calls it once, as the reply leaves it.
+    void classifyOutcome();
 
     bool operator==(const ConsoleReply &) const = default;
 };
