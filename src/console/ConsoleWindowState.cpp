@@ -3,7 +3,6 @@
 #include "core/SettingsStore.h"
 #include "core/UsageStore.h"
 #include "design/UISpecStore.h"
-#include "diagnostics/CrashReporter.h"
 #include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"
 #include "extensions/MarketplaceStore.h"
@@ -24,9 +23,7 @@ std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(bool on
     state->marketplaces = MarketplaceStore::shared().marketplaces();
     state->customCommands = CustomCommandStore::shared().commands();
     state->hooks = HookStore::shared().hooks();
-    const CrashReporter &crashes = CrashReporter::shared();
-    if (crashes.pending())
-        state->pendingCrashReport = crashes.reportMarkdown();
+    state->pendingCrash = CrashReporter::shared().pending();
     const UISpecStore &design = UISpecStore::shared();
     state->designFile = design.currentFile();
     state->designModified = design.lastModified();

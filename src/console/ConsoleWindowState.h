@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/CrashReporter.h"
 #include "extensions/CustomCommand.h"
 #include "extensions/Hook.h"
 #include "extensions/MarketplaceRef.h"
@@ -32,8 +33,9 @@ struct ConsoleWindowState
     QList<CustomCommand> customCommands;
     QList<Hook> hooks;
 
-    // The report of a crash not yet handed to the agent.
-    std::optional<QString> pendingCrashReport;
+    // A crash not yet handed to the agent (its report is written on the
+    // console's thread: it reads the log's end).
+    std::optional<CrashReporter::Pending> pendingCrash;
 
     // The Design tab's file (relative to the project) and when it was read.
     std::optional<QString> designFile;

@@ -3,6 +3,7 @@
 #include "console/ConsoleWindowState.h"
 #include "core/ProjectRoot.h"
 #include "core/Theme.h"
+#include "diagnostics/CrashReporter.h"
 #include "platform/AppPaths.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/CardPage.h"
@@ -116,16 +117,16 @@ QString DiagnosticCommands::doctorCard(PythonBridge &bridge, const ConsoleWindow
 
 std::optional<QString> DiagnosticCommands::crashPrompt(const ConsoleWindowState &state)
 {
-    const std::optional<QString> &report = state.pendingCrashReport;
-    if (!report)
+    if (!state.pendingCrash)
         return std::nullopt;
+    const QString report = CrashReporter::reportMarkdown(state.pendingCrash);
     const QString prompt
         = QString::fromLatin1(AgentConfiguration::TrustedPromptMarker)
           + u"\nThe VantleAgent app itself stopped unexpectedly. Diagnose it by following the CRASH DIAGNOSIS "
             "playbook below, then — only if it is an app bug — the CRASH REPORT playbook (use the file_bug_report "
             "tool; the user reviews before anything is sent).\n\n# CRASH DIAGNOSIS playbook\n"_qs
           + resourceSkillText(u"crash-diagnosis"_qs) + u"\n\n# CRASH REPORT playbook\n"_qs
-          + resourceSkillText(u"crash-report"_qs) + u"\n\n"_qs + *report;
+          + resourceSkillText(u"crash-report"_qs) + u"\n\n"_qs + report;
     return prompt;
 }
 

@@ -15,9 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <future>
+#include <QCoro/QCoroTask>
 
 namespace {
 
@@ -33,24 +33,16 @@ ConsoleReply followedBy(ConsoleReply reply, const QList<ReplyPart> &more)
     return reply;
 }
 
-// Runs the completion on the host's thread and hands its text over; the
-// promise is shared, so a caller that stopped waiting leaves nothing behind.
-QCoro::Task<> completeInto(std::shared_ptr<EdgeServer> server, QString prompt,
-                           std::shared_ptr<std::promise<QString>> done)
-{
-    QCoro::Task<QString> running = server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
-                                                    UIGenerationCommands::OnDeviceTemperature);
-    const QString text = co_await running;
-    done->set_value(text);
-}
-
+// The host's completion, on a worker of its own: the host's model is shared
+// behind its lock, so neither the window's thread nor another line of this
+// console is needed meanwhile.
 QString completeOnDevice(const std::shared_ptr<EdgeServer> &server, const QString &prompt)
 {
-    auto done = std::make_shared<std::promise<QString>>();
-    std::future<QString> reply = done->get_future();
-    QMetaObject::invokeMethod(
-        server.get(), [server, prompt, done] { completeInto(server, prompt, done); }, Qt::QueuedConnection);
-    return reply.get();
+    return QtConcurrent::run([server, prompt] {
+               return QCoro::waitFor(server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
+                                                      UIGenerationCommands::OnDeviceTemperature));
+           })
+        .result();
 }
 
 const QString DesignTextA = QStringLiteral(

@@ -1,6 +1,6 @@
 #include "conversation-model/ConversationServices.h"
 
-#include "console/ConsoleEffectApplier.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleRouter.h"

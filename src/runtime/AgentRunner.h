@@ -28,8 +28,11 @@ struct AgentRunSeams
     // Hooks run as agent requests of their own through the same runner and
     // context, on the dispatcher's thread: once before the first request of
     // a conversation, and after each reply.
-    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireSessionStartHooks;
-    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireAfterReplyHooks;
+    // Their replies are dropped; what they change on the window's side
+    // joins the line's effects.
+    using HookSeam = std::function<QList<ConsoleEffect>(AgentRunHandler &runner, AgentRunContext &context)>;
+    HookSeam fireSessionStartHooks;
+    HookSeam fireAfterReplyHooks;
     // Commits what the run changed, through the same runtime and with the
     // line's settings.
     std::function<void(AgentRunContext &context, const QString &prompt)> autoCommitAfterRun;

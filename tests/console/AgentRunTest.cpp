@@ -556,7 +556,10 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
         return std::function<void()>([&events] { events.append(u"bridges stop"_qs); });
     };
     seams.fireSessionStartHooks
-        = [&events](AgentRunHandler &, AgentRunContext &) { events.append(u"session hooks"_qs); };
+        = [&events](AgentRunHandler &, AgentRunContext &) {
+              events.append(u"session hooks"_qs);
+              return QList<ConsoleEffect>();
+          };
     seams.autoCommitAfterRun
         = [&events](AgentRunContext &, const QString &prompt) { events.append(u"commit "_qs + prompt); };
     seams.extraCard

@@ -58,7 +58,7 @@ protected:
     {
         auto state = std::make_shared<ConsoleWindowState>(*DispatcherTest::windowState());
         state->totalTokens = 1234;
-        state->pendingCrashReport = u"# Crash report"_qs;
+        state->pendingCrash = CrashReporter::Pending{u"ID"_qs, QDateTime::currentDateTime(), u"sentinel"_qs, {}, {}, {}};
         CustomCommand deploy = CustomCommand::made();
         deploy.name = u"deploy"_qs;
         deploy.prompt = u"Deploy %ARGS%"_qs;

@@ -2,7 +2,7 @@
 
 #include "runtime/CardPage.h"
 #include "console/CommandDispatcher.h"
-#include "console/ConsoleEffectApplier.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleReply.h"
 #include "runtime/ConsoleRequest.h"

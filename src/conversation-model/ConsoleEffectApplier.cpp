@@ -1,4 +1,4 @@
-#include "console/ConsoleEffectApplier.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 
 #include "core/AppRouter.h"
 #include "core/ServerStore.h"
