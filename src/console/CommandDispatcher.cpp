@@ -29,17 +29,17 @@
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
-#include <QRegularExpression>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
+#include <QPromise>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <QCoro/QCoroFuture>
@@ -641,6 +641,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     QString pending;
     bool lastFailed = false;
     bool agentRan = false;
+    QList<ConsoleEffect> effects;
     for (qsizetype index = 0; index < stages.size(); ++index) {
         // Stop ends the whole line: no later stage starts.
         if (m_shell.stopRequested())
@@ -667,6 +668,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
         } else {
             const ConsoleReply result = dispatchLine(stage.command);
             agentRan = agentRan || result.agentRan;
+            effects += result.effects;
             // What the command printed, not the card's header around it.
             output = m_lastPlainOutput ? *m_lastPlainOutput : result.plainText();
         }
@@ -687,6 +689,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     const QString joined = outputs.join(u'\n');
     ConsoleReply reply = joined.isEmpty() ? ConsoleReply() : ConsoleReply::card(commandCard(QString(), joined));
     reply.agentRan = agentRan;
+    reply.effects = effects;
     return reply;
 }
 

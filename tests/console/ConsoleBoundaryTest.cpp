@@ -102,6 +102,7 @@ TEST_F(ConsoleBoundaryTest, lines_that_read_or_change_window_state_complete_whil
         {u"/crash"_qs, u"Looked."_qs, ConsoleEffects::DismissCrash{}},
         {u"ui new login"_qs, u"Created a blank screen"_qs, ConsoleEffects::NewDesignScreen{u"login"_qs}},
         {u"ui clear"_qs, u"Cleared the Design tab."_qs, ConsoleEffects::ClearDesign{}},
+        {u"ui clear && echo done"_qs, u"done"_qs, ConsoleEffects::ClearDesign{}},
     };
     for (const Row &row : rows) {
         const std::optional<ConsoleReply> reply = runWhileWindowHeld(row.line);
