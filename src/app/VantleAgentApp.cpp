@@ -19,6 +19,7 @@
 #include "console/BugReportPickup.h"
 #include "console/UICommands.h"
 #include "console/GitRunner.h"
+#include "console/ConsoleWindowState.h"
 #include "console/HookFiring.h"
 #include "extensions/AgentRoleSeeding.h"
 #include "extensions/CustomCommandStore.h"
@@ -224,21 +225,21 @@ void VantleAgentApp::buildConversationServices()
                 stopSSH();
             };
         };
-        // Hooks run through this console's runner; the list is read afresh
-        // on the window's thread at every firing point.
-        const HookFiring::Reader hooks
-            = [](HookEvent event) { return HookStore::shared().enabledHooksFromAnyThread(event); };
-        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart, hooks);
-        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply, hooks);
+        // Hooks run through this console's runner, as the line's snapshot
+        // lists them.
+        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart);
+        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply);
         OnDeviceAgentRun::addSeams(seams, edge);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
-        // Read afresh for every slash line, so edits take effect on the next one.
-        parts.customCommandLookup
-            = [](const QString &name) { return CustomCommandStore::shared().lookupFromAnyThread(name); };
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
-    services.consoleSnapshot = &appConsoleSnapshot;
+    // Taken afresh for every line, so edits of the stores reach the next one.
+    services.consoleSnapshot = [edge] {
+        ConsoleSnapshot snapshot = appConsoleSnapshot();
+        snapshot.window = ConsoleWindowState::fromStores(!edge->backend()->isStub());
+        return snapshot;
+    };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
     services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {
         auto *holder = new QObject(qApp);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QUuid>
 
 std::optional<BugReportDraft> BugReportPickup::take(const QString &projectRoot, const QDateTime &runStart)
@@ -34,11 +33,10 @@ std::optional<BugReportDraft> BugReportPickup::take(const QString &projectRoot, 
                           body.toString()};
 }
 
-void BugReportPickup::pickUp(const QDateTime &runStart)
+ConsoleReply BugReportPickup::pickUp(const QDateTime &runStart)
 {
-    const auto draft = take(currentProjectRootPath(), runStart);
-    if (!draft)
-        return;
-    QMetaObject::invokeMethod(
-        &AppRouter::shared(), [draft] { AppRouter::shared().setBugReportDraft(draft); }, Qt::QueuedConnection);
+    ConsoleReply reply;
+    if (const auto draft = take(currentProjectRootPath(), runStart))
+        reply.effects.append(ConsoleEffects::ReviewBugReport{*draft});
+    return reply;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/AppRouter.h"
+#include "core/BugReportDraft.h"
+#include "runtime/ConsoleReply.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,7 +20,7 @@ public:
     // The draft of a valid request file in `projectRoot`, fresh since
     // `runStart`; the file is removed when it is taken. None leaves the file.
     static std::optional<BugReportDraft> take(const QString &projectRoot, const QDateTime &runStart);
-    // take() on the current project; a draft found is handed to the router on
-    // the window's thread.
-    static void pickUp(const QDateTime &runStart);
+    // take() on the current project; a draft found becomes the reply's effect
+    // that opens the review sheet.
+    static ConsoleReply pickUp(const QDateTime &runStart);
 };

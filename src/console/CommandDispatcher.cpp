@@ -1,5 +1,6 @@
 #include "console/CommandDispatcher.h"
 
+#include "console/ConsoleWindowState.h"
 #include "console/ExtensionCards.h"
 #include "console/PluginCommand.h"
 #include "console/ProjectUsageReport.h"
@@ -28,11 +29,15 @@
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QThread>
@@ -53,6 +58,28 @@ QStringList splitAtBlanks(const QString &text)
 
 const QString ManUsage = u"Usage: man <command>   ·   or `help commands` for the list."_qs;
 
+// The threads of retired dispatchers that may still be finishing a line;
+// they are deleted on the window's thread, where they are waited for.
+struct RetiredThreads
+{
+    QMutex mutex;
+    QList<QPointer<QThread>> threads;
+};
+
+RetiredThreads &retiredThreads()
+{
+    static RetiredThreads retired;
+    return retired;
+}
+
+// A line still running when the program ends gets its time to finish before
+// the objects it uses go.
+void waitForRetiredAtExit()
+{
+    if (!CommandDispatcher::waitForRetired(5000))
+        appLog(u"⚠️ CommandDispatcher: a console line was still running when the program ended"_qs);
+}
+
 } // namespace
 
 // --- creation and retirement ---
@@ -68,7 +95,10 @@ CommandDispatcher::CommandDispatcher(PythonBridge &bridge, Parts parts)
 
 CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge, Parts parts)
 {
-    static const int registered = qRegisterMetaType<AgentRunStart>();
+    static const int registered = [] {
+        qAddPostRoutine(&waitForRetiredAtExit);
+        return qRegisterMetaType<AgentRunStart>();
+    }();
     Q_UNUSED(registered);
     auto *dispatcher = new CommandDispatcher(bridge, std::move(parts));
     auto *thread = new QThread;
@@ -87,14 +117,29 @@ void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
     QObject::connect(dispatcher, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     dispatcher->deleteLater();
-    if (QThread::currentThread() == thread)
-        return;
-    // A line blocked in the runtime may hold the thread; it then finishes
-    // and cleans up after itself.
-    if (thread->wait(1000))
-        delete thread;
-    else
-        appLog(u"⚠️ CommandDispatcher: a console line was still running when its conversation ended"_qs);
+    // Never waited for here: a line blocked in the runtime may hold the
+    // thread a while; it then finishes and cleans up after itself.
+    RetiredThreads &retired = retiredThreads();
+    const QMutexLocker lock(&retired.mutex);
+    retired.threads.removeAll(nullptr);
+    retired.threads.append(thread);
+}
+
+bool CommandDispatcher::waitForRetired(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    RetiredThreads &retired = retiredThreads();
+    QList<QPointer<QThread>> threads;
+    {
+        const QMutexLocker lock(&retired.mutex);
+        threads = retired.threads;
+    }
+    bool finished = true;
+    for (const QPointer<QThread> &thread : std::as_const(threads)) {
+        if (thread && thread != QThread::currentThread())
+            finished = thread->wait(deadline) && finished;
+    }
+    return finished;
 }
 
 // --- any thread ---
@@ -114,6 +159,7 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
             m_attachedText = request.attachedText;
             m_lineRunning = true;
             ConsoleReply reply = dispatchLine(request.line);
+            reply.classifyOutcome();
             m_attachedText.clear();
             m_lineRunning = false;
             promise->addResult(std::move(reply));
@@ -230,7 +276,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
     if (first == u"git")
         return wrapAsCard(first, gitCommands().gitCommand(arguments));
     if (first == u"serve")
-        return ConsoleReply::card(ServeCommand::run(*m_bridge, arguments, pathContext()));
+        return ServeCommand::run(*m_bridge, arguments, pathContext());
     if (first == u"uxo")
         return ConsoleReply::text(uxoCommand(arguments));
     if (first == u"db")
@@ -239,7 +285,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         return remoteCommand(arguments);
     if (first == u"ui") {
         UICommands ui(pathContext(), [this](const QString &prompt) { return runAgentFamily({prompt}, false); },
-                      m_parts.edgeServer);
+                      m_parts.edgeServer, window());
         return ui.run(arguments);
     }
     if (first == u"echo") {
@@ -324,6 +370,11 @@ AgentRunContext CommandDispatcher::agentContext()
     return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }, &m_hookDepth};
 }
 
+const ConsoleWindowState &CommandDispatcher::window() const
+{
+    return ConsoleWindowState::of(m_snapshot.window);
+}
+
 void CommandDispatcher::announceAgentRun()
 {
     const QString root = currentProjectRootPath();
@@ -349,10 +400,8 @@ ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString 
             return slashBuiltin(name, rest);
         }
     }
-    if (m_parts.customCommandLookup) {
-        if (const auto custom = m_parts.customCommandLookup(name))
-            return runSlashRequest(u'/' + name, custom->expanded(rest));
-    }
+    if (const auto custom = CustomCommand::findEnabled(window().customCommands, name))
+        return runSlashRequest(u'/' + name, custom->expanded(rest));
     return ConsoleReply::card(
         commandCard(u'/' + name, u"Unknown command '/"_qs + name + u"'. Type /help to see all commands."_qs));
 }
@@ -400,19 +449,19 @@ ConsoleReply CommandDispatcher::slashBuiltin(const QString &name, const QString 
     if (name == u"help")
         return ConsoleReply::card(HelpPage::html(SlashSpec::helpEntries()));
     if (name == u"plugins")
-        return ConsoleReply::card(ExtensionCards::extensionsOverview());
+        return ConsoleReply::card(ExtensionCards::extensionsOverview(window()));
     if (name == u"mcp")
-        return ConsoleReply::card(ExtensionCards::mcpCard());
+        return ConsoleReply::card(ExtensionCards::mcpCard(window()));
     if (name == u"skills")
         return ConsoleReply::card(ExtensionCards::skillsCard());
     if (name == u"plugin") {
         const GitHubHosts hosts{m_snapshot.githubAPIBase, m_snapshot.githubRawBase, m_snapshot.githubWebHost};
-        return ConsoleReply::card(PluginCommand(hosts, m_snapshot.githubToken).page(args));
+        return PluginCommand(hosts, m_snapshot.githubToken, window().marketplaces).reply(args);
     }
     if (name == u"cost")
-        return ConsoleReply::card(DiagnosticCommands::costCard());
+        return ConsoleReply::card(DiagnosticCommands::costCard(window()));
     if (name == u"doctor")
-        return ConsoleReply::card(DiagnosticCommands::doctorCard(*m_bridge));
+        return ConsoleReply::card(DiagnosticCommands::doctorCard(*m_bridge, window()));
     if (name == u"crash")
         return crashCommand();
     return notAvailableCard(u'/' + name);
@@ -423,12 +472,15 @@ ConsoleReply CommandDispatcher::crashCommand()
     // Without an agent the crash stays pending for a console that has one.
     if (!m_parts.agent)
         return notAvailableCard(u"/crash"_qs);
-    const std::optional<QString> prompt = DiagnosticCommands::takeCrashPrompt();
+    const std::optional<QString> prompt = DiagnosticCommands::crashPrompt(window());
     if (!prompt)
         return ConsoleReply::card(commandCard(u"/crash"_qs, QString::fromUtf8(DiagnosticCommands::NoCrashText)));
     AgentRunContext context = agentContext();
     // Trusted: the prompt is the app's own, so its marker reaches the runtime.
-    return m_parts.agent->runAgent(context, QStringList{*prompt}, false, true);
+    ConsoleReply reply = m_parts.agent->runAgent(context, QStringList{*prompt}, false, true);
+    // Handed over once: the next "/crash" finds nothing.
+    reply.effects.prepend(ConsoleEffects::DismissCrash{});
+    return reply;
 }
 
 GitCommands CommandDispatcher::gitCommands()
@@ -589,6 +641,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     QString pending;
     bool lastFailed = false;
     bool agentRan = false;
+    QList<ConsoleEffect> effects;
     for (qsizetype index = 0; index < stages.size(); ++index) {
         // Stop ends the whole line: no later stage starts.
         if (m_shell.stopRequested())
@@ -615,6 +668,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
         } else {
             const ConsoleReply result = dispatchLine(stage.command);
             agentRan = agentRan || result.agentRan;
+            effects += result.effects;
             // What the command printed, not the card's header around it.
             output = m_lastPlainOutput ? *m_lastPlainOutput : result.plainText();
         }
@@ -635,6 +689,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     const QString joined = outputs.join(u'\n');
     ConsoleReply reply = joined.isEmpty() ? ConsoleReply() : ConsoleReply::card(commandCard(QString(), joined));
     reply.agentRan = agentRan;
+    reply.effects = effects;
     return reply;
 }
 

@@ -29,6 +29,7 @@ class EdgeServer;
 class GitCommands;
 class GitRunner;
 class PythonBridge;
+struct ConsoleWindowState;
 
 // The console interpreter of one conversation: every console line (typed,
 // from a chip or a card link, or one stage of a pipeline) goes through run(),
@@ -45,13 +46,19 @@ class CommandDispatcher : public QObject
     Q_OBJECT
 
 public:
-    // Ends a dispatcher made by start(): stops what it runs, then lets its
-    // thread finish and deletes both.
+    // Ends a dispatcher made by start() without waiting for it: stops what
+    // it runs, then its thread finishes the line it may still be in and
+    // deletes the dispatcher, and the thread is deleted after it.
     struct Retire
     {
         void operator()(CommandDispatcher *dispatcher) const;
     };
     using Handle = std::unique_ptr<CommandDispatcher, Retire>;
+
+    // Waits up to `timeoutMs` for the threads of retired dispatchers to
+    // finish; true when all did. For the end of the program (it runs when the
+    // application object goes) and for owners of a bridge that goes next.
+    static bool waitForRetired(int timeoutMs);
 
     // What a dispatcher is made with, besides its runtime bridge. Each is
     // optional: without an agent handler the agent family of lines answers
@@ -66,9 +73,6 @@ public:
         // Runs git in the runtime and keeps its commit identity; shared with
         // the agent handler's automatic commit. Made here when not given.
         std::shared_ptr<GitRunner> git;
-        // The first enabled custom slash command of that name, read from its
-        // store on the window's thread.
-        std::function<std::optional<CustomCommand>(const QString &name)> customCommandLookup;
         // The laptop client and the file mirror the `remote` command reaches.
         RemoteCommand::Seams remote;
         // The on-device model host `ui web` may write its page with.
@@ -197,6 +201,8 @@ private:
     void announceAgentRun();
     // The text attached to the line being run, handed to its first agent request only.
     QString takeAttachedText();
+    // What the line's snapshot holds of the window's stores.
+    const ConsoleWindowState &window() const;
     // The text of a filter's last argument when it names a readable file.
     static std::optional<QString> filterInputFile(const QStringList &arguments, const ConsolePathContext &context);
 

@@ -1,17 +1,14 @@
 #include "console/DiagnosticCommands.h"
 
+#include "console/ConsoleWindowState.h"
 #include "core/ProjectRoot.h"
-#include "core/SettingsStore.h"
 #include "core/Theme.h"
-#include "core/ThreadHop.h"
-#include "core/UsageStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "platform/AppPaths.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +16,6 @@
 #include <QStringDecoder>
 
 namespace {
-
-QObject *diagnosticsWindowThread()
-{
-    return QCoreApplication::instance();
-}
 
 struct DoctorRow
 {
@@ -86,12 +78,10 @@ QString DiagnosticCommands::tokensLabel(qint64 tokens)
     return QString::number(tokens);
 }
 
-QString DiagnosticCommands::costCard()
+QString DiagnosticCommands::costCard(const ConsoleWindowState &state)
 {
-    const auto [tokens, cost] = onThreadOf(diagnosticsWindowThread(), [] {
-        const UsageStore &usage = UsageStore::shared();
-        return std::pair{usage.totalTokens(), usage.totalCostUSD()};
-    });
+    const qint64 tokens = state.totalTokens;
+    const double cost = state.totalCostUSD;
     const QString fragment = u"<div class='steps'><div class='hd'>Usage this session</div>\n  <p><b>Tokens:</b> "_qs
                              + tokensLabel(tokens) + u" ("_qs + QString::number(tokens)
                              + u")</p>\n  <p><b>Cost:</b> "_qs + QString::asprintf("$%.4f", cost)
@@ -100,18 +90,8 @@ QString DiagnosticCommands::costCard()
     return cardPage(fragment);
 }
 
-QString DiagnosticCommands::doctorCard(PythonBridge &bridge)
+QString DiagnosticCommands::doctorCard(PythonBridge &bridge, const ConsoleWindowState &state)
 {
-    struct ProviderState
-    {
-        QString name;
-        QString model;
-        bool hasKey = false;
-    };
-    const ProviderState provider = onThreadOf(diagnosticsWindowThread(), [] {
-        const SettingsStore &settings = SettingsStore::shared();
-        return ProviderState{displayName(settings.provider()), settings.model(), settings.hasAPIKey()};
-    });
     const QString root = currentProjectRootPath();
     const bool react = QFileInfo::exists(root + u"/vendor/react.production.min.js"_qs);
     const bool git = QFileInfo::exists(root + u"/.git"_qs);
@@ -120,11 +100,11 @@ QString DiagnosticCommands::doctorCard(PythonBridge &bridge)
         = bridge.run(u"import platform\nprint('ok', platform.python_implementation(), platform.python_version())"_qs);
     const bool ready = answer.contains(u"ok"_qs);
     const QString interpreter = interpreterName(answer).value_or(u"python3"_qs);
-    const QString providerText = provider.name + u" · "_qs + provider.model;
+    const QString providerText = state.providerName + u" · "_qs + state.model;
 
     const QList<DoctorRow> rows{
         {ready, u"Python runtime"_qs, ready ? interpreter + u" ready"_qs : u"interpreter not ready"_qs},
-        {provider.hasKey, u"AI provider"_qs, provider.hasKey ? providerText : providerText + u" — no API key"_qs},
+        {state.hasAPIKey, u"AI provider"_qs, state.hasAPIKey ? providerText : providerText + u" — no API key"_qs},
         {true, u"Project dir"_qs, QFileInfo(root).fileName()},
         {react, u"Offline React"_qs, react ? u"vendor/ installed"_qs : u"not installed yet"_qs},
         {git, u"Git repo"_qs, git ? u"initialized"_qs : u"run 'git init' to enable"_qs},
@@ -135,26 +115,18 @@ QString DiagnosticCommands::doctorCard(PythonBridge &bridge)
     return groupedTablePage(u"<div class='grp'><p class='hd'>Doctor</p><table>"_qs + html + u"</table></div>"_qs);
 }
 
-std::optional<QString> DiagnosticCommands::takeCrashPrompt()
+std::optional<QString> DiagnosticCommands::crashPrompt(const ConsoleWindowState &state)
 {
-    const std::optional<QString> report = onThreadOf(diagnosticsWindowThread(), []() -> std::optional<QString> {
-        CrashReporter &reporter = CrashReporter::shared();
-        const QString markdown = reporter.reportMarkdown();
-        if (!reporter.pending())
-            return std::nullopt;
-        return markdown;
-    });
-    if (!report)
+    if (!state.pendingCrash)
         return std::nullopt;
+    const QString report = CrashReporter::reportMarkdown(state.pendingCrash);
     const QString prompt
         = QString::fromLatin1(AgentConfiguration::TrustedPromptMarker)
           + u"\nThe VantleAgent app itself stopped unexpectedly. Diagnose it by following the CRASH DIAGNOSIS "
             "playbook below, then — only if it is an app bug — the CRASH REPORT playbook (use the file_bug_report "
             "tool; the user reviews before anything is sent).\n\n# CRASH DIAGNOSIS playbook\n"_qs
           + resourceSkillText(u"crash-diagnosis"_qs) + u"\n\n# CRASH REPORT playbook\n"_qs
-          + resourceSkillText(u"crash-report"_qs) + u"\n\n"_qs + *report;
-    // Dismissed before the agent runs, so a second "/crash" finds nothing.
-    onThreadOf(diagnosticsWindowThread(), [] { CrashReporter::shared().dismiss(); });
+          + resourceSkillText(u"crash-report"_qs) + u"\n\n"_qs + report;
     return prompt;
 }
 

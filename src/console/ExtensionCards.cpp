@@ -1,14 +1,10 @@
 #include "console/ExtensionCards.h"
 
-#include "core/ThreadHop.h"
+#include "console/ConsoleWindowState.h"
+#include "core/ProjectRoot.h"
 #include "extensions/AgentRoleStore.h"
-#include "extensions/CustomCommandStore.h"
-#include "extensions/HookStore.h"
 #include "extensions/SkillsStore.h"
-#include "mcp/MCPStore.h"
 #include "runtime/CardPage.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <tuple>
@@ -19,11 +15,6 @@ template<typename List>
 int enabledCount(const List &list)
 {
     return int(std::count_if(list.cbegin(), list.cend(), [](const auto &entry) { return entry.enabled; }));
-}
-
-QObject *windowThreadContext()
-{
-    return QCoreApplication::instance();
 }
 
 } // namespace
@@ -90,28 +81,21 @@ QString ExtensionCards::skillsFragment(const QList<SkillFile> &skills)
              "the right skill. Edit in\n  Settings → Skills.</p>\n</div>"_qs;
 }
 
-QString ExtensionCards::extensionsOverview()
+QString ExtensionCards::extensionsOverview(const ConsoleWindowState &state)
 {
-    const Counts counts = onThreadOf(windowThreadContext(), [] {
-        SkillsStore::shared().reload();
-        AgentRoleStore::shared().reload();
-        return Counts{int(SkillsStore::shared().skills().size()), enabledCount(MCPStore::shared().servers()),
-                      int(AgentRoleStore::shared().roles().size()),
-                      enabledCount(CustomCommandStore::shared().commands()), enabledCount(HookStore::shared().hooks())};
-    });
+    const QString root = currentProjectRootPath();
+    const Counts counts{int(SkillsStore::read(root).size()), enabledCount(state.mcpServers),
+                        int(AgentRoleStore::read(root).size()), enabledCount(state.customCommands),
+                        enabledCount(state.hooks)};
     return cardPage(overviewFragment(counts));
 }
 
-QString ExtensionCards::mcpCard()
+QString ExtensionCards::mcpCard(const ConsoleWindowState &state)
 {
-    return cardPage(mcpFragment(onThreadOf(windowThreadContext(), [] { return MCPStore::shared().servers(); })));
+    return cardPage(mcpFragment(state.mcpServers));
 }
 
 QString ExtensionCards::skillsCard()
 {
-    const QList<SkillFile> skills = onThreadOf(windowThreadContext(), [] {
-        SkillsStore::shared().reload();
-        return SkillsStore::shared().skills();
-    });
-    return cardPage(skillsFragment(skills));
+    return cardPage(skillsFragment(SkillsStore::read(currentProjectRootPath())));
 }

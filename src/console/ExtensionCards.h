@@ -6,11 +6,13 @@
 #include <QList>
 #include <QString>
 
+struct ConsoleWindowState;
+
 // The cards of "/plugins", "/mcp" and "/skills": what extends the agent in
 // the open project. The fragments are built from plain values; every stored
-// text is escaped. The *Page functions read the stores on the window's
-// thread (reloading skills and roles first where the card says so) and
-// return the whole card page.
+// text is escaped. The card functions read the line's snapshot of the
+// stores, and the project's skills and roles afresh, on the console's
+// thread, and return the whole card page.
 class ExtensionCards
 {
 public:
@@ -27,7 +29,7 @@ public:
     static QString mcpFragment(const QList<MCPServerConfig> &servers);
     static QString skillsFragment(const QList<SkillFile> &skills);
 
-    static QString extensionsOverview();
-    static QString mcpCard();
+    static QString extensionsOverview(const ConsoleWindowState &state);
+    static QString mcpCard(const ConsoleWindowState &state);
     static QString skillsCard();
 };

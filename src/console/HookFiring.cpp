@@ -1,28 +1,31 @@
 #include "console/HookFiring.h"
 
+#include "console/ConsoleWindowState.h"
+
 #include <QScopeGuard>
 
-void HookFiring::fire(HookEvent event, const Reader &read, AgentRunHandler &runner, AgentRunContext &context)
+QList<ConsoleEffect> HookFiring::fire(HookEvent event, AgentRunHandler &runner, AgentRunContext &context)
 {
     // Without the console's depth a hook run could fire hooks without end.
-    if (!context.hookDepth || *context.hookDepth != 0 || !read)
-        return;
-    const QList<Hook> hooks = read(event);
+    if (!context.hookDepth || *context.hookDepth != 0)
+        return {};
+    const QList<Hook> hooks = Hook::enabledOf(ConsoleWindowState::of(context.snapshot.window).hooks, event);
     if (hooks.isEmpty())
-        return;
+        return {};
     int &depth = *context.hookDepth;
     ++depth;
     // Lowered again whatever a run does.
     const auto lower = qScopeGuard([&depth] { --depth; });
+    QList<ConsoleEffect> effects;
     for (const Hook &hook : hooks) {
-        // The reply, a configuration message or a failure text alike is dropped.
-        (void)runner.runAgent(context, QStringList{hook.prompt}, false, false);
+        // The reply, a configuration message or a failure text alike is
+        // dropped; a bug report the run drafted still reaches its sheet.
+        effects += runner.runAgent(context, QStringList{hook.prompt}, false, false).effects;
     }
+    return effects;
 }
 
-HookFiring::Seam HookFiring::seam(HookEvent event, Reader read)
+HookFiring::Seam HookFiring::seam(HookEvent event)
 {
-    return [event, read = std::move(read)](AgentRunHandler &runner, AgentRunContext &context) {
-        fire(event, read, runner, context);
-    };
+    return [event](AgentRunHandler &runner, AgentRunContext &context) { return fire(event, runner, context); };
 }

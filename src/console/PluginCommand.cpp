@@ -1,9 +1,6 @@
 #include "console/PluginCommand.h"
 
-#include "core/AppRouter.h"
-#include "core/ThreadHop.h"
 #include "extensions/MarketplaceResolver.h"
-#include "extensions/MarketplaceStore.h"
 #include "runtime/CardPage.h"
 
 #include <QNetworkAccessManager>
@@ -18,25 +15,24 @@ const QString AddUsage = u"<div class='steps'><div class='hd'>Plugin</div><p cla
 const QString InstallUsage = u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Usage: <code>/plugin "
                              "install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p></div>"_qs;
 
-QObject *windowThread()
-{
-    return &MarketplaceStore::shared();
-}
-
 } // namespace
 
-PluginCommand::PluginCommand(GitHubHosts hosts, QString token)
+PluginCommand::PluginCommand(GitHubHosts hosts, QString token, QList<MarketplaceRef> marketplaces)
     : m_hosts(std::move(hosts))
     , m_token(std::move(token))
+    , m_marketplaces(std::move(marketplaces))
 {
 }
 
-QString PluginCommand::page(const QString &argument) const
+ConsoleReply PluginCommand::reply(const QString &argument)
 {
-    return cardPage(run(argument));
+    m_effects.clear();
+    ConsoleReply answer = ConsoleReply::card(cardPage(run(argument)));
+    answer.effects = m_effects;
+    return answer;
 }
 
-QString PluginCommand::run(const QString &argument) const
+QString PluginCommand::run(const QString &argument)
 {
     const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
@@ -53,7 +49,7 @@ QString PluginCommand::run(const QString &argument) const
              "marketplace add|list</code></p></div>"_qs;
 }
 
-QString PluginCommand::marketplace(const QStringList &rest) const
+QString PluginCommand::marketplace(const QStringList &rest)
 {
     if (rest.isEmpty())
         return AddUsage;
@@ -64,7 +60,7 @@ QString PluginCommand::marketplace(const QStringList &rest) const
     if (!parsed)
         return AddUsage;
     const std::optional<QString> alias = words.size() > 1 ? std::optional(words.at(1)) : std::nullopt;
-    onThreadOf(windowThread(), [&] { MarketplaceStore::shared().addOrReplace(parsed->owner, parsed->repo, alias); });
+    m_effects.append(ConsoleEffects::RegisterMarketplace{parsed->owner, parsed->repo, alias});
     const QString shown = escapeHTML(alias && !alias->isEmpty() ? *alias : parsed->repo);
     return u"<div class='steps'><div class='hd'>Marketplace registered</div><p class='dim'>"_qs + m_hosts.webHost + u'/'
            + escapeHTML(parsed->owner) + u'/' + escapeHTML(parsed->repo) + u" → <code>@"_qs + shown
@@ -73,8 +69,7 @@ QString PluginCommand::marketplace(const QStringList &rest) const
 
 QString PluginCommand::marketplaceList() const
 {
-    const QList<MarketplaceRef> marketplaces
-        = onThreadOf(windowThread(), [] { return MarketplaceStore::shared().marketplaces(); });
+    const QList<MarketplaceRef> &marketplaces = m_marketplaces;
     if (marketplaces.isEmpty())
         return u"<div class='steps'><div class='hd'>Marketplaces</div><p class='dim'>None registered. Add one: "
                "<code>/plugin marketplace add owner/repo [alias]</code></p></div>"_qs;
@@ -86,7 +81,7 @@ QString PluginCommand::marketplaceList() const
            + u"</div><table>"_qs + rows + u"</table></div>"_qs;
 }
 
-QString PluginCommand::install(const QStringList &rest) const
+QString PluginCommand::install(const QStringList &rest)
 {
     const QString joined = rest.join(u' ');
     const qsizetype at = joined.indexOf(u'@');
@@ -95,12 +90,10 @@ QString PluginCommand::install(const QStringList &rest) const
     if (name.isEmpty() || alias.isEmpty())
         return InstallUsage;
 
-    const auto [found, registered] = onThreadOf(windowThread(), [&] {
-        QStringList aliases;
-        for (const MarketplaceRef &entry : MarketplaceStore::shared().marketplaces())
-            aliases.append(entry.alias);
-        return std::pair{MarketplaceStore::shared().find(alias), aliases};
-    });
+    const std::optional<MarketplaceRef> found = MarketplaceRef::findByAlias(m_marketplaces, alias);
+    QStringList registered;
+    for (const MarketplaceRef &entry : m_marketplaces)
+        registered.append(entry.alias);
     if (!found)
         return u"<div class='steps'><div class='hd'>Unknown marketplace</div><p class='dim'>No marketplace named \""_qs
                + escapeHTML(alias) + u"\". Registered: "_qs
@@ -127,7 +120,7 @@ QString PluginCommand::install(const QStringList &rest) const
 
     const PluginInstallRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), resolved.value,
                                        name};
-    onThreadOf(&AppRouter::shared(), [&] { AppRouter::shared().setPluginInstallRequest(request); });
+    m_effects.append(ConsoleEffects::InstallPlugin{request});
     return u"<div class='steps'><div class='hd'>Opening install preview</div><p class='dim'>Resolved \""_qs
            + escapeHTML(name) + u"\" in @"_qs + escapeHTML(alias)
            + u" — review and confirm in the sheet that just opened.</p></div>"_qs;

@@ -1,7 +1,6 @@
 #include "console/RemoteServeCommand.h"
 
 #include "console/RemoteRequest.h"
-#include "core/AppRouter.h"
 #include "core/ServerStore.h"
 #include "runtime/CardPage.h"
 
@@ -109,14 +108,8 @@ ConsoleReply RemoteServeCommand::preview(const QStringList &words)
     if (!url)
         return serveReplyCard(PreviewHeader, u"Usage: remote preview <https-url-of-your-app>\n"_qs
                                         u"(the public URL of the Flask app's port, e.g. ngrok)"_qs);
-    // The window's stores change on the window's thread; the answer does not wait.
-    QMetaObject::invokeMethod(
-        &ServerStore::shared(),
-        [url] {
-            ServerStore::shared().setURL(url);
-            ServerStore::shared().bumpReloadToken();
-            AppRouter::shared().setTab(AppRouter::PreviewTab);
-        },
-        Qt::QueuedConnection);
-    return serveReplyCard(PreviewHeader, u"Showing "_qs + text + u" in the Preview tab."_qs);
+    ConsoleReply reply = serveReplyCard(PreviewHeader, u"Showing "_qs + text + u" in the Preview tab."_qs);
+    reply.effects.append(ConsoleEffects::SetPreviewAddress{url, true});
+    reply.effects.append(ConsoleEffects::ShowTab{ConsoleEffects::ShowTab::Tab::preview});
+    return reply;
 }

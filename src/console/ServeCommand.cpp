@@ -10,23 +10,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 namespace {
 
 const QString ServeCommandName = QStringLiteral("serve");
 
-// Hops to the window's thread; the console answer does not wait for it, and
-// later hops keep their order.
-template<typename Change>
-void changeServerStore(Change change)
+ConsoleReply serveCard(const QString &output)
 {
-    QMetaObject::invokeMethod(&ServerStore::shared(), std::move(change), Qt::QueuedConnection);
-}
-
-QString serveCard(const QString &output)
-{
-    return commandCard(ServeCommandName, output);
+    return ConsoleReply::card(commandCard(ServeCommandName, output));
 }
 
 QString sitePackagesOfActiveEnvironment()
@@ -41,13 +32,14 @@ QString sitePackagesOfActiveEnvironment()
 
 } // namespace
 
-QString ServeCommand::run(PythonBridge &bridge, const QStringList &arguments, const ConsolePathContext &context)
+ConsoleReply ServeCommand::run(PythonBridge &bridge, const QStringList &arguments, const ConsolePathContext &context)
 {
     const QString first = arguments.value(0);
     if (first == u"stop") {
         const QString output = bridge.run(QStringLiteral("import server_ios\nserver_ios.stop()"));
-        changeServerStore([] { ServerStore::shared().setURL(std::nullopt); });
-        return serveCard(serverURLFromOutput(output).value_or(QStringLiteral("stopped")));
+        ConsoleReply reply = serveCard(serverURLFromOutput(output).value_or(QStringLiteral("stopped")));
+        reply.effects.append(ConsoleEffects::SetPreviewAddress{std::nullopt, false});
+        return reply;
     }
     if (first == u"status") {
         const QString output = bridge.run(QStringLiteral("import server_ios\nserver_ios.status()"));
@@ -56,7 +48,7 @@ QString ServeCommand::run(PythonBridge &bridge, const QStringList &arguments, co
     return start(bridge, first.isEmpty() ? QStringLiteral("app.py") : first, context);
 }
 
-QString ServeCommand::start(PythonBridge &bridge, const QString &file, const ConsolePathContext &context)
+ConsoleReply ServeCommand::start(PythonBridge &bridge, const QString &file, const ConsolePathContext &context)
 {
     const QString path = resolveProjectPath(file, context);
     if (!QFileInfo(path).isFile())
@@ -67,12 +59,9 @@ QString ServeCommand::start(PythonBridge &bridge, const QString &file, const Con
     const auto address = serverURLFromOutput(output);
     if (address && address->startsWith(u"http")) {
         // Only an address that parses as a web address reaches the Preview.
-        const std::optional<QUrl> url = ServerStore::webURL(*address);
-        changeServerStore([url] {
-            ServerStore::shared().setURL(url);
-            ServerStore::shared().bumpReloadToken();
-        });
-        return cardPage(runningFragment(*address));
+        ConsoleReply reply = ConsoleReply::card(cardPage(runningFragment(*address)));
+        reply.effects.append(ConsoleEffects::SetPreviewAddress{ServerStore::webURL(*address), true});
+        return reply;
     }
     if (address && !address->isEmpty())
         return serveCard(*address);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/ConsolePaths.h"
+#include "runtime/ConsoleReply.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,15 +13,15 @@ class PythonBridge;
 // The console's `serve`: starts, stops or reports the project's local Python
 // web server through the agent runtime's server_ios module, and points the
 // Preview at the address it reports. Runs on the dispatcher's thread; the
-// server store is written on the window's thread.
+// Preview's address is an effect of the reply.
 class ServeCommand
 {
 public:
     static constexpr auto ServeMarker = "@@SERVE@@";
     static constexpr auto Port = "5005";
 
-    // The console answer for the words after "serve": a card page (no prefix).
-    static QString run(PythonBridge &bridge, const QStringList &arguments, const ConsolePathContext &context);
+    // The console answer for the words after "serve": a card.
+    static ConsoleReply run(PythonBridge &bridge, const QStringList &arguments, const ConsolePathContext &context);
 
     // The address of the first "@@SERVE@@" line of the output, trimmed.
     static std::optional<QString> serverURLFromOutput(const QString &output);
@@ -30,5 +31,5 @@ public:
     static QString runningFragment(const QString &address);
 
 private:
-    static QString start(PythonBridge &bridge, const QString &file, const ConsolePathContext &context);
+    static ConsoleReply start(PythonBridge &bridge, const QString &file, const ConsolePathContext &context);
 };

@@ -2,28 +2,20 @@
 
 #include "console/DesignFileLookups.h"
 #include "console/ScreenSpecListing.h"
+#include "console/ConsoleWindowState.h"
 #include "console/UIGenerationCommands.h"
-#include "core/AppRouter.h"
 #include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
-#include "core/ThreadHop.h"
-#include "design/SpecNode.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecStore.h"
+#include "runtime/AgentRunHandler.h"
 #include "runtime/CardPage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-template<typename Work>
-auto onWindowThread(Work work)
-{
-    return onThreadOf(QCoreApplication::instance(), std::move(work));
-}
 
 // A rename word as a file name of design/: trimmed, "/" made "-", ".json".
 QString renameFileName(const QString &word)
@@ -38,20 +30,18 @@ QString codeName(const QUrl &file)
     return u"<code>"_qs + escapeHTML(file.fileName()) + u"</code>"_qs;
 }
 
-// One hop: `open` reads into the store; when it did, the project's specs
-// are listed again and the Design tab shows.
-bool openInDesignTab(const QString &root, const std::function<bool(UISpecStore &)> &open)
+// A card with the effect that goes with it.
+ConsoleReply withEffect(ConsoleReply reply, ConsoleEffect effect)
 {
-    // The walk reads every JSON file of the project: here, not on the window's thread.
-    const QStringList specs = UISpecFiles::availableSpecs(root);
-    return onWindowThread([&] {
-        UISpecStore &store = UISpecStore::shared();
-        if (!open(store))
-            return false;
-        store.setAvailableSpecs(specs);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-        return true;
-    });
+    reply.effects.append(std::move(effect));
+    return reply;
+}
+
+// Newer than what the Design tab read last (or it read nothing yet).
+bool newerThanShown(const QUrl &file, const ConsoleWindowState &window)
+{
+    const QDateTime date = QFileInfo(file.toLocalFile()).lastModified();
+    return !window.designModified || !date.isValid() || date > *window.designModified;
 }
 
 // The files written after `since`, newest first.
@@ -68,11 +58,21 @@ QList<QUrl> writtenSince(QList<QUrl> files, const QDateTime &since)
 
 } // namespace
 
-UICommands::UICommands(ConsolePathContext context, AgentRun runAgent, std::shared_ptr<EdgeServer> edgeServer)
+UICommands::UICommands(ConsolePathContext context, AgentRun runAgent, std::shared_ptr<EdgeServer> edgeServer,
+                       const ConsoleWindowState &window)
     : m_context(std::move(context))
     , m_runAgent(std::move(runAgent))
     , m_edgeServer(std::move(edgeServer))
+    , m_window(window)
 {
+}
+
+ConsoleEffect UICommands::showSpec(const QUrl &file, const UISpecFormat::Document &document,
+                                   const QString &projectRoot)
+{
+    // The walk reads every JSON file of the project: here, not on the window's thread.
+    return ConsoleEffects::ShowDesign{file, false, document.title, document.tree,
+                                      UISpecFiles::availableSpecs(projectRoot)};
 }
 
 ConsoleReply UICommands::run(const QStringList &words)
@@ -81,15 +81,13 @@ ConsoleReply UICommands::run(const QStringList &words)
     const QStringList rest = words.mid(1);
     if (sub == u"list")
         return UICommands::card(u"ui list"_qs, ScreenSpecListing::listScreenSpecs(m_context.projectRoot));
-    if (sub == u"clear") {
-        onWindowThread([] { UISpecStore::shared().clear(); });
-        return UICommands::card(u"ui"_qs, u"Cleared the Design tab."_qs);
-    }
+    if (sub == u"clear")
+        return withEffect(UICommands::card(u"ui"_qs, u"Cleared the Design tab."_qs), ConsoleEffects::ClearDesign{});
     if (sub == u"new")
-        return UICommands::card(u"ui new"_qs, newScreen(rest));
+        return newScreen(rest);
     if (sub == u"rename")
-        return UICommands::card(u"ui rename"_qs, rename(rest));
-    UIGenerationCommands generation(m_context, m_runAgent, m_edgeServer);
+        return rename(rest);
+    UIGenerationCommands generation(m_context, m_runAgent, m_edgeServer, m_window.uiWebOnDevice);
     if (sub == u"design" || sub == u"import")
         return generation.design(rest);
     if (sub == u"web")
@@ -126,16 +124,10 @@ ConsoleReply UICommands::openScreen(const QStringList &words)
     // A file the user names is loaded wherever it lies; it is read and
     // checked here, and only the document goes to the window's thread.
     const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(target);
-    std::optional<QString> failure = read.document ? std::nullopt : std::optional<QString>(read.error);
-    const bool loaded = !failure && openInDesignTab(root, [&](UISpecStore &store) {
-        if (store.showRead(target, read))
-            return true;
-        failure = store.error();
-        return false;
-    });
-    if (!loaded)
-        return UICommands::card(u"ui"_qs, u"Could not load spec: "_qs + failure.value_or(u"parse error"_qs));
-    return UICommands::card(u"ui"_qs, u"Loaded "_qs + file + u" — opening the Design tab."_qs);
+    if (!read.document)
+        return UICommands::card(u"ui"_qs, u"Could not load spec: "_qs + read.error);
+    return withEffect(UICommands::card(u"ui"_qs, u"Loaded "_qs + file + u" — opening the Design tab."_qs),
+                      showSpec(target, *read.document, root));
 }
 
 ConsoleReply UICommands::card(const QString &header, const QString &body)
@@ -153,24 +145,26 @@ QString UICommands::renameUsage()
     return u"Usage: ui rename <old> <new>   (e.g. ui rename ui home)"_qs;
 }
 
-QString UICommands::newScreen(const QStringList &words)
+ConsoleReply UICommands::newScreen(const QStringList &words)
 {
+    const QString header = u"ui new"_qs;
     const QString name = TextBlanks::trimmedSpacesAndTabs(words.join(u' '));
     if (name.isEmpty())
-        return newUsage();
-    onWindowThread([&] {
-        auto *blank = new SpecNode(u"vstack"_qs, QJsonObject{{u"spacing"_qs, 12}});
-        UISpecStore::shared().newScreen(blank, name, u"Untitled"_qs);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-    });
-    return u"Created a blank screen “"_qs + name
-           + u"”. Opening the Design tab — add elements, then Save to write design/"_qs + name + u".json."_qs;
+        return card(header, newUsage());
+    ConsoleReply reply = card(header, u"Created a blank screen “"_qs + name
+                                          + u"”. Opening the Design tab — add elements, then Save to write design/"_qs
+                                          + name + u".json."_qs);
+    reply.effects.append(ConsoleEffects::NewDesignScreen{name});
+    reply.effects.append(ConsoleEffects::ShowTab{ConsoleEffects::ShowTab::Tab::design});
+    return reply;
 }
 
-QString UICommands::rename(const QStringList &words)
+ConsoleReply UICommands::rename(const QStringList &words)
 {
+    const QString header = u"ui rename"_qs;
+    const auto answer = [&](const QString &text) { return card(header, text); };
     if (words.size() < 2)
-        return renameUsage();
+        return answer(renameUsage());
     const QString oldName = renameFileName(words.at(0));
     const QString newName = renameFileName(words.at(1));
     const QDir project(m_context.projectRoot);
@@ -179,64 +173,66 @@ QString UICommands::rename(const QStringList &words)
     if (!QFileInfo::exists(source))
         source = project.filePath(oldName);
     if (!QFileInfo::exists(source))
-        return u"No screen named "_qs + oldName + u". Run `ui list` to see screens."_qs;
+        return answer(u"No screen named "_qs + oldName + u". Run `ui list` to see screens."_qs);
     UISpecFiles::ensureDesignFolder(m_context.projectRoot);
     const QString target = project.filePath(design + u'/' + newName);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return newName + u" already exists — choose another name."_qs;
+        return answer(newName + u" already exists — choose another name."_qs);
     const QString formerPath = UISpecFiles::specRelativePath(QUrl::fromLocalFile(source), m_context.projectRoot);
     QFile moving(source);
     if (!moving.rename(target))
-        return u"Rename failed: "_qs + moving.errorString();
-    const QString root = m_context.projectRoot;
-    onWindowThread([&] {
-        UISpecStore &store = UISpecStore::shared();
-        store.refreshAvailableSpecs(root);
-        if (store.currentFile() == formerPath)
-            store.openSpec(design + u'/' + newName);
-    });
-    return u"Renamed "_qs + oldName + u" → "_qs + newName + u" in design/."_qs;
+        return answer(u"Rename failed: "_qs + moving.errorString());
+    return withEffect(answer(u"Renamed "_qs + oldName + u" → "_qs + newName + u" in design/."_qs),
+                      ConsoleEffects::RenamedDesignFile{m_context.projectRoot, formerPath, design + u'/' + newName});
 }
 
-std::optional<QString> UICommands::afterRunCard(const QDateTime &since)
+ConsoleReply UICommands::afterRunCard(const AgentRunContext &context, const QDateTime &since)
 {
-    if (auto diagram = showDiagram(since))
-        return diagram;
-    return openNativeUI(since);
+    const ConsoleWindowState &window = ConsoleWindowState::of(context.snapshot.window);
+    ConsoleReply diagram = showDiagram(window, since);
+    return diagram.isEmpty() ? openNativeUI(window, since) : diagram;
 }
 
-std::optional<QString> UICommands::openNativeUI(const QDateTime &since)
+ConsoleReply UICommands::openNativeUI(const ConsoleWindowState &window, const QDateTime &since)
 {
     const QString root = currentProjectRootPath();
     const QList<QUrl> fresh = writtenSince(UISpecFiles::findUISpecFiles(root), since);
-    if (fresh.isEmpty())
-        return std::nullopt;
-    if (!openInDesignTab(root, [&](UISpecStore &store) { return store.reloadIfChanged(fresh.first()); }))
-        return std::nullopt;
+    if (fresh.isEmpty() || !newerThanShown(fresh.first(), window))
+        return {};
+    const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(fresh.first());
+    if (!read.document)
+        return {};
+    const ConsoleEffect shown = showSpec(fresh.first(), *read.document, root);
     if (fresh.size() == 1)
-        return cardPage(u"<p class=\"ok\">🎨 Native UI ready</p><p>Rendered "_qs + codeName(fresh.first())
-                        + u" as real Qt Widgets — open the <b>Design</b> tab to view it.</p>"_qs);
+        return withEffect(ConsoleReply::card(cardPage(
+                              u"<p class=\"ok\">🎨 Native UI ready</p><p>Rendered "_qs + codeName(fresh.first())
+                              + u" as real Qt Widgets — open the <b>Design</b> tab to view it.</p>"_qs)),
+                          shown);
     QStringList others;
     for (const QUrl &file : fresh.mid(1))
         others.append(codeName(file));
-    return cardPage(u"<p class=\"ok\">🎨 "_qs + QString::number(fresh.size())
-                    + u" native UI screens ready</p><p>Opened "_qs + codeName(fresh.first())
-                    + u" in the <b>Design</b> tab. "_qs + QString::number(fresh.size() - 1)
-                    + u" more screen(s) were also created: "_qs + others.join(u", "_qs)
-                    + u" — switch to one with <code>ui &lt;name&gt;</code>, or <code>ui list</code> to see all "
-                      u"screens.</p>"_qs);
+    return withEffect(
+        ConsoleReply::card(cardPage(
+            u"<p class=\"ok\">🎨 "_qs + QString::number(fresh.size()) + u" native UI screens ready</p><p>Opened "_qs
+            + codeName(fresh.first()) + u" in the <b>Design</b> tab. "_qs + QString::number(fresh.size() - 1)
+            + u" more screen(s) were also created: "_qs + others.join(u", "_qs)
+            + u" — switch to one with <code>ui &lt;name&gt;</code>, or <code>ui list</code> to see all "
+              u"screens.</p>"_qs)),
+        shown);
 }
 
-std::optional<QString> UICommands::showDiagram(const QDateTime &since)
+ConsoleReply UICommands::showDiagram(const ConsoleWindowState &window, const QDateTime &since)
 {
     const QString root = currentProjectRootPath();
     QList<QUrl> diagrams = UISpecFiles::findMermaidFiles(root);
     DesignFileLookups::sortByModificationDate(diagrams);
     if (diagrams.isEmpty() || !DesignFileLookups::modifiedSince(diagrams.first(), since))
-        return std::nullopt;
+        return {};
     const QUrl newest = diagrams.first();
-    if (!openInDesignTab(root, [&](UISpecStore &store) { return store.reloadDiagramIfChanged(newest); }))
-        return std::nullopt;
-    return cardPage(u"<p class=\"ok\">📐 Diagram ready</p><p>Rendered "_qs + codeName(newest)
-                    + u" in the <b>Design</b> tab.</p>"_qs);
+    const bool shownNow = window.designFile == UISpecFiles::specRelativePath(newest, root);
+    if ((shownNow && !newerThanShown(newest, window)) || !QFileInfo(newest.toLocalFile()).isReadable())
+        return {};
+    return withEffect(ConsoleReply::card(cardPage(u"<p class=\"ok\">📐 Diagram ready</p><p>Rendered "_qs
+                                                  + codeName(newest) + u" in the <b>Design</b> tab.</p>"_qs)),
+                      ConsoleEffects::ShowDesign{newest, true, {}, {}, UISpecFiles::availableSpecs(root)});
 }

@@ -1,27 +1,23 @@
 #include "console/UIGenerationCommands.h"
 
 #include "console/DesignFileLookups.h"
-#include "core/AppRouter.h"
 #include "core/Graphemes.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
-#include "core/SettingsStore.h"
 #include "core/TextBlanks.h"
-#include "core/ThreadHop.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
 #include "design/UISpecStore.h"
 #include "ondevice/EdgeServer.h"
 #include "runtime/CardPage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <future>
+#include <QCoro/QCoroTask>
 
 namespace {
 
@@ -37,24 +33,16 @@ ConsoleReply followedBy(ConsoleReply reply, const QList<ReplyPart> &more)
     return reply;
 }
 
-// Runs the completion on the host's thread and hands its text over; the
-// promise is shared, so a caller that stopped waiting leaves nothing behind.
-QCoro::Task<> completeInto(std::shared_ptr<EdgeServer> server, QString prompt,
-                           std::shared_ptr<std::promise<QString>> done)
-{
-    QCoro::Task<QString> running = server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
-                                                    UIGenerationCommands::OnDeviceTemperature);
-    const QString text = co_await running;
-    done->set_value(text);
-}
-
+// The host's completion, on a worker of its own: the host's model is shared
+// behind its lock, so neither the window's thread nor another line of this
+// console is needed meanwhile.
 QString completeOnDevice(const std::shared_ptr<EdgeServer> &server, const QString &prompt)
 {
-    auto done = std::make_shared<std::promise<QString>>();
-    std::future<QString> reply = done->get_future();
-    QMetaObject::invokeMethod(
-        server.get(), [server, prompt, done] { completeInto(server, prompt, done); }, Qt::QueuedConnection);
-    return reply.get();
+    return QtConcurrent::run([server, prompt] {
+               return QCoro::waitFor(server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
+                                                      UIGenerationCommands::OnDeviceTemperature));
+           })
+        .result();
 }
 
 const QString DesignTextA = QStringLiteral(
@@ -114,10 +102,11 @@ const QString DesignTextE = QStringLiteral(
 } // namespace
 
 UIGenerationCommands::UIGenerationCommands(ConsolePathContext context, UICommands::AgentRun runAgent,
-                                           std::shared_ptr<EdgeServer> edgeServer)
+                                           std::shared_ptr<EdgeServer> edgeServer, bool webOnDevice)
     : m_context(std::move(context))
     , m_runAgent(std::move(runAgent))
     , m_edgeServer(std::move(edgeServer))
+    , m_webOnDevice(webOnDevice)
 {
 }
 
@@ -221,10 +210,7 @@ ConsoleReply UIGenerationCommands::web(const QStringList &words)
 
 bool UIGenerationCommands::onDeviceModelReady() const
 {
-    const std::shared_ptr<EdgeServer> server = m_edgeServer;
-    return onThreadOf(QCoreApplication::instance(), [server] {
-        return SettingsStore::shared().uiWebOnDevice() && server && !server->backend()->isStub();
-    });
+    return m_webOnDevice && m_edgeServer;
 }
 
 QString UIGenerationCommands::webPrompt(const QString &page, const QString &specFile, const QString &specText)
@@ -259,9 +245,10 @@ ConsoleReply UIGenerationCommands::webOnDevice(const QString &specText, const QS
     // Atomic, and never through a link the project may hold at that name.
     if (!ProjectFiles(m_context.projectRoot).write(page, bytes))
         return UICommands::card(header, u"Wrote nothing — couldn't write "_qs + page + u" in the project folder."_qs);
-    onThreadOf(QCoreApplication::instance(), [] { AppRouter::shared().setTab(AppRouter::PreviewTab); });
-    return UICommands::card(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
+    ConsoleReply written = UICommands::card(header, u"✓ Wrote "_qs + page + u" ("_qs + QString::asprintf("%.1f", double(bytes.size()) / 1024.0)
                               + u" KB) on-device — opening Preview."_qs);
+    written.effects.append(ConsoleEffects::ShowTab{ConsoleEffects::ShowTab::Tab::preview});
+    return written;
 }
 
 // --- ui both ---
@@ -297,13 +284,9 @@ ConsoleReply UIGenerationCommands::both(const QStringList &words)
         return stopped;
     }
     ConsoleReply page = web({name});
-    onThreadOf(QCoreApplication::instance(), [&] {
-        UISpecStore &store = UISpecStore::shared();
-        if (!store.load(QUrl::fromLocalFile(specFile)))
-            return;
-        store.refreshAvailableSpecs(root);
-        AppRouter::shared().setTab(AppRouter::DesignTab);
-    });
+    const QUrl spec = QUrl::fromLocalFile(specFile);
+    if (const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(spec); read.document)
+        page.effects.append(UICommands::showSpec(spec, *read.document, root));
     const QString summary = u"<div class='steps'>\n  <div class='hd'>ui both · "_qs + escapeHTML(name)
                             + u"</div>\n  <p>Built from one description: a native screen ("_qs + escapeHTML(specPath)
                             + u", opened in the Design tab) and a web prototype (Preview tab).</p>\n</div>"_qs;

@@ -23,8 +23,10 @@ public:
     static constexpr int OnDeviceTokenBudget = 1500;
     static constexpr float OnDeviceTemperature = 0.2f;
 
+    // `webOnDevice`: the line's snapshot says `ui web` writes its page with
+    // the on-device model (the setting is on and a model is loaded).
     UIGenerationCommands(ConsolePathContext context, UICommands::AgentRun runAgent,
-                         std::shared_ptr<EdgeServer> edgeServer);
+                         std::shared_ptr<EdgeServer> edgeServer, bool webOnDevice);
 
     ConsoleReply design(const QStringList &words);
     ConsoleReply web(const QStringList &words);
@@ -48,4 +50,5 @@ private:
     ConsolePathContext m_context;
     UICommands::AgentRun m_runAgent;
     std::shared_ptr<EdgeServer> m_edgeServer;
+    bool m_webOnDevice = false;
 };

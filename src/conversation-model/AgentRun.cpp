@@ -216,6 +216,8 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
+    if (m_services.applyConsoleEffects)
+        m_services.applyConsoleEffects(reply.effects);
     // A stop request the runtime did not take away would end the next
     // request at its first step.
     if (m_stoppingTurn == number && !owner.root.isEmpty())
@@ -333,11 +335,7 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
 {
     if (m_services.isApplicationActive())
         return;
-    const QString lower = reply.plainText().toLower();
-    const bool failed = reply.error || lower.contains(QLatin1String("api error"))
-                        || lower.contains(QLatin1String("api call failed"))
-                        || lower.contains(QLatin1String("build failed")) || lower.contains(QStringLiteral("✗"));
-    if (failed) {
+    if (reply.failed || reply.error) {
         m_services.postNotification(QStringLiteral("⚠️ Agent stopped on an error"),
                                     QStringLiteral("“") + turn.label
                                         + QStringLiteral("” hit a problem — tap to check."));

@@ -1,6 +1,8 @@
 #include "conversation-model/ConversationServices.h"
 
+#include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleLineClassification.h"
+#include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
 #include "core/ProjectStore.h"
@@ -14,7 +16,14 @@
 ConversationServices ConversationServices::defaults()
 {
     ConversationServices services;
-    services.consoleSnapshot = [] { return ConsoleSnapshot(); };
+    // The console reads the program's stores as they are when the line is sent.
+    services.consoleSnapshot = [] {
+        ConsoleSnapshot snapshot;
+        snapshot.window = ConsoleWindowState::fromStores(false);
+        return snapshot;
+    };
+    services.applyConsoleEffects
+        = [](const QList<ConsoleEffect> &effects) { ConsoleEffectApplier::forSharedStores().apply(effects); };
     services.now = [] { return QDateTime::currentDateTime(); };
     services.speak = [](const QString &, bool) {};
     services.speakSpontaneous = [](const QString &) {};

@@ -2,6 +2,7 @@
 
 #include "conversation-model/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
+#include "runtime/ConsoleEffect.h"
 #include "runtime/ConsoleRequest.h"
 
 #include <QDateTime>
@@ -27,6 +28,8 @@ struct ConversationServices
     ConversationDispatcher::Factory makeDispatcher;
     // What the console needs from the window's side for one line.
     std::function<ConsoleSnapshot()> consoleSnapshot;
+    // Applies what a console reply changes on the window's side, when it arrives.
+    std::function<void(const QList<ConsoleEffect> &effects)> applyConsoleEffects;
     // The time as the conversation sees it.
     std::function<QDateTime()> now;
     // Speech output: speak a reply (force ignores the spoken-replies settings).

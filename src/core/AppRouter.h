@@ -1,29 +1,13 @@
 #pragma once
 
-#include "core/RepoRef.h"
+#include "core/BugReportDraft.h"
+#include "core/PluginInstallRequest.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
-
-// A plugin of a marketplace, resolved to a repository on GitHub.
-using PluginRepoRef = RepoRef;
-
-struct PluginInstallRequest
-{
-    QString id; // new for every request
-    PluginRepoRef ref;
-    QString pluginName;
-};
-
-struct BugReportDraft
-{
-    QString id; // new for every draft
-    QString title;
-    QString body;
-};
 
 // A notebook file opened from outside the app; `scoped` tells whether access
 // to it was granted and must be ended when it is let go.

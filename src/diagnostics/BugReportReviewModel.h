@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppRouter.h"
+#include "core/BugReportDraft.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

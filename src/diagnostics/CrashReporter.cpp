@@ -199,18 +199,23 @@ void CrashReporter::publish(std::optional<Pending> pending)
 
 QString CrashReporter::reportMarkdown() const
 {
+    return reportMarkdown(m_pending);
+}
+
+QString CrashReporter::reportMarkdown(const std::optional<Pending> &pending)
+{
     QString tail;
     // Only the file's end is read: a day's log has no size cap.
     appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), ReportLogLines); });
     const QString fence = QStringLiteral("```");
     QString report = QStringLiteral("## Crash report\n");
-    report += QStringLiteral("- App build: ") + (m_pending ? m_pending->build : appBuildString()) + u'\n';
-    report += QStringLiteral("- Detected: ") + (m_pending ? reportDate(m_pending->detectedAt) : QStringLiteral("-"))
-              + QStringLiteral(" via ") + (m_pending ? m_pending->source : QStringLiteral("-")) + u'\n';
-    if (m_pending && m_pending->crashedAt)
-        report += QStringLiteral("- Foreground session started: ") + reportDate(*m_pending->crashedAt) + u'\n';
-    if (m_pending && !m_pending->stack.isEmpty())
-        report += QStringLiteral("\n### Stack\n") + fence + u'\n' + m_pending->stack + u'\n' + fence + u'\n';
+    report += QStringLiteral("- App build: ") + (pending ? pending->build : appBuildString()) + u'\n';
+    report += QStringLiteral("- Detected: ") + (pending ? reportDate(pending->detectedAt) : QStringLiteral("-"))
+              + QStringLiteral(" via ") + (pending ? pending->source : QStringLiteral("-")) + u'\n';
+    if (pending && pending->crashedAt)
+        report += QStringLiteral("- Foreground session started: ") + reportDate(*pending->crashedAt) + u'\n';
+    if (pending && !pending->stack.isEmpty())
+        report += QStringLiteral("\n### Stack\n") + fence + u'\n' + pending->stack + u'\n' + fence + u'\n';
     report += QStringLiteral("\n### App log (last 150 lines, redacted)\n") + fence + u'\n' + redact(tail) + u'\n'
               + fence + u'\n';
     return report;

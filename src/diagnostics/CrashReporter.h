@@ -51,6 +51,8 @@ public:
     void dismiss();
     // The markdown report of the pending crash with the redacted log tail.
     QString reportMarkdown() const;
+    // The same of a record; any thread (it reads the log's end).
+    static QString reportMarkdown(const std::optional<Pending> &pending);
 
     static QString sentinelPath();
     static void writeSentinel();

@@ -29,15 +29,19 @@ void AgentRoleStore::sortByName(QList<AgentRoleFile> &roles)
     });
 }
 
-void AgentRoleStore::reload()
+QList<AgentRoleFile> AgentRoleStore::read(const QString &projectRoot, const QString &resourcesDir)
 {
-    const QString root = currentProjectRootPath();
-    seedBundledAgentRoles(root, m_resourcesDir);
+    seedBundledAgentRoles(projectRoot, resourcesDir);
     QList<AgentRoleFile> roles;
-    for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(root, QLatin1String(Folder)))
+    for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(projectRoot, QLatin1String(Folder)))
         roles.append(AgentRoleFile::parse(entry.text, entry.fileName));
     sortByName(roles);
-    if (assignIfChanged(m_roles, roles))
+    return roles;
+}
+
+void AgentRoleStore::reload()
+{
+    if (assignIfChanged(m_roles, read(currentProjectRootPath(), m_resourcesDir)))
         emit rolesChanged();
 }
 

@@ -29,6 +29,9 @@ public:
     QList<AgentRoleFile> roles() const { return m_roles; }
 
     void reload();
+    // What reload() reads, from any thread: seeds the bundled agent roles
+    // into the project, then reads its folder.
+    static QList<AgentRoleFile> read(const QString &projectRoot, const QString &resourcesDir = AppPaths::resourcesDir());
     // Writes the role under `existingFileName` when given, else under the
     // file name of its name (replacing a file of that name), then reloads.
     void save(const QString &name, const QString &description, const QString &body,

@@ -68,3 +68,13 @@ QString CustomCommand::expanded(const QString &args) const
     }
     return args.isEmpty() ? prompt : prompt + u' ' + args;
 }
+
+std::optional<CustomCommand> CustomCommand::findEnabled(const QList<CustomCommand> &commands, const QString &typedName)
+{
+    const QString wanted = normalizeName(typedName);
+    for (const CustomCommand &command : commands) {
+        if (command.enabled && normalizeName(command.name) == wanted)
+            return command;
+    }
+    return std::nullopt;
+}

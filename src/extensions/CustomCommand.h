@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -26,4 +27,6 @@ struct CustomCommand
     static QString normalizeName(const QString &name);
     // The prompt with the arguments at every "%ARGS%", or appended after a blank.
     QString expanded(const QString &args) const;
+    // The first enabled command of `commands` whose normalized name is the typed one's.
+    static std::optional<CustomCommand> findEnabled(const QList<CustomCommand> &commands, const QString &typedName);
 };

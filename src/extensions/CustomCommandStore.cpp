@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QThread>
 
 CustomCommandStore &CustomCommandStore::shared()
 {
@@ -106,20 +105,5 @@ void CustomCommandStore::remove(const QString &id)
 
 std::optional<CustomCommand> CustomCommandStore::lookup(const QString &typedName) const
 {
-    const QString wanted = CustomCommand::normalizeName(typedName);
-    for (const CustomCommand &command : m_commands) {
-        if (command.enabled && CustomCommand::normalizeName(command.name) == wanted)
-            return command;
-    }
-    return std::nullopt;
-}
-
-std::optional<CustomCommand> CustomCommandStore::lookupFromAnyThread(const QString &typedName) const
-{
-    if (QThread::currentThread() == thread())
-        return lookup(typedName);
-    std::optional<CustomCommand> found;
-    QMetaObject::invokeMethod(
-        const_cast<CustomCommandStore *>(this), [&] { found = lookup(typedName); }, Qt::BlockingQueuedConnection);
-    return found;
+    return CustomCommand::findEnabled(m_commands, typedName);
 }

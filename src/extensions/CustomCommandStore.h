@@ -38,9 +38,6 @@ public:
 
     // The first enabled command whose normal name is the typed name's normal form.
     std::optional<CustomCommand> lookup(const QString &typedName) const;
-    // lookup() from any thread: one blocking hop to the store's thread, so the
-    // console's actor reads the list where it is written.
-    std::optional<CustomCommand> lookupFromAnyThread(const QString &typedName) const;
 
 signals:
     void commandsChanged();

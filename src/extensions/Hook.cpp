@@ -40,3 +40,13 @@ std::optional<Hook> Hook::fromJson(const QJsonObject &object)
         return std::nullopt;
     return Hook{*id, *name, *event, *prompt, enabled.isBool() ? enabled.toBool() : true};
 }
+
+QList<Hook> Hook::enabledOf(const QList<Hook> &hooks, HookEvent event)
+{
+    QList<Hook> selected;
+    for (const Hook &hook : hooks) {
+        if (hook.enabled && hook.event == event)
+            selected.append(hook);
+    }
+    return selected;
+}

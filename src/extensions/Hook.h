@@ -3,6 +3,7 @@
 #include "extensions/HookEvent.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,4 +26,6 @@ struct Hook
     // Missing or null keys take their defaults (a missing id a fresh one); a
     // key of the wrong type or an unknown event gives none.
     static std::optional<Hook> fromJson(const QJsonObject &object);
+    // The enabled hooks of `event` in `hooks`, in list order.
+    static QList<Hook> enabledOf(const QList<Hook> &hooks, HookEvent event);
 };

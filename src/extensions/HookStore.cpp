@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QThread>
 
 HookStore &HookStore::shared()
 {
@@ -104,20 +103,5 @@ void HookStore::remove(const QString &id)
 
 QList<Hook> HookStore::enabledHooks(HookEvent event) const
 {
-    QList<Hook> selected;
-    for (const Hook &hook : m_hooks) {
-        if (hook.enabled && hook.event == event)
-            selected.append(hook);
-    }
-    return selected;
-}
-
-QList<Hook> HookStore::enabledHooksFromAnyThread(HookEvent event) const
-{
-    if (QThread::currentThread() == thread())
-        return enabledHooks(event);
-    QList<Hook> selected;
-    QMetaObject::invokeMethod(
-        const_cast<HookStore *>(this), [&] { selected = enabledHooks(event); }, Qt::BlockingQueuedConnection);
-    return selected;
+    return Hook::enabledOf(m_hooks, event);
 }

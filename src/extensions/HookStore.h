@@ -9,8 +9,7 @@
 // The account's prompt hooks, kept as one JSON array in the account scope's
 // defaults and reloaded when the scope changes. An entry that cannot be read
 // is skipped and written back unchanged; a stored value that is no array is
-// set aside before a save replaces it. Window thread only, except
-// enabledHooksFromAnyThread().
+// set aside before a save replaces it. Window thread only.
 class HookStore : public QObject
 {
     Q_OBJECT
@@ -39,9 +38,6 @@ public:
 
     // The enabled hooks of `event`, in list order.
     QList<Hook> enabledHooks(HookEvent event) const;
-    // enabledHooks() from any thread: one blocking hop to the store's thread,
-    // so the console's actor reads the list where it is written.
-    QList<Hook> enabledHooksFromAnyThread(HookEvent event) const;
 
 signals:
     void hooksChanged();

@@ -26,3 +26,14 @@ std::optional<MarketplaceRef> MarketplaceRef::fromJson(const QJsonObject &object
         made.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     return made;
 }
+
+std::optional<MarketplaceRef> MarketplaceRef::findByAlias(const QList<MarketplaceRef> &marketplaces,
+                                                          const QString &alias)
+{
+    const QString wanted = alias.toLower();
+    for (const MarketplaceRef &marketplace : marketplaces) {
+        if (marketplace.alias.toLower() == wanted)
+            return marketplace;
+    }
+    return std::nullopt;
+}

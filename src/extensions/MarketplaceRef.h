@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,4 +21,6 @@ struct MarketplaceRef
     // Missing keys read as "" (a missing id as a fresh one); a key of another
     // type gives none.
     static std::optional<MarketplaceRef> fromJson(const QJsonObject &object);
+    // The first entry whose alias equals `alias` ignoring case.
+    static std::optional<MarketplaceRef> findByAlias(const QList<MarketplaceRef> &marketplaces, const QString &alias);
 };

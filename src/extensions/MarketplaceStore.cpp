@@ -65,12 +65,7 @@ void MarketplaceStore::save()
 
 std::optional<MarketplaceRef> MarketplaceStore::find(const QString &alias) const
 {
-    const QString wanted = alias.toLower();
-    for (const MarketplaceRef &marketplace : m_marketplaces) {
-        if (marketplace.alias.toLower() == wanted)
-            return marketplace;
-    }
-    return std::nullopt;
+    return MarketplaceRef::findByAlias(m_marketplaces, alias);
 }
 
 void MarketplaceStore::addOrReplace(const QString &owner, const QString &repo, const std::optional<QString> &alias)

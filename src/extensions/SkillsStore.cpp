@@ -29,15 +29,19 @@ void SkillsStore::sortByName(QList<SkillFile> &skills)
     });
 }
 
-void SkillsStore::reload()
+QList<SkillFile> SkillsStore::read(const QString &projectRoot, const QString &resourcesDir)
 {
-    const QString root = currentProjectRootPath();
-    seedBundledAgentRoles(root, m_resourcesDir);
+    seedBundledAgentRoles(projectRoot, resourcesDir);
     QList<SkillFile> skills;
-    for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(root, QLatin1String(Folder)))
+    for (const MarkdownFolder::Entry &entry : MarkdownFolder::read(projectRoot, QLatin1String(Folder)))
         skills.append(SkillFile::parse(entry.text, entry.fileName));
     sortByName(skills);
-    if (assignIfChanged(m_skills, skills))
+    return skills;
+}
+
+void SkillsStore::reload()
+{
+    if (assignIfChanged(m_skills, read(currentProjectRootPath(), m_resourcesDir)))
         emit skillsChanged();
 }
 

@@ -29,6 +29,9 @@ public:
     QList<SkillFile> skills() const { return m_skills; }
 
     void reload();
+    // What reload() reads, from any thread: seeds the bundled agent roles
+    // into the project, then reads its folder.
+    static QList<SkillFile> read(const QString &projectRoot, const QString &resourcesDir = AppPaths::resourcesDir());
     // Writes the skill under `existingFileName` when given, else under the
     // file name of its name (replacing a file of that name), then reloads.
     void save(const QString &name, const QString &description, const QString &body,

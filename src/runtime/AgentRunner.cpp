@@ -200,17 +200,20 @@ ConsoleReply AgentRunner::agentLine(AgentRunContext &context, const QStringList 
             return ConsoleReply::card(*answer);
     }
 
+    QList<ConsoleEffect> sessionHookEffects;
     if (!m_sessionHookFired) {
         m_sessionHookFired = true;
         if (seams.fireSessionStartHooks)
-            seams.fireSessionStartHooks(*this, context);
+            sessionHookEffects = seams.fireSessionStartHooks(*this, context);
     }
     const QString call = plan ? QStringLiteral("plan") : QStringLiteral("send");
     const QString snippet
         = QStringLiteral("import agent_ios\nagent_ios.") + call + u'(' + PythonLiteral::base64(prompt) + u')';
     const QDateTime start = QDateTime::currentDateTime();
     const QString reply = runRequest(context, snippet);
-    return afterAgentRun(context, reply, prompt, start);
+    ConsoleReply result = afterAgentRun(context, reply, prompt, start);
+    result.effects = sessionHookEffects + result.effects;
+    return result;
 }
 
 QString AgentRunner::runRequest(AgentRunContext &context, const QString &snippet)
@@ -371,18 +374,16 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
 {
     const AgentRunSeams &seams = m_seams;
     const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
-    if (seams.pickUpBugReport)
-        seams.pickUpBugReport(start);
+    const ConsoleReply pickedUp = seams.pickUpBugReport ? seams.pickUpBugReport(start) : ConsoleReply();
     if (seams.autoCommitAfterRun)
         seams.autoCommitAfterRun(context, prompt);
-    if (seams.fireAfterReplyHooks)
-        seams.fireAfterReplyHooks(*this, context);
+    const QList<ConsoleEffect> hookEffects
+        = seams.fireAfterReplyHooks ? seams.fireAfterReplyHooks(*this, context) : QList<ConsoleEffect>();
 
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
-    if (seams.extraCard) {
-        if (const auto extra = seams.extraCard(start))
-            result.parts.append(ReplyPart::card(*extra));
-    }
+    result.effects += pickedUp.effects + hookEffects;
+    if (seams.extraCard)
+        result.append(seams.extraCard(context, start));
     if (reply.contains(QLatin1String(NeedsRemoteMode))) {
         const QString hint = context.snapshot.remoteModeHint.value_or(QString::fromUtf8(DefaultRemoteHint));
         result.parts.append(ReplyPart::card(

@@ -28,16 +28,20 @@ struct AgentRunSeams
     // Hooks run as agent requests of their own through the same runner and
     // context, on the dispatcher's thread: once before the first request of
     // a conversation, and after each reply.
-    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireSessionStartHooks;
-    std::function<void(AgentRunHandler &runner, AgentRunContext &context)> fireAfterReplyHooks;
+    // Their replies are dropped; what they change on the window's side
+    // joins the line's effects.
+    using HookSeam = std::function<QList<ConsoleEffect>(AgentRunHandler &runner, AgentRunContext &context)>;
+    HookSeam fireSessionStartHooks;
+    HookSeam fireAfterReplyHooks;
     // Commits what the run changed, through the same runtime and with the
     // line's settings.
     std::function<void(AgentRunContext &context, const QString &prompt)> autoCommitAfterRun;
     // Hands a bug report the agent drafted during the run (written no earlier
-    // than `runStart`) to the review sheet.
-    std::function<void(const QDateTime &runStart)> pickUpBugReport;
-    // A diagram or UI page for what the run wrote since `start`.
-    std::function<std::optional<QString>(const QDateTime &start)> extraCard;
+    // than `runStart`) to the review sheet: the reply's effect that opens it.
+    std::function<ConsoleReply(const QDateTime &runStart)> pickUpBugReport;
+    // A diagram or UI page for what the run wrote since `start`: its card and
+    // the effect that shows it, read against the line's snapshot.
+    std::function<ConsoleReply(const AgentRunContext &context, const QDateTime &start)> extraCard;
     // The on-device run's card when the on-device host runs a model of its
     // own (nothing: the request goes to the runtime like any other). The
     // flag turns true when the user stops the line.

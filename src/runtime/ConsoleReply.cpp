@@ -24,6 +24,21 @@ ConsoleReply ConsoleReply::cleared()
     return reply;
 }
 
+ConsoleReply &ConsoleReply::append(const ConsoleReply &more)
+{
+    parts += more.parts;
+    effects += more.effects;
+    return *this;
+}
+
+void ConsoleReply::classifyOutcome()
+{
+    const QString lower = plainText().toLower();
+    failed = failed || error.has_value() || lower.contains(QLatin1String("api error"))
+             || lower.contains(QLatin1String("api call failed")) || lower.contains(QLatin1String("build failed"))
+             || lower.contains(QStringLiteral("✗"));
+}
+
 QString ConsoleReply::plainText() const
 {
     QStringList lines;

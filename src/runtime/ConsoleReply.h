@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/ConsoleEffect.h"
 #include "runtime/SuggestedAction.h"
 
 #include <QList>
@@ -38,17 +39,29 @@ struct ConsoleReply
     QList<SuggestedAction> actions;
     // The line failed; the text is what the user is told (also among the parts).
     std::optional<QString> error;
+    // The line ended in a failure to tell of (a failure above, or output that
+    // reports an API error, a failed build or a "✗"): what a notification
+    // of its end says.
+    bool failed = false;
+    // What the line changes on the window's side, in order.
+    QList<ConsoleEffect> effects;
 
     static ConsoleReply none() { return {}; }
     static ConsoleReply card(const QString &page);
     static ConsoleReply text(const QString &text);
     static ConsoleReply cleared();
 
+    // This reply with the parts and effects of `more` after its own.
+    ConsoleReply &append(const ConsoleReply &more);
+
     bool isEmpty() const { return parts.isEmpty() && !clearScreen; }
     // What the line printed as plain text, for the next stage of a pipeline
     // and for the words a notification looks at: card pages without their
     // markup, text parts as they are, one per line.
     QString plainText() const;
+    // Sets `failed` from the error and from what the line printed; the
+    // console calls it once, as the reply leaves it.
+    void classifyOutcome();
 
     bool operator==(const ConsoleReply &) const = default;
 };

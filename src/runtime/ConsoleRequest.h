@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+struct ConsoleWindowState;
 
 // What the console needs from the rest of the program to run one line, taken
 // on the window's thread when the line is sent: the console thread reads
@@ -23,6 +26,9 @@ struct ConsoleSnapshot
     // The raw-content host and the web host name, for plugins.
     QString githubRawBase = QStringLiteral("https://raw.githubusercontent.com");
     QString githubWebHost = QStringLiteral("github.com");
+    // What the console's own commands read of the window's stores (usage,
+    // provider, extensions, crash, design); none reads as empty stores.
+    std::shared_ptr<const ConsoleWindowState> window;
 };
 
 // One console line and the snapshot it runs with. Only `line` is read as

@@ -556,10 +556,14 @@ TEST_F(AgentRunTest, seams_run_around_the_request)
         return std::function<void()>([&events] { events.append(u"bridges stop"_qs); });
     };
     seams.fireSessionStartHooks
-        = [&events](AgentRunHandler &, AgentRunContext &) { events.append(u"session hooks"_qs); };
+        = [&events](AgentRunHandler &, AgentRunContext &) {
+              events.append(u"session hooks"_qs);
+              return QList<ConsoleEffect>();
+          };
     seams.autoCommitAfterRun
         = [&events](AgentRunContext &, const QString &prompt) { events.append(u"commit "_qs + prompt); };
-    seams.extraCard = [](const QDateTime &) { return std::optional<QString>(u"<p>diagram</p>"_qs); };
+    seams.extraCard
+        = [](const AgentRunContext &, const QDateTime &) { return ConsoleReply::card(u"<p>diagram</p>"_qs); };
     useSeams(seams);
 
     const QList<ReplyPart> parts = run(u"agent go"_qs).parts;

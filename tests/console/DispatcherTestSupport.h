@@ -2,6 +2,8 @@
 
 #include "runtime/CardPage.h"
 #include "console/CommandDispatcher.h"
+#include "conversation-model/ConsoleEffectApplier.h"
+#include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleReply.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
@@ -55,6 +57,8 @@ protected:
     void TearDown() override
     {
         dispatcher.reset();
+        // The bridge goes next: a line still running is let finish first.
+        CommandDispatcher::waitForRetired(30000);
         bridge.reset();
         ChildEnvironment::resetForTesting();
     }
@@ -74,16 +78,28 @@ protected:
     // What the window hands over with each line; taken here, on the test's
     // (the window's) thread.
     virtual ConsoleSnapshot snapshot() { return {}; }
-    ConsoleRequest request(const QString &line) { return ConsoleRequest{line, snapshot()}; }
+    // What the window's stores hold when a line is sent (unless snapshot() says).
+    virtual std::shared_ptr<const ConsoleWindowState> windowState() { return ConsoleWindowState::fromStores(false); }
+    ConsoleRequest request(const QString &line)
+    {
+        ConsoleRequest request{line, snapshot()};
+        if (!request.snapshot.window)
+            request.snapshot.window = windowState();
+        return request;
+    }
 
     QFuture<ConsoleReply> post(const QString &line) { return console().post(request(line)); }
 
-    // The line's reply as the conversation would get it.
+    // The line's reply as the conversation would get it, its effects applied
+    // to the program's stores as the window applies them.
     ConsoleReply run(const QString &line, int timeoutMs = 15000)
     {
         QFuture<ConsoleReply> future = post(line);
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, timeoutMs)) << line.toStdString();
-        return future.isFinished() && future.resultCount() > 0 ? future.result() : ConsoleReply();
+        const ConsoleReply reply
+            = future.isFinished() && future.resultCount() > 0 ? future.result() : ConsoleReply();
+        ConsoleEffectApplier::forSharedStores().apply(reply.effects);
+        return reply;
     }
 
     // The output shown in the line's command card (or its text part).

@@ -30,10 +30,9 @@ protected:
         settings.setAPIKey(QStringLiteral("sk-ant-HOOK"), Provider::claude);
         settings.setUxoKey(QString());
         store = std::make_unique<HookStore>();
-        const HookFiring::Reader read = [this](HookEvent event) { return store->enabledHooksFromAnyThread(event); };
         AgentRunSeams seams;
-        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart, read);
-        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply, read);
+        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart);
+        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
     }
     void TearDown() override
@@ -50,6 +49,14 @@ protected:
         snapshot.settings = AgentConfiguration::snapshot(sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
+    }
+
+    // The hooks of this test's store, as the window hands them over with a line.
+    std::shared_ptr<const ConsoleWindowState> windowState() override
+    {
+        auto state = std::make_shared<ConsoleWindowState>();
+        state->hooks = store->hooks();
+        return state;
     }
 
     void addHook(const QString &prompt, HookEvent event, bool enabled = true)
@@ -136,8 +143,9 @@ TEST_F(HookFiringTest, a_context_without_a_console_depth_fires_nothing)
 {
     addHook(u"hook"_qs, HookEvent::afterAgentReply);
     PythonBridge unused;
-    const ConsoleSnapshot none;
-    AgentRunContext context{unused, none, {}};
+    ConsoleSnapshot withHook;
+    withHook.window = windowState();
+    AgentRunContext context{unused, withHook, {}};
     struct CountingRunner : AgentRunHandler
     {
         int runs = 0;
@@ -148,17 +156,14 @@ TEST_F(HookFiringTest, a_context_without_a_console_depth_fires_nothing)
         ConsoleReply runAction(AgentRunContext &, const QString &) override { return {}; }
         ConsoleReply runLoop(AgentRunContext &, const QStringList &) override { return {}; }
     } runner;
-    HookFiring::fire(
-        HookEvent::afterAgentReply, [this](HookEvent e) { return store->enabledHooks(e); }, runner, context);
+    HookFiring::fire(HookEvent::afterAgentReply, runner, context);
     EXPECT_EQ(runner.runs, 0);
     int depth = 1;
     context.hookDepth = &depth;
-    HookFiring::fire(
-        HookEvent::afterAgentReply, [this](HookEvent e) { return store->enabledHooks(e); }, runner, context);
+    HookFiring::fire(HookEvent::afterAgentReply, runner, context);
     EXPECT_EQ(runner.runs, 0) << "inside a firing";
     depth = 0;
-    HookFiring::fire(
-        HookEvent::afterAgentReply, [this](HookEvent e) { return store->enabledHooks(e); }, runner, context);
+    HookFiring::fire(HookEvent::afterAgentReply, runner, context);
     EXPECT_EQ(runner.runs, 1);
     EXPECT_EQ(depth, 0);
 }

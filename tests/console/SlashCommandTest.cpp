@@ -64,7 +64,14 @@ protected:
             command.prompt = prompt;
             store.upsert(command);
         }
-        parts.customCommandLookup = [this](const QString &name) { return store.lookupFromAnyThread(name); };
+    }
+
+    // The commands of this test's store, as the window hands them over with a line.
+    std::shared_ptr<const ConsoleWindowState> windowState() override
+    {
+        auto state = std::make_shared<ConsoleWindowState>();
+        state->customCommands = store.commands();
+        return state;
     }
 
     CustomCommandStore store;

@@ -101,6 +101,11 @@ protected:
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }
+    // As the window takes it: the on-device host counts once its model is loaded.
+    std::shared_ptr<const ConsoleWindowState> windowState() override
+    {
+        return ConsoleWindowState::fromStores(edge && !edge->backend()->isStub());
+    }
 
     // Every prompt the agent got, in order.
     QStringList prompts() const

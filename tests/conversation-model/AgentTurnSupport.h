@@ -50,6 +50,8 @@ protected:
     void TearDown() override
     {
         model.reset();
+        // The bridge goes next: a console line still running is let finish first.
+        CommandDispatcher::waitForRetired(30000);
         bridge.reset();
         ProjectFixture::TearDown();
     }

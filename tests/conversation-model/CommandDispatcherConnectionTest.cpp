@@ -25,6 +25,8 @@ protected:
     }
     void TearDown() override
     {
+        // The bridge goes next: a console line still running is let finish first.
+        CommandDispatcher::waitForRetired(30000);
         bridge.reset();
         ChildEnvironment::resetForTesting();
         ProjectFixture::TearDown();

@@ -632,6 +632,8 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
         ConsoleReply reply = ConsoleReply::text(QString::fromUtf8(row.output));
         if (row.error)
             reply.error = QString::fromUtf8(row.output);
+        // As the console hands it over.
+        reply.classifyOutcome();
         script.replies = {reply};
         script.ran.clear();
         sendAndWait(QString::fromUtf8(row.line));

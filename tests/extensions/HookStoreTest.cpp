@@ -86,7 +86,7 @@ TEST(HookStoreTest, upsert_set_enabled_and_remove_keep_the_order)
     EXPECT_EQ(storedHooks().size(), 1);
 }
 
-TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread)
+TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread_in_a_copy_of_the_list)
 {
     HookStore store;
     store.upsert(hook(u"a"_qs));
@@ -95,7 +95,9 @@ TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread)
     store.upsert(hook(u"b"_qs));
 
     QList<Hook> read;
-    QThread *worker = QThread::create([&] { read = store.enabledHooksFromAnyThread(HookEvent::afterAgentReply); });
+    // The console reads the copy its line was sent with.
+    const QList<Hook> taken = store.hooks();
+    QThread *worker = QThread::create([&] { read = Hook::enabledOf(taken, HookEvent::afterAgentReply); });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }));
     delete worker;

@@ -1,0 +1,37 @@
+#include "console/ConsoleWindowState.h"
+
+#include "core/SettingsStore.h"
+#include "core/UsageStore.h"
+#include "design/UISpecStore.h"
+#include "extensions/CustomCommandStore.h"
+#include "extensions/HookStore.h"
+#include "extensions/MarketplaceStore.h"
+#include "mcp/MCPStore.h"
+
+std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(bool onDeviceModelLoaded)
+{
+    auto state = std::make_shared<ConsoleWindowState>();
+    const UsageStore &usage = UsageStore::shared();
+    state->totalTokens = usage.totalTokens();
+    state->totalCostUSD = usage.totalCostUSD();
+    const SettingsStore &settings = SettingsStore::shared();
+    state->providerName = displayName(settings.provider());
+    state->model = settings.model();
+    state->hasAPIKey = settings.hasAPIKey();
+    state->uiWebOnDevice = settings.uiWebOnDevice() && onDeviceModelLoaded;
+    state->mcpServers = MCPStore::shared().servers();
+    state->marketplaces = MarketplaceStore::shared().marketplaces();
+    state->customCommands = CustomCommandStore::shared().commands();
+    state->hooks = HookStore::shared().hooks();
+    state->pendingCrash = CrashReporter::shared().pending();
+    const UISpecStore &design = UISpecStore::shared();
+    state->designFile = design.currentFile();
+    state->designModified = design.lastModified();
+    return state;
+}
+
+const ConsoleWindowState &ConsoleWindowState::of(const std::shared_ptr<const ConsoleWindowState> &state)
+{
+    static const ConsoleWindowState empty;
+    return state ? *state : empty;
+}
