@@ -2,6 +2,7 @@
 
 #include "core/AccountScope.h"
 #include "core/SecretTransport.h"
+#include "core/TextBlanks.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -116,23 +117,6 @@ QStringList MCPStore::splitArgs(const MCPServerConfig &config)
     return args;
 }
 
-namespace {
-
-// Blanks and tabs only: a line break is never part of a key or value here.
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto horizontal = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && horizontal(text.at(begin)))
-        ++begin;
-    while (end > begin && horizontal(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 QMap<QString, QString> MCPStore::parseEnv(const MCPServerConfig &config)
 {
     QMap<QString, QString> env;
@@ -143,7 +127,8 @@ QMap<QString, QString> MCPStore::parseEnv(const MCPServerConfig &config)
         const qsizetype equals = line.indexOf(u'=', start);
         if (equals < 0 || equals == start || equals + 1 >= line.size())
             continue;
-        env.insert(trimHorizontal(line.mid(start, equals - start)), trimHorizontal(line.mid(equals + 1)));
+        env.insert(TextBlanks::trimmedSpacesAndTabs(line.mid(start, equals - start)),
+                   TextBlanks::trimmedSpacesAndTabs(line.mid(equals + 1)));
     }
     return env;
 }

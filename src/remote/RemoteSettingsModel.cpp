@@ -3,6 +3,7 @@
 #include "core/Graphemes.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
+#include "core/TextBlanks.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
@@ -39,17 +40,6 @@ bool parsesAsUrl(const QString &text)
 bool isSecretSafeURL(const QString &text)
 {
     return parsesAsUrl(text) && text.startsWith(u"http") && SecretTransport::mayCarrySecret(QUrl(text, QUrl::StrictMode));
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 template<typename T>
@@ -378,5 +368,5 @@ bool RemoteSettingsModel::canSubmitRelay() const
 
 bool RemoteSettingsModel::canConnectDirect() const
 {
-    return isSecretSafeURL(m_directURL) && !trimmedBlanks(m_directToken).isEmpty();
+    return isSecretSafeURL(m_directURL) && !TextBlanks::trimmedSpacesAndTabs(m_directToken).isEmpty();
 }
