@@ -1,7 +1,7 @@
 #include "app/MainWindowModel.h"
 
 #include "core/AppRouter.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <algorithm>
 
@@ -118,25 +118,23 @@ void MainWindowModel::togglePanel(MacPanel panel)
 
 double MainWindowModel::panelWidth() const
 {
-    return UserDefaults::standard().value(QString::fromLatin1(PanelWidthKey), DefaultPanelWidth).toDouble();
+    return SettingsTable::panelWidth.value();
 }
 
 void MainWindowModel::setPanelWidth(double width)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(PanelWidthKey),
-                                      std::clamp(width, MinPanelWidth, MaxPanelWidth));
+    SettingsTable::panelWidth.write(std::clamp(width, MinPanelWidth, MaxPanelWidth));
     emit panelWidthChanged();
 }
 
 double MainWindowModel::terminalHeight() const
 {
-    return UserDefaults::standard().value(QString::fromLatin1(TerminalHeightKey), DefaultTerminalHeight).toDouble();
+    return SettingsTable::terminalHeight.value();
 }
 
 void MainWindowModel::setTerminalHeight(double height)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(TerminalHeightKey),
-                                      std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
+    SettingsTable::terminalHeight.write(std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
     emit terminalHeightChanged();
 }
 

@@ -3,8 +3,8 @@
 #include "core/Graphemes.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
+#include "core/SettingsTable.h"
 #include "core/TextBlanks.h"
-#include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
 
@@ -12,19 +12,6 @@
 #include <QUrl>
 
 namespace {
-
-QString defaultsKey(const char *key)
-{
-    return QString::fromLatin1(key);
-}
-
-std::optional<QString> storedDefault(const char *key)
-{
-    const QVariant value = UserDefaults::standard().value(defaultsKey(key));
-    if (!value.isValid() || !value.canConvert<QString>())
-        return std::nullopt;
-    return value.toString();
-}
 
 bool storedWatch()
 {
@@ -63,7 +50,7 @@ RemoteSettingsModel::RemoteSettingsModel(QObject *parent)
     , m_method(currentRemoteMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
     , m_agentUsesRemote(isAgentRemoteModeOn())
     , m_watchEnabled(storedWatch())
-    , m_selectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice))
+    , m_selectedSimulatorDevice(SettingsTable::remoteSimulatorDevice.stored())
 {
 }
 
@@ -137,7 +124,7 @@ void RemoteSettingsModel::setHosts(const QList<RelayAuth::HostInfo> &hosts)
 // opening the page writes an absent mode as an explicit true.
 void RemoteSettingsModel::setAgentUsesRemote(bool on)
 {
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteAgentMode), on);
+    SettingsTable::remoteAgentMode.write(on);
     if (m_agentUsesRemote != on) {
         m_agentUsesRemote = on;
         emit changed();
@@ -146,7 +133,7 @@ void RemoteSettingsModel::setAgentUsesRemote(bool on)
 
 void RemoteSettingsModel::setWatchEnabled(bool on)
 {
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWatch), on);
+    SettingsTable::remoteWatch.write(on);
     if (on && isRemoteAvailable())
         RemoteSync::shared().start();
     else
@@ -160,9 +147,9 @@ void RemoteSettingsModel::setWatchEnabled(bool on)
 void RemoteSettingsModel::setSelectedSimulatorDevice(const std::optional<QString> &name)
 {
     if (name)
-        UserDefaults::standard().setValue(defaultsKey(RelayKeys::SimulatorDevice), *name);
+        SettingsTable::remoteSimulatorDevice.write(*name);
     else
-        UserDefaults::standard().remove(defaultsKey(RelayKeys::SimulatorDevice));
+        SettingsTable::remoteSimulatorDevice.remove();
     if (m_selectedSimulatorDevice != name) {
         m_selectedSimulatorDevice = name;
         emit changed();
@@ -187,15 +174,15 @@ void RemoteSettingsModel::startMirrorIfWatching()
 
 void RemoteSettingsModel::reloadFromDefaults()
 {
-    if (const auto url = storedDefault(RelayKeys::Url))
+    if (const auto url = SettingsTable::relayUrl.stored())
         setRelayURL(*url);
-    if (const auto email = storedDefault(RelayKeys::Email))
+    if (const auto email = SettingsTable::relayEmail.stored())
         setEmail(*email);
-    if (const auto direct = storedDefault(RelayKeys::RemoteUrl))
+    if (const auto direct = SettingsTable::remoteUrl.stored())
         setDirectURL(*direct);
     setAgentUsesRemote(isAgentRemoteModeOn());
     setWatchEnabled(storedWatch());
-    setSelectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice));
+    setSelectedSimulatorDevice(SettingsTable::remoteSimulatorDevice.stored());
 }
 
 QCoro::Task<> RemoteSettingsModel::refreshStatus()
@@ -205,17 +192,17 @@ QCoro::Task<> RemoteSettingsModel::refreshStatus()
     if (!method) {
         if (isRelaySignedIn())
             setStatus(u"person.crop.circle.badge.checkmark"_qs, Tint::orange, u"Signed in — pick a laptop"_qs,
-                      storedDefault(RelayKeys::Email));
+                      SettingsTable::relayEmail.stored());
         else
             setStatus(u"bolt.slash"_qs, Tint::secondary, u"Not connected"_qs, std::nullopt);
         co_return;
     }
     if (*method == RemoteMethod::relay)
         setStatus(u"bolt.fill"_qs, Tint::green, u"Connected via relay"_qs,
-                  storedDefault(RelayKeys::HostName).value_or(u"host"_qs) + u" · "_qs
-                      + storedDefault(RelayKeys::Email).value_or(QString()));
+                  SettingsTable::relayHostName.stored().value_or(u"host"_qs) + u" · "_qs
+                      + SettingsTable::relayEmail.stored().value_or(QString()));
     else
-        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, storedDefault(RelayKeys::RemoteUrl));
+        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, SettingsTable::remoteUrl.stored());
     // The state as set here: a refresh that overlaps another (the one a
     // laptop choice starts) builds on it, not on what the other wrote.
     const QString symbol = m_statusSymbol;
@@ -273,7 +260,7 @@ QCoro::Task<> RemoteSettingsModel::refreshHosts()
 {
     const QPointer<RemoteSettingsModel> self(this);
     const std::optional<RelayAuth> relay = RelayAuth::fromDefaults();
-    const std::optional<QString> token = readSecret(defaultsKey(RelayKeys::Token));
+    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
     if (!relay || !token)
         co_return;
     setBusy(true);
@@ -306,8 +293,8 @@ void RemoteSettingsModel::relaySignOut()
 QCoro::Task<> RemoteSettingsModel::connectDirect()
 {
     const QPointer<RemoteSettingsModel> self(this);
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteUrl), m_directURL);
-    writeSecret(m_directToken, defaultsKey(RelayKeys::RemoteToken));
+    SettingsTable::remoteUrl.write(m_directURL);
+    writeSecret(m_directToken, QString::fromLatin1(RelayKeys::RemoteToken));
     setBusy(true);
     setErrorText(std::nullopt);
     const std::optional<RemoteClient> client = RemoteClient::current();
@@ -326,9 +313,9 @@ QCoro::Task<> RemoteSettingsModel::connectDirect()
     } else {
         const QJsonValue workspace = reply.object.value(u"workspace");
         if (workspace.isString())
-            UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWorkspace), workspace.toString());
+            SettingsTable::remoteWorkspace.write(workspace.toString());
         else
-            UserDefaults::standard().remove(defaultsKey(RelayKeys::RemoteWorkspace));
+            SettingsTable::remoteWorkspace.remove();
         setDirectToken(QString());
         startMirrorIfWatching();
     }
