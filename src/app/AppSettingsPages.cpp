@@ -3,8 +3,8 @@
 #include "app/AppMainWindowViews.h"
 #include "core/AccountStore.h"
 #include "core/RelaySession.h"
+#include "core/SettingsTable.h"
 #include "core/UsageStore.h"
-#include "platform/UserDefaults.h"
 #include "remote/ProfileView.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSettingsView.h"
@@ -174,9 +174,7 @@ SettingsDestinations::Status remoteLaptopStatus()
     // Read at every refresh: the connection lives in the user defaults, which
     // the laptop page and the console's remote command change.
     status.text = [method] {
-        const QVariant name = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::HostName));
-        const std::optional<QString> hostName = name.isValid() ? std::optional(name.toString()) : std::nullopt;
-        return SettingsStatusText::remoteLaptop(method(), hostName, isRelaySignedIn());
+        return SettingsStatusText::remoteLaptop(method(), SettingsTable::relayHostName.stored(), isRelaySignedIn());
     };
     status.highlighted = [method] { return method() != SettingsStatusText::RemoteMethod::none; };
     return status;

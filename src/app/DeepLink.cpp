@@ -1,13 +1,10 @@
 #include "app/DeepLink.h"
 
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QFileInfo>
 
 namespace {
-
-constexpr auto WebsiteKey = "app.websiteURL";
-constexpr auto DefaultWebsite = "https://vantleagent.app";
 
 std::optional<DeepLinkTarget> targetForWord(const QString &word)
 {
@@ -47,9 +44,7 @@ bool isOnMakerDomain(const QString &host)
 
 QString makerWebsite()
 {
-    return UserDefaults::standard()
-        .value(QString::fromLatin1(WebsiteKey), QString::fromLatin1(DefaultWebsite))
-        .toString();
+    return SettingsTable::makerWebsite.value();
 }
 
 QString makerWebDomain()

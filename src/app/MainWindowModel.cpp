@@ -3,7 +3,7 @@
 #include "core/AppRouter.h"
 #include "core/AssignIfChanged.h"
 #include "core/RawValueTable.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <algorithm>
 
@@ -114,25 +114,23 @@ void MainWindowModel::togglePanel(MacPanel panel)
 
 double MainWindowModel::panelWidth() const
 {
-    return UserDefaults::standard().value(QString::fromLatin1(PanelWidthKey), DefaultPanelWidth).toDouble();
+    return SettingsTable::panelWidth.value();
 }
 
 void MainWindowModel::setPanelWidth(double width)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(PanelWidthKey),
-                                      std::clamp(width, MinPanelWidth, MaxPanelWidth));
+    SettingsTable::panelWidth.write(std::clamp(width, MinPanelWidth, MaxPanelWidth));
     emit panelWidthChanged();
 }
 
 double MainWindowModel::terminalHeight() const
 {
-    return UserDefaults::standard().value(QString::fromLatin1(TerminalHeightKey), DefaultTerminalHeight).toDouble();
+    return SettingsTable::terminalHeight.value();
 }
 
 void MainWindowModel::setTerminalHeight(double height)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(TerminalHeightKey),
-                                      std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
+    SettingsTable::terminalHeight.write(std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
     emit terminalHeightChanged();
 }
 

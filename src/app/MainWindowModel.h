@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsTable.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -34,12 +36,12 @@ class MainWindowModel : public QObject
     Q_OBJECT
 
 public:
-    static constexpr auto PanelWidthKey = "mac.panelWidth";
-    static constexpr auto TerminalHeightKey = "mac.terminalHeight";
-    static constexpr double DefaultPanelWidth = 300;
+    static constexpr auto PanelWidthKey = SettingsTable::panelWidth.key();
+    static constexpr auto TerminalHeightKey = SettingsTable::terminalHeight.key();
+    static constexpr double DefaultPanelWidth = SettingsTable::panelWidth.fallbackConstant();
     static constexpr double MinPanelWidth = 220;
     static constexpr double MaxPanelWidth = 560;
-    static constexpr double DefaultTerminalHeight = 220;
+    static constexpr double DefaultTerminalHeight = SettingsTable::terminalHeight.fallbackConstant();
     static constexpr double MinTerminalHeight = 120;
     static constexpr double MaxTerminalHeight = 600;
 

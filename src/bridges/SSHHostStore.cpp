@@ -1,13 +1,9 @@
 #include "bridges/SSHHostStore.h"
 
 #include "core/AccountScope.h"
-#include "core/AppLog.h"
 #include "core/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 SSHHostStore &SSHHostStore::shared()
 {
@@ -34,58 +30,22 @@ QString SSHHostStore::sshSecretAccount(const QString &id)
     return scopedSecretName(QString::fromLatin1(SecretPrefix) + id);
 }
 
-QByteArray SSHHostStore::encode(const QList<SSHHostConfig> &hosts)
-{
-    QJsonArray array;
-    for (const SSHHostConfig &host : hosts)
-        array.append(host.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
 std::optional<QList<SSHHostConfig>> SSHHostStore::decode(const QByteArray &bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const auto decoded = StoredList<SSHHostConfig>::decode(bytes, UnreadableEntry::spoilsTheList);
+    if (!decoded)
         return std::nullopt;
-    QList<SSHHostConfig> hosts;
-    for (const QJsonValue &value : document.array()) {
-        if (!value.isObject())
-            return std::nullopt;
-        auto host = SSHHostConfig::fromJson(value.toObject());
-        if (!host)
-            return std::nullopt;
-        hosts.append(*host);
-    }
-    return hosts;
+    return decoded->records;
 }
 
 void SSHHostStore::load()
 {
-    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
-    if (!stored.isValid()) {
-        setHosts({});
-        return;
-    }
-    // Unreadable bytes stay where they are; a save moves them aside first.
-    setHosts(decode(stored.toByteArray()).value_or(QList<SSHHostConfig>()));
-}
-
-void SSHHostStore::keepUnreadableBytes()
-{
-    UserDefaults &suite = scopedDefaults();
-    const QVariant stored = suite.value(QString::fromLatin1(kList));
-    if (!stored.isValid() || decode(stored.toByteArray()))
-        return;
-    suite.setValue(QString::fromLatin1(kUnreadableBackup), stored.toByteArray());
-    appLog(QStringLiteral("SSH hosts: the stored list could not be read; its bytes are kept under \"%1\".")
-               .arg(QString::fromLatin1(kUnreadableBackup)));
+    setHosts(m_stored.load());
 }
 
 void SSHHostStore::save()
 {
-    keepUnreadableBytes();
-    scopedDefaults().setValue(QString::fromLatin1(kList), encode(m_hosts));
+    m_stored.save(m_hosts);
 }
 
 void SSHHostStore::setHosts(QList<SSHHostConfig> hosts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridges/SSHHostConfig.h"
+#include "core/StoredList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,9 +51,8 @@ public:
     // "<scope>__ssh.secret.<id>", with the scope active now.
     static QString sshSecretAccount(const QString &id);
 
-    // The stored form of a list, and its reading: none when the bytes are not
-    // a JSON array of readable host objects.
-    static QByteArray encode(const QList<SSHHostConfig> &hosts);
+    // The reading of the stored form: none when the bytes are not a JSON
+    // array of readable host objects.
     static std::optional<QList<SSHHostConfig>> decode(const QByteArray &bytes);
 
 signals:
@@ -60,9 +60,10 @@ signals:
 
 private:
     void setHosts(QList<SSHHostConfig> hosts);
-    // Moves stored bytes that cannot be read to the backup key, once.
-    void keepUnreadableBytes();
     qsizetype indexOf(const QString &id) const;
 
     QList<SSHHostConfig> m_hosts;
+    // One unreadable host makes the whole list unreadable: it is kept aside
+    // as a whole instead of being half rewritten.
+    StoredList<SSHHostConfig> m_stored{{kList, kUnreadableBackup}, "SSH hosts", UnreadableEntry::spoilsTheList};
 };

@@ -1,6 +1,7 @@
 #include "console/ConsoleLineClassification.h"
 
 #include "core/Graphemes.h"
+#include "core/TextBlanks.h"
 
 #include <algorithm>
 #include <vector>
@@ -131,18 +132,12 @@ const QStringList &agentRunPrefixes()
 
 bool isBlankChar(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    return TextBlanks::isBlank(c);
 }
 
 QString trimBlanks(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlankChar(text.at(start)))
-        ++start;
-    while (end > start && isBlankChar(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return TextBlanks::trimmed(text);
 }
 
 QStringList consoleWords(const QString &text)

@@ -3,7 +3,7 @@
 #include "console/ConsolePaths.h"
 #include "core/ProjectFileReader.h"
 #include "core/SecretStore.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -148,19 +148,18 @@ QString DatabaseProfiles::bindingOf(const QJsonObject &profile)
 void DatabaseProfiles::storePassword(const QString &name, const QJsonObject &profile, const QString &password)
 {
     writeSecret(password, secretName(name));
-    UserDefaults::standard().setValue(QString::fromLatin1(BindingPrefix) + name, bindingOf(profile));
+    SettingsTable::databaseBinding.write(name, bindingOf(profile));
 }
 
 void DatabaseProfiles::forgetPassword(const QString &name)
 {
     deleteSecret(secretName(name));
-    UserDefaults::standard().remove(QString::fromLatin1(BindingPrefix) + name);
+    SettingsTable::databaseBinding.remove(name);
 }
 
 std::optional<QString> DatabaseProfiles::attachedPassword(const QString &name, const QJsonObject &profile)
 {
-    const QVariant binding = UserDefaults::standard().value(QString::fromLatin1(BindingPrefix) + name);
-    if (!binding.isValid() || binding.toString() != bindingOf(profile))
+    if (SettingsTable::databaseBinding.stored(name) != bindingOf(profile))
         return std::nullopt;
     return readSecret(secretName(name));
 }

@@ -21,7 +21,6 @@ class DatabaseProfiles
 public:
     static constexpr auto FileName = "db.json";
     static constexpr auto SecretPrefix = "db.secret.";
-    static constexpr auto BindingPrefix = "db.binding.";
     static constexpr auto Kinds = "postgres mysql mariadb sqlserver mongodb redis neo4j";
 
     // The profiles of the project at `root`; empty when the file is missing,

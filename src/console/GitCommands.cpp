@@ -1,6 +1,7 @@
 #include "console/GitCommands.h"
 
 #include "console/ConsoleText.h"
+#include "core/TextTrim.h"
 #include "runtime/CardPage.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/OutputMarkers.h"
@@ -176,14 +177,7 @@ QString GitCommands::cleanCommitMessage(const QString &printed)
     const qsizetype lineBreak = text.indexOf(u'\n');
     if (lineBreak >= 0)
         text = text.left(lineBreak);
-    const auto stripped = [](QChar c) { return c == u'`' || c == u'"' || c == u'\'' || c == u' '; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && stripped(text.at(begin)))
-        ++begin;
-    while (end > begin && stripped(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return TextTrim::trimmedOf(text, u"`\"' ");
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
+#include "core/SettingsTable.h"
 #include "platform/AppPaths.h"
-#include "platform/UserDefaults.h"
 #include "runtime/CardPage.h"
 
 #include <QFile>
@@ -23,12 +23,6 @@ namespace {
 ConsoleReply remoteCard(const QString &command, const QString &text)
 {
     return ConsoleReply::card(commandCard(command, text));
-}
-
-QString storedOr(const char *key, const QString &fallback)
-{
-    const QVariant value = UserDefaults::standard().value(QString::fromLatin1(key));
-    return value.isValid() ? value.toString() : fallback;
 }
 
 QString replyText(const QJsonObject &object, const char *member)
@@ -251,8 +245,8 @@ ConsoleReply RemoteCommand::hosts()
                                        + u"\nSelect:  remote use <n>"_qs);
     return remoteCard(command,
                       u"No hosts online. Start the companion on your laptop:\n  python3 remote_agent.py --relay "_qs
-                          + storedOr(RelayKeys::Url, u"<relay>"_qs) + u" --email "_qs
-                          + storedOr(RelayKeys::Email, u"<email>"_qs));
+                          + SettingsTable::relayUrl.stored().value_or(u"<relay>"_qs) + u" --email "_qs
+                          + SettingsTable::relayEmail.stored().value_or(u"<email>"_qs));
 }
 
 ConsoleReply RemoteCommand::use(const QStringList &words)
@@ -283,7 +277,7 @@ ConsoleReply RemoteCommand::connect(const QStringList &words)
     if (words.size() < 3)
         return remoteCard(command, connectUsage);
     const QString urlText = words.at(1);
-    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), urlText);
+    SettingsTable::remoteUrl.write(urlText);
     writeSecret(words.at(2), QString::fromLatin1(RelayKeys::RemoteToken));
     m_connectionChanged();
     // With a relay laptop chosen, the client (and so the check) is that laptop's.
@@ -297,7 +291,7 @@ ConsoleReply RemoteCommand::connect(const QStringList &words)
     }
     const QString host = replyText(*reply->object, "host");
     const QString workspace = replyText(*reply->object, "workspace");
-    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWorkspace), workspace);
+    SettingsTable::remoteWorkspace.write(workspace);
     startMirrorIfWatching();
     return remoteCard(command, u"✓ Connected to "_qs + host + u"\n  workspace: "_qs + workspace + u"\n  "_qs + urlText
                                    + u"\n\nMirror your project now:  remote sync\n"_qs
@@ -318,9 +312,9 @@ ConsoleReply RemoteCommand::status()
     const QString command = u"remote"_qs;
     const QString line = modeLine();
     if (isRelaySignedIn() && !hasRelayHost())
-        return remoteCard(command, u"Signed in as "_qs + storedOr(RelayKeys::Email, u"?"_qs)
+        return remoteCard(command, u"Signed in as "_qs + SettingsTable::relayEmail.stored().value_or(u"?"_qs)
                                        + u" (relay) but no host selected.\n  relay: "_qs
-                                       + storedOr(RelayKeys::Url, u"?"_qs)
+                                       + SettingsTable::relayUrl.stored().value_or(u"?"_qs)
                                        + u"\n  Run:  remote hosts   then   remote use <n>\n  "_qs + line);
     std::unique_ptr<LaptopCommandClient> client
         = isRemoteAvailable() && m_seams.currentClient ? m_seams.currentClient() : nullptr;
@@ -328,9 +322,9 @@ ConsoleReply RemoteCommand::status()
         return remoteCard(command, u"Not connected.\n  Relay:   remote login <relay-url> <email> <password>\n"_qs
                                    u"  Tunnel:  remote connect <https-url> <token>"_qs);
     const QString target = currentRemoteMethod() == RemoteMethod::relay
-                               ? u"via relay ("_qs + storedOr(RelayKeys::Url, u"?"_qs) + u") as "_qs
-                                     + storedOr(RelayKeys::HostName, u"host"_qs)
-                               : storedOr(RelayKeys::RemoteUrl, QString());
+                               ? u"via relay ("_qs + SettingsTable::relayUrl.stored().value_or(u"?"_qs) + u") as "_qs
+                                     + SettingsTable::relayHostName.stored().value_or(u"host"_qs)
+                               : SettingsTable::remoteUrl.value();
     LaptopCommandClient *laptop = client.get();
     const LaptopCommandClient::Reply reply
         = remoteRequestOnWorker([laptop] { return laptop->call(u"ping"_qs, QJsonObject(), QByteArrayLiteral("GET")); });
@@ -346,7 +340,7 @@ ConsoleReply RemoteCommand::mode(const QStringList &words)
     if (words.size() > 1) {
         const QString wanted = words.at(1).toLower();
         if (wanted == u"on" || wanted == u"off") {
-            UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), wanted == u"on");
+            SettingsTable::remoteAgentMode.write(wanted == u"on");
             m_connectionChanged();
         }
     }

@@ -2,7 +2,7 @@
 
 #include "console/LaptopCommandClient.h"
 #include "core/RelaySession.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QJsonValue>
 
@@ -10,10 +10,7 @@ namespace {
 
 std::optional<QString> storedWorkspace()
 {
-    const QVariant stored = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::RemoteWorkspace));
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.toString();
+    return SettingsTable::remoteWorkspace.stored();
 }
 
 QString moreLine(qsizetype beyond)
@@ -29,7 +26,7 @@ QCoro::Task<std::optional<QString>> RemoteResults::pingRemoteHost(LaptopCommandC
     if (reply.object) {
         const QJsonValue workspace = reply.object->value(u"workspace"_qs);
         if (workspace.isString() && !workspace.toString().isEmpty()) {
-            UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWorkspace), workspace.toString());
+            SettingsTable::remoteWorkspace.write(workspace.toString());
             co_return workspace.toString();
         }
     }

@@ -5,7 +5,7 @@
 #include "console/RemoteResults.h"
 #include "core/ProjectListing.h"
 #include "core/RelaySession.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 #include "runtime/CardPage.h"
 
 #include <QPair>
@@ -24,8 +24,7 @@ ConsoleReply transferCard(const QString &command, const QString &output)
 // The name summaries give the laptop.
 QString laptopLabel()
 {
-    const QVariant name = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::HostName));
-    return name.isValid() ? name.toString() : QStringLiteral("laptop");
+    return SettingsTable::relayHostName.stored().value_or(QStringLiteral("laptop"));
 }
 
 QJsonObject subdirArguments(const QString &subdir)
@@ -192,11 +191,11 @@ ConsoleReply RemoteTransferCommand::watch(const QStringList &words)
     if (wanted == u"on") {
         if (!isRemoteAvailable())
             return transferCard(u"remote watch"_qs, u"Connect first:  remote connect <https-url> <token>"_qs);
-        UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWatch), true);
+        SettingsTable::remoteWatch.write(true);
         if (m_seams.startMirror)
             m_seams.startMirror();
     } else if (wanted == u"off") {
-        UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWatch), false);
+        SettingsTable::remoteWatch.write(false);
         if (m_seams.stopMirror)
             m_seams.stopMirror();
     }

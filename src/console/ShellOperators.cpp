@@ -2,6 +2,7 @@
 #include "core/TextBlanks.h"
 
 #include "core/Graphemes.h"
+#include "core/TextTrim.h"
 
 #include <QDir>
 
@@ -15,15 +16,6 @@ namespace {
 bool isQuote(const QString &c)
 {
     return c == u"\"" || c == u"'";
-}
-
-QString trimQuotes(QString text)
-{
-    while (!text.isEmpty() && (text.front() == u'"' || text.front() == u'\''))
-        text.remove(0, 1);
-    while (!text.isEmpty() && (text.back() == u'"' || text.back() == u'\''))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -127,7 +119,8 @@ RedirectParse parseRedirect(const QString &stageText)
     }
     if (operatorAt < 0)
         return {stageText, std::nullopt};
-    const QString target = trimQuotes(TextBlanks::trimmedSpacesAndTabs(stageText.mid(operatorAt + operatorLength)));
+    const QString target
+        = TextTrim::trimmedOf(TextBlanks::trimmedSpacesAndTabs(stageText.mid(operatorAt + operatorLength)), u"\"'");
     if (target.isEmpty())
         return {stageText, std::nullopt};
     const Redirect::Kind kind = operatorLength == 2 ? Redirect::Kind::Append : Redirect::Kind::Write;

@@ -1,5 +1,7 @@
 #include "conversation-model/StreamMarkers.h"
 
+#include "core/TextTrim.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -23,22 +25,11 @@ QString filterLines(const QString &text, Keep keep)
     return kept.join(u'\n');
 }
 
-QStringView trimBlanksAndTabsView(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlankOrTab(text[start]))
-        ++start;
-    while (end > start && isBlankOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 QString StreamMarkers::trimBlanksAndTabs(const QString &text)
 {
-    return trimBlanksAndTabsView(text).toString();
+    return TextTrim::trimmed(text, isBlankOrTab);
 }
 
 namespace {
@@ -82,9 +73,9 @@ StreamMarkers::All StreamMarkers::parseAll(const QString &text, const QDateTime 
             result.phase = line.mid(phaseMarker.size()).toString();
             marker = true;
         } else if (hasSay || hasFeel) {
-            const QStringView trimmed = trimBlanksAndTabsView(line);
+            const QStringView trimmed = TextTrim::trimmedView(line, isBlankOrTab);
             if (hasSay && trimmed.startsWith(sayMarker)) {
-                const QStringView sentence = trimBlanksAndTabsView(trimmed.mid(sayMarker.size()));
+                const QStringView sentence = TextTrim::trimmedView(trimmed.mid(sayMarker.size()), isBlankOrTab);
                 if (!sentence.isEmpty())
                     result.sentences.append(sentence.toString());
                 marker = true;

@@ -1,15 +1,14 @@
 #include "core/BrowserGuardrails.h"
+#include "core/SettingsTable.h"
 #include "core/TextBlanks.h"
-
-#include "platform/UserDefaults.h"
 
 #include <QRegularExpression>
 
 namespace {
 // The INI file keeps a one-entry list as plain text; anything else is no list.
-QStringList storedList(const char *key)
+QStringList storedList(const SettingKey<QVariant> &setting)
 {
-    const QVariant value = UserDefaults::standard().value(QString::fromLatin1(key));
+    const QVariant value = setting.stored().value_or(QVariant());
     const int type = value.metaType().id();
     if (type == QMetaType::QStringList || type == QMetaType::QString)
         return value.toStringList();
@@ -24,11 +23,6 @@ QStringList storedList(const char *key)
     }
     return {};
 }
-
-void storeGuardrail(const char *key, const QVariant &value)
-{
-    UserDefaults::standard().setValue(QString::fromLatin1(key), value);
-}
 } // namespace
 
 BrowserGuardrails &BrowserGuardrails::shared()
@@ -39,10 +33,10 @@ BrowserGuardrails &BrowserGuardrails::shared()
 
 BrowserGuardrails::BrowserGuardrails(QObject *parent)
     : QObject(parent)
-    , m_denylist(storedList(kDenylist))
-    , m_allowlist(storedList(kAllowlist))
-    , m_allowlistEnabled(UserDefaults::standard().value(QString::fromLatin1(kAllowlistEnabled), false).toBool())
-    , m_heuristicsEnabled(UserDefaults::standard().value(QString::fromLatin1(kHeuristics), true).toBool())
+    , m_denylist(storedList(SettingsTable::guardrailsDenylist))
+    , m_allowlist(storedList(SettingsTable::guardrailsAllowlist))
+    , m_allowlistEnabled(SettingsTable::guardrailsAllowlistEnabled.value())
+    , m_heuristicsEnabled(SettingsTable::guardrailsHeuristics.value())
 {
 }
 
@@ -51,7 +45,7 @@ void BrowserGuardrails::setDenylist(const QStringList &list)
     if (list == m_denylist)
         return;
     m_denylist = list;
-    storeGuardrail(kDenylist, list);
+    SettingsTable::guardrailsDenylist.write(list);
     emit denylistChanged();
 }
 
@@ -60,7 +54,7 @@ void BrowserGuardrails::setAllowlist(const QStringList &list)
     if (list == m_allowlist)
         return;
     m_allowlist = list;
-    storeGuardrail(kAllowlist, list);
+    SettingsTable::guardrailsAllowlist.write(list);
     emit allowlistChanged();
 }
 
@@ -69,7 +63,7 @@ void BrowserGuardrails::setAllowlistEnabled(bool enabled)
     if (enabled == m_allowlistEnabled)
         return;
     m_allowlistEnabled = enabled;
-    storeGuardrail(kAllowlistEnabled, enabled);
+    SettingsTable::guardrailsAllowlistEnabled.write(enabled);
     emit allowlistEnabledChanged();
 }
 
@@ -78,7 +72,7 @@ void BrowserGuardrails::setHeuristicsEnabled(bool enabled)
     if (enabled == m_heuristicsEnabled)
         return;
     m_heuristicsEnabled = enabled;
-    storeGuardrail(kHeuristics, enabled);
+    SettingsTable::guardrailsHeuristics.write(enabled);
     emit heuristicsEnabledChanged();
 }
 

@@ -23,11 +23,6 @@ class BrowserGuardrails : public QObject
     Q_PROPERTY(bool heuristicsEnabled READ heuristicsEnabled WRITE setHeuristicsEnabled NOTIFY heuristicsEnabledChanged)
 
 public:
-    static constexpr auto kDenylist = "guardrails.denylist";
-    static constexpr auto kAllowlist = "guardrails.allowlist";
-    static constexpr auto kAllowlistEnabled = "guardrails.allowlistEnabled";
-    static constexpr auto kHeuristics = "guardrails.heuristicsEnabled";
-
     static BrowserGuardrails &shared();
 
     // Loads from the standard defaults. Code uses shared(); a separate

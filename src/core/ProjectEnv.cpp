@@ -2,6 +2,7 @@
 
 #include "core/AccountScope.h"
 #include "core/ProjectFiles.h"
+#include "core/TextTrim.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -100,17 +101,6 @@ bool isLineBreak(QChar c)
            || c == QChar(0x2029);
 }
 
-QString trimmedOfLineBreaks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isLineBreak(text.at(start)))
-        ++start;
-    while (end > start && isLineBreak(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString pythonHomePath()
 {
     const QString resources = AppPaths::resourcesDir();
@@ -170,8 +160,9 @@ void addMemoryNote(const QString &root, const QString &name)
     if (text->contains(QLatin1Char('`') + name + QStringLiteral("` Python environment")))
         return;
     const QString note = memoryNote(name);
-    writeText(path, text->isEmpty() ? note + QLatin1Char('\n')
-                                    : trimmedOfLineBreaks(*text) + QStringLiteral("\n\n") + note + QLatin1Char('\n'));
+    writeText(path, text->isEmpty()
+                        ? note + QLatin1Char('\n')
+                        : TextTrim::trimmed(*text, isLineBreak) + QStringLiteral("\n\n") + note + QLatin1Char('\n'));
 }
 
 bool isInsideScopeFolder(const QUrl &root)

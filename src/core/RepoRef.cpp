@@ -1,21 +1,8 @@
 #include "core/RepoRef.h"
 
+#include "core/TextTrim.h"
+
 #include <QStringList>
-
-namespace {
-
-QString trimSlashes(QString text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == u'/')
-        ++start;
-    while (end > start && text.at(end - 1) == u'/')
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 std::optional<RepoRef> RepoRef::parse(const QString &text, const QString &webHost)
 {
@@ -25,7 +12,7 @@ std::optional<RepoRef> RepoRef::parse(const QString &text, const QString &webHos
         if (const qsizetype at = rest.indexOf(marker, 0, Qt::CaseSensitive); at >= 0)
             rest = rest.mid(at + marker.size());
     }
-    rest = trimSlashes(rest);
+    rest = TextTrim::trimmedOf(rest, u"/");
     if (rest.endsWith(QLatin1String(".git")))
         rest.chop(4);
     const QStringList pieces = rest.split(u'/', Qt::SkipEmptyParts);

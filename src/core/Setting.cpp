@@ -6,12 +6,32 @@ namespace SettingStorage {
 
 QVariant read(const char *key)
 {
-    return UserDefaults::standard().value(QString::fromLatin1(key));
+    return read(QString::fromLatin1(key));
 }
 
 void write(const char *key, const QVariant &value)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(key), value);
+    write(QString::fromLatin1(key), value);
+}
+
+void remove(const char *key)
+{
+    remove(QString::fromLatin1(key));
+}
+
+QVariant read(const QString &key)
+{
+    return UserDefaults::standard().value(key);
+}
+
+void write(const QString &key, const QVariant &value)
+{
+    UserDefaults::standard().setValue(key, value);
+}
+
+void remove(const QString &key)
+{
+    UserDefaults::standard().remove(key);
 }
 
 bool toBool(const QVariant &stored)

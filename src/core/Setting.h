@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -11,6 +14,11 @@
 namespace SettingStorage {
 QVariant read(const char *key);
 void write(const char *key, const QVariant &value);
+void remove(const char *key);
+// The same for a key made at run time (a family's prefix and a name).
+QVariant read(const QString &key);
+void write(const QString &key, const QVariant &value);
+void remove(const QString &key);
 // A Bool as the defaults read one: "true" or "yes" in any case, or a number
 // other than 0; anything else is false.
 bool toBool(const QVariant &stored);
@@ -73,4 +81,90 @@ private:
     T m_fallback;
     QList<T> m_allowed;
     T m_value;
+};
+
+// A row of the settings table (core/SettingsTable.h): one key of the standard
+// defaults and the value it reads as when nothing is stored. Unlike Setting it
+// holds no value: every call goes to the defaults, so it sees each writer's
+// change and is safe on any thread. Text reads as stored (untrimmed); a Bool
+// reads as SettingStorage::toBool reads it.
+template<typename T>
+class SettingKey
+{
+public:
+    // Rows of text, bytes or any value keep their fallback as Latin-1 text so
+    // that a row is a constant.
+    using Fallback = std::conditional_t<std::is_scalar_v<T>, T, const char *>;
+    using Arg = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
+
+    constexpr explicit SettingKey(const char *key, Fallback fallback = {})
+        : m_key(key)
+        , m_fallback(fallback)
+    {
+    }
+
+    constexpr const char *key() const { return m_key; }
+    // The fallback as the table spells it (Latin-1 for text).
+    constexpr Fallback fallbackConstant() const { return m_fallback; }
+    T fallback() const
+    {
+        if constexpr (std::is_scalar_v<T>)
+            return m_fallback;
+        else if constexpr (std::is_same_v<T, QByteArray>)
+            return QByteArray(m_fallback);
+        else if constexpr (std::is_same_v<T, QVariant>)
+            return m_fallback ? QVariant(QString::fromLatin1(m_fallback)) : QVariant();
+        else
+            return QString::fromLatin1(m_fallback);
+    }
+
+    // The stored value; none when nothing is stored or it is no value of the type.
+    std::optional<T> stored() const
+    {
+        const QVariant value = SettingStorage::read(m_key);
+        if (!value.isValid())
+            return std::nullopt;
+        if constexpr (std::is_same_v<T, QVariant>)
+            return value;
+        else if (!value.canConvert<T>())
+            return std::nullopt;
+        if constexpr (std::is_same_v<T, bool>)
+            return SettingStorage::toBool(value);
+        else
+            return value.value<T>();
+    }
+    T value() const { return stored().value_or(fallback()); }
+    void write(Arg value) const { SettingStorage::write(m_key, QVariant::fromValue(value)); }
+    void remove() const { SettingStorage::remove(m_key); }
+
+private:
+    const char *m_key;
+    Fallback m_fallback;
+};
+
+// Rows of the settings table that differ only by a name: the key is the
+// prefix followed by the name. Text as stored; none when missing.
+class SettingTextFamily
+{
+public:
+    constexpr explicit SettingTextFamily(const char *prefix)
+        : m_prefix(prefix)
+    {
+    }
+
+    constexpr const char *prefix() const { return m_prefix; }
+    std::optional<QString> stored(const QString &name) const
+    {
+        const QVariant value = SettingStorage::read(key(name));
+        if (!value.isValid() || !value.canConvert<QString>())
+            return std::nullopt;
+        return value.toString();
+    }
+    void write(const QString &name, const QString &value) const { SettingStorage::write(key(name), value); }
+    void remove(const QString &name) const { SettingStorage::remove(key(name)); }
+
+private:
+    QString key(const QString &name) const { return QString::fromLatin1(m_prefix) + name; }
+
+    const char *m_prefix;
 };

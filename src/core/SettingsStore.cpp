@@ -3,6 +3,7 @@
 #include "core/AssignIfChanged.h"
 #include "core/ReplySizeCap.h"
 #include "core/SecretTransport.h"
+#include "core/SettingsTable.h"
 #include "core/TextBlanks.h"
 
 #include "core/AccountScope.h"
@@ -18,6 +19,11 @@
 #include <QCoro/QCoroSignal>
 
 #include <memory>
+#include <string_view>
+
+// The table's rows for what the on-device host reads name the store's own keys.
+static_assert(std::string_view(SettingsTable::autocompleteEnabled.key()) == SettingsStore::kAutocomplete);
+static_assert(std::string_view(SettingsTable::autocompleteModel.key()) == SettingsStore::kAutocompleteModel);
 
 namespace {
 

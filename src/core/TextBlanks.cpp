@@ -1,5 +1,7 @@
 #include "core/TextBlanks.h"
 
+#include "core/TextTrim.h"
+
 namespace TextBlanks {
 
 bool isBlank(QChar c)
@@ -9,25 +11,12 @@ bool isBlank(QChar c)
 
 QString trimmed(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return TextTrim::trimmed(text, isBlank);
 }
 
 QString trimmedSpacesAndTabs(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return TextTrim::trimmedOf(text, u" \t");
 }
 
 } // namespace TextBlanks

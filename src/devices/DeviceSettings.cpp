@@ -1,6 +1,6 @@
 #include "devices/DeviceSettings.h"
 
-#include "core/Setting.h"
+#include "core/SettingsTable.h"
 
 DeviceSettings &DeviceSettings::shared()
 {
@@ -10,16 +10,11 @@ DeviceSettings &DeviceSettings::shared()
 
 namespace {
 
-QString stored(const char *key)
-{
-    return SettingStorage::read(key).toString();
-}
-
 // Stores `value`; true when it differs from what was stored.
-bool store(const char *key, const QString &value)
+bool store(const SettingKey<QString> &setting, const QString &value)
 {
-    const bool changed = stored(key) != value;
-    SettingStorage::write(key, value);
+    const bool changed = setting.value() != value;
+    setting.write(value);
     return changed;
 }
 
@@ -27,44 +22,44 @@ bool store(const char *key, const QString &value)
 
 QString DeviceSettings::projectPathOverride() const
 {
-    return stored(ProjectPathKey);
+    return SettingsTable::iosProjectPath.value();
 }
 
 void DeviceSettings::setProjectPathOverride(const QString &folder)
 {
-    if (store(ProjectPathKey, folder))
+    if (store(SettingsTable::iosProjectPath, folder))
         emit projectPathOverrideChanged();
 }
 
 QString DeviceSettings::teamID() const
 {
-    return stored(TeamIDKey);
+    return SettingsTable::iosTeamID.value();
 }
 
 void DeviceSettings::setTeamID(const QString &team)
 {
-    if (store(TeamIDKey, team))
+    if (store(SettingsTable::iosTeamID, team))
         emit teamIDChanged();
 }
 
 QString DeviceSettings::simulatorID() const
 {
-    return stored(SimulatorIDKey);
+    return SettingsTable::simulatorID.value();
 }
 
 void DeviceSettings::setSimulatorID(const QString &udid)
 {
-    if (store(SimulatorIDKey, udid))
+    if (store(SettingsTable::simulatorID, udid))
         emit simulatorIDChanged();
 }
 
 QString DeviceSettings::devicesTab() const
 {
-    return stored(DevicesTabKey);
+    return SettingsTable::devicesTab.value();
 }
 
 void DeviceSettings::setDevicesTab(const QString &tab)
 {
-    if (store(DevicesTabKey, tab))
+    if (store(SettingsTable::devicesTab, tab))
         emit devicesTabChanged();
 }

@@ -17,11 +17,6 @@ class DeviceSettings : public QObject
     Q_PROPERTY(QString devicesTab READ devicesTab WRITE setDevicesTab NOTIFY devicesTabChanged)
 
 public:
-    static constexpr auto ProjectPathKey = "ios.projectPath";
-    static constexpr auto TeamIDKey = "ios.teamID";
-    static constexpr auto SimulatorIDKey = "sim.udid";
-    static constexpr auto DevicesTabKey = "devices.tab";
-
     static DeviceSettings &shared();
 
     // Empty: the current project.

@@ -1,9 +1,9 @@
 #include "diagnostics/AboutInfo.h"
 
 #include "core/RelaySession.h"
+#include "core/SettingsTable.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
-#include "platform/UserDefaults.h"
 
 AboutInfo AboutInfo::current()
 {
@@ -19,7 +19,7 @@ std::optional<AboutInfo::Companion> AboutInfo::companion()
 {
     if (!isRemoteAvailable())
         return std::nullopt;
-    const QString host = UserDefaults::standard().value(QLatin1String(RelayKeys::HostName)).toString();
+    const QString host = SettingsTable::relayHostName.value();
     const bool relay = currentRemoteMethod() == RemoteMethod::relay;
     return Companion{host.isEmpty() ? QString::fromUtf8(NoHostName) : host,
                      relay ? QStringLiteral("Relay") : QStringLiteral("Direct")};

@@ -5,8 +5,8 @@
 #include "core/RelayAuth.h"
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
+#include "core/SettingsTable.h"
 #include "diagnostics/SupportMail.h"
-#include "platform/UserDefaults.h"
 
 #include <QPointer>
 
@@ -41,7 +41,7 @@ void BugReportReviewModel::send()
 {
     if (!canSend())
         return;
-    const QUrl relay(UserDefaults::standard().value(QString::fromLatin1(RelayKeys::Url)).toString(), QUrl::StrictMode);
+    const QUrl relay(SettingsTable::relayUrl.value(), QUrl::StrictMode);
     if (relay.isValid() && !relay.isRelative()) {
         const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
         if (token && AccountStore::shared().isSignedIn()) {

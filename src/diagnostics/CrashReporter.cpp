@@ -2,10 +2,10 @@
 
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
+#include "core/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,23 +170,23 @@ void CrashReporter::adoptSentinel()
 
 void CrashReporter::loadPending()
 {
-    const QVariant stored = UserDefaults::standard().value(QString::fromLatin1(kPendingKey));
-    if (!stored.isValid())
+    const std::optional<QByteArray> stored = SettingsTable::pendingCrash.stored();
+    if (!stored)
         return;
-    if (auto pending = Pending::fromJson(stored.toByteArray()))
+    if (auto pending = Pending::fromJson(*stored))
         publish(std::move(pending));
 }
 
 void CrashReporter::savePending(const Pending &pending)
 {
     publish(pending);
-    UserDefaults::standard().setValue(QString::fromLatin1(kPendingKey), pending.toJson());
+    SettingsTable::pendingCrash.write(pending.toJson());
 }
 
 void CrashReporter::dismiss()
 {
     publish(std::nullopt);
-    UserDefaults::standard().remove(QString::fromLatin1(kPendingKey));
+    SettingsTable::pendingCrash.remove();
 }
 
 void CrashReporter::publish(std::optional<Pending> pending)

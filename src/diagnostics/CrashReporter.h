@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsTable.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -20,7 +22,7 @@ class CrashReporter : public QObject
     Q_OBJECT
 
 public:
-    static constexpr auto kPendingKey = "crash.pending.json";
+    static constexpr auto kPendingKey = SettingsTable::pendingCrash.key();
     static constexpr auto SentinelFileName = "crash.sentinel";
     static constexpr auto SentinelSource = "sentinel";
 

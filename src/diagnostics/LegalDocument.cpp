@@ -1,7 +1,7 @@
 #include "diagnostics/LegalDocument.h"
 
+#include "core/SettingsTable.h"
 #include "diagnostics/SupportMail.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ QString fileName(LegalDocument document)
 
 QUrl baseURL()
 {
-    QString text = UserDefaults::standard().value(QString::fromLatin1(BaseURLKey)).toString().trimmed();
+    QString text = SettingsTable::legalBaseURL.value().trimmed();
     if (!text.isEmpty() && !text.endsWith(u'/'))
         text += u'/';
     const QUrl url(text, QUrl::StrictMode);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsTable.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -14,7 +16,7 @@ namespace Legal {
 
 // Standard defaults: the folder of the legal pages (ending in "/"). The
 // support mail address that ends both documents is the support mail's own.
-inline constexpr auto BaseURLKey = "legal.baseURL";
+inline constexpr auto BaseURLKey = SettingsTable::legalBaseURL.key();
 inline constexpr auto DefaultBaseURL = "https://vantleagent.app/legal/";
 inline constexpr auto EffectiveDate = "7 June 2026";
 

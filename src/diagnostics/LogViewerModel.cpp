@@ -2,9 +2,9 @@
 
 #include "core/AppLog.h"
 #include "core/AssignIfChanged.h"
+#include "core/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,7 +52,7 @@ void LogViewerModel::setLoggingEnabled(bool on)
 {
     // The flag goes first, so the enabling line reaches the file and the
     // disabling one only the system log.
-    UserDefaults::standard().setValue(QString::fromLatin1(LoggingEnabledKey), on);
+    SettingsTable::loggingEnabled.write(on);
     if (m_enabled != on) {
         m_enabled = on;
         emit enabledChanged();

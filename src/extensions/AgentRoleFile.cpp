@@ -1,6 +1,7 @@
 #include "extensions/AgentRoleFile.h"
 
 #include "core/TextBlanks.h"
+#include "core/TextTrim.h"
 #include "extensions/FrontMatterText.h"
 
 namespace {
@@ -22,7 +23,7 @@ void readRoleFrontMatter(const QString &frontMatter, AgentRoleFile &role)
         if (colon < 0)
             continue;
         const QString key = TextBlanks::trimmed(line.left(colon)).toLower();
-        const QString value = FrontMatterText::trimmed(line.mid(colon + 1), isRoleValueEdge);
+        const QString value = TextTrim::trimmed(line.mid(colon + 1), isRoleValueEdge);
         if (value.isEmpty())
             continue;
         if (key == u"name")
@@ -50,7 +51,7 @@ std::optional<QString> roleDescriptionLine(const QString &body)
 QString roleFirstTextLine(const QString &body)
 {
     for (const QString &line : FrontMatterText::nonEmptyLines(body)) {
-        const QString trimmed = FrontMatterText::trimmed(line, isRoleHeadingEdge);
+        const QString trimmed = TextTrim::trimmed(line, isRoleHeadingEdge);
         if (!trimmed.isEmpty() && !trimmed.toLower().startsWith(u"description:"))
             return FrontMatterText::leftCharacters(trimmed, AgentRoleFile::FallbackDescriptionLength);
     }

@@ -1,7 +1,6 @@
 #include "extensions/CustomCommandStore.h"
 
 #include "core/AccountScope.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -35,38 +34,12 @@ void CustomCommandStore::setCommands(const QList<CustomCommand> &commands)
 
 void CustomCommandStore::load()
 {
-    m_unreadableEntries = {};
-    m_storedValueUnreadable = false;
-    QList<CustomCommand> loaded;
-    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
-    if (stored.isValid()) {
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray());
-        m_storedValueUnreadable = !document.isArray();
-        // One bad entry costs only itself, not the whole list.
-        for (const QJsonValue &entry : document.array()) {
-            const auto command = entry.isObject() ? CustomCommand::fromJson(entry.toObject()) : std::nullopt;
-            if (command)
-                loaded.append(*command);
-            else
-                m_unreadableEntries.append(entry);
-        }
-    }
-    setCommands(loaded);
+    setCommands(m_stored.load());
 }
 
 void CustomCommandStore::save()
 {
-    UserDefaults &suite = scopedDefaults();
-    if (m_storedValueUnreadable) {
-        suite.setValue(QString::fromLatin1(kListSetAside), suite.value(QString::fromLatin1(kList)));
-        m_storedValueUnreadable = false;
-    }
-    QJsonArray array;
-    for (const CustomCommand &command : m_commands)
-        array.append(command.toJson());
-    for (const QJsonValue &entry : m_unreadableEntries)
-        array.append(entry);
-    suite.setValue(QString::fromLatin1(kList), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_stored.save(m_commands);
 }
 
 void CustomCommandStore::upsert(CustomCommand command)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/StoredList.h"
 #include "extensions/CustomCommand.h"
 
-#include <QJsonArray>
 #include <QList>
 #include <QObject>
 
@@ -44,8 +44,5 @@ signals:
 
 private:
     QList<CustomCommand> m_commands;
-    // Entries of the stored array that are no command: kept and written back as they were.
-    QJsonArray m_unreadableEntries;
-    // The stored value is no JSON array: set aside before the next save.
-    bool m_storedValueUnreadable = false;
+    StoredList<CustomCommand> m_stored{{kList, kListSetAside}, "Custom commands"};
 };

@@ -1,6 +1,7 @@
 #include "extensions/FrontMatterText.h"
 
 #include "core/TextBlanks.h"
+#include "core/TextTrim.h"
 #include "core/UnicodeText.h"
 
 #include <optional>
@@ -36,17 +37,6 @@ std::optional<Split> split(const QString &text)
 QStringList nonEmptyLines(const QString &text)
 {
     return text.split(u'\n', Qt::SkipEmptyParts);
-}
-
-QString trimmed(const QString &text, const std::function<bool(QChar)> &drop)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && drop(text.at(start)))
-        ++start;
-    while (end > start && drop(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString withoutLeadingLineFeeds(const QString &text)
@@ -91,8 +81,8 @@ QString leftCharacters(const QString &text, qsizetype count)
 
 QString render(const QString &name, const QString &description, const QString &body)
 {
-    const QString n = trimmed(name, isBlankOrLineBreak);
-    QString d = trimmed(description, isBlankOrLineBreak);
+    const QString n = TextTrim::trimmed(name, isBlankOrLineBreak);
+    QString d = TextTrim::trimmed(description, isBlankOrLineBreak);
     d.replace(u'\n', u' ');
     QString b = body;
     if (!b.endsWith(u'\n'))

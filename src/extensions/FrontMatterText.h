@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // Small text pieces shared by the readers of markdown files with a front
@@ -24,7 +23,6 @@ std::optional<Split> split(const QString &text);
 // The text cut at line feeds, without the empty pieces.
 QStringList nonEmptyLines(const QString &text);
 
-QString trimmed(const QString &text, const std::function<bool(QChar)> &drop);
 QString withoutLeadingLineFeeds(const QString &text);
 
 // Lower-cased, split at every character that is no letter, mark or digit,

@@ -2,6 +2,7 @@
 
 #include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
+#include "core/TextTrim.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,18 +73,6 @@ std::optional<DirEntry> listingEntry(const QJsonValue &value)
         return std::nullopt;
     const QJsonValue size = object.value(QStringLiteral("size"));
     return DirEntry{path.toString(), size.isDouble() ? size.toInteger() : 0, type == u"dir"};
-}
-
-QString trimDotsAndSlashes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto strip = [](QChar c) { return c == u'.' || c == u'/'; };
-    while (start < end && strip(text.at(start)))
-        ++start;
-    while (end > start && strip(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -358,7 +347,7 @@ QCoro::Task<QStringList> GitHubReader::pluginSkillPaths(RepoRef ref, QString pre
     }
     QStringList paths;
     for (const QString &entry : entries) {
-        const QString path = prefix + trimDotsAndSlashes(entry);
+        const QString path = prefix + TextTrim::trimmedOf(entry, u"./");
         if (!path.isEmpty())
             paths.append(path);
     }

@@ -1,7 +1,6 @@
 #include "extensions/HookStore.h"
 
 #include "core/AccountScope.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -34,38 +33,12 @@ void HookStore::setHooks(const QList<Hook> &hooks)
 
 void HookStore::load()
 {
-    m_unreadableEntries = {};
-    m_storedValueUnreadable = false;
-    QList<Hook> loaded;
-    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
-    if (stored.isValid()) {
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray());
-        m_storedValueUnreadable = !document.isArray();
-        // One bad entry costs only itself, not the whole list.
-        for (const QJsonValue &entry : document.array()) {
-            const auto hook = entry.isObject() ? Hook::fromJson(entry.toObject()) : std::nullopt;
-            if (hook)
-                loaded.append(*hook);
-            else
-                m_unreadableEntries.append(entry);
-        }
-    }
-    setHooks(loaded);
+    setHooks(m_stored.load());
 }
 
 void HookStore::save()
 {
-    UserDefaults &suite = scopedDefaults();
-    if (m_storedValueUnreadable) {
-        suite.setValue(QString::fromLatin1(kListSetAside), suite.value(QString::fromLatin1(kList)));
-        m_storedValueUnreadable = false;
-    }
-    QJsonArray array;
-    for (const Hook &hook : m_hooks)
-        array.append(hook.toJson());
-    for (const QJsonValue &entry : m_unreadableEntries)
-        array.append(entry);
-    suite.setValue(QString::fromLatin1(kList), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_stored.save(m_hooks);
 }
 
 void HookStore::upsert(const Hook &hook)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/StoredList.h"
 #include "extensions/Hook.h"
 
-#include <QJsonArray>
 #include <QList>
 #include <QObject>
 
@@ -44,6 +44,5 @@ signals:
 
 private:
     QList<Hook> m_hooks;
-    QJsonArray m_unreadableEntries;
-    bool m_storedValueUnreadable = false;
+    StoredList<Hook> m_stored{{kList, kListSetAside}, "Hooks"};
 };

@@ -1,24 +1,9 @@
 #include "extensions/MarketplaceResolver.h"
 #include "core/TextBlanks.h"
+#include "core/TextTrim.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace {
-
-QString trimDotsSlashes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto strip = [](QChar c) { return c == u'.' || c == u'/'; };
-    while (start < end && strip(text.at(start)))
-        ++start;
-    while (end > start && strip(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 QCoro::Task<Fetched<QList<MarketplaceResolver::Plugin>, MarketplaceError>>
 MarketplaceResolver::fetchMarketplace(const GitHubReader &reader, RepoRef marketplace)
@@ -71,7 +56,7 @@ MarketplaceResolver::repoRefForSource(const QJsonValue &source, const RepoRef &m
         return Result{marketplace, std::nullopt};
     RepoRef inMarketplace = marketplace;
     if (text.startsWith(u"./") || text.startsWith(u'/')) {
-        inMarketplace.subpath = trimDotsSlashes(text);
+        inMarketplace.subpath = TextTrim::trimmedOf(text, u"./");
         return Result{inMarketplace, std::nullopt};
     }
     if (const auto other = RepoRef::parse(text, webHost))

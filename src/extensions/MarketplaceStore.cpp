@@ -1,10 +1,8 @@
 #include "extensions/MarketplaceStore.h"
 
 #include "core/AccountScope.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
@@ -38,29 +36,12 @@ void MarketplaceStore::publish(const QList<MarketplaceRef> &marketplaces)
 
 void MarketplaceStore::load()
 {
-    m_unreadableEntries = {};
-    QList<MarketplaceRef> loaded;
-    const QJsonDocument document
-        = QJsonDocument::fromJson(scopedDefaults().value(QString::fromLatin1(kList)).toByteArray());
-    // One bad entry costs only itself, and is written back as it was.
-    for (const QJsonValue &entry : document.array()) {
-        const auto marketplace = entry.isObject() ? MarketplaceRef::fromJson(entry.toObject()) : std::nullopt;
-        if (marketplace)
-            loaded.append(*marketplace);
-        else
-            m_unreadableEntries.append(entry);
-    }
-    publish(loaded);
+    publish(m_stored.load());
 }
 
 void MarketplaceStore::save()
 {
-    QJsonArray array;
-    for (const MarketplaceRef &marketplace : m_marketplaces)
-        array.append(marketplace.toJson());
-    for (const QJsonValue &entry : m_unreadableEntries)
-        array.append(entry);
-    scopedDefaults().setValue(QString::fromLatin1(kList), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_stored.save(m_marketplaces);
 }
 
 std::optional<MarketplaceRef> MarketplaceStore::find(const QString &alias) const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/StoredList.h"
 #include "extensions/MarketplaceRef.h"
 
-#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,5 +41,6 @@ private:
     void publish(const QList<MarketplaceRef> &marketplaces);
 
     QList<MarketplaceRef> m_marketplaces;
-    QJsonArray m_unreadableEntries;
+    // A stored value that is no list is replaced at the next save.
+    StoredList<MarketplaceRef> m_stored{{kList}, "Plugin marketplaces"};
 };

@@ -1,5 +1,6 @@
 #include "extensions/PluginClassifier.h"
 
+#include "core/TextTrim.h"
 #include "extensions/AgentRoleFile.h"
 #include "extensions/SkillFile.h"
 
@@ -11,18 +12,6 @@ bool isPromptName(const QString &path)
 {
     const QString name = PluginClassifier::lastComponent(path).toLower();
     return name == u"skill.md" || name == u"agent.md";
-}
-
-QString trimValue(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto strip = [](QChar c) { return c == u' ' || c == u'\t' || c == u'"' || c == u'\''; };
-    while (start < end && strip(text.at(start)))
-        ++start;
-    while (end > start && strip(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -92,7 +81,7 @@ PluginClassifier::FrontMatter PluginClassifier::parseFrontMatter(const QString &
                 if (colon < 0)
                     continue;
                 const QString key = line.left(colon).trimmed().toLower();
-                const QString value = trimValue(line.mid(colon + 1));
+                const QString value = TextTrim::trimmedOf(line.mid(colon + 1), u" \t\"'");
                 if (value.isEmpty())
                     continue;
                 if (key == u"name")

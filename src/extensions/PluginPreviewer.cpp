@@ -1,5 +1,6 @@
 #include "extensions/PluginPreviewer.h"
 
+#include "core/TextTrim.h"
 #include "extensions/AgentRoleStore.h"
 #include "extensions/SkillsStore.h"
 
@@ -31,17 +32,6 @@ QString parentOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-QString trimSlashes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == u'/')
-        ++start;
-    while (end > start && text.at(end - 1) == u'/')
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 PluginClassifier::Existing PluginPreviewer::existingInProject(const QString &projectRoot)
@@ -67,7 +57,7 @@ QCoro::Task<Fetched<PluginPreview>> PluginPreviewer::preview(const GitHubReader 
         co_return Result::failed(*head.error);
     PluginPreview preview{ref, head.value, {}, false, false};
 
-    const QString folder = trimSlashes(ref.subpath);
+    const QString folder = TextTrim::trimmedOf(ref.subpath, u"/");
     const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
     QStringList skillFolders{prefix + u"skills"_qs, prefix + u".claude/skills"_qs};
     skillFolders += co_await reader.pluginSkillPaths(ref, prefix);

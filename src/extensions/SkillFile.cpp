@@ -1,5 +1,6 @@
 #include "extensions/SkillFile.h"
 
+#include "core/TextTrim.h"
 #include "extensions/FrontMatterText.h"
 
 namespace {
@@ -28,8 +29,8 @@ void readSkillFrontMatter(const QString &frontMatter, SkillFile &skill)
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             continue;
-        const QString key = FrontMatterText::trimmed(line.left(colon), isSkillBlank).toLower();
-        const QString value = FrontMatterText::trimmed(line.mid(colon + 1), isSkillValueEdge);
+        const QString key = TextTrim::trimmed(line.left(colon), isSkillBlank).toLower();
+        const QString value = TextTrim::trimmed(line.mid(colon + 1), isSkillValueEdge);
         if (value.isEmpty())
             continue;
         if (key == u"name")
@@ -42,10 +43,10 @@ void readSkillFrontMatter(const QString &frontMatter, SkillFile &skill)
 std::optional<QString> skillDescriptionLine(const QString &body)
 {
     for (const QString &line : FrontMatterText::nonEmptyLines(body)) {
-        const QString trimmed = FrontMatterText::trimmed(line, isSkillBlank);
+        const QString trimmed = TextTrim::trimmed(line, isSkillBlank);
         const QString lower = trimmed.toLower();
         if (lower.startsWith(u"description:") || lower.startsWith(u"desc:") || lower.startsWith(u"when:")) {
-            const QString after = FrontMatterText::trimmed(trimmed.mid(trimmed.indexOf(u':') + 1), isSkillBlank);
+            const QString after = TextTrim::trimmed(trimmed.mid(trimmed.indexOf(u':') + 1), isSkillBlank);
             return FrontMatterText::leftCharacters(after, SkillFile::FallbackDescriptionLength);
         }
     }
@@ -55,7 +56,7 @@ std::optional<QString> skillDescriptionLine(const QString &body)
 QString skillFirstTextLine(const QString &body)
 {
     for (const QString &line : body.split(u'\n')) {
-        const QString trimmed = FrontMatterText::trimmed(line, isSkillHeadingEdge);
+        const QString trimmed = TextTrim::trimmed(line, isSkillHeadingEdge);
         if (!trimmed.isEmpty() && !trimmed.toLower().startsWith(u"description:"))
             return FrontMatterText::leftCharacters(trimmed, SkillFile::FallbackDescriptionLength);
     }

@@ -1,9 +1,8 @@
 #include "mcp/MCPRegistry.h"
 
 #include "core/ReplySizeCap.h"
+#include "core/SettingsTable.h"
 #include "core/TextBlanks.h"
-
-#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,7 +41,7 @@ std::optional<QString> officialStatus(const QJsonObject &entry, QString *error, 
 
 QUrl MCPRegistry::baseURL()
 {
-    const QString stored = UserDefaults::standard().value(QString::fromLatin1(kBaseURL)).toString().trimmed();
+    const QString stored = SettingsTable::mcpRegistryBase.value().trimmed();
     return QUrl(stored.isEmpty() ? QString::fromLatin1(DefaultBaseURL) : stored);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "mcp/MCPRegistryServer.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ class MCPRegistry
 {
 public:
     // The standard user default holding the registry's base address.
-    static constexpr auto kBaseURL = "mcp.registryBaseURL";
+    static constexpr auto kBaseURL = SettingsTable::mcpRegistryBase.key();
     static constexpr auto DefaultBaseURL = "https://registry.modelcontextprotocol.io";
     static constexpr auto ServersPath = "/v0/servers";
     // A search answer past this size is ended and reported.

@@ -2,25 +2,10 @@
 
 #include "core/AssignIfChanged.h"
 #include "core/SecretTransport.h"
+#include "core/TextBlanks.h"
 #include "mcp/MCPStore.h"
 
 #include <QUrl>
-
-namespace {
-
-// Spaces and tabs only, as the form's fields are compared and saved.
-QString withoutEdgeBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 MCPServerEditorModel::MCPServerEditorModel(MCPServerConfig server, MCPStore &store, QObject *parent)
     : QObject(parent)
@@ -114,10 +99,10 @@ QString MCPServerEditorModel::authFooter() const
 
 bool MCPServerEditorModel::isValid() const
 {
-    if (withoutEdgeBlanks(m_alias).isEmpty())
+    if (TextBlanks::trimmedSpacesAndTabs(m_alias).isEmpty())
         return false;
     if (isLocal())
-        return !withoutEdgeBlanks(m_command).isEmpty();
+        return !TextBlanks::trimmedSpacesAndTabs(m_command).isEmpty();
     return m_url.startsWith(QLatin1String("http"));
 }
 
@@ -126,7 +111,7 @@ QString MCPServerEditorModel::blockedReason() const
     if (isLocal())
         return {};
     const bool sendsToken = !m_token.isEmpty() || m_server.hasToken;
-    if (!sendsToken || SecretTransport::mayCarrySecret(QUrl(withoutEdgeBlanks(m_url))))
+    if (!sendsToken || SecretTransport::mayCarrySecret(QUrl(TextBlanks::trimmedSpacesAndTabs(m_url))))
         return {};
     return tr("A token is only sent over https (or http to this computer): use an https URL or clear the token.");
 }
@@ -134,9 +119,9 @@ QString MCPServerEditorModel::blockedReason() const
 MCPServerConfig MCPServerEditorModel::buildConfig() const
 {
     MCPServerConfig config = m_server;
-    config.alias = withoutEdgeBlanks(m_alias);
-    config.url = withoutEdgeBlanks(m_url);
-    config.command = withoutEdgeBlanks(m_command);
+    config.alias = TextBlanks::trimmedSpacesAndTabs(m_alias);
+    config.url = TextBlanks::trimmedSpacesAndTabs(m_url);
+    config.command = TextBlanks::trimmedSpacesAndTabs(m_command);
     config.transport = m_transport;
     config.argsText = m_argsText;
     config.envText = m_envText;

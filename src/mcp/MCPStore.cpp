@@ -1,9 +1,8 @@
 #include "mcp/MCPStore.h"
 
 #include "core/AccountScope.h"
-#include "core/AppLog.h"
 #include "core/SecretTransport.h"
-#include "platform/UserDefaults.h"
+#include "core/TextBlanks.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -37,59 +36,19 @@ QString MCPStore::storedToken(const QString &id)
     return readSecret(tokenKey(id)).value_or(QString());
 }
 
-QByteArray MCPStore::encode(const QList<MCPServerConfig> &servers, const QJsonArray &unreadable)
-{
-    QJsonArray array;
-    for (const MCPServerConfig &config : servers)
-        array.append(config.toJson());
-    for (const QJsonValue &kept : unreadable)
-        array.append(kept);
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
 std::optional<MCPStore::Decoded> MCPStore::decode(const QByteArray &bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    Decoded decoded;
-    for (const QJsonValue &value : document.array()) {
-        const auto config = value.isObject() ? MCPServerConfig::fromJson(value.toObject()) : std::nullopt;
-        if (config)
-            decoded.servers.append(*config);
-        else
-            decoded.unreadable.append(value);
-    }
-    return decoded;
+    return StoredList<MCPServerConfig>::decode(bytes, UnreadableEntry::keptAsStored);
 }
 
 void MCPStore::load()
 {
-    const QVariant stored = scopedDefaults().value(QString::fromLatin1(kList));
-    const auto decoded = stored.isValid() ? decode(stored.toByteArray()) : std::nullopt;
-    m_unreadable = decoded ? decoded->unreadable : QJsonArray();
-    if (!m_unreadable.isEmpty())
-        appLog(QStringLiteral("MCP servers: %1 stored entries could not be read; they are kept as stored.")
-                   .arg(m_unreadable.size()));
-    setServers(decoded ? decoded->servers : QList<MCPServerConfig>());
-}
-
-void MCPStore::keepUnreadableBytes()
-{
-    UserDefaults &suite = scopedDefaults();
-    const QVariant stored = suite.value(QString::fromLatin1(kList));
-    if (!stored.isValid() || decode(stored.toByteArray()))
-        return;
-    suite.setValue(QString::fromLatin1(kUnreadableBackup), stored.toByteArray());
-    appLog(QStringLiteral("MCP servers: the stored list could not be read; its bytes are kept under \"%1\".")
-               .arg(QString::fromLatin1(kUnreadableBackup)));
+    setServers(m_stored.load());
 }
 
 void MCPStore::save()
 {
-    keepUnreadableBytes();
-    scopedDefaults().setValue(QString::fromLatin1(kList), encode(m_servers, m_unreadable));
+    m_stored.save(m_servers);
 }
 
 void MCPStore::setServers(QList<MCPServerConfig> servers)
@@ -158,23 +117,6 @@ QStringList MCPStore::splitArgs(const MCPServerConfig &config)
     return args;
 }
 
-namespace {
-
-// Blanks and tabs only: a line break is never part of a key or value here.
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto horizontal = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && horizontal(text.at(begin)))
-        ++begin;
-    while (end > begin && horizontal(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 QMap<QString, QString> MCPStore::parseEnv(const MCPServerConfig &config)
 {
     QMap<QString, QString> env;
@@ -185,7 +127,8 @@ QMap<QString, QString> MCPStore::parseEnv(const MCPServerConfig &config)
         const qsizetype equals = line.indexOf(u'=', start);
         if (equals < 0 || equals == start || equals + 1 >= line.size())
             continue;
-        env.insert(trimHorizontal(line.mid(start, equals - start)), trimHorizontal(line.mid(equals + 1)));
+        env.insert(TextBlanks::trimmedSpacesAndTabs(line.mid(start, equals - start)),
+                   TextBlanks::trimmedSpacesAndTabs(line.mid(equals + 1)));
     }
     return env;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SecretStore.h"
+#include "core/StoredList.h"
 #include "mcp/MCPServerConfig.h"
 
 #include <QJsonArray>
@@ -63,16 +64,10 @@ public:
     static QStringList splitArgs(const MCPServerConfig &config);
     static QMap<QString, QString> parseEnv(const MCPServerConfig &config);
 
-    // The stored form: the readable entries, then the entries that could not
-    // be read, unchanged.
-    static QByteArray encode(const QList<MCPServerConfig> &servers, const QJsonArray &unreadable = {});
-    struct Decoded
-    {
-        QList<MCPServerConfig> servers;
-        QJsonArray unreadable;
-    };
-    // None when the bytes are not a JSON array; an entry that is not a
-    // readable server object lands in `unreadable`.
+    // The reading of the stored form: none when the bytes are not a JSON
+    // array; an entry that is not a readable server object lands in
+    // `unreadable`.
+    using Decoded = StoredList<MCPServerConfig>::Decoded;
     static std::optional<Decoded> decode(const QByteArray &bytes);
 
 signals:
@@ -80,9 +75,8 @@ signals:
 
 private:
     void setServers(QList<MCPServerConfig> servers);
-    void keepUnreadableBytes();
     qsizetype indexOf(const QString &id) const;
 
     QList<MCPServerConfig> m_servers;
-    QJsonArray m_unreadable;
+    StoredList<MCPServerConfig> m_stored{{kList, kUnreadableBackup}, "MCP servers"};
 };

@@ -2,7 +2,7 @@
 
 #include "core/ProjectFileReader.h"
 #include "core/RelaySession.h"
-#include "core/Setting.h"
+#include "core/SettingsTable.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/SystemEditorClock.h"
 #include "workspace/SaveAsRules.h"
@@ -53,7 +53,7 @@ NotebookEditorModel::NotebookEditorModel(const QString &path, KernelMaker kernel
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemEditorClock>())
     , m_livePath([](const QString &id) { return liveOutputPath(id); })
     , m_remoteAvailable([] { return isRemoteAvailable(); })
-    , m_autoSave(SettingStorage::toBool(SettingStorage::read(AutoSaveKey)))
+    , m_autoSave(SettingsTable::editorAutoSave.value())
 {
     m_livePoll.setInterval(LivePollMs);
     connect(&m_livePoll, &QTimer::timeout, this, &NotebookEditorModel::pollLiveOutput);
@@ -169,7 +169,7 @@ void NotebookEditorModel::autoSaveNow()
 
 void NotebookEditorModel::setAutoSave(bool on)
 {
-    SettingStorage::write(AutoSaveKey, on);
+    SettingsTable::editorAutoSave.write(on);
     if (on == m_autoSave)
         return;
     m_autoSave = on;

@@ -48,7 +48,6 @@ public:
         QString source;
     };
 
-    static constexpr auto AutoSaveKey = "editor.autoSave";
     static constexpr int AutoSaveDelayMs = 2000;
     static constexpr int BannerMs = 6000;
     static constexpr int LivePollMs = 400;

@@ -2,10 +2,10 @@
 
 #include "core/AppLog.h"
 #include "core/ChildEnvironment.h"
+#include "core/SettingsTable.h"
 #include "ondevice/EdgeModelNames.h"
 #include "ondevice/LlamaCppEdgeLLM.h"
 #include "ondevice/StubEdgeLLM.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ EdgeBackendFactory::EdgeBackendFactory(EdgeModelFolders folders, LiteRTLoader li
 
 QString EdgeBackendFactory::selectedModelName()
 {
-    return UserDefaults::standard().value(QString::fromLatin1(ModelKey)).toString();
+    return SettingsTable::edgeModel.value();
 }
 
 EdgeLLMPtr EdgeBackendFactory::makeBackend(const QString &modelName, const QString &label, int contextTokens) const
@@ -56,12 +56,10 @@ void EdgeBackendFactory::logModelsFolder() const
 
 EdgeBackendFactory::Backends EdgeBackendFactory::makeBackends() const
 {
-    UserDefaults &defaults = UserDefaults::standard();
     const QString name = selectedModelName();
     appLog(u"🔵 EdgeBackend.make: settings.model.edge = '"_qs + name + u"'"_qs);
-    const bool autocomplete = defaults.value(QString::fromLatin1(AutocompleteEnabledKey), false).toBool();
-    const QString miniName
-        = autocomplete ? defaults.value(QString::fromLatin1(AutocompleteModelKey)).toString() : QString();
+    const bool autocomplete = SettingsTable::autocompleteEnabled.value();
+    const QString miniName = autocomplete ? SettingsTable::autocompleteModel.value() : QString();
     logModelsFolder();
 
     std::optional<QUrl> url;

@@ -14,9 +14,6 @@
 class EdgeBackendFactory
 {
 public:
-    static constexpr auto ModelKey = "settings.model.edge";
-    static constexpr auto AutocompleteEnabledKey = "settings.autocompleteEnabled";
-    static constexpr auto AutocompleteModelKey = "settings.edge.autocompleteModel";
     static constexpr int MiniContextTokens = 1024;
 
     // Loads a ".litertlm" file; none when it cannot.

@@ -1,12 +1,12 @@
 #include "ondevice/EdgeModelDownloader.h"
 
 #include "core/AppLog.h"
+#include "core/SettingsTable.h"
 #include "ondevice/DeviceFigures.h"
 #include "ondevice/EdgeModelFormat.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeModelPresets.h"
 #include "ondevice/EdgeModelTransfer.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,12 +314,12 @@ void EdgeModelDownloader::storeResumeData()
     QVariantMap stored;
     for (auto it = m_resumeData.cbegin(); it != m_resumeData.cend(); ++it)
         stored.insert(it.key(), it.value());
-    UserDefaults::standard().setValue(QLatin1String(ResumeDataKey), stored);
+    SettingsTable::edgeDownloadResumeData.write(stored);
 }
 
 QHash<QString, QByteArray> EdgeModelDownloader::loadResumeData()
 {
-    const QVariant stored = UserDefaults::standard().value(QLatin1String(ResumeDataKey));
+    const QVariant stored = SettingsTable::edgeDownloadResumeData.stored().value_or(QVariant());
     if (stored.typeId() != QMetaType::QVariantMap)
         return {};
     QHash<QString, QByteArray> blobs;

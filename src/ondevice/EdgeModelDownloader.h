@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "ondevice/EdgeModelPreset.h"
 #include "ondevice/EdgeResumeData.h"
 
@@ -34,7 +35,7 @@ class EdgeModelDownloader : public QObject
 public:
     using Preset = EdgeModelPreset;
 
-    static constexpr auto ResumeDataKey = "edge.downloader.resumeData.v1";
+    static constexpr auto ResumeDataKey = SettingsTable::edgeDownloadResumeData.key();
     static constexpr auto SaveFailedText = "Couldn't save the downloaded file.";
     static constexpr auto PartSuffix = ".part";
     static constexpr auto WrongFormatText = "The downloaded file is not a %1 model file. Nothing was installed.";

@@ -1,9 +1,9 @@
 #include "ondevice/EdgeModelPresets.h"
 
 #include "core/ReplySizeCap.h"
+#include "core/SettingsTable.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/AppPaths.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,10 +143,10 @@ QList<EdgeModelPreset> resourcePresets()
 
 std::optional<QList<EdgeModelPreset>> cachedRemotePresets()
 {
-    const QVariant stored = UserDefaults::standard().value(QLatin1String(RemoteCacheKey));
-    if (!stored.isValid())
+    const std::optional<QByteArray> stored = SettingsTable::remoteEdgeModels.stored();
+    if (!stored)
         return std::nullopt;
-    std::optional<QList<EdgeModelPreset>> presets = decodeEdgeModelPresetList(stored.toByteArray());
+    std::optional<QList<EdgeModelPreset>> presets = decodeEdgeModelPresetList(*stored);
     if (!presets || presets->isEmpty())
         return std::nullopt;
     return presets;
@@ -185,8 +185,7 @@ QList<EdgeModelPreset> all()
 
 QUrl remoteListURL()
 {
-    QUrl url(
-        UserDefaults::standard().value(QLatin1String(DownloadHostKey), QLatin1String(DefaultDownloadHost)).toString());
+    QUrl url(SettingsTable::downloadHost.value());
     QString base = url.path();
     while (base.endsWith(u'/'))
         base.chop(1);
@@ -222,7 +221,7 @@ QCoro::Task<> fetchRemotePresets()
         QMutexLocker lock(&state.mutex);
         state.presets = std::move(*presets);
     }
-    UserDefaults::standard().setValue(QLatin1String(RemoteCacheKey), body);
+    SettingsTable::remoteEdgeModels.write(body);
 }
 
 std::optional<EdgeModelPreset> customPreset(const QUrl &url, const std::optional<QString> &displayName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "ondevice/EdgeModelPreset.h"
 
 #include <QByteArray>
@@ -20,10 +21,10 @@
 namespace EdgeModelPresets {
 
 // Standard defaults: the raw body of the last accepted remote list.
-inline constexpr auto RemoteCacheKey = "edge.models.remote.v1";
+inline constexpr auto RemoteCacheKey = SettingsTable::remoteEdgeModels.key();
 // The download host (shared with the price file) and the list's fixed path on it.
-inline constexpr auto DownloadHostKey = "downloads.host";
-inline constexpr auto DefaultDownloadHost = "https://downloads.quorin.com";
+inline constexpr auto DownloadHostKey = SettingsTable::downloadHost.key();
+inline constexpr auto DefaultDownloadHost = SettingsTable::downloadHost.fallbackConstant();
 inline constexpr auto RemoteListPath = "/vantleagent/downloads/edge-models.json";
 inline constexpr auto ResourceFileName = "edge-models.json";
 inline constexpr int FetchTimeoutMs = 8000;

@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/Graphemes.h"
+#include "core/TextBlanks.h"
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "ondevice/LlamaCppEdgeLLM.h"
 #include "ondevice/StubEdgeLLM.h"
@@ -11,17 +12,6 @@
 #include <QCoro/QCoroFuture>
 
 namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // Runs a blocking generation on the shared pool and gathers its pieces.
 QFuture<QString> generateOnWorker(EdgeLLMPtr backend, QString prompt, int maxTokens, float temperature,
@@ -187,7 +177,7 @@ QCoro::Task<QString> EdgeServer::companionLine(QString prompt, QString agentLast
 
 std::optional<QString> EdgeServer::autocompletePrompt(const QString &prefix, const QString &recent)
 {
-    if (graphemeCount(trimSpacesAndTabs(prefix)) < 3)
+    if (graphemeCount(TextBlanks::trimmedSpacesAndTabs(prefix)) < 3)
         return std::nullopt;
     if (recent.isEmpty())
         return prefix;

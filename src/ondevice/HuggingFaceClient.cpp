@@ -4,7 +4,7 @@
 #include "core/ReplySizeCap.h"
 #include "core/SecretTransport.h"
 #include "core/SettingsStore.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,8 +30,7 @@ HuggingFaceClient::HuggingFaceClient(QObject *parent)
 
 QUrl HuggingFaceClient::baseURL()
 {
-    const QString stored
-        = UserDefaults::standard().value(QLatin1String(BaseKey), QLatin1String(DefaultBase)).toString().trimmed();
+    const QString stored = SettingsTable::huggingFaceBase.value().trimmed();
     QUrl url(stored);
     if (!url.isValid() || url.host().isEmpty())
         url = QUrl(QLatin1String(DefaultBase));

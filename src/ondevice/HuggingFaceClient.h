@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "ondevice/HuggingFaceModelInfo.h"
 
 #include <QHash>
@@ -28,8 +29,8 @@ public:
 
     // Standard defaults: the one address of the Hugging Face API and web
     // pages (scheme, host and port), replaceable for a private mirror.
-    static constexpr auto BaseKey = "edge.huggingFace.base";
-    static constexpr auto DefaultBase = "https://huggingface.co";
+    static constexpr auto BaseKey = SettingsTable::huggingFaceBase.key();
+    static constexpr auto DefaultBase = SettingsTable::huggingFaceBase.fallbackConstant();
     static constexpr int RequestTimeoutMs = 8000;
 
     explicit HuggingFaceClient(QObject *parent = nullptr);

@@ -2,8 +2,8 @@
 
 #include "core/AppLog.h"
 #include "core/ProjectFiles.h"
+#include "core/SettingsTable.h"
 #include "projects/ProjectNaming.h"
-#include "platform/UserDefaults.h"
 #include "runtime/SideChannel.h"
 
 #include <QFuture>
@@ -69,7 +69,7 @@ void NewProjectFormModel::setPlatform(const QString &platform)
 
 QString NewProjectFormModel::savedTeam()
 {
-    return UserDefaults::standard().value(QLatin1String(SavedTeamKey)).toString();
+    return SettingsTable::iosTeamID.value();
 }
 
 QString NewProjectFormModel::alphanumericOnly(const QString &text)
@@ -129,7 +129,7 @@ void NewProjectFormModel::create()
     if (!canCreate() || m_answered)
         return;
     if (!m_team.isEmpty())
-        UserDefaults::standard().setValue(QLatin1String(SavedTeamKey), m_team);
+        SettingsTable::iosTeamID.write(m_team);
     answer(createAnswer());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "runtime/ProjectFormRequest.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ class NewProjectFormModel : public QObject
     Q_PROPERTY(bool detectingTeam READ detectingTeam NOTIFY detectingTeamChanged)
 
 public:
-    static constexpr auto SavedTeamKey = "ios.teamID";
+    static constexpr auto SavedTeamKey = SettingsTable::iosTeamID.key();
     static constexpr auto DefaultOrgId = "com.yourname";
     static constexpr auto FallbackOrgId = "com.example";
     static constexpr auto FallbackProductName = "App";

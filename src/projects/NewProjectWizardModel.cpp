@@ -18,12 +18,6 @@ const QStringList NewProjectWizardModel::Deployments{QStringLiteral("15.0"), QSt
 
 namespace {
 
-// Spaces and tabs (every space separator), not line breaks.
-QString trimmed(const QString &text)
-{
-    return TextBlanks::trimmed(text);
-}
-
 QString rootFolderName()
 {
     return QFileInfo(currentProjectRootPath()).fileName();
@@ -123,7 +117,7 @@ bool NewProjectWizardModel::isAndroidTemplate() const
 
 bool NewProjectWizardModel::canCreate() const
 {
-    return !trimmed(m_name).isEmpty() && m_selected && !m_creating && m_project.isExternal();
+    return !TextBlanks::trimmed(m_name).isEmpty() && m_selected && !m_creating && m_project.isExternal();
 }
 
 QString NewProjectWizardModel::slug(const QString &text)
@@ -133,8 +127,8 @@ QString NewProjectWizardModel::slug(const QString &text)
 
 QString NewProjectWizardModel::derivedBundleID(const QString &name, const QString &organizationID)
 {
-    const QString nameSlug = slug(trimmed(name));
-    const QString org = trimmed(organizationID);
+    const QString nameSlug = slug(TextBlanks::trimmed(name));
+    const QString org = TextBlanks::trimmed(organizationID);
     if (nameSlug.isEmpty())
         return org;
     if (org.isEmpty())
@@ -149,7 +143,7 @@ QString NewProjectWizardModel::locationPreview() const
 
 QString NewProjectWizardModel::locationPreview(const QString &name, const QString &rootFolderName)
 {
-    const QString typed = trimmed(name);
+    const QString typed = TextBlanks::trimmed(name);
     const QString nameSlug = slug(typed.toLower());
     const QString folder = rootFolderName.toLower();
     if (folder == nameSlug || folder == typed.toLower())
@@ -164,7 +158,7 @@ QString NewProjectWizardModel::runLine() const
 
 QString NewProjectWizardModel::runLine(const QString &run, const QString &name)
 {
-    QString filled = trimmed(name);
+    QString filled = TextBlanks::trimmed(name);
     if (filled.isEmpty())
         filled = QString::fromLatin1(YourProject);
     QString line = run;
@@ -220,7 +214,7 @@ QJsonObject NewProjectWizardModel::creationArguments(const QString &root) const
     QJsonObject options;
     if (isAppleTemplate()) {
         options = {{QStringLiteral("platform"), m_applePlatform},
-                   {QStringLiteral("organization_id"), trimmed(m_organizationID)},
+                   {QStringLiteral("organization_id"), TextBlanks::trimmed(m_organizationID)},
                    {QStringLiteral("minimum_deployment"), m_minimumDeployment},
                    {QStringLiteral("interface"), QString::fromLatin1(AppleInterface)},
                    {QStringLiteral("language"), QString::fromLatin1(AppleLanguage)},
@@ -228,9 +222,9 @@ QJsonObject NewProjectWizardModel::creationArguments(const QString &root) const
     }
     return {{QStringLiteral("root"), root},
             {QStringLiteral("template"), m_selected ? m_selected->id : QString()},
-            {QStringLiteral("name"), trimmed(m_name)},
-            {QStringLiteral("bundle_id"), isAppleTemplate() ? derivedBundleID() : trimmed(m_bundleID)},
-            {QStringLiteral("summary"), trimmed(m_summary)},
+            {QStringLiteral("name"), TextBlanks::trimmed(m_name)},
+            {QStringLiteral("bundle_id"), isAppleTemplate() ? derivedBundleID() : TextBlanks::trimmed(m_bundleID)},
+            {QStringLiteral("summary"), TextBlanks::trimmed(m_summary)},
             {QStringLiteral("options"), options}};
 }
 

@@ -3,7 +3,7 @@
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,12 +39,6 @@ QJsonObject objectOrEmpty(const QByteArray &body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     return document.isObject() ? document.object() : QJsonObject();
-}
-
-QString storedText(const char *key)
-{
-    const QVariant value = UserDefaults::standard().value(QString::fromLatin1(key));
-    return value.canConvert<QString>() ? value.toString() : QString();
 }
 
 QUrl parsedUrl(const QString &text)
@@ -115,14 +109,14 @@ std::optional<RemoteClient> RemoteClient::current()
     if (!method)
         return std::nullopt;
     if (*method == RemoteMethod::relay) {
-        const QUrl url = parsedUrl(storedText(RelayKeys::Url));
+        const QUrl url = parsedUrl(SettingsTable::relayUrl.value());
         const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-        const QString hostId = storedText(RelayKeys::HostId);
+        const QString hostId = SettingsTable::relayHostId.value();
         if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || hostId.isEmpty())
             return std::nullopt;
         return relay(url, *token, hostId);
     }
-    const QUrl url = parsedUrl(storedText(RelayKeys::RemoteUrl));
+    const QUrl url = parsedUrl(SettingsTable::remoteUrl.value());
     const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::RemoteToken));
     if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || token->isEmpty())
         return std::nullopt;

@@ -3,7 +3,7 @@
 #include "core/RelaySession.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
 
@@ -13,12 +13,11 @@ AgentConfigSources::Remote remoteConnectionForAgent()
     if (!method || !isAgentRemoteModeOn())
         return {};
     const bool relay = *method == RemoteMethod::relay;
-    const UserDefaults &defaults = UserDefaults::standard();
     AgentConfigSources::Remote remote;
-    remote.url = defaults.value(QString::fromLatin1(relay ? RelayKeys::Url : RelayKeys::RemoteUrl)).toString();
+    remote.url = (relay ? SettingsTable::relayUrl : SettingsTable::remoteUrl).value();
     remote.token
         = readSecret(QString::fromLatin1(relay ? RelayKeys::Token : RelayKeys::RemoteToken)).value_or(QString());
-    remote.relayHostId = relay ? defaults.value(QString::fromLatin1(RelayKeys::HostId)).toString() : QString();
+    remote.relayHostId = relay ? SettingsTable::relayHostId.value() : QString();
     remote.on = true;
     if (!SecretTransport::mayCarrySecret(QUrl(remote.url, QUrl::StrictMode)))
         return {};

@@ -4,7 +4,8 @@
 #include "core/Graphemes.h"
 #include "core/SecretStore.h"
 #include "core/SecretTransport.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
+#include "core/TextBlanks.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
 
@@ -12,19 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QString defaultsKey(const char *key)
-{
-    return QString::fromLatin1(key);
-}
-
-std::optional<QString> storedDefault(const char *key)
-{
-    const QVariant value = UserDefaults::standard().value(defaultsKey(key));
-    if (!value.isValid() || !value.canConvert<QString>())
-        return std::nullopt;
-    return value.toString();
-}
 
 bool storedWatch()
 {
@@ -42,17 +30,6 @@ bool isSecretSafeURL(const QString &text)
     return parsesAsUrl(text) && text.startsWith(u"http") && SecretTransport::mayCarrySecret(QUrl(text, QUrl::StrictMode));
 }
 
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QJsonObject noArguments()
 {
     return QJsonObject();
@@ -65,7 +42,7 @@ RemoteSettingsModel::RemoteSettingsModel(QObject *parent)
     , m_method(currentRemoteMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
     , m_agentUsesRemote(isAgentRemoteModeOn())
     , m_watchEnabled(storedWatch())
-    , m_selectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice))
+    , m_selectedSimulatorDevice(SettingsTable::remoteSimulatorDevice.stored())
 {
 }
 
@@ -139,7 +116,7 @@ void RemoteSettingsModel::setHosts(const QList<RelayAuth::HostInfo> &hosts)
 // opening the page writes an absent mode as an explicit true.
 void RemoteSettingsModel::setAgentUsesRemote(bool on)
 {
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteAgentMode), on);
+    SettingsTable::remoteAgentMode.write(on);
     if (m_agentUsesRemote != on) {
         m_agentUsesRemote = on;
         emit changed();
@@ -148,7 +125,7 @@ void RemoteSettingsModel::setAgentUsesRemote(bool on)
 
 void RemoteSettingsModel::setWatchEnabled(bool on)
 {
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWatch), on);
+    SettingsTable::remoteWatch.write(on);
     if (on && isRemoteAvailable())
         RemoteSync::shared().start();
     else
@@ -162,9 +139,9 @@ void RemoteSettingsModel::setWatchEnabled(bool on)
 void RemoteSettingsModel::setSelectedSimulatorDevice(const std::optional<QString> &name)
 {
     if (name)
-        UserDefaults::standard().setValue(defaultsKey(RelayKeys::SimulatorDevice), *name);
+        SettingsTable::remoteSimulatorDevice.write(*name);
     else
-        UserDefaults::standard().remove(defaultsKey(RelayKeys::SimulatorDevice));
+        SettingsTable::remoteSimulatorDevice.remove();
     if (m_selectedSimulatorDevice != name) {
         m_selectedSimulatorDevice = name;
         emit changed();
@@ -189,15 +166,15 @@ void RemoteSettingsModel::startMirrorIfWatching()
 
 void RemoteSettingsModel::reloadFromDefaults()
 {
-    if (const auto url = storedDefault(RelayKeys::Url))
+    if (const auto url = SettingsTable::relayUrl.stored())
         setRelayURL(*url);
-    if (const auto email = storedDefault(RelayKeys::Email))
+    if (const auto email = SettingsTable::relayEmail.stored())
         setEmail(*email);
-    if (const auto direct = storedDefault(RelayKeys::RemoteUrl))
+    if (const auto direct = SettingsTable::remoteUrl.stored())
         setDirectURL(*direct);
     setAgentUsesRemote(isAgentRemoteModeOn());
     setWatchEnabled(storedWatch());
-    setSelectedSimulatorDevice(storedDefault(RelayKeys::SimulatorDevice));
+    setSelectedSimulatorDevice(SettingsTable::remoteSimulatorDevice.stored());
 }
 
 QCoro::Task<> RemoteSettingsModel::refreshStatus()
@@ -207,17 +184,17 @@ QCoro::Task<> RemoteSettingsModel::refreshStatus()
     if (!method) {
         if (isRelaySignedIn())
             setStatus(u"person.crop.circle.badge.checkmark"_qs, Tint::orange, u"Signed in — pick a laptop"_qs,
-                      storedDefault(RelayKeys::Email));
+                      SettingsTable::relayEmail.stored());
         else
             setStatus(u"bolt.slash"_qs, Tint::secondary, u"Not connected"_qs, std::nullopt);
         co_return;
     }
     if (*method == RemoteMethod::relay)
         setStatus(u"bolt.fill"_qs, Tint::green, u"Connected via relay"_qs,
-                  storedDefault(RelayKeys::HostName).value_or(u"host"_qs) + u" · "_qs
-                      + storedDefault(RelayKeys::Email).value_or(QString()));
+                  SettingsTable::relayHostName.stored().value_or(u"host"_qs) + u" · "_qs
+                      + SettingsTable::relayEmail.stored().value_or(QString()));
     else
-        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, storedDefault(RelayKeys::RemoteUrl));
+        setStatus(u"bolt.fill"_qs, Tint::green, u"Connected (tunnel)"_qs, SettingsTable::remoteUrl.stored());
     // The state as set here: a refresh that overlaps another (the one a
     // laptop choice starts) builds on it, not on what the other wrote.
     const QString symbol = m_statusSymbol;
@@ -275,7 +252,7 @@ QCoro::Task<> RemoteSettingsModel::refreshHosts()
 {
     const QPointer<RemoteSettingsModel> self(this);
     const std::optional<RelayAuth> relay = RelayAuth::fromDefaults();
-    const std::optional<QString> token = readSecret(defaultsKey(RelayKeys::Token));
+    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
     if (!relay || !token)
         co_return;
     setBusy(true);
@@ -308,8 +285,8 @@ void RemoteSettingsModel::relaySignOut()
 QCoro::Task<> RemoteSettingsModel::connectDirect()
 {
     const QPointer<RemoteSettingsModel> self(this);
-    UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteUrl), m_directURL);
-    writeSecret(m_directToken, defaultsKey(RelayKeys::RemoteToken));
+    SettingsTable::remoteUrl.write(m_directURL);
+    writeSecret(m_directToken, QString::fromLatin1(RelayKeys::RemoteToken));
     setBusy(true);
     setErrorText(std::nullopt);
     const std::optional<RemoteClient> client = RemoteClient::current();
@@ -328,9 +305,9 @@ QCoro::Task<> RemoteSettingsModel::connectDirect()
     } else {
         const QJsonValue workspace = reply.object.value(u"workspace");
         if (workspace.isString())
-            UserDefaults::standard().setValue(defaultsKey(RelayKeys::RemoteWorkspace), workspace.toString());
+            SettingsTable::remoteWorkspace.write(workspace.toString());
         else
-            UserDefaults::standard().remove(defaultsKey(RelayKeys::RemoteWorkspace));
+            SettingsTable::remoteWorkspace.remove();
         setDirectToken(QString());
         startMirrorIfWatching();
     }
@@ -370,5 +347,5 @@ bool RemoteSettingsModel::canSubmitRelay() const
 
 bool RemoteSettingsModel::canConnectDirect() const
 {
-    return isSecretSafeURL(m_directURL) && !trimmedBlanks(m_directToken).isEmpty();
+    return isSecretSafeURL(m_directURL) && !TextBlanks::trimmedSpacesAndTabs(m_directToken).isEmpty();
 }

@@ -1,7 +1,7 @@
 #include "remote/RemoteSettingsView.h"
 
 #include "core/RelaySession.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 #include "remote/RemoteSettingsModel.h"
 #include "remote/RemoteSync.h"
 #include "render/SymbolIcons.h"
@@ -374,9 +374,7 @@ void RemoteSettingsView::redraw()
     setTextIfDifferent(m_directToken->lineEdit(), m_model->directToken());
     m_directToken->setRevealed(m_model->showToken());
     m_connect->setEnabled(m_model->canConnectDirect() && !m_model->busy());
-    headerOf(m_hostsSection)
-        ->setText(tr("Your laptops · signed in as ")
-                  + UserDefaults::standard().value(QString::fromLatin1(RelayKeys::Email)).toString());
+    headerOf(m_hostsSection)->setText(tr("Your laptops · signed in as ") + SettingsTable::relayEmail.value());
     showHosts();
     m_refreshHosts->setEnabled(!m_model->busy());
     setTextIfDifferent(m_relayURL, m_model->relayURL());
@@ -439,7 +437,7 @@ void RemoteSettingsView::showStatus()
 void RemoteSettingsView::showHosts()
 {
     const QList<RelayAuth::HostInfo> hosts = m_model->hosts();
-    const QString chosen = UserDefaults::standard().value(QString::fromLatin1(RelayKeys::HostId)).toString();
+    const QString chosen = SettingsTable::relayHostId.value();
     // A row's own click may lead here: rows leave now and go once its event is over.
     for (QAbstractButton *row : std::as_const(m_hostRows)) {
         row->hide();

@@ -1,5 +1,6 @@
 #include "render/MarkdownHTML.h"
 
+#include "core/TextBlanks.h"
 #include "render/MarkdownStyle.h"
 
 #include <QFile>
@@ -14,11 +15,6 @@ namespace {
 QRegularExpression inlinePattern(const char *pattern)
 {
     return QRegularExpression(QLatin1String(pattern), QRegularExpression::UseUnicodePropertiesOption);
-}
-
-bool isTrimmedAway(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
 // Scripts or inline documents in an address would run in the page.
@@ -266,13 +262,7 @@ std::optional<QString> MarkdownHTML::orderedItem(const QString &trimmedLine)
 
 QString MarkdownHTML::trimmed(const QString &line)
 {
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isTrimmedAway(line.at(start)))
-        ++start;
-    while (end > start && isTrimmedAway(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
+    return TextBlanks::trimmed(line);
 }
 
 QString MarkdownHTML::escaped(const QString &text)

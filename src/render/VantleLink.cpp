@@ -1,22 +1,12 @@
 #include "render/VantleLink.h"
 
 #include "core/AppLog.h"
+#include "core/TextTrim.h"
 #include "render/WebSchemes.h"
 
 #include <QUrlQuery>
 
 namespace {
-QString trimmedOfSlashes(QString path)
-{
-    qsizetype start = 0;
-    while (start < path.size() && path.at(start) == u'/')
-        ++start;
-    qsizetype end = path.size();
-    while (end > start && path.at(end - 1) == u'/')
-        --end;
-    return path.mid(start, end - start);
-}
-
 // The first query item of that name, percent escapes decoded ("+" stays).
 QString firstQueryValue(const QUrl &url, const QString &name)
 {
@@ -51,7 +41,7 @@ std::optional<VantleLink> VantleLink::parse(const QUrl &url)
         return std::nullopt;
     const QString host = url.host(QUrl::FullyDecoded);
     if (host == QLatin1String("help")) {
-        const QString topic = trimmedOfSlashes(url.path(QUrl::FullyDecoded));
+        const QString topic = TextTrim::trimmedOf(url.path(QUrl::FullyDecoded), u"/");
         if (topic.isEmpty())
             return VantleLink{Kind::help, QStringLiteral("help")};
         if (!isSafeHelpTopic(topic)) {

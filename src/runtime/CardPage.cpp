@@ -1,5 +1,6 @@
 #include "runtime/CardPage.h"
 
+#include "core/HtmlEntities.h"
 #include "core/SettingsStore.h"
 #include "core/Theme.h"
 
@@ -134,12 +135,7 @@ QString plainTextFromHTML(const QString &html)
     text.replace(breaks, QStringLiteral("\n"));
     static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     text.remove(tags);
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text = HtmlEntities::decoded(text);
     static const QRegularExpression manyBreaks(QStringLiteral("\\n{3,}"));
     text.replace(manyBreaks, QStringLiteral("\n\n"));
     return text.trimmed();

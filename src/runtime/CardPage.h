@@ -36,7 +36,7 @@ QString notAvailablePage(const QString &command);
 
 // The plain text of a card page: head, style and script contents go (also an
 // element left open), line-ending tags become line breaks, other tags go,
-// six entities are decoded once ("&amp;" last, so "&amp;lt;" reads "&lt;"),
+// character references are decoded once (HtmlEntities::decoded),
 // runs of three or more line breaks become two, and the ends are trimmed.
 QString plainTextFromHTML(const QString &html);
 

@@ -1,6 +1,7 @@
 #include "runtime/NextSteps.h"
 #include "core/TextBlanks.h"
 
+#include "core/TextTrim.h"
 #include "runtime/CardPage.h"
 #include "runtime/SuggestedAction.h"
 
@@ -17,20 +18,9 @@ QRegularExpression caseless(const QString &pattern)
                                            | QRegularExpression::UseUnicodePropertiesOption);
 }
 
-QString trimChars(const QString &text, const QString &chars)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && chars.contains(text.at(start)))
-        ++start;
-    while (end > start && chars.contains(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 bool isNextStepsHeading(const QString &line)
 {
-    const QString core = trimChars(line, QStringLiteral(" #*_-")).toLower();
+    const QString core = TextTrim::trimmedOf(line, u" #*_-").toLower();
     return core.startsWith(QLatin1String("next step")) || core.startsWith(QLatin1String("next:"));
 }
 
@@ -193,7 +183,7 @@ QString NextSteps::tidyActionLabel(const QString &step)
     for (const QRegularExpression &pattern : trailing)
         text.remove(pattern);
     text.replace(spaces, QStringLiteral(" "));
-    text = trimChars(text.trimmed(), QStringLiteral(".,;: "));
+    text = TextTrim::trimmedOf(text.trimmed(), u".,;: ");
     if (text.split(u' ', Qt::SkipEmptyParts).size() < 2)
         return {};
     text[0] = text.at(0).toUpper();

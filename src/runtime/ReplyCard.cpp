@@ -1,5 +1,6 @@
 #include "runtime/ReplyCard.h"
 
+#include "core/TextTrim.h"
 #include "runtime/CardPage.h"
 #include "core/Graphemes.h"
 #include "runtime/MarkerLines.h"
@@ -20,18 +21,6 @@ std::optional<QString> textField(const QJsonObject &object, const char *key)
     if (!value.isString())
         return std::nullopt;
     return value.toString();
-}
-
-QString trimQuotes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto quote = [](QChar c) { return c == u'"' || c == u'\''; };
-    while (start < end && quote(text.at(start)))
-        ++start;
-    while (end > start && quote(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -123,10 +112,10 @@ ReplyCard::CodeTitle ReplyCard::codeBlockTitle(const QString &info)
     bool found = false;
     for (const QString &word : words) {
         if (word.toLower().startsWith(QLatin1String("title="))) {
-            result.title = trimQuotes(word.mid(6));
+            result.title = TextTrim::trimmedOf(word.mid(6), u"\"'");
             found = true;
         } else if (!found && word != result.language && word.contains(u'.')) {
-            result.title = trimQuotes(word);
+            result.title = TextTrim::trimmedOf(word, u"\"'");
             found = true;
         }
     }

@@ -473,7 +473,7 @@ void AIModelPage::buildPricingSection(QVBoxLayout *page)
     m_pricingSection = new SettingsFormSection(QString(), this);
     m_pricingSection->setFooter(tr("Prices are estimates and may lag provider changes. Models without a known price "
                                    "still work — cost is approximated."));
-    m_pricing = new DisclosureSection(ShowPricingKey, m_pricingSection);
+    m_pricing = new DisclosureSection(SettingsTable::pricingShown, m_pricingSection);
     m_pricing->setObjectName(QStringLiteral("pricingTable"));
     m_pricingModel = passiveLabel(m_pricing);
     m_pricingModel->setFont(monospaced(0.85));
@@ -602,7 +602,7 @@ void AIModelPage::removeUxoKey()
 void AIModelPage::buildStatusSection(QVBoxLayout *page)
 {
     auto *section = new SettingsFormSection(tr("Status"), this);
-    m_status = new DisclosureSection(ShowStatusKey, section);
+    m_status = new DisclosureSection(SettingsTable::statusShown, section);
     m_status->setObjectName(QStringLiteral("keyStatus"));
     QLabel *title = passiveLabel(m_status);
     title->setText(tr("Keys saved"));

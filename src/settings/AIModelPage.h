@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsTable.h"
 #include "core/Provider.h"
 #include "core/SecretStore.h"
 
@@ -33,8 +34,8 @@ class AIModelPage : public QScrollArea
     Q_OBJECT
 
 public:
-    static constexpr auto ShowPricingKey = "settings.showPricing";
-    static constexpr auto ShowStatusKey = "settings.showStatus";
+    static constexpr auto ShowPricingKey = SettingsTable::pricingShown.key();
+    static constexpr auto ShowStatusKey = SettingsTable::statusShown.key();
 
     AIModelPage(SettingsStore &settings, SettingsPageActions &actions, ThemeStore &theme, QWidget *parent = nullptr);
 

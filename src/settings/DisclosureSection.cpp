@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DisclosureSection::DisclosureSection(const char *settingKey, QWidget *parent)
+DisclosureSection::DisclosureSection(SettingKey<bool> expandedSetting, QWidget *parent)
     : QWidget(parent)
-    , m_key(settingKey)
+    , m_expandedSetting(expandedSetting)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -30,13 +30,13 @@ DisclosureSection::DisclosureSection(const char *settingKey, QWidget *parent)
     m_content->setSpacing(6);
     outer->addWidget(m_body);
 
-    applyExpanded(SettingStorage::toBool(SettingStorage::read(m_key)));
+    applyExpanded(m_expandedSetting.value());
     connect(m_toggle, &QToolButton::toggled, this, &DisclosureSection::setExpanded);
 }
 
 void DisclosureSection::setExpanded(bool expanded)
 {
-    SettingStorage::write(m_key, expanded);
+    m_expandedSetting.write(expanded);
     if (expanded == m_expanded)
         return;
     applyExpanded(expanded);

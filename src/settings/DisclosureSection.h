@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Setting.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -15,7 +17,7 @@ class DisclosureSection : public QWidget
     Q_OBJECT
 
 public:
-    DisclosureSection(const char *settingKey, QWidget *parent = nullptr);
+    DisclosureSection(SettingKey<bool> expandedSetting, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
@@ -31,7 +33,7 @@ private:
     void mousePressEvent(QMouseEvent *event) override;
     void applyExpanded(bool expanded);
 
-    const char *m_key;
+    SettingKey<bool> m_expandedSetting;
     bool m_expanded = false;
     QToolButton *m_toggle;
     QWidget *m_header;

@@ -1,7 +1,7 @@
 #include "settings/Pricing.h"
 
 #include "core/SecretTransport.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -61,14 +61,6 @@ TablePtr overlaySnapshot()
     if (!s.overlay)
         s.overlay = std::make_shared<const Table>(loadRemote());
     return s.overlay;
-}
-
-std::optional<QByteArray> storedBytes(const char *key)
-{
-    const QVariant stored = UserDefaults::standard().value(QString::fromLatin1(key));
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.toByteArray();
 }
 
 // The longest row id that the requested id begins with or that begins with
@@ -187,9 +179,7 @@ QUrl downloadHost()
         if (pinnedHost().isValid())
             return pinnedHost();
     }
-    return QUrl(UserDefaults::standard()
-                    .value(QString::fromLatin1(DownloadHostKey), QString::fromLatin1(DefaultDownloadHost))
-                    .toString());
+    return QUrl(SettingsTable::downloadHost.value());
 }
 
 const Table &builtIn()
@@ -285,7 +275,7 @@ std::optional<QByteArray> remoteHarness()
     RemoteState &s = state();
     QMutexLocker lock(&s.mutex);
     if (!s.harnessLoaded) {
-        s.harness = storedBytes(RemoteHarnessKey);
+        s.harness = SettingsTable::remoteHarness.stored();
         s.harnessLoaded = true;
     }
     return s.harness;
@@ -318,7 +308,7 @@ std::optional<Table> decodeRemoteFile(const QByteArray &body)
 
 Table loadRemote()
 {
-    const auto stored = storedBytes(RemotePricesKey);
+    const auto stored = SettingsTable::remotePrices.stored();
     if (!stored)
         return {};
     return decodeRemoteFile(*stored).value_or(Table{});
@@ -338,7 +328,7 @@ void refreshRemotePrices()
         QMutexLocker lock(&s.mutex);
         s.overlay = std::make_shared<const Table>(std::move(*table));
     }
-    UserDefaults::standard().setValue(QString::fromLatin1(RemotePricesKey), *body);
+    SettingsTable::remotePrices.write(*body);
 }
 
 void refreshRemoteHarness()
@@ -352,7 +342,7 @@ void refreshRemoteHarness()
         s.harness = *body;
         s.harnessLoaded = true;
     }
-    UserDefaults::standard().setValue(QString::fromLatin1(RemoteHarnessKey), *body);
+    SettingsTable::remoteHarness.write(*body);
 }
 
 QUrl priceURL()

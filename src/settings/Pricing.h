@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsTable.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -31,10 +33,10 @@ using Table = QHash<QString, ModelPrice>;
 
 // Standard defaults: the raw bodies of the last accepted files, and the
 // address of the download host.
-inline constexpr auto RemotePricesKey = "pricing.remote.v1";
-inline constexpr auto RemoteHarnessKey = "harness.remote.v1";
-inline constexpr auto DownloadHostKey = "downloads.host";
-inline constexpr auto DefaultDownloadHost = "https://downloads.quorin.com";
+inline constexpr auto RemotePricesKey = SettingsTable::remotePrices.key();
+inline constexpr auto RemoteHarnessKey = SettingsTable::remoteHarness.key();
+inline constexpr auto DownloadHostKey = SettingsTable::downloadHost.key();
+inline constexpr auto DefaultDownloadHost = SettingsTable::downloadHost.fallbackConstant();
 inline constexpr auto PricePath = "/vantleagent/downloads/pricing.json";
 inline constexpr auto HarnessPath = "/vantleagent/downloads/harness.json";
 inline constexpr int RequestTimeoutMs = 8000;

@@ -3,8 +3,8 @@
 #include "core/AppInfo.h"
 #include "core/RelaySession.h"
 #include "core/SecretTransport.h"
+#include "core/SettingsTable.h"
 #include "diagnostics/VersionOrder.h"
-#include "platform/UserDefaults.h"
 #include "settings/BoundedFetch.h"
 #include "settings/Pricing.h"
 
@@ -38,11 +38,6 @@ std::optional<QUrl> allowed(const QUrl &url)
     return url;
 }
 
-QString defaultsText(const char *key, const char *fallback)
-{
-    return UserDefaults::standard().value(QLatin1String(key), QLatin1String(fallback)).toString();
-}
-
 } // namespace
 
 SoftwareUpdateModel::SoftwareUpdateModel(QString currentAppVersion, Endpoints endpoints, CompanionPing ping,
@@ -56,8 +51,7 @@ SoftwareUpdateModel::SoftwareUpdateModel(QString currentAppVersion, Endpoints en
 
 SoftwareUpdateModel::Endpoints SoftwareUpdateModel::endpointsFromSettings()
 {
-    return {QUrl(defaultsText(AppDownloadBaseKey, DefaultAppDownloadBase)),
-            defaultsText(AppPackagePathKey, DefaultAppPackagePath),
+    return {QUrl(SettingsTable::appDownloadBase.value()), SettingsTable::appPackagePath.value(),
             under(Pricing::downloadHost(), QString::fromLatin1(CompanionFolder))};
 }
 
@@ -104,8 +98,8 @@ QString SoftwareUpdateModel::companionSubtitle() const
     const std::optional<RemoteMethod> method = currentRemoteMethod();
     if (!method)
         return QStringLiteral("Companion not connected");
-    const QString where = *method == RemoteMethod::relay ? defaultsText(RelayKeys::HostName, "relay")
-                                                          : defaultsText(RelayKeys::RemoteUrl, "tunnel");
+    const QString where = *method == RemoteMethod::relay ? SettingsTable::relayHostName.stored().value_or(u"relay"_qs)
+                                                         : SettingsTable::remoteUrl.stored().value_or(u"tunnel"_qs);
     const QString suffix = m_companionInstalled ? QStringLiteral(" · v") + *m_companionInstalled : QString();
     return QStringLiteral("Connected: ") + where + suffix;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsTable.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -34,10 +36,10 @@ public:
 
     // Standard defaults: the product's own web host and the app package's
     // path under it.
-    static constexpr auto AppDownloadBaseKey = "downloads.appBase";
-    static constexpr auto DefaultAppDownloadBase = "https://vantle.dev/";
-    static constexpr auto AppPackagePathKey = "downloads.appPackagePath";
-    static constexpr auto DefaultAppPackagePath = "downloads/vantle-agent-linux-x86_64.tar.gz";
+    static constexpr auto AppDownloadBaseKey = SettingsTable::appDownloadBase.key();
+    static constexpr auto DefaultAppDownloadBase = SettingsTable::appDownloadBase.fallbackConstant();
+    static constexpr auto AppPackagePathKey = SettingsTable::appPackagePath.key();
+    static constexpr auto DefaultAppPackagePath = SettingsTable::appPackagePath.fallbackConstant();
     // The product's folder on the download host (the price file's host).
     static constexpr auto CompanionFolder = "vantleagent/";
     static constexpr auto AppVersionFile = "downloads/app-meta.json";

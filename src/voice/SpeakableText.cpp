@@ -1,5 +1,7 @@
 #include "voice/SpeakableText.h"
 
+#include "core/HtmlEntities.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -115,11 +117,5 @@ QString speakableTextFromHTML(const QString &html, std::optional<int> maxCharact
     t = replaceAll(t, QStringLiteral(R"(<br\s*/?>|</p>|</li>|</div>)"), QStringLiteral("\n"),
                    QRegularExpression::CaseInsensitiveOption);
     t = replaceAll(t, QStringLiteral(R"(<[^>]+>)"), QStringLiteral(" "));
-    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    return speakableText(t, maxCharacters);
+    return speakableText(HtmlEntities::decoded(t), maxCharacters);
 }

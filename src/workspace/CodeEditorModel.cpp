@@ -1,7 +1,7 @@
 #include "workspace/CodeEditorModel.h"
 
 #include "core/ProjectRoot.h"
-#include "core/Setting.h"
+#include "core/SettingsTable.h"
 #include "workspace/SaveAsRules.h"
 
 #include <QDir>
@@ -10,7 +10,7 @@
 CodeEditorModel::CodeEditorModel(const QString &path, QObject *parent)
     : QObject(parent)
     , m_path(path)
-    , m_autoSave(SettingStorage::toBool(SettingStorage::read(AutoSaveKey)))
+    , m_autoSave(SettingsTable::editorAutoSave.value())
     , m_projectRoot([] { return currentProjectRootPath(); })
 {
     m_autosaveTimer.setSingleShot(true);
@@ -76,7 +76,7 @@ void CodeEditorModel::setText(const QString &text)
 
 void CodeEditorModel::setAutoSave(bool on)
 {
-    SettingStorage::write(AutoSaveKey, on);
+    SettingsTable::editorAutoSave.write(on);
     if (on == m_autoSave)
         return;
     m_autoSave = on;

@@ -23,7 +23,6 @@ class CodeEditorModel : public QObject
     Q_OBJECT
 
 public:
-    static constexpr auto AutoSaveKey = "editor.autoSave";
     static constexpr int DefaultAutosavePauseMs = 2000;
 
     explicit CodeEditorModel(const QString &path, QObject *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "core/ProjectEnv.h"
 #include "core/ProjectRoot.h"
 #include "core/ProjectStore.h"
-#include "platform/UserDefaults.h"
+#include "core/SettingsTable.h"
 #include "runtime/PythonBridge.h"
 #include "workspace/FileOperations.h"
 #include "workspace/FileTree.h"
@@ -19,11 +19,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-bool storedFlag(const char *key)
-{
-    return UserDefaults::standard().value(QString::fromLatin1(key), false).toBool();
-}
 
 QCoro::Task<> loadAndPublish(QPointer<FileBrowserModel> model, QString root, bool showHidden,
                              std::function<void(FileBrowserModel &, QList<FileNode>)> publish)
@@ -81,27 +76,27 @@ void FileBrowserModel::assign(T &field, T value, void (FileBrowserModel::*change
 
 bool FileBrowserModel::showHidden() const
 {
-    return storedFlag(ShowHiddenKey);
+    return SettingsTable::filesShowHidden.value();
 }
 
 void FileBrowserModel::setShowHidden(bool shown)
 {
     if (shown == showHidden())
         return;
-    UserDefaults::standard().setValue(QString::fromLatin1(ShowHiddenKey), shown);
+    SettingsTable::filesShowHidden.write(shown);
     emit showHiddenChanged();
 }
 
 bool FileBrowserModel::contextTipSeen() const
 {
-    return storedFlag(ContextTipSeenKey);
+    return SettingsTable::filesContextTipSeen.value();
 }
 
 void FileBrowserModel::setContextTipSeen(bool seen)
 {
     if (seen == contextTipSeen())
         return;
-    UserDefaults::standard().setValue(QString::fromLatin1(ContextTipSeenKey), seen);
+    SettingsTable::filesContextTipSeen.write(seen);
     emit contextTipSeenChanged();
 }
 

@@ -29,9 +29,6 @@ class FileBrowserModel : public QObject
 public:
     using OpenFileAction = std::function<void(const QString &path)>;
 
-    static constexpr auto ShowHiddenKey = "files.showHidden";
-    static constexpr auto ContextTipSeenKey = "files.contextTipSeen";
-
     // Without an open action the panel shows files in its own viewer sheet.
     FileBrowserModel(ProjectStore &project, AppRouter &router, PythonBridge &bridge, OpenFileAction onOpenFile = {},
                      QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "workspace/FileOperations.h"
 
+#include "core/TextBlanks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,19 +12,6 @@
 #include <fcntl.h>
 
 namespace {
-
-// Spaces and tabs, not line breaks.
-QString trimBlanks(const QString &text)
-{
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isDotName(const QString &name)
 {
@@ -40,7 +29,7 @@ namespace FileOperations {
 
 std::optional<QString> createName(const QString &typed)
 {
-    QString name = trimBlanks(typed);
+    QString name = TextBlanks::trimmed(typed);
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
     if (isDotName(name))
@@ -131,7 +120,7 @@ QStringList importFiles(const QStringList &files, const QString &root)
 
 std::optional<QString> pickerFolderTarget(const QString &root, const QString &typed)
 {
-    const QString name = trimBlanks(typed);
+    const QString name = TextBlanks::trimmed(typed);
     if (name.isEmpty() || QDir::isAbsolutePath(name))
         return std::nullopt;
     const QString relative = QDir::cleanPath(name);

@@ -1,18 +1,13 @@
 #include "workspace/GitStatus.h"
 
+#include "core/TextTrim.h"
+
 namespace {
 
 // Trims blanks but keeps line breaks, as the header is read.
 QString trimHeaderBlanks(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return TextTrim::trimmed(text, [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; });
 }
 
 QString branchOf(const QString &header)

@@ -33,12 +33,6 @@ QString ghMissingLine()
                           "`gh auth login`, and try again.\n");
 }
 
-// Removes spaces, tabs and line breaks at both ends.
-QString trimmedMessage(const QString &message)
-{
-    return message.trimmed();
-}
-
 QFuture<GitResult> gitStep(const QString &folder, const QStringList &arguments)
 {
     return QtConcurrent::run(&GitProcess::run, folder, arguments);
@@ -308,7 +302,7 @@ QCoro::Task<> SourceControlModel::discardUntracked(GitChange change)
 
 void SourceControlModel::commit()
 {
-    const QString message = trimmedMessage(m_commitMessage);
+    const QString message = m_commitMessage.trimmed();
     if (message.isEmpty() || m_staged.isEmpty())
         return;
     commitStaged(message);

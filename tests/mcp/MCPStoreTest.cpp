@@ -209,7 +209,7 @@ TEST(MCPStoreTest, a_list_that_is_not_json_loads_empty_and_is_kept_aside_before_
     store.upsert(localServer(), std::nullopt);
     EXPECT_EQ(scopedDefaults().value(QString::fromLatin1(MCPStore::kUnreadableBackup)).toByteArray(),
               QByteArray("{not json"));
-    EXPECT_EQ(MCPStore::decode(storedList())->servers.size(), 1);
+    EXPECT_EQ(MCPStore::decode(storedList())->records.size(), 1);
 }
 
 TEST(MCPStoreTest, entries_and_tokens_follow_the_account_scope)
