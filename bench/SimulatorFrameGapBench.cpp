@@ -9,6 +9,7 @@
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
+#include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
 #include "support/FakeDeveloperTools.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     }
     DeviceSettings::shared().setSimulatorID(QStringLiteral("U16"));
 
-    SimulatorModel model;
+    ProcessToolRunner runner;
+    SimulatorModel model(runner);
     SimulatorView page(model, {}, SimulatorView::Form::Panel);
     page.resize(420, 900);
     page.show();

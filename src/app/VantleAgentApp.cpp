@@ -7,6 +7,7 @@
 #include "voice/VoiceOutput.h"
 
 #include "app/AppMainWindowViews.h"
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
@@ -92,6 +93,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 {
     step(QStringLiteral("theme"));
     runStartUpSequence();
+    m_services = std::make_unique<AppServices>(PythonBridge::shared());
     // Usage totals, custom slash commands and hooks live on this thread.
     UsageStore::shared();
     CustomCommandStore::shared();
@@ -268,7 +270,7 @@ void VantleAgentApp::buildConversationServices()
 // without a view here shows its placeholder.
 void VantleAgentApp::buildMainWindowViews()
 {
-    m_mainWindowViews = appMainWindowViews();
+    m_mainWindowViews = appMainWindowViews(*m_services);
     m_mainWindowViews.voiceOutput = m_voiceOutput.get();
     m_mainWindowViews.voiceInput = m_voiceInput.get();
     m_mainWindowViews.alwaysListening = m_alwaysListening.get();

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "conversation-model/ConversationServices.h"
 class AlwaysListening;
+class AppServices;
 class EdgeServer;
 class StartUpTasks;
 class ThemeApplier;
@@ -34,6 +35,8 @@ public:
     ~VantleAgentApp() override;
 
     ThemeStore &theme() const { return m_theme; }
+    // The stores and services built once and handed down.
+    AppServices &services() const { return *m_services; }
     // The names of the start-up steps in the order they ran.
     QStringList completedSteps() const { return m_completedSteps; }
 
@@ -68,6 +71,7 @@ private:
 
     QStringList m_completedSteps;
     // Declared in this order so that each goes before what it uses.
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<VoiceOutput> m_voiceOutput;
     std::unique_ptr<VoiceInput> m_voiceInput;
     std::unique_ptr<AlwaysListening> m_alwaysListening;

@@ -3,6 +3,7 @@
 #include "devices-screen/DevicesView.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
+#include "devices/SimulatorModel.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -54,6 +55,6 @@ void DevicesPanel::showChosenPage()
     if (simulator)
         m_page = new SimulatorView(m_simulators, m_widenPanel, SimulatorView::Form::Panel, this);
     else
-        m_page = new DevicesView(this);
+        m_page = new DevicesView(m_simulators.runner(), this);
     m_layout->addWidget(m_page, 1);
 }

@@ -21,6 +21,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SigningBanner;
 class SymbolLabel;
+class ToolRunner;
 
 // The iPhone page: the project to deploy, the optional signing team, the
 // connected phones with a Build & Install button each, the signing banner
@@ -31,7 +32,7 @@ class DevicesView : public QWidget
     Q_OBJECT
 
 public:
-    explicit DevicesView(QWidget *parent = nullptr);
+    explicit DevicesView(ToolRunner &tools, QWidget *parent = nullptr);
 
     DevicesModel &model() const { return *m_model; }
 

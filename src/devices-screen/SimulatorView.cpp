@@ -116,7 +116,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
                              QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_devices(new DevicesModel(ToolRunner::shared(), this))
+    , m_devices(new DevicesModel(model.runner(), this))
     , m_widenPanel(std::move(widenPanel))
     , m_menu(new SimulatorMenuButton(this))
     , m_simulators(new QMenu(m_menu))

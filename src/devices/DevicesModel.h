@@ -37,7 +37,7 @@ public:
     // order, in any letter case.
     static const QStringList &signingFailurePhrases();
 
-    explicit DevicesModel(ToolRunner &runner = ToolRunner::shared(), QObject *parent = nullptr);
+    explicit DevicesModel(ToolRunner &runner, QObject *parent = nullptr);
 
     QList<IOSDevice> devices() const { return m_devices; }
     bool loading() const { return m_loading; }

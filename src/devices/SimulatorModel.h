@@ -44,8 +44,11 @@ public:
     static constexpr double SwipeSeconds = 0.25;
     static constexpr auto Building = "Building";
 
-    explicit SimulatorModel(ToolRunner &runner = ToolRunner::shared(), QObject *parent = nullptr);
+    explicit SimulatorModel(ToolRunner &runner, QObject *parent = nullptr);
     ~SimulatorModel() override;
+
+    // The runner its tools go through; the device pages beside it share it.
+    ToolRunner &runner() const { return m_runner; }
 
     QList<Simulator> sims() const { return m_sims; }
     // Null when there is no screen to show.

@@ -30,6 +30,7 @@
 #include "support/FakeDeveloperTools.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ constexpr int DevicesToolWaitMs = 120000;
 class DevicesInApp : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
@@ -205,7 +208,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     // Made before the window, as the application does.
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.model().setPanelWidth(300);
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
@@ -381,7 +384,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -577,7 +580,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     DeviceSettings::shared().setDevicesTab(QStringLiteral("dev"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
@@ -613,7 +616,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
 
 TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -644,7 +647,7 @@ TEST_F(DevicesInApp, the_chosen_page_is_kept_across_a_restart)
     for (const auto &[stored, simulatorPage] : QList<std::pair<QString, bool>>{
              {QString(), true}, {QStringLiteral("sim"), true}, {QStringLiteral("dev"), false}, {QStringLiteral("x"), false}}) {
         DeviceSettings::shared().setDevicesTab(stored);
-        MacRootView root(windowServices(), appMainWindowViews());
+        MacRootView root(windowServices(), appMainWindowViews(services));
         DevicesPanel *panel = openPanel(root);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(qobject_cast<SimulatorView *>(panel->page()) != nullptr, simulatorPage) << qPrintable(stored);

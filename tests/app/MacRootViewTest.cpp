@@ -16,9 +16,10 @@
 #include "runtime/PythonBridge.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
-#include "support/QtPrinters.h"
 #include "support/NoSpeechDispatcher.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestServices.h"
 #include "chrome/WindowControls.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -53,6 +54,8 @@ namespace {
 class MacRootViewTest : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
@@ -80,7 +83,7 @@ protected:
 
 TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
@@ -112,7 +115,7 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     // Read before the file below exists.
     ASSERT_TRUE(QCoro::waitFor(ConversationStore::shared().listed()));
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
@@ -134,7 +137,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
     ProjectEnv::setProjectChosen(false);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.show();
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
@@ -157,7 +160,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.show();
     AppRouter::shared().setAgentRunning(true);
 
@@ -177,7 +180,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
 
@@ -204,7 +207,7 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_each)
 {
     ProjectEnv::setProjectChosen(true);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.show();
     ASSERT_EQ(root.currentPanel(), nullptr);
     ASSERT_EQ(root.findChild<FileBrowserView *>(), nullptr) << "made when its panel opens";
@@ -234,7 +237,7 @@ TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_ea
 TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
 {
     ProjectEnv::setProjectChosen(true);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     // Each kind of file opens in its own viewer, each with its own close control.
@@ -273,7 +276,7 @@ TEST_F(MacRootViewTest, failed_speech_is_said_under_the_voice_only_face)
 {
     NoSpeechDispatcher noDaemon;
     VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
-    MainWindowViews views = appMainWindowViews();
+    MainWindowViews views = appMainWindowViews(services);
     views.voiceOutput = &voice;
     SettingsStore::shared().setVoiceOnlyOutput(true);
     const auto voiceOnlyOff = qScopeGuard([] { SettingsStore::shared().setVoiceOnlyOutput(false); });

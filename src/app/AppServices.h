@@ -1,0 +1,38 @@
+#pragma once
+
+#include "console/CommandDispatcher.h"
+
+#include <memory>
+
+class ConversationStore;
+class PythonBridge;
+class SimulatorModel;
+class ToolRunner;
+
+// The stores and services the program makes once and hands down through
+// constructors: built here in dependency order (each member before what
+// uses it), owned for the life of the application object, and outliving its
+// window. Tests build the same set over their own folders through
+// tests/support/TestServices.h.
+class AppServices
+{
+public:
+    explicit AppServices(PythonBridge &bridge);
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    PythonBridge &bridge() const { return m_bridge; }
+    // The developer tools' runner (simulators, devices, signing).
+    ToolRunner &tools() const { return *m_tools; }
+    // The one simulator driver.
+    SimulatorModel &simulators() const { return *m_simulators; }
+    // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
+    CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
+
+private:
+    PythonBridge &m_bridge;
+    std::unique_ptr<ToolRunner> m_tools;
+    std::unique_ptr<SimulatorModel> m_simulators;
+    CommandDispatcher::Handle m_notebookDispatcher;
+};
