@@ -22,6 +22,7 @@
 #include "conversation-model/SavedConversation.h"
 #include "core/AccountStore.h"
 #include "core/ProjectStore.h"
+#include "core/SecretStore.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
 #include "platform/AppPaths.h"
@@ -206,6 +207,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     QTemporaryDir folder;
     std::printf("writing the project (about 2 GB) ...\n");

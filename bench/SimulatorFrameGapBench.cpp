@@ -6,6 +6,7 @@
 // non-zero when the longest gap while mirroring reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_simulator_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "core/SecretStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     useHome(home.path());
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     vantle::test::FakeDeveloperTools tools;
     tools.setSimulators({{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-18-2"),

@@ -91,6 +91,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     : QObject(parent)
     , m_theme(ThemeStore::shared())
 {
+    // Before the first secret is read: the start-up sequence moves some.
+    SecretStore::installKeychains();
     step(QStringLiteral("theme"));
     runStartUpSequence();
     m_services = std::make_unique<AppServices>(PythonBridge::shared());
