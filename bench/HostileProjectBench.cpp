@@ -12,6 +12,7 @@
 // 500 MB; the figures are reported, never turned into a failing exit. Every
 // wait is bounded, so the run ends even while a case still freezes.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
@@ -242,7 +243,7 @@ int main(int argc, char **argv)
     results.push_back(measure(
         "project with 120 conversations of 15 MB",
         [&] { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
-        [] { return !ConversationStore::shared().conversations().isEmpty(); }));
+        [&vantle] { return !vantle.services().conversations().conversations().isEmpty(); }));
     results.push_back(measure(
         "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown));
     results.push_back(measure(

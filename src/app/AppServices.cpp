@@ -1,14 +1,21 @@
 #include "app/AppServices.h"
 
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/IdleCompanion.h"
+#include "core/NotificationManager.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
 #include "runtime/AgentRunner.h"
 
 AppServices::AppServices(PythonBridge &bridge)
     : m_bridge(bridge)
+    , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools))
+    , m_conversations(std::make_unique<ConversationStore>())
+    , m_companion(std::make_unique<IdleCompanion>())
 {
+    m_conversations->refresh();
     CommandDispatcher::Parts parts;
     parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
     m_notebookDispatcher = CommandDispatcher::start(m_bridge, std::move(parts));

@@ -5,6 +5,8 @@
 #include <memory>
 
 class ConversationStore;
+class IdleCompanion;
+class NotificationManager;
 class PythonBridge;
 class SimulatorModel;
 class ToolRunner;
@@ -27,12 +29,22 @@ public:
     ToolRunner &tools() const { return *m_tools; }
     // The one simulator driver.
     SimulatorModel &simulators() const { return *m_simulators; }
+    // Local notifications; made at start so that a verification reminder
+    // of an earlier run is re-armed.
+    NotificationManager &notifications() const { return *m_notifications; }
+    // The open project's saved conversations.
+    ConversationStore &conversations() const { return *m_conversations; }
+    // The idle companion: its remarks while the user is away.
+    IdleCompanion &companion() const { return *m_companion; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<SimulatorModel> m_simulators;
+    std::unique_ptr<ConversationStore> m_conversations;
+    std::unique_ptr<IdleCompanion> m_companion;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

@@ -42,12 +42,14 @@
 #include "settings/VoiceAndFaceSection.h"
 #include "conversation-model/IdleCompanion.h"
 
-SettingsDestinations appSettingsPages(VoiceOutput *voice)
+SettingsDestinations appSettingsPages(VoiceOutput *voice, IdleCompanion *companion)
 {
     SettingsDestinations pages;
-    pages.addSection(SettingsSectionSlot::voiceAndFace, [voice](SettingsPageContext &c) -> QWidget * {
-        return new VoiceAndFaceSection(c.settings, c.theme, voice, IdleCompanion::shared());
-    });
+    if (companion) {
+        pages.addSection(SettingsSectionSlot::voiceAndFace, [voice, companion](SettingsPageContext &c) -> QWidget * {
+            return new VoiceAndFaceSection(c.settings, c.theme, voice, *companion);
+        });
+    }
     // Until a subsystem registers its page here, its row opens a placeholder
     // and its status reads as an empty store's would.
     pages.setPage(SettingsPageId::aiModel, [](SettingsPageContext &c) -> QWidget * {

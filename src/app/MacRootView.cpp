@@ -198,7 +198,8 @@ void MacRootView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    ConversationStore::shared().refresh();
+    if (ConversationStore *conversations = m_chatVM->services().conversations)
+        conversations->refresh();
 }
 
 void MacRootView::startNewConversation()
@@ -303,7 +304,8 @@ void MacRootView::showSettings(bool shown)
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
     QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                             AccountStore::shared(), appSettingsPages(m_views.voiceOutput))
+                                             AccountStore::shared(),
+                                             appSettingsPages(m_views.voiceOutput, m_chatVM->services().companion))
                           : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);

@@ -107,9 +107,9 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
     MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
-    // Made now so that a verification reminder of an earlier run is re-armed;
-    // a click on one of our notifications brings the window forward.
-    connect(&NotificationManager::shared(), &NotificationManager::activated, this, [this] {
+    // A click on one of our notifications brings the window forward.
+    NotificationManager *notifications = &m_services->notifications();
+    connect(notifications, &NotificationManager::activated, this, [this] {
         if (!m_window)
             return;
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
@@ -119,10 +119,10 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     });
     // The account store asks for the verification reminder through the service.
     AccountStore::shared().setVerifyReminder(
-        {[](const QString &address, int delaySeconds) {
-             NotificationManager::shared().scheduleVerifyReminder(address, delaySeconds);
+        {[notifications](const QString &address, int delaySeconds) {
+             notifications->scheduleVerifyReminder(address, delaySeconds);
          },
-         [](const QString &) { NotificationManager::shared().removeVerifyReminder(); }});
+         [notifications](const QString &) { notifications->removeVerifyReminder(); }});
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
     StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
@@ -149,7 +149,7 @@ void VantleAgentApp::buildVoice()
             [voice] { MascotVoice::shared().setSpeaking(voice->isSpeaking()); });
     connect(voice, &VoiceOutput::mouthOpenChanged, this,
             [voice] { MascotVoice::shared().setMouthOpen(voice->mouthOpen()); });
-    IdleCompanion::shared().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
+    m_services->companion().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
 }
 
 // The window opens at once: the models load on the host's own worker, and
@@ -167,7 +167,7 @@ void VantleAgentApp::startEdgeServer()
             [server] { server->reloadIfModelChanged(); });
     // While a model is loaded, the idle companion's lines come from it.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
-    IdleCompanion::shared().setOnDeviceModel([edge] { return !edge->backend()->isStub(); },
+    m_services->companion().setOnDeviceModel([edge] { return !edge->backend()->isStub(); },
                                              [edge](QString prompt) { return edge->companionLine(std::move(prompt)); });
 }
 
@@ -196,6 +196,7 @@ ConsoleSnapshot appConsoleSnapshot()
 void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
+    services.conversations = &m_services->conversations();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
     services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
@@ -257,10 +258,13 @@ void VantleAgentApp::buildConversationServices()
     };
     // Local notifications go to the desktop's notification service; the
     // companion hears of every line the user sends.
+    NotificationManager *notifications = &m_services->notifications();
     services.postNotification
-        = [](const QString &title, const QString &body) { NotificationManager::shared().post(title, body); };
-    services.requestNotificationPermission = [] { NotificationManager::shared().requestAuthorizationIfNeeded(); };
-    services.recordActivity = [] { IdleCompanion::shared().recordActivity(); };
+        = [notifications](const QString &title, const QString &body) { notifications->post(title, body); };
+    services.requestNotificationPermission = [notifications] { notifications->requestAuthorizationIfNeeded(); };
+    IdleCompanion *companion = &m_services->companion();
+    services.companion = companion;
+    services.recordActivity = [companion] { companion->recordActivity(); };
     VoiceOutput *voice = m_voiceOutput.get();
     services.speak = [voice](const QString &text, bool force) { voice->speak(text, force); };
     services.speakSpontaneous = [voice](const QString &text) { voice->speakSpontaneous(text); };
@@ -282,8 +286,10 @@ VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
     m_voiceInput->stop();
-    // The companion outlives the application; the model host does not.
-    IdleCompanion::shared().setOnDeviceModel({}, {});
+    // The companion lets go of the model host before the host goes; the
+    // account store outlives the notification manager.
+    m_services->companion().setOnDeviceModel({}, {});
+    AccountStore::shared().setVerifyReminder({});
 }
 
 void VantleAgentApp::step(const QString &name)

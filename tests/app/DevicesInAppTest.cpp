@@ -65,7 +65,6 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         DeviceSettings::shared().setDevicesTab({});
         DeviceSettings::shared().setSimulatorID({});
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
@@ -75,7 +74,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     DevicesPanel *openPanel(MacRootView &root)
@@ -208,7 +206,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     // Made before the window, as the application does.
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.model().setPanelWidth(300);
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
@@ -384,7 +382,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -580,7 +578,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     DeviceSettings::shared().setDevicesTab(QStringLiteral("dev"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
@@ -616,7 +614,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
 
 TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
 {
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -647,7 +645,7 @@ TEST_F(DevicesInApp, the_chosen_page_is_kept_across_a_restart)
     for (const auto &[stored, simulatorPage] : QList<std::pair<QString, bool>>{
              {QString(), true}, {QStringLiteral("sim"), true}, {QStringLiteral("dev"), false}, {QStringLiteral("x"), false}}) {
         DeviceSettings::shared().setDevicesTab(stored);
-        MacRootView root(windowServices(), appMainWindowViews(services));
+        MacRootView root(windowServices(services), appMainWindowViews(services));
         DevicesPanel *panel = openPanel(root);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(qobject_cast<SimulatorView *>(panel->page()) != nullptr, simulatorPage) << qPrintable(stored);

@@ -77,14 +77,13 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         makeWindow(appMainWindowViews(services));
     }
     void makeWindow(MainWindowViews views)
     {
         root.reset();
-        root = std::make_unique<MacRootView>(windowServices(), std::move(views));
+        root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
         root->resize(1100, 760);
         root->show();
     }
@@ -94,7 +93,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Opens a project file through the window's tab opener, the one the

@@ -60,7 +60,6 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         MCPStore::shared().load();
     }
@@ -70,7 +69,6 @@ protected:
             MCPStore::shared().remove(MCPStore::shared().servers().first().id);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Settings → Connections → Connections (MCP), by clicks.
@@ -103,7 +101,7 @@ void typeInto(QLineEdit *field, const QString &text)
 
 TEST_F(MCPInAppTest, adds_switches_edits_and_deletes_a_remote_server_with_its_keyring_item)
 {
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     MCPConnectionsView *page = openPage(root);
@@ -160,7 +158,7 @@ TEST_F(MCPInAppTest, browse_community_servers_lists_the_configured_registry)
         "remotes":[{"type":"streamable-http","url":"https://docs.example/mcp"}]}}]})"));
     UserDefaults::standard().setValue(QString::fromLatin1(MCPRegistry::kBaseURL), registry.url().toString());
 
-    MacRootView root(windowServices(), appMainWindowViews(services));
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     MCPConnectionsView *page = openPage(root);

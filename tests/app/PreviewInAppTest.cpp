@@ -57,7 +57,6 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ServerStore::shared().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
@@ -108,7 +107,7 @@ protected:
 
 TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
 {
-    MainWindow window(windowServices(), appMainWindowViews(services));
+    MainWindow window(windowServices(services), appMainWindowViews(services));
     window.resize(1100, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -172,7 +171,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
 
 TEST_F(PreviewInApp, the_guardrails_page_opens_from_the_settings_window)
 {
-    MainWindow window(windowServices(), appMainWindowViews(services));
+    MainWindow window(windowServices(services), appMainWindowViews(services));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();

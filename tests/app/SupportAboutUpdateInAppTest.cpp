@@ -67,13 +67,12 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(host.listen());
         UserDefaults::standard().setValue(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey),
                                           host.url().toString());
         Pricing::setDownloadHostForTesting(host.url());
-        root = std::make_unique<MacRootView>(windowServices(), appMainWindowViews(services));
+        root = std::make_unique<MacRootView>(windowServices(services), appMainWindowViews(services));
         root->resize(1000, 820);
         root->show();
         QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
@@ -90,7 +89,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Settings → `section` → the row titled `title`, by clicks.
