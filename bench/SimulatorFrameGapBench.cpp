@@ -57,10 +57,11 @@ int main(int argc, char **argv)
         screen.open(QIODevice::WriteOnly);
         screen.write(QStringLiteral(R"({"width": %1, "height": %2})").arg(ScreenWidth).arg(ScreenHeight).toUtf8());
     }
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("U16"));
+    DeviceSettings settings;
+    settings.setSimulatorID(QStringLiteral("U16"));
 
     ProcessToolRunner runner;
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     SimulatorView page(model, {}, SimulatorView::Form::Panel);
     page.resize(420, 900);
     page.show();

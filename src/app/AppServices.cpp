@@ -3,6 +3,7 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
+#include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
 #include "runtime/AgentRunner.h"
@@ -11,7 +12,8 @@ AppServices::AppServices(PythonBridge &bridge)
     : m_bridge(bridge)
     , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
-    , m_simulators(std::make_unique<SimulatorModel>(*m_tools))
+    , m_deviceSettings(std::make_unique<DeviceSettings>())
+    , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
     , m_companion(std::make_unique<IdleCompanion>())
 {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ConversationStore;
+class DeviceSettings;
 class IdleCompanion;
 class NotificationManager;
 class PythonBridge;
@@ -27,6 +28,8 @@ public:
     PythonBridge &bridge() const { return m_bridge; }
     // The developer tools' runner (simulators, devices, signing).
     ToolRunner &tools() const { return *m_tools; }
+    // The settings every devices page shares.
+    DeviceSettings &deviceSettings() const { return *m_deviceSettings; }
     // The one simulator driver.
     SimulatorModel &simulators() const { return *m_simulators; }
     // Local notifications; made at start so that a verification reminder
@@ -43,6 +46,7 @@ private:
     PythonBridge &m_bridge;
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
+    std::unique_ptr<DeviceSettings> m_deviceSettings;
     std::unique_ptr<SimulatorModel> m_simulators;
     std::unique_ptr<ConversationStore> m_conversations;
     std::unique_ptr<IdleCompanion> m_companion;

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DeviceRow;
+class DeviceSettings;
 class DevicesModel;
 class ElidedLabel;
 class NoDevicesPanel;
@@ -32,7 +33,7 @@ class DevicesView : public QWidget
     Q_OBJECT
 
 public:
-    explicit DevicesView(ToolRunner &tools, QWidget *parent = nullptr);
+    DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *parent = nullptr);
 
     DevicesModel &model() const { return *m_model; }
 

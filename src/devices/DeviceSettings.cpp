@@ -2,12 +2,6 @@
 
 #include "core/Setting.h"
 
-DeviceSettings &DeviceSettings::shared()
-{
-    static DeviceSettings *instance = new DeviceSettings; // lives as long as the process
-    return *instance;
-}
-
 namespace {
 
 QString stored(const char *key)

@@ -22,7 +22,9 @@ public:
     static constexpr auto SimulatorIDKey = "sim.udid";
     static constexpr auto DevicesTabKey = "devices.tab";
 
-    static DeviceSettings &shared();
+    // The program's one instance is made by the composition root and handed
+    // to every devices page.
+    DeviceSettings() = default;
 
     // Empty: the current project.
     QString projectPathOverride() const;
@@ -42,7 +44,4 @@ signals:
     void teamIDChanged();
     void simulatorIDChanged();
     void devicesTabChanged();
-
-private:
-    DeviceSettings() = default;
 };

@@ -110,14 +110,14 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         view.reset();
         QThreadPool::globalInstance()->waitForDone();
-        DevicesModel(services.tools()).setProjectPathOverride({});
+        DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride({});
     }
 
     // The page for `folder`, shown, once its listing has ended and its project was looked for.
     DevicesView &open(const QString &folder)
     {
-        DevicesModel(services.tools()).setProjectPathOverride(folder);
-        view = std::make_unique<DevicesView>(services.tools());
+        DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride(folder);
+        view = std::make_unique<DevicesView>(services.tools(), services.deviceSettings());
         QSignalSpy listed(&view->model(), &DevicesModel::refreshFinished);
         view->resize(420, 760);
         view->show();
