@@ -118,6 +118,7 @@ bool openSpecInDesign(const QString &path)
 MainWindowViews appMainWindowViews(const AppServices &services)
 {
     MainWindowViews views;
+    views.services = &services;
     views.files = [&services](MacRootView &root, QWidget *parent) -> QWidget * {
         FileBrowserServices files = FileBrowserServices::defaults();
         MainWindowModel *model = &root.model();

@@ -6,6 +6,7 @@
 #include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
+#include "ondevice/EdgeModelDownloader.h"
 #include "runtime/AgentRunner.h"
 
 AppServices::AppServices(PythonBridge &bridge)
@@ -16,6 +17,7 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
     , m_companion(std::make_unique<IdleCompanion>())
+    , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;

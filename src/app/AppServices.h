@@ -6,6 +6,7 @@
 
 class ConversationStore;
 class DeviceSettings;
+class EdgeModelDownloader;
 class IdleCompanion;
 class NotificationManager;
 class PythonBridge;
@@ -39,6 +40,8 @@ public:
     ConversationStore &conversations() const { return *m_conversations; }
     // The idle companion: its remarks while the user is away.
     IdleCompanion &companion() const { return *m_companion; }
+    // The on-device models' downloader, on the models folder.
+    EdgeModelDownloader &modelDownloader() const { return *m_modelDownloader; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
@@ -50,5 +53,6 @@ private:
     std::unique_ptr<SimulatorModel> m_simulators;
     std::unique_ptr<ConversationStore> m_conversations;
     std::unique_ptr<IdleCompanion> m_companion;
+    std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

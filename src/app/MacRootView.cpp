@@ -305,7 +305,7 @@ void MacRootView::showSettings(bool shown)
     QWidget *old = m_contentStack->widget(SettingsPage);
     QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
                                              AccountStore::shared(),
-                                             appSettingsPages(m_views.voiceOutput, m_chatVM->services().companion))
+                                             appSettingsPages(m_views.voiceOutput, m_views.services))
                           : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
