@@ -159,8 +159,7 @@ MainWindowViews appMainWindowViews(const AppServices &services)
     views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
         return new AssetsView(PythonBridge::shared(), parent);
     };
-    views.projectForm
-        = [&services](MacRootView &root, QWidget *parent) { return projectForm(services, root, parent); };
+    views.projectForm = [&services](MacRootView &root, QWidget *parent) { return projectForm(services, root, parent); };
     views.devices = [&services](MacRootView &root, QWidget *parent) -> QWidget * {
         QPointer<MainWindowModel> model(&root.model());
         auto widen = [model](double width) {

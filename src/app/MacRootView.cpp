@@ -303,10 +303,10 @@ void MacRootView::showSettings(bool shown)
     if (shown == !m_settings.isNull())
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
-    QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                             AccountStore::shared(),
-                                             appSettingsPages(m_views.voiceOutput, m_views.services))
-                          : new QWidget;
+    QWidget *next
+        = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+                                   AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
+                : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
     old->deleteLater();

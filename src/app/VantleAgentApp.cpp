@@ -125,7 +125,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
          [notifications](const QString &) { notifications->removeVerifyReminder(); }});
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
-    StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
+    m_refreshers = {&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness};
     buildVoice();
     startEdgeServer();
     buildConversationServices();
@@ -327,7 +327,7 @@ MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainWindow(m_conversationServices, m_mainWindowViews);
-        m_tasks = new StartUpTasks(m_window);
+        m_tasks = new StartUpTasks(m_refreshers, m_window);
     }
     m_window->show();
     // Started by the user, the window takes the focus (a window manager may

@@ -112,8 +112,7 @@ private:
 
 } // namespace
 
-SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
-                             QWidget *parent)
+SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_devices(new DevicesModel(model.runner(), model.settings(), this))
@@ -257,8 +256,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
                         &SimulatorModel::idbPathChanged, &SimulatorModel::screenPointsChanged})
         connect(&m_model, signal, this, &SimulatorView::updateControls);
     connect(&m_model, &SimulatorModel::darkChanged, this, &SimulatorView::updateControls);
-    connect(&m_model.settings(), &DeviceSettings::simulatorIDChanged, this,
-            &SimulatorView::handleSelectionChange);
+    connect(&m_model.settings(), &DeviceSettings::simulatorIDChanged, this, &SimulatorView::handleSelectionChange);
 
     syncLog();
     restyle();

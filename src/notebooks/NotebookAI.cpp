@@ -11,7 +11,6 @@
 
 #include <QCoro/QCoroFuture>
 
-
 NotebookAI::NotebookAI(PythonBridge &bridge, Configure configure)
     : m_bridge(bridge)
     , m_configure(std::move(configure))

@@ -19,7 +19,7 @@ NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
 }
 
 NotebookEditorModel::Rewrite NotebookKernels::rewriter(PythonBridge &bridge, CommandDispatcher &dispatcher,
-                                                      std::function<ConsoleSnapshot()> snapshot)
+                                                       std::function<ConsoleSnapshot()> snapshot)
 {
     auto ai = std::make_shared<NotebookAI>(bridge, NotebookAI::through(dispatcher, std::move(snapshot)));
     // The rewrite's task holds a copy of this function, and so the rewriter.

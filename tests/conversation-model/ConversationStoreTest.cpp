@@ -43,10 +43,7 @@ protected:
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         store().setClockForTesting([this] { return clock; });
     }
-    void TearDown() override
-    {
-        ProjectStore::resetSharedForTesting();
-    }
+    void TearDown() override { ProjectStore::resetSharedForTesting(); }
 
     ConversationStore &store() { return appServices.conversations(); }
     QStringList files() const

@@ -86,10 +86,7 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override
-    {
-        ProjectStore::resetSharedForTesting();
-    }
+    void TearDown() override { ProjectStore::resetSharedForTesting(); }
 
     TestServices appServices;
     TempProject project;
