@@ -92,7 +92,7 @@ public:
     // The folder of the current project (root read under its lock now).
     static QString folderPath();
 
-    // Tests: a fixed clock for updatedAt, and a fresh shared instance.
+    // Tests: a fixed clock for updatedAt.
     void setClockForTesting(std::function<QDateTime()> clock);
 
 signals:
