@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "bridges/TerminalRegistry.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
@@ -18,6 +19,7 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_conversations(std::make_unique<ConversationStore>())
     , m_companion(std::make_unique<IdleCompanion>())
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
+    , m_terminals(std::make_unique<TerminalRegistry>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;

@@ -11,6 +11,7 @@ class IdleCompanion;
 class NotificationManager;
 class PythonBridge;
 class SimulatorModel;
+class TerminalRegistry;
 class ToolRunner;
 
 // The stores and services the program makes once and hands down through
@@ -42,6 +43,8 @@ public:
     IdleCompanion &companion() const { return *m_companion; }
     // The on-device models' downloader, on the models folder.
     EdgeModelDownloader &modelDownloader() const { return *m_modelDownloader; }
+    // Where the integrated terminal announces itself to the agent's terminal bridge.
+    TerminalRegistry &terminals() const { return *m_terminals; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
@@ -54,5 +57,6 @@ private:
     std::unique_ptr<ConversationStore> m_conversations;
     std::unique_ptr<IdleCompanion> m_companion;
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
+    std::unique_ptr<TerminalRegistry> m_terminals;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

@@ -1,6 +1,7 @@
 #include "app/MacRootView.h"
 
 #include "app/AccountMenuButton.h"
+#include "app/AppServices.h"
 #include "app/AppSettingsPages.h"
 #include "app/ProviderStatusView.h"
 #include "app/UsageBadge.h"
@@ -375,10 +376,14 @@ void MacRootView::showTerminal()
         return;
     }
     if (!m_terminalPanel) {
+        // A window built without the program's services has no terminal to offer.
+        if (!m_views.services)
+            return;
         QString folder = currentProjectRootPath();
         if (folder.isEmpty())
             folder = QDir::homePath();
-        m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
+        m_terminalPanel
+            = new TerminalPanelView(folder, m_views.services->terminals(), m_terminalHandle->parentWidget());
         m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
         m_terminalPanel->show();
     }

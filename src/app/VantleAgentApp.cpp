@@ -205,7 +205,8 @@ void VantleAgentApp::buildConversationServices()
     services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
-    services.makeDispatcher = [edge]() -> std::unique_ptr<ConversationDispatcher> {
+    TerminalRegistry *terminals = &m_services->terminals();
+    services.makeDispatcher = [edge, terminals]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
@@ -221,9 +222,9 @@ void VantleAgentApp::buildConversationServices()
         seams.extraCard = &UICommands::afterRunCard;
         // The command bridges of one agent request: SSH starts first and
         // stops last; the terminal's stops before it.
-        seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
+        seams.startExecutionBridges = [terminals](const QString &vantleFolder) -> std::function<void()> {
             std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
-            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder);
+            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder, *terminals);
             return [stopSSH, stopTerminal] {
                 stopTerminal();
                 stopSSH();

@@ -55,6 +55,7 @@ protected:
 
     std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
     {
+        views.services = &services;
         auto root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
         root->resize(1320, 900); // room for the widest panel and a tall terminal beside the main column
         root->show();
