@@ -36,10 +36,7 @@ protected:
         ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
         rc.write("PS1='$ '\n");
     }
-    void TearDown() override
-    {
-        ChildEnvironment::resetForTesting();
-    }
+    void TearDown() override { ChildEnvironment::resetForTesting(); }
 
     static QString screenOf(IntegratedTerminalView *view) { return view->session().screen().screenText(); }
 
