@@ -28,15 +28,15 @@ public:
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // Local notifications; made at start so that a verification reminder
+    // of an earlier run is re-armed.
+    NotificationManager &notifications() const { return *m_notifications; }
     // The developer tools' runner (simulators, devices, signing).
     ToolRunner &tools() const { return *m_tools; }
     // The settings every devices page shares.
     DeviceSettings &deviceSettings() const { return *m_deviceSettings; }
     // The one simulator driver.
     SimulatorModel &simulators() const { return *m_simulators; }
-    // Local notifications; made at start so that a verification reminder
-    // of an earlier run is re-armed.
-    NotificationManager &notifications() const { return *m_notifications; }
     // The open project's saved conversations.
     ConversationStore &conversations() const { return *m_conversations; }
     // The idle companion: its remarks while the user is away.
