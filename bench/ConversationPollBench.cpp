@@ -16,6 +16,7 @@
 #include "conversation-model/SideChannelScan.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectStore.h"
+#include "core/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +235,7 @@ int main(int argc, char **argv)
     setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
     QCoreApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
     const int passes = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

@@ -9,6 +9,7 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench [files]
 #include "core/ProjectEnv.h"
 #include "core/ProjectStore.h"
+#include "core/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
     AppPaths::overrideForTesting(home.path());
     UserDefaults::reopenAllForTesting();
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     const int fileCount = argc > 1 ? std::max(40, QByteArray(argv[1]).toInt()) : DefaultFileCount;
     QTemporaryDir project;

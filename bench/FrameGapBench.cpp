@@ -9,6 +9,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
 #include "core/ProjectStore.h"
+#include "core/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     QTemporaryDir project;
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));

@@ -12,6 +12,7 @@
 // 500 MB; the figures are reported, never turned into a failing exit. Every
 // wait is bounded, so the run ends even while a case still freezes.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindow.h"
@@ -22,6 +23,7 @@
 #include "conversation-model/SavedConversation.h"
 #include "core/AccountStore.h"
 #include "core/ProjectStore.h"
+#include "core/SecretStore.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
 #include "platform/AppPaths.h"
@@ -206,6 +208,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     QTemporaryDir folder;
     std::printf("writing the project (about 2 GB) ...\n");
@@ -240,7 +243,7 @@ int main(int argc, char **argv)
     results.push_back(measure(
         "project with 120 conversations of 15 MB",
         [&] { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
-        [] { return !ConversationStore::shared().conversations().isEmpty(); }));
+        [&vantle] { return !vantle.services().conversations().conversations().isEmpty(); }));
     results.push_back(measure(
         "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown));
     results.push_back(measure(

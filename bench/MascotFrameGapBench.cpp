@@ -5,6 +5,7 @@
 // frame, and exits non-zero when the longest gap with mascots reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_mascot_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "mascots/AgentAvatar.h"
 #include "mascots/CanvasMascotView.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     useHome(home.path());
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
     SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
 
     QWidget window;

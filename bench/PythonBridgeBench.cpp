@@ -6,6 +6,7 @@
 // that both see the same load; several rounds give the spread.
 // Run it from the build folder: bench/vantle_bridge_bench [rounds of 1000] [interpreter]
 #include "core/ChildEnvironment.h"
+#include "core/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "runtime/PythonBridge.h"
 
@@ -157,6 +158,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("VANTLE_RESOURCES_DIR"))
         qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
     QCoreApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString python = interpreter(argc, argv);
     const QString snippet = QStringLiteral("print('ok')");

@@ -124,6 +124,7 @@ int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
     const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
 
     QTemporaryDir project;

@@ -6,9 +6,11 @@
 // non-zero when the longest gap while mirroring reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_simulator_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "core/SecretStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
+#include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
 #include "support/FakeDeveloperTools.h"
 
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     useHome(home.path());
     QApplication app(argc, argv);
+    SecretStore::installKeychains(); // as the application object does
 
     vantle::test::FakeDeveloperTools tools;
     tools.setSimulators({{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-18-2"),
@@ -54,9 +57,11 @@ int main(int argc, char **argv)
         screen.open(QIODevice::WriteOnly);
         screen.write(QStringLiteral(R"({"width": %1, "height": %2})").arg(ScreenWidth).arg(ScreenHeight).toUtf8());
     }
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("U16"));
+    DeviceSettings settings;
+    settings.setSimulatorID(QStringLiteral("U16"));
 
-    SimulatorModel model;
+    ProcessToolRunner runner;
+    SimulatorModel model(runner, settings);
     SimulatorView page(model, {}, SimulatorView::Form::Panel);
     page.resize(420, 900);
     page.show();

@@ -1,5 +1,6 @@
 #include "app/AppMainWindowViews.h"
 
+#include "app/AppServices.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "app/VantleAgentApp.h"
@@ -51,14 +52,16 @@ ProfileView::Links profileLinks()
 
 namespace {
 
-NotebookEditorModel::Rewrite notebookRewrite()
+NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 {
-    return NotebookKernels::rewriter(PythonBridge::shared(), &appConsoleSnapshot);
+    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(), &appConsoleSnapshot);
 }
 
-QWidget *notebookView(const QString &path, std::function<void()> dismiss, QWidget *parent)
+std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
 {
-    return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent, notebookRewrite());
+    return [&services](const QString &path, std::function<void()> dismiss, QWidget *parent) {
+        return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent, notebookRewrite(services));
+    };
 }
 
 QDialog *newProjectWizard(QWidget *parent, std::optional<QString> templateId,
@@ -72,7 +75,7 @@ QDialog *newProjectWizard(QWidget *parent, std::optional<QString> templateId,
 
 // The identity form for the conversation's pending request; its answer
 // clears the request, and a failed answer becomes an error line there.
-QDialog *projectForm(MacRootView &root, QWidget *parent)
+QDialog *projectForm(const AppServices &services, MacRootView &root, QWidget *parent)
 {
     const std::optional<ProjectFormRequest> request = root.chatVM().pendingProjectForm();
     if (!request)
@@ -87,7 +90,7 @@ QDialog *projectForm(MacRootView &root, QWidget *parent)
         if (vm)
             vm->appendLine(text, TerminalLine::Style::error);
     };
-    links.detectTeam = [] { return detectDevelopmentTeamID(); };
+    links.detectTeam = [&services] { return detectDevelopmentTeamID(services.tools()); };
     return new NewProjectForm(*request, std::move(links), ThemeStore::shared(), parent);
 }
 
@@ -112,17 +115,18 @@ bool openSpecInDesign(const QString &path)
 
 } // namespace
 
-MainWindowViews appMainWindowViews()
+MainWindowViews appMainWindowViews(const AppServices &services)
 {
     MainWindowViews views;
-    views.files = [](MacRootView &root, QWidget *parent) -> QWidget * {
+    views.services = &services;
+    views.files = [&services](MacRootView &root, QWidget *parent) -> QWidget * {
         FileBrowserServices files = FileBrowserServices::defaults();
         MainWindowModel *model = &root.model();
         files.openFile = [model](const QString &path) { model->openFile(QUrl::fromLocalFile(path)); };
-        files.fileViewer = [](const QString &path, std::function<void()> dismiss, QWidget *parent) {
+        files.fileViewer = [&services](const QString &path, std::function<void()> dismiss, QWidget *parent) {
             FileViewChooser chooser;
             chooser.dismiss = std::move(dismiss);
-            chooser.notebookView = notebookView;
+            chooser.notebookView = notebookView(services);
             // In remote mode the editor's saves follow on the laptop's copy.
             chooser.laptopWriter = &RemoteLaptopWriter::current;
             return chooser.make(ThemeStore::shared(), path, false, parent);
@@ -134,10 +138,10 @@ MainWindowViews appMainWindowViews()
         return new FileBrowserView(std::move(files), parent);
     };
     views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
-    views.fileView = [](const QUrl &url, std::function<void()> dismiss, QWidget *parent) {
+    views.fileView = [&services](const QUrl &url, std::function<void()> dismiss, QWidget *parent) {
         FileViewChooser chooser;
         chooser.dismiss = std::move(dismiss);
-        chooser.notebookView = notebookView;
+        chooser.notebookView = notebookView(services);
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
     views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
@@ -149,22 +153,20 @@ MainWindowViews appMainWindowViews()
     views.login = [](MacRootView &, QWidget *parent) -> QDialog * {
         return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
     };
-    views.notebookSheet = [](const QUrl &url, QWidget *parent) -> QDialog * {
-        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite());
+    views.notebookSheet = [&services](const QUrl &url, QWidget *parent) -> QDialog * {
+        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite(services));
     };
     views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
         return new AssetsView(PythonBridge::shared(), parent);
     };
-    views.projectForm = projectForm;
-    views.devices = [](MacRootView &root, QWidget *parent) -> QWidget * {
-        // The one simulator driver, kept for the life of the program.
-        static auto *simulators = new SimulatorModel(ToolRunner::shared(), qApp);
+    views.projectForm = [&services](MacRootView &root, QWidget *parent) { return projectForm(services, root, parent); };
+    views.devices = [&services](MacRootView &root, QWidget *parent) -> QWidget * {
         QPointer<MainWindowModel> model(&root.model());
         auto widen = [model](double width) {
             if (model && model->panelWidth() < width)
                 model->setPanelWidth(width);
         };
-        return new DevicesPanel(*simulators, widen, parent);
+        return new DevicesPanel(services.simulators(), widen, parent);
     };
     return views;
 }

@@ -1,5 +1,7 @@
 #include "app/AppSettingsPages.h"
 
+#include "app/AppServices.h"
+
 #include "app/AppMainWindowViews.h"
 #include "core/AccountStore.h"
 #include "core/RelaySession.h"
@@ -42,12 +44,17 @@
 #include "settings/VoiceAndFaceSection.h"
 #include "conversation-model/IdleCompanion.h"
 
-SettingsDestinations appSettingsPages(VoiceOutput *voice)
+SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *services)
 {
     SettingsDestinations pages;
-    pages.addSection(SettingsSectionSlot::voiceAndFace, [voice](SettingsPageContext &c) -> QWidget * {
-        return new VoiceAndFaceSection(c.settings, c.theme, voice, IdleCompanion::shared());
-    });
+    if (services) {
+        pages.addSection(SettingsSectionSlot::voiceAndFace, [voice, services](SettingsPageContext &c) -> QWidget * {
+            return new VoiceAndFaceSection(c.settings, c.theme, voice, services->companion());
+        });
+        pages.setPage(SettingsPageId::onDeviceModels, [services](SettingsPageContext &c) {
+            return EdgeSettingsView::page(c, services->modelDownloader());
+        });
+    }
     // Until a subsystem registers its page here, its row opens a placeholder
     // and its status reads as an empty store's would.
     pages.setPage(SettingsPageId::aiModel, [](SettingsPageContext &c) -> QWidget * {
@@ -84,7 +91,6 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice)
     pages.setStatus(SettingsPageId::remoteLaptop, remoteLaptopStatus());
     pages.setPage(SettingsPageId::remoteLaptop,
                   [](SettingsPageContext &) -> QWidget * { return new RemoteSettingsView(RemoteSync::shared()); });
-    pages.setPage(SettingsPageId::onDeviceModels, [](SettingsPageContext &c) { return EdgeSettingsView::page(c); });
     pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
         SettingsView *view = &c.view;

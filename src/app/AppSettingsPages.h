@@ -6,9 +6,12 @@
 // The pages, statuses and sections other subsystems supply to the settings
 // window. Each subsystem that gains a settings page registers its factory
 // here, in the one place that knows every subsystem. `voice`, the shared
-// speaker (may be none), lists and previews the voices.
+// speaker (may be none), lists and previews the voices. The voice and face
+// section and the on-device models page are made with the program's
+// `services` (without them, neither is there).
+class AppServices;
 class VoiceOutput;
-SettingsDestinations appSettingsPages(VoiceOutput *voice = nullptr);
+SettingsDestinations appSettingsPages(VoiceOutput *voice = nullptr, const AppServices *services = nullptr);
 
 // The enabled hosts' count beside the Remote Hosts row, following the store.
 SettingsDestinations::Status sshHostsStatus();

@@ -1,6 +1,7 @@
 #include "app/MacRootView.h"
 
 #include "app/AccountMenuButton.h"
+#include "app/AppServices.h"
 #include "app/AppSettingsPages.h"
 #include "app/ProviderStatusView.h"
 #include "app/UsageBadge.h"
@@ -198,7 +199,8 @@ void MacRootView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    ConversationStore::shared().refresh();
+    if (ConversationStore *conversations = m_chatVM->services().conversations)
+        conversations->refresh();
 }
 
 void MacRootView::startNewConversation()
@@ -302,9 +304,10 @@ void MacRootView::showSettings(bool shown)
     if (shown == !m_settings.isNull())
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
-    QWidget *next = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                             AccountStore::shared(), appSettingsPages(m_views.voiceOutput))
-                          : new QWidget;
+    QWidget *next
+        = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+                                   AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
+                : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
     old->deleteLater();
@@ -373,10 +376,14 @@ void MacRootView::showTerminal()
         return;
     }
     if (!m_terminalPanel) {
+        // A window built without the program's services has no terminal to offer.
+        if (!m_views.services)
+            return;
         QString folder = currentProjectRootPath();
         if (folder.isEmpty())
             folder = QDir::homePath();
-        m_terminalPanel = new TerminalPanelView(folder, m_terminalHandle->parentWidget());
+        m_terminalPanel
+            = new TerminalPanelView(folder, m_views.services->terminals(), m_terminalHandle->parentWidget());
         m_terminalHandle->parentWidget()->layout()->addWidget(m_terminalPanel);
         m_terminalPanel->show();
     }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class AlwaysListening;
+class AppServices;
 class MacRootView;
 class QUrl;
 class VoiceInput;
@@ -40,6 +41,9 @@ struct MainWindowViews
     // closes itself. Unset, such a file is not shown.
     std::function<QDialog *(const QUrl &url, QWidget *parent)> notebookSheet;
 
+    // The program's services the settings pages are made with (none in a
+    // window without them).
+    const AppServices *services = nullptr;
     // The application's voice services (none in a window without them).
     VoiceOutput *voiceOutput = nullptr;
     VoiceInput *voiceInput = nullptr;

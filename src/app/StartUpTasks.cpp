@@ -6,18 +6,6 @@
 
 namespace {
 
-StartUpTasks::Refresher &priceRefresher()
-{
-    static StartUpTasks::Refresher refresher;
-    return refresher;
-}
-
-StartUpTasks::Refresher &harnessRefresher()
-{
-    static StartUpTasks::Refresher refresher;
-    return refresher;
-}
-
 void runOn(QThreadPool &pool, const StartUpTasks::Refresher &refresher)
 {
     if (refresher)
@@ -26,8 +14,9 @@ void runOn(QThreadPool &pool, const StartUpTasks::Refresher &refresher)
 
 } // namespace
 
-StartUpTasks::StartUpTasks(QObject *parent)
+StartUpTasks::StartUpTasks(Refreshers refreshers, QObject *parent)
     : QObject(parent)
+    , m_refreshers(std::move(refreshers))
 {
     m_refreshes.setMaxThreadCount(2);
 }
@@ -49,17 +38,11 @@ void StartUpTasks::start()
         m_projectDone = true;
         emit projectTaskFinished();
     });
-    runOn(m_refreshes, priceRefresher());
-    runOn(m_refreshes, harnessRefresher());
+    runOn(m_refreshes, m_refreshers.prices);
+    runOn(m_refreshes, m_refreshers.harness);
 }
 
 void StartUpTasks::waitForRefreshes()
 {
     m_refreshes.waitForDone();
-}
-
-void StartUpTasks::setRemoteRefreshers(Refresher prices, Refresher harness)
-{
-    priceRefresher() = std::move(prices);
-    harnessRefresher() = std::move(harness);
 }

@@ -15,8 +15,14 @@ class StartUpTasks : public QObject
 
 public:
     using Refresher = std::function<void()>;
+    // The price and harness refreshes (the downloads, in the program).
+    struct Refreshers
+    {
+        Refresher prices;
+        Refresher harness;
+    };
 
-    explicit StartUpTasks(QObject *parent = nullptr);
+    explicit StartUpTasks(Refreshers refreshers = {}, QObject *parent = nullptr);
     ~StartUpTasks() override;
 
     void start();
@@ -25,16 +31,13 @@ public:
     // Waits for the worker-thread refreshes (tests, and the window's end).
     void waitForRefreshes();
 
-    // The price and harness refreshes; the application sets them when it is
-    // built, and tests may put others in their place afterwards.
-    static void setRemoteRefreshers(Refresher prices, Refresher harness);
-
 signals:
     void projectTaskFinished();
 
 private:
     bool m_started = false;
     bool m_projectDone = false;
+    Refreshers m_refreshers;
     // A pool of their own: waiting on a future may run a task not yet begun
     // on the waiting thread, and a refresh must never run on the window's.
     QThreadPool m_refreshes;

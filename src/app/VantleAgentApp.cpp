@@ -7,6 +7,7 @@
 #include "voice/VoiceOutput.h"
 
 #include "app/AppMainWindowViews.h"
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
@@ -91,8 +92,11 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     : QObject(parent)
     , m_theme(ThemeStore::shared())
 {
+    // Before the first secret is read: the start-up sequence moves some.
+    SecretStore::installKeychains();
     step(QStringLiteral("theme"));
     runStartUpSequence();
+    m_services = std::make_unique<AppServices>(PythonBridge::shared());
     // Usage totals, custom slash commands and hooks live on this thread.
     UsageStore::shared();
     CustomCommandStore::shared();
@@ -104,9 +108,9 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
     MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
-    // Made now so that a verification reminder of an earlier run is re-armed;
-    // a click on one of our notifications brings the window forward.
-    connect(&NotificationManager::shared(), &NotificationManager::activated, this, [this] {
+    // A click on one of our notifications brings the window forward.
+    NotificationManager *notifications = &m_services->notifications();
+    connect(notifications, &NotificationManager::activated, this, [this] {
         if (!m_window)
             return;
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
@@ -116,13 +120,13 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     });
     // The account store asks for the verification reminder through the service.
     AccountStore::shared().setVerifyReminder(
-        {[](const QString &address, int delaySeconds) {
-             NotificationManager::shared().scheduleVerifyReminder(address, delaySeconds);
+        {[notifications](const QString &address, int delaySeconds) {
+             notifications->scheduleVerifyReminder(address, delaySeconds);
          },
-         [](const QString &) { NotificationManager::shared().removeVerifyReminder(); }});
+         [notifications](const QString &) { notifications->removeVerifyReminder(); }});
     // The price table and the agent harness refresh from the download host
     // each time the window's content is first shown.
-    StartUpTasks::setRemoteRefreshers(&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness);
+    m_refreshers = {&Pricing::refreshRemotePrices, &Pricing::refreshRemoteHarness};
     buildVoice();
     startEdgeServer();
     buildConversationServices();
@@ -146,7 +150,7 @@ void VantleAgentApp::buildVoice()
             [voice] { MascotVoice::shared().setSpeaking(voice->isSpeaking()); });
     connect(voice, &VoiceOutput::mouthOpenChanged, this,
             [voice] { MascotVoice::shared().setMouthOpen(voice->mouthOpen()); });
-    IdleCompanion::shared().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
+    m_services->companion().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
 }
 
 // The window opens at once: the models load on the host's own worker, and
@@ -164,7 +168,7 @@ void VantleAgentApp::startEdgeServer()
             [server] { server->reloadIfModelChanged(); });
     // While a model is loaded, the idle companion's lines come from it.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
-    IdleCompanion::shared().setOnDeviceModel([edge] { return !edge->backend()->isStub(); },
+    m_services->companion().setOnDeviceModel([edge] { return !edge->backend()->isStub(); },
                                              [edge](QString prompt) { return edge->companionLine(std::move(prompt)); });
 }
 
@@ -193,6 +197,7 @@ ConsoleSnapshot appConsoleSnapshot()
 void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
+    services.conversations = &m_services->conversations();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
     services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
@@ -201,7 +206,8 @@ void VantleAgentApp::buildConversationServices()
     services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
-    services.makeDispatcher = [edge]() -> std::unique_ptr<ConversationDispatcher> {
+    TerminalRegistry *terminals = &m_services->terminals();
+    services.makeDispatcher = [edge, terminals]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
@@ -217,9 +223,9 @@ void VantleAgentApp::buildConversationServices()
         seams.extraCard = &UICommands::afterRunCard;
         // The command bridges of one agent request: SSH starts first and
         // stops last; the terminal's stops before it.
-        seams.startExecutionBridges = [](const QString &vantleFolder) -> std::function<void()> {
+        seams.startExecutionBridges = [terminals](const QString &vantleFolder) -> std::function<void()> {
             std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
-            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder);
+            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder, *terminals);
             return [stopSSH, stopTerminal] {
                 stopTerminal();
                 stopSSH();
@@ -254,10 +260,13 @@ void VantleAgentApp::buildConversationServices()
     };
     // Local notifications go to the desktop's notification service; the
     // companion hears of every line the user sends.
+    NotificationManager *notifications = &m_services->notifications();
     services.postNotification
-        = [](const QString &title, const QString &body) { NotificationManager::shared().post(title, body); };
-    services.requestNotificationPermission = [] { NotificationManager::shared().requestAuthorizationIfNeeded(); };
-    services.recordActivity = [] { IdleCompanion::shared().recordActivity(); };
+        = [notifications](const QString &title, const QString &body) { notifications->post(title, body); };
+    services.requestNotificationPermission = [notifications] { notifications->requestAuthorizationIfNeeded(); };
+    IdleCompanion *companion = &m_services->companion();
+    services.companion = companion;
+    services.recordActivity = [companion] { companion->recordActivity(); };
     VoiceOutput *voice = m_voiceOutput.get();
     services.speak = [voice](const QString &text, bool force) { voice->speak(text, force); };
     services.speakSpontaneous = [voice](const QString &text) { voice->speakSpontaneous(text); };
@@ -269,7 +278,7 @@ void VantleAgentApp::buildConversationServices()
 // without a view here shows its placeholder.
 void VantleAgentApp::buildMainWindowViews()
 {
-    m_mainWindowViews = appMainWindowViews();
+    m_mainWindowViews = appMainWindowViews(*m_services);
     m_mainWindowViews.voiceOutput = m_voiceOutput.get();
     m_mainWindowViews.voiceInput = m_voiceInput.get();
     m_mainWindowViews.alwaysListening = m_alwaysListening.get();
@@ -279,8 +288,10 @@ VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
     m_voiceInput->stop();
-    // The companion outlives the application; the model host does not.
-    IdleCompanion::shared().setOnDeviceModel({}, {});
+    // The companion lets go of the model host before the host goes; the
+    // account store outlives the notification manager.
+    m_services->companion().setOnDeviceModel({}, {});
+    AccountStore::shared().setVerifyReminder({});
 }
 
 void VantleAgentApp::step(const QString &name)
@@ -318,7 +329,7 @@ MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainWindow(m_conversationServices, m_mainWindowViews);
-        m_tasks = new StartUpTasks(m_window);
+        m_tasks = new StartUpTasks(m_refreshers, m_window);
     }
     m_window->show();
     // Started by the user, the window takes the focus (a window manager may

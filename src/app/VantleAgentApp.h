@@ -7,10 +7,11 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/StartUpTasks.h"
 #include "conversation-model/ConversationServices.h"
 class AlwaysListening;
+class AppServices;
 class EdgeServer;
-class StartUpTasks;
 class ThemeApplier;
 class ThemeStore;
 class VoiceInput;
@@ -34,6 +35,8 @@ public:
     ~VantleAgentApp() override;
 
     ThemeStore &theme() const { return m_theme; }
+    // The stores and services built once and handed down.
+    AppServices &services() const { return *m_services; }
     // The names of the start-up steps in the order they ran.
     QStringList completedSteps() const { return m_completedSteps; }
 
@@ -47,6 +50,9 @@ public:
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const { return m_window; }
     StartUpTasks *startUpTasks() const { return m_tasks; }
+    // The price and harness refreshes the window's start-up tasks run: the
+    // downloads, unless others are put in their place before the window shows.
+    void setRemoteRefreshers(StartUpTasks::Refreshers refreshers) { m_refreshers = std::move(refreshers); }
     // The one speaker, the one dictation engine and its hands-free watchdog.
     VoiceOutput &voiceOutput() const { return *m_voiceOutput; }
     VoiceInput &voiceInput() const { return *m_voiceInput; }
@@ -68,6 +74,7 @@ private:
 
     QStringList m_completedSteps;
     // Declared in this order so that each goes before what it uses.
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<VoiceOutput> m_voiceOutput;
     std::unique_ptr<VoiceInput> m_voiceInput;
     std::unique_ptr<AlwaysListening> m_alwaysListening;
@@ -77,5 +84,6 @@ private:
     std::shared_ptr<EdgeServer> m_edgeServer;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;
+    StartUpTasks::Refreshers m_refreshers;
     StartUpTasks *m_tasks = nullptr;
 };

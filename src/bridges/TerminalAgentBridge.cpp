@@ -10,9 +10,11 @@
 #include <atomic>
 #include <memory>
 
-TerminalAgentBridge::TerminalAgentBridge(QString vantleDir, QDateTime notBefore, QObject *parent)
+TerminalAgentBridge::TerminalAgentBridge(QString vantleDir, TerminalRegistry &terminals, QDateTime notBefore,
+                                         QObject *parent)
     : QObject(parent)
     , m_folder(std::move(vantleDir))
+    , m_terminals(terminals)
     , m_notBefore(std::move(notBefore))
 {
     m_wait.setSingleShot(true);
@@ -72,7 +74,7 @@ void TerminalAgentBridge::handle(const TerminalRequest &request)
 {
     m_request = request;
     m_lastScreen.clear();
-    AgentTerminal *terminal = TerminalRegistry::shared().view();
+    AgentTerminal *terminal = m_terminals.view();
     if (!terminal) {
         answer(TerminalCommand::failedAnswer(request.id, QString::fromLatin1(TerminalCommand::NoTerminalError)));
         return;
@@ -131,7 +133,7 @@ void TerminalAgentBridge::waitThenPass()
     m_wait.start();
 }
 
-std::function<void()> TerminalAgentBridge::launch(const QString &vantleDir)
+std::function<void()> TerminalAgentBridge::launch(const QString &vantleDir, TerminalRegistry &terminals)
 {
     struct Control
     {
@@ -146,8 +148,8 @@ std::function<void()> TerminalAgentBridge::launch(const QString &vantleDir)
         return [] {};
     QMetaObject::invokeMethod(
         app,
-        [control, vantleDir, notBefore] {
-            auto *bridge = new TerminalAgentBridge(vantleDir, notBefore);
+        [control, vantleDir, &terminals, notBefore] {
+            auto *bridge = new TerminalAgentBridge(vantleDir, terminals, notBefore);
             connect(bridge, &TerminalAgentBridge::stopped, bridge, &QObject::deleteLater);
             control->bridge = bridge;
             if (control->cancelled)

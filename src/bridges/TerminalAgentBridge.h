@@ -13,6 +13,7 @@
 #include <functional>
 
 class AgentTerminal;
+class TerminalRegistry;
 
 // Lets the agent runtime run a command in the integrated terminal for one
 // agent request: picks up "term_req.json" in the project's ".vantle" folder,
@@ -28,9 +29,10 @@ class TerminalAgentBridge : public QObject
 public:
     static constexpr int PollMs = 150;
 
-    // Requests written before `notBefore` are removed unanswered.
-    explicit TerminalAgentBridge(QString vantleDir, QDateTime notBefore = QDateTime::currentDateTimeUtc(),
-                                 QObject *parent = nullptr);
+    // Types into the terminal `terminals` holds. Requests written before
+    // `notBefore` are removed unanswered.
+    TerminalAgentBridge(QString vantleDir, TerminalRegistry &terminals,
+                        QDateTime notBefore = QDateTime::currentDateTimeUtc(), QObject *parent = nullptr);
 
     // Starts polling; the first look is at once.
     void start();
@@ -41,7 +43,7 @@ public:
     // Makes and starts a bridge on the application's thread from any
     // thread; the returned function (callable from any thread) cancels it,
     // and the bridge deletes itself when its loop has ended.
-    static std::function<void()> launch(const QString &vantleDir);
+    static std::function<void()> launch(const QString &vantleDir, TerminalRegistry &terminals);
 
 signals:
     // The loop has ended after a cancel.
@@ -57,6 +59,7 @@ private:
     void stop();
 
     SideChannelFolder m_folder;
+    TerminalRegistry &m_terminals;
     QDateTime m_notBefore;
     QTimer m_wait;
     bool m_polling = false;

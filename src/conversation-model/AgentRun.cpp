@@ -324,8 +324,8 @@ void AgentRun::endTurn(const ShownReply &shown, const ConsoleReply &reply, const
     // A conversation left meanwhile was saved as it was left.
     if (shown.showing && m_transcript.isShowing(owner))
         m_transcript.save();
-    else if (!shown.showing && !shown.elsewhere.isEmpty())
-        ConversationStore::shared().save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
+    else if (!shown.showing && !shown.elsewhere.isEmpty() && m_services.conversations)
+        m_services.conversations->save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
     emit turnFinished();
     if (turn.notifyWhenDone)
         notifyTurnFinished(turn, reply);

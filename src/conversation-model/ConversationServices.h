@@ -22,8 +22,13 @@
 // watch the calls. Each is a function; the defaults do the least that is
 // still true (no console, no speech, no notification), except the pure text
 // helpers of speech and dictation, which are the real ones.
+class ConversationStore;
+class IdleCompanion;
+
 struct ConversationServices
 {
+    // The open project's saved conversations; none keeps nothing and lists none.
+    ConversationStore *conversations = nullptr;
     // Makes the console interpreter of one conversation.
     ConversationDispatcher::Factory makeDispatcher;
     // What the console needs from the window's side for one line.
@@ -47,6 +52,8 @@ struct ConversationServices
     std::function<bool()> isApplicationActive;
     // The idle companion's last activity.
     std::function<void()> recordActivity;
+    // The idle companion the conversation screen starts and stops; none says nothing.
+    IdleCompanion *companion = nullptr;
     // The on-device model host's own conversation.
     std::function<void()> resetOnDeviceConversation;
     // True when a project is open ("project.chosen" or a folder the user opened).

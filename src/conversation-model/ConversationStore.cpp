@@ -21,27 +21,12 @@
 
 namespace {
 
-ConversationStore *&sharedInstance()
-{
-    static ConversationStore *instance = nullptr;
-    return instance;
-}
-
 QString folderOf(const QString &root)
 {
     return root + u'/' + QString::fromLatin1(SideChannel::Conversations);
 }
 
 } // namespace
-
-ConversationStore &ConversationStore::shared()
-{
-    if (!sharedInstance()) {
-        sharedInstance() = new ConversationStore;
-        sharedInstance()->refresh();
-    }
-    return *sharedInstance();
-}
 
 ConversationStore::ConversationStore()
 {
@@ -130,12 +115,6 @@ QCoro::Task<std::optional<QList<SavedConversation>>> ConversationStore::listed()
     // A copy made here: QCoro moves from a member handed to co_return as it is.
     std::optional<QList<SavedConversation>> list(self->m_conversations);
     co_return list;
-}
-
-void ConversationStore::resetSharedForTesting()
-{
-    delete sharedInstance();
-    sharedInstance() = nullptr;
 }
 
 void ConversationStore::setClockForTesting(std::function<QDateTime()> clock)

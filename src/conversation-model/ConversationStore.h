@@ -37,7 +37,9 @@ public:
     static constexpr qint64 MaxListedBytes = 64 * 1024 * 1024;
     static constexpr auto UntitledTitle = "Untitled chat";
 
-    static ConversationStore &shared();
+    // The program's one store is made by the composition root, which starts
+    // its first read.
+    ConversationStore();
 
     // One read of a project's folder and the thread that made it.
     struct Listing
@@ -90,15 +92,13 @@ public:
     // The folder of the current project (root read under its lock now).
     static QString folderPath();
 
-    // Tests: a fixed clock for updatedAt, and a fresh shared instance.
+    // Tests: a fixed clock for updatedAt.
     void setClockForTesting(std::function<QDateTime()> clock);
-    static void resetSharedForTesting();
 
 signals:
     void conversationsChanged();
 
 private:
-    ConversationStore();
     QDateTime now() const;
     static bool isOpenProject(const QString &projectRoot);
     void noteWritten(SavedConversation written);

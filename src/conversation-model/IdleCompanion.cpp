@@ -48,12 +48,6 @@ IdleCompanion::Seams IdleCompanion::Seams::defaults()
     return seams;
 }
 
-IdleCompanion &IdleCompanion::shared()
-{
-    static auto *instance = new IdleCompanion();
-    return *instance;
-}
-
 IdleCompanion::IdleCompanion(Seams seams, QObject *parent)
     : QObject(parent)
     , m_seams(std::move(seams))

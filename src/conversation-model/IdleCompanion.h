@@ -58,8 +58,7 @@ public:
     static constexpr auto CountKey = "idleChat.count";
     static const QString GuideText;
 
-    static IdleCompanion &shared();
-
+    // The program's one companion is made by the composition root.
     explicit IdleCompanion(Seams seams = Seams::defaults(), QObject *parent = nullptr);
 
     // Seams the application fills once its services exist.

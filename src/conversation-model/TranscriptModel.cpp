@@ -66,9 +66,9 @@ void TranscriptModel::replace(const QList<TerminalLine> &lines)
 
 void TranscriptModel::save()
 {
-    if (m_lines.isEmpty())
+    if (m_lines.isEmpty() || !m_services.conversations)
         return;
-    ConversationStore &store = ConversationStore::shared();
+    ConversationStore &store = *m_services.conversations;
     store.save(m_conversationID, m_conversationCreatedAt, m_lines);
     // Said once, not after every turn, until a save works again.
     if (store.lastSaveFailed() && !m_saveFailureShown) {
@@ -124,7 +124,9 @@ QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
     // saved as the last project's chat.
     startNewIdentity();
     const quint64 opening = m_replacements;
-    const std::optional<QList<SavedConversation>> listed = co_await ConversationStore::shared().listed();
+    std::optional<QList<SavedConversation>> listed = QList<SavedConversation>();
+    if (ConversationStore *store = m_services.conversations)
+        listed = co_await store->listed();
     if (!self || !listed || m_replacements != opening)
         co_return false;
     const QList<SavedConversation> &saved = *listed;

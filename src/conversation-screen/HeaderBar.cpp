@@ -44,7 +44,8 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, QWidget *parent)
     connect(m_history, &QToolButton::clicked, this, &HeaderBar::historyRequested);
     connect(m_help, &QToolButton::clicked, this, &HeaderBar::helpRequested);
     connect(m_newChat, &QToolButton::clicked, this, [this] { m_vm.newConversation(); });
-    connect(&ConversationStore::shared(), &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
+    if (ConversationStore *conversations = m_vm.services().conversations)
+        connect(conversations, &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
     connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &HeaderBar::sync);
     connect(&m_vm, &TerminalViewModel::linesChanged, this, &HeaderBar::sync);
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
@@ -54,7 +55,8 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, QWidget *parent)
 
 void HeaderBar::sync()
 {
-    m_history->setVisible(!ConversationStore::shared().conversations().isEmpty());
+    ConversationStore *conversations = m_vm.services().conversations;
+    m_history->setVisible(conversations && !conversations->conversations().isEmpty());
     const bool enabled = !m_vm.isRunning() && !m_vm.lines().isEmpty();
     m_newChat->setEnabled(enabled);
     static_cast<QGraphicsOpacityEffect *>(m_newChat->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.35);

@@ -437,11 +437,12 @@ void TerminalView::closeHelp()
 
 void TerminalView::openHistory()
 {
-    if (m_history)
+    ConversationStore *conversations = m_vm->services().conversations;
+    if (m_history || !conversations)
         return;
     QPointer<TerminalView> self(this);
     m_history = new ConversationHistoryView(
-        ConversationStore::shared(),
+        *conversations,
         [self](const SavedConversation &conversation) {
             if (self)
                 self->m_vm->continueConversation(conversation);
@@ -541,9 +542,11 @@ void TerminalView::showEvent(QShowEvent *event)
 // agent is busy. Once the model is gone it sees a busy, empty session.
 void TerminalView::startIdleCompanion()
 {
+    IdleCompanion *companion = m_vm->services().companion;
+    if (!companion)
+        return;
     QPointer<TerminalViewModel> model(m_vm);
-    IdleCompanion &companion = IdleCompanion::shared();
-    companion.setContextProvider([model] {
+    companion->setContextProvider([model] {
         if (!model)
             return IdleCompanion::Context{};
         const QList<TodoItem> todos = model->todos();
@@ -552,15 +555,16 @@ void TerminalView::startIdleCompanion()
         }));
         return IdleCompanion::Context{model->activeEnv(), open, !model->lines().isEmpty(), model->hasActivity()};
     });
-    companion.start();
+    companion->start();
 }
 
 void TerminalView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A minimised window is the user stepping away, not the screen going.
-    if (!event->spontaneous())
-        IdleCompanion::shared().stop();
+    IdleCompanion *companion = m_vm->services().companion;
+    if (!event->spontaneous() && companion)
+        companion->stop();
     // Leaving the screen closes the microphone at once.
     if (m_watchdog)
         m_watchdog->stopTimer();

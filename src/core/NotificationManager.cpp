@@ -26,12 +26,6 @@ QDBusMessage serviceCall(const QString &method)
 
 } // namespace
 
-NotificationManager &NotificationManager::shared()
-{
-    static auto *instance = new NotificationManager();
-    return *instance;
-}
-
 NotificationManager::NotificationManager(Clock now, QObject *parent)
     : NotificationManager(QDBusConnection::sessionBus(), std::move(now), parent)
 {

@@ -37,9 +37,8 @@ public:
     // How long the service may take to answer before a call counts as failed.
     static constexpr int CallTimeoutMs = 5000;
 
-    static NotificationManager &shared();
-
-    // On the session bus, or on the given connection.
+    // On the session bus, or on the given connection. The program's one
+    // manager is made by the composition root.
     explicit NotificationManager(Clock now = {}, QObject *parent = nullptr);
     explicit NotificationManager(const QDBusConnection &bus, Clock now = {}, QObject *parent = nullptr);
     ~NotificationManager() override;

@@ -12,6 +12,9 @@
 namespace {
 
 QMutex backendsMutex;
+// The installed pair: never released (see installKeychains).
+std::shared_ptr<KeychainBackend> *installedKeychain = nullptr;
+std::shared_ptr<KeychainBackend> *installedLegacy = nullptr;
 std::shared_ptr<KeychainBackend> keychainOverride;
 std::shared_ptr<KeychainBackend> legacyOverride;
 
@@ -60,17 +63,33 @@ QString &keychainServiceName()
     return name;
 }
 
+// A secret read before the composition root installed the keychains would
+// silently miss the keychain: that is a fault in the program's start.
+const std::shared_ptr<KeychainBackend> &installed(std::shared_ptr<KeychainBackend> *keychain)
+{
+    if (!keychain)
+        qFatal("The secret store was used before its keychains were installed.");
+    return *keychain;
+}
+
 } // namespace
+
+void SecretStore::installKeychains()
+{
+    QMutexLocker lock(&backendsMutex);
+    if (installedKeychain)
+        return;
+    installedKeychain
+        = new std::shared_ptr<KeychainBackend>(std::make_shared<SecretServiceKeychain>(keychainServiceName()));
+    installedLegacy = new std::shared_ptr<KeychainBackend>(std::make_shared<LegacyKeychain>());
+}
 
 std::shared_ptr<KeychainBackend> SecretStore::keychain()
 {
     QMutexLocker lock(&backendsMutex);
     if (keychainOverride)
         return keychainOverride;
-    // One for the life of the process; its worker thread must outlive every caller.
-    static auto *real
-        = new std::shared_ptr<KeychainBackend>(std::make_shared<SecretServiceKeychain>(keychainServiceName()));
-    return *real;
+    return installed(installedKeychain);
 }
 
 QString SecretStore::serviceName()
@@ -88,8 +107,7 @@ std::shared_ptr<KeychainBackend> SecretStore::legacyKeychain()
     QMutexLocker lock(&backendsMutex);
     if (legacyOverride)
         return legacyOverride;
-    static auto *real = new std::shared_ptr<KeychainBackend>(std::make_shared<LegacyKeychain>());
-    return *real;
+    return installed(installedLegacy);
 }
 
 void SecretStore::setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,

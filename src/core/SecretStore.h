@@ -49,6 +49,12 @@ QString secretsDirectory();
 class SecretStore
 {
 public:
+    // Makes the process's one pair of keychains and hands it to the functions
+    // above: the composition root calls it before the first secret is read
+    // (later calls keep the pair). The pair lives to the end of the process,
+    // for the Secret Service's worker thread must outlive every caller.
+    static void installKeychains();
+
     // The Secret Service ("data-protection keychain").
     static std::shared_ptr<KeychainBackend> keychain();
     // The legacy keychain: holds nothing on this platform.
@@ -59,10 +65,10 @@ public:
 
     // Files this process's keychain items under another service, so that test
     // processes sharing one Secret Service never see each other's items. Call
-    // before the first secret is read or written (tests only).
+    // before installKeychains() (tests only).
     static void setServiceNameForTesting(const QString &service);
 
-    // Replaces the keychains; pass null to restore the real ones (tests only).
+    // Replaces the keychains; pass null to restore the installed ones (tests only).
     static void setKeychainsForTesting(std::shared_ptr<KeychainBackend> keychain,
                                        std::shared_ptr<KeychainBackend> legacy);
 };

@@ -3,15 +3,16 @@
 #include "devices-screen/DevicesView.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
+#include "devices/SimulatorModel.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
 
-bool simulatorChosen()
+bool simulatorChosen(const DeviceSettings &settings)
 {
-    const QString tab = DeviceSettings::shared().devicesTab();
+    const QString tab = settings.devicesTab();
     return tab.isEmpty() || tab == QLatin1String(DevicesPanel::SimulatorTab);
 }
 
@@ -28,7 +29,7 @@ DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double
     m_switch->addTab(tr("Simulator"));
     m_switch->addTab(tr("Devices"));
     m_switch->setExpanding(true);
-    m_switch->setCurrentIndex(simulatorChosen() ? 0 : 1);
+    m_switch->setCurrentIndex(simulatorChosen(simulators.settings()) ? 0 : 1);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     auto *switchRow = new QVBoxLayout;
@@ -36,16 +37,16 @@ DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double
     switchRow->addWidget(m_switch);
     m_layout->addLayout(switchRow);
 
-    connect(m_switch, &QTabBar::currentChanged, this, [](int index) {
-        DeviceSettings::shared().setDevicesTab(QString::fromLatin1(index == 0 ? SimulatorTab : DevicesTab));
+    connect(m_switch, &QTabBar::currentChanged, this, [this](int index) {
+        m_simulators.settings().setDevicesTab(QString::fromLatin1(index == 0 ? SimulatorTab : DevicesTab));
     });
-    connect(&DeviceSettings::shared(), &DeviceSettings::devicesTabChanged, this, &DevicesPanel::showChosenPage);
+    connect(&simulators.settings(), &DeviceSettings::devicesTabChanged, this, &DevicesPanel::showChosenPage);
     showChosenPage();
 }
 
 void DevicesPanel::showChosenPage()
 {
-    const bool simulator = simulatorChosen();
+    const bool simulator = simulatorChosen(m_simulators.settings());
     {
         const QSignalBlocker blocker(m_switch);
         m_switch->setCurrentIndex(simulator ? 0 : 1);
@@ -54,6 +55,6 @@ void DevicesPanel::showChosenPage()
     if (simulator)
         m_page = new SimulatorView(m_simulators, m_widenPanel, SimulatorView::Form::Panel, this);
     else
-        m_page = new DevicesView(this);
+        m_page = new DevicesView(m_simulators.runner(), m_simulators.settings(), this);
     m_layout->addWidget(m_page, 1);
 }

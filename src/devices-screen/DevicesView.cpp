@@ -69,9 +69,9 @@ bool liesInside(const QString &path, const QString &folder)
 
 } // namespace
 
-DevicesView::DevicesView(QWidget *parent)
+DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *parent)
     : QWidget(parent)
-    , m_model(new DevicesModel(ToolRunner::shared(), this))
+    , m_model(new DevicesModel(tools, settings, this))
     , m_refresh(new QPushButton(tr("Refresh"), this))
     , m_projectSymbol(new SymbolLabel(14, this))
     , m_projectName(new ElidedLabel(this))

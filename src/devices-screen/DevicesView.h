@@ -8,6 +8,7 @@
 #include <optional>
 
 class DeviceRow;
+class DeviceSettings;
 class DevicesModel;
 class ElidedLabel;
 class NoDevicesPanel;
@@ -21,6 +22,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SigningBanner;
 class SymbolLabel;
+class ToolRunner;
 
 // The iPhone page: the project to deploy, the optional signing team, the
 // connected phones with a Build & Install button each, the signing banner
@@ -31,7 +33,7 @@ class DevicesView : public QWidget
     Q_OBJECT
 
 public:
-    explicit DevicesView(QWidget *parent = nullptr);
+    DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *parent = nullptr);
 
     DevicesModel &model() const { return *m_model; }
 

@@ -106,11 +106,10 @@ private:
 
 } // namespace
 
-SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
-                             QWidget *parent)
+SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_devices(new DevicesModel(ToolRunner::shared(), this))
+    , m_devices(new DevicesModel(model.runner(), model.settings(), this))
     , m_widenPanel(std::move(widenPanel))
     , m_menu(new SimulatorMenuButton(this))
     , m_simulators(new QMenu(m_menu))
@@ -251,8 +250,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
                         &SimulatorModel::idbPathChanged, &SimulatorModel::screenPointsChanged})
         connect(&m_model, signal, this, &SimulatorView::updateControls);
     connect(&m_model, &SimulatorModel::darkChanged, this, &SimulatorView::updateControls);
-    connect(&DeviceSettings::shared(), &DeviceSettings::simulatorIDChanged, this,
-            &SimulatorView::handleSelectionChange);
+    connect(&m_model.settings(), &DeviceSettings::simulatorIDChanged, this, &SimulatorView::handleSelectionChange);
 
     syncLog();
     restyle();
@@ -291,7 +289,7 @@ void SimulatorView::rebuildMenu()
                 SymbolIcons::icon(Simulator::symbolOf(simulator.kind()), plain, 16), simulator.name + mark);
             row->setData(simulator.id);
             const QString id = simulator.id;
-            connect(row, &QAction::triggered, this, [id] { DeviceSettings::shared().setSimulatorID(id); });
+            connect(row, &QAction::triggered, this, [this, id] { m_model.settings().setSimulatorID(id); });
         }
     }
     m_simulators->addSeparator();
@@ -327,7 +325,7 @@ void SimulatorView::pressHomeButton()
     if (idb.isEmpty())
         return;
     // Runs on its own; nothing comes back to the view.
-    m_model.pressHome(idb, DeviceSettings::shared().simulatorID());
+    m_model.pressHome(idb, m_model.settings().simulatorID());
 }
 
 QString SimulatorView::noSimulatorCaption() const

@@ -2,12 +2,6 @@
 
 #include "core/SettingsTable.h"
 
-DeviceSettings &DeviceSettings::shared()
-{
-    static DeviceSettings *instance = new DeviceSettings; // lives as long as the process
-    return *instance;
-}
-
 namespace {
 
 // Stores `value`; true when it differs from what was stored.

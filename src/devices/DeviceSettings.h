@@ -17,7 +17,9 @@ class DeviceSettings : public QObject
     Q_PROPERTY(QString devicesTab READ devicesTab WRITE setDevicesTab NOTIFY devicesTabChanged)
 
 public:
-    static DeviceSettings &shared();
+    // The program's one instance is made by the composition root and handed
+    // to every devices page.
+    DeviceSettings() = default;
 
     // Empty: the current project.
     QString projectPathOverride() const;
@@ -37,7 +39,4 @@ signals:
     void teamIDChanged();
     void simulatorIDChanged();
     void devicesTabChanged();
-
-private:
-    DeviceSettings() = default;
 };

@@ -86,23 +86,23 @@ const QStringList &DevicesModel::signingFailurePhrases()
     return phrases;
 }
 
-DevicesModel::DevicesModel(ToolRunner &runner, QObject *parent)
+DevicesModel::DevicesModel(ToolRunner &runner, DeviceSettings &settings, QObject *parent)
     : QObject(parent)
     , m_runner(runner)
+    , m_settings(settings)
 {
-    DeviceSettings &settings = DeviceSettings::shared();
     connect(&settings, &DeviceSettings::projectPathOverrideChanged, this, &DevicesModel::projectPathOverrideChanged);
     connect(&settings, &DeviceSettings::teamIDChanged, this, &DevicesModel::teamIDChanged);
 }
 
 QString DevicesModel::projectPathOverride() const
 {
-    return DeviceSettings::shared().projectPathOverride();
+    return m_settings.projectPathOverride();
 }
 
 void DevicesModel::setProjectPathOverride(const QString &folder)
 {
-    DeviceSettings::shared().setProjectPathOverride(folder);
+    m_settings.setProjectPathOverride(folder);
 }
 
 QString DevicesModel::projectPath() const
@@ -113,12 +113,12 @@ QString DevicesModel::projectPath() const
 
 QString DevicesModel::teamID() const
 {
-    return DeviceSettings::shared().teamID();
+    return m_settings.teamID();
 }
 
 void DevicesModel::setTeamID(const QString &team)
 {
-    DeviceSettings::shared().setTeamID(team);
+    m_settings.setTeamID(team);
 }
 
 // --- listing ---------------------------------------------------------------------------

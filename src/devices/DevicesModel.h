@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class DeviceSettings;
+
 // The screen model behind the phone list: lists the connected iPhones and
 // deploys the iOS project to one of them (build with automatic provisioning,
 // install, launch) while `log` shows what the tools print. Each page makes
@@ -37,7 +39,7 @@ public:
     // order, in any letter case.
     static const QStringList &signingFailurePhrases();
 
-    explicit DevicesModel(ToolRunner &runner = ToolRunner::shared(), QObject *parent = nullptr);
+    DevicesModel(ToolRunner &runner, DeviceSettings &settings, QObject *parent = nullptr);
 
     QList<IOSDevice> devices() const { return m_devices; }
     bool loading() const { return m_loading; }
@@ -88,6 +90,7 @@ private:
     void endDeployment(const QString &lastLine);
 
     ToolRunner &m_runner;
+    DeviceSettings &m_settings;
     QList<IOSDevice> m_devices;
     bool m_loading = false;
     QString m_deployingUDID;

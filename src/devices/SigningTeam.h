@@ -14,4 +14,4 @@ std::optional<QString> teamIDFromIdentities(const QString &identities);
 // The signing team of the first suitable Apple Development identity in the
 // user's keychains. Blocking (it runs "security", bounded): call it from a
 // worker, never from the window's thread.
-std::optional<QString> detectDevelopmentTeamID(ToolRunner &runner = ToolRunner::shared());
+std::optional<QString> detectDevelopmentTeamID(ToolRunner &runner);

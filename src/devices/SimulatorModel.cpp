@@ -110,9 +110,10 @@ QString findBuiltSimulatorApp(const QString &derivedData)
 
 } // namespace
 
-SimulatorModel::SimulatorModel(ToolRunner &runner, QObject *parent)
+SimulatorModel::SimulatorModel(ToolRunner &runner, DeviceSettings &settings, QObject *parent)
     : QObject(parent)
     , m_runner(runner)
+    , m_settings(settings)
 {
     m_poller.setInterval(GrabIntervalMs);
     connect(&m_poller, &QTimer::timeout, this, &SimulatorModel::grabScreen);
@@ -129,7 +130,7 @@ SimulatorModel::~SimulatorModel()
 
 QString SimulatorModel::selectedID() const
 {
-    return DeviceSettings::shared().simulatorID();
+    return m_settings.simulatorID();
 }
 
 std::optional<Simulator> SimulatorModel::selectedSimulator() const
@@ -177,7 +178,7 @@ QCoro::Task<> SimulatorModel::list()
     }
     const std::optional<Simulator> selected = selectedSimulator();
     if (selected && selected->id != selectedID())
-        DeviceSettings::shared().setSimulatorID(selected->id);
+        m_settings.setSimulatorID(selected->id);
     updatePolling();
     emit refreshFinished();
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class DeviceSettings;
 class DevicesModel;
 
 // The one driver of the simulators: lists them by runtime, boots and shuts
@@ -44,8 +45,13 @@ public:
     static constexpr double SwipeSeconds = 0.25;
     static constexpr auto Building = "Building";
 
-    explicit SimulatorModel(ToolRunner &runner = ToolRunner::shared(), QObject *parent = nullptr);
+    SimulatorModel(ToolRunner &runner, DeviceSettings &settings, QObject *parent = nullptr);
     ~SimulatorModel() override;
+
+    // The runner its tools go through and the settings every devices page
+    // shares; the device pages beside it use the same.
+    ToolRunner &runner() const { return m_runner; }
+    DeviceSettings &settings() const { return m_settings; }
 
     QList<Simulator> sims() const { return m_sims; }
     // Null when there is no screen to show.
@@ -139,6 +145,7 @@ private:
     QString selectedID() const;
 
     ToolRunner &m_runner;
+    DeviceSettings &m_settings;
     QList<Simulator> m_sims;
     QImage m_frame;
     QString m_busy;

@@ -1,17 +1,9 @@
 #include "devices/ToolRunner.h"
 
-#include "devices/ProcessToolRunner.h"
-
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-
-ToolRunner &ToolRunner::shared()
-{
-    static ProcessToolRunner runner;
-    return runner;
-}
 
 QString ToolRunner::runTool(const QString &tool, const QStringList &arguments)
 {

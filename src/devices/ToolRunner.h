@@ -49,9 +49,6 @@ public:
 
     virtual ~ToolRunner() = default;
 
-    // The runner the program uses.
-    static ToolRunner &shared();
-
     // Runs the call to its end, blocking the calling thread: call it from a
     // worker. Each piece goes to `onPiece` when given, and also into the
     // result; a tool that does not start hands over its "ERROR: " line.

@@ -3,7 +3,6 @@
 #include "console/CommandDispatcher.h"
 #include "core/Graphemes.h"
 #include "notebooks/MarkedReply.h"
-#include "runtime/AgentRunner.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
@@ -12,8 +11,6 @@
 #include <QJsonObject>
 
 #include <QCoro/QCoroFuture>
-
-#include <mutex>
 
 NotebookAI::NotebookAI(PythonBridge &bridge, Configure configure)
     : m_bridge(bridge)
@@ -80,21 +77,12 @@ NotebookAI::Result NotebookAI::parseReply(const QString &output)
     return Result::failure(QString::fromLatin1(NothingToPut));
 }
 
-NotebookAI::Configure NotebookAI::sharedDispatcher(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot)
+NotebookAI::Configure NotebookAI::through(CommandDispatcher &dispatcher, std::function<ConsoleSnapshot()> snapshot)
 {
-    return [&bridge, snapshot = std::move(snapshot)]() -> QCoro::Task<std::optional<QString>> {
-        // Made on first use and never released: later rewrites reuse its
-        // configuration signature, so unchanged settings are not sent again.
-        static CommandDispatcher *dispatcher = nullptr;
-        static std::once_flag made;
-        std::call_once(made, [&bridge] {
-            CommandDispatcher::Parts parts;
-            parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
-            dispatcher = CommandDispatcher::start(bridge, std::move(parts)).release();
-        });
+    return [&dispatcher, snapshot = std::move(snapshot)]() -> QCoro::Task<std::optional<QString>> {
         ConsoleSnapshot taken = snapshot ? snapshot() : ConsoleSnapshot();
         QFuture<std::optional<QString>> answer
-            = dispatcher->ask([taken](CommandDispatcher &d) { return d.ensureConfigured(taken); });
+            = dispatcher.ask([taken](CommandDispatcher &d) { return d.ensureConfigured(taken); });
         co_await qCoro(answer).waitForFinished();
         co_return answer.resultCount() > 0 ? answer.result() : std::nullopt;
     };

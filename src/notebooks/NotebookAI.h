@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class CommandDispatcher;
 class PythonBridge;
 struct ConsoleSnapshot;
 
@@ -47,10 +48,11 @@ public:
     static QString snippet(const QString &code, const QString &instruction, const QString &context);
     static Result parseReply(const QString &output);
 
-    // The application's configure step: one console-less dispatcher, made on
-    // first use and kept for the rest of the process, configured with the
-    // settings as `snapshot` (called on the caller's thread) reads them.
-    static Configure sharedDispatcher(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot);
+    // The application's configure step: its one console-less dispatcher
+    // (which keeps the configuration signature, so unchanged settings are
+    // not sent again), configured with the settings as `snapshot` (called on
+    // the caller's thread) reads them. The dispatcher outlives every rewrite.
+    static Configure through(CommandDispatcher &dispatcher, std::function<ConsoleSnapshot()> snapshot);
 
 private:
     PythonBridge &m_bridge;

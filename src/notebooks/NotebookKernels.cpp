@@ -18,9 +18,10 @@ NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
     };
 }
 
-NotebookEditorModel::Rewrite NotebookKernels::rewriter(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot)
+NotebookEditorModel::Rewrite NotebookKernels::rewriter(PythonBridge &bridge, CommandDispatcher &dispatcher,
+                                                       std::function<ConsoleSnapshot()> snapshot)
 {
-    auto ai = std::make_shared<NotebookAI>(bridge, NotebookAI::sharedDispatcher(bridge, std::move(snapshot)));
+    auto ai = std::make_shared<NotebookAI>(bridge, NotebookAI::through(dispatcher, std::move(snapshot)));
     // The rewrite's task holds a copy of this function, and so the rewriter.
     return [ai](QString source, QString instruction, QStringList context) {
         return ai->rewrite(std::move(source), std::move(instruction), std::move(context));

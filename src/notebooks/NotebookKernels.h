@@ -2,6 +2,7 @@
 
 #include "notebooks/NotebookEditorModel.h"
 
+class CommandDispatcher;
 class PythonBridge;
 struct ConsoleSnapshot;
 
@@ -14,8 +15,9 @@ namespace NotebookKernels {
 
 NotebookEditorModel::KernelMaker maker(PythonBridge &bridge);
 
-// The AI cell rewrite over the bridge; the runtime is configured first with
-// the settings `snapshot` reads (on the caller's thread).
-NotebookEditorModel::Rewrite rewriter(PythonBridge &bridge, std::function<ConsoleSnapshot()> snapshot);
+// The AI cell rewrite over the bridge; the runtime is configured first,
+// through `dispatcher`, with the settings `snapshot` reads (on the caller's thread).
+NotebookEditorModel::Rewrite rewriter(PythonBridge &bridge, CommandDispatcher &dispatcher,
+                                      std::function<ConsoleSnapshot()> snapshot);
 
 } // namespace NotebookKernels

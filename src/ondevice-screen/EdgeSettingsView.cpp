@@ -91,10 +91,10 @@ EdgeSettingsView::EdgeSettingsView(SettingsStore &settings, ThemeStore &theme, E
     showAutocomplete();
 }
 
-QWidget *EdgeSettingsView::page(SettingsPageContext &context)
+QWidget *EdgeSettingsView::page(SettingsPageContext &context, EdgeModelDownloader &downloader)
 {
     auto *client = new HuggingFaceClient;
-    auto *page = new EdgeSettingsView(context.settings, context.theme, EdgeModelDownloader::shared(), *client);
+    auto *page = new EdgeSettingsView(context.settings, context.theme, downloader, *client);
     client->setParent(page);
     SettingsView *window = &context.view;
     connect(page, &EdgeSettingsView::downloadModelsRequested, page,

@@ -30,9 +30,9 @@ public:
     EdgeSettingsView(SettingsStore &settings, ThemeStore &theme, EdgeModelDownloader &downloader,
                      HuggingFaceClient &client, QWidget *parent = nullptr);
 
-    // The page as the settings window opens it: on the shared downloader and
-    // a client of its own, pushing the download page from its row.
-    static QWidget *page(SettingsPageContext &context);
+    // The page as the settings window opens it: on the program's downloader
+    // and a client of its own, pushing the download page from its row.
+    static QWidget *page(SettingsPageContext &context, EdgeModelDownloader &downloader);
 
     EdgeSettingsModel &model() const { return *m_model; }
     // The download page, sharing this page's state; the caller shows it.

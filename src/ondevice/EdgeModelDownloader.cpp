@@ -29,14 +29,6 @@ bool isModelFileExtension(const QString &extension)
 
 } // namespace
 
-EdgeModelDownloader &EdgeModelDownloader::shared()
-{
-    // Lives as long as the process; its network manager must not be torn
-    // down after the application object.
-    static auto *downloader = new EdgeModelDownloader({});
-    return *downloader;
-}
-
 EdgeModelDownloader::EdgeModelDownloader(const QString &modelsFolder, QObject *parent)
     : QObject(parent)
     , m_modelsFolder(modelsFolder)

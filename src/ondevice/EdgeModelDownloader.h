@@ -46,9 +46,8 @@ public:
     // The bytes a model file of `extension` begins with; empty when unknown.
     static QByteArray formatMagic(const QString &extension);
 
-    // The program's downloader, on Documents/models/ as AppPaths gives it.
-    static EdgeModelDownloader &shared();
-    // A downloader of its own over `modelsFolder` (tests); empty follows AppPaths.
+    // A downloader over `modelsFolder`; empty follows AppPaths (Documents/models/),
+    // as the program's one, made by the composition root, does.
     explicit EdgeModelDownloader(const QString &modelsFolder, QObject *parent = nullptr);
     ~EdgeModelDownloader() override;
 

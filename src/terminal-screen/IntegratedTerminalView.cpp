@@ -6,9 +6,11 @@
 
 #include <QVBoxLayout>
 
-IntegratedTerminalView::IntegratedTerminalView(const QString &workingDirectory, QWidget *parent)
+IntegratedTerminalView::IntegratedTerminalView(const QString &workingDirectory, TerminalRegistry &terminals,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_workingDirectory(workingDirectory)
+    , m_terminals(terminals)
     , m_session(new TerminalSession(this))
     , m_widget(new TerminalWidget(*m_session, this))
 {
@@ -18,11 +20,11 @@ IntegratedTerminalView::IntegratedTerminalView(const QString &workingDirectory, 
     layout->addWidget(m_widget);
     setFocusProxy(m_widget);
     m_session->startShell(workingDirectory);
-    TerminalRegistry::shared().registerView(m_session);
+    m_terminals.registerView(m_session);
 }
 
 IntegratedTerminalView::~IntegratedTerminalView()
 {
     m_session->terminate();
-    TerminalRegistry::shared().unregisterView(m_session);
+    m_terminals.unregisterView(m_session);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class TerminalRegistry;
 class TerminalSession;
 class TerminalWidget;
 
@@ -13,7 +14,7 @@ class IntegratedTerminalView : public QWidget
     Q_OBJECT
 
 public:
-    explicit IntegratedTerminalView(const QString &workingDirectory, QWidget *parent = nullptr);
+    IntegratedTerminalView(const QString &workingDirectory, TerminalRegistry &terminals, QWidget *parent = nullptr);
     ~IntegratedTerminalView() override;
 
     QString workingDirectory() const { return m_workingDirectory; }
@@ -22,6 +23,7 @@ public:
 
 private:
     QString m_workingDirectory;
+    TerminalRegistry &m_terminals;
     TerminalSession *m_session;
     TerminalWidget *m_widget;
 };

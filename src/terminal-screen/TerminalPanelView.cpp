@@ -9,9 +9,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TerminalPanelView::TerminalPanelView(const QString &workingDirectory, QWidget *parent)
+TerminalPanelView::TerminalPanelView(const QString &workingDirectory, TerminalRegistry &terminals, QWidget *parent)
     : QWidget(parent)
     , m_workingDirectory(workingDirectory)
+    , m_terminals(terminals)
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("terminalPanel"));
@@ -76,7 +77,7 @@ void TerminalPanelView::newTerminal()
     m_sessionID = QUuid::createUuid();
     // The new terminal registers before the old one goes, so the newer
     // registration is the one that stays.
-    auto *next = new IntegratedTerminalView(m_workingDirectory, this);
+    auto *next = new IntegratedTerminalView(m_workingDirectory, m_terminals, this);
     delete m_terminal.data();
     m_terminal = next;
     m_layout->addWidget(next, 1);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class IntegratedTerminalView;
+class TerminalRegistry;
 class QVBoxLayout;
 
 // The terminal at the bottom of the main window: a "TERMINAL" header with a
@@ -15,7 +16,7 @@ class TerminalPanelView : public QWidget
     Q_OBJECT
 
 public:
-    explicit TerminalPanelView(const QString &workingDirectory, QWidget *parent = nullptr);
+    TerminalPanelView(const QString &workingDirectory, TerminalRegistry &terminals, QWidget *parent = nullptr);
 
     QUuid sessionID() const { return m_sessionID; }
     IntegratedTerminalView *terminal() const;
@@ -31,6 +32,7 @@ signals:
 
 private:
     QString m_workingDirectory;
+    TerminalRegistry &m_terminals;
     QUuid m_sessionID;
     QVBoxLayout *m_layout;
     QPointer<IntegratedTerminalView> m_terminal;

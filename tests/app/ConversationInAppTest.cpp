@@ -321,7 +321,7 @@ TEST_F(ConversationInApp, a_conversation_whose_cards_ended_the_program_is_not_re
         EXPECT_FALSE(line.html.has_value());
     EXPECT_FALSE(ConversationDrawMark::read().has_value());
     // Kept in History, where it can still be opened on purpose.
-    const QList<SavedConversation> kept = ConversationStore::shared().conversations();
+    const QList<SavedConversation> kept = app->services().conversations().conversations();
     EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const SavedConversation &c) { return c.id == crashed.id; }));
     QWidget *row = screen->transcript()->rowFor(vm.lines().last().id);
     ASSERT_NE(row, nullptr);

@@ -30,6 +30,7 @@
 #include "support/FakeDeveloperTools.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -58,13 +59,14 @@ constexpr int DevicesToolWaitMs = 120000;
 class DevicesInApp : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
-        DeviceSettings::shared().setDevicesTab({});
-        DeviceSettings::shared().setSimulatorID({});
+        services.deviceSettings().setDevicesTab({});
+        services.deviceSettings().setSimulatorID({});
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override
@@ -72,7 +74,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     DevicesPanel *openPanel(MacRootView &root)
@@ -201,11 +202,11 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
                 {QStringLiteral("products"), QStringLiteral("Debug-iphonesimulator")},
                 {QStringLiteral("buildApps"), QJsonArray{QJsonObject{{"name", "App.app"}, {"bundleId", "com.example.App"}}}}});
     project.mkdir(QStringLiteral("App.xcworkspace"));
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("U15"));
+    services.deviceSettings().setSimulatorID(QStringLiteral("U15"));
 
     // Made before the window, as the application does.
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.model().setPanelWidth(300);
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
@@ -330,7 +331,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
             QTest::keyClick(open, Qt::Key_Return);
         });
     }
-    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U16"));
+    EXPECT_EQ(services.deviceSettings().simulatorID(), QStringLiteral("U16"));
     EXPECT_TRUE(simulators.frame().isNull());
     EXPECT_TRUE(page->skin()->image().isNull());
     EXPECT_EQ(menu->name(), QStringLiteral("iPhone 16"));
@@ -348,7 +349,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
 
     // The phone page, kept across a new panel.
     panel->pageSwitch()->setCurrentIndex(1);
-    EXPECT_EQ(DeviceSettings::shared().devicesTab(), QStringLiteral("dev"));
+    EXPECT_EQ(services.deviceSettings().devicesTab(), QStringLiteral("dev"));
     auto *phones = qobject_cast<DevicesView *>(panel->page());
     ASSERT_NE(phones, nullptr);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
@@ -378,10 +379,10 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                fakePrints(QStringLiteral("width_points=390 height_points=844\n")));
     project.mkdir(QStringLiteral("App.xcworkspace"));
     // A stored choice that is no longer listed: the first simulator stands in.
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
+    services.deviceSettings().setSimulatorID(QStringLiteral("GONE"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -423,7 +424,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
                           DevicesToolWaitMs));
     EXPECT_EQ(page->simulatorMenu()->name(), QStringLiteral("iPhone 15"));
     EXPECT_EQ(page->simulatorMenu()->detail(), QStringLiteral("  iOS 17.5"));
-    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U15"));
+    EXPECT_EQ(services.deviceSettings().simulatorID(), QStringLiteral("U15"));
     ASSERT_TRUE(waitUntil([&] { return page->toolbarButton(Command::BuildAndRun)->isEnabled(); }, DevicesToolWaitMs));
     expectRows("shut down", {
                                 {Command::BuildAndRun, "Build & Run the current iOS project", true, Ink::plain},
@@ -574,10 +575,10 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")},
                fakePrints(QStringLiteral("error: No Accounts were found\n"), 65));
     project.mkdir(QStringLiteral("App.xcworkspace"));
-    DeviceSettings::shared().setDevicesTab(QStringLiteral("dev"));
+    services.deviceSettings().setDevicesTab(QStringLiteral("dev"));
 
     ThemeApplier applier(ThemeStore::shared());
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *phones = qobject_cast<DevicesView *>(panel->page());
@@ -613,7 +614,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
 
 TEST_F(DevicesInApp, without_the_tools_the_panel_names_xcrun)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
     auto *page = qobject_cast<SimulatorView *>(panel->page());
@@ -643,8 +644,8 @@ TEST_F(DevicesInApp, the_chosen_page_is_kept_across_a_restart)
 {
     for (const auto &[stored, simulatorPage] : QList<std::pair<QString, bool>>{
              {QString(), true}, {QStringLiteral("sim"), true}, {QStringLiteral("dev"), false}, {QStringLiteral("x"), false}}) {
-        DeviceSettings::shared().setDevicesTab(stored);
-        MacRootView root(windowServices(), appMainWindowViews());
+        services.deviceSettings().setDevicesTab(stored);
+        MacRootView root(windowServices(services), appMainWindowViews(services));
         DevicesPanel *panel = openPanel(root);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(qobject_cast<SimulatorView *>(panel->page()) != nullptr, simulatorPage) << qPrintable(stored);

@@ -13,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 #include "chrome/WindowControls.h"
 #include "source-editor/SourceFileEditor.h"
@@ -70,18 +71,19 @@ private:
 class FileTabsInAppTest : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        makeWindow(appMainWindowViews());
+        makeWindow(appMainWindowViews(services));
     }
     void makeWindow(MainWindowViews views)
     {
         root.reset();
-        root = std::make_unique<MacRootView>(windowServices(), std::move(views));
+        root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
         root->resize(1100, 760);
         root->show();
     }
@@ -91,7 +93,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Opens a project file through the window's tab opener, the one the
@@ -293,7 +294,7 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
 TEST_F(FileTabsInAppTest, unsaved_edits_go_only_as_the_user_answers)
 {
     EditLog log;
-    MainWindowViews views = appMainWindowViews();
+    MainWindowViews views = appMainWindowViews(services);
     views.fileView = [&log](const QUrl &url, std::function<void()>, QWidget *parent) {
         return new EditingFileView(url.fileName(), log, parent);
     };

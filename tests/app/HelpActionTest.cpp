@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QMenuBar>
@@ -34,11 +35,12 @@ namespace {
 class HelpAction : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         AccountStore::shared().setSkipped(true);
     }
@@ -84,7 +86,7 @@ using HelpOnDisplay = HelpAction;
 
 TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_before_the_console_exists)
 {
-    MainWindow window(windowServices());
+    MainWindow window(windowServices(services));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();
@@ -107,7 +109,7 @@ TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_befo
 
 TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
 {
-    MainWindow window(windowServices());
+    MainWindow window(windowServices(services));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();
@@ -130,7 +132,7 @@ TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
 
 TEST_F(HelpOnDisplay, the_help_sheet_shows_its_index_on_the_screen)
 {
-    MainWindow window(windowServices());
+    MainWindow window(windowServices(services));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"

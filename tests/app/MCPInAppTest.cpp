@@ -24,6 +24,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QLineEdit>
@@ -53,11 +54,12 @@ LocalHttpServer::Reply registryAnswer(int status, const QByteArray &body, bool h
 class MCPInAppTest : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    vantle::test::TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         MCPStore::shared().load();
     }
@@ -67,7 +69,6 @@ protected:
             MCPStore::shared().remove(MCPStore::shared().servers().first().id);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Settings → Connections → Connections (MCP), by clicks.
@@ -100,7 +101,7 @@ void typeInto(QLineEdit *field, const QString &text)
 
 TEST_F(MCPInAppTest, adds_switches_edits_and_deletes_a_remote_server_with_its_keyring_item)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     MCPConnectionsView *page = openPage(root);
@@ -157,7 +158,7 @@ TEST_F(MCPInAppTest, browse_community_servers_lists_the_configured_registry)
         "remotes":[{"type":"streamable-http","url":"https://docs.example/mcp"}]}}]})"));
     UserDefaults::standard().setValue(QString::fromLatin1(MCPRegistry::kBaseURL), registry.url().toString());
 
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     MCPConnectionsView *page = openPage(root);

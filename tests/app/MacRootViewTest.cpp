@@ -16,9 +16,10 @@
 #include "runtime/PythonBridge.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
-#include "support/QtPrinters.h"
 #include "support/NoSpeechDispatcher.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestServices.h"
 #include "chrome/WindowControls.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -53,11 +54,12 @@ namespace {
 class MacRootViewTest : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override
@@ -67,7 +69,6 @@ protected:
         PythonBridge::waitForPendingCalls(10000);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     QToolButton *railButton(MacRootView &root, const char *name)
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_the_chat_route)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
@@ -97,8 +98,8 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
     EXPECT_EQ(root.model().route(), MacRoute::chat);
     EXPECT_EQ(root.currentContent()->objectName(), QStringLiteral("terminalView"));
     EXPECT_TRUE(railButton(root, "chat")->isChecked());
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1) << "the previous conversation was saved";
-    EXPECT_EQ(ConversationStore::shared().conversations().first().title, QStringLiteral("first question"));
+    ASSERT_EQ(services.conversations().conversations().size(), 1) << "the previous conversation was saved";
+    EXPECT_EQ(services.conversations().conversations().first().title, QStringLiteral("first question"));
 
     // With a file tab in front, the new conversation starts behind it.
     project.write(QStringLiteral("main.py"), "print(1)\n");
@@ -112,21 +113,21 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
 TEST_F(MacRootViewTest, first_show_reads_the_saved_conversations_of_the_project)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     // Read before the file below exists.
-    ASSERT_TRUE(QCoro::waitFor(ConversationStore::shared().listed()));
+    ASSERT_TRUE(QCoro::waitFor(services.conversations().listed()));
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("written elsewhere"), at, at, {}, {}};
     project.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + saved.fileName(), saved.encode());
-    ASSERT_TRUE(ConversationStore::shared().conversations().isEmpty());
+    ASSERT_TRUE(services.conversations().conversations().isEmpty());
 
     root.show();
 
     // Read again off the window thread; the list comes when the read lands.
-    EXPECT_TRUE(ConversationStore::shared().isReading());
-    ASSERT_TRUE(QCoro::waitFor(ConversationStore::shared().listed()));
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    EXPECT_EQ(ConversationStore::shared().conversations().first().title, QStringLiteral("written elsewhere"));
+    EXPECT_TRUE(services.conversations().isReading());
+    ASSERT_TRUE(QCoro::waitFor(services.conversations().listed()));
+    ASSERT_EQ(services.conversations().conversations().size(), 1);
+    EXPECT_EQ(services.conversations().conversations().first().title, QStringLiteral("written elsewhere"));
 }
 
 TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
@@ -134,7 +135,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     project.mkdir(QStringLiteral("elsewhere/app"));
     const QString chosen = project.filePath(QStringLiteral("elsewhere/app"));
     ProjectEnv::setProjectChosen(false);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.show();
 
     AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
@@ -157,7 +158,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
 
 TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.show();
     AppRouter::shared().setAgentRunning(true);
 
@@ -177,7 +178,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 {
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
 
@@ -204,7 +205,7 @@ TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)
 TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_each)
 {
     ProjectEnv::setProjectChosen(true);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.show();
     ASSERT_EQ(root.currentPanel(), nullptr);
     ASSERT_EQ(root.findChild<FileBrowserView *>(), nullptr) << "made when its panel opens";
@@ -234,7 +235,7 @@ TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_ea
 TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
 {
     ProjectEnv::setProjectChosen(true);
-    MacRootView root(windowServices(), appMainWindowViews());
+    MacRootView root(windowServices(services), appMainWindowViews(services));
     root.resize(1100, 760);
     root.show();
     // Each kind of file opens in its own viewer, each with its own close control.
@@ -273,11 +274,11 @@ TEST_F(MacRootViewTest, failed_speech_is_said_under_the_voice_only_face)
 {
     NoSpeechDispatcher noDaemon;
     VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
-    MainWindowViews views = appMainWindowViews();
+    MainWindowViews views = appMainWindowViews(services);
     views.voiceOutput = &voice;
     SettingsStore::shared().setVoiceOnlyOutput(true);
     const auto voiceOnlyOff = qScopeGuard([] { SettingsStore::shared().setVoiceOnlyOutput(false); });
-    MacRootView root(windowServices(), std::move(views));
+    MacRootView root(windowServices(services), std::move(views));
     root.resize(1100, 760);
     root.show();
     auto *conversation = root.findChild<TerminalView *>();

@@ -18,6 +18,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QDialog>
@@ -35,11 +36,12 @@ namespace {
 class MainWindowControls : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::PanelWidthKey));
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::TerminalHeightKey));
@@ -48,13 +50,13 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ThemeStore::shared().setTheme(AppTheme::matrix);
     }
 
-    static std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
+    std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
     {
-        auto root = std::make_unique<MacRootView>(windowServices(), std::move(views));
+        views.services = &services;
+        auto root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
         root->resize(1320, 900); // room for the widest panel and a tall terminal beside the main column
         root->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));

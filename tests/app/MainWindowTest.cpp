@@ -8,6 +8,7 @@
 #include "WindowServices.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestServices.h"
 
 #include <QMenuBar>
 #include <QPushButton>
@@ -39,6 +40,8 @@ QString contentName(MacRootView &root)
 class MainWindowTest : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    vantle::test::TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
@@ -48,7 +51,7 @@ protected:
 
 TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 {
-    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
+    MainWindow window(vantle::test::windowServices(services), appMainWindowViews(services));
     window.show();
     EXPECT_EQ(window.size(), QSize(1180, 820));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
@@ -74,7 +77,7 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 {
     AccountStore::shared().setSkipped(true);
-    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
+    MainWindow window(vantle::test::windowServices(services), appMainWindowViews(services));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -112,7 +115,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 
 TEST_F(MainWindowTest, file_menu_has_the_commands_in_order_with_distinct_shortcuts)
 {
-    MainWindow window(vantle::test::windowServices(), appMainWindowViews());
+    MainWindow window(vantle::test::windowServices(services), appMainWindowViews(services));
     auto *menu = window.menuBar()->findChild<QMenu *>(QStringLiteral("fileMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;

@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
@@ -128,7 +129,7 @@ TEST_F(OnDeviceInApp, the_idle_companion_takes_its_line_from_the_loaded_model_un
     app->showMainWindow();
     ASSERT_TRUE(waitUntil([&] { return !app->edgeServer().backend()->isStub(); }, 30000));
 
-    IdleCompanion &companion = IdleCompanion::shared();
+    IdleCompanion &companion = app->services().companion();
     const int countBefore = companion.countToday();
     const std::optional<QString> line
         = QCoro::waitFor(companion.generatedLine({QStringLiteral("shop"), 0, true, false}));

@@ -10,6 +10,7 @@
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgeModelCard.h"
 #include "ondevice-screen/EdgeSettingsView.h"
+#include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelPresets.h"
 #include "ondevice/EdgeServer.h"
@@ -78,8 +79,10 @@ protected:
     }
     void TearDown() override
     {
-        EdgeModelDownloader::shared().deleteModel(u"loopback-tiny"_qs);
-        EdgeModelDownloader::shared().discardResumeData(u"loopback-tiny"_qs);
+        if (app) {
+            app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
+            app->services().modelDownloader().discardResumeData(u"loopback-tiny"_qs);
+        }
         ThemeStore::shared().setTheme(AppTheme::matrix);
         SettingsStore::shared().setAutocompleteEnabled(false);
         InAppTest::TearDown();
@@ -170,8 +173,8 @@ TEST_F(OnDeviceModelsInApp, the_settings_page_shows_its_sections_and_the_downloa
     tiny->downloadButton()->click();
     ASSERT_TRUE(waitUntil([&] { return tiny->percentLabel()->text() == u"50%"_qs; }, 15000))
         << tiny->percentLabel()->text().toStdString() << " requests " << files.requests().size() << " error "
-        << EdgeModelDownloader::shared().error().value(u"loopback-tiny"_qs).toStdString() << " progress "
-        << EdgeModelDownloader::shared().progress().value(u"loopback-tiny"_qs, -1);
+        << app->services().modelDownloader().error().value(u"loopback-tiny"_qs).toStdString() << " progress "
+        << app->services().modelDownloader().progress().value(u"loopback-tiny"_qs, -1);
     EXPECT_EQ(tiny->action(), EdgeModelCard::Action::downloading);
     tiny->cancelButton()->click();
     ASSERT_EQ(tiny->action(), EdgeModelCard::Action::paused);
@@ -187,7 +190,7 @@ TEST_F(OnDeviceModelsInApp, the_settings_page_shows_its_sections_and_the_downloa
                        ->findChild<QToolButton *>(u"removeModel"_qs);
     remove->click();
     ASSERT_TRUE(waitUntil([&] { return tiny->action() == EdgeModelCard::Action::download; }));
-    EXPECT_FALSE(QFile::exists(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs));
+    EXPECT_FALSE(QFile::exists(app->services().modelDownloader().modelsFolder() + u"/loopback-tiny.gguf"_qs));
     ASSERT_TRUE(waitUntil([&] { return downloads->installedCount()->text().isEmpty(); }));
 
     // The three messages of the custom link.
@@ -212,8 +215,8 @@ TEST_F(OnDeviceModelsInApp, the_settings_page_shows_its_sections_and_the_downloa
 
 TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follows_the_switch)
 {
-    QDir().mkpath(EdgeModelDownloader::shared().modelsFolder());
-    QFile model(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs);
+    QDir().mkpath(EdgeModelFolders::standard().models);
+    QFile model(EdgeModelFolders::standard().models + u"/loopback-tiny.gguf"_qs);
     ASSERT_TRUE(model.open(QIODevice::WriteOnly));
     model.write(ModelFileHost::sample(4096));
     model.close();
@@ -233,9 +236,9 @@ TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follo
 
 TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps_the_hugging_face_token)
 {
-    QDir().mkpath(EdgeModelDownloader::shared().modelsFolder());
+    QDir().mkpath(EdgeModelFolders::standard().models);
     TinyGguf model;
-    ASSERT_TRUE(model.write(EdgeModelDownloader::shared().modelsFolder() + u"/loopback-tiny.gguf"_qs));
+    ASSERT_TRUE(model.write(EdgeModelFolders::standard().models + u"/loopback-tiny.gguf"_qs));
     // The fixture's server may still answer after the test body: the list is shared, not borrowed.
     const auto bearers = std::make_shared<QList<QByteArray>>();
     api.setResponder([bearers](const LocalHttpServer::Request &request) -> LocalHttpServer::Reply {
@@ -281,7 +284,7 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     SettingsStore::shared().setAPIKey(QString(), Provider::edge);
     SettingsStore::shared().selectProvider(Provider::claude);
     UserDefaults::standard().remove(u"settings.model.edge"_qs);
-    EdgeModelDownloader::shared().deleteModel(u"loopback-tiny"_qs);
+    app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
 }
 
 } // namespace vantle::test

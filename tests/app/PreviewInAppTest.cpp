@@ -21,6 +21,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -50,11 +51,12 @@ qsizetype inAppPageRequests(const LocalHttpServer &server)
 class PreviewInApp : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ServerStore::shared().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
@@ -105,7 +107,7 @@ protected:
 
 TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
 {
-    MainWindow window(windowServices(), appMainWindowViews());
+    MainWindow window(windowServices(services), appMainWindowViews(services));
     window.resize(1100, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -169,7 +171,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
 
 TEST_F(PreviewInApp, the_guardrails_page_opens_from_the_settings_window)
 {
-    MainWindow window(windowServices(), appMainWindowViews());
+    MainWindow window(windowServices(services), appMainWindowViews(services));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();

@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         InAppTest::SetUp();
-        ConversationStore::resetSharedForTesting();
         ASSERT_TRUE(companion.listen());
         ASSERT_TRUE(relay.listen());
         relay.addAccount(u"me@example.com"_qs, u"secret pass 1"_qs);
@@ -29,7 +28,6 @@ protected:
         clearRelaySession();
         disconnectRemote();
         RemoteSync::shared().stop();
-        ConversationStore::resetSharedForTesting();
     }
 
     static QString lastText(const TerminalView &screen) { return screen.model().lines().last().text; }
@@ -54,9 +52,9 @@ TEST_F(RemoteInAppTest, login_and_status_reach_the_laptop_and_the_password_stays
 
     TerminalViewModel &vm = screen->model();
     vm.saveConversation();
-    ConversationStore::shared().load();
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    const SavedConversation saved = ConversationStore::shared().conversations().first();
+    app->services().conversations().load();
+    ASSERT_EQ(app->services().conversations().conversations().size(), 1);
+    const SavedConversation saved = app->services().conversations().conversations().first();
     bool echoed = false;
     for (const StoredLine &line : saved.lines) {
         EXPECT_FALSE(line.text.contains(u"secret pass"_qs)) << line.text.toStdString();

@@ -14,6 +14,7 @@
 #include "support/GitRepository.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
@@ -35,11 +36,12 @@ namespace {
 class SourceControlInApp : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         writeGitIdentity();
     }
     void TearDown() override
@@ -47,7 +49,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // The window's views with the source-control panel, which notes when its
@@ -97,7 +98,7 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         ThemeStore::shared().setTheme(theme);
         applier.apply();
-        MacRootView root(windowServices(), panelViews());
+        MacRootView root(windowServices(services), panelViews());
         SourceControlView *view = openPanel(root);
         ASSERT_NE(view, nullptr);
 
@@ -117,7 +118,7 @@ TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_pub
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // No gh anywhere: the publish stops before it makes a repository, and no
     // real gh on this machine is ever started.
-    MacRootView root(windowServices(), panelViews(GhSearch{{}, QString()}));
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}));
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);
 
@@ -162,7 +163,7 @@ TEST_F(SourceControlInApp, at_its_default_width_every_row_shows_its_buttons_and_
     // The program's own fonts and colours, as the user sees them.
     ThemeApplier applier(ThemeStore::shared());
     applier.apply();
-    MacRootView root(windowServices(), panelViews());
+    MacRootView root(windowServices(services), panelViews());
     root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);
@@ -211,7 +212,7 @@ TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // gh refuses until the user has signed in (the file "go" beside it).
     FakeGh gh("[ -e \"$(dirname \"$0\")/go\" ] || { echo 'gh: not logged in'; exit 1; }\n");
-    MacRootView root(windowServices(), panelViews(gh.search()));
+    MacRootView root(windowServices(services), panelViews(gh.search()));
     root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);

@@ -55,7 +55,6 @@ protected:
     void TearDown() override
     {
         clearRelaySession();
-        StartUpTasks::setRemoteRefreshers({}, {});
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
@@ -126,12 +125,11 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 
     VantleAgentApp app;
     // In place of the price and harness downloads the application set up.
-    StartUpTasks::setRemoteRefreshers(
-        [&] {
-            release.acquire();
-            ++refreshed;
-        }, // a slow download
-        [&] { ++refreshed; });
+    const auto slowDownload = [&] {
+        release.acquire();
+        ++refreshed;
+    };
+    app.setRemoteRefreshers({slowDownload, [&] { ++refreshed; }});
     MainWindow *window = app.showMainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(MainWindow::DefaultWidth, MainWindow::DefaultHeight));
@@ -159,9 +157,8 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
         QMutexLocker lock(&mutex);
         ranOn.append(QThread::currentThread());
     };
-    StartUpTasks::setRemoteRefreshers(record, record);
     for (int i = 0; i < 20; ++i) {
-        StartUpTasks tasks;
+        StartUpTasks tasks({record, record});
         tasks.start();
         tasks.waitForRefreshes(); // before a worker may even have picked them up
     }

@@ -25,6 +25,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/UrlCatcher.h"
 #include "support/Wait.h"
 
@@ -60,17 +61,18 @@ SettingsRow *rowTitled(QWidget *page, const QString &title)
 class SupportAboutUpdateInApp : public ::testing::Test
 {
 protected:
+    // Made first, so that it outlives the windows of the test.
+    vantle::test::TestServices services;
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(host.listen());
         UserDefaults::standard().setValue(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey),
                                           host.url().toString());
         Pricing::setDownloadHostForTesting(host.url());
-        root = std::make_unique<MacRootView>(windowServices(), appMainWindowViews());
+        root = std::make_unique<MacRootView>(windowServices(services), appMainWindowViews(services));
         root->resize(1000, 820);
         root->show();
         QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
@@ -87,7 +89,6 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
     }
 
     // Settings → `section` → the row titled `title`, by clicks.

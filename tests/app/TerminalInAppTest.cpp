@@ -117,7 +117,7 @@ TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
     ASSERT_NE(root->terminalPanel(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return root->terminalPanel()->height() == 220; }));
     const pid_t shell = root->terminalPanel()->terminal()->session().process()->pid();
-    EXPECT_NE(TerminalRegistry::shared().view(), nullptr);
+    EXPECT_NE(app->services().terminals().view(), nullptr);
 
     // Dragging the handle up makes the panel taller, up to its limit.
     root->terminalHandle()->dragChanged(-100);
@@ -130,7 +130,7 @@ TEST_F(TerminalInApp, hiding_the_panel_ends_its_shell_and_the_height_is_kept)
 
     model.setTerminalOpen(false);
     EXPECT_EQ(root->terminalPanel(), nullptr);
-    EXPECT_EQ(TerminalRegistry::shared().view(), nullptr);
+    EXPECT_EQ(app->services().terminals().view(), nullptr);
     EXPECT_FALSE(root->terminalHandle()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return ::kill(shell, 0) != 0; }, 10000));
 

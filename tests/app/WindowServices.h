@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppServices.h"
 #include "console/CommandDispatcher.h"
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/ConversationServices.h"
@@ -11,10 +12,13 @@
 namespace vantle::test {
 
 // The services a window built without the application gets: the defaults,
-// with the console on the shared runtime (started only when a line runs).
-inline ConversationServices windowServices()
+// with the console on the shared runtime (started only when a line runs), and
+// the saved conversations and the idle companion of the test's services.
+inline ConversationServices windowServices(const AppServices &app)
 {
     ConversationServices services = ConversationServices::defaults();
+    services.conversations = &app.conversations();
+    services.companion = &app.companion();
     services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.agent = std::make_unique<AgentRunner>();

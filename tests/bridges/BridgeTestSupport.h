@@ -24,7 +24,6 @@ protected:
     void SetUp() override { project.mkdir(QStringLiteral(".vantle")); }
     void TearDown() override
     {
-        TerminalRegistry::shared().registerView(nullptr);
         if (bridge) {
             bridge->cancel();
             waitUntil([&] { return !bridge->isPolling(); }, 30000);
@@ -35,7 +34,7 @@ protected:
 
     void startBridge()
     {
-        bridge = std::make_unique<TerminalAgentBridge>(vantle());
+        bridge = std::make_unique<TerminalAgentBridge>(vantle(), terminals);
         bridge->start();
     }
 
@@ -71,6 +70,8 @@ protected:
     }
 
     TempProject project;
+    // Where the test's terminal announces itself to the bridge.
+    TerminalRegistry terminals;
     std::unique_ptr<TerminalAgentBridge> bridge;
 };
 

@@ -17,7 +17,7 @@ TEST_F(TerminalAgentBridgeTest, types_the_command_and_answers_with_its_output_an
 {
     FakeTerminal terminal;
     terminal.actAsShell({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 2);
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     startBridge();
     request({{"id", "r1"}, {"command", "ls"}});
 
@@ -38,7 +38,7 @@ TEST_F(TerminalAgentBridgeTest, without_a_terminal_or_its_shell_answers_at_once_
                                      "panel first, then retry."}}));
 
     FakeTerminal withoutProcess(false);
-    TerminalRegistry::shared().registerView(&withoutProcess);
+    terminals.registerView(&withoutProcess);
     request({{"id", "noshell"}, {"command", "pwd"}});
     EXPECT_EQ(awaitAnswer(QStringLiteral("noshell"), 2000),
               (QJsonObject{{"id", "noshell"}, {"ok", false}, {"error", "Terminal shell process isn't running."}}));
@@ -49,7 +49,7 @@ TEST_F(TerminalAgentBridgeTest, stale_planted_and_bad_id_requests_type_nothing_a
 {
     FakeTerminal terminal;
     terminal.actAsShell({QStringLiteral("ok")}, 0);
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     HostileProject hostile(project.path());
     // Left from before the bridge started.
     ASSERT_TRUE(hostile.writeDated(QStringLiteral(".vantle/term_req.json"), R"({"id":"old","command":"touch STALE"})",
@@ -84,7 +84,7 @@ TEST_F(TerminalAgentBridgeTest, answers_never_go_through_a_link)
 {
     FakeTerminal terminal;
     terminal.actAsShell({QStringLiteral("x")}, 0);
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     HostileProject hostile(project.path());
     project.write(QStringLiteral("outside.txt"), "keep");
     ASSERT_TRUE(
@@ -103,7 +103,7 @@ TEST_F(TerminalAgentBridgeTest, a_dead_shell_times_out_naming_the_requested_seco
 {
     FakeTerminal terminal;
     terminal.setRunning(false);
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     startBridge();
     request({{"id", "t1"}, {"command", "sleep 100"}, {"timeout", 2.9}});
     const QJsonObject answer = awaitAnswer(QStringLiteral("t1"), 9000);
@@ -117,7 +117,7 @@ TEST_F(TerminalAgentBridgeTest, a_dead_shell_times_out_naming_the_requested_seco
 TEST_F(TerminalAgentBridgeTest, a_cancelled_bridge_still_answers_the_request_in_hand_then_stops)
 {
     FakeTerminal terminal;
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     startBridge();
     QSignalSpy stopped(bridge.get(), &TerminalAgentBridge::stopped);
     request({{"id", "late"}, {"command", "make"}});
@@ -138,9 +138,9 @@ TEST_F(TerminalAgentBridgeTest, launched_from_another_thread_it_lives_on_the_app
 {
     FakeTerminal terminal;
     terminal.actAsShell({QStringLiteral("hi")}, 0);
-    TerminalRegistry::shared().registerView(&terminal);
+    terminals.registerView(&terminal);
     std::function<void()> stop;
-    QThread *worker = QThread::create([&] { stop = TerminalAgentBridge::launch(vantle()); });
+    QThread *worker = QThread::create([&] { stop = TerminalAgentBridge::launch(vantle(), terminals); });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }));
     delete worker;

@@ -56,7 +56,7 @@ TEST_F(TerminalSessionTest, the_agent_runs_commands_in_a_real_shell_in_the_proje
 {
     TerminalSession session;
     startShell(session);
-    TerminalRegistry::shared().registerView(&session);
+    terminals.registerView(&session);
     startBridge();
 
     request({{"id", "pwd1"}, {"command", "pwd"}});
@@ -91,7 +91,7 @@ TEST_F(TerminalSessionTest, a_shell_that_has_exited_drops_the_typing_and_the_req
     EXPECT_FALSE(session.isRunning());
     EXPECT_TRUE(session.hasProcess());
 
-    TerminalRegistry::shared().registerView(&session);
+    terminals.registerView(&session);
     startBridge();
     request({{"id", "dead"}, {"command", "echo hi"}, {"timeout", 1}});
     const QString error = awaitAnswer(QStringLiteral("dead"), 10000).value("error").toString();

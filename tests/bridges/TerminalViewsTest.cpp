@@ -36,25 +36,22 @@ protected:
         ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
         rc.write("PS1='$ '\n");
     }
-    void TearDown() override
-    {
-        ChildEnvironment::resetForTesting();
-        TerminalRegistry::shared().registerView(nullptr);
-    }
+    void TearDown() override { ChildEnvironment::resetForTesting(); }
 
     static QString screenOf(IntegratedTerminalView *view) { return view->session().screen().screenText(); }
 
     TempProject project;
+    TerminalRegistry terminals;
 };
 
 TEST_F(TerminalViewsTest, the_panel_runs_a_shell_in_its_folder_and_new_terminal_gives_a_fresh_one)
 {
-    TerminalPanelView panel(project.path());
+    TerminalPanelView panel(project.path(), terminals);
     panel.resize(700, 300);
     panel.show();
     IntegratedTerminalView *first = panel.terminal();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(TerminalRegistry::shared().view(), &first->session());
+    EXPECT_EQ(terminals.view(), &first->session());
     first->session().sendToProcess("cd . && pwd\n");
     ASSERT_TRUE(waitUntil([&] { return screenOf(first).split(u'\n').contains(project.path()); }, 10000))
         << screenOf(first).toStdString();
@@ -71,7 +68,7 @@ TEST_F(TerminalViewsTest, the_panel_runs_a_shell_in_its_folder_and_new_terminal_
     EXPECT_NE(panel.sessionID(), oldID);
     IntegratedTerminalView *second = panel.terminal();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(TerminalRegistry::shared().view(), &second->session());
+    EXPECT_EQ(terminals.view(), &second->session());
     EXPECT_TRUE(second->session().isRunning());
     EXPECT_NE(second->session().process()->pid(), oldShell);
     // The old shell is hung up and reaped.
@@ -80,13 +77,13 @@ TEST_F(TerminalViewsTest, the_panel_runs_a_shell_in_its_folder_and_new_terminal_
 
 TEST_F(TerminalViewsTest, a_terminal_going_away_leaves_a_newer_registration_in_place)
 {
-    auto *earlier = new IntegratedTerminalView(project.path());
-    auto *later = new IntegratedTerminalView(project.path());
-    EXPECT_EQ(TerminalRegistry::shared().view(), &later->session());
+    auto *earlier = new IntegratedTerminalView(project.path(), terminals);
+    auto *later = new IntegratedTerminalView(project.path(), terminals);
+    EXPECT_EQ(terminals.view(), &later->session());
     delete earlier;
-    EXPECT_EQ(TerminalRegistry::shared().view(), &later->session());
+    EXPECT_EQ(terminals.view(), &later->session());
     delete later;
-    EXPECT_EQ(TerminalRegistry::shared().view(), nullptr);
+    EXPECT_EQ(terminals.view(), nullptr);
 }
 
 TEST_F(TerminalViewsTest, the_handle_drags_within_its_range_starting_from_where_the_last_drag_left)

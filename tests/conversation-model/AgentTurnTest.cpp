@@ -108,9 +108,9 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     EXPECT_TRUE(card.html->contains(QStringLiteral("Run the tests")));
     EXPECT_TRUE(vm.suggestions().isEmpty());
 
-    ConversationStore::shared().load();
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    const SavedConversation saved = ConversationStore::shared().conversations().first();
+    appServices.conversations().load();
+    ASSERT_EQ(appServices.conversations().conversations().size(), 1);
+    const SavedConversation saved = appServices.conversations().conversations().first();
     EXPECT_EQ(saved.id, vm.conversationID());
     EXPECT_EQ(saved.title, QStringLiteral("fix the bug"));
     EXPECT_EQ(saved.lines.size(), lines.size());
@@ -239,10 +239,10 @@ TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)
 
     EXPECT_TRUE(vm.lines().isEmpty());
     EXPECT_NE(vm.conversationID(), first);
-    ConversationStore::shared().load();
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    EXPECT_EQ(ConversationStore::shared().conversations().first().id, first);
-    EXPECT_EQ(ConversationStore::shared().conversations().first().lines.size(), 3); // with the "$ clear" echo
+    appServices.conversations().load();
+    ASSERT_EQ(appServices.conversations().conversations().size(), 1);
+    EXPECT_EQ(appServices.conversations().conversations().first().id, first);
+    EXPECT_EQ(appServices.conversations().conversations().first().lines.size(), 3); // with the "$ clear" echo
 }
 
 TEST_F(AgentTurnFixture, a_built_in_line_touches_no_side_channel_file)
@@ -280,7 +280,7 @@ TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_ow
         EXPECT_FALSE(line.text.contains(QStringLiteral("Old project reply"))) << line.text.toStdString();
     EXPECT_TRUE(QDir(other.filePath(QStringLiteral(".vantle/conversations"))).isEmpty());
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    const auto saved = QCoro::waitFor(ConversationStore::shared().listed()).value_or(QList<SavedConversation>());
+    const auto saved = QCoro::waitFor(appServices.conversations().listed()).value_or(QList<SavedConversation>());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().id, oldChat);
     ASSERT_EQ(saved.first().lines.size(), 2);

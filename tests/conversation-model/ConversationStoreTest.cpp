@@ -4,6 +4,7 @@
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +40,18 @@ protected:
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         store().setClockForTesting([this] { return clock; });
     }
-    void TearDown() override
-    {
-        ConversationStore::resetSharedForTesting();
-        ProjectStore::resetSharedForTesting();
-    }
+    void TearDown() override { ProjectStore::resetSharedForTesting(); }
 
-    ConversationStore &store() { return ConversationStore::shared(); }
+    ConversationStore &store() { return appServices.conversations(); }
     QStringList files() const
     {
         return QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files, QDir::Name);
     }
 
+    vantle::test::TestServices appServices;
     TempProject project;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'760'000'500, Qt::UTC).addMSecs(730);
 };

@@ -33,11 +33,11 @@ protected:
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
         for (int age : shape.chatAgesInDays) {
             const QDateTime updated = QDateTime::currentDateTime().addDays(-age).addSecs(-age);
-            ConversationStore::shared().setClockForTesting([updated] { return updated; });
-            ConversationStore::shared().save(QUuid::createUuid(), updated,
+            appServices.conversations().setClockForTesting([updated] { return updated; });
+            appServices.conversations().save(QUuid::createUuid(), updated,
                                              {TerminalLine::make("$ chat", TerminalLine::Style::prompt)});
         }
-        ConversationStore::shared().setClockForTesting({});
+        appServices.conversations().setClockForTesting({});
         for (const QString &venv : shape.venvs)
             other.write(venv + QStringLiteral("/pyvenv.cfg"), "home = /usr/bin\n");
         if (shape.venvActive)

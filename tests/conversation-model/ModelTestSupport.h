@@ -6,6 +6,7 @@
 #include "core/ProjectStore.h"
 #include "core/SettingsStore.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ namespace vantle::test {
 // Records what the model asked of its neighbours.
 struct ServiceLog
 {
+    // The store the conversation saves to and lists from.
+    ConversationStore *conversations = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -33,6 +36,7 @@ struct ServiceLog
     ConversationServices services()
     {
         ConversationServices s = ConversationServices::defaults();
+        s.conversations = conversations;
         s.speak = [this](const QString &text, bool force) {
             spoken.append((force ? QStringLiteral("forced: ") : QString()) + text);
         };
@@ -69,23 +73,22 @@ inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
     return !opened.isEmpty() || opened.wait(DefaultWaitMs);
 }
 
-// Opens a temporary project as the current one, with fresh shared stores.
+// Opens a temporary project as the current one, with fresh shared stores
+// and the program's services of the test's own.
 class ProjectFixture : public ::testing::Test
 {
 protected:
+    ProjectFixture() { log.conversations = &appServices.conversations(); }
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
-        ConversationStore::resetSharedForTesting();
         AppRouter::shared().resetForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override
-    {
-        ConversationStore::resetSharedForTesting();
-        ProjectStore::resetSharedForTesting();
-    }
+    void TearDown() override { ProjectStore::resetSharedForTesting(); }
 
+    TestServices appServices;
     TempProject project;
     ServiceLog log;
 };

@@ -338,7 +338,7 @@ TEST_F(SubmitTest, the_first_request_of_a_new_day_starts_a_new_conversation)
 
     EXPECT_NE(vm.conversationID(), yesterday);
     EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent two"));
-    EXPECT_EQ(ConversationStore::shared().conversations().size(), 2);
+    EXPECT_EQ(appServices.conversations().conversations().size(), 2);
 }
 
 TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)

@@ -361,8 +361,8 @@ TEST_F(TerminalViewModelTest, new_conversation_saves_and_starts_afresh)
     EXPECT_NE(model->conversationID(), before);
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
     EXPECT_EQ(log.onDeviceResets, 1);
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    EXPECT_EQ(ConversationStore::shared().conversations().first().id, before);
+    ASSERT_EQ(appServices.conversations().conversations().size(), 1);
+    EXPECT_EQ(appServices.conversations().conversations().first().id, before);
 }
 
 TEST_F(TerminalViewModelTest, continuing_an_older_chat_starts_today_and_leaves_the_original)
@@ -392,11 +392,11 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
     {
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
         const QDateTime lastWeek = QDateTime::currentDateTime().addDays(-7);
-        ConversationStore::shared().setClockForTesting([lastWeek] { return lastWeek; });
-        ConversationStore::shared().save(QUuid::createUuid(), lastWeek,
+        appServices.conversations().setClockForTesting([lastWeek] { return lastWeek; });
+        appServices.conversations().save(QUuid::createUuid(), lastWeek,
                                          {TerminalLine::make("$ last week", TerminalLine::Style::prompt)});
-        ConversationStore::shared().setClockForTesting({});
-        ConversationStore::shared().save(QUuid::createUuid(), QDateTime::currentDateTime(),
+        appServices.conversations().setClockForTesting({});
+        appServices.conversations().save(QUuid::createUuid(), QDateTime::currentDateTime(),
                                          {TerminalLine::make("$ today", TerminalLine::Style::prompt)});
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
@@ -437,11 +437,11 @@ TEST_F(TerminalViewModelTest, a_project_planted_with_chats_just_under_the_cap_op
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
 
     // The switch returned before the folder was read.
-    EXPECT_TRUE(ConversationStore::shared().isReading());
+    EXPECT_TRUE(appServices.conversations().isReading());
     EXPECT_TRUE(model->lines().isEmpty());
     ASSERT_TRUE(opened.wait(DefaultWaitMs));
     EXPECT_GT(turnsWhenOpened, 0);
-    ConversationStore &store = ConversationStore::shared();
+    ConversationStore &store = appServices.conversations();
     EXPECT_FALSE(store.isReading());
     ASSERT_NE(store.lastReadThread(), nullptr);
     EXPECT_NE(store.lastReadThread(), QThread::currentThread());
@@ -490,7 +490,7 @@ TEST_F(TerminalViewModelTest, a_project_left_while_its_folder_is_read_never_show
     EXPECT_EQ(opened.size(), 1);
     ASSERT_EQ(model->lines().size(), 1);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("Switched to ") + QFileInfo(empty.path()).fileName() + u'.');
-    EXPECT_TRUE(ConversationStore::shared().conversations().isEmpty());
+    EXPECT_TRUE(appServices.conversations().conversations().isEmpty());
 }
 
 TEST_F(TerminalViewModelTest, avatar_mood_and_activity)

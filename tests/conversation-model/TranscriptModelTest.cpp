@@ -93,7 +93,7 @@ TEST_F(TranscriptModelTest, a_conversation_saved_before_loads_as_it_was_and_is_w
     const QString fileName = QString::number(created.toSecsSinceEpoch()) + QStringLiteral("-6F1C2D3E.json");
     project.write(QStringLiteral(".vantle/conversations/") + fileName,
                   savedFile(SavedConversation::formatDate(created), SavedConversation::formatDate(now)));
-    ConversationStore::shared().setClockForTesting([now] { return now; });
+    appServices.conversations().setClockForTesting([now] { return now; });
 
     ASSERT_TRUE(openProjectAndWait(project.path(), vm));
 
@@ -152,9 +152,9 @@ TEST_F(TranscriptModelTest, a_conversation_picked_from_history_shows_the_saved_l
     project.write(QStringLiteral(".vantle/conversations/") + QString::number(created.toSecsSinceEpoch())
                       + QStringLiteral("-6F1C2D3E.json"),
                   savedFile(SavedConversation::formatDate(created), SavedConversation::formatDate(now)));
-    ConversationStore::shared().load();
-    ASSERT_EQ(ConversationStore::shared().conversations().size(), 1);
-    const SavedConversation saved = ConversationStore::shared().conversations().first();
+    appServices.conversations().load();
+    ASSERT_EQ(appServices.conversations().conversations().size(), 1);
+    const SavedConversation saved = appServices.conversations().conversations().first();
     TerminalViewModel &vm = makeModel();
 
     vm.continueConversation(saved);

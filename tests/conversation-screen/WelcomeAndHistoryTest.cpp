@@ -60,7 +60,7 @@ protected:
     // A saved chat last updated at `updatedAt`; its file's path.
     QString saveChat(const QString &prompt, const QDateTime &updatedAt)
     {
-        ConversationStore &store = ConversationStore::shared();
+        ConversationStore &store = appServices.conversations();
         store.setClockForTesting([updatedAt] { return updatedAt; });
         const QUuid id = QUuid::createUuid();
         store.save(id, updatedAt, {TerminalLine::make(QStringLiteral("$ ") + prompt, TerminalLine::Style::prompt)});
@@ -208,14 +208,14 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
     model->submit(false);
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
-    ConversationStore::shared().load();
-    EXPECT_EQ(ConversationStore::shared().conversations().size(), 4);
+    appServices.conversations().load();
+    EXPECT_EQ(appServices.conversations().conversations().size(), 4);
 }
 
 TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_state)
 {
     const QString file = saveChat(QStringLiteral("old idea"), QDateTime::currentDateTime().addDays(-2));
-    ConversationHistoryView sheet(ConversationStore::shared(), [](const SavedConversation &) {});
+    ConversationHistoryView sheet(appServices.conversations(), [](const SavedConversation &) {});
     sheet.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_EQ(titles(sheet), QStringList{QStringLiteral("old idea")});
@@ -234,7 +234,7 @@ TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_stat
 TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
 {
     const QString file = saveChat(QStringLiteral("kept"), QDateTime::currentDateTime().addDays(-2));
-    ConversationHistoryView sheet(ConversationStore::shared(), [](const SavedConversation &) {});
+    ConversationHistoryView sheet(appServices.conversations(), [](const SavedConversation &) {});
     sheet.open();
     ASSERT_EQ(titles(sheet).size(), 1);
     const QString folder = QFileInfo(file).absolutePath();
@@ -267,9 +267,9 @@ TEST_F(HistoryTest, a_pick_during_a_run_leaves_the_reply_in_the_chat_it_started_
 
     for (const TerminalLine &line : model->lines())
         EXPECT_NE(line.text, QStringLiteral("the late reply"));
-    ConversationStore::shared().load();
+    appServices.conversations().load();
     bool savedWithItsChat = false;
-    for (const SavedConversation &conversation : ConversationStore::shared().conversations()) {
+    for (const SavedConversation &conversation : appServices.conversations().conversations()) {
         if (conversation.id != started)
             continue;
         for (const StoredLine &line : conversation.lines)

@@ -17,6 +17,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -109,14 +110,14 @@ protected:
         ThemeStore::shared().setTheme(AppTheme::matrix);
         view.reset();
         QThreadPool::globalInstance()->waitForDone();
-        DevicesModel().setProjectPathOverride({});
+        DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride({});
     }
 
     // The page for `folder`, shown, once its listing has ended and its project was looked for.
     DevicesView &open(const QString &folder)
     {
-        DevicesModel().setProjectPathOverride(folder);
-        view = std::make_unique<DevicesView>();
+        DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride(folder);
+        view = std::make_unique<DevicesView>(services.tools(), services.deviceSettings());
         QSignalSpy listed(&view->model(), &DevicesModel::refreshFinished);
         view->resize(420, 760);
         view->show();
@@ -128,6 +129,7 @@ protected:
 
     DeviceRow *row(int index) const { return view->rows().value(index); }
 
+    TestServices services;
     FakeDeveloperTools tools;
     TempProject project;
     std::unique_ptr<DevicesView> view;

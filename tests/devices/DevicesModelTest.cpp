@@ -117,6 +117,7 @@ protected:
 
     TempProject project;
     ProcessToolRunner runner;
+    DeviceSettings settings;
 };
 
 TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_launches)
@@ -124,7 +125,7 @@ TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_l
     FakeDeveloperTools tools;
     goodRoad(tools);
     identity(tools);
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
 
     deploy(model);
 
@@ -146,7 +147,7 @@ TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_l
         (QList<QStringList>{{"devicectl", "device", "install", "app", "--device", "UDID-1", built},
                             {"devicectl", "device", "process", "launch", "--device", "UDID-1", "com.example.App"}}));
     EXPECT_EQ(model.teamID(), Team);
-    EXPECT_EQ(DeviceSettings::shared().teamID(), Team);
+    EXPECT_EQ(settings.teamID(), Team);
     EXPECT_TRUE(model.signingHelpProject().isEmpty());
 
     // The stored team is used from now on: the keychain is not asked again.
@@ -161,7 +162,7 @@ TEST_F(DevicesModelTest, without_a_team_the_build_has_no_development_team)
 {
     FakeDeveloperTools tools;
     goodRoad(tools);
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
 
     deploy(model);
 
@@ -173,7 +174,7 @@ TEST_F(DevicesModelTest, without_a_team_the_build_has_no_development_team)
 
 TEST_F(DevicesModelTest, a_build_without_signing_setup_raises_the_banner_in_any_letter_case)
 {
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     for (const char *words : {"No Accounts", "no accounts", "NO ACCOUNTS"}) {
         SCOPED_TRACE(words);
         FakeDeveloperTools tools;
@@ -235,7 +236,7 @@ TEST_F(DevicesModelTest, failures_end_the_deployment_with_their_line)
                    {QStringLiteral("devicectl"), QStringLiteral("device"), QStringLiteral("process")},
                    prints(QString(), c.launchExit));
         goodRoad(tools, c.build);
-        DevicesModel model(runner);
+        DevicesModel model(runner, settings);
 
         deploy(model);
 
@@ -256,7 +257,7 @@ TEST_F(DevicesModelTest, a_second_build_and_install_is_ignored_while_one_runs)
     FakeDeveloperTools tools;
     const QString go = tools.path(QStringLiteral("go"));
     goodRoad(tools, {{QStringLiteral("waitFor"), go}});
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     const IOSDevice other{QStringLiteral("UDID-2"), QStringLiteral("Bob's phone"), {}, {}, {}};
 
     QSignalSpy finished(&model, &DevicesModel::deploymentFinished);
@@ -277,7 +278,7 @@ TEST_F(DevicesModelTest, without_a_project_nothing_starts)
 {
     FakeDeveloperTools tools;
     TempProject empty;
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     model.setProjectPathOverride(empty.path());
 
     model.buildAndInstall(Device);
@@ -292,7 +293,7 @@ TEST_F(DevicesModelTest, each_project_builds_into_its_own_folder_so_another_proj
 {
     FakeDeveloperTools tools;
     goodRoad(tools);
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     deploy(model);
     ASSERT_TRUE(model.log().contains(QStringLiteral("✅")));
 
@@ -301,7 +302,7 @@ TEST_F(DevicesModelTest, each_project_builds_into_its_own_folder_so_another_proj
     FakeDeveloperTools quiet;
     quiet.rule(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild"), QStringLiteral("-list")},
                prints(QStringLiteral("{\"project\": {\"schemes\": [\"Other\"]}}")));
-    DevicesModel sibling(runner);
+    DevicesModel sibling(runner, settings);
     sibling.setProjectPathOverride(second.path());
     EXPECT_EQ(model.projectPath(), second.path());
     deploy(sibling);
@@ -327,7 +328,7 @@ TEST_F(DevicesModelTest, the_listing_goes_through_a_private_file_that_is_removed
                                     .object();
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("devicectl"), QStringLiteral("list")},
                {{QStringLiteral("writeJson"), listing}});
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     QSignalSpy done(&model, &DevicesModel::refreshFinished);
 
     model.refresh();
@@ -351,7 +352,7 @@ TEST_F(DevicesModelTest, the_listing_goes_through_a_private_file_that_is_removed
 
 TEST_F(DevicesModelTest, with_no_tools_nothing_hangs_and_each_run_names_the_missing_tool)
 {
-    DevicesModel model(runner);
+    DevicesModel model(runner, settings);
     QSignalSpy listed(&model, &DevicesModel::refreshFinished);
     model.refresh();
     ASSERT_TRUE(!listed.isEmpty() || listed.wait(60000));
@@ -376,7 +377,7 @@ TEST_F(DevicesModelTest, a_team_found_after_the_model_is_gone_is_dropped)
     tools.rule(QStringLiteral("security"), {QStringLiteral("find-identity")},
                {{QStringLiteral("waitFor"), go},
                 {QStringLiteral("stdout"), QStringLiteral("  1) A \"Apple Development: Ann (%1)\"\n").arg(Team)}});
-    auto model = std::make_unique<DevicesModel>(runner);
+    auto model = std::make_unique<DevicesModel>(runner, settings);
 
     model->buildAndInstall(Device);
     ASSERT_TRUE(waitUntil([&] { return !tools.argsOf(QStringLiteral("security")).isEmpty(); }, 60000));
@@ -386,6 +387,6 @@ TEST_F(DevicesModelTest, a_team_found_after_the_model_is_gone_is_dropped)
     ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
     QCoreApplication::processEvents();
 
-    EXPECT_TRUE(DeviceSettings::shared().teamID().isEmpty());
+    EXPECT_TRUE(settings.teamID().isEmpty());
     EXPECT_TRUE(tools.argsOf(QStringLiteral("xcrun"), {QStringLiteral("xcodebuild")}).isEmpty());
 }

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        DeviceSettings::shared().setSimulatorID({});
+        settings.setSimulatorID({});
         tools.setSimulators(
             {{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
               QJsonArray{listedSimulator(QStringLiteral("PAD"), QStringLiteral("iPad Air")),
@@ -85,16 +85,17 @@ protected:
     TempProject project;
     FakeDeveloperTools tools;
     ProcessToolRunner runner;
+    DeviceSettings settings;
 };
 
 TEST_F(SimulatorModelTest, listing_repairs_the_selection_and_boot_starts_the_live_screen)
 {
-    SimulatorModel model(runner);
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("GONE"));
+    SimulatorModel model(runner, settings);
+    settings.setSimulatorID(QStringLiteral("GONE"));
     listed(model);
 
     EXPECT_EQ(model.sims().size(), 2);
-    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("U15"));
+    EXPECT_EQ(settings.simulatorID(), QStringLiteral("U15"));
     EXPECT_FALSE(model.isPolling());
 
     command(model, [&] { model.boot(); });
@@ -109,16 +110,16 @@ TEST_F(SimulatorModelTest, listing_repairs_the_selection_and_boot_starts_the_liv
 TEST_F(SimulatorModelTest, with_an_empty_list_the_stored_choice_stays)
 {
     tools.setSimulators({});
-    SimulatorModel model(runner);
-    DeviceSettings::shared().setSimulatorID(QStringLiteral("KEPT"));
+    SimulatorModel model(runner, settings);
+    settings.setSimulatorID(QStringLiteral("KEPT"));
     listed(model);
-    EXPECT_EQ(DeviceSettings::shared().simulatorID(), QStringLiteral("KEPT"));
+    EXPECT_EQ(settings.simulatorID(), QStringLiteral("KEPT"));
     EXPECT_FALSE(model.selectedSimulator().has_value());
 }
 
 TEST_F(SimulatorModelTest, shutting_down_while_recording_stops_the_recorder_first_and_drops_the_screen)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     command(model, [&] { model.boot(); });
     ASSERT_TRUE(waitUntil([&] { return !model.frame().isNull(); }, SimulatorToolWaitMs));
@@ -159,7 +160,7 @@ TEST_F(SimulatorModelTest, a_recorder_that_ends_by_itself_clears_recording_and_r
     tools.rule(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("io"), QStringLiteral("U15"),
                                          QStringLiteral("recordVideo")},
                simctlExits(3));
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     QSignalSpy changed(&model, &SimulatorModel::recordingChanged);
     model.toggleRecording();
@@ -170,7 +171,7 @@ TEST_F(SimulatorModelTest, a_recorder_that_ends_by_itself_clears_recording_and_r
 
 TEST_F(SimulatorModelTest, the_first_appearance_toggle_sends_dark)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     command(model, [&] { model.toggleAppearance(); });
     command(model, [&] { model.toggleAppearance(); });
@@ -181,7 +182,7 @@ TEST_F(SimulatorModelTest, the_first_appearance_toggle_sends_dark)
 
 TEST_F(SimulatorModelTest, screenshots_go_into_the_project_and_a_failed_one_says_so)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     command(model, [&] { model.saveScreenshot(); });
     const QStringList saved = QDir(project.path() + QStringLiteral("/screenshots")).entryList({"sim-*.png"});
@@ -199,7 +200,7 @@ TEST_F(SimulatorModelTest, a_screenshots_link_leading_out_of_the_project_is_refu
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), project.path() + QStringLiteral("/screenshots")));
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     model.saveScreenshot();
     model.toggleRecording();
@@ -211,7 +212,7 @@ TEST_F(SimulatorModelTest, a_screenshots_link_leading_out_of_the_project_is_refu
 
 TEST_F(SimulatorModelTest, one_grab_at_a_time_and_a_failed_grab_never_shows_a_stale_picture)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     // A picture left from an earlier run.
     const QString live = DeviceWorkFolder::path() + QStringLiteral("/vantle-sim-U15.png");
@@ -239,7 +240,7 @@ TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
 {
     tools.rule(QStringLiteral("idb"), {QStringLiteral("describe")},
                simctlExits(0, QStringLiteral("target: width_points=390 height_points=844\n")));
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     model.locateIdb();
     EXPECT_EQ(model.idbPath(), tools.path(QStringLiteral("idb")));
@@ -267,14 +268,14 @@ TEST_F(SimulatorModelTest, idb_is_found_on_the_path_and_a_tap_reaches_it)
               (QList<QStringList>{{"ui", "text", "--udid", "U15", "two words\nline"}}));
 
     // An empty choice clears the size without running idb.
-    DeviceSettings::shared().setSimulatorID({});
+    settings.setSimulatorID({});
     model.loadScreenPoints();
     EXPECT_FALSE(model.screenPoints().isValid());
 }
 
 TEST_F(SimulatorModelTest, home_completes_once_the_given_idb_has_pressed_the_button)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     // The idb and simulator given, not the model's own (none found, nothing stored).
     ASSERT_TRUE(model.idbPath().isEmpty());
     QCoro::Task<> pressing = model.pressHome(tools.path(QStringLiteral("idb")), QStringLiteral("U15"));
@@ -315,13 +316,13 @@ protected:
 
     QString workspace() const { return project.filePath(QStringLiteral("App.xcworkspace")); }
 
-    DevicesModel devices{runner};
+    DevicesModel devices{runner, settings};
 };
 
 TEST_F(SimulatorBuildTest, the_good_road_boots_builds_installs_launches_and_lists_again)
 {
     build(simctlExits(0, QStringLiteral("** BUILD SUCCEEDED **\n")));
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     listed(model);
     model.appendLog(QStringLiteral("earlier text\n"));
 
@@ -389,7 +390,7 @@ TEST_F(SimulatorBuildTest, failures_end_the_run_with_their_line)
         // Another project's leftovers are never what gets installed.
         QDir(DeviceWorkFolder::derivedDataFor(workspace())).removeRecursively();
 
-        auto model = std::make_unique<SimulatorModel>(runner);
+        auto model = std::make_unique<SimulatorModel>(runner, settings);
         listed(*model);
         run(*model);
         const QString log = model->log();
@@ -404,7 +405,7 @@ TEST_F(SimulatorBuildTest, failures_end_the_run_with_their_line)
 
 TEST_F(SimulatorBuildTest, without_a_scheme_the_run_ends_at_once)
 {
-    SimulatorModel model(runner);
+    SimulatorModel model(runner, settings);
     tools.setSimulators({{QStringLiteral("SimRuntime.iOS-17-5"),
                           QJsonArray{listedSimulator(QStringLiteral("U15"), QStringLiteral("iPhone 15"))}}});
     listed(model);

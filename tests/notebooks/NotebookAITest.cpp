@@ -8,6 +8,7 @@
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
+#include "support/TestServices.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -90,11 +91,13 @@ TEST(NotebookAIReplyTest, reads_the_last_reply_line)
     }
 }
 
-// A rewrite through the process's one notebook dispatcher and the shared
+// A rewrite through the program's one notebook dispatcher and the shared
 // bridge to the fake runtime, in an account scope of its own.
 class NotebookAIRewriteTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestServices services;
+
     void SetUp() override
     {
         FakeRuntime::shared();
@@ -113,7 +116,7 @@ protected:
 
     NotebookAI ai() const
     {
-        return NotebookAI(PythonBridge::shared(), NotebookAI::sharedDispatcher(PythonBridge::shared(), [] {
+        return NotebookAI(PythonBridge::shared(), NotebookAI::through(services.notebookDispatcher(), [] {
                               AgentConfigSources sources;
                               ConsoleSnapshot snapshot;
                               snapshot.settings = AgentConfiguration::snapshot(sources);

@@ -429,6 +429,7 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 // Pictures of the section on its page and of both galleries, dark and light, to look at.
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
+    IdleCompanion companion;
     ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();
     VoiceOutput voice(std::make_unique<FakeSpeechEngine>());
@@ -437,8 +438,8 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
         SettingsDestinations pages;
-        pages.addSection(SettingsSectionSlot::voiceAndFace, [&voice](SettingsPageContext &c) -> QWidget * {
-            return new VoiceAndFaceSection(c.settings, c.theme, &voice, IdleCompanion::shared());
+        pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
+            return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
         SettingsView view(SettingsStore::shared(), theme, UsageStore::shared(), AccountStore::shared(), pages);
         view.resize(760, 1500);

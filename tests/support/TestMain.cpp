@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     // Test binaries run side by side against one keyring.
     SecretStore::setServiceNameForTesting(QString::fromLatin1(SecretServiceName) + QStringLiteral(".test-")
                                           + QString::number(QCoreApplication::applicationPid()));
+    SecretStore::installKeychains();
     vantle::test::runBeforeApplicationHooks();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

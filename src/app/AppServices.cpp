@@ -1,0 +1,30 @@
+#include "app/AppServices.h"
+
+#include "bridges/TerminalRegistry.h"
+#include "conversation-model/ConversationStore.h"
+#include "conversation-model/IdleCompanion.h"
+#include "core/NotificationManager.h"
+#include "devices/DeviceSettings.h"
+#include "devices/ProcessToolRunner.h"
+#include "devices/SimulatorModel.h"
+#include "ondevice/EdgeModelDownloader.h"
+#include "runtime/AgentRunner.h"
+
+AppServices::AppServices(PythonBridge &bridge)
+    : m_bridge(bridge)
+    , m_notifications(std::make_unique<NotificationManager>())
+    , m_tools(std::make_unique<ProcessToolRunner>())
+    , m_deviceSettings(std::make_unique<DeviceSettings>())
+    , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
+    , m_conversations(std::make_unique<ConversationStore>())
+    , m_companion(std::make_unique<IdleCompanion>())
+    , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
+    , m_terminals(std::make_unique<TerminalRegistry>())
+{
+    m_conversations->refresh();
+    CommandDispatcher::Parts parts;
+    parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
+    m_notebookDispatcher = CommandDispatcher::start(m_bridge, std::move(parts));
+}
+
+AppServices::~AppServices() = default;

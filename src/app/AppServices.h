@@ -1,0 +1,62 @@
+#pragma once
+
+#include "console/CommandDispatcher.h"
+
+#include <memory>
+
+class ConversationStore;
+class DeviceSettings;
+class EdgeModelDownloader;
+class IdleCompanion;
+class NotificationManager;
+class PythonBridge;
+class SimulatorModel;
+class TerminalRegistry;
+class ToolRunner;
+
+// The stores and services the program makes once and hands down through
+// constructors: built here in dependency order (each member before what
+// uses it), owned for the life of the application object, and outliving its
+// window. Tests build the same set over their own folders through
+// tests/support/TestServices.h.
+class AppServices
+{
+public:
+    explicit AppServices(PythonBridge &bridge);
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    PythonBridge &bridge() const { return m_bridge; }
+    // Local notifications; made at start so that a verification reminder
+    // of an earlier run is re-armed.
+    NotificationManager &notifications() const { return *m_notifications; }
+    // The developer tools' runner (simulators, devices, signing).
+    ToolRunner &tools() const { return *m_tools; }
+    // The settings every devices page shares.
+    DeviceSettings &deviceSettings() const { return *m_deviceSettings; }
+    // The one simulator driver.
+    SimulatorModel &simulators() const { return *m_simulators; }
+    // The open project's saved conversations.
+    ConversationStore &conversations() const { return *m_conversations; }
+    // The idle companion: its remarks while the user is away.
+    IdleCompanion &companion() const { return *m_companion; }
+    // The on-device models' downloader, on the models folder.
+    EdgeModelDownloader &modelDownloader() const { return *m_modelDownloader; }
+    // Where the integrated terminal announces itself to the agent's terminal bridge.
+    TerminalRegistry &terminals() const { return *m_terminals; }
+    // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
+    CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
+
+private:
+    PythonBridge &m_bridge;
+    std::unique_ptr<NotificationManager> m_notifications;
+    std::unique_ptr<ToolRunner> m_tools;
+    std::unique_ptr<DeviceSettings> m_deviceSettings;
+    std::unique_ptr<SimulatorModel> m_simulators;
+    std::unique_ptr<ConversationStore> m_conversations;
+    std::unique_ptr<IdleCompanion> m_companion;
+    std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
+    std::unique_ptr<TerminalRegistry> m_terminals;
+    CommandDispatcher::Handle m_notebookDispatcher;
+};

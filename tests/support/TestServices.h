@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "runtime/PythonBridge.h"
+
+namespace vantle::test {
+
+// The program's handed-down stores and services, built as the application
+// object builds them, over the running test's own folders (every test gets
+// fresh ones). Declare it before the windows and models that use it, so that
+// it outlives them, as the application's does. Only for test binaries that
+// link the application library.
+class TestServices : public AppServices
+{
+public:
+    TestServices()
+        : AppServices(PythonBridge::shared())
+    {
+    }
+};
+
+} // namespace vantle::test
