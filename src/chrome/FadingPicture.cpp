@@ -41,7 +41,8 @@ QPixmap pictureOf(QWidget *widget)
 }
 
 // The parent as it would look without `top` and everything stacked above it:
-// its own background, then each shown child under `top`, bottom first.
+// its own background, then each shown child under `top`, bottom first. Other
+// pictures are on their way out and stay out of it.
 QPixmap backdropUnder(QWidget *top)
 {
     QWidget *parent = top->parentWidget();
@@ -54,7 +55,7 @@ QPixmap backdropUnder(QWidget *top)
             if (child == top)
                 break;
             auto *sibling = qobject_cast<QWidget *>(child);
-            if (sibling && !sibling->isWindow() && !sibling->isHidden())
+            if (sibling && !sibling->isWindow() && !sibling->isHidden() && !qobject_cast<FadingPicture *>(sibling))
                 sibling->render(&painter, sibling->pos(), QRegion(),
                                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }

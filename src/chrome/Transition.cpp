@@ -93,21 +93,37 @@ QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture 
     return group;
 }
 
+// How many turns a leaving picture waits at most for the work the window put
+// off before it takes its backdrop.
+constexpr int SettlingTurns = 8;
+
+// Takes the backdrop of a leaving picture and starts its way out, in a turn
+// of its own: drawing what lies beneath costs as much as the picture. It
+// waits for the work the window has put off (the end of a run sets its last
+// rows and state a few turns later), so that the backdrop shows what the
+// widget leaves behind, not what will change under it on the way.
+void runOutOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, int turnsLeft)
+{
+    inLaterPass(picture, [picture, group, turnsLeft] {
+        if (turnsLeft > 0 && !LaterPass::shared().isEmpty()) {
+            runOutOverBackdrop(picture, group, turnsLeft - 1);
+            return;
+        }
+        picture->takeBackdrop();
+        group->start();
+    });
+}
+
 // A picture that goes away: it moves out, fades and deletes itself. One that
-// fades over a backdrop stands where it is until the backdrop is drawn, in a
-// turn of its own: drawing what lies beneath costs as much as the picture.
+// fades over a backdrop stands where it is until it has the backdrop.
 void runOut(FadingPicture *picture, Transition::Edge edge, int durationMs, bool overBackdrop)
 {
     QParallelAnimationGroup *group = animate(picture, picture, picture, edge, picture->place(), durationMs, false);
     QObject::connect(group, &QAbstractAnimation::finished, picture, &QObject::deleteLater);
-    if (!overBackdrop) {
+    if (overBackdrop)
+        runOutOverBackdrop(picture, group, SettlingTurns);
+    else
         group->start();
-        return;
-    }
-    inLaterPass(picture, [picture, group] {
-        picture->takeBackdrop();
-        group->start();
-    });
 }
 
 // A picture of a widget that covers its parent stands in the widget's place
