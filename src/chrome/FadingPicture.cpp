@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 
 constexpr auto BufferProperty = "vantlePictureBuffer";
@@ -40,28 +42,30 @@ QPixmap pictureOf(QWidget *widget)
     return buffer;
 }
 
-// The parent as it would look without `top` and everything stacked above it:
-// its own background, then each shown child under `top`, bottom first. Other
-// pictures are on their way out and stay out of it.
-QPixmap backdropUnder(QWidget *top)
+// How many bands of the parent the backdrop is drawn in, one a turn: the
+// first drawing of widgets laid out while covered costs more than a frame.
+constexpr int BackdropBands = 3;
+
+// Draws `band` of the parent as it would look without `top` and everything
+// stacked above it: its own background, then each shown child under `top`,
+// bottom first. Other pictures are on their way out and stay out of it.
+void drawBand(QPixmap &buffer, QWidget *top, const QRect &band)
 {
     QWidget *parent = top->parentWidget();
-    QPixmap buffer = takeBuffer(parent, BackdropProperty, parent->size(), parent->devicePixelRatioF());
-    buffer.fill(parent->palette().color(parent->backgroundRole()));
-    {
-        QPainter painter(&buffer);
-        parent->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        for (QObject *child : parent->children()) {
-            if (child == top)
-                break;
-            auto *sibling = qobject_cast<QWidget *>(child);
-            if (sibling && !sibling->isWindow() && !sibling->isHidden() && !qobject_cast<FadingPicture *>(sibling))
-                sibling->render(&painter, sibling->pos(), QRegion(),
-                                QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        }
+    QPainter painter(&buffer);
+    painter.fillRect(band, parent->palette().color(parent->backgroundRole()));
+    parent->render(&painter, band.topLeft(), QRegion(band), QWidget::DrawWindowBackground);
+    for (QObject *child : parent->children()) {
+        if (child == top)
+            break;
+        auto *sibling = qobject_cast<QWidget *>(child);
+        if (!sibling || sibling->isWindow() || sibling->isHidden() || qobject_cast<FadingPicture *>(sibling))
+            continue;
+        const QRect part = band.intersected(sibling->geometry());
+        if (!part.isEmpty())
+            sibling->render(&painter, part.topLeft(), QRegion(part.translated(-sibling->pos())),
+                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
-    parent->setProperty(BackdropProperty, QVariant::fromValue(buffer));
-    return buffer;
 }
 
 } // namespace
@@ -131,17 +135,25 @@ void FadingPicture::setPlace(QPoint place)
         move(place);
 }
 
-void FadingPicture::takeBackdrop()
+bool FadingPicture::drawBackdropPart()
 {
     QWidget *parent = parentWidget();
-    if (!parent)
-        return;
-    m_backdrop = backdropUnder(this);
+    if (!parent || hasBackdrop())
+        return true;
+    if (m_drawnBands == 0)
+        m_backdropBuffer = takeBuffer(parent, BackdropProperty, parent->size(), parent->devicePixelRatioF());
+    const int bandHeight = (parent->height() + BackdropBands - 1) / BackdropBands;
+    drawBand(m_backdropBuffer, this, QRect(0, m_drawnBands * bandHeight, parent->width(), bandHeight));
+    if (++m_drawnBands < BackdropBands)
+        return false;
+    m_backdrop = std::exchange(m_backdropBuffer, QPixmap());
+    parent->setProperty(BackdropProperty, QVariant::fromValue(m_backdrop));
     setGeometry(parent->rect());
     // It covers every pixel of the parent: nothing under it is drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     show();
     update();
+    return true;
 }
 
 void FadingPicture::paintEvent(QPaintEvent *)

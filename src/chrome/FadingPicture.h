@@ -39,9 +39,10 @@ public:
     QPoint place() const { return m_place; }
     void setPlace(QPoint place);
 
-    // Takes a picture of what lies under this picture in its parent and
-    // becomes the opaque stage over the whole parent.
-    void takeBackdrop();
+    // Draws the next part of a picture of what lies under this picture in
+    // its parent; with the last part it becomes the opaque stage over the
+    // whole parent. Returns whether the backdrop is complete.
+    bool drawBackdropPart();
     bool hasBackdrop() const { return !m_backdrop.isNull(); }
 
 protected:
@@ -50,6 +51,8 @@ protected:
 private:
     QPixmap m_picture;
     QPixmap m_backdrop;
+    QPixmap m_backdropBuffer; // the parts drawn so far
+    int m_drawnBands = 0;
     qreal m_opacity = 1.0;
     QPoint m_place;
 };

@@ -97,20 +97,29 @@ QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture 
 // off before it takes its backdrop.
 constexpr int SettlingTurns = 8;
 
-// Takes the backdrop of a leaving picture and starts its way out, in a turn
-// of its own: drawing what lies beneath costs as much as the picture. It
-// waits for the work the window has put off (the end of a run sets its last
-// rows and state a few turns later), so that the backdrop shows what the
-// widget leaves behind, not what will change under it on the way.
+// Draws the backdrop of `picture` a part a turn, then starts `group`: drawing
+// what lies beneath costs as much as the picture, or more.
+void startOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, QObject *context)
+{
+    inLaterPass(context, [picture, group, context] {
+        if (picture->drawBackdropPart())
+            group->start();
+        else
+            startOverBackdrop(picture, group, context);
+    });
+}
+
+// Takes the backdrop of a leaving picture and starts its way out. It waits
+// for the work the window has put off (the end of a run sets its last rows
+// and state a few turns later), so that the backdrop shows what the widget
+// leaves behind, not what will change under it on the way.
 void runOutOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, int turnsLeft)
 {
     inLaterPass(picture, [picture, group, turnsLeft] {
-        if (turnsLeft > 0 && !LaterPass::shared().isEmpty()) {
+        if (turnsLeft > 0 && !LaterPass::shared().isEmpty())
             runOutOverBackdrop(picture, group, turnsLeft - 1);
-            return;
-        }
-        picture->takeBackdrop();
-        group->start();
+        else
+            startOverBackdrop(picture, group, picture);
     });
 }
 
@@ -188,11 +197,8 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
         group->start();
         return;
     }
-    // The backdrop in a turn of its own, as the picture had.
-    inLaterPass(group, [picture, group] {
-        picture->takeBackdrop();
-        group->start();
-    });
+    // The backdrop in turns of its own, as the picture had.
+    startOverBackdrop(picture, group, group);
 }
 
 // The widget stands in its place from the start, undrawn, while a picture of

@@ -40,6 +40,8 @@ struct CoveredStage : QObject
         beneath = filled(Qt::red);
         beneath->setGeometry(window.rect());
         beneath->installEventFilter(this);
+        auto *lower = filled(Qt::yellow, beneath);
+        lower->setGeometry(0, 150, 400, 150);
         cover = filled(Qt::blue);
         cover->setGeometry(window.rect());
         cover->hide();
@@ -47,9 +49,9 @@ struct CoveredStage : QObject
         pill->setGeometry(150, 6, 100, 24);
         window.show();
     }
-    QWidget *filled(QColor colour)
+    QWidget *filled(QColor colour, QWidget *parent = nullptr)
     {
-        auto *widget = new QWidget(&window);
+        auto *widget = new QWidget(parent ? parent : &window);
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, colour);
         widget->setPalette(palette);
@@ -74,11 +76,11 @@ struct CoveredStage : QObject
         const QObjectList order = window.children();
         return order.indexOf(beneath) < order.indexOf(picture) && order.indexOf(picture) < order.indexOf(pill);
     }
-    // What the picture shows where the cover is not yet drawn.
-    QColor backdropColour(FadingPicture *picture) const
+    // What the picture shows at `point` where the cover is not drawn.
+    static QColor backdropColour(FadingPicture *picture, QPoint point)
     {
         picture->setOpacity(0);
-        return picture->grab().toImage().pixelColor(5, 5);
+        return picture->grab().toImage().pixelColor(point);
     }
 
     QWidget window;
@@ -112,7 +114,8 @@ TEST(TransitionTest, a_widget_that_covers_its_parent_moves_and_fades_over_a_stil
         stage.paintsBeneath = 0;
         stage.beneath->repaint();
         EXPECT_EQ(stage.paintsBeneath, 0);
-        EXPECT_EQ(stage.backdropColour(picture), QColor(Qt::red));
+        EXPECT_EQ(CoveredStage::backdropColour(picture, {5, 5}), QColor(Qt::red));
+        EXPECT_EQ(CoveredStage::backdropColour(picture, {395, 295}), QColor(Qt::yellow));
         EXPECT_TRUE(waitUntil([&] { return stage.window.findChildren<FadingPicture *>().isEmpty(); }));
         EXPECT_EQ(stage.cover->isVisible(), entering);
         EXPECT_EQ(stage.cover->pos(), QPoint(0, 0));
