@@ -6,10 +6,16 @@
 // A still picture of a widget that moves and fades in its stead. Painting a
 // picture at an opacity is cheap; an opacity effect on the live widget renders
 // its whole tree off screen again whenever it moves or any part of it changes.
+//
+// A picture of a widget that covers its whole parent also holds a still
+// backdrop, what lies beneath the widget, and then stands over the whole
+// parent as an opaque stage: the widget's picture moves and fades over the
+// backdrop, and nothing under the stage is drawn again at each frame.
 class FadingPicture : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+    Q_PROPERTY(QPoint place READ place WRITE setPlace)
 
 public:
     // A picture of `widget` as it stands now, over its parent, in its place,
@@ -19,18 +25,34 @@ public:
     // large widget's first transition pays neither for fresh memory nor for
     // the first layout and drawing of its parts.
     static void prepare(QWidget *widget);
+    // Whether `widget` fills its whole parent with opaque paint: its picture
+    // can fade over a backdrop.
+    static bool coversParent(const QWidget *widget);
 
     FadingPicture(const QPixmap &picture, QWidget *parent);
 
     qreal opacity() const { return m_opacity; }
-    // At zero the picture is hidden: showing an invisible picture would make
-    // everything under it paint again for nothing.
+    // At zero a picture without a backdrop is hidden: showing an invisible
+    // picture would make everything under it paint again for nothing.
     void setOpacity(qreal opacity);
+    // Where the picture stands, in its parent.
+    QPoint place() const { return m_place; }
+    void setPlace(QPoint place);
+
+    // Draws the next part of a picture of what lies under this picture in
+    // its parent; with the last part it becomes the opaque stage over the
+    // whole parent. Returns whether the backdrop is complete.
+    bool drawBackdropPart();
+    bool hasBackdrop() const { return !m_backdrop.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QPixmap m_picture;
+    QPixmap m_backdrop;
+    QPixmap m_backdropBuffer; // the parts drawn so far
+    int m_drawnBands = 0;
     qreal m_opacity = 1.0;
+    QPoint m_place;
 };

@@ -67,14 +67,17 @@ void addAnimation(QParallelAnimationGroup *group, QObject *target, const QByteAr
 
 // Adds to `group` the move of `moving` between `home` and `edge` (and the fade
 // of `picture`, when there is one); an entering widget starts off its edge.
+// A picture moves by its place, which is its position unless it stands on a
+// backdrop.
 void addMoveAndFade(QParallelAnimationGroup *group, QWidget *moving, FadingPicture *picture, Transition::Edge edge,
                     QPoint home, int durationMs, bool entering)
 {
     if (edge != Transition::Edge::none) {
         const QPoint away = offEdge(moving, edge, home);
-        addAnimation(group, moving, "pos", entering ? away : home, entering ? home : away, durationMs);
+        const QByteArray property = moving == picture ? "place" : "pos";
+        addAnimation(group, moving, property, entering ? away : home, entering ? home : away, durationMs);
         if (entering)
-            moving->move(away);
+            moving->setProperty(property, away);
     }
     if (picture)
         addAnimation(group, picture, "opacity", entering ? 0.0 : 1.0, entering ? 1.0 : 0.0, durationMs);
@@ -90,12 +93,57 @@ QParallelAnimationGroup *animate(QWidget *owner, QWidget *moving, FadingPicture 
     return group;
 }
 
-// A picture that goes away: it moves out, fades and deletes itself.
-void runOut(FadingPicture *picture, Transition::Edge edge, int durationMs)
+// How many turns a leaving picture waits at most for the work the window put
+// off before it takes its backdrop.
+constexpr int SettlingTurns = 8;
+
+// Draws the backdrop of `picture` a part a turn, then starts `group`: drawing
+// what lies beneath costs as much as the picture, or more.
+void startOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, QObject *context)
 {
-    QParallelAnimationGroup *group = animate(picture, picture, picture, edge, picture->pos(), durationMs, false);
+    inLaterPass(context, [picture, group, context] {
+        if (picture->drawBackdropPart())
+            group->start();
+        else
+            startOverBackdrop(picture, group, context);
+    });
+}
+
+// Takes the backdrop of a leaving picture and starts its way out. It waits
+// for the work the window has put off (the end of a run sets its last rows
+// and state a few turns later), so that the backdrop shows what the widget
+// leaves behind, not what will change under it on the way.
+void runOutOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, int turnsLeft)
+{
+    inLaterPass(picture, [picture, group, turnsLeft] {
+        if (turnsLeft > 0 && !LaterPass::shared().isEmpty())
+            runOutOverBackdrop(picture, group, turnsLeft - 1);
+        else
+            startOverBackdrop(picture, group, picture);
+    });
+}
+
+// A picture that goes away: it moves out, fades and deletes itself. One that
+// fades over a backdrop stands where it is until it has the backdrop.
+void runOut(FadingPicture *picture, Transition::Edge edge, int durationMs, bool overBackdrop)
+{
+    QParallelAnimationGroup *group = animate(picture, picture, picture, edge, picture->place(), durationMs, false);
     QObject::connect(group, &QAbstractAnimation::finished, picture, &QObject::deleteLater);
-    group->start();
+    if (overBackdrop)
+        runOutOverBackdrop(picture, group, SettlingTurns);
+    else
+        group->start();
+}
+
+// A picture of a widget that covers its parent stands in the widget's place
+// among its siblings, under whatever lies above the widget, so that its
+// backdrop holds just what the widget covers.
+bool standInPlace(FadingPicture *picture, QWidget *widget)
+{
+    if (!FadingPicture::coversParent(widget))
+        return false;
+    picture->stackUnder(widget);
+    return true;
 }
 
 // A widget with an effect of its own (a shadow) cannot be kept undrawn: it
@@ -131,6 +179,7 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
     drawDirectly(widget);
     FadingPicture *picture = FadingPicture::of(widget, 0.0);
     keepUndrawn(widget);
+    const bool overBackdrop = standInPlace(picture, widget);
     addMoveAndFade(group, picture, picture, edge, widget->pos(), durationMs, true);
     // A transition stopped early takes its picture with it.
     QObject::connect(group, &QObject::destroyed, picture, [picture] { delete picture; });
@@ -144,7 +193,12 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
         delete shown.data();
         group->deleteLater();
     });
-    group->start();
+    if (!overBackdrop) {
+        group->start();
+        return;
+    }
+    // The backdrop in turns of its own, as the picture had.
+    startOverBackdrop(picture, group, group);
 }
 
 // The widget stands in its place from the start, undrawn, while a picture of
@@ -201,16 +255,17 @@ void Transition::leave(QWidget *widget, Edge edge, int durationMs)
     }
     drawDirectly(widget);
     FadingPicture *picture = animate ? FadingPicture::of(widget) : nullptr;
+    const bool overBackdrop = picture && standInPlace(picture, widget);
     widget->hide();
     if (picture)
-        runOut(picture, edge, durationMs);
+        runOut(picture, edge, durationMs, overBackdrop);
 }
 
 void Transition::fadeOutPicture(QWidget *widget, int durationMs)
 {
     if (!widget || !widget->isVisible() || !widget->parentWidget() || reduceMotion() || durationMs <= 0)
         return;
-    runOut(FadingPicture::of(widget), Edge::none, durationMs);
+    runOut(FadingPicture::of(widget), Edge::none, durationMs, false);
 }
 
 void Transition::prepare(QWidget *widget)

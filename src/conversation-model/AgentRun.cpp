@@ -12,6 +12,7 @@
 #include "core/LaterPass.h"
 #include "core/ProjectFiles.h"
 #include "core/ProjectRoot.h"
+#include "platform/BackgroundPool.h"
 #include "runtime/CardPage.h"
 #include "runtime/SideChannel.h"
 
@@ -23,7 +24,6 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -491,9 +491,11 @@ QCoro::Task<bool> AgentRun::passInBackground()
     // The files are read and parsed on a worker thread; the window's thread
     // only takes the result on. (The future is a named local: temporaries
     // inside a co_await expression are not safe with this compiler.)
-    QFuture<SideChannelScan> reading = QtConcurrent::run(&SideChannelScan::read, ProjectFiles::current(),
-                                                         m_runFreshSince, m_services.now(),
-                                                         std::move(m_sideChannelMemory));
+    QFuture<SideChannelScan> reading
+        = BackgroundPool::run([files = ProjectFiles::current(), freshSince = m_runFreshSince, now = m_services.now(),
+                               memory = std::move(m_sideChannelMemory)]() mutable {
+              return SideChannelScan::read(files, freshSince, now, std::move(memory));
+          });
     co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return true;

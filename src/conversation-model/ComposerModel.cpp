@@ -14,6 +14,7 @@
 #include "core/AppLog.h"
 #include "core/AppRouter.h"
 #include "core/Graphemes.h"
+#include "core/LaterPass.h"
 #include "core/ProjectFiles.h"
 #include "core/SettingsStore.h"
 #include "extensions/SlashSpec.h"
@@ -62,6 +63,9 @@ ComposerModel::ComposerModel(ConversationServices &services, TranscriptModel &tr
     // of a line leave none behind.
     connect(&m_run, &AgentRun::agentRunStarted, this, [this] { setQueuedMessages({}); });
     connect(&m_run, &AgentRun::turnFinished, this, &ComposerModel::clearInbox);
+    // The masking patterns compile on their first use; a later pass pays for
+    // that ahead of the first line sent, which has a run to start.
+    inLaterPass(this, [] { SecretMask::maskConsoleLine(QStringLiteral("warm")); });
 }
 
 void ComposerModel::setInputText(const QString &text)

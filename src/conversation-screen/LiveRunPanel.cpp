@@ -62,8 +62,9 @@ protected:
         QPainter painter(this);
         const Palette palette = ThemeStore::shared().palette();
         painter.fillRect(rect(), Color::fromHex(palette.surface));
-        painter.setPen(withOpacity(Color::fromHex(palette.accent), 0.25));
-        painter.drawLine(0, height() - 1, width(), height() - 1);
+        // A one-pixel fill, not a drawn line: the line path hands its spans
+        // to worker threads and waits for them at every frame of the sparkle.
+        painter.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(Color::fromHex(palette.accent), 0.25));
     }
 };
 

@@ -29,7 +29,101 @@ struct Stage
     QList<FadingPicture *> pictures() const { return window.findChildren<FadingPicture *>(); }
 };
 
+// A window with a coloured widget, a cover that fills the whole window with
+// opaque paint, and a pill above the cover; it counts the coloured widget's
+// paints.
+struct CoveredStage : QObject
+{
+    CoveredStage()
+    {
+        window.resize(400, 300);
+        beneath = filled(Qt::red);
+        beneath->setGeometry(window.rect());
+        beneath->installEventFilter(this);
+        auto *lower = filled(Qt::yellow, beneath);
+        lower->setGeometry(0, 150, 400, 150);
+        cover = filled(Qt::blue);
+        cover->setGeometry(window.rect());
+        cover->hide();
+        pill = filled(Qt::green);
+        pill->setGeometry(150, 6, 100, 24);
+        window.show();
+    }
+    QWidget *filled(QColor colour, QWidget *parent = nullptr)
+    {
+        auto *widget = new QWidget(parent ? parent : &window);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, colour);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+        return widget;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == beneath && event->type() == QEvent::Paint)
+            ++paintsBeneath;
+        return false;
+    }
+    FadingPicture *stagePicture() const
+    {
+        const auto pictures = window.findChildren<FadingPicture *>();
+        return pictures.size() == 1 && pictures.constFirst()->hasBackdrop() ? pictures.constFirst() : nullptr;
+    }
+    // The picture stands among the window's children where the cover does:
+    // above what it covers, under the pill.
+    bool standsInPlace(const FadingPicture *picture) const
+    {
+        const QObjectList order = window.children();
+        return order.indexOf(beneath) < order.indexOf(picture) && order.indexOf(picture) < order.indexOf(pill);
+    }
+    // What the picture shows at `point` where the cover is not drawn.
+    static QColor backdropColour(FadingPicture *picture, QPoint point)
+    {
+        picture->setOpacity(0);
+        return picture->grab().toImage().pixelColor(point);
+    }
+
+    QWidget window;
+    QWidget *beneath;
+    QWidget *cover;
+    QWidget *pill;
+    int paintsBeneath = 0;
+};
+
 } // namespace
+
+TEST(TransitionTest, a_widget_that_covers_its_parent_moves_and_fades_over_a_still_backdrop)
+{
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering" : "leaving");
+        CoveredStage stage;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
+        if (entering) {
+            Transition::enter(stage.cover, Transition::Edge::bottom, Transition::LongMs);
+        } else {
+            stage.cover->show();
+            Transition::leave(stage.cover, Transition::Edge::bottom, Transition::LongMs);
+            EXPECT_FALSE(stage.cover->isVisible());
+        }
+        ASSERT_TRUE(waitUntil([&] { return stage.stagePicture() != nullptr; }));
+        FadingPicture *picture = stage.stagePicture();
+        EXPECT_EQ(picture->geometry(), stage.window.rect()); // the stage stands over the whole window
+        EXPECT_TRUE(picture->testAttribute(Qt::WA_OpaquePaintEvent));
+        EXPECT_TRUE(stage.standsInPlace(picture));
+        // Under the stage the covered widget is not drawn again.
+        stage.paintsBeneath = 0;
+        stage.beneath->repaint();
+        EXPECT_EQ(stage.paintsBeneath, 0);
+        EXPECT_EQ(CoveredStage::backdropColour(picture, {5, 5}), QColor(Qt::red));
+        EXPECT_EQ(CoveredStage::backdropColour(picture, {395, 295}), QColor(Qt::yellow));
+        EXPECT_TRUE(waitUntil([&] { return stage.window.findChildren<FadingPicture *>().isEmpty(); }));
+        EXPECT_EQ(stage.cover->isVisible(), entering);
+        EXPECT_EQ(stage.cover->pos(), QPoint(0, 0));
+        stage.paintsBeneath = 0;
+        stage.beneath->repaint();
+        EXPECT_EQ(stage.paintsBeneath, entering ? 0 : 1); // once in, the cover itself hides it
+    }
+}
 
 TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_widget_in_place)
 {
