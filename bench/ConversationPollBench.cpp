@@ -14,9 +14,9 @@
 // Run it from the build folder: bench/vantle_conversation_poll_bench [passes per block] [rounds]
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-model/SideChannelScan.h"
-#include "core/ProjectFiles.h"
-#include "core/ProjectStore.h"
-#include "core/SecretStore.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectStore.h"
+#include "secrets/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 //     on the window's thread while the panel loads and publishes the tree,
 //     printed as a ratio to a 16 ms frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench [files]
-#include "core/ProjectEnv.h"
-#include "core/ProjectStore.h"
-#include "core/SecretStore.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectStore.h"
+#include "secrets/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"

@@ -8,8 +8,8 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_frame_gap_bench
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
-#include "core/ProjectStore.h"
-#include "core/SecretStore.h"
+#include "project/ProjectStore.h"
+#include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"

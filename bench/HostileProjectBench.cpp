@@ -12,6 +12,7 @@
 // 500 MB; the figures are reported, never turned into a failing exit. Every
 // wait is bounded, so the run ends even while a case still freezes.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench
+#include "accounts/AccountStore.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
@@ -21,16 +22,15 @@
 #include "app/VantleAgentApp.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
-#include "core/AccountStore.h"
-#include "core/ProjectStore.h"
-#include "core/SecretStore.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/SideChannel.h"
+#include "secrets/SecretStore.h"
 
 #include "FrameGapProbe.h"
 

@@ -5,10 +5,10 @@
 // frame, and exits non-zero when the longest gap with mascots reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_mascot_frame_gap_bench
 #include "FrameGapProbe.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
-#include "mascots/AgentAvatar.h"
-#include "mascots/CanvasMascotView.h"
+#include "config/SettingsStore.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "mascots-screen/CanvasMascotView.h"
+#include "secrets/SecretStore.h"
 
 #include <QApplication>
 #include <QGridLayout>

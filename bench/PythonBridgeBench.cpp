@@ -5,10 +5,10 @@
 // bridge itself adds. The two are interleaved, each first every other time, so
 // that both see the same load; several rounds give the spread.
 // Run it from the build folder: bench/vantle_bridge_bench [rounds of 1000] [interpreter]
-#include "core/ChildEnvironment.h"
-#include "core/SecretStore.h"
 #include "platform/AppPaths.h"
+#include "project/ChildEnvironment.h"
 #include "runtime/PythonBridge.h"
+#include "secrets/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 //
 //   build/bench/vantle_remote_sync_bench [files]
 
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
+#include "config/RelaySession.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "remote/RemoteSync.h"
+#include "secrets/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

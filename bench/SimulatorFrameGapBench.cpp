@@ -6,12 +6,12 @@
 // non-zero when the longest gap while mirroring reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_simulator_frame_gap_bench
 #include "FrameGapProbe.h"
-#include "core/SecretStore.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
+#include "secrets/SecretStore.h"
 #include "support/FakeDeveloperTools.h"
 
 #include <QApplication>

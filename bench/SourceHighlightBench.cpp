@@ -23,9 +23,9 @@
 // figures have no target.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
 #include "FrameGapProbe.h"
-#include "core/ThemeStore.h"
 #include "source-editor/SourceEditorView.h"
 #include "source-editor/SourceFileEditor.h"
+#include "theme/ThemeStore.h"
 
 #include <Qsci/qscilexerpython.h>
 #include <Qsci/qsciscintilla.h>

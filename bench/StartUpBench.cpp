@@ -11,7 +11,7 @@
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring): bench/vantle_startup_bench [vantle-agent] [starts]
 // The program defaults to the one built beside this bench.
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

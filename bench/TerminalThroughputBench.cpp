@@ -13,9 +13,9 @@
 // With VANTLE_BENCH_SLOW_EVENTS=1 it names every event that takes the window
 // thread more than half a frame of processor time.
 #include "FrameGapProbe.h"
+#include "bridges-screen/TerminalWidget.h"
 #include "bridges/PtyProcess.h"
 #include "bridges/TerminalSession.h"
-#include "terminal-screen/TerminalWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Lists every SVG under resources/symbols in src/render/symbols.qrc, sorted,
+# Lists every SVG under resources/symbols in src/chrome/symbols.qrc, sorted,
 # and the app logo under /brand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +15,4 @@ cd "$(dirname "$0")/.."
   echo '    <file alias="AppLogo.svg">../../resources/brand/AppLogo.svg</file>'
   echo '  </qresource>'
   echo '</RCC>'
-} > src/render/symbols.qrc
+} > src/chrome/symbols.qrc

@@ -1,9 +1,9 @@
 #include "app/AccountMenuButton.h"
 
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
 #include "app/ToolbarStatusText.h"
-#include "core/AccountStore.h"
-#include "core/UsageStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QMenu>
 

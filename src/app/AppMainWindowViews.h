@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindowViews.h"
-#include "remote/ProfileView.h"
+#include "remote-screen/ProfileView.h"
 
 class AppServices;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/InstallPluginModel.h"
+#include "extensions/InstallPluginModel.h"
 #include "settings/SettingsDestinations.h"
 
 // The pages, statuses and sections other subsystems supply to the settings

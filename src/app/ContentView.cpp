@@ -3,15 +3,15 @@
 #include "app/MacRootView.h"
 #include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
-#include "core/AccountStore.h"
-#include "core/AppRouter.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "accounts/AccountStore.h"
+#include "project/AppRouter.h"
+#include "config/SettingsStore.h"
+#include "theme/ThemeStore.h"
 #include "diagnostics/CrashReporter.h"
-#include "remote/LoginView.h"
+#include "remote-screen/LoginView.h"
 #include "diagnostics/BugReportReviewModel.h"
-#include "settings/BugReportReviewView.h"
-#include "settings/InstallPluginView.h"
+#include "diagnostics-screen/BugReportReviewView.h"
+#include "extensions-screen/InstallPluginView.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

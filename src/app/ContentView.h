@@ -3,7 +3,7 @@
 #include "conversation-model/ConversationServices.h"
 
 #include "app/MacRootView.h"
-#include "settings/BugReportReviewView.h"
+#include "diagnostics-screen/BugReportReviewView.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/DeepLink.h"
 
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "app/FileTabButton.h"
 
-#include "core/Color.h"
+#include "chrome/SymbolIcons.h"
 #include "core/DisplayName.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
 #include "workspace/FileViewKind.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/FileTabButton.h"
 #include "app/MainWindowModel.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

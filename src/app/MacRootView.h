@@ -2,7 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "app/MainWindowViews.h"
-#include "terminal-screen/TerminalPanelView.h"
+#include "bridges-screen/TerminalPanelView.h"
 #include "conversation-model/ConversationServices.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #include "app/MainWindowModel.h"
 
-#include "core/AppRouter.h"
 #include "core/AssignIfChanged.h"
 #include "core/RawValueTable.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/AppRouter.h"
 
 #include <algorithm>
 

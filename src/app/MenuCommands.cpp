@@ -1,7 +1,7 @@
 #include "app/MenuCommands.h"
 
 #include "app/DeepLink.h"
-#include "core/AppRouter.h"
+#include "project/AppRouter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
 #include "app/ProviderStatusView.h"
 
 #include "app/ToolbarStatusText.h"
-#include "core/Theme.h"
-#include "core/Color.h"
-#include "core/Provider.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Theme.h"
+#include "theme/Color.h"
+#include "config/Provider.h"
+#include "config/SettingsStore.h"
+#include "theme/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "app/RailButton.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QFrame>
 #include <QToolButton>

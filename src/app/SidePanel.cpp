@@ -1,8 +1,8 @@
 #include "app/SidePanel.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/StartUpTasks.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 
 #include <QTimer>
 

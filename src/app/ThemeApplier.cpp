@@ -1,7 +1,7 @@
 #include "app/ThemeApplier.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "app/ToolbarStatusText.h"
 
-#include "core/SettingsStore.h"
-#include "core/UsageStore.h"
+#include "accounts/UsageStore.h"
+#include "config/SettingsStore.h"
 
 namespace ToolbarStatusText {
 

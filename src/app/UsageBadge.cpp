@@ -1,10 +1,10 @@
 #include "app/UsageBadge.h"
 
+#include "accounts/UsageStore.h"
 #include "app/ToolbarStatusText.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 UsageBadge::UsageBadge(UsageStore &usage, ThemeStore &theme, QWidget *parent)
     : QToolButton(parent)

@@ -4,7 +4,7 @@
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "runtime/PythonBridge.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "render/WebSchemes.h"
 
 #include <QApplication>

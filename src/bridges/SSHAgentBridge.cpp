@@ -2,7 +2,7 @@
 
 #include "bridges/SSHHostStore.h"
 #include "bridges/SSHService.h"
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 #include <QDir>
 #include <QFile>

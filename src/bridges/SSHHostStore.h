@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridges/SSHHostConfig.h"
-#include "core/StoredList.h"
+#include "config/StoredList.h"
 
 #include <QByteArray>
 #include <QList>

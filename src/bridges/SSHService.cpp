@@ -1,6 +1,6 @@
 #include "bridges/SSHService.h"
 
-#include "core/SecretStore.h"
+#include "secrets/SecretStore.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "bridges/TerminalShell.h"
 
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "chrome/ShareActions.h"
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chrome/WindowControls.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QPointer>
 #include <QWidget>

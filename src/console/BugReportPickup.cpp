@@ -1,7 +1,7 @@
 #include "console/BugReportPickup.h"
 
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRoot.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -25,9 +25,9 @@
 #include "console/ShellOperators.h"
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
-#include "core/ChildEnvironment.h"
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

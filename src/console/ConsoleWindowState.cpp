@@ -1,7 +1,7 @@
 #include "console/ConsoleWindowState.h"
 
-#include "core/SettingsStore.h"
-#include "core/UsageStore.h"
+#include "accounts/UsageStore.h"
+#include "config/SettingsStore.h"
 #include "design/UISpecStore.h"
 #include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"

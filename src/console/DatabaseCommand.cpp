@@ -2,7 +2,7 @@
 
 #include "console/DatabaseProfiles.h"
 #include "console/DatabaseResultCard.h"
-#include "core/ProjectFileReader.h"
+#include "project/ProjectFileReader.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"

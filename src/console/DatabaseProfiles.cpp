@@ -1,9 +1,9 @@
 #include "console/DatabaseProfiles.h"
 
 #include "console/ConsolePaths.h"
-#include "core/ProjectFileReader.h"
-#include "core/SecretStore.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/ProjectFileReader.h"
+#include "secrets/SecretStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>

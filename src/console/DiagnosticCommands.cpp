@@ -1,13 +1,13 @@
 #include "console/DiagnosticCommands.h"
 
 #include "console/ConsoleWindowState.h"
-#include "core/ProjectRoot.h"
-#include "core/Theme.h"
 #include "diagnostics/CrashReporter.h"
 #include "platform/AppPaths.h"
+#include "project/ProjectRoot.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
+#include "theme/Theme.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "console/EnvironmentCommands.h"
 
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 
-#include "core/ProjectEnv.h"
+#include "project/ProjectEnv.h"
 
 #include <QFileInfo>
 

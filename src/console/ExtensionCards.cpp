@@ -1,9 +1,9 @@
 #include "console/ExtensionCards.h"
 
 #include "console/ConsoleWindowState.h"
-#include "core/ProjectRoot.h"
 #include "extensions/AgentRoleStore.h"
 #include "extensions/SkillsStore.h"
+#include "project/ProjectRoot.h"
 #include "runtime/CardPage.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "console/GitHubApi.h"
 
-#include "core/SecretTransport.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

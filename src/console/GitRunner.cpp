@@ -1,7 +1,7 @@
 #include "console/GitRunner.h"
 
 #include "core/Graphemes.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 #include "runtime/AgentRunHandler.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/ConsoleRequest.h"

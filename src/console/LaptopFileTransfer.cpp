@@ -1,8 +1,8 @@
 #include "console/LaptopFileTransfer.h"
 
-#include "core/ProjectFiles.h"
-#include "core/ProjectListing.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectListing.h"
+#include "project/ProjectRoot.h"
 
 #include <QDir>
 #include <QFile>

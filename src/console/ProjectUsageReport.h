@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UsageReport.h"
+#include "accounts/UsageReport.h"
 
 #include <QList>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "console/RemoteCommand.h"
 
+#include "config/RelaySession.h"
 #include "console/ConsoleText.h"
 #include "console/RemoteRequest.h"
 #include "console/RemoteServeCommand.h"
 #include "console/RemoteTransferCommand.h"
-#include "core/ProjectRoot.h"
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
-#include "core/SecretTransport.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "platform/AppPaths.h"
+#include "project/ProjectRoot.h"
 #include "runtime/CardPage.h"
+#include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QFile>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "accounts/RelayAuth.h"
 #include "console/LaptopCommandClient.h"
-#include "core/RelayAuth.h"
 #include "runtime/ConsoleReply.h"
 
 #include <QList>

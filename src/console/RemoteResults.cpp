@@ -1,8 +1,8 @@
 #include "console/RemoteResults.h"
 
+#include "config/RelaySession.h"
 #include "console/LaptopCommandClient.h"
-#include "core/RelaySession.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 
 #include <QJsonValue>
 

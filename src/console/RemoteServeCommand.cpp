@@ -1,7 +1,7 @@
 #include "console/RemoteServeCommand.h"
 
+#include "accounts/ServerStore.h"
 #include "console/RemoteRequest.h"
-#include "core/ServerStore.h"
 #include "runtime/CardPage.h"
 
 #include <QRegularExpression>

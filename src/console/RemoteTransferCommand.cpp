@@ -1,11 +1,11 @@
 #include "console/RemoteTransferCommand.h"
 
+#include "config/RelaySession.h"
 #include "console/LaptopFileTransfer.h"
 #include "console/RemoteRequest.h"
 #include "console/RemoteResults.h"
-#include "core/ProjectListing.h"
-#include "core/RelaySession.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/ProjectListing.h"
 #include "runtime/CardPage.h"
 
 #include <QPair>

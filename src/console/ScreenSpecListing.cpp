@@ -1,9 +1,9 @@
 #include "console/ScreenSpecListing.h"
 
 #include "core/Graphemes.h"
-#include "core/ProjectListing.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
+#include "project/ProjectListing.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "console/ServeCommand.h"
 
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
-#include "core/ServerStore.h"
+#include "accounts/ServerStore.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
 #include "runtime/CardPage.h"
 #include "runtime/MarkerLines.h"
 #include "runtime/PythonBridge.h"

@@ -4,7 +4,7 @@
 #include "console/ScreenSpecListing.h"
 #include "console/ConsoleWindowState.h"
 #include "console/UIGenerationCommands.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecStore.h"

@@ -2,13 +2,13 @@
 
 #include "console/DesignFileLookups.h"
 #include "core/Graphemes.h"
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
 #include "design/UISpecStore.h"
 #include "ondevice/EdgeServer.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRoot.h"
 #include "runtime/CardPage.h"
 
 #include <QDir>

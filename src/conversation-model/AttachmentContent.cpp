@@ -1,7 +1,7 @@
 #include "conversation-model/AttachmentContent.h"
 
-#include "core/HeifPicture.h"
-#include "core/ImageThumbnail.h"
+#include "images/HeifPicture.h"
+#include "images/ImageThumbnail.h"
 
 #include <QImage>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ImageThumbnail.h"
+#include "images/ImageThumbnail.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-model/RtfReader.h"
 #include "core/Graphemes.h"
-#include "core/ProjectFileReader.h"
+#include "project/ProjectFileReader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "conversation-model/ConsoleEffectApplier.h"
 
-#include "core/AppRouter.h"
-#include "core/ServerStore.h"
+#include "accounts/ServerStore.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "extensions/MarketplaceStore.h"
+#include "project/AppRouter.h"
 
 #include <QJsonObject>
 

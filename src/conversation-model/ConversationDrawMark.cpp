@@ -1,7 +1,7 @@
 #include "conversation-model/ConversationDrawMark.h"
 
-#include "core/ProjectFiles.h"
 #include "platform/AppPaths.h"
+#include "project/ProjectFiles.h"
 
 #include <QDir>
 #include <QFile>

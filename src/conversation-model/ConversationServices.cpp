@@ -5,8 +5,8 @@
 #include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
-#include "core/ProjectStore.h"
-#include "core/ProjectEnv.h"
+#include "project/ProjectStore.h"
+#include "project/ProjectEnv.h"
 #include "voice/SpeakableText.h"
 #include "voice/SpokenSendCode.h"
 

@@ -1,7 +1,7 @@
 #include "conversation-model/ConversationSettings.h"
 
-#include "core/ProjectEnv.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
+#include "project/ProjectEnv.h"
 
 #include <QUrl>
 

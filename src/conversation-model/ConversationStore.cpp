@@ -1,10 +1,10 @@
 #include "conversation-model/ConversationStore.h"
 
-#include "core/ProjectFileReader.h"
-#include "core/ProjectFiles.h"
+#include "project/ProjectFileReader.h"
+#include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoro/QCoroFuture>
 

@@ -1,9 +1,9 @@
 #include "conversation-model/IdleCompanion.h"
 
-#include "core/AccountScope.h"
+#include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
+#include "config/SettingsStore.h"
 #include "core/Graphemes.h"
-#include "core/SettingsStore.h"
-#include "core/UsageStore.h"
 #include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"

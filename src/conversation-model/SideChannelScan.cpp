@@ -1,6 +1,6 @@
 #include "conversation-model/SideChannelScan.h"
 
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 
 namespace {

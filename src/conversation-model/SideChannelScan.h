@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversation-model/StreamMarkers.h"
-#include "core/RememberedFile.h"
+#include "project/RememberedFile.h"
 #include "runtime/ApprovalRequest.h"
 #include "runtime/AskRequest.h"
 #include "runtime/ProjectFormRequest.h"

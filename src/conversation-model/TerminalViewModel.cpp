@@ -1,6 +1,6 @@
 #include "conversation-model/TerminalViewModel.h"
 
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ConversationStore.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "conversation-screen/ApprovalCard.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/SystemColors.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "conversation-screen/AttachmentChips.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

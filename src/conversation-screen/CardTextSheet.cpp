@@ -1,6 +1,6 @@
 #include "conversation-screen/CardTextSheet.h"
 
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

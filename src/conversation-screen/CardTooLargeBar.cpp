@@ -1,9 +1,9 @@
 #include "conversation-screen/CardTooLargeBar.h"
 
 #include "conversation-screen/CardTextSheet.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "platform/AppPaths.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalWallpaper.h"
 #include "core/LaterPass.h"
-#include "mascots/PipelinePhaseBadge.h"
-#include "mascots/ThinkingIndicator.h"
+#include "mascots-screen/PipelinePhaseBadge.h"
+#include "mascots-screen/ThinkingIndicator.h"
 
 #include <QEvent>
 

@@ -5,11 +5,11 @@
 #include "conversation-screen/AttachmentChips.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/SystemColors.h"
-#include "core/Color.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "config/SettingsStore.h"
+#include "theme/ThemeStore.h"
 #include "platform/ReduceMotion.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "voice/VoiceInput.h"
 
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "conversation-screen/ConversationHistoryView.h"
 
 #include "chrome/SheetChrome.h"
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/ConversationDays.h"
 #include "conversation-model/ConversationStore.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

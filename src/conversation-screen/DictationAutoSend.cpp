@@ -1,8 +1,8 @@
 #include "conversation-screen/DictationAutoSend.h"
 
+#include "config/SettingsStore.h"
 #include "console/ConsoleLineClassification.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/SettingsStore.h"
 #include "voice/AlwaysListening.h"
 #include "voice/SpokenSendCode.h"
 #include "voice/VoiceInput.h"

@@ -1,9 +1,9 @@
 #include "conversation-screen/FormWizard.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-screen/RoundedPanel.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "conversation-screen/HeaderBar.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "conversation-screen/LiveTextBox.h"
 
 #include "conversation-screen/SystemColors.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

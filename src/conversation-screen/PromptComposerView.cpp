@@ -1,13 +1,13 @@
 #include "conversation-screen/PromptComposerView.h"
 
 #include "chrome/SheetChrome.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AttachmentChips.h"
 #include "conversation-screen/FilePicker.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -1,13 +1,13 @@
 #include "conversation-screen/QuestionCard.h"
 #include "core/TextBlanks.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalViewState.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "mascots/MascotName.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "conversation-screen/ReplyActionRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/Speaker.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
-#include "render/SymbolIcons.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "runtime/CardPage.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "conversation-screen/RunPill.h"
 
+#include "config/SettingsStore.h"
 #include "conversation-screen/RoundedPanel.h"
-#include "core/Color.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "mascots-screen/RotatingSparkle.h"
 #include "mascots/MascotName.h"
-#include "mascots/RotatingSparkle.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

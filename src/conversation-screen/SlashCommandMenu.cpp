@@ -1,10 +1,10 @@
 #include "conversation-screen/SlashCommandMenu.h"
 
+#include "chrome/SymbolIcons.h"
 #include "chrome/Transition.h"
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

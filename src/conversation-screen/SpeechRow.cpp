@@ -1,10 +1,10 @@
 #include "conversation-screen/SpeechRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/Speaker.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
-#include "render/SymbolIcons.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

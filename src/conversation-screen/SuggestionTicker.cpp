@@ -3,8 +3,8 @@
 #include "conversation-model/SuggestionTickerMath.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AnimationClock.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -26,17 +26,17 @@
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "core/AppLog.h"
-#include "core/AppRouter.h"
-#include "core/Color.h"
-#include "core/ProjectRoot.h"
-#include "core/ThemeStore.h"
+#include "project/AppRouter.h"
+#include "theme/Color.h"
+#include "project/ProjectRoot.h"
+#include "theme/ThemeStore.h"
 #include "voice/AlwaysListening.h"
 #include "voice/VoiceInput.h"
 #include "render/FullScreenHTML.h"
 #include "render/ShimmerBox.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
 #include "conversation-screen/TerminalWallpaper.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-screen/AnimationClock.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "platform/ReduceMotion.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QEasingCurve>
 #include <QFontDatabase>

@@ -1,12 +1,12 @@
 #include "conversation-screen/TodoChecklist.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/SystemColors.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoPaging.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

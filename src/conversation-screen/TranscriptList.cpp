@@ -4,16 +4,16 @@
 #include "conversation-screen/CardTooLargeBar.h"
 #include "conversation-screen/ReplyActionRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/Color.h"
-#include "core/ImageFileCache.h"
 #include "core/LaterPass.h"
-#include "core/ProjectListing.h"
-#include "core/ProjectRoot.h"
-#include "core/ThemeStore.h"
+#include "images/ImageFileCache.h"
+#include "project/ProjectListing.h"
+#include "project/ProjectRoot.h"
 #include "render/HTMLCard.h"
 #include "render/HeightCachingLabel.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/SuggestionTicker.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QLabel>

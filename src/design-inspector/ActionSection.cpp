@@ -1,13 +1,13 @@
 #include "design-inspector/ActionSection.h"
 
-#include "core/Color.h"
+#include "chrome/SymbolIcons.h"
 #include "design-inspector/ActionBindings.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorRows.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "design-inspector/DesignImageImport.h"
 
-#include "core/ImageThumbnail.h"
-#include "core/ProjectRoot.h"
+#include "images/ImageThumbnail.h"
+#include "project/ProjectRoot.h"
 
 #include <QDir>
 #include <QSaveFile>

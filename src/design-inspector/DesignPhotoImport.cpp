@@ -1,7 +1,7 @@
 #include "design-inspector/DesignPhotoImport.h"
 
 #include "design-inspector/DesignImageImport.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design/SpecNode.h"
 

@@ -1,6 +1,5 @@
 #include "design-inspector/IconField.h"
 
-#include "core/Color.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorFields.h"
@@ -8,6 +7,7 @@
 #include "design-render/SpecSymbols.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
+#include "theme/Color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

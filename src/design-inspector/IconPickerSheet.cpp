@@ -1,11 +1,11 @@
 #include "design-inspector/IconPickerSheet.h"
 
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
 #include "design-inspector/IconTile.h"
 #include "design-inspector/IconTileGrid.h"
 #include "design-render/SpecSymbols.h"
 #include "design-render/SpecTextFonts.h"
+#include "theme/Color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "design-inspector/ImageSection.h"
 
-#include "core/Color.h"
-#include "core/ImageFileCache.h"
 #include "design-inspector/DesignPhotoImport.h"
 #include "design-inspector/IconField.h"
 #include "design-inspector/InspectorBindings.h"
@@ -12,6 +10,8 @@
 #include "design-render/SpecSymbols.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
+#include "images/ImageFileCache.h"
+#include "theme/Color.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

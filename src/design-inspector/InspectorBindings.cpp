@@ -1,8 +1,8 @@
 #include "design-inspector/InspectorBindings.h"
 
-#include "core/Color.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "theme/Color.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "design-inspector/InspectorFields.h"
 
-#include "core/Color.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorRows.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
+#include "theme/Color.h"
 
 #include <QCheckBox>
 #include <QLabel>

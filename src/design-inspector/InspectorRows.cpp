@@ -1,13 +1,13 @@
 #include "design-inspector/InspectorRows.h"
 
 #include "chrome/SegmentButton.h"
-#include "core/Color.h"
+#include "chrome/SymbolIcons.h"
 #include "core/TabularDigits.h"
 #include "design-inspector/ColorWell.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Palette.h"
 #include "design-inspector/Binding.h"
+#include "theme/Palette.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "design-inspector/InspectorView.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "design-inspector/ButtonSection.h"
 #include "design-inspector/ImageSection.h"
 #include "design-inspector/InputSections.h"
@@ -10,11 +10,11 @@
 #include "design-inspector/LayoutSection.h"
 #include "design-inspector/MenuSection.h"
 #include "design-inspector/TextSection.h"
-#include "design-tab/AddElementMenu.h"
+#include "design-inspector/AddElementMenu.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

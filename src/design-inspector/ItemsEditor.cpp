@@ -1,5 +1,6 @@
 #include "design-inspector/ItemsEditor.h"
 
+#include "chrome/SymbolIcons.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorFields.h"
 #include "design-inspector/InspectorForm.h"
@@ -7,7 +8,6 @@
 #include "design-inspector/SpecItemList.h"
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
-#include "render/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "design-inspector/LayoutSection.h"
 
+#include "chrome/SymbolIcons.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorFields.h"
 #include "design-inspector/InspectorForm.h"
@@ -9,7 +10,6 @@
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
-#include "render/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "design-render/SpecButton.h"
 
-#include "core/Color.h"
 #include "design-render/SpecTextFonts.h"
+#include "theme/Color.h"
 
 #include <QEvent>
 #include <QPainter>

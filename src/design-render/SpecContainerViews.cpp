@@ -1,6 +1,6 @@
 #include "design-render/SpecContainerViews.h"
 
-#include "core/Color.h"
+#include "theme/Color.h"
 #include "design-render/SpecChip.h"
 #include "design-render/SpecContentViews.h"
 #include "design-render/SpecElementWrapper.h"

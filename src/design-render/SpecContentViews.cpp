@@ -1,8 +1,5 @@
 #include "design-render/SpecContentViews.h"
 
-#include "core/Color.h"
-#include "core/ImageFileCache.h"
-#include "core/ProjectFiles.h"
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRoundedBox.h"
@@ -13,6 +10,9 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
+#include "project/ProjectFiles.h"
+#include "theme/Color.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "design-render/SpecHeatmap.h"
 
-#include "core/Color.h"
+#include "theme/Color.h"
 
 #include <QPainter>
 

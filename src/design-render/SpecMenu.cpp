@@ -1,6 +1,6 @@
 #include "design-render/SpecMenu.h"
 
-#include "core/Color.h"
+#include "theme/Color.h"
 
 #include <QAction>
 #include <QStyleOptionMenuItem>

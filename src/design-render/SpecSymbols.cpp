@@ -1,6 +1,6 @@
 #include "design-render/SpecSymbols.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QtMath>
 

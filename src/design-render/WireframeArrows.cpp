@@ -1,8 +1,8 @@
 #include "design-render/WireframeArrows.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "design/WireframeScreen.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QPainter>
 #include <QSet>

@@ -1,13 +1,13 @@
 #include "design-render/WireframeCard.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecRenderer.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "design/WireframeScreen.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QMouseEvent>
 #include <QPainter>

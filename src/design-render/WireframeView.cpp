@@ -1,14 +1,14 @@
 #include "design-render/WireframeView.h"
 
-#include "core/Color.h"
-#include "core/ProjectRoot.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecSymbols.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-render/WireframeCard.h"
 #include "design-render/WireframeGrid.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectRoot.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <QScrollArea>

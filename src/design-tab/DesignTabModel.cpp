@@ -1,14 +1,14 @@
 #include "design-tab/DesignTabModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
 #include "core/TextBlanks.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 
 #include <QFuture>
 #include <QJsonObject>

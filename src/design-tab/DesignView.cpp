@@ -1,8 +1,8 @@
 #include "design-tab/DesignView.h"
 
 #include "chrome/Transition.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "design-render/SpecOverlayLayer.h"
 #include "design-inspector/InspectorView.h"
 #include "design-render/SpecRenderer.h"
@@ -15,7 +15,7 @@
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
 #include "render/MermaidView.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "design-tab/FloatingToolbar.h"
 
-#include "core/Color.h"
+#include "chrome/SymbolIcons.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-tab/ToolbarButton.h"
 #include "platform/ReduceMotion.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>

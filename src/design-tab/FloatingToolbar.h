@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "design-tab/AddElementMenu.h"
+#include "config/SettingsStore.h"
+#include "design-inspector/AddElementMenu.h"
 #include "design-tab/DesignToolbarActions.h"
 #include "design-tab/ToolbarPlace.h"
+#include "theme/ThemeStore.h"
 
 #include <QPointF>
 #include <QPointer>

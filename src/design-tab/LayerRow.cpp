@@ -1,9 +1,9 @@
 #include "design-tab/LayerRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
-#include "render/SymbolIcons.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
 #include "design-tab/LayersView.h"
 
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-tab/LayerRow.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "theme/Color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

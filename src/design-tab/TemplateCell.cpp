@@ -1,7 +1,7 @@
 #include "design-tab/TemplateCell.h"
 
+#include "chrome/SymbolIcons.h"
 #include "design-render/SpecTextFonts.h"
-#include "render/SymbolIcons.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -3,11 +3,11 @@
 #include "chrome/AdaptiveGrid.h"
 #include "chrome/SheetChrome.h"
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecTextFonts.h"
 #include "design-tab/TemplateCell.h"
 #include "design/ScreenTemplate.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QEvent>
 #include <QGridLayout>

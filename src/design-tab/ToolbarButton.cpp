@@ -1,9 +1,9 @@
 #include "design-tab/ToolbarButton.h"
 
+#include "chrome/SymbolIcons.h"
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
 #include "design-render/SpecTextFonts.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
 
 #include <QEvent>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #include "design-tab/ToolbarPlace.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 
 #include <algorithm>
 #include <array>

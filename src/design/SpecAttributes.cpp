@@ -1,8 +1,8 @@
 #include "design/SpecAttributes.h"
 
-#include "core/Color.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
+#include "theme/Color.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 #include "design/UISpecFiles.h"
 
-#include "core/ProjectFileReader.h"
-#include "core/ProjectListing.h"
 #include "design/UISpecFormat.h"
+#include "project/ProjectFileReader.h"
+#include "project/ProjectListing.h"
 
 #include <QDir>
 #include <QFile>

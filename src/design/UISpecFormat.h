@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProjectFileReader.h"
+#include "project/ProjectFileReader.h"
 
 #include <QByteArray>
 #include <QJsonObject>

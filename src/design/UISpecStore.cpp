@@ -1,13 +1,13 @@
 #include "design/UISpecStore.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ProjectFileReader.h"
-#include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/UISpecFiles.h"
 #include "design/UISpecFormat.h"
+#include "project/ProjectFileReader.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "devices-screen/DeviceRow.h"
 
 #include "chrome/ElidedLabel.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "devices-screen/BusySpinner.h"
 #include "devices-screen/CapsuleBadge.h"
 #include "devices-screen/SymbolLabel.h"
 #include "devices-screen/TextInk.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QGridLayout>
 #include <QPushButton>

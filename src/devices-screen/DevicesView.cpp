@@ -1,9 +1,7 @@
 #include "devices-screen/DevicesView.h"
 
 #include "chrome/ElidedLabel.h"
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "devices-screen/DeviceRow.h"
 #include "devices-screen/LogMirror.h"
 #include "devices-screen/NoDevicesPanel.h"
@@ -14,7 +12,9 @@
 #include "devices/DevicesModel.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeTools.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 #include "devices-screen/NoDevicesPanel.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "devices-screen/SymbolLabel.h"
 #include "devices-screen/TextInk.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

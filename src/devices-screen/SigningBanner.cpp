@@ -1,10 +1,10 @@
 #include "devices-screen/SigningBanner.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "devices-screen/SymbolLabel.h"
 #include "devices-screen/TextInk.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "devices-screen/SimulatorPlaceholder.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "devices-screen/BusySpinner.h"
 #include "devices/Simulator.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "devices-screen/SimulatorView.h"
 
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 #include "chrome/FilledCircle.h"
 #include "chrome/TextPrompt.h"
 #include "devices-screen/BusySpinner.h"
@@ -17,7 +17,7 @@
 #include "devices/SimulatorModel.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeTools.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QFrame>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "devices-screen/SymbolLabel.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 SymbolLabel::SymbolLabel(int size, QWidget *parent)
     : QLabel(parent)

@@ -1,6 +1,6 @@
 #include "devices/BundleIdentifier.h"
 
-#include "core/ProjectFileReader.h"
+#include "project/ProjectFileReader.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "devices/DeviceSettings.h"
 
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 
 namespace {
 

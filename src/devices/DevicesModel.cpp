@@ -1,13 +1,13 @@
 #include "devices/DevicesModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ProjectRoot.h"
 #include "devices/BundleIdentifier.h"
 #include "devices/DeviceSettings.h"
 #include "devices/DeviceWorkFolder.h"
 #include "devices/SigningTeam.h"
 #include "devices/StreamToLog.h"
 #include "devices/XcodeTools.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QDir>

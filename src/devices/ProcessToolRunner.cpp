@@ -1,9 +1,9 @@
 #include "devices/ProcessToolRunner.h"
 
 #include "core/AppLog.h"
-#include "core/ChildEnvironment.h"
-#include "core/ProjectRoot.h"
 #include "devices/ToolLocator.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,6 @@
 #include "devices/SimulatorModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ChildEnvironment.h"
-#include "core/ProjectRoot.h"
 #include "core/ThreadHop.h"
 #include "devices/BundleIdentifier.h"
 #include "devices/DeviceSettings.h"
@@ -12,6 +10,8 @@
 #include "devices/StreamToLog.h"
 #include "devices/ToolLocator.h"
 #include "devices/XcodeTools.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "diagnostics/AboutInfo.h"
 
-#include "core/RelaySession.h"
-#include "core/SettingsTable.h"
+#include "config/RelaySession.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
 

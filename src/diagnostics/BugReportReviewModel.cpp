@@ -1,12 +1,12 @@
 #include "diagnostics/BugReportReviewModel.h"
 
-#include "core/AccountStore.h"
+#include "accounts/AccountStore.h"
+#include "accounts/RelayAuth.h"
+#include "config/RelaySession.h"
 #include "core/AssignIfChanged.h"
-#include "core/RelayAuth.h"
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/SupportMail.h"
+#include "secrets/SecretStore.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BugReportDraft.h"
+#include "project/BugReportDraft.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 
 #include <QDateTime>
 #include <QObject>

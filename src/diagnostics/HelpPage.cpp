@@ -1,7 +1,7 @@
 #include "diagnostics/HelpPage.h"
 
 #include "core/AppLog.h"
-#include "core/Theme.h"
+#include "theme/Theme.h"
 
 #include <QHash>
 #include <QRegularExpression>

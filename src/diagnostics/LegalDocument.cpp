@@ -1,6 +1,6 @@
 #include "diagnostics/LegalDocument.h"
 
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/SupportMail.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/AssignIfChanged.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/SerialQueue.h"
 

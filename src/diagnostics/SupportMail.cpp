@@ -1,6 +1,6 @@
 #include "diagnostics/SupportMail.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/MailProgram.h"

@@ -1,6 +1,6 @@
 #include "extensions/AgentRoleSeeding.h"
 
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

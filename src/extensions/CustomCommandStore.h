@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StoredList.h"
+#include "config/StoredList.h"
 #include "extensions/CustomCommand.h"
 
 #include <QList>

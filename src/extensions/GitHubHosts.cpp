@@ -1,6 +1,6 @@
 #include "extensions/GitHubHosts.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 
 GitHubHosts GitHubHosts::fromSettings()
 {

@@ -1,8 +1,8 @@
 #include "extensions/GitHubReader.h"
 
-#include "core/SecretTransport.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "core/TextTrim.h"
+#include "secrets/SecretTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

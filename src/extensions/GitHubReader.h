@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/RepoRef.h"
 #include "extensions/DirEntry.h"
 #include "extensions/GitHubHosts.h"
 #include "extensions/InstallError.h"
+#include "project/RepoRef.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "extensions/HookStore.h"
 
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

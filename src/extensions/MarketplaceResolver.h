@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/RepoRef.h"
 #include "extensions/GitHubReader.h"
 #include "extensions/MarketplaceError.h"
+#include "project/RepoRef.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #include "extensions/MarketplaceStore.h"
 
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 
 #include <QCoreApplication>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RepoRef.h"
+#include "project/RepoRef.h"
 
 #include <QList>
 #include <QString>

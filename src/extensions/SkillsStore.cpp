@@ -1,11 +1,11 @@
 #include "extensions/SkillsStore.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
 #include "extensions/AgentRoleSeeding.h"
 #include "extensions/FrontMatterText.h"
 #include "extensions/MarkdownFolder.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRoot.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "mascots/MascotName.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 
 QString mascotDisplayName()
 {

@@ -1,7 +1,7 @@
 #include "mcp/MCPRegistry.h"
 
 #include "core/ReplySizeCap.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "core/TextBlanks.h"
 
 #include <QJsonArray>

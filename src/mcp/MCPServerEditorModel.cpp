@@ -1,9 +1,9 @@
 #include "mcp/MCPServerEditorModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/SecretTransport.h"
 #include "core/TextBlanks.h"
 #include "mcp/MCPStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QUrl>
 

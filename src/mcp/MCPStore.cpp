@@ -1,8 +1,8 @@
 #include "mcp/MCPStore.h"
 
-#include "core/AccountScope.h"
-#include "core/SecretTransport.h"
+#include "config/AccountScope.h"
 #include "core/TextBlanks.h"
+#include "secrets/SecretTransport.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

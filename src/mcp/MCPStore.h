@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/SecretStore.h"
-#include "core/StoredList.h"
+#include "config/StoredList.h"
 #include "mcp/MCPServerConfig.h"
+#include "secrets/SecretStore.h"
 
 #include <QJsonArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "notebooks-screen/AIChangeSheet.h"
 
-#include "core/ThemeStore.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "theme/ThemeStore.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "notebooks-screen/AddCellBar.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "notebooks/NotebookEditorModel.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,14 +1,14 @@
 #include "notebooks-screen/CellFullScreen.h"
 
 #include "chrome/SheetChrome.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "notebooks/OutputPreview.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownToolbar.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/SyntaxTextView.h"
 
 #include <QFrame>

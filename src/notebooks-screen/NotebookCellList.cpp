@@ -1,9 +1,9 @@
 #include "notebooks-screen/NotebookCellList.h"
 
-#include "core/ThemeStore.h"
 #include "notebooks-screen/AddCellBar.h"
 #include "notebooks-screen/NotebookCellRow.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "theme/ThemeStore.h"
 
 #include <QScopedValueRollback>
 #include <QScrollBar>

@@ -1,8 +1,7 @@
 #include "notebooks-screen/NotebookCellRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "notebooks-screen/CellClickOverlay.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "notebooks/OutputPreview.h"
@@ -10,7 +9,8 @@
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/SyntaxTextView.h"
 
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "notebooks-screen/NotebookFormSheet.h"
 
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

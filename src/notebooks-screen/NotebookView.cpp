@@ -2,8 +2,8 @@
 
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "notebooks-screen/AIChangeSheet.h"
 #include "notebooks-screen/CellFullScreen.h"
 #include "notebooks-screen/NotebookCellList.h"
@@ -12,7 +12,7 @@
 #include "notebooks/NotebookEditorModel.h"
 #include "notebooks/NotebookKernels.h"
 #include "runtime/PythonBridge.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "workspace-screen/SaveAsPrompt.h"
 
 #include <QAction>

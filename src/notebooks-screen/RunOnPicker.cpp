@@ -1,8 +1,8 @@
 #include "notebooks-screen/RunOnPicker.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "notebooks/NotebookEditorModel.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

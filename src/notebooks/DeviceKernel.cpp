@@ -1,9 +1,9 @@
 #include "notebooks/DeviceKernel.h"
 
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
 #include "notebooks/MarkedReply.h"
 #include "notebooks/PackageInstaller.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
 

@@ -1,8 +1,8 @@
 #include "notebooks/Notebook.h"
 
-#include "core/ProjectFileReader.h"
-#include "core/ProjectRoot.h"
 #include "notebooks/NotebookJsonWriter.h"
+#include "project/ProjectFileReader.h"
+#include "project/ProjectRoot.h"
 
 #include <QFile>
 #include <QJsonArray>

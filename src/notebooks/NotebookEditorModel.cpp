@@ -1,10 +1,10 @@
 #include "notebooks/NotebookEditorModel.h"
 
-#include "core/ProjectFileReader.h"
-#include "core/RelaySession.h"
-#include "core/SettingsTable.h"
+#include "config/RelaySession.h"
+#include "config/SettingsTable.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/SystemEditorClock.h"
+#include "project/ProjectFileReader.h"
 #include "workspace/SaveAsRules.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "notebooks/PipInstaller.h"
 
-#include "core/ProjectEnv.h"
-#include "core/ProjectFiles.h"
-#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRoot.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
 

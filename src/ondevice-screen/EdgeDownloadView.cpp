@@ -1,13 +1,13 @@
 #include "ondevice-screen/EdgeDownloadView.h"
 
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SymbolIcons.h"
 #include "ondevice-screen/EdgeInstalledModelRow.h"
 #include "ondevice-screen/EdgeModelCard.h"
 #include "ondevice-screen/EdgePageStyle.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeSettingsModel.h"
-#include "render/SymbolIcons.h"
-#include "settings/SettingsForm.h"
-#include "settings/SettingsGroup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

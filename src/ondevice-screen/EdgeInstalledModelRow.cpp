@@ -1,9 +1,9 @@
 #include "ondevice-screen/EdgeInstalledModelRow.h"
 
+#include "chrome/SymbolIcons.h"
 #include "ondevice-screen/EdgePageStyle.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelFormat.h"
-#include "render/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ondevice-screen/EdgeModelCard.h"
 
+#include "chrome/SymbolIcons.h"
 #include "ondevice-screen/EdgePageStyle.h"
 #include "ondevice/DeviceFigures.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelFormat.h"
 #include "ondevice/HuggingFaceClient.h"
-#include "render/SymbolIcons.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ondevice-screen/EdgePageStyle.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

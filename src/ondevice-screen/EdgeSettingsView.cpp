@@ -1,7 +1,10 @@
 #include "ondevice-screen/EdgeSettingsView.h"
 
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsRow.h"
+#include "chrome/SettingsSwitch.h"
+#include "config/SettingsStore.h"
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgePageStyle.h"
 #include "ondevice/DeviceFigures.h"
@@ -11,11 +14,8 @@
 #include "ondevice/HuggingFaceClient.h"
 #include "ondevice/ProcessorName.h"
 #include "settings/SettingsDestinations.h"
-#include "settings/SettingsForm.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsRow.h"
-#include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "theme/ThemeStore.h"
 
 #include <QComboBox>
 #include <QEvent>

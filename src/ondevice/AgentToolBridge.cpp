@@ -2,10 +2,10 @@
 
 #include "core/AppLog.h"
 #include "core/Graphemes.h"
-#include "core/SecretMask.h"
 #include "core/TextBlanks.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
+#include "secrets/SecretMask.h"
 
 #include <QStringDecoder>
 

@@ -1,11 +1,11 @@
 #include "ondevice/EdgeBackendFactory.h"
 
 #include "core/AppLog.h"
-#include "core/ChildEnvironment.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "ondevice/EdgeModelNames.h"
 #include "ondevice/LlamaCppEdgeLLM.h"
 #include "ondevice/StubEdgeLLM.h"
+#include "project/ChildEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

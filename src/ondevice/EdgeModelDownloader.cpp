@@ -1,7 +1,7 @@
 #include "ondevice/EdgeModelDownloader.h"
 
 #include "core/AppLog.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "ondevice/DeviceFigures.h"
 #include "ondevice/EdgeModelFormat.h"
 #include "ondevice/EdgeModelCatalog.h"

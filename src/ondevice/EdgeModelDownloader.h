@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "ondevice/EdgeModelPreset.h"
 #include "ondevice/EdgeResumeData.h"
 

@@ -1,7 +1,7 @@
 #include "ondevice/EdgeModelPresets.h"
 
 #include "core/ReplySizeCap.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/AppPaths.h"
 

@@ -1,10 +1,10 @@
 #include "ondevice/HuggingFaceClient.h"
 
-#include "core/Provider.h"
+#include "config/Provider.h"
+#include "config/SettingsStore.h"
 #include "core/ReplySizeCap.h"
-#include "core/SecretTransport.h"
-#include "core/SettingsStore.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "secrets/SecretTransport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,11 +1,11 @@
 #include "ondevice/OnDeviceAgentRun.h"
 
 #include "core/AppLog.h"
-#include "core/ImageThumbnail.h"
-#include "core/ProjectFiles.h"
+#include "images/ImageThumbnail.h"
 #include "ondevice/EdgeServer.h"
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "ondevice/TokenAccumulator.h"
+#include "project/ProjectFiles.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"

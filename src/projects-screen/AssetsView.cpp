@@ -1,9 +1,9 @@
 #include "projects-screen/AssetsView.h"
 
+#include "chrome/SymbolIcons.h"
 #include "projects-screen/FlowChips.h"
 #include "projects-screen/IconPreview.h"
 #include "projects-screen/SheetText.h"
-#include "render/SymbolIcons.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "projects-screen/IconPreview.h"
 
+#include "chrome/SymbolIcons.h"
 #include "core/AssignIfChanged.h"
-#include "render/SymbolIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

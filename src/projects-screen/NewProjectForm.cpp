@@ -2,12 +2,12 @@
 
 #include "chrome/HorizontalDivider.h"
 #include "chrome/SegmentButton.h"
+#include "chrome/SettingsFormSection.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "projects-screen/SheetText.h"
-#include "render/SymbolIcons.h"
-#include "settings/SettingsFormSection.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QButtonGroup>
 #include <QFrame>

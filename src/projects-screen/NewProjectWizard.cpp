@@ -1,15 +1,15 @@
 #include "projects-screen/NewProjectWizard.h"
 
 #include "chrome/FolderPicker.h"
+#include "chrome/SettingsFormSection.h"
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "chrome/SymbolIcons.h"
 #include "core/TextBlanks.h"
-#include "core/ThemeStore.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "projects-screen/SheetText.h"
-#include "render/SymbolIcons.h"
-#include "settings/SettingsFormSection.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "projects-screen/SheetText.h"
 
-#include "render/SymbolIcons.h"
-#include "settings/SettingsFormSection.h"
+#include "chrome/SettingsFormSection.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

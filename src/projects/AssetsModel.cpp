@@ -1,10 +1,10 @@
 #include "projects/AssetsModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/HeifPicture.h"
-#include "core/ProjectRoot.h"
 #include "core/TextBlanks.h"
 #include "devices/XcodeProject.h"
+#include "images/HeifPicture.h"
+#include "project/ProjectRoot.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
 

@@ -1,8 +1,8 @@
 #include "projects/NewProjectFormModel.h"
 
 #include "core/AppLog.h"
-#include "core/ProjectFiles.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/ProjectFiles.h"
 #include "projects/ProjectNaming.h"
 #include "runtime/SideChannel.h"
 

@@ -1,9 +1,9 @@
 #include "projects/NewProjectWizardModel.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
 #include "core/TextBlanks.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "projects/ProjectNaming.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"

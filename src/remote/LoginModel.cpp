@@ -1,6 +1,6 @@
 #include "remote/LoginModel.h"
 
-#include "core/AccountStore.h"
+#include "accounts/AccountStore.h"
 #include "core/AssignIfChanged.h"
 #include "core/Graphemes.h"
 

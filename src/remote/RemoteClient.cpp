@@ -1,9 +1,9 @@
 #include "remote/RemoteClient.h"
 
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
-#include "core/SecretTransport.h"
-#include "core/SettingsTable.h"
+#include "config/RelaySession.h"
+#include "config/SettingsTable.h"
+#include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

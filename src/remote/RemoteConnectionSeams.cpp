@@ -1,11 +1,11 @@
 #include "remote/RemoteConnectionSeams.h"
 
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
-#include "core/SecretTransport.h"
-#include "core/SettingsTable.h"
+#include "config/RelaySession.h"
+#include "config/SettingsTable.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
+#include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 AgentConfigSources::Remote remoteConnectionForAgent()
 {

@@ -1,6 +1,6 @@
 #include "remote/RemoteLaptopWriter.h"
 
-#include "core/RelaySession.h"
+#include "config/RelaySession.h"
 
 namespace {
 

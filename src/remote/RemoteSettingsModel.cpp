@@ -2,12 +2,12 @@
 
 #include "core/AssignIfChanged.h"
 #include "core/Graphemes.h"
-#include "core/SecretStore.h"
-#include "core/SecretTransport.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
 #include "core/TextBlanks.h"
 #include "remote/RemoteClient.h"
 #include "remote/RemoteSync.h"
+#include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QPointer>
 #include <QUrl>

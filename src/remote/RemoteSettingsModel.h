@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/RelayAuth.h"
-#include "core/RelaySession.h"
+#include "accounts/RelayAuth.h"
+#include "config/RelaySession.h"
 
 #include <QList>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "remote/RemoteSync.h"
 
+#include "config/RelaySession.h"
 #include "console/LaptopFileTransfer.h"
 #include "core/AssignIfChanged.h"
-#include "core/ProjectListing.h"
-#include "core/ProjectRoot.h"
-#include "core/RelaySession.h"
+#include "project/ProjectListing.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "render/BlockedPage.h"
 
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/BrowserBlockReason.h"
-#include "core/Palette.h"
+#include "config/BrowserBlockReason.h"
+#include "theme/Palette.h"
 
 #include <QWidget>
 

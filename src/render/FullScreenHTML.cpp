@@ -1,10 +1,10 @@
 #include "render/FullScreenHTML.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "render/HTMLWebView.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "render/WebController.h"
 #include "render/WebPage.h"
 #include "chrome/WindowControls.h"

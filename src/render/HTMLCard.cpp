@@ -1,12 +1,12 @@
 #include "render/HTMLCard.h"
 
 #include "core/AssignIfChanged.h"
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLWebView.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "render/WebController.h"
 #include "chrome/WindowControls.h"
 

@@ -1,10 +1,10 @@
 #include "render/HTMLWebView.h"
 
 #include "core/LaterPass.h"
-#include "core/Theme.h"
 #include "render/VantleLink.h"
 #include "render/WebController.h"
 #include "render/WebPage.h"
+#include "theme/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "render/MarkdownCellEditor.h"
 
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QFontDatabase>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "render/MarkdownCellView.h"
 
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
 #include "render/RemoteContentBar.h"
 #include "render/RenderedMarkdown.h"
 #include "render/WebPage.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #include "render/MarkdownView.h"
 
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
+#include "chrome/SymbolIcons.h"
 #include "core/DisplayName.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
 #include "render/MarkdownHTML.h"
 #include "render/PlainTextEditorSheet.h"
 #include "render/RemoteContentBar.h"
-#include "render/SymbolIcons.h"
 #include "render/WebPage.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "render/PlainTextEditorSheet.h"
 
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
-#include "core/ProjectRoot.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "project/ProjectRoot.h"
 #include "render/MarkdownHTML.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

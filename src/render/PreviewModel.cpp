@@ -1,8 +1,8 @@
 #include "render/PreviewModel.h"
 
-#include "core/ProjectListing.h"
-#include "core/ProjectRoot.h"
-#include "core/ServerStore.h"
+#include "accounts/ServerStore.h"
+#include "project/ProjectListing.h"
+#include "project/ProjectRoot.h"
 #include "render/WebViewController.h"
 
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "render/PreviewView.h"
 
-#include "core/BrowserGuardrails.h"
-#include "core/Color.h"
-#include "core/ServerStore.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "accounts/ServerStore.h"
+#include "chrome/SymbolIcons.h"
+#include "config/BrowserGuardrails.h"
 #include "render/BlockedPage.h"
 #include "render/PreviewModel.h"
-#include "render/SymbolIcons.h"
 #include "render/WebPage.h"
 #include "render/WebPreview.h"
 #include "render/WebSchemes.h"
 #include "render/WebViewController.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

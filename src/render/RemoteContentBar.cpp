@@ -1,8 +1,8 @@
 #include "render/RemoteContentBar.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "render/WebPage.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "render/RenderedMarkdown.h"
 
-#include "core/Theme.h"
 #include "render/MarkdownHTML.h"
 #include "render/WebPage.h"
+#include "theme/Theme.h"
 
 #include <QJsonValue>
 #include <QPointer>

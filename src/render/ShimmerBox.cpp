@@ -1,9 +1,9 @@
 #include "render/ShimmerBox.h"
 
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,11 +4,11 @@
 #include <QWebEngineView>
 
 #include "core/AppLog.h"
-#include "core/Theme.h"
 #include "render/PageRequestGuard.h"
 #include "render/PageSchemeHandler.h"
 #include "render/VantleLink.h"
 #include "render/WebSchemes.h"
+#include "theme/Theme.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "render/WebViewController.h"
 
-#include "core/BrowserGuardrails.h"
-#include "core/Palette.h"
-#include "core/ThemeStore.h"
+#include "config/BrowserGuardrails.h"
 #include "render/WebPage.h"
 #include "render/WebSchemes.h"
 #include "render/WebSnapshotter.h"
+#include "theme/Palette.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppTheme.h"
-#include "core/BrowserBlockReason.h"
+#include "config/BrowserBlockReason.h"
+#include "theme/AppTheme.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
-#include "core/ProjectRoot.h"
-#include "core/Provider.h"
-#include "core/RelaySession.h"
-#include "core/SettingsStore.h"
+#include "project/ProjectRoot.h"
+#include "config/Provider.h"
+#include "config/RelaySession.h"
+#include "config/SettingsStore.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -8,10 +8,10 @@
 #include "runtime/PythonLiteral.h"
 #include "runtime/ReplyCard.h"
 #include "core/AppLog.h"
-#include "core/ProjectListing.h"
-#include "core/ProjectRoot.h"
-#include "core/Provider.h"
-#include "core/SettingsStore.h"
+#include "project/ProjectListing.h"
+#include "project/ProjectRoot.h"
+#include "config/Provider.h"
+#include "config/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "runtime/CardPage.h"
 
+#include "config/SettingsStore.h"
 #include "core/HtmlEntities.h"
-#include "core/SettingsStore.h"
-#include "core/Theme.h"
+#include "theme/Theme.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/BugReportDraft.h"
-#include "core/PluginInstallRequest.h"
+#include "project/BugReportDraft.h"
+#include "project/PluginInstallRequest.h"
 
 #include <QJsonObject>
 #include <QString>

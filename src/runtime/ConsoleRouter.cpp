@@ -1,8 +1,8 @@
 #include "runtime/ConsoleRouter.h"
 
 #include "runtime/PythonBridge.h"
-#include "core/AccountScope.h"
-#include "core/SecretStore.h"
+#include "config/AccountScope.h"
+#include "secrets/SecretStore.h"
 #include "core/TextBlanks.h"
 
 QString decisionModelKey()

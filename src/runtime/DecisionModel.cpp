@@ -3,7 +3,7 @@
 #include "runtime/MarkerLines.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/PythonLiteral.h"
-#include "core/UsageStore.h"
+#include "accounts/UsageStore.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "runtime/OutputMarkers.h"
 
 #include "runtime/MarkerLines.h"
-#include "core/UsageStore.h"
+#include "accounts/UsageStore.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "runtime/PythonLiteral.h"
 
 #include "core/AppLog.h"
-#include "core/ChildEnvironment.h"
-#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

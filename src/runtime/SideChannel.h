@@ -2,7 +2,7 @@
 
 #include "runtime/ApprovalRequest.h"
 #include "runtime/AskRequest.h"
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "runtime/ProjectFormRequest.h"
 #include "runtime/ShotRequest.h"
 #include "runtime/TodoItem.h"

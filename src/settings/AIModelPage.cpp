@@ -1,15 +1,15 @@
 #include "settings/AIModelPage.h"
 
-#include "core/Color.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
-#include "settings/DisclosureSection.h"
-#include "settings/Pricing.h"
-#include "settings/SecretField.h"
-#include "settings/SettingsForm.h"
-#include "settings/SettingsFormSection.h"
-#include "settings/SettingsPageActions.h"
+#include "accounts/Pricing.h"
+#include "chrome/DisclosureSection.h"
+#include "chrome/SecretField.h"
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsFormSection.h"
+#include "chrome/SymbolIcons.h"
+#include "config/SettingsPageActions.h"
+#include "config/SettingsStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/SettingsTable.h"
-#include "core/Provider.h"
-#include "core/SecretStore.h"
+#include "config/SettingsTable.h"
+#include "config/Provider.h"
+#include "secrets/SecretStore.h"
 
 #include <QScrollArea>
 #include <QStringList>

@@ -1,12 +1,12 @@
 #include "settings/AppearanceView.h"
 
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "settings/SettingsForm.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsPalette.h"
-#include "settings/SettingsRow.h"
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsPalette.h"
+#include "chrome/SettingsRow.h"
 #include "settings/SettingsStatusText.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "settings/BrowserGuardrailsView.h"
 
-#include "core/BrowserGuardrails.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsSwitch.h"
+#include "config/BrowserGuardrails.h"
 #include "settings/GuardrailEntryRow.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsForm.h"
+#include "chrome/SettingsForm.h"
 
 class BrowserGuardrails;
 class QLineEdit;

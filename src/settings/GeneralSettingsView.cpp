@@ -1,8 +1,8 @@
 #include "settings/GeneralSettingsView.h"
 
-#include "settings/SettingsForm.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsRow.h"
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsRow.h"
 
 #include <QVBoxLayout>
 

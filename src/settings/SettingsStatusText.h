@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QString>
 

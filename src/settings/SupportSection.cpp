@@ -1,10 +1,10 @@
 #include "settings/SupportSection.h"
 
+#include "chrome/SettingsFormSection.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsRow.h"
+#include "diagnostics-screen/BugReportView.h"
 #include "diagnostics/SupportMail.h"
-#include "settings/BugReportView.h"
-#include "settings/SettingsFormSection.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 
 #include <QDesktopServices>

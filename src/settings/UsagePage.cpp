@@ -1,13 +1,13 @@
 #include "settings/UsagePage.h"
 
-#include "core/Color.h"
-#include "core/ProjectRoot.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
-#include "render/SymbolIcons.h"
-#include "settings/SettingsForm.h"
-#include "settings/SettingsFormSection.h"
+#include "accounts/UsageStore.h"
+#include "chrome/SettingsForm.h"
+#include "chrome/SettingsFormSection.h"
+#include "chrome/SymbolIcons.h"
+#include "config/SettingsStore.h"
+#include "project/ProjectRoot.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Provider.h"
-#include "core/UsageReport.h"
+#include "accounts/UsageReport.h"
+#include "config/Provider.h"
 
 #include <QHash>
 #include <QScrollArea>

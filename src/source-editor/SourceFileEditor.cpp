@@ -3,7 +3,7 @@
 #include "source-editor/SourceEditorTheme.h"
 #include "source-editor/SourceEditorView.h"
 #include "core/DisplayName.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "voice/AlwaysListening.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"
 

@@ -1,7 +1,7 @@
 #include "voice/VoiceOutput.h"
 
+#include "config/SettingsStore.h"
 #include "core/AssignIfChanged.h"
-#include "core/SettingsStore.h"
 #include "voice/SpeakableText.h"
 
 #include <QDebug>

@@ -2,10 +2,10 @@
 
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
+#include "theme/Color.h"
 #include "core/DisplayName.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "workspace-screen/EditorSaveMenu.h"
 #include "workspace-screen/SyntaxTextView.h"
 #include "workspace-screen/SaveAsPrompt.h"

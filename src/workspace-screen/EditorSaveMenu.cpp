@@ -1,6 +1,6 @@
 #include "workspace-screen/EditorSaveMenu.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "workspace-screen/FileBrowserServices.h"
 
 #include "chrome/FolderPicker.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/FileViewChooser.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "workspace-screen/FileViewChooser.h"
 
 #include "chrome/ShareSheet.h"
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "render/MarkdownView.h"
 #include "source-editor/SourceFileEditor.h"
 #include "workspace-screen/CodeEditorView.h"

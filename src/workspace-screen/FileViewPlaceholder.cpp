@@ -1,8 +1,8 @@
 #include "workspace-screen/FileViewPlaceholder.h"
 
-#include "core/Color.h"
 #include "core/DisplayName.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QLabel>

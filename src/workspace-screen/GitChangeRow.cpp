@@ -1,6 +1,6 @@
 #include "workspace-screen/GitChangeRow.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/ElidedLabel.h"
 #include "workspace-screen/StatusColors.h"
 

@@ -1,13 +1,13 @@
 #include "workspace-screen/ImageFileView.h"
 
-#include "core/HeifPicture.h"
+#include "images/HeifPicture.h"
 
 #include "chrome/SheetChrome.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
 #include "core/DisplayName.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/ImagePictureView.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "workspace-screen/MoveDestinationPicker.h"
 
 #include "chrome/SheetChrome.h"
+#include "chrome/SymbolIcons.h"
 #include "core/DisplayName.h"
-#include "core/ProjectListing.h"
-#include "render/SymbolIcons.h"
+#include "project/ProjectListing.h"
 #include "workspace/FileOperations.h"
 #include "workspace/FileTree.h"
 

@@ -1,6 +1,6 @@
 #include "workspace-screen/NoticeBanner.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "workspace-screen/ProjectHeader.h"
 
-#include "core/Color.h"
-#include "core/ProjectStore.h"
-#include "core/ThemeStore.h"
-#include "render/SymbolIcons.h"
+#include "theme/Color.h"
+#include "project/ProjectStore.h"
+#include "theme/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "chrome/ElidedLabel.h"
 
 #include <QFontDatabase>

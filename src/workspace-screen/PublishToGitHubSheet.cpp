@@ -2,7 +2,7 @@
 
 #include "chrome/SegmentButton.h"
 #include "chrome/SheetChrome.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "workspace-screen/SourceControlView.h"
 
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
 #include "chrome/ElidedLabel.h"

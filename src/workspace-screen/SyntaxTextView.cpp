@@ -1,7 +1,7 @@
 #include "workspace-screen/SyntaxTextView.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "workspace/SyntaxSpans.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "workspace/CodeEditorModel.h"
 
-#include "core/ProjectRoot.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/ProjectRoot.h"
 #include "workspace/SaveAsRules.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "workspace/DirectLaptopWriter.h"
 
-#include "core/SecretTransport.h"
+#include "secrets/SecretTransport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "workspace/FileBrowserModel.h"
 
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
-#include "core/SettingsTable.h"
+#include "config/SettingsTable.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "workspace/FileOperations.h"
 #include "workspace/FileTree.h"

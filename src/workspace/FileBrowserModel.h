@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppRouter.h"
+#include "project/AppRouter.h"
 #include "workspace/FileNode.h"
 
 #include <QObject>

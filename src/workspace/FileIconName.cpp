@@ -1,6 +1,6 @@
 #include "workspace/FileIconName.h"
 
-#include "core/ViewableImageExtensions.h"
+#include "images/ViewableImageExtensions.h"
 
 #include <QFileInfo>
 

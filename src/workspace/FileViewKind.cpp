@@ -1,6 +1,6 @@
 #include "workspace/FileViewKind.h"
 
-#include "core/ViewableImageExtensions.h"
+#include "images/ViewableImageExtensions.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "workspace/GhLocator.h"
 
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 
 #include <QFileInfo>
 #include <QProcess>

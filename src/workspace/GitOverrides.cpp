@@ -1,6 +1,6 @@
 #include "workspace/GitOverrides.h"
 
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 #include "workspace/GitProcess.h"
 
 #include <QHash>

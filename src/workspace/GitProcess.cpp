@@ -1,6 +1,6 @@
 #include "workspace/GitProcess.h"
 
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "workspace/GitOverrides.h"
 
 #include <QFileInfo>

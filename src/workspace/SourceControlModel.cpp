@@ -1,6 +1,6 @@
 #include "workspace/SourceControlModel.h"
 
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
 

@@ -1,7 +1,7 @@
 #include "workspace/TextFile.h"
 
 #include "core/DisplayName.h"
-#include "core/ProjectRoot.h"
+#include "project/ProjectRoot.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,16 +2,16 @@
 #include "app/ContentView.h"
 #include "app/InAppTest.h"
 #include "app/MacRootView.h"
-#include "core/RelaySession.h"
-#include "core/ThemeStore.h"
-#include "remote/ChangeEmailSheet.h"
-#include "remote/LoginView.h"
-#include "remote/ProfileSheet.h"
-#include "remote/ProfileView.h"
+#include "config/RelaySession.h"
+#include "remote-screen/ChangeEmailSheet.h"
+#include "remote-screen/LoginView.h"
+#include "remote-screen/ProfileSheet.h"
+#include "remote-screen/ProfileView.h"
 #include "runtime/SideChannel.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QBuffer>
 #include <QDir>

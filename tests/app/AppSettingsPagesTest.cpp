@@ -1,13 +1,13 @@
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
 #include "app/AppSettingsPages.h"
-#include "core/AccountStore.h"
-#include "core/RelaySession.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
+#include "chrome/SettingsRow.h"
+#include "config/RelaySession.h"
+#include "config/SettingsStore.h"
 #include "settings/AIModelPage.h"
-#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
+#include "theme/ThemeStore.h"
 
 #include <gtest/gtest.h>
 

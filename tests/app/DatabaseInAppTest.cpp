@@ -1,10 +1,10 @@
 #include "app/InAppTest.h"
 #include "console/DatabaseProfiles.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/SecretStore.h"
-#include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
+#include "secrets/SecretStore.h"
 #include "support/QtPrinters.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 #include "app/DesignInAppTest.h"
 #include "app/MainWindow.h"
-#include "core/ThemeStore.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
 #include "design-inspector/InspectorView.h"
 #include "design-tab/DesignView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -3,13 +3,13 @@
 #include "app/InAppTest.h"
 #include "app/MainWindow.h"
 #include "chrome/Transition.h"
-#include "core/AppTheme.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRenderer.h"
 #include "design-tab/DesignView.h"
 #include "design/UISpecStore.h"
 #include "support/Screenshot.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeStore.h"
 
 #include <QCoreApplication>
 #include <QSize>

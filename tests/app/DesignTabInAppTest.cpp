@@ -11,7 +11,7 @@
 #include "design-tab/TemplatePickerSheet.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/Screenshot.h"
 

@@ -1,7 +1,6 @@
 #include "app/DesignInAppTest.h"
-#include "core/Color.h"
-#include "core/Setting.h"
-#include "design-tab/AddElementMenu.h"
+#include "config/Setting.h"
+#include "design-inspector/AddElementMenu.h"
 #include "design-tab/DesignView.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/LayerRow.h"
@@ -10,6 +9,7 @@
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "platform/ReduceMotion.h"
+#include "theme/Color.h"
 
 #include <QAction>
 #include <QDir>

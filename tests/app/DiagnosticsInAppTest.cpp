@@ -1,18 +1,18 @@
 #include "InAppTest.h"
 
 #include "app/ContentView.h"
+#include "config/RelaySession.h"
 #include "console/DiagnosticCommands.h"
 #include "core/AppLog.h"
-#include "core/RelaySession.h"
-#include "core/ThemeStore.h"
+#include "diagnostics-screen/BugReportReviewView.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "diagnostics/CrashReporter.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
-#include "settings/BugReportReviewView.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The application refreshes its remote files when its window first shows:
 // in these tests the download host is a closed loopback port, so nothing
 // leaves this computer and every refresh fails at once, changing nothing.
-#include "settings/Pricing.h"
+#include "accounts/Pricing.h"
 #include "support/TestEnvironment.h"
 
 #include <QUrl>

@@ -1,5 +1,5 @@
 #include "app/MainWindowModel.h"
-#include "core/AppRouter.h"
+#include "project/AppRouter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,26 +1,26 @@
 #pragma once
 
+#include "accounts/AccountStore.h"
 #include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "config/SettingsStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/AccountStore.h"
-#include "core/AppRouter.h"
-#include "core/AppTheme.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "project/AppRouter.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "render/HTMLCard.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QLineEdit>

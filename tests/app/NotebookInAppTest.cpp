@@ -5,7 +5,6 @@
 #include "app/MainWindowModel.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/ProjectEnv.h"
 #include "notebooks-screen/AIChangeSheet.h"
 #include "notebooks-screen/CellClickOverlay.h"
 #include "notebooks-screen/CellFullScreen.h"
@@ -17,6 +16,7 @@
 #include "notebooks-screen/RunOnPicker.h"
 #include "notebooks/NotebookEditorModel.h"
 #include "platform/AppPaths.h"
+#include "project/ProjectEnv.h"
 #include "support/TinyWheel.h"
 #include "workspace-screen/SyntaxTextView.h"
 

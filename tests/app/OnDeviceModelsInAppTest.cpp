@@ -6,7 +6,7 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowViews.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgeModelCard.h"
 #include "ondevice-screen/EdgeSettingsView.h"
@@ -22,10 +22,10 @@
 #include "ondevice/ProcessorName.h"
 #include "platform/UserDefaults.h"
 #include "settings/AIModelPage.h"
-#include "settings/SecretField.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsRow.h"
-#include "settings/SettingsSwitch.h"
+#include "chrome/SecretField.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsRow.h"
+#include "chrome/SettingsSwitch.h"
 #include "settings/SettingsView.h"
 
 #include <QComboBox>

@@ -4,13 +4,13 @@
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
-#include "core/ThemeStore.h"
 #include "projects-screen/AssetsView.h"
 #include "projects-screen/IconPreview.h"
 #include "projects-screen/NewProjectForm.h"
 #include "projects-screen/NewProjectWizard.h"
 #include "runtime/SideChannel.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QDir>

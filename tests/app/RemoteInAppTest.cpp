@@ -1,7 +1,7 @@
 #include "InAppTest.h"
 
+#include "config/RelaySession.h"
 #include "conversation-model/ConversationStore.h"
-#include "core/RelaySession.h"
 #include "remote/RemoteSync.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"

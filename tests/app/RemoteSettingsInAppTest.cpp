@@ -1,16 +1,16 @@
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
 #include "app/AppSettingsPages.h"
-#include "core/AccountStore.h"
-#include "core/RelaySession.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
-#include "remote/RemoteSettingsView.h"
+#include "config/RelaySession.h"
+#include "config/SettingsStore.h"
+#include "remote-screen/RemoteSettingsView.h"
 #include "remote/RemoteSync.h"
 #include "settings/SettingsView.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "app/DeepLink.h"
 #include "app/MainWindowModel.h"
-#include "core/AppRouter.h"
 #include "platform/UserDefaults.h"
+#include "project/AppRouter.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>

@@ -1,18 +1,18 @@
 // The AI Model and usage pages under the application's own theme palettes,
 // saved as pictures under /tmp for a person to look at.
 #include "app/ThemeApplier.h"
-#include "core/AccountScope.h"
-#include "core/Color.h"
-#include "core/ProjectStore.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "config/AccountScope.h"
+#include "config/SettingsPageActions.h"
+#include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectStore.h"
+#include "secrets/SecretStore.h"
 #include "settings/AIModelPage.h"
-#include "settings/SettingsPageActions.h"
 #include "settings/UsagePage.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QLabel>

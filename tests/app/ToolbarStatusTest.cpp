@@ -1,11 +1,11 @@
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
 #include "app/AccountMenuButton.h"
 #include "app/ProviderStatusView.h"
 #include "app/ToolbarStatusText.h"
-#include "core/AccountStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
-#include "render/SymbolIcons.h"
+#include "chrome/SymbolIcons.h"
+#include "config/SettingsStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QMenu>
 

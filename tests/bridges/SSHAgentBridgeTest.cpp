@@ -3,7 +3,7 @@
 #include "bridges/SSHAgentBridge.h"
 #include "bridges/SSHHostStore.h"
 #include "bridges/SSHService.h"
-#include "core/SecretStore.h"
+#include "secrets/SecretStore.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"

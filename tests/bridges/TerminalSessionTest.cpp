@@ -2,7 +2,7 @@
 
 #include "bridges/TerminalSession.h"
 #include "bridges/TerminalShell.h"
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 #include "support/Processes.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QLabel>

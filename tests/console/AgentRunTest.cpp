@@ -6,12 +6,12 @@
 #include "runtime/AgentRunner.h"
 #include "runtime/DecisionModel.h"
 #include "runtime/SideChannel.h"
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 #include "core/AppLog.h"
 #include "mcp/MCPStore.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
-#include "core/UsageStore.h"
+#include "secrets/SecretStore.h"
+#include "config/SettingsStore.h"
+#include "accounts/UsageStore.h"
 #include "support/QtPrinters.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "DispatcherTestSupport.h"
 
 #include "console/BugReportPickup.h"
-#include "core/AppRouter.h"
+#include "project/AppRouter.h"
 #include "runtime/AgentRunner.h"
 #include "support/HostileProject.h"
 

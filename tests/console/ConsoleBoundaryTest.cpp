@@ -1,12 +1,12 @@
 #include "DispatcherTestSupport.h"
 
-#include "core/AccountScope.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
+#include "config/AccountScope.h"
+#include "config/SettingsStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "platform/UserDefaults.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
+#include "secrets/SecretStore.h"
 
 #include <QFuture>
 #include <QSemaphore>

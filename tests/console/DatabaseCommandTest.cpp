@@ -1,8 +1,8 @@
 #include "DispatcherTestSupport.h"
 
 #include "console/DatabaseProfiles.h"
-#include "core/SecretStore.h"
 #include "platform/UserDefaults.h"
+#include "secrets/SecretStore.h"
 
 #include <QDir>
 #include <QFile>

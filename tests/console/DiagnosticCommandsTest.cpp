@@ -1,14 +1,14 @@
 #include "DispatcherTestSupport.h"
 
+#include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
+#include "config/SettingsStore.h"
 #include "console/DiagnosticCommands.h"
-#include "core/AccountScope.h"
 #include "core/AppLog.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
-#include "core/UsageStore.h"
 #include "diagnostics/CrashReporter.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
+#include "secrets/SecretStore.h"
 
 #include <QDir>
 #include <QFile>

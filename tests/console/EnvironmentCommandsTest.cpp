@@ -1,8 +1,8 @@
 #include "DispatcherTestSupport.h"
 
 #include "console/EnvironmentCommands.h"
-#include "core/ProjectEnv.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectEnv.h"
 #include "support/QtPrinters.h"
 
 using namespace vantle::test;

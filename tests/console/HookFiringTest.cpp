@@ -4,9 +4,9 @@
 #include "extensions/HookStore.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
-#include "core/AccountScope.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
+#include "config/AccountScope.h"
+#include "secrets/SecretStore.h"
+#include "config/SettingsStore.h"
 
 #include <QJsonArray>
 #include <QUuid>

@@ -1,10 +1,10 @@
 #include "DispatcherTestSupport.h"
 
 #include "console/ExtensionCards.h"
-#include "core/AppRouter.h"
+#include "project/AppRouter.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGitHub.h"
 

@@ -1,6 +1,6 @@
+#include "config/RelaySession.h"
 #include "console/LaptopCommandClient.h"
 #include "console/RemoteResults.h"
-#include "core/RelaySession.h"
 #include "platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 #include "support/Wait.h"

@@ -1,13 +1,13 @@
 #include "DispatcherTestSupport.h"
 
+#include "accounts/ServerStore.h"
+#include "config/RelaySession.h"
 #include "console/LaptopFileTransfer.h"
 #include "console/RemoteServeCommand.h"
-#include "core/AppRouter.h"
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
-#include "core/ServerStore.h"
 #include "platform/UserDefaults.h"
+#include "project/AppRouter.h"
 #include "remote/RemoteConnectionSeams.h"
+#include "secrets/SecretStore.h"
 #include "support/FakeCompanion.h"
 
 #include <QDir>

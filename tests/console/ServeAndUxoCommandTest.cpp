@@ -1,8 +1,8 @@
 #include "DispatcherTestSupport.h"
 
+#include "accounts/ServerStore.h"
+#include "accounts/UsageStore.h"
 #include "console/ServeCommand.h"
-#include "core/ServerStore.h"
-#include "core/UsageStore.h"
 
 #include <QJsonArray>
 

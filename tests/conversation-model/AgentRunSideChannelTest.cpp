@@ -1,10 +1,10 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
-#include "core/SecretMask.h"
+#include "secrets/SecretMask.h"
 #include "conversation-model/SideChannelScan.h"
 #include "core/AppLog.h"
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "support/HostileProject.h"
 #include "platform/SerialQueue.h"

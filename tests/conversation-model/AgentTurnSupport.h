@@ -4,8 +4,8 @@
 
 #include "console/CommandDispatcher.h"
 #include "conversation-model/CommandDispatcherConnection.h"
-#include "core/ChildEnvironment.h"
 #include "platform/AppPaths.h"
+#include "project/ChildEnvironment.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"

@@ -1,6 +1,6 @@
 #include "conversation-model/ConversationStore.h"
-#include "core/ProjectFileReader.h"
-#include "core/ProjectStore.h"
+#include "project/ProjectFileReader.h"
+#include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"

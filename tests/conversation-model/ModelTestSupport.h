@@ -1,10 +1,10 @@
 #pragma once
 
+#include "config/SettingsStore.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
-#include "core/AppRouter.h"
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
+#include "project/AppRouter.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/TestServices.h"
 #include "support/Wait.h"

@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
-#include "core/SecretMask.h"
+#include "secrets/SecretMask.h"
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "support/QtPrinters.h"

@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 #include "RecordingDispatcher.h"
 
-#include "core/ProjectFileReader.h"
+#include "project/ProjectFileReader.h"
 #include "runtime/SideChannel.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"

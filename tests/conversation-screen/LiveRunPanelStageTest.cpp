@@ -3,12 +3,12 @@
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/RoundedPanel.h"
 #include "conversation-screen/TerminalViewState.h"
-#include "core/Color.h"
-#include "mascots/ThinkingIndicator.h"
+#include "mascots-screen/ThinkingIndicator.h"
 #include "render/HeightCachingLabel.h"
 #include "render/StreamingText.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
 
 #include <QPointer>
 #include <QTest>

@@ -1,13 +1,13 @@
 #include "ScreenFixture.h"
 
+#include "config/SettingsStore.h"
 #include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/RunPill.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TerminalViewState.h"
-#include "core/SettingsStore.h"
+#include "mascots-screen/ThinkingIndicator.h"
 #include "mascots/MascotClock.h"
-#include "mascots/ThinkingIndicator.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/FilePicker.h"
 #include "conversation-screen/PromptComposerView.h"
-#include "core/ThemeStore.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QBuffer>
 #include <QFile>

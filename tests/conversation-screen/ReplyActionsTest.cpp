@@ -8,9 +8,9 @@
 #include "conversation-screen/SuggestionTicker.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/ThemeStore.h"
-#include "core/AppTheme.h"
-#include "core/ThemeStore.h"
+#include "theme/ThemeStore.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeStore.h"
 #include "support/QtPrinters.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppTheme.h"
-#include "core/ThemeStore.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeStore.h"
 
 #include "conversation-model/ModelTestSupport.h"
 #include "conversation-model/RecordingDispatcher.h"

@@ -5,9 +5,9 @@
 #include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/Color.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "theme/Color.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

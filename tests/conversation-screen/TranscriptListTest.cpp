@@ -4,10 +4,10 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
-#include "core/ThemeStore.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "support/QtPrinters.h"
+#include "theme/ThemeStore.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,3 +1,4 @@
+#include "config/SettingsStore.h"
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/AgentTurnSupport.h"
 #include "conversation-screen/ApprovalCard.h"
@@ -7,12 +8,11 @@
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "mascots/AgentAvatar.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TerminalWallpaper.h"
 #include "platform/ReduceMotion.h"
-#include "core/AppTheme.h"
-#include "core/ThemeStore.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeStore.h"
 #include "support/BoundByFileModes.h"
 #include "support/QtPrinters.h"
 

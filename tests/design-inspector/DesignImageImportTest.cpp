@@ -1,5 +1,5 @@
-#include "core/ProjectStore.h"
 #include "design-inspector/DesignImageImport.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
+#include "chrome/SymbolIcons.h"
 #include "design-inspector/IconCatalogue.h"
-#include "render/SymbolIcons.h"
 
 #include <QSet>
 

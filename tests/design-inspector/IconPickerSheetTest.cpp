@@ -1,9 +1,9 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/ThemeStore.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QDir>

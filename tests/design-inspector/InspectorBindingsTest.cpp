@@ -1,9 +1,9 @@
-#include "core/Color.h"
 #include "design-inspector/ActionBindings.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "support/QtPrinters.h"
+#include "theme/Color.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

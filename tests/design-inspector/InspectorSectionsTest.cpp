@@ -1,4 +1,3 @@
-#include "core/ProjectStore.h"
 #include "design-inspector/DesignPhotoImport.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
@@ -6,6 +5,7 @@
 #include "design-inspector/ItemsEditor.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 
 #include <QAbstractButton>

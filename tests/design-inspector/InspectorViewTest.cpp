@@ -1,13 +1,11 @@
-#include "core/Color.h"
 #include "core/TabularDigits.h"
-#include "core/ThemeStore.h"
 #include "design-inspector/ActionSection.h"
+#include "design-inspector/AddElementMenu.h"
 #include "design-inspector/ButtonSection.h"
 #include "design-inspector/ColorWell.h"
 #include "design-inspector/InspectorBindings.h"
 #include "design-inspector/InspectorRows.h"
 #include "design-inspector/InspectorView.h"
-#include "design-tab/AddElementMenu.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecElement.h"
 #include "design/SpecNode.h"
@@ -15,6 +13,8 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/UnevenDigitsFont.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "core/ProjectStore.h"
 #include "design-render/SpecActionRunner.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/UrlCatcher.h"
 

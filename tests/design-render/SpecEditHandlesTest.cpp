@@ -1,4 +1,3 @@
-#include "core/ProjectStore.h"
 #include "core/TabularDigits.h"
 #include "design-render/SpecEditGeometry.h"
 #include "design-render/SpecElementBody.h"
@@ -11,6 +10,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/UnevenDigitsFont.h"
 #include "support/Wait.h"

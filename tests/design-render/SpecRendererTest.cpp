@@ -1,6 +1,3 @@
-#include "core/Color.h"
-#include "core/Palette.h"
-#include "core/ProjectStore.h"
 #include "design-render/SpecActionRunner.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecChip.h"
@@ -16,9 +13,12 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/ThemePalette.h"
 #include "support/UrlCatcher.h"
+#include "theme/Color.h"
+#include "theme/Palette.h"
 
 #include <QChartView>
 #include <QFile>

@@ -1,6 +1,3 @@
-#include "core/Color.h"
-#include "core/ProjectStore.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/WireframeArrows.h"
@@ -10,9 +7,12 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QLabel>

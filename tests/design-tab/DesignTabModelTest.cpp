@@ -1,10 +1,10 @@
-#include "core/ProjectStore.h"
 #include "design-tab/DesignTabModel.h"
 #include "design/EditBurstTimer.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
 
 #include <QJsonArray>

@@ -1,12 +1,12 @@
-#include "core/Color.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "config/SettingsStore.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "platform/ReduceMotion.h"
 #include "support/Screenshot.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QTest>

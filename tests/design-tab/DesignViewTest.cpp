@@ -1,6 +1,4 @@
 #include "chrome/SheetChrome.h"
-#include "core/ProjectStore.h"
-#include "core/ThemeStore.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecToggle.h"
@@ -11,7 +9,9 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QFile>

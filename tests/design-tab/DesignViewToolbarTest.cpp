@@ -1,6 +1,4 @@
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "config/SettingsStore.h"
 #include "design-tab/DesignTabModel.h"
 #include "design-tab/DesignView.h"
 #include "design-tab/FloatingToolbar.h"
@@ -9,7 +7,9 @@
 #include "design-tab/ToolbarButton.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "theme/ThemeStore.h"
 
 #include <QAction>
 #include <QApplication>

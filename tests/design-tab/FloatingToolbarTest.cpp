@@ -1,10 +1,10 @@
-#include "core/Color.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "config/SettingsStore.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/ToolbarButton.h"
 #include "design/SpecNode.h"
 #include "platform/ReduceMotion.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "design-tab/LayerRow.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QJsonDocument>
 #include <QLabel>

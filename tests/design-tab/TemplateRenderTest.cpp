@@ -1,16 +1,16 @@
-#include "core/Color.h"
-#include "core/Palette.h"
-#include "core/ProjectStore.h"
+#include "chrome/SymbolIcons.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecToggle.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
-#include "render/SymbolIcons.h"
+#include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/ThemePalette.h"
+#include "theme/Color.h"
+#include "theme/Palette.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "core/Setting.h"
-#include "core/SettingsStore.h"
+#include "config/Setting.h"
+#include "config/SettingsStore.h"
 #include "design-tab/ToolbarPlace.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
+#include "chrome/SymbolIcons.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
-#include "render/SymbolIcons.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>

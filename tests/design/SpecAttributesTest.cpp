@@ -1,7 +1,7 @@
-#include "core/Color.h"
 #include "design/SpecAttributes.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
+#include "theme/Color.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

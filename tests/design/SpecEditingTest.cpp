@@ -1,7 +1,7 @@
-#include "core/ProjectStore.h"
 #include "design/EditBurstTimer.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"

@@ -2,9 +2,7 @@
 // on PATH: what the page draws for the phones, the project, a deployment and
 // the signing banner, in the colours of the theme shown.
 #include "chrome/ElidedLabel.h"
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "chrome/SymbolIcons.h"
 #include "devices-screen/CapsuleBadge.h"
 #include "devices-screen/DeviceRow.h"
 #include "devices-screen/DevicesView.h"
@@ -12,13 +10,15 @@
 #include "devices-screen/SigningBanner.h"
 #include "devices-screen/SymbolLabel.h"
 #include "devices/DevicesModel.h"
-#include "render/SymbolIcons.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestServices.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QFile>

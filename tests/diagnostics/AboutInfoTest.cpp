@@ -1,9 +1,9 @@
-#include "core/RelaySession.h"
-#include "core/SecretStore.h"
+#include "config/RelaySession.h"
 #include "diagnostics/AboutInfo.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/UserDefaults.h"
+#include "secrets/SecretStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

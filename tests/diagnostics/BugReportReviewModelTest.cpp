@@ -1,5 +1,5 @@
-#include "core/AccountStore.h"
-#include "core/RelaySession.h"
+#include "accounts/AccountStore.h"
+#include "config/RelaySession.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "diagnostics/SupportMail.h"
 #include "platform/MailProgram.h"

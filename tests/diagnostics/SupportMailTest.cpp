@@ -1,4 +1,4 @@
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "diagnostics/LegalDocument.h"
 #include "diagnostics/SupportMail.h"
 

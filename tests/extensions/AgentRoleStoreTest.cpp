@@ -1,7 +1,7 @@
 #include "extensions/AgentRoleStore.h"
 
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 

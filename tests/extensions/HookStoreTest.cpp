@@ -1,6 +1,6 @@
 #include "extensions/HookStore.h"
 
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
 

@@ -1,7 +1,7 @@
 #include "extensions/MarketplaceResolver.h"
 #include "extensions/MarketplaceStore.h"
 
-#include "core/AccountScope.h"
+#include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGitHub.h"
 

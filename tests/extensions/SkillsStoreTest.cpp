@@ -1,6 +1,6 @@
 #include "extensions/SkillsStore.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 

@@ -1,7 +1,7 @@
-#include "core/SecretStore.h"
 #include "mcp/MCPServerEditorModel.h"
 #include "mcp/MCPStore.h"
 #include "platform/KeychainBackend.h"
+#include "secrets/SecretStore.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

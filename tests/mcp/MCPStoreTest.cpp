@@ -1,7 +1,7 @@
-#include "core/AccountScope.h"
-#include "core/SecretStore.h"
+#include "config/AccountScope.h"
 #include "mcp/MCPStore.h"
 #include "platform/UserDefaults.h"
+#include "secrets/SecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 

@@ -1,9 +1,9 @@
 #include "notebooks/DeviceKernel.h"
 
-#include "core/ChildEnvironment.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"

@@ -1,12 +1,12 @@
 #include "notebooks/NotebookAI.h"
 
-#include "core/AccountScope.h"
-#include "core/ChildEnvironment.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
+#include "config/AccountScope.h"
+#include "config/SettingsStore.h"
+#include "project/ChildEnvironment.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/ConsoleRequest.h"
 #include "runtime/PythonBridge.h"
+#include "secrets/SecretStore.h"
 #include "support/FakeRuntime.h"
 #include "support/TestServices.h"
 

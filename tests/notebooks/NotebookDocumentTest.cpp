@@ -1,5 +1,5 @@
-#include "core/ProjectStore.h"
 #include "notebooks/Notebook.h"
+#include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 

@@ -1,9 +1,9 @@
 #include "notebooks/NotebookEditorModel.h"
 
-#include "core/ChildEnvironment.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/NoRemoteKernel.h"
 #include "notebooks/PipInstaller.h"

@@ -1,9 +1,9 @@
 #include "notebooks/PipInstaller.h"
 
-#include "core/ChildEnvironment.h"
-#include "core/ProjectEnv.h"
-#include "core/ProjectRoot.h"
-#include "core/ProjectStore.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectEnv.h"
+#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/BoundByFileModes.h"
 #include "support/FakeRuntime.h"

@@ -1,9 +1,9 @@
 #include "LiteRTSupport.h"
 #include "TinyModel.h"
 
-#include "core/ProjectStore.h"
 #include "ondevice/AgentToolBridge.h"
 #include "ondevice/TokenAccumulator.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"

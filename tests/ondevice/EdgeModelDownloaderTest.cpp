@@ -1,7 +1,7 @@
 #include "support/ModelFileHost.h"
 
-#include "core/Provider.h"
-#include "core/SettingsStore.h"
+#include "config/Provider.h"
+#include "config/SettingsStore.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "ondevice/EdgeModelPresets.h"
 #include "ondevice/EdgeModelTransfer.h"

@@ -1,5 +1,5 @@
 #include "core/AppLog.h"
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 #include "ondevice/EdgeServer.h"
 #include "ondevice/LlamaCppEdgeLLM.h"
 #include "platform/SerialQueue.h"

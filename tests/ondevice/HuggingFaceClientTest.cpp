@@ -1,5 +1,5 @@
-#include "core/Provider.h"
-#include "core/SettingsStore.h"
+#include "config/Provider.h"
+#include "config/SettingsStore.h"
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"

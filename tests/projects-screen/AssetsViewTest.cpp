@@ -1,6 +1,6 @@
 #include "projects-screen/AssetsView.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "projects-screen/FlowChips.h"
 #include "projects-screen/IconPreview.h"
 #include "runtime/PythonBridge.h"

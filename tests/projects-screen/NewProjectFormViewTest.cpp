@@ -1,13 +1,13 @@
 #include "projects-screen/NewProjectForm.h"
 
 #include "chrome/WindowControls.h"
-#include "core/ProjectStore.h"
-#include "core/ThemeStore.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectStore.h"
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,13 +1,13 @@
 #include "projects-screen/NewProjectWizard.h"
 
 #include "chrome/FolderPicker.h"
-#include "core/ProjectStore.h"
-#include "core/ThemeStore.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "projects/NewProjectFormModel.h"
 
-#include "core/ProjectStore.h"
 #include "platform/UserDefaults.h"
+#include "project/ProjectStore.h"
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"

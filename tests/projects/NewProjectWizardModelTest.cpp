@@ -1,6 +1,6 @@
 #include "projects/NewProjectWizardModel.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"

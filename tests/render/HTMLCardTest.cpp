@@ -1,12 +1,12 @@
 #include "RenderTestSupport.h"
 
-#include "core/ThemeStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/WebPage.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QToolButton>

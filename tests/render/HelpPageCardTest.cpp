@@ -1,10 +1,10 @@
 #include "RenderTestSupport.h"
 
-#include "core/ThemeStore.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "theme/ThemeStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -11,6 +9,8 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QMenu>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "render/MarkdownHTML.h"
 #include "render/MarkdownStyle.h"
 #include "support/HostileProject.h"

@@ -1,14 +1,14 @@
 #include "RenderTestSupport.h"
 
 #include "chrome/SheetChrome.h"
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>

@@ -1,9 +1,8 @@
 #include "RenderTestSupport.h"
 
-#include "core/BrowserGuardrails.h"
-#include "core/ProjectStore.h"
-#include "core/ServerStore.h"
-#include "core/ThemeStore.h"
+#include "accounts/ServerStore.h"
+#include "config/BrowserGuardrails.h"
+#include "project/ProjectStore.h"
 #include "render/BlockedPage.h"
 #include "render/PreviewModel.h"
 #include "render/PreviewView.h"
@@ -13,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "RenderTestSupport.h"
 
-#include "core/BrowserGuardrails.h"
-#include "core/Palette.h"
+#include "config/BrowserGuardrails.h"
 #include "render/WebPage.h"
 #include "render/WebViewController.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "theme/Palette.h"
 
 #include <QDir>
 

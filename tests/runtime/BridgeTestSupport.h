@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/PythonBridge.h"
-#include "core/ChildEnvironment.h"
+#include "project/ChildEnvironment.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 

@@ -1,5 +1,5 @@
 #include "runtime/CardPage.h"
-#include "core/Theme.h"
+#include "theme/Theme.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
 

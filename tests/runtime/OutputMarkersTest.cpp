@@ -1,5 +1,5 @@
 #include "runtime/OutputMarkers.h"
-#include "core/UsageStore.h"
+#include "accounts/UsageStore.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 

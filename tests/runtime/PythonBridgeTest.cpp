@@ -1,9 +1,9 @@
 // The bridge against a real python3 child running the fake runtime.
 #include "BridgeTestSupport.h"
 
-#include "core/ChildEnvironment.h"
-#include "core/ProjectRoot.h"
 #include "platform/AppPaths.h"
+#include "project/ChildEnvironment.h"
+#include "project/ProjectRoot.h"
 #include "runtime/PythonLiteral.h"
 #include "support/Processes.h"
 #include "support/QtPrinters.h"

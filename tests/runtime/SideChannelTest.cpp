@@ -1,4 +1,4 @@
-#include "core/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"

@@ -1,17 +1,17 @@
 #include "settings/AIModelPage.h"
 
-#include "core/AccountScope.h"
-#include "core/SecretStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
+#include "chrome/DisclosureSection.h"
+#include "chrome/SecretField.h"
+#include "chrome/SettingsFormSection.h"
+#include "config/AccountScope.h"
+#include "config/SettingsPageActions.h"
+#include "config/SettingsStore.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/UserDefaults.h"
-#include "settings/DisclosureSection.h"
-#include "settings/SecretField.h"
-#include "settings/SettingsFormSection.h"
-#include "settings/SettingsPageActions.h"
+#include "secrets/SecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "core/AccountScope.h"
-#include "core/AppTextSize.h"
-#include "core/Color.h"
-#include "core/Theme.h"
-#include "core/ThemeStore.h"
+#include "chrome/SettingsRow.h"
+#include "config/AccountScope.h"
 #include "settings/AppearanceView.h"
-#include "settings/SettingsRow.h"
 #include "support/QtPrinters.h"
+#include "theme/AppTextSize.h"
+#include "theme/Color.h"
+#include "theme/Theme.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "core/BrowserGuardrails.h"
+#include "chrome/SettingsGroup.h"
+#include "chrome/SettingsSwitch.h"
+#include "config/BrowserGuardrails.h"
 #include "platform/UserDefaults.h"
 #include "settings/BrowserGuardrailsView.h"
 #include "settings/GuardrailEntryRow.h"
-#include "settings/SettingsGroup.h"
-#include "settings/SettingsSwitch.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 

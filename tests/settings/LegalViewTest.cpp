@@ -1,14 +1,14 @@
-#include "settings/LegalSheet.h"
-#include "settings/LegalView.h"
+#include "diagnostics-screen/LegalSheet.h"
+#include "diagnostics-screen/LegalView.h"
 
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "core/Color.h"
-#include "core/ThemeStore.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "core/AccountStore.h"
-#include "core/RelaySession.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "core/UsageStore.h"
-#include "settings/GitHubTokenSection.h"
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
+#include "bridges-screen/GitHubTokenSection.h"
+#include "config/RelaySession.h"
+#include "config/SettingsStore.h"
 #include "settings/SettingsStatusText.h"
 #include "settings/SettingsView.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

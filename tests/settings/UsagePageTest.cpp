@@ -1,11 +1,11 @@
 #include "settings/UsagePage.h"
 
-#include "core/Color.h"
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
-#include "core/ThemeStore.h"
-#include "settings/SettingsFormSection.h"
+#include "chrome/SettingsFormSection.h"
+#include "config/SettingsStore.h"
+#include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,3 @@
-#include "core/ThemeStore.h"
 #include "source-editor/Grammars.h"
 #include "source-editor/HighlightQuery.h"
 #include "source-editor/SourceEditorTheme.h"
@@ -8,6 +7,7 @@
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <Qsci/qsciscintilla.h>
 

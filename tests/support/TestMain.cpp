@@ -1,6 +1,6 @@
 // The main() of every test binary: a private HOME for the whole process, one
 // QApplication, and a fresh set of folders for every test.
-#include "core/SecretStore.h"
+#include "secrets/SecretStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

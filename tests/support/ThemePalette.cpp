@@ -1,7 +1,7 @@
 #include "support/ThemePalette.h"
 
-#include "core/Color.h"
-#include "core/Palette.h"
+#include "theme/Color.h"
+#include "theme/Palette.h"
 
 #include <QApplication>
 

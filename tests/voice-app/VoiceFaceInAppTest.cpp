@@ -4,11 +4,11 @@
 #include "conversation-screen/QuestionCard.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/VoiceFaceView.h"
-#include "mascots/AgentAvatar.h"
-#include "settings/FaceTile.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "settings/SettingsView.h"
-#include "settings/VoiceAndFaceSection.h"
 #include "support/Screenshot.h"
+#include "voice-screen/FaceTile.h"
+#include "voice-screen/VoiceAndFaceSection.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // private null sink with spoken replies off.
 #include "app/InAppTest.h"
 #include "settings/SettingsView.h"
-#include "settings/VoiceAndFaceSection.h"
 #include "support/PulseNullSink.h"
+#include "voice-screen/VoiceAndFaceSection.h"
 #include "voice/VoiceOutput.h"
 
 #include <QPushButton>

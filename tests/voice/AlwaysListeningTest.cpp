@@ -2,7 +2,7 @@
 
 #include "support/FakeDictation.h"
 #include "support/FakeSpeechEngine.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"
 

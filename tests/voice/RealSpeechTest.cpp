@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 #include "support/NoSpeechDispatcher.h"
 #include "support/PulseNullSink.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "support/QtPrinters.h"
 #include "support/SpokenAudio.h"
 #include "support/Wait.h"

@@ -2,7 +2,7 @@
 
 #include "support/FakeSpeechEngine.h"
 #include "LogCapture.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 

@@ -4,13 +4,13 @@
 #include "workspace-screen/SourceControlView.h"
 #include "workspace/SourceControlModel.h"
 
-#include "core/Color.h"
-#include "core/Palette.h"
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/GitRepository.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/Palette.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -7,7 +7,7 @@
 #include "workspace-screen/StatusColors.h"
 #include "workspace/SourceControlModel.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/FakeGh.h"
 #include "support/GitRepository.h"
 #include "support/QtPrinters.h"

@@ -5,7 +5,7 @@
 #include "support/FakeGh.h"
 #include "support/GitRepository.h"
 
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"

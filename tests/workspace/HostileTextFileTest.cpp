@@ -1,4 +1,4 @@
-#include "core/ProjectStore.h"
+#include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"

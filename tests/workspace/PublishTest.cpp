@@ -3,8 +3,8 @@
 #include "support/FakeGh.h"
 #include "support/GitRepository.h"
 
-#include "core/ProjectStore.h"
-#include "core/SettingsStore.h"
+#include "config/SettingsStore.h"
+#include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"

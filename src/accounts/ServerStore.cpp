@@ -1,0 +1,39 @@
+#include "accounts/ServerStore.h"
+
+ServerStore &ServerStore::shared()
+{
+    static ServerStore *store = new ServerStore; // lives as long as the process
+    return *store;
+}
+
+void ServerStore::setURL(const std::optional<QUrl> &url)
+{
+    std::optional<QUrl> kept = url && isWebURL(*url) ? url : std::nullopt;
+    if (kept == m_url)
+        return;
+    m_url = std::move(kept);
+    emit urlChanged();
+}
+
+void ServerStore::bumpReloadToken()
+{
+    ++m_reloadToken;
+    emit reloadTokenChanged();
+}
+
+std::optional<QUrl> ServerStore::webURL(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return isWebURL(url) ? std::optional(url) : std::nullopt;
+}
+
+bool ServerStore::isWebURL(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+
+void ServerStore::resetForTesting()
+{
+    m_url.reset();
+    m_reloadToken = 0;
+}

@@ -1,0 +1,103 @@
+#include "bridges/GitTokenSectionModel.h"
+
+#include "config/SettingsPageActions.h"
+#include "config/SettingsStore.h"
+
+#include <QTimer>
+
+GitTokenSectionModel::GitTokenSectionModel(SettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_storedToken(settings.githubToken())
+{
+    // A save or removal made anywhere changes the summary.
+    connect(&m_settings, &SettingsStore::changed, this, [this] {
+        m_storedToken = m_settings.githubToken();
+        emit changed();
+    });
+}
+
+void GitTokenSectionModel::setTokenDraft(const QString &draft)
+{
+    if (draft == m_tokenDraft)
+        return;
+    m_tokenDraft = draft;
+    emit changed();
+}
+
+void GitTokenSectionModel::setShowToken(bool show)
+{
+    if (show == m_showToken)
+        return;
+    m_showToken = show;
+    emit changed();
+}
+
+void GitTokenSectionModel::reloadDraft()
+{
+    setTokenDraft(storedToken());
+}
+
+void GitTokenSectionModel::save()
+{
+    const SecretWrite where = m_settings.setGithubToken(m_tokenDraft);
+    if (where == SecretWrite::failed) {
+        setConfirmation(Confirmation::none);
+        setFailure(m_tokenDraft.trimmed().isEmpty()
+                       ? tr("The keychain did not answer, so the old token may still be stored. Try again.")
+                       : tr("The token was not saved: neither the keychain nor a private file took it."));
+        return;
+    }
+    setFailure({});
+    setConfirmation(where == SecretWrite::keychain ? Confirmation::keychain : Confirmation::file);
+    // Each save schedules its own reset and none is cancelled, as with the key buttons.
+    QTimer::singleShot(SettingsPageActions::GitTokenConfirmationMs, Qt::PreciseTimer, this,
+                       [this] { setConfirmation(Confirmation::none); });
+}
+
+void GitTokenSectionModel::remove()
+{
+    const SecretWrite answer = m_settings.setGithubToken(QString());
+    setFailure(answer == SecretWrite::failed
+                   ? tr("The keychain did not answer, so the token may still be stored. Try again.")
+                   : QString());
+    setTokenDraft(QString());
+}
+
+void GitTokenSectionModel::setConfirmation(Confirmation confirmation)
+{
+    if (confirmation == m_confirmation)
+        return;
+    m_confirmation = confirmation;
+    emit changed();
+}
+
+void GitTokenSectionModel::setFailure(const QString &failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit changed();
+}
+
+QString GitTokenSectionModel::tokenKind(const QString &token)
+{
+    if (token.startsWith(QLatin1String(FineGrainedPrefix)))
+        return QStringLiteral("fine-grained");
+    if (token.startsWith(QLatin1String(ClassicPrefix)))
+        return QStringLiteral("classic");
+    if (token.startsWith(QLatin1String(ProviderKeyPrefix)))
+        return QStringLiteral("NOT a GitHub token");
+    return QStringLiteral("unknown type");
+}
+
+QString GitTokenSectionModel::summary(const QString &token, const std::optional<QString> &storageLabel)
+{
+    if (token.isEmpty())
+        return QStringLiteral("none");
+    QString text = token.left(SummaryPrefixLength) + QStringLiteral("… · ") + QString::number(token.size())
+                   + QStringLiteral(" chars · ") + tokenKind(token);
+    if (storageLabel)
+        text += QStringLiteral(" · ") + *storageLabel;
+    return text;
+}

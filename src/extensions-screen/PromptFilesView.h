@@ -1,0 +1,71 @@
+#pragma once
+
+#include "chrome/SettingsForm.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class PromptFileEditor;
+class PromptFileRow;
+class QLabel;
+class SettingsGroup;
+class SettingsRow;
+
+// A list page of the project's markdown prompt files (skills, agent roles):
+// one row per file in the store's order, an empty-state text, and an add
+// button. A row opens its editor sheet; its Delete removes the file at once.
+// Every time the page shows, the store reloads. Subclasses tie it to a store
+// through a Source.
+class PromptFilesView : public SettingsForm
+{
+    Q_OBJECT
+
+public:
+    struct Texts
+    {
+        QString objectName;
+        QString title;
+        QString header;
+        QString footer;
+        QString emptyText;
+        QString addLabel;
+    };
+
+    QList<PromptFileRow *> rows() const;
+    QLabel *emptyLabel() const { return m_empty; }
+    SettingsRow *addButton() const { return m_add; }
+    // The open editor sheet, if any.
+    PromptFileEditor *editor() const;
+
+protected:
+    struct Entry
+    {
+        QString name;
+        QString description;
+    };
+    // The store's side: its files in order, its reload, the sheet for the
+    // file at an index (a new one at -1) and the removal of one.
+    struct Source
+    {
+        std::function<QList<Entry>()> entries;
+        std::function<void()> reload;
+        std::function<PromptFileEditor *(int index, QWidget *parent)> makeEditor;
+        std::function<void(int index)> remove;
+    };
+
+    PromptFilesView(const Texts &texts, Source source, QWidget *parent = nullptr);
+
+    // Rebuilds the rows; subclasses call it on the store's change.
+    void showEntries();
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void openEditor(int index);
+
+    Source m_source;
+    SettingsGroup *m_list;
+    QLabel *m_empty;
+    SettingsRow *m_add;
+    QPointer<PromptFileEditor> m_editor;
+};

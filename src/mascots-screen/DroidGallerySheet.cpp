@@ -1,0 +1,28 @@
+#include "mascots-screen/DroidGallerySheet.h"
+
+#include "chrome/SheetChrome.h"
+#include "mascots-screen/DroidGalleryView.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DroidGallerySheet::DroidGallerySheet(QWidget *parent)
+    : QDialog(parent)
+    , m_gallery(new DroidGalleryView)
+{
+    setObjectName(QStringLiteral("droidGallerySheet"));
+    setWindowTitle(tr("Droid gallery"));
+    setModal(true);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(MinimumWidth, MinimumHeight);
+
+    auto *chrome = new SheetChrome(m_gallery, tr("Droid gallery"), {}, ThemeStore::shared(), this);
+    m_done = chrome->addTrailingButton(tr("Done"), "galleryDone");
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chrome);
+}

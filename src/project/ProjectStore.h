@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+// The current project folder: the one shared object screens bind to. It keeps
+// the user's choice per account (a folder bookmark in the scoped suite),
+// follows account-scope changes, and is the only writer of the process-wide
+// root (project/ProjectRoot.h). Used on the main thread only.
+class ProjectStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl url READ url NOTIFY urlChanged)
+    Q_PROPERTY(bool isExternal READ isExternal NOTIFY isExternalChanged)
+    Q_PROPERTY(bool bookmarkBroken READ bookmarkBroken NOTIFY bookmarkBrokenChanged)
+    Q_PROPERTY(bool safetyWarningDismissed READ safetyWarningDismissed WRITE setSafetyWarningDismissed NOTIFY
+                   safetyWarningDismissedChanged)
+    Q_PROPERTY(QString locationLabel READ locationLabel NOTIFY urlChanged)
+    Q_PROPERTY(QString locationDetail READ locationDetail NOTIFY urlChanged)
+
+public:
+    static constexpr auto kBookmark = "project.bookmark";
+    static constexpr auto SafetyDismissedKey = "project.safetyDismissed";
+    static constexpr auto DefaultFolderName = "project";
+    static constexpr auto InternalLocationLabel = "Internal · VantleAgent";
+    static constexpr auto InsideAppDetail = "⚠︎ Inside the app — erased if VantleAgent is deleted";
+
+    static ProjectStore &shared();
+
+    // <account scope folder>/project, created when missing (a failure is ignored).
+    static QUrl defaultProjectFolder();
+
+    QUrl url() const { return m_url; }
+    // The folder as a local path without a trailing slash.
+    QString path() const;
+    bool isExternal() const { return m_isExternal; }
+    bool bookmarkBroken() const { return m_bookmarkBroken; }
+    bool safetyWarningDismissed() const { return m_safetyWarningDismissed; }
+    void setSafetyWarningDismissed(bool dismissed);
+    QString locationLabel() const;
+    QString locationDetail() const;
+
+    // Makes a folder the user picked the current project. A folder that cannot
+    // be bookmarked is still opened, only not remembered.
+    void openFolder(const QUrl &url);
+    // Back to the internal default folder; forgets the stored bookmark.
+    void closeProject();
+    // The only writer of the process-wide root; emits vantleProjectChanged when
+    // the folder's standardized path changed.
+    void setCurrentRoot(const QUrl &url, bool isExternal);
+
+    // Drops the shared instance and the root so the next use starts afresh (tests only).
+    static void resetSharedForTesting();
+
+signals:
+    void urlChanged();
+    void isExternalChanged();
+    void bookmarkBrokenChanged();
+    void safetyWarningDismissedChanged();
+
+private:
+    ProjectStore();
+    void restoreBookmark();
+    void reloadForScope();
+    void releaseAccess();
+    void setBookmarkBroken(bool broken);
+
+    QUrl m_url;
+    bool m_isExternal = false;
+    bool m_bookmarkBroken = false;
+    bool m_safetyWarningDismissed = false;
+    // The folder whose access is held; empty when none is.
+    QString m_scopedPath;
+};

@@ -1,0 +1,133 @@
+#include "config/SettingsStore.h"
+#include "conversation-model/AgentPoke.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "mascots-screen/MascotView.h"
+#include "mascots-screen/ThinkingIndicator.h"
+#include "mascots/MascotVoice.h"
+#include "support/QtPrinters.h"
+#include "support/Screenshot.h"
+#include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using Mood = AgentFeeling::Mood;
+using vantle::test::saveScreenshot;
+using vantle::test::waitUntil;
+
+TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, &window);
+    auto *small = new AgentAvatar(Mood::asking, 20, &window);
+    auto *quiet = new AgentAvatar(Mood::waiting, 20, &window);
+    quiet->setPokeOnDoubleTap(false);
+    layout->addWidget(indicator);
+    layout->addWidget(small);
+    layout->addWidget(quiet);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(small->isAnimating());
+
+    // A double click where pokes are off does nothing.
+    const qint64 before = AgentPoke::shared().beat();
+    QTest::mouseDClick(quiet, Qt::LeftButton, {}, quiet->rect().center());
+    EXPECT_EQ(AgentPoke::shared().beat(), before);
+
+    QTest::mouseDClick(indicator->avatar(), Qt::LeftButton, {}, indicator->avatar()->rect().center());
+    EXPECT_EQ(AgentPoke::shared().beat(), before + 1);
+    // At the top of the bounce every avatar on screen is scaled up, the quiet one too.
+    const QDateTime top = AgentPoke::shared().at().addMSecs(225);
+    for (AgentAvatar *avatar : {indicator->avatar(), small, quiet})
+        EXPECT_NEAR(avatar->frameAt(top).scale, 1.1, 1e-3);
+    EXPECT_EQ(small->frameAt(top.addMSecs(300)).scale, 1);
+}
+
+TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
+{
+    QWidget window;
+    auto *avatar = new AgentAvatar(Mood::working, 26, &window);
+    EXPECT_FALSE(avatar->isAnimating());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(avatar->isAnimating());
+    window.hide();
+    EXPECT_FALSE(avatar->isAnimating());
+}
+
+TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
+{
+    SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
+    AgentAvatar big(Mood::thinking, 52);
+    AgentAvatar roomy(Mood::thinking, 40);
+    roomy.setRoomy(true);
+    AgentAvatar empty(Mood::thinking, 0);
+    EXPECT_TRUE(big.frame().fullBody);
+    EXPECT_TRUE(roomy.frame().fullBody);
+    EXPECT_DOUBLE_EQ(roomy.frame().size, 60);
+    EXPECT_EQ(empty.frame().pupilOffset, 0);
+    EXPECT_EQ(empty.grab().size(), empty.size()); // draws nothing, fails nothing
+
+    MascotVoice::shared().setSpeaking(true);
+    MascotVoice::shared().setMouthOpen(0.6);
+    // A poke reaction may still run from another test: the voice shows in the mouth either way.
+    EXPECT_DOUBLE_EQ(big.frame().mouthOpen, 0.6);
+    MascotVoice::shared().setSpeaking(false);
+    EXPECT_EQ(big.frame().mouthOpen, 0);
+    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+    EXPECT_FALSE(big.frame().droid);
+}
+
+// Pictures of every style in every mood, and of the five canvas mascots idle,
+// talking, waving and walking, in both themes, for a look by eye.
+TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
+{
+    const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
+                            Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
+    const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};
+    for (const bool dark : {true, false}) {
+        ThemeStore::shared().setTheme(dark ? AppTheme::matrix : AppTheme::light);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QString &style : styles) {
+            SettingsStore::shared().setAvatarStyle(style);
+            QWidget sheet;
+            sheet.setAutoFillBackground(true);
+            QPalette palette = sheet.palette();
+            palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+            sheet.setPalette(palette);
+            auto *row = new QHBoxLayout(&sheet);
+            for (const Mood mood : moods)
+                row->addWidget(new AgentAvatar(mood, 52, &sheet));
+            row->addWidget(new AgentAvatar(Mood::thinking, 18, &sheet));
+            sheet.adjustSize();
+            const QImage picture = sheet.grab().toImage();
+            EXPECT_FALSE(picture.isNull());
+            EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("avatar-%1-%2").arg(style, theme)));
+        }
+
+        QWidget poses;
+        poses.setAutoFillBackground(true);
+        QPalette palette = poses.palette();
+        palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+        poses.setPalette(palette);
+        auto *grid = new QGridLayout(&poses);
+        const QList<CanvasMascotFlags> flags{
+            {false, false, false, false}, {true, true, false, false}, {true, false, true, false}, {true, false, false, true}};
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < flags.size(); ++c) {
+                auto *view = new MascotView(styles[r + 1], flags[c], &poses);
+                view->setFixedSize(135, 160);
+                grid->addWidget(view, r, c);
+            }
+        poses.adjustSize();
+        EXPECT_TRUE(saveScreenshot(poses, QStringLiteral("mascot-poses-%1").arg(theme)));
+    }
+    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+}

@@ -1,0 +1,76 @@
+#include "accounts/AccountStore.h"
+#include "accounts/UsageStore.h"
+#include "config/RelaySession.h"
+#include "config/SettingsStore.h"
+#include "remote-screen/ChangeEmailSheet.h"
+#include "remote-screen/LoginSheet.h"
+#include "remote-screen/LoginView.h"
+#include "remote-screen/ProfileSheet.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/RelayReply.h"
+#include "support/Screenshot.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using vantle::test::saveScreenshot;
+
+namespace {
+
+// Each screen in the dark default theme and the light one: its background is
+// the theme's, and the picture is kept for a look by eye when wanted.
+void expectThemedShots(QWidget &widget, const QString &name)
+{
+    for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
+        ThemeStore::shared().setTheme(theme);
+        QCoreApplication::processEvents();
+        const QImage shot = widget.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString file = QStringLiteral("account-") + name
+                             + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark"));
+        EXPECT_TRUE(saveScreenshot(shot, file));
+        const QColor background = Color::fromHex(ThemeStore::shared().palette().background);
+        const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+        EXPECT_LT(std::abs(corner.lightness() - background.lightness()), 40) << file.toStdString();
+    }
+    ThemeStore::shared().setTheme(AppTheme::matrix);
+}
+
+} // namespace
+
+TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
+{
+    AccountStore::shared().reloadForTesting();
+    LoginView root(AccountStore::shared(), ThemeStore::shared());
+    root.resize(900, 700);
+    root.show();
+    expectThemedShots(root, QStringLiteral("sign-in"));
+
+    LoginSheet login(AccountStore::shared(), ThemeStore::shared());
+    login.show();
+    expectThemedShots(login, QStringLiteral("sign-in-sheet"));
+
+    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    guest.show();
+    expectThemedShots(guest, QStringLiteral("profile-guest"));
+
+    vantle::test::LocalHttpServer relay;
+    ASSERT_TRUE(relay.listen());
+    relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
+    ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
+    AccountStore::shared().reloadForTesting();
+    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    signedIn.show();
+    expectThemedShots(signedIn, QStringLiteral("profile-signed-in"));
+
+    ChangeEmailSheet change(AccountStore::shared(), ThemeStore::shared());
+    change.show();
+    expectThemedShots(change, QStringLiteral("change-email"));
+    clearRelaySession();
+    AccountStore::shared().reloadForTesting();
+}
