@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroTask>
 
@@ -33,16 +32,14 @@ ConsoleReply followedBy(ConsoleReply reply, const QList<ReplyPart> &more)
     return reply;
 }
 
-// The host's completion, on a worker of its own: the host's model is shared
-// behind its lock, so neither the window's thread nor another line of this
-// console is needed meanwhile.
+// The host's completion: its model is shared behind its lock and the
+// generation itself runs on a worker, so this console's thread only waits for
+// it, needing neither the window's thread nor a second pool thread (nesting
+// pool jobs would hang where the pool has a single thread).
 QString completeOnDevice(const std::shared_ptr<EdgeServer> &server, const QString &prompt)
 {
-    return QtConcurrent::run([server, prompt] {
-               return QCoro::waitFor(server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
-                                                      UIGenerationCommands::OnDeviceTemperature));
-           })
-        .result();
+    return QCoro::waitFor(server->complete(prompt, UIGenerationCommands::OnDeviceTokenBudget,
+                                           UIGenerationCommands::OnDeviceTemperature));
 }
 
 const QString DesignTextA = QStringLiteral(
@@ -284,6 +281,8 @@ ConsoleReply UIGenerationCommands::both(const QStringList &words)
         return stopped;
     }
     ConsoleReply page = web({name});
+    // What the first run changed (a filed bug report, a hook's effects) stays.
+    page.effects = written.effects + page.effects;
     const QUrl spec = QUrl::fromLocalFile(specFile);
     if (const UISpecFormat::ShowableDocument read = UISpecStore::readShowable(spec); read.document)
         page.effects.append(UICommands::showSpec(spec, *read.document, root));

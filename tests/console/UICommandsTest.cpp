@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace vantle::test {
@@ -469,6 +471,21 @@ TEST_F(UICommandsTest, ui_web_on_device_writes_the_page_without_fences_or_preamb
     EXPECT_TRUE(written.readAll().isEmpty());
     EXPECT_EQ(tab(), 1);
     EXPECT_TRUE(prompts().isEmpty()) << "the agent was not asked";
+}
+
+TEST_F(UICommandsTest, ui_web_on_device_completes_with_a_single_pool_thread)
+{
+    // A machine with one processor has one pool thread: the generation takes
+    // it, and nothing else may be waiting on the pool for the generation.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&pool, threads] { pool.setMaxThreadCount(threads); });
+    loadOnDeviceModel(u"<!DOCTYPE html><html><body>One</body></html>"_qs);
+    project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
+
+    EXPECT_EQ(runPlain(u"ui web login"_qs), u"✓ Wrote login.html (0.0 KB) on-device — opening Preview."_qs);
+    EXPECT_EQ(project.read(u"login.html"_qs), QByteArray("<!DOCTYPE html><html><body>One</body></html>"));
 }
 
 TEST_F(UICommandsTest, ui_web_on_device_refuses_a_reply_without_a_page)
