@@ -385,7 +385,8 @@ void CommandDispatcher::announceAgentRun()
     for (const QString &file : SideChannel::perTurnFiles())
         files.remove(file);
     files.remove(QString::fromLatin1(SideChannel::CancelFlag));
-    emit agentRunStarted(AgentRunStart{root, QDateTime::currentDateTimeUtc(), SideChannel::readLiveUsageTotal(files)});
+    emit agentRunStarted(AgentRunStart{root, QDateTime::currentDateTimeUtc(), SideChannel::readLiveUsageTotal(files),
+                                       std::exchange(m_runStartEffects, {})});
 }
 
 ConsoleReply CommandDispatcher::slashCommand(const QString &name, const QString &rest)
@@ -476,10 +477,14 @@ ConsoleReply CommandDispatcher::crashCommand()
     if (!prompt)
         return ConsoleReply::card(commandCard(u"/crash"_qs, QString::fromUtf8(DiagnosticCommands::NoCrashText)));
     AgentRunContext context = agentContext();
+    // Handed over once, as the diagnosis starts: the next "/crash", a quit or
+    // another crash during a long run finds nothing to offer again.
+    m_runStartEffects = {ConsoleEffects::DismissCrash{}};
     // Trusted: the prompt is the app's own, so its marker reaches the runtime.
     ConsoleReply reply = m_parts.agent->runAgent(context, QStringList{*prompt}, false, true);
-    // Handed over once: the next "/crash" finds nothing.
-    reply.effects.prepend(ConsoleEffects::DismissCrash{});
+    // A run that never started still hands the crash over.
+    if (!std::exchange(m_runStartEffects, {}).isEmpty())
+        reply.effects.prepend(ConsoleEffects::DismissCrash{});
     return reply;
 }
 

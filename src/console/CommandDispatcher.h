@@ -223,4 +223,6 @@ private:
     std::optional<QList<HelpEntry>> m_cachedToolHelp;
     std::optional<QString> m_lastPlainOutput;
     int m_hookDepth = 0;
+    // Handed to the window with the next agent run's start.
+    QList<ConsoleEffect> m_runStartEffects;
 };

@@ -427,6 +427,8 @@ void AgentRun::interruptRuntime(quint64 turn)
 
 void AgentRun::beginAgentRun(const AgentRunStart &start)
 {
+    if (!start.effects.isEmpty() && m_services.applyConsoleEffects)
+        m_services.applyConsoleEffects(start.effects);
     setLiveText(QString());
     setLiveThinking(QString());
     setPipelinePhase(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/AgentConfiguration.h"
+#include "runtime/ConsoleEffect.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,11 +46,13 @@ struct ConsoleRequest
 // An agent request is about to reach the runtime: the side channel of the
 // project has been cleared for it. Request files older than `freshSince`
 // belong to an earlier run; `tokenBaseline` is the runtime's cumulative token
-// count before this run.
+// count before this run. `effects` are the window's to apply as the run
+// starts rather than when its reply comes back.
 struct AgentRunStart
 {
     QString projectRoot;
     QDateTime freshSince;
     qint64 tokenBaseline = 0;
+    QList<ConsoleEffect> effects = {};
 };
 Q_DECLARE_METATYPE(AgentRunStart)

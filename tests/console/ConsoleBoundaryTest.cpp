@@ -9,6 +9,7 @@
 #include "secrets/SecretStore.h"
 
 #include <QFuture>
+#include <QMutex>
 #include <QSemaphore>
 #include <QUuid>
 
@@ -89,6 +90,8 @@ TEST_F(ConsoleBoundaryTest, lines_that_read_or_change_window_state_complete_whil
         QString line;
         QString shows;
         std::optional<ConsoleEffect> effect;
+        // Handed over as the line's agent run starts, not with its reply.
+        bool asRunStarts = false;
     };
     const QList<Row> rows{
         {u"/cost"_qs, u"1.2k"_qs, std::nullopt},
@@ -99,17 +102,34 @@ TEST_F(ConsoleBoundaryTest, lines_that_read_or_change_window_state_complete_whil
         {u"/plugin marketplace add o/r mk"_qs, u"Marketplace registered"_qs,
          ConsoleEffects::RegisterMarketplace{u"o"_qs, u"r"_qs, u"mk"_qs}},
         {u"/deploy now"_qs, u"Looked."_qs, std::nullopt},
-        {u"/crash"_qs, u"Looked."_qs, ConsoleEffects::DismissCrash{}},
+        {u"/crash"_qs, u"Looked."_qs, ConsoleEffects::DismissCrash{}, true},
         {u"ui new login"_qs, u"Created a blank screen"_qs, ConsoleEffects::NewDesignScreen{u"login"_qs}},
         {u"ui clear"_qs, u"Cleared the Design tab."_qs, ConsoleEffects::ClearDesign{}},
         {u"ui clear && echo done"_qs, u"done"_qs, ConsoleEffects::ClearDesign{}},
     };
+    // Effects handed over as an agent run starts, on the console's thread.
+    QMutex startedLock;
+    QList<ConsoleEffect> startEffects;
+    QObject scope;
+    QObject::connect(
+        &console(), &CommandDispatcher::agentRunStarted, &scope,
+        [&](const AgentRunStart &start) {
+            QMutexLocker locked(&startedLock);
+            startEffects += start.effects;
+        },
+        Qt::DirectConnection);
     for (const Row &row : rows) {
+        {
+            QMutexLocker locked(&startedLock);
+            startEffects.clear();
+        }
         const std::optional<ConsoleReply> reply = runWhileWindowHeld(row.line);
         ASSERT_TRUE(reply.has_value()) << row.line.toStdString();
         EXPECT_TRUE(reply->plainText().contains(row.shows)) << row.line.toStdString();
+        QMutexLocker locked(&startedLock);
         if (row.effect)
-            EXPECT_TRUE(reply->effects.contains(*row.effect)) << row.line.toStdString();
+            EXPECT_TRUE((row.asRunStarts ? startEffects : reply->effects).contains(*row.effect))
+                << row.line.toStdString();
     }
     EXPECT_TRUE(MarketplaceStore::shared().marketplaces().isEmpty()) << "the console wrote no store itself";
 }

@@ -70,8 +70,13 @@ protected:
 
     CommandDispatcher &console()
     {
-        if (!dispatcher)
+        if (!dispatcher) {
             dispatcher = CommandDispatcher::start(*bridge, std::move(parts));
+            // As in the window: what an agent run hands over as it starts is
+            // applied then, on this thread.
+            QObject::connect(&*dispatcher, &CommandDispatcher::agentRunStarted, &runStarts,
+                             [](const AgentRunStart &start) { ConsoleEffectApplier::forSharedStores().apply(start.effects); });
+        }
         return *dispatcher;
     }
 
@@ -98,6 +103,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, timeoutMs)) << line.toStdString();
         const ConsoleReply reply
             = future.isFinished() && future.resultCount() > 0 ? future.result() : ConsoleReply();
+        // What the line handed over as its agent run started comes first, as
+        // in the window, where both arrive in order.
+        QCoreApplication::processEvents();
         ConsoleEffectApplier::forSharedStores().apply(reply.effects);
         return reply;
     }
@@ -152,6 +160,7 @@ protected:
     TempProject project;
     std::unique_ptr<PythonBridge> bridge;
     CommandDispatcher::Parts parts;
+    QObject runStarts; // the context of the run-start connection
     CommandDispatcher::Handle dispatcher;
 };
 
