@@ -18,6 +18,7 @@
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/IdleCompanion.h"
 #include "console/BugReportPickup.h"
+#include "console/CommandDispatcher.h"
 #include "console/UICommands.h"
 #include "console/GitRunner.h"
 #include "console/ConsoleWindowState.h"
@@ -287,6 +288,11 @@ void VantleAgentApp::buildMainWindowViews()
 VantleAgentApp::~VantleAgentApp()
 {
     delete m_window;
+    // The window's consoles are retired with it; a line still finishing uses
+    // the services below, so it ends before they go (the runtime is gone by
+    // now, so it ends soon).
+    if (!CommandDispatcher::waitForRetired(5000))
+        appLog(QStringLiteral("⚠️ VantleAgentApp: a console line was still running at quit"));
     m_voiceInput->stop();
     // The companion lets go of the model host before the host goes; the
     // account store outlives the notification manager.

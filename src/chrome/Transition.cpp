@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QParallelAnimationGroup>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -99,9 +100,12 @@ constexpr int SettlingTurns = 8;
 
 // Draws the backdrop of `picture` a part a turn, then starts `group`: drawing
 // what lies beneath costs as much as the picture, or more.
-void startOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, QObject *context)
+void startOverBackdrop(QPointer<FadingPicture> picture, QParallelAnimationGroup *group, QObject *context)
 {
     inLaterPass(context, [picture, group, context] {
+        // The picture goes with its parent, which may have gone meanwhile.
+        if (!picture)
+            return;
         if (picture->drawBackdropPart())
             group->start();
         else

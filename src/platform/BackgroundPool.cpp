@@ -1,5 +1,6 @@
 #include "platform/BackgroundPool.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <sched.h>
@@ -9,6 +10,8 @@ QThreadPool *BackgroundPool::shared()
     static auto *pool = [] {
         auto *made = new QThreadPool; // lives as long as the program's other statics
         made->setMaxThreadCount(2);
+        // A scan still running at quit ends before the application does.
+        qAddPostRoutine([] { BackgroundPool::shared()->waitForDone(5000); });
         return made;
     }();
     return pool;
