@@ -369,6 +369,25 @@ ConsoleReply AgentRunner::runAction(AgentRunContext &context, const QString &pay
     return result;
 }
 
+namespace {
+
+bool showsDesignShownBy(const ConsoleReply &reply, const QList<ConsoleEffect> &earlier)
+{
+    for (const ConsoleEffect &effect : reply.effects) {
+        const auto *shown = std::get_if<ConsoleEffects::ShowDesign>(&effect);
+        if (!shown)
+            continue;
+        for (const ConsoleEffect &before : earlier) {
+            const auto *same = std::get_if<ConsoleEffects::ShowDesign>(&before);
+            if (same && same->file == shown->file)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString &reply, const QString &prompt,
                                         const QDateTime &start)
 {
@@ -382,8 +401,12 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
 
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
     result.effects += pickedUp.effects + hookEffects;
-    if (seams.extraCard)
-        result.append(seams.extraCard(context, start));
+    if (seams.extraCard) {
+        const ConsoleReply extra = seams.extraCard(context, start);
+        // A screen an after-reply hook wrote is shown by the hook's run already.
+        if (!showsDesignShownBy(extra, hookEffects))
+            result.append(extra);
+    }
     if (reply.contains(QLatin1String(NeedsRemoteMode))) {
         const QString hint = context.snapshot.remoteModeHint.value_or(QString::fromUtf8(DefaultRemoteHint));
         result.parts.append(ReplyPart::card(
