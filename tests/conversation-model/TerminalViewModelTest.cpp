@@ -482,7 +482,8 @@ TEST_F(TerminalViewModelTest, a_project_left_while_its_folder_is_read_never_show
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(planted.path()), true);
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
 
-    ASSERT_TRUE(opened.wait(DefaultWaitMs));
+    // An empty folder can be read before the switch returns.
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(DefaultWaitMs));
     // The read of the folder left behind lands too, and changes nothing.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
