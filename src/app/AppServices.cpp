@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "bridges/TerminalRegistry.h"
+#include "config/BrowserGuardrails.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
@@ -20,6 +21,7 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_companion(std::make_unique<IdleCompanion>())
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
+    , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BrowserGuardrails;
 class ConversationStore;
 class DeviceSettings;
 class EdgeModelDownloader;
@@ -45,6 +46,8 @@ public:
     EdgeModelDownloader &modelDownloader() const { return *m_modelDownloader; }
     // Where the integrated terminal announces itself to the agent's terminal bridge.
     TerminalRegistry &terminals() const { return *m_terminals; }
+    // The in-app browser's guard, shared by the preview and its settings page.
+    BrowserGuardrails &browserGuardrails() const { return *m_browserGuardrails; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
@@ -58,5 +61,6 @@ private:
     std::unique_ptr<IdleCompanion> m_companion;
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     std::unique_ptr<TerminalRegistry> m_terminals;
+    std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

@@ -102,10 +102,12 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
         return page;
     });
     pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
-    // Pushed from the Plugins page.
-    pages.setPage(SettingsPageId::browserGuardrails, [](SettingsPageContext &) -> QWidget * {
-        return new BrowserGuardrailsView(BrowserGuardrails::shared());
-    });
+    // Pushed from the Plugins page; made with the program's guard.
+    if (services) {
+        pages.setPage(SettingsPageId::browserGuardrails, [services](SettingsPageContext &) -> QWidget * {
+            return new BrowserGuardrailsView(services->browserGuardrails());
+        });
+    }
     pages.setPage(SettingsPageId::logs, [](SettingsPageContext &c) -> QWidget * { return new LogViewerView(c.theme); });
     pages.setPage(SettingsPageId::hooks,
                   [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });

@@ -7,8 +7,8 @@
 // window. Each subsystem that gains a settings page registers its factory
 // here, in the one place that knows every subsystem. `voice`, the shared
 // speaker (may be none), lists and previews the voices. The voice and face
-// section and the on-device models page are made with the program's
-// `services` (without them, neither is there).
+// section, the on-device models page and the browser guardrails page are
+// made with the program's `services` (without them, none is there).
 class AppServices;
 class VoiceOutput;
 SettingsDestinations appSettingsPages(VoiceOutput *voice = nullptr, const AppServices *services = nullptr);

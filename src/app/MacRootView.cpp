@@ -159,7 +159,12 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
     m_contentStack->addWidget(conversation);
-    m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(), m_contentStack));
+    // A window built without the program's services has no browser guard, so no preview.
+    if (m_views.services)
+        m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(),
+                                                  m_views.services->browserGuardrails(), m_contentStack));
+    else
+        m_contentStack->addWidget(new QWidget(m_contentStack));
     m_contentStack->addWidget(new DesignView(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown

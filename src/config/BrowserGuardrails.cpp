@@ -25,12 +25,6 @@ QStringList storedList(const SettingKey<QVariant> &setting)
 }
 } // namespace
 
-BrowserGuardrails &BrowserGuardrails::shared()
-{
-    static BrowserGuardrails *guard = new BrowserGuardrails; // lives as long as the process
-    return *guard;
-}
-
 BrowserGuardrails::BrowserGuardrails(QObject *parent)
     : QObject(parent)
     , m_denylist(storedList(SettingsTable::guardrailsDenylist))

@@ -23,10 +23,9 @@ class BrowserGuardrails : public QObject
     Q_PROPERTY(bool heuristicsEnabled READ heuristicsEnabled WRITE setHeuristicsEnabled NOTIFY heuristicsEnabledChanged)
 
 public:
-    static BrowserGuardrails &shared();
-
-    // Loads from the standard defaults. Code uses shared(); a separate
-    // instance is for tests that restart the store.
+    // Loads from the standard defaults. The program makes one (AppServices)
+    // and hands it to the browser and its settings page; tests that restart
+    // the store make another.
     explicit BrowserGuardrails(QObject *parent = nullptr);
 
     QStringList denylist() const { return m_denylist; }

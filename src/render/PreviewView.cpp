@@ -41,11 +41,6 @@ QString lockSymbol(const std::optional<QUrl> &url)
 }
 } // namespace
 
-PreviewView::PreviewView(ThemeStore &theme, ServerStore &server, QWidget *parent)
-    : PreviewView(theme, server, BrowserGuardrails::shared(), parent)
-{
-}
-
 PreviewView::PreviewView(ThemeStore &theme, ServerStore &server, BrowserGuardrails &guard, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)

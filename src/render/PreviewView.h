@@ -22,8 +22,7 @@ class PreviewView : public QWidget
     Q_OBJECT
 
 public:
-    PreviewView(ThemeStore &theme, ServerStore &server, QWidget *parent = nullptr);
-    // With a guard of its own (tests).
+    // The browser checks every navigation against `guard`, which outlives the view.
     PreviewView(ThemeStore &theme, ServerStore &server, BrowserGuardrails &guard, QWidget *parent = nullptr);
 
     WebViewController &web() const { return *m_web; }

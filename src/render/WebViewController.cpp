@@ -28,11 +28,6 @@ QString resolvedPath(const QUrl &url)
 }
 } // namespace
 
-WebViewController::WebViewController(QObject *parent)
-    : WebViewController(BrowserGuardrails::shared(), parent)
-{
-}
-
 WebViewController::WebViewController(BrowserGuardrails &guard, QObject *parent)
     : QObject(parent)
     , m_guard(guard)

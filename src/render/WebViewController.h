@@ -28,9 +28,8 @@ class WebViewController : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 
 public:
-    // The guard defaults to the shared one.
-    explicit WebViewController(QObject *parent = nullptr);
-    WebViewController(BrowserGuardrails &guard, QObject *parent = nullptr);
+    // Every navigation is checked against `guard`, which outlives the controller.
+    explicit WebViewController(BrowserGuardrails &guard, QObject *parent = nullptr);
     ~WebViewController() override;
 
     QWebEngineView *webView() const { return m_webView; }

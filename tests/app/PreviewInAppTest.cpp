@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        BrowserGuardrails::shared().setDenylist({});
+        services.browserGuardrails().setDenylist({});
         ServerStore::shared().resetForTesting();
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
@@ -142,7 +142,7 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
     ASSERT_TRUE(shows(*preview, QStringLiteral("sub index page")));
 
     // A blocked site: Go Back only. Nothing leaves this computer: the guard stops it first.
-    BrowserGuardrails::shared().setDenylist({QStringLiteral("blocked.test")});
+    services.browserGuardrails().setDenylist({QStringLiteral("blocked.test")});
     typeAddress(*preview, QStringLiteral("www.blocked.test"));
     BlockedPage *blocked = preview->blockedPage();
     ASSERT_TRUE(waitUntil([&] { return blocked->isVisible(); }, InAppPageTimeoutMs));
@@ -187,5 +187,5 @@ TEST_F(PreviewInApp, the_guardrails_page_opens_from_the_settings_window)
     ASSERT_NE(page, nullptr);
     page->newDenyField()->setText(QStringLiteral("Example.com"));
     page->addDenyButton()->click();
-    EXPECT_EQ(BrowserGuardrails::shared().denylist(), QStringList{QStringLiteral("example.com")});
+    EXPECT_EQ(services.browserGuardrails().denylist(), QStringList{QStringLiteral("example.com")});
 }
