@@ -4,10 +4,12 @@
 
 #include <memory>
 
+class AgentPoke;
 class ConversationStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
+class MascotVoice;
 class NotificationManager;
 class PythonBridge;
 class SimulatorModel;
@@ -45,6 +47,10 @@ public:
     EdgeModelDownloader &modelDownloader() const { return *m_modelDownloader; }
     // Where the integrated terminal announces itself to the agent's terminal bridge.
     TerminalRegistry &terminals() const { return *m_terminals; }
+    // The user's pokes of the mascot, shared by every avatar.
+    AgentPoke &mascotPoke() const { return *m_mascotPoke; }
+    // What the avatars read of the speech output: speaking and the mouth.
+    MascotVoice &mascotVoice() const { return *m_mascotVoice; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
@@ -58,5 +64,7 @@ private:
     std::unique_ptr<IdleCompanion> m_companion;
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     std::unique_ptr<TerminalRegistry> m_terminals;
+    std::unique_ptr<AgentPoke> m_mascotPoke;
+    std::unique_ptr<MascotVoice> m_mascotVoice;
     CommandDispatcher::Handle m_notebookDispatcher;
 };
