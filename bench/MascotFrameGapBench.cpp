@@ -6,8 +6,10 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_mascot_frame_gap_bench
 #include "FrameGapProbe.h"
 #include "config/SettingsStore.h"
+#include "conversation-model/AgentPoke.h"
 #include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/CanvasMascotView.h"
+#include "mascots/MascotVoice.h"
 #include "secrets/SecretStore.h"
 
 #include <QApplication>
@@ -24,6 +26,9 @@ int main(int argc, char **argv)
     SecretStore::installKeychains(); // as the application object does
     SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
 
+    // The avatars share one poke and one voice, as on the program's screens.
+    AgentPoke poke;
+    MascotVoice voice;
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *stage = new QWidget;
@@ -41,7 +46,7 @@ int main(int argc, char **argv)
     }
     auto *avatars = new QGridLayout;
     for (int a = 0; a < 20; ++a)
-        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18), a / 10, a % 10);
+        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18, MascotLinks{poke, voice}), a / 10, a % 10);
     auto *stageLayout = new QVBoxLayout(stage);
     stageLayout->addLayout(mascots);
     stageLayout->addLayout(avatars);

@@ -2,12 +2,14 @@
 
 #include "bridges/TerminalRegistry.h"
 #include "config/BrowserGuardrails.h"
+#include "conversation-model/AgentPoke.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
 #include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
+#include "mascots/MascotVoice.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "runtime/AgentRunner.h"
 
@@ -22,6 +24,8 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
+    , m_mascotPoke(std::make_unique<AgentPoke>())
+    , m_mascotVoice(std::make_unique<MascotVoice>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;

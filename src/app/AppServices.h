@@ -5,10 +5,12 @@
 #include <memory>
 
 class BrowserGuardrails;
+class AgentPoke;
 class ConversationStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
+class MascotVoice;
 class NotificationManager;
 class PythonBridge;
 class SimulatorModel;
@@ -48,6 +50,10 @@ public:
     TerminalRegistry &terminals() const { return *m_terminals; }
     // The in-app browser's guard, shared by the preview and its settings page.
     BrowserGuardrails &browserGuardrails() const { return *m_browserGuardrails; }
+    // The user's pokes of the mascot, shared by every avatar.
+    AgentPoke &mascotPoke() const { return *m_mascotPoke; }
+    // What the avatars read of the speech output: speaking and the mouth.
+    MascotVoice &mascotVoice() const { return *m_mascotVoice; }
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
@@ -62,5 +68,7 @@ private:
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     std::unique_ptr<TerminalRegistry> m_terminals;
     std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
+    std::unique_ptr<AgentPoke> m_mascotPoke;
+    std::unique_ptr<MascotVoice> m_mascotVoice;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

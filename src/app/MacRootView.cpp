@@ -154,7 +154,12 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
                 [speaker, voice] { speaker->setAudioError(voice->audioError()); });
         speaker->setAudioError(voice->audioError());
     }
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker);
+    // Every avatar shares the program's pokes and voice; a window built
+    // without the program's services has its screen keep its own.
+    std::optional<MascotLinks> mascot;
+    if (m_views.services)
+        mascot.emplace(MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice()});
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });

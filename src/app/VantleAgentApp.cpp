@@ -147,10 +147,10 @@ void VantleAgentApp::buildVoice()
             });
     // The mascots move their mouths with the voice; the idle companion speaks through it.
     VoiceOutput *voice = m_voiceOutput.get();
+    MascotVoice *mascot = &m_services->mascotVoice();
     connect(voice, &VoiceOutput::isSpeakingChanged, this,
-            [voice] { MascotVoice::shared().setSpeaking(voice->isSpeaking()); });
-    connect(voice, &VoiceOutput::mouthOpenChanged, this,
-            [voice] { MascotVoice::shared().setMouthOpen(voice->mouthOpen()); });
+            [voice, mascot] { mascot->setSpeaking(voice->isSpeaking()); });
+    connect(voice, &VoiceOutput::mouthOpenChanged, this, [voice, mascot] { mascot->setMouthOpen(voice->mouthOpen()); });
     m_services->companion().setSpeaker([voice](const QString &line) { voice->speakSpontaneous(line); });
 }
 

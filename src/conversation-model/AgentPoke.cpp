@@ -1,11 +1,5 @@
 #include "conversation-model/AgentPoke.h"
 
-AgentPoke &AgentPoke::shared()
-{
-    static auto *instance = new AgentPoke();
-    return *instance;
-}
-
 AgentPoke::AgentPoke(QObject *parent)
     : QObject(parent)
     , m_at(distantPast())

@@ -4,8 +4,9 @@
 #include <QObject>
 
 // The pokes the user gave the mascot: how many so far and when the latest
-// came. One instance for the whole process, so a poke on one avatar reaches
-// every avatar on screen. Main thread only.
+// came. The program's one instance is made by the composition root and
+// handed to every avatar, so a poke on one avatar reaches every avatar on
+// screen. Main thread only.
 class AgentPoke : public QObject
 {
     Q_OBJECT
@@ -13,8 +14,6 @@ class AgentPoke : public QObject
     Q_PROPERTY(QDateTime at READ at NOTIFY atChanged)
 
 public:
-    static AgentPoke &shared();
-
     explicit AgentPoke(QObject *parent = nullptr);
 
     qint64 beat() const { return m_beat; }

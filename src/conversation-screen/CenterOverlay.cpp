@@ -10,9 +10,10 @@
 
 #include <QEvent>
 
-CenterOverlay::CenterOverlay(TerminalViewModel &vm, QWidget *area)
+CenterOverlay::CenterOverlay(TerminalViewModel &vm, MascotLinks links, QWidget *area)
     : QWidget(area)
     , m_vm(vm)
+    , m_mascot(links)
 {
     setObjectName(QStringLiteral("centerOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -80,7 +81,7 @@ void CenterOverlay::showBusyContent()
     if (m_indicator == Indicator::phase)
         m_content = new PipelinePhaseBadge(m_phase, this);
     else
-        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), this);
+        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), m_mascot, this);
     // The card fits its words as they change; the overlay follows it and stays centred.
     m_content->installEventFilter(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);

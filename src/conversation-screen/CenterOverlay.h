@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mascots-screen/AgentAvatar.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +19,7 @@ public:
     enum class Indicator { none, phase, thinking, wallpaper };
 
     // Lies over `area`, centred, and follows its size.
-    CenterOverlay(TerminalViewModel &vm, QWidget *area);
+    CenterOverlay(TerminalViewModel &vm, MascotLinks links, QWidget *area);
 
     Indicator indicator() const { return m_indicator; }
     QWidget *content() const { return m_content; }
@@ -31,6 +33,7 @@ private:
     void showBusyContent();
 
     TerminalViewModel &m_vm;
+    MascotLinks m_mascot;
     Indicator m_indicator = Indicator::none;
     QString m_phase;
     QPointer<QWidget> m_content;

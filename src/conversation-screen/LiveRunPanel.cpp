@@ -80,10 +80,11 @@ QString LiveRunPanel::titleText()
     return mascotDisplayName() + tr(" working…");
 }
 
-LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent)
+LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(state)
+    , m_mascot(links)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("liveRunPanel"));
@@ -278,7 +279,7 @@ void LiveRunPanel::buildStage()
         break;
     case Stage::thinking:
         layout->addStretch(1);
-        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, stage), 0,
+        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, m_mascot, stage), 0,
                           Qt::AlignHCenter);
         layout->addStretch(1);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mascots-screen/AgentAvatar.h"
 #include "render/HeightCachingLabel.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ public:
     // they show a shorter newest part than the live boxes.
     static constexpr qsizetype PanelTailChars = 3000;
 
-    LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent = nullptr);
+    LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, QWidget *parent = nullptr);
 
     // "75s · 1.2k tok"
     static QString counterText(qint64 seconds, qint64 tokens);
@@ -65,6 +66,7 @@ private:
 
     TerminalViewModel &m_vm;
     TerminalViewState &m_state;
+    MascotLinks m_mascot;
     std::function<QDateTime()> m_now;
     Stage m_stage = Stage::thinking;
     QString m_stagePhase;

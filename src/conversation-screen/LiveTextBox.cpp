@@ -15,7 +15,7 @@
 
 #include <utility>
 
-LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
+LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, QWidget *parent)
     : RoundedPanel(10, parent)
     , m_kind(kind)
 {
@@ -33,7 +33,7 @@ LiveTextBox::LiveTextBox(Kind kind, QWidget *parent)
     row->setContentsMargins(10, 6, 10, 0);
     row->setSpacing(6);
     if (reply) {
-        auto *mascot = new AgentAvatar(AgentFeeling::Mood::working, 18, this);
+        auto *mascot = new AgentAvatar(AgentFeeling::Mood::working, 18, links, this);
         mascot->setPokeOnDoubleTap(true);
         row->addWidget(mascot);
     }

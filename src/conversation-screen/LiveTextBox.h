@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversation-screen/RoundedPanel.h"
+#include "mascots-screen/AgentAvatar.h"
 
 #include <optional>
 
@@ -22,7 +23,8 @@ public:
     static constexpr qsizetype ShownTailChars = 8000;
     static constexpr int ReasoningMaxHeight = 120;
 
-    explicit LiveTextBox(Kind kind, QWidget *parent = nullptr);
+    // The reply box's mascot shares `links` with the screen's other avatars.
+    LiveTextBox(Kind kind, MascotLinks links, QWidget *parent = nullptr);
 
     void setText(const QString &text);
     // The newest `limit` characters of `text`, from the start of a line when

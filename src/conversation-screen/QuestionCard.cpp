@@ -30,11 +30,13 @@ QFont captionFont(QWidget *widget, double scale, bool bold)
 
 } // namespace
 
-QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, QWidget *parent)
+QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request,
+                           MascotLinks links, QWidget *parent)
     : RoundedPanel(12, parent)
     , m_vm(vm)
     , m_state(state)
     , m_request(request)
+    , m_mascot(links)
 {
     setObjectName(QStringLiteral("questionCard"));
     setContentsMargins(8, 4, 8, 4);
@@ -53,7 +55,7 @@ void QuestionCard::buildSummaryRow()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
-    row->addWidget(new AgentAvatar(AgentFeeling::Mood::asking, 20, this));
+    row->addWidget(new AgentAvatar(AgentFeeling::Mood::asking, 20, m_mascot, this));
     m_title = new QLabel(m_request.question.isEmpty() ? tr("A few questions") : m_request.question, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));
@@ -84,7 +86,7 @@ void QuestionCard::buildSingleQuestion()
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, this));
+    header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, m_mascot, this));
     m_title = new QLabel(mascotDisplayName() + tr(" is asking"), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));

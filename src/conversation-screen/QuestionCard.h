@@ -2,6 +2,7 @@
 
 #include "runtime/AskRequest.h"
 #include "conversation-screen/RoundedPanel.h"
+#include "mascots-screen/AgentAvatar.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,8 @@ class QuestionCard : public RoundedPanel
     Q_OBJECT
 
 public:
-    QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, QWidget *parent = nullptr);
+    QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, MascotLinks links,
+                 QWidget *parent = nullptr);
 
     static bool isForm(const AskRequest &request) { return !request.items.isEmpty(); }
 
@@ -42,6 +44,7 @@ private:
     TerminalViewModel &m_vm;
     TerminalViewState &m_state;
     AskRequest m_request;
+    MascotLinks m_mascot;
     QLabel *m_title = nullptr;
     QList<QPushButton *> m_options;
     QLineEdit *m_field = nullptr;

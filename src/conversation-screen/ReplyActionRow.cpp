@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speaker *speaker,
-                               std::function<void(const QString &)> onShare, QWidget *parent)
+                               std::function<void(const QString &)> onShare, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_html(html)
     , m_vm(vm)
@@ -25,7 +25,7 @@ ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speak
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 14, 0);
     row->setSpacing(18);
-    m_avatar = new AgentAvatar(m_vm.avatarMood(), AvatarSize, this);
+    m_avatar = new AgentAvatar(m_vm.avatarMood(), AvatarSize, links, this);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
     m_copy = makeButton(tr("Copy"));
     m_copy->setObjectName(QStringLiteral("copyReply"));

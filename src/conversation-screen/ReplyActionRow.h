@@ -1,11 +1,12 @@
 #pragma once
 
+#include "mascots-screen/AgentAvatar.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class AgentAvatar;
 class QToolButton;
 class Speaker;
 class TerminalViewModel;
@@ -24,7 +25,7 @@ public:
 
     // `speaker` may be null: Read aloud is then left out.
     ReplyActionRow(const QString &html, TerminalViewModel &vm, Speaker *speaker,
-                   std::function<void(const QString &)> onShare, QWidget *parent = nullptr);
+                   std::function<void(const QString &)> onShare, MascotLinks links, QWidget *parent = nullptr);
 
     QToolButton *copyButton() const { return m_copy; }
     QToolButton *readAloudButton() const { return m_readAloud; }

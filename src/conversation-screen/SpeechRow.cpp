@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-SpeechRow::SpeechRow(Speaker &speaker, QWidget *parent)
+SpeechRow::SpeechRow(Speaker &speaker, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_speaker(speaker)
 {
@@ -18,7 +18,7 @@ SpeechRow::SpeechRow(Speaker &speaker, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
-    row->addWidget(new AgentAvatar(AgentFeeling::Mood::speaking, 26, this), 0, Qt::AlignVCenter);
+    row->addWidget(new AgentAvatar(AgentFeeling::Mood::speaking, 26, links, this), 0, Qt::AlignVCenter);
     m_label = new QLabel(tr("Speaking…"), this);
     m_label->setObjectName(QStringLiteral("speakingLabel"));
     row->addWidget(m_label, 0, Qt::AlignVCenter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mascots-screen/AgentAvatar.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -14,7 +16,7 @@ class SpeechRow : public QWidget
     Q_OBJECT
 
 public:
-    explicit SpeechRow(Speaker &speaker, QWidget *parent = nullptr);
+    SpeechRow(Speaker &speaker, MascotLinks links, QWidget *parent = nullptr);
 
     QToolButton *stopButton() const { return m_stop; }
     QLabel *label() const { return m_label; }

@@ -4,6 +4,7 @@
 #include "conversation-model/IdleCompanion.h"
 #include "conversation-model/Speaker.h"
 
+#include "conversation-model/AgentPoke.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "chrome/ShareSheet.h"
@@ -27,6 +28,7 @@
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
 #include "config/SettingsStore.h"
+#include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
 #include "project/AppRouter.h"
 #include "theme/Color.h"
@@ -47,11 +49,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker)
+TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
     , m_speaker(speaker)
+    , m_ownPoke(mascot ? nullptr : std::make_unique<AgentPoke>())
+    , m_ownVoice(mascot ? nullptr : std::make_unique<MascotVoice>())
+    , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice})
     , m_autoSend(new DictationAutoSend(*vm, this))
 {
     setObjectName(QStringLiteral("terminalView"));
@@ -89,17 +94,17 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     m_bodyColumn = new QVBoxLayout(m_body);
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_bodyColumn->setSpacing(0);
-    m_transcript = new TranscriptList(*m_vm, handlers, m_body);
-    m_centerOverlay = new CenterOverlay(*m_vm, m_transcript);
+    m_transcript = new TranscriptList(*m_vm, handlers, m_mascot, m_body);
+    m_centerOverlay = new CenterOverlay(*m_vm, m_mascot, m_transcript);
     m_bodyColumn->addWidget(m_transcript, 1);
     buildLiveRegions(m_body, m_bodyColumn);
     column->addWidget(m_body, 1);
-    m_face = new VoiceFaceView(*m_vm, this);
+    m_face = new VoiceFaceView(*m_vm, m_mascot, this);
     m_face->hide();
     column->addWidget(m_face, 1);
     connect(m_face, &VoiceFaceView::transcriptRequested, this, [this] { m_state->setPeekTranscript(true); });
     if (m_speaker) {
-        m_speechRow = new SpeechRow(*m_speaker, this);
+        m_speechRow = new SpeechRow(*m_speaker, m_mascot, this);
         column->addWidget(m_speechRow);
         // The face is how voice-only output is heard of, so it says when speech fails.
         connect(m_speaker, &Speaker::audioErrorChanged, m_face,
@@ -157,12 +162,14 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     takePendingCommand();
 }
 
+TerminalView::~TerminalView() = default;
+
 void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
 {
-    m_thinkingStrip = new LiveTextBox(LiveTextBox::Kind::reasoning, parent);
+    m_thinkingStrip = new LiveTextBox(LiveTextBox::Kind::reasoning, m_mascot, parent);
     m_thinkingStrip->setObjectName(QStringLiteral("thinkingStrip"));
     column->addWidget(m_thinkingStrip);
-    m_liveBox = new LiveTextBox(LiveTextBox::Kind::reply, parent);
+    m_liveBox = new LiveTextBox(LiveTextBox::Kind::reply, m_mascot, parent);
     m_liveBox->setObjectName(QStringLiteral("liveReplyBox"));
     column->addWidget(m_liveBox);
 
@@ -185,7 +192,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     m_liveOverlay->setObjectName(QStringLiteral("liveRunOverlay"));
     auto *overlay = new QVBoxLayout(m_liveOverlay);
     overlay->setContentsMargins(0, 0, 0, 0);
-    m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_liveOverlay);
+    m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_mascot, m_liveOverlay);
     overlay->addWidget(m_livePanel);
     m_liveOverlay->hide();
     m_overlayPreparation = new QTimer(this);
@@ -257,7 +264,7 @@ void TerminalView::syncRequestCards()
         m_question = nullptr;
     }
     if (question && !m_question) {
-        m_question = new QuestionCard(*m_vm, *m_state, *question, m_requestHolder);
+        m_question = new QuestionCard(*m_vm, *m_state, *question, m_mascot, m_requestHolder);
         m_question->setProperty("requestId", question->id);
         m_requestHolder->layout()->addWidget(m_question);
     }

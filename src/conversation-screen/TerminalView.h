@@ -3,6 +3,7 @@
 #include "chrome/ShareSheet.h"
 #include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/FormWizard.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "render/FullScreenHTML.h"
 #include "voice/AlwaysListening.h"
 #include "voice/VoiceInput.h"
@@ -10,6 +11,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -52,10 +55,16 @@ public:
     // Without a model the screen makes its own, kept for the screen's life.
     // A view of `vm`, which outlives it.
     // `speaker` is the shared speaker of Read aloud and the speech row (none
-    // leaves both out).
-    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr);
+    // leaves both out). Every avatar on the screen shares `mascot`, which
+    // outlives the screen; without it the screen keeps a poke and a voice of
+    // its own for its avatars.
+    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr,
+                          std::optional<MascotLinks> mascot = std::nullopt);
+    ~TerminalView() override;
 
     TerminalViewModel &model() const { return *m_vm; }
+    // The pokes and voice every avatar on the screen shares.
+    MascotLinks mascot() const { return m_mascot; }
     HeaderBar *headerBar() const { return m_header; }
     TranscriptList *transcript() const { return m_transcript; }
     Composer *composer() const { return m_composer; }
@@ -153,6 +162,9 @@ private:
     QPointer<ConversationHistoryView> m_history;
     QPointer<ShareSheet> m_share;
     Speaker *m_speaker = nullptr;
+    std::unique_ptr<AgentPoke> m_ownPoke;
+    std::unique_ptr<MascotVoice> m_ownVoice;
+    MascotLinks m_mascot;
     SpeechRow *m_speechRow = nullptr;
     DictationAutoSend *m_autoSend = nullptr;
     QPointer<VoiceInput> m_voiceInput;

@@ -130,10 +130,11 @@ protected:
 };
 } // namespace
 
-TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWidget *parent)
+TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_vm(vm)
     , m_handlers(std::move(handlers))
+    , m_mascot(links)
     , m_scroll(new QScrollArea(this))
     , m_content(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_content))
@@ -598,7 +599,7 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     layout->addWidget(card);
     if (card->cut())
         layout->addWidget(new CardTooLargeBar(line.text, *line.html, row));
-    layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, row));
+    layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, m_mascot, row));
     return row;
 }
 

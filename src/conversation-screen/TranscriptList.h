@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversation-model/TerminalLine.h"
+#include "mascots-screen/AgentAvatar.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -55,7 +56,8 @@ public:
         class Speaker *speaker = nullptr;
     };
 
-    TranscriptList(TerminalViewModel &vm, CardHandlers handlers, QWidget *parent = nullptr);
+    // The reply rows' mascots share `links` with the screen's other avatars.
+    TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, QWidget *parent = nullptr);
 
     static QSet<QUuid> liveCardIDs(const QList<TerminalLine> &lines);
     static RowKind kindOf(const TerminalLine &line, const QSet<QUuid> &liveCards);
@@ -123,6 +125,7 @@ private:
 
     TerminalViewModel &m_vm;
     CardHandlers m_handlers;
+    MascotLinks m_mascot;
     QScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_rowsLayout;

@@ -60,14 +60,14 @@ void VoiceFaceButton::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     m_singleClick.stop();
     m_swallowRelease = true;
-    AgentPoke::shared().poke();
+    m_avatar->links().poke.poke();
 }
 
-VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, QWidget *parent)
+VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_vm(vm)
     , m_ticker(new SuggestionTicker(vm, this))
-    , m_face(new VoiceFaceButton(new AgentAvatar(vm.avatarMood(), FaceSize), this))
+    , m_face(new VoiceFaceButton(new AgentAvatar(vm.avatarMood(), FaceSize, links), this))
     , m_cardSlot(new QVBoxLayout)
     , m_audioError(new QLabel(this))
 {

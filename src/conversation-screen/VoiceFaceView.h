@@ -1,11 +1,12 @@
 #pragma once
 
+#include "mascots-screen/AgentAvatar.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-class AgentAvatar;
 class QLabel;
 class QVBoxLayout;
 class SuggestionTicker;
@@ -52,7 +53,7 @@ public:
     static constexpr double FaceSize = 190;
     static constexpr int CardGap = 18;
 
-    explicit VoiceFaceView(TerminalViewModel &vm, QWidget *parent = nullptr);
+    VoiceFaceView(TerminalViewModel &vm, MascotLinks links, QWidget *parent = nullptr);
 
     SuggestionTicker *ticker() const { return m_ticker; }
     VoiceFaceButton *faceButton() const { return m_face; }

@@ -22,9 +22,10 @@ AgentAvatar::Now &avatarTestNow()
 }
 } // namespace
 
-AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, QWidget *parent)
+AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, QWidget *parent)
     : QWidget(parent)
     , m_mood(mood)
+    , m_links(links)
     , m_baseSize(std::isfinite(baseSize) ? std::max(0.0, baseSize) : 0.0)
     , m_now(avatarTestNow())
     , m_start(now())
@@ -35,8 +36,8 @@ AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, QWidget *pare
     m_timer->setInterval(int(AvatarTiming::FrameSeconds * 1000));
     connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
-    connect(&AgentPoke::shared(), &AgentPoke::atChanged, this, qOverload<>(&QWidget::update));
-    connect(&MascotVoice::shared(), &MascotVoice::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_links.poke, &AgentPoke::atChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_links.voice, &MascotVoice::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AgentAvatar::setNowForTesting(Now now)
@@ -79,8 +80,8 @@ AvatarFrame AgentAvatar::frame() const
 
 AvatarFrame AgentAvatar::frameAt(const QDateTime &now) const
 {
-    const AgentPoke &poke = AgentPoke::shared();
-    const MascotVoice &voice = MascotVoice::shared();
+    const AgentPoke &poke = m_links.poke;
+    const MascotVoice &voice = m_links.voice;
     AvatarInputs in = AvatarInputs::at(now, m_start, poke.at());
     in.mood = m_mood;
     in.baseSize = m_baseSize;
@@ -115,7 +116,7 @@ void AgentAvatar::mouseDoubleClickEvent(QMouseEvent *event)
     if (!m_pokeOnDoubleTap)
         return QWidget::mouseDoubleClickEvent(event);
     event->accept();
-    AgentPoke::shared().poke();
+    m_links.poke.poke();
 }
 
 void AgentAvatar::paintEvent(QPaintEvent *)

@@ -9,13 +9,23 @@
 #include <functional>
 #include <optional>
 
+class AgentPoke;
+class MascotVoice;
 class QTimer;
+
+// What every avatar of one screen shares: the pokes and the speech output's
+// voice. The program's are made by the composition root.
+struct MascotLinks
+{
+    AgentPoke &poke;
+    MascotVoice &voice;
+};
 
 // The agent's mascot wherever the agent is shown. Twenty times a second
 // while it is visible it works out a frame (avatarFrame) from the mood, the
 // voice, the latest poke and its own clock, and hands it to the drawing of
-// the chosen style. A double click pokes AgentPoke, so every avatar on screen
-// bounces and reacts.
+// the chosen style. A double click pokes the shared AgentPoke, so every avatar
+// on screen bounces and reacts.
 class AgentAvatar : public QWidget
 {
     Q_OBJECT
@@ -23,8 +33,10 @@ class AgentAvatar : public QWidget
 public:
     using Now = std::function<QDateTime()>;
 
-    AgentAvatar(AgentFeeling::Mood mood, double baseSize, QWidget *parent = nullptr);
+    AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, QWidget *parent = nullptr);
 
+    // The pokes and voice this avatar shares with the others on its screen.
+    MascotLinks links() const { return m_links; }
     AgentFeeling::Mood mood() const { return m_mood; }
     void setMood(AgentFeeling::Mood mood);
     std::optional<AgentFeeling> feeling() const { return m_feeling; }
@@ -54,6 +66,7 @@ private:
     QDateTime now() const;
 
     AgentFeeling::Mood m_mood;
+    MascotLinks m_links;
     std::optional<AgentFeeling> m_feeling;
     double m_baseSize;
     bool m_roomy = false;

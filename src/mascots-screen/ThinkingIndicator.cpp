@@ -78,8 +78,8 @@ AgentFeeling::Mood ThinkingIndicator::avatarMoodAt(AgentFeeling::Mood mood, doub
     return mood;
 }
 
-ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, QWidget *parent,
-                                     std::optional<int> seed)
+ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, MascotLinks links,
+                                     QWidget *parent, std::optional<int> seed)
     : BusyCard(parent)
     , m_seed(seed.value_or(int(QRandomGenerator::global()->bounded(20))))
     , m_mood(mood)
@@ -90,7 +90,7 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     layout->setSpacing(10);
     // The card fits its content: a longer word or number makes it wider.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_avatar = new AgentAvatar(mood, 52, this);
+    m_avatar = new AgentAvatar(mood, 52, links, this);
     m_avatar->setFeeling(feeling);
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
 

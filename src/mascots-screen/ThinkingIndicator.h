@@ -1,12 +1,12 @@
 #pragma once
 
 #include "conversation-model/AgentFeeling.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/BusyCard.h"
 #include "mascots/MascotClock.h"
 
 #include <optional>
 
-class AgentAvatar;
 class CountUpText;
 class QLabel;
 class QTimer;
@@ -25,8 +25,8 @@ public:
     static constexpr double WordSeconds = 3.0;
     static constexpr double LongHaulSeconds = 90.0;
 
-    ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, QWidget *parent = nullptr,
-                      std::optional<int> seed = std::nullopt);
+    ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, MascotLinks links,
+                      QWidget *parent = nullptr, std::optional<int> seed = std::nullopt);
 
     // What the card shows after t seconds.
     static QString spinnerAt(double t);

@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-MascotVoice &MascotVoice::shared()
-{
-    static auto *instance = new MascotVoice();
-    return *instance;
-}
-
 MascotVoice::MascotVoice(QObject *parent)
     : QObject(parent)
 {

@@ -3,8 +3,9 @@
 #include <QObject>
 
 // What the avatars need of the speech output: whether it is speaking and how
-// far the mouth is open (0 to 1). The speech output reports into the shared
-// instance; the avatars read it on every frame.
+// far the mouth is open (0 to 1). The speech output reports into the
+// program's one instance, made by the composition root; the avatars read it
+// on every frame.
 class MascotVoice : public QObject
 {
     Q_OBJECT
@@ -12,8 +13,6 @@ class MascotVoice : public QObject
     Q_PROPERTY(double mouthOpen READ mouthOpen NOTIFY changed)
 
 public:
-    static MascotVoice &shared();
-
     explicit MascotVoice(QObject *parent = nullptr);
 
     bool isSpeaking() const { return m_speaking; }

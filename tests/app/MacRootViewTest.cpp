@@ -9,6 +9,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/VoiceFaceView.h"
+#include "mascots-screen/AgentAvatar.h"
 #include "project/AppRouter.h"
 #include "project/ProjectEnv.h"
 #include "project/ProjectStore.h"
@@ -293,4 +294,19 @@ TEST_F(MacRootViewTest, failed_speech_is_said_under_the_voice_only_face)
         << qPrintable(error->text());
     EXPECT_EQ(error->text(), voice.audioError());
     EXPECT_TRUE(saveScreenshot(*conversation, QStringLiteral("voice-face-audio-error")));
+}
+
+TEST_F(MacRootViewTest, every_avatar_of_the_window_shares_the_programs_pokes_and_voice)
+{
+    MacRootView root(windowServices(services), appMainWindowViews(services));
+    auto *conversation = root.findChild<TerminalView *>();
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(&conversation->mascot().poke, &services.mascotPoke());
+    EXPECT_EQ(&conversation->mascot().voice, &services.mascotVoice());
+    const QList<AgentAvatar *> avatars = root.findChildren<AgentAvatar *>();
+    ASSERT_FALSE(avatars.isEmpty());
+    for (AgentAvatar *avatar : avatars) {
+        EXPECT_EQ(&avatar->links().poke, &services.mascotPoke());
+        EXPECT_EQ(&avatar->links().voice, &services.mascotVoice());
+    }
 }

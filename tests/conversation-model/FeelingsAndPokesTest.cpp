@@ -68,7 +68,6 @@ TEST(AgentPokeTest, pokes_count_up_and_stamp_the_time_in_that_order)
     for (int i = 0; i < 11; ++i)
         poke.poke();
     EXPECT_EQ(poke.beat(), 12);
-    EXPECT_EQ(&AgentPoke::shared(), &AgentPoke::shared());
 }
 
 TEST(ShareableTextTest, the_text_is_the_items_identity)

@@ -6,6 +6,7 @@
 #include "mascots-screen/ThinkingIndicator.h"
 #include "render/HeightCachingLabel.h"
 #include "render/StreamingText.h"
+#include "support/TestMascot.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
@@ -34,7 +35,8 @@ protected:
 TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_while_hidden_and_taking_a_new_theme)
 {
     TerminalViewState state;
-    LiveRunPanel panel(*model, state);
+    TestMascot mascot;
+    LiveRunPanel panel(*model, state, mascot.links);
     panel.resize(700, 500);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));

@@ -8,6 +8,7 @@
 #include "conversation-screen/TerminalViewState.h"
 #include "mascots-screen/ThinkingIndicator.h"
 #include "mascots/MascotClock.h"
+#include "support/TestMascot.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
@@ -128,7 +129,8 @@ TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_se
 {
     SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
     TerminalViewState state;
-    LiveRunPanel panel(*model, state);
+    TestMascot mascot;
+    LiveRunPanel panel(*model, state, mascot.links);
     RunPill pill;
     auto *title = panel.findChild<QLabel *>(QStringLiteral("liveRunTitle"));
     ASSERT_NE(title, nullptr);

@@ -41,11 +41,11 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
     AgentAvatar *cardMascot = cardMascots.first();
     ASSERT_TRUE(waitUntil([&] { return indicator->avatar()->isVisible() && cardMascot->isVisible(); }));
 
-    const qint64 beat = AgentPoke::shared().beat();
+    const qint64 beat = view.mascot().poke.beat();
     QTest::mouseDClick(indicator->avatar(), Qt::LeftButton, {}, indicator->avatar()->rect().center());
-    EXPECT_EQ(AgentPoke::shared().beat(), beat + 1);
+    EXPECT_EQ(view.mascot().poke.beat(), beat + 1);
     // A quarter of a second after the poke both are at the top of their bounce.
-    const QDateTime top = AgentPoke::shared().at().addMSecs(225);
+    const QDateTime top = view.mascot().poke.at().addMSecs(225);
     EXPECT_NEAR(indicator->avatar()->frameAt(top).scale, 1.1, 1e-3);
     EXPECT_NEAR(cardMascot->frameAt(top).scale, 1.1, 1e-3);
     EXPECT_EQ(cardMascot->frameAt(top.addSecs(1)).scale, 1);
@@ -94,9 +94,9 @@ TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards
                     painted += qAlpha(picture.pixel(x, y)) > 200;
             EXPECT_GT(painted, picture.width() * picture.height() / 10) << style;
         }
-        const qint64 beat = AgentPoke::shared().beat();
+        const qint64 beat = view.mascot().poke.beat();
         QTest::mouseDClick(cardMascots.first(), Qt::LeftButton, {}, cardMascots.first()->rect().center());
-        EXPECT_EQ(AgentPoke::shared().beat(), beat + 1) << style;
+        EXPECT_EQ(view.mascot().poke.beat(), beat + 1) << style;
         QCoreApplication::processEvents();
         saveScreenshot(view, QStringLiteral("style-%1").arg(QLatin1String(style)));
         ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));

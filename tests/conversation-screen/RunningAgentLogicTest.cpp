@@ -5,6 +5,7 @@
 #include "conversation-screen/TodoPaging.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestMascot.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -183,15 +184,17 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
     for (const Case &c : cases)
         EXPECT_EQ(LiveTextBox::shownTail(c.text), c.shown) << c.name;
 
-    LiveTextBox box(LiveTextBox::Kind::reply);
+    vantle::test::TestMascot mascot;
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
     box.setText(lines);
     EXPECT_EQ(box.textView()->toPlainText(), LiveTextBox::shownTail(lines));
 }
 
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
+    vantle::test::TestMascot mascot;
     QWidget holder;
-    auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, &holder);
+    auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, mascot.links, &holder);
     box->setText(QStringLiteral("first thought"));
     box->setVisible(false);
     box->setText(QStringLiteral("first thought, then more"));
@@ -206,7 +209,8 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
-    LiveTextBox box(LiveTextBox::Kind::reply);
+    vantle::test::TestMascot mascot;
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
     box.resize(400, 200);
     box.show();
     box.setText(QStringLiteral("Reading the code"));
@@ -225,7 +229,8 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
-    LiveTextBox box(LiveTextBox::Kind::reply);
+    vantle::test::TestMascot mascot;
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
     box.resize(400, 200);
     box.show();
     QString reply;

@@ -6,6 +6,7 @@
 #include "conversation-screen/TranscriptList.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "support/TestMascot.h"
 #include "support/QtPrinters.h"
 #include "theme/ThemeStore.h"
 
@@ -125,7 +126,8 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
         SCOPED_TRACE(c.count);
         const QList<TerminalLine> lines = textLines(c.count);
         showLines(lines);
-        TranscriptList list(*model, {});
+        TestMascot mascot;
+        TranscriptList list(*model, {}, mascot.links);
         EXPECT_EQ(list.rowCount(), 400);
         EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
         if (c.notice) {
@@ -145,7 +147,8 @@ TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
     EXPECT_EQ(TranscriptList::liveCardIDs(lines).size(), 20);
     EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
     showLines(lines);
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     EXPECT_EQ(list.rowKindFor(lines.first().id), TranscriptList::RowKind::text);
     EXPECT_EQ(static_cast<QLabel *>(list.rowFor(lines.first().id))->text(), QStringLiteral("card 0"));
     EXPECT_EQ(list.rowKindFor(lines[1].id), TranscriptList::RowKind::card);
@@ -173,7 +176,8 @@ TEST_F(TranscriptTest, an_appended_line_makes_one_row_keeps_the_others_and_drops
 {
     const QList<TerminalLine> lines = textLines(400);
     showLines(lines);
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     const QList<QWidget *> before = rowsInOrder(list);
     ASSERT_EQ(before.size(), 400);
     EXPECT_TRUE(list.hiddenNotice()->isHidden());
@@ -210,7 +214,8 @@ QList<int> blockSizes(const TranscriptList &list)
 TEST_F(TranscriptTest, rows_sit_in_blocks_that_new_lines_fill_at_the_end_and_old_lines_empty_at_the_start)
 {
     showLines(textLines(TranscriptList::TranscriptWindow));
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     const int blocks = TranscriptList::TranscriptWindow / TranscriptList::RowsPerBlock;
     EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
     const QList<QWidget *> before = list.rowBlocks();
@@ -241,7 +246,8 @@ TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their
         lines[at] = TerminalLine::make(QStringLiteral("card %1").arg(at), TerminalLine::Style::info,
                                        QStringLiteral("<p>%1</p>").arg(at));
     showLines(lines);
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     // A few lines more so the first block is no longer full.
     for (int i = 0; i < 5; ++i)
         model->transcript().append(TerminalLine::make(QStringLiteral("new %1").arg(i), TerminalLine::Style::plain));
@@ -277,7 +283,8 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
                                         QStringLiteral("<p>%1</p>").arg(i)));
     lines.append(TerminalLine::make(QStringLiteral("after the cards"), TerminalLine::Style::plain));
     showLines(lines);
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     const TerminalLine &oldestCard = lines[1];
     ASSERT_EQ(list.rowKindFor(oldestCard.id), TranscriptList::RowKind::card);
     const QList<QWidget *> before = rowsInOrder(list);
@@ -307,7 +314,8 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
 TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
 {
     showLines(textLines(5));
-    TranscriptList list(*model, {});
+    TestMascot mascot;
+    TranscriptList list(*model, {}, mascot.links);
     QList<QPointer<QWidget>> oldRows;
     for (QWidget *row : rowsInOrder(list))
         oldRows.append(row);

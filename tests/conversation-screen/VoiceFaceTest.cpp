@@ -105,9 +105,9 @@ TEST_F(VoiceFaceTest, a_double_click_only_pokes_and_a_single_click_shows_the_tra
     VoiceFaceButton *face = view.voiceFace()->faceButton();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible(); }));
 
-    const qint64 beat = AgentPoke::shared().beat();
+    const qint64 beat = view.mascot().poke.beat();
     QTest::mouseDClick(face, Qt::LeftButton, {}, face->rect().center());
-    EXPECT_EQ(AgentPoke::shared().beat(), beat + 1);
+    EXPECT_EQ(view.mascot().poke.beat(), beat + 1);
     EXPECT_FALSE(face->isTranscriptPending());
     EXPECT_FALSE(view.state().peekTranscript());
     EXPECT_TRUE(face->isVisible());
@@ -118,7 +118,7 @@ TEST_F(VoiceFaceTest, a_double_click_only_pokes_and_a_single_click_shows_the_tra
     EXPECT_TRUE(face->isTranscriptPending());
     QTest::mouseDClick(face, Qt::LeftButton, {}, face->rect().center());
     QTest::mouseRelease(face, Qt::LeftButton, {}, face->rect().center());
-    EXPECT_EQ(AgentPoke::shared().beat(), beat + 2);
+    EXPECT_EQ(view.mascot().poke.beat(), beat + 2);
     EXPECT_FALSE(face->isTranscriptPending());
     EXPECT_FALSE(view.state().peekTranscript());
 
@@ -128,7 +128,7 @@ TEST_F(VoiceFaceTest, a_double_click_only_pokes_and_a_single_click_shows_the_tra
     EXPECT_FALSE(view.state().peekTranscript()); // not before the interval
     ASSERT_TRUE(waitUntil([&] { return view.state().peekTranscript(); }));
     EXPECT_GE(clock.elapsed(), QApplication::doubleClickInterval() - 5);
-    EXPECT_EQ(AgentPoke::shared().beat(), beat + 2);
+    EXPECT_EQ(view.mascot().poke.beat(), beat + 2);
     EXPECT_TRUE(waitUntil([&] { return view.body()->isVisible() && view.backToFaceBar()->isVisible(); }));
 
     // The button's own action (keyboard, accessibility) shows it at once.

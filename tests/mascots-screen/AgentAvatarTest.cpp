@@ -6,6 +6,7 @@
 #include "mascots/MascotVoice.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestMascot.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -19,15 +20,17 @@
 
 using Mood = AgentFeeling::Mood;
 using vantle::test::saveScreenshot;
+using vantle::test::TestMascot;
 using vantle::test::waitUntil;
 
 TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 {
+    TestMascot mascot;
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
-    auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, &window);
-    auto *small = new AgentAvatar(Mood::asking, 20, &window);
-    auto *quiet = new AgentAvatar(Mood::waiting, 20, &window);
+    auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, mascot.links, &window);
+    auto *small = new AgentAvatar(Mood::asking, 20, mascot.links, &window);
+    auto *quiet = new AgentAvatar(Mood::waiting, 20, mascot.links, &window);
     quiet->setPokeOnDoubleTap(false);
     layout->addWidget(indicator);
     layout->addWidget(small);
@@ -37,14 +40,14 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
     EXPECT_TRUE(small->isAnimating());
 
     // A double click where pokes are off does nothing.
-    const qint64 before = AgentPoke::shared().beat();
+    const qint64 before = mascot.poke.beat();
     QTest::mouseDClick(quiet, Qt::LeftButton, {}, quiet->rect().center());
-    EXPECT_EQ(AgentPoke::shared().beat(), before);
+    EXPECT_EQ(mascot.poke.beat(), before);
 
     QTest::mouseDClick(indicator->avatar(), Qt::LeftButton, {}, indicator->avatar()->rect().center());
-    EXPECT_EQ(AgentPoke::shared().beat(), before + 1);
+    EXPECT_EQ(mascot.poke.beat(), before + 1);
     // At the top of the bounce every avatar on screen is scaled up, the quiet one too.
-    const QDateTime top = AgentPoke::shared().at().addMSecs(225);
+    const QDateTime top = mascot.poke.at().addMSecs(225);
     for (AgentAvatar *avatar : {indicator->avatar(), small, quiet})
         EXPECT_NEAR(avatar->frameAt(top).scale, 1.1, 1e-3);
     EXPECT_EQ(small->frameAt(top.addMSecs(300)).scale, 1);
@@ -52,8 +55,9 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 
 TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 {
+    TestMascot mascot;
     QWidget window;
-    auto *avatar = new AgentAvatar(Mood::working, 26, &window);
+    auto *avatar = new AgentAvatar(Mood::working, 26, mascot.links, &window);
     EXPECT_FALSE(avatar->isAnimating());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -65,21 +69,22 @@ TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 {
     SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
-    AgentAvatar big(Mood::thinking, 52);
-    AgentAvatar roomy(Mood::thinking, 40);
+    TestMascot mascot;
+    AgentAvatar big(Mood::thinking, 52, mascot.links);
+    AgentAvatar roomy(Mood::thinking, 40, mascot.links);
     roomy.setRoomy(true);
-    AgentAvatar empty(Mood::thinking, 0);
+    AgentAvatar empty(Mood::thinking, 0, mascot.links);
     EXPECT_TRUE(big.frame().fullBody);
     EXPECT_TRUE(roomy.frame().fullBody);
     EXPECT_DOUBLE_EQ(roomy.frame().size, 60);
     EXPECT_EQ(empty.frame().pupilOffset, 0);
     EXPECT_EQ(empty.grab().size(), empty.size()); // draws nothing, fails nothing
 
-    MascotVoice::shared().setSpeaking(true);
-    MascotVoice::shared().setMouthOpen(0.6);
-    // A poke reaction may still run from another test: the voice shows in the mouth either way.
+    mascot.voice.setSpeaking(true);
+    mascot.voice.setMouthOpen(0.6);
+    // The voice shows in the mouth.
     EXPECT_DOUBLE_EQ(big.frame().mouthOpen, 0.6);
-    MascotVoice::shared().setSpeaking(false);
+    mascot.voice.setSpeaking(false);
     EXPECT_EQ(big.frame().mouthOpen, 0);
     SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
     EXPECT_FALSE(big.frame().droid);
@@ -97,6 +102,7 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QString &style : styles) {
             SettingsStore::shared().setAvatarStyle(style);
+            TestMascot mascot;
             QWidget sheet;
             sheet.setAutoFillBackground(true);
             QPalette palette = sheet.palette();
@@ -104,8 +110,8 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
             sheet.setPalette(palette);
             auto *row = new QHBoxLayout(&sheet);
             for (const Mood mood : moods)
-                row->addWidget(new AgentAvatar(mood, 52, &sheet));
-            row->addWidget(new AgentAvatar(Mood::thinking, 18, &sheet));
+                row->addWidget(new AgentAvatar(mood, 52, mascot.links, &sheet));
+            row->addWidget(new AgentAvatar(Mood::thinking, 18, mascot.links, &sheet));
             sheet.adjustSize();
             const QImage picture = sheet.grab().toImage();
             EXPECT_FALSE(picture.isNull());

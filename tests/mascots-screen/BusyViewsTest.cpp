@@ -6,6 +6,7 @@
 #include "platform/ReduceMotion.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestMascot.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -82,7 +83,8 @@ TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 {
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
-    ThinkingIndicator card(Mood::thinking, std::nullopt, nullptr, 19);
+    TestMascot mascot;
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 19);
     EXPECT_EQ(card.shownSpinner(), QStringLiteral("⠋"));
     EXPECT_EQ(card.shownWord(), QStringLiteral("Concocting…"));
     EXPECT_EQ(card.shownSeconds(), QStringLiteral("(0s)"));
@@ -133,7 +135,8 @@ TEST(RotatingSparkleTest, angle_turns_clockwise_at_its_speed)
 TEST(ThinkingIndicatorTest, its_own_timer_moves_the_seconds_on_once_a_second)
 {
     SteppedClock clock;
-    ThinkingIndicator card(Mood::thinking, std::nullopt, nullptr, 0);
+    TestMascot mascot;
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 0);
     QSignalSpy seconds(&card, &ThinkingIndicator::secondsChanged);
     card.show();
     ASSERT_EQ(card.shownSeconds(), QStringLiteral("(0s)"));
@@ -171,7 +174,8 @@ TEST(CountUpTextTest, a_new_number_rolls_in_only_while_shown_and_motion_is_welco
 
 TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 {
-    ThinkingIndicator card(Mood::thinking, std::nullopt, nullptr, 7);
+    TestMascot mascot;
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 7);
     PipelinePhaseBadge badge(QStringLiteral("Building views"));
     card.show();
     badge.show();
@@ -201,7 +205,8 @@ TEST(ThinkingIndicatorTest, the_card_fits_each_new_word)
     SteppedClock clock;
     // Seed 9 starts at Brewing; three seconds later comes Marinating, then
     // Computing: a longer word widens the card, a shorter one narrows it.
-    ThinkingIndicator card(Mood::thinking, std::nullopt, nullptr, 9);
+    TestMascot mascot;
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 9);
     card.show();
     ASSERT_EQ(card.shownWord(), QStringLiteral("Brewing…"));
     const QSize brewing = card.size();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "conversation-model/AgentPoke.h"
+#include "mascots-screen/AgentAvatar.h"
+#include "mascots/MascotVoice.h"
+
+namespace vantle::test {
+
+// The pokes and voice the avatars of one test's screen share, as the
+// program's composition root makes them for the window. Declare it before
+// the avatars that use it, so that it outlives them.
+struct TestMascot
+{
+    AgentPoke poke;
+    MascotVoice voice;
+    MascotLinks links{poke, voice};
+};
+
+} // namespace vantle::test
