@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSaveFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -243,14 +244,19 @@ void UISpecStore::loadInBackground(const QUrl &url)
     const quint64 started = ++m_loadsStarted;
     m_pendingLoad = started;
     emit loadingChanged();
-    QtConcurrent::run(&UISpecStore::readShowable, url)
-        .then(this, [this, url, started](const UISpecFormat::ShowableDocument &read) {
-            if (m_pendingLoad != started)
-                return;
-            m_pendingLoad.reset();
-            showRead(url, read);
-            emit loadingChanged();
-        });
+    // A watcher, not a continuation: a continuation attached after a quick
+    // read has finished runs at once, inside this call, and the load would be
+    // over before its caller saw it start.
+    auto *watcher = new QFutureWatcher<UISpecFormat::ShowableDocument>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url, started] {
+        watcher->deleteLater();
+        if (m_pendingLoad != started)
+            return;
+        m_pendingLoad.reset();
+        showRead(url, watcher->result());
+        emit loadingChanged();
+    });
+    watcher->setFuture(QtConcurrent::run(&UISpecStore::readShowable, url));
 }
 
 void UISpecStore::cancelPendingLoad()
