@@ -38,6 +38,16 @@ struct DocumentBytes
         return bytes;
     }
 
+    // The bytes from `start` on, counted from there.
+    DocumentBytes from(uint32_t start) const
+    {
+        start = std::min(start, size());
+        const auto split = uint32_t(before.size());
+        if (start >= split)
+            return {after.sliced(start - split)};
+        return {before.sliced(start), after};
+    }
+
     // Whether the bytes at [start, start + other.size()) are `other`.
     bool matches(uint32_t start, QByteArrayView other) const
     {

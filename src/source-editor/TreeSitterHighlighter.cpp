@@ -1,6 +1,7 @@
 #include "source-editor/TreeSitterHighlighter.h"
 
 #include "source-editor/Grammars.h"
+#include "source-editor/SyntaxChunks.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -11,16 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-TSInputEdit inputEdit(const TreeSitterHighlighter::Edit &edit)
-{
-    return {edit.startByte,
-            edit.oldEndByte,
-            edit.newEndByte,
-            {edit.start.row, edit.start.column},
-            {edit.oldEnd.row, edit.oldEnd.column},
-            {edit.newEnd.row, edit.newEnd.column}};
-}
 
 // One thread, kept alive, for the re-parses of all editors: a pool thread
 // started or woken afresh for each re-parse took the window's core for
@@ -38,19 +29,21 @@ QThreadPool *reparsePool()
 
 } // namespace
 
-// What a re-parse on the worker gives back: the new tree of the text it was
-// handed, and the bytes whose structure differs from the tree before it.
+// The worker's text and trees, as of the last re-parse.
+struct TreeSitterHighlighter::Worker
+{
+    QByteArray text;
+    SyntaxChunks trees;
+};
+
+// What a re-parse on the worker gives back: copies of the new trees of the
+// text it was handed, and the bytes whose structure differs from the trees
+// before it.
 struct TreeSitterHighlighter::Reparsed
 {
     int generation = 0;
-    TSTree *tree = nullptr;
+    SyntaxChunks trees;
     Range changed;
-
-    ~Reparsed()
-    {
-        if (tree)
-            ts_tree_delete(tree);
-    }
 };
 
 void TreeSitterHighlighter::Range::include(uint32_t from, uint32_t to)
@@ -77,6 +70,7 @@ TreeSitterHighlighter::Range TreeSitterHighlighter::Range::after(const Edit &edi
 
 TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, QObject *parent)
     : QObject(parent)
+    , m_cuttable(SyntaxChunks::cuttable(grammar))
 {
     connect(&m_watcher, &QFutureWatcher<std::shared_ptr<Reparsed>>::finished, this,
             &TreeSitterHighlighter::landReparse);
@@ -94,8 +88,6 @@ TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, QObject *pa
 TreeSitterHighlighter::~TreeSitterHighlighter()
 {
     // A running re-parse keeps its own parser and trees and frees them when done.
-    if (m_tree)
-        ts_tree_delete(m_tree);
     for (TSTree *old : m_oldTrees)
         ts_tree_delete(old);
 }
@@ -112,12 +104,21 @@ void TreeSitterHighlighter::parse(const DocumentBytes &text)
         ts_parser_set_language(parser.get(), ts_parser_language(m_parser.get()));
         m_parser = std::move(parser);
     }
-    if (m_tree)
-        ts_tree_delete(m_tree);
     // A new copy: a re-parse still running keeps the one it was handed.
-    m_text = std::make_shared<QByteArray>(text.slice(0, text.size()));
-    m_textEdits.clear();
-    m_tree = ts_parser_parse_string(m_parser.get(), nullptr, m_text->constData(), uint32_t(m_text->size()));
+    auto worker = std::make_shared<Worker>();
+    worker->text = text.slice(0, text.size());
+    const auto size = uint32_t(worker->text.size());
+    TSTree *tree = ts_parser_parse_string(m_parser.get(), nullptr, worker->text.constData(), size);
+    // One chunk for now: the first re-parse cuts it, on the worker.
+    worker->trees = SyntaxChunks(tree, worker->text, m_cuttable);
+    m_trees = std::make_unique<SyntaxChunks>(worker->trees.copy());
+    if (m_worker) {
+        // Freed by the next re-parse, like any replaced tree.
+        for (TSTree *old : m_worker->trees.takeTrees())
+            m_oldTrees.push_back(old);
+    }
+    m_worker = std::move(worker);
+    m_pendingEdits.clear();
     m_needsReparse = false;
     m_touchedSinceParse = {};
     m_parsing = false;
@@ -127,16 +128,18 @@ void TreeSitterHighlighter::parse(const DocumentBytes &text)
         emit settledChanged();
 }
 
+int TreeSitterHighlighter::trees() const
+{
+    return m_trees ? m_trees->count() : 0;
+}
+
 void TreeSitterHighlighter::edit(const Edit &edit, QByteArrayView inserted)
 {
-    if (!colours() || !m_text)
+    if (!colours() || !m_worker)
         return;
-    m_textEdits.push_back({edit.startByte, edit.oldEndByte - edit.startByte, inserted.toByteArray()});
+    m_pendingEdits.push_back({edit, inserted.toByteArray()});
     const bool wasSettled = settled();
-    if (m_tree) {
-        const TSInputEdit input = inputEdit(edit);
-        ts_tree_edit(m_tree, &input);
-    }
+    m_trees->edit(edit);
     if (m_parsing)
         m_editsSinceParse.push_back(edit);
     // From the start of the edited line: a token grown by the edit is
@@ -159,12 +162,10 @@ void TreeSitterHighlighter::startReparse()
     m_parsing = true;
     m_needsReparse = false;
     m_touchedByParse = std::exchange(m_touchedSinceParse, Range{});
-    // Trees are not shared between threads; the worker gets a copy (cheap:
-    // nodes are shared and counted), its copy of the text and the edits
-    // to make to it.
-    std::shared_ptr<TSTree> before(m_tree ? ts_tree_copy(m_tree) : nullptr, ts_tree_delete);
-    m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, before, text = m_text,
-                                           edits = std::exchange(m_textEdits, {}),
+    // Trees are not shared between threads: the worker edits its own and
+    // hands back copies.
+    m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, worker = m_worker,
+                                           edits = std::exchange(m_pendingEdits, {}),
                                            old = std::exchange(m_oldTrees, {}),
                                            generation = m_generation]() mutable {
         // Woken, this thread is often put on the window thread's core and
@@ -172,22 +173,15 @@ void TreeSitterHighlighter::startReparse()
         // the paint of the keystroke that started the re-parse by up to the
         // re-parse's length: let the window's thread finish its turn first.
         QThread::yieldCurrentThread();
-        for (const TextEdit &edit : edits)
-            text->replace(edit.start, edit.removed, edit.inserted);
+        for (const PendingEdit &pending : edits) {
+            const Edit &edit = pending.edit;
+            worker->text.replace(edit.startByte, edit.oldEndByte - edit.startByte, pending.inserted);
+            worker->trees.edit(edit);
+        }
         auto result = std::make_shared<Reparsed>();
         result->generation = generation;
-        const auto length = uint32_t(text->size());
-        result->tree = ts_parser_parse_string(parser.get(), before.get(), text->constData(), length);
-        if (!before || !result->tree) {
-            result->changed.include(0, length);
-            return result;
-        }
-        uint32_t count = 0;
-        TSRange *ranges = ts_tree_get_changed_ranges(before.get(), result->tree, &count);
-        for (uint32_t i = 0; i < count; ++i)
-            result->changed.include(ranges[i].start_byte, ranges[i].end_byte);
-        free(ranges);
-        before.reset();
+        result->changed = worker->trees.reparse(parser.get(), worker->text);
+        result->trees = worker->trees.copy();
         for (TSTree *tree : old)
             ts_tree_delete(tree);
         return result;
@@ -204,18 +198,14 @@ void TreeSitterHighlighter::landReparse()
     if (!m_touchedByParse.empty())
         changed.include(m_touchedByParse.start, m_touchedByParse.end);
     m_touchedByParse = {};
-    if (result->tree) {
-        TSTree *fresh = std::exchange(result->tree, nullptr);
-        // Edits made while the worker parsed are in the text but not in its tree.
-        for (const Edit &edit : m_editsSinceParse) {
-            const TSInputEdit input = inputEdit(edit);
-            ts_tree_edit(fresh, &input);
-            changed = changed.after(edit);
-        }
-        // Freeing the nodes only the old tree held walks all its top-level
-        // statements: the next re-parse does it on its worker.
-        if (TSTree *old = std::exchange(m_tree, fresh))
-            m_oldTrees.push_back(old);
+    // Freeing nodes only the old trees held is left to the next re-parse's worker.
+    for (TSTree *old : m_trees->takeTrees())
+        m_oldTrees.push_back(old);
+    *m_trees = std::move(result->trees);
+    // Edits made while the worker parsed are in the text but not in its trees.
+    for (const Edit &edit : m_editsSinceParse) {
+        m_trees->edit(edit);
+        changed = changed.after(edit);
     }
     m_editsSinceParse.clear();
     if (m_needsReparse)
@@ -230,7 +220,7 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
 {
     end = std::min(end, text.size());
     std::vector<uint8_t> out(end > start ? end - start : 0, uint8_t(SourceStyle::text));
-    if (!m_tree || out.empty())
+    if (!m_trees || out.empty())
         return out;
     struct Span
     {
@@ -241,20 +231,26 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
     };
     std::vector<Span> spans;
     TSQueryCursor *cursor = ts_query_cursor_new();
-    ts_query_cursor_set_byte_range(cursor, start, end);
-    ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(m_tree));
-    TSQueryMatch match;
-    while (ts_query_cursor_next_match(cursor, &match)) {
-        if (!m_query->accepts(match, text))
-            continue;
-        for (uint16_t i = 0; i < match.capture_count; ++i) {
-            const std::optional<SourceStyle> style = m_query->captureStyle(match.captures[i].index);
-            if (!style)
+    m_trees->visit(start, end, [&](uint32_t chunkStart, uint32_t chunkEnd, const TSTree *tree) {
+        // The chunk's tree counts its bytes from the chunk's start.
+        const DocumentBytes chunkText = text.from(chunkStart);
+        ts_query_cursor_set_byte_range(cursor, std::max(start, chunkStart) - chunkStart,
+                                       std::min(end, chunkEnd) - chunkStart);
+        ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(tree));
+        TSQueryMatch match;
+        while (ts_query_cursor_next_match(cursor, &match)) {
+            if (!m_query->accepts(match, chunkText))
                 continue;
-            const TSNode node = match.captures[i].node;
-            spans.push_back({ts_node_start_byte(node), ts_node_end_byte(node), match.pattern_index, *style});
+            for (uint16_t i = 0; i < match.capture_count; ++i) {
+                const std::optional<SourceStyle> style = m_query->captureStyle(match.captures[i].index);
+                if (!style)
+                    continue;
+                const TSNode node = match.captures[i].node;
+                spans.push_back({chunkStart + ts_node_start_byte(node), chunkStart + ts_node_end_byte(node),
+                                 match.pattern_index, *style});
+            }
         }
-    }
+    });
     ts_query_cursor_delete(cursor);
     // Outer nodes first, so inner ones paint over them; on the same node the
     // later pattern wins, which is how these queries are written.

@@ -11,19 +11,22 @@
 #include <memory>
 #include <vector>
 
+class SyntaxChunks;
 struct TSParser;
 struct TSTree;
 
-// Colours UTF-8 text from a tree-sitter tree of one grammar: a full parse
-// once, then each edit is applied to the tree at once and the text parsed
-// again on a worker thread. A re-parse of a large file costs about as much as
-// the file is long (tree-sitter re-walks every top-level statement), so it
-// never runs on the window's thread: until it lands, colours come from the
-// edited tree, which already holds the typed text in its tokens. When it
-// lands, treeChanged names the bytes whose colours may differ. The worker
-// keeps its own copy of the text and is handed the edits, so a keystroke
-// copies only what it typed. Offsets are bytes, as in Scintilla and
-// tree-sitter.
+// Colours UTF-8 text from tree-sitter trees of one grammar: a full parse
+// once, then each edit is applied to the trees at once and the text parsed
+// again on a worker thread. Python text is cut into chunks of top-level
+// statements with a tree each (SyntaxChunks), so that a re-parse walks only
+// the chunks an edit touched; other grammars keep one tree, whose re-parse
+// costs about as much as the file is long. Either way it never runs on the
+// window's thread: until it lands, colours come from the edited trees,
+// which already hold the typed text in their tokens. When it lands,
+// treeChanged names the bytes whose colours may differ. The worker keeps
+// its own copy of the text and of the trees and is handed the edits, so a
+// keystroke copies only what it typed. Offsets are bytes, as in Scintilla
+// and tree-sitter.
 class TreeSitterHighlighter : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,9 @@ public:
     bool settled() const { return !m_parsing && !m_needsReparse; }
 
     void parse(const DocumentBytes &text);
+    // How many trees hold the text: one, until a re-parse cuts Python text
+    // at its top-level statements.
+    int trees() const;
     // Tells the tree about an edit just made to the text: the bytes from
     // startByte to oldEndByte were replaced by `inserted`. A re-parse follows
     // once the window's thread is free again.
@@ -78,26 +84,27 @@ signals:
 
 private:
     struct Reparsed;
-    // Replaces `removed` bytes at `start` of the worker's copy of the text.
-    struct TextEdit
+    struct Worker;
+    // An edit the worker has not been handed yet, with the bytes it wrote.
+    struct PendingEdit
     {
-        uint32_t start = 0;
-        uint32_t removed = 0;
+        Edit edit;
         QByteArray inserted;
     };
 
     void startReparse();
     void landReparse();
-    void setParsing(bool parsing);
 
     std::shared_ptr<TSParser> m_parser;
     std::shared_ptr<const HighlightQuery> m_query;
-    // The worker's copy of the text as of the last re-parse; only the running
-    // re-parse touches it.
-    std::shared_ptr<QByteArray> m_text;
+    bool m_cuttable = false;
+    // The worker's copy of the text and of the trees as of the last
+    // re-parse; only the running re-parse touches it.
+    std::shared_ptr<Worker> m_worker;
     // Edits of the text the worker has not been handed yet.
-    std::vector<TextEdit> m_textEdits;
-    TSTree *m_tree = nullptr;
+    std::vector<PendingEdit> m_pendingEdits;
+    // The window's trees, edited with each keystroke until a re-parse lands.
+    std::unique_ptr<SyntaxChunks> m_trees;
     // Trees replaced by a re-parse, freed by the next one on its worker.
     std::vector<TSTree *> m_oldTrees;
     // Bumped by a full parse, so that a re-parse started before it is dropped.
@@ -106,7 +113,7 @@ private:
     bool m_needsReparse = false;
     Range m_touchedSinceParse;
     // While a re-parse runs: the bytes its edits touched, and the edits made
-    // since it started, which its tree must still be told about.
+    // since it started, which its trees must still be told about.
     bool m_parsing = false;
     Range m_touchedByParse;
     std::vector<Edit> m_editsSinceParse;

@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using vantle::test::waitUntil;
@@ -113,6 +115,94 @@ TEST(TreeSitterHighlighterTest, edits_made_while_a_reparse_runs_reach_its_tree)
 
     ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
     EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text));
+}
+
+// Python text is held in chunks of top-level statements, each re-parsed on
+// its own; whatever the edits do to the chunks' edges (strings opened and
+// closed across them, lines joined, else lines below an if, indentation,
+// the first and last byte, a large paste, a deletion across many chunks),
+// the colours are those of a full parse of the new text.
+TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_edit)
+{
+    const struct
+    {
+        const char *name;
+        const char *before; // the edit starts at this text; none: at the end
+        int removed;
+        QByteArray inserted;
+        int from = -1; // with a %1 in `before`: one edit for each function from..to, in one burst
+        int to = -1;
+    } steps[] = {
+        {"a letter typed inside a function", "sult = value * 2 + 500", 0, "x"},
+        {"a triple-quoted string opened above many statements", "def function_300(", 0, "\"\"\"\n"},
+        {"a letter typed inside that string", "sult = value * 2 + 600", 0, "y"},
+        {"the string closed further down", "def function_700(", 0, "\"\"\"\n"},
+        {"the opening quotes taken out", "\"\"\"\ndef function_300(", 4, ""},
+        {"the closing quotes taken out", "\"\"\"\ndef function_700(", 4, ""},
+        {"a line break deleted, joining two statements", "\n    return result if result > 0 else \"none\"\n\ndef function_401(",
+         5, ""},
+        {"the line break put back", "return result if result > 0 else \"none\"\n\ndef function_401(", 0, "\n    "},
+        {"the line breaks above functions deleted", "\n\ndef function_%1(", 2, "", 300, 460},
+        {"the line breaks put back", "def function_%1(", 0, "\n\n", 300, 460},
+        {"if statements ending functions", "\ndef function_%1(", 0, "\nif ready:\n    go()", 300, 460},
+        {"else lines above the next functions", "def function_%1(", 0, "else:\n    stop()\n", 300, 460},
+        {"functions indented", "def function_%1(", 0, "  ", 500, 620},
+        {"the indentation taken out", "  def function_%1(", 2, "", 500, 620},
+        {"a statement typed at the first byte", "def function_0(", 0, "import os\n"},
+        {"a letter typed at the first byte", "import os", 0, "x"},
+        {"the letter taken out", "ximport os", 1, ""},
+        {"a line added at the last byte", nullptr, 0, "answer = 42\n"},
+        {"the last byte deleted", nullptr, 1, ""},
+        {"a large block pasted", "def function_500(", 0, pythonFunctions(300)},
+        {"a stretch across many chunks deleted", "def function_150(", -1, ""},
+    };
+    QByteArray text = pythonFunctions(1000);
+    TreeSitterHighlighter highlighter(QStringLiteral("python"));
+    highlighter.parse(DocumentBytes(text));
+
+    for (const auto &step : steps) {
+        const int from = step.from < 0 ? 0 : step.from;
+        const int to = step.from < 0 ? 0 : step.to;
+        for (int i = from; i <= to; ++i) {
+            const QByteArray before = QByteArray(step.before ? step.before : "").replace("%1", QByteArray::number(i));
+            qsizetype at = step.before ? text.indexOf(before) : text.size() - step.removed;
+            ASSERT_GE(at, 0) << step.name;
+            qsizetype removed = step.removed;
+            if (removed < 0) // up to the text 700 functions further on
+                removed = text.indexOf("def function_850(") - at;
+            change(highlighter, text, at, removed, step.inserted);
+        }
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << step.name;
+        if (&step == steps)
+            EXPECT_GT(highlighter.trees(), 1) << "the first re-parse cuts the text";
+        const std::vector<uint8_t> styles = allStyles(highlighter, text);
+        const std::vector<uint8_t> expected = fullParseStyles(text);
+        ASSERT_EQ(styles.size(), expected.size()) << step.name;
+        const auto differs = std::mismatch(styles.begin(), styles.end(), expected.begin()).first - styles.begin();
+        EXPECT_EQ(differs, qsizetype(styles.size()))
+            << step.name << ": the first wrong colour is in line " << text.first(differs).count('\n') + 1 << ": "
+            << text.sliced(text.lastIndexOf('\n', differs - 1) + 1, 60).toStdString();
+    }
+    // Every error mended, the text is cut again.
+    EXPECT_GT(highlighter.trees(), 1);
+}
+
+TEST(TreeSitterHighlighterTest, a_grammar_that_is_not_cut_keeps_one_tree)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "function f" + QByteArray::number(i) + "(value) {\n  return value * 2 + " + QByteArray::number(i)
+                + ";\n}\n\n";
+    TreeSitterHighlighter highlighter(QStringLiteral("javascript"));
+    highlighter.parse(DocumentBytes(text));
+
+    change(highlighter, text, text.indexOf("function f1000("), 0, "const x = `\n");
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+
+    EXPECT_EQ(highlighter.trees(), 1);
+    TreeSitterHighlighter full(QStringLiteral("javascript"));
+    full.parse(DocumentBytes(text));
+    EXPECT_EQ(allStyles(highlighter, text), allStyles(full, text));
 }
 
 TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "source-editor/TreeSitterHighlighter.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct TSParser;
+struct TSTree;
+
+// The syntax trees of one document: its text cut into chunks, each a run of
+// whole top-level statements with a tree of its own whose offsets count from
+// the chunk's start. An edit goes into the chunk it falls in, so a re-parse
+// walks that chunk's statements instead of the whole file's. (tree-sitter
+// reuses little of a long run of statements: each reduction of the
+// repetition is made where the parse table also lists a shift, which marks
+// the node fragile, so a re-parse walks every statement after the edit.)
+//
+// A cut lies only where a full parse would start a statement afresh: at a
+// top-level statement beginning at column 0 of its line, in a tree without
+// errors. A re-parsed chunk is joined with the chunk above when its first
+// statement holds an error or its first line no longer starts one (an
+// `else:` typed below an `if`, an indented or joined line), and with the
+// chunks below when it holds an error anywhere or its last line runs on (an
+// unclosed string or bracket, a backslash): tree-sitter mends an error in
+// the light of what follows, so an error's chunk reaches to the end of the
+// file until the error is gone. Then the chunk is parsed again, so that the
+// colours stay those of a full parse. A chunk grown well past the usual
+// size is cut again where its tree allows.
+//
+// Grammars whose statements cannot be told apart this way keep the whole
+// text in one chunk. Not thread-safe: each thread keeps its own copy.
+class SyntaxChunks
+{
+public:
+    using Edit = TreeSitterHighlighter::Edit;
+    using Range = TreeSitterHighlighter::Range;
+
+    // Cut Python text at its top-level statements; anything else stays whole.
+    static bool cuttable(const QString &grammar);
+
+    SyntaxChunks() = default;
+    SyntaxChunks(SyntaxChunks &&other) noexcept;
+    SyntaxChunks &operator=(SyntaxChunks &&other) noexcept;
+    SyntaxChunks(const SyntaxChunks &) = delete;
+    SyntaxChunks &operator=(const SyntaxChunks &) = delete;
+    ~SyntaxChunks();
+
+    // One chunk holding `tree`, the tree of `text`; later re-parses cut it
+    // when `cuttable`.
+    SyntaxChunks(TSTree *tree, const QByteArray &text, bool cuttable);
+    // The same chunks with copies of their trees, for another thread.
+    SyntaxChunks copy() const;
+    // Hands over the trees, leaving no chunks.
+    std::vector<TSTree *> takeTrees();
+
+    // Tells the trees about an edit of the text. An edit across chunks joins them.
+    void edit(const Edit &edit);
+    // Parses the edited chunks of `text` again (the text the edits made),
+    // joining and cutting chunks as their trees say; gives the bytes whose
+    // structure differs.
+    Range reparse(TSParser *parser, const QByteArray &text);
+
+    // Calls `visit` with each chunk that overlaps [start, end): its first
+    // byte, the byte after it and its tree.
+    void visit(uint32_t start, uint32_t end,
+               const std::function<void(uint32_t chunkStart, uint32_t chunkEnd, const TSTree *tree)> &visit) const;
+    int count() const { return int(m_chunks.size()); }
+
+private:
+    struct Chunk
+    {
+        uint32_t start = 0;
+        TreeSitterHighlighter::Point point; // where the chunk starts: column 0 but while an edit joins lines
+        TSTree *tree = nullptr;
+        bool edited = false;
+    };
+
+    uint32_t endOf(size_t index) const;
+    TreeSitterHighlighter::Point endPointOf(size_t index) const;
+    bool startsClean(size_t index, const QByteArray &text) const;
+    bool endsClean(size_t index, const QByteArray &text) const;
+    void join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed);
+    void cut(size_t index, TSParser *parser, const QByteArray &text);
+
+    std::vector<Chunk> m_chunks;
+    uint32_t m_size = 0;
+    TreeSitterHighlighter::Point m_end;
+    bool m_cuttable = false;
+};
