@@ -14,13 +14,14 @@
 // share the machine's load. Prints medians with the quartiles, the ratios and
 // the targets: a keystroke at 40 000 lines within 1.5 times the one at 2 500
 // lines and under 4 ms. Exits non-zero when a target is missed.
-// Those keystrokes follow each other as soon as the colours are final, so at
-// 2 500 lines the window's thread has barely slept (the re-parse takes about
-// a millisecond) and at 40 000 lines it slept through a re-parse of tens of
-// milliseconds; on this kind of machine the same work costs several times
-// more CPU after such a sleep. The bench also types with a pause before each
-// key, as between a typist's keys, so that every size starts alike; those
-// figures have no target.
+// Those keystrokes follow each other as soon as the colours are final, so
+// the window's thread sleeps as long as the re-parse takes before each key;
+// on this kind of machine the same work costs several times more CPU after a
+// long sleep. The re-parse walks only the chunk of top-level statements the
+// key fell in (a millisecond or less at every size; it walked the whole file,
+// tens of milliseconds at 40 000 lines, while Python files were one tree).
+// The bench also types with a pause before each key, as between a typist's
+// keys, so that every size starts alike; those figures have no target.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
 #include "FrameGapProbe.h"
 #include "source-editor/SourceEditorView.h"

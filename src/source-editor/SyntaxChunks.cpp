@@ -313,14 +313,17 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
     const Chunk whole = m_chunks[index];
     const uint32_t end = endOf(index);
     const TSNode root = ts_tree_root_node(whole.tree);
-    if (ts_node_has_error(root))
+    if (ts_node_is_error(root))
         return;
-    // Where the tree starts a statement, about a chunk's length apart.
+    // Where the tree starts a statement, about a chunk's length apart, up to
+    // the first error: the chunk that holds it reaches to the end.
     std::vector<Chunk> pieces{{whole.start, whole.point, nullptr, false}};
     TSTreeCursor cursor = ts_tree_cursor_new(root);
     if (ts_tree_cursor_goto_first_child(&cursor)) {
         do {
             const TSNode child = ts_tree_cursor_current_node(&cursor);
+            if (ts_node_has_error(child))
+                break;
             const uint32_t at = whole.start + ts_node_start_byte(child);
             if (!ts_node_is_extra(child) && at - pieces.back().start >= ChunkBytes && end - at >= ChunkBytes / 2
                 && text[at - 1] == '\n' && opensStatement(text[at]))

@@ -111,12 +111,17 @@ void TreeSitterHighlighter::parse(const DocumentBytes &text)
     TSTree *tree = ts_parser_parse_string(m_parser.get(), nullptr, worker->text.constData(), size);
     // One chunk for now: the first re-parse cuts it, on the worker.
     worker->trees = SyntaxChunks(tree, worker->text, m_cuttable);
-    m_trees = std::make_unique<SyntaxChunks>(worker->trees.copy());
-    if (m_worker) {
-        // Freed by the next re-parse, like any replaced tree.
+    // The replaced trees are freed by the next re-parse, or by the running
+    // one, which still holds the worker's.
+    if (m_trees) {
+        for (TSTree *old : m_trees->takeTrees())
+            m_oldTrees.push_back(old);
+    }
+    if (m_worker && !m_parsing) {
         for (TSTree *old : m_worker->trees.takeTrees())
             m_oldTrees.push_back(old);
     }
+    m_trees = std::make_unique<SyntaxChunks>(worker->trees.copy());
     m_worker = std::move(worker);
     m_pendingEdits.clear();
     m_needsReparse = false;

@@ -187,6 +187,24 @@ TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_
     EXPECT_GT(highlighter.trees(), 1);
 }
 
+// An error reaches to the end of the file (tree-sitter mends it in the light
+// of what follows); the statements above it are cut as usual.
+TEST(TreeSitterHighlighterTest, a_file_with_an_error_is_cut_above_it)
+{
+    QByteArray text = pythonFunctions(800) + "broken = (\n" + pythonFunctions(200);
+    TreeSitterHighlighter highlighter(QStringLiteral("python"));
+    highlighter.parse(DocumentBytes(text));
+
+    change(highlighter, text, text.indexOf("sult = value * 2 + 100"), 0, "x");
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    EXPECT_GT(highlighter.trees(), 1);
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text));
+
+    change(highlighter, text, text.indexOf("sult = value * 2 + 150", text.indexOf("broken")), 0, "y");
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text));
+}
+
 TEST(TreeSitterHighlighterTest, a_grammar_that_is_not_cut_keeps_one_tree)
 {
     QByteArray text;
