@@ -196,8 +196,12 @@ void TreeSitterHighlighter::startReparse()
 void TreeSitterHighlighter::landReparse()
 {
     const std::shared_ptr<Reparsed> result = m_watcher.result();
-    if (!m_parsing || result->generation != m_generation)
+    if (!m_parsing || result->generation != m_generation) {
+        // A full parse came since: the next re-parse frees these on its worker.
+        for (TSTree *old : result->trees.takeTrees())
+            m_oldTrees.push_back(old);
         return;
+    }
     m_parsing = false;
     Range changed = result->changed;
     if (!m_touchedByParse.empty())
