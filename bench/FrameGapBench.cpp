@@ -13,6 +13,7 @@
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
+#include "platform/BackgroundPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,7 +145,9 @@ int main(int argc, char **argv)
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
+    BackgroundPool background; // as the application's services hand every conversation
     ConversationServices services = ConversationServices::defaults();
+    services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };
     TerminalViewModel model(services);

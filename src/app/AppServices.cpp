@@ -11,10 +11,12 @@
 #include "devices/SimulatorModel.h"
 #include "mascots/MascotVoice.h"
 #include "ondevice/EdgeModelDownloader.h"
+#include "platform/BackgroundPool.h"
 #include "runtime/AgentRunner.h"
 
 AppServices::AppServices(PythonBridge &bridge)
     : m_bridge(bridge)
+    , m_background(std::make_unique<BackgroundPool>())
     , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>())

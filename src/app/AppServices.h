@@ -6,6 +6,7 @@
 
 class BrowserGuardrails;
 class AgentPoke;
+class BackgroundPool;
 class ConversationStore;
 class DeviceSettings;
 class EdgeModelDownloader;
@@ -31,6 +32,11 @@ public:
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+
+    // The window's helpers and the open project, before what uses them.
+    // Batch threads the window hands reading and parsing to.
+    BackgroundPool &background() const { return *m_background; }
+
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
     NotificationManager &notifications() const { return *m_notifications; }
@@ -59,6 +65,8 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<BackgroundPool> m_background;
+
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<DeviceSettings> m_deviceSettings;

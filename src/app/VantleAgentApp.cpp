@@ -199,6 +199,7 @@ void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
     services.conversations = &m_services->conversations();
+    services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
     services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
