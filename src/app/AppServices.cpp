@@ -12,11 +12,13 @@
 #include "mascots/MascotVoice.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "platform/BackgroundPool.h"
+#include "remote/RemoteSync.h"
 #include "runtime/AgentRunner.h"
 
 AppServices::AppServices(PythonBridge &bridge)
     : m_bridge(bridge)
     , m_background(std::make_unique<BackgroundPool>())
+    , m_remoteSync(std::make_unique<RemoteSync>())
     , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>())
@@ -35,4 +37,8 @@ AppServices::AppServices(PythonBridge &bridge)
     m_notebookDispatcher = CommandDispatcher::start(m_bridge, std::move(parts));
 }
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices()
+{
+    // A pass still in flight ends on the mirror.
+    m_remoteSync.release()->retire();
+}

@@ -14,6 +14,7 @@ class IdleCompanion;
 class MascotVoice;
 class NotificationManager;
 class PythonBridge;
+class RemoteSync;
 class SimulatorModel;
 class TerminalRegistry;
 class ToolRunner;
@@ -36,6 +37,8 @@ public:
     // The window's helpers and the open project, before what uses them.
     // Batch threads the window hands reading and parsing to.
     BackgroundPool &background() const { return *m_background; }
+    // The laptop file mirror the laptop page and the console start and stop.
+    RemoteSync &remoteSync() const { return *m_remoteSync; }
 
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
@@ -66,6 +69,7 @@ public:
 private:
     PythonBridge &m_bridge;
     std::unique_ptr<BackgroundPool> m_background;
+    std::unique_ptr<RemoteSync> m_remoteSync;
 
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
