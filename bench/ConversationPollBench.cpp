@@ -17,6 +17,7 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
+#include "platform/BackgroundPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -244,7 +245,9 @@ int main(int argc, char **argv)
     writeSideChannel(root);
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
+    BackgroundPool background; // as the application's services hand every conversation
     ConversationServices services = ConversationServices::defaults();
+    services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});
     };

@@ -10,9 +10,11 @@
 #include "conversation-screen/TerminalView.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
+#include "render/PageSchemeHandler.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
+#include "platform/BackgroundPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 #include <QCoro/QCoroTimer>
 
@@ -139,12 +142,15 @@ int main(int argc, char **argv)
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
+    PageSchemeHandler schemes(QWebEngineProfile::defaultProfile()); // and its services
 
     QTemporaryDir project;
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
+    BackgroundPool background; // as the application's services hand every conversation
     ConversationServices services = ConversationServices::defaults();
+    services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };
     TerminalViewModel model(services);

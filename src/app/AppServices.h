@@ -6,13 +6,16 @@
 
 class BrowserGuardrails;
 class AgentPoke;
+class BackgroundPool;
 class ConversationStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
 class MascotVoice;
 class NotificationManager;
+class PageSchemeHandler;
 class PythonBridge;
+class RemoteSync;
 class SimulatorModel;
 class TerminalRegistry;
 class ToolRunner;
@@ -31,6 +34,12 @@ public:
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+
+    // Batch threads the window hands reading and parsing to.
+    BackgroundPool &background() const { return *m_background; }
+    // The laptop file mirror the laptop page and the console start and stop.
+    RemoteSync &remoteSync() const { return *m_remoteSync; }
+
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
     NotificationManager &notifications() const { return *m_notifications; }
@@ -59,6 +68,11 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<BackgroundPool> m_background;
+    std::unique_ptr<RemoteSync> m_remoteSync;
+    // Serves the pages' own schemes on the default profile every page uses.
+    std::unique_ptr<PageSchemeHandler> m_pageScheme;
+
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<DeviceSettings> m_deviceSettings;

@@ -89,8 +89,6 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
     });
     pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
     pages.setStatus(SettingsPageId::remoteLaptop, remoteLaptopStatus());
-    pages.setPage(SettingsPageId::remoteLaptop,
-                  [](SettingsPageContext &) -> QWidget * { return new RemoteSettingsView(RemoteSync::shared()); });
     pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
         SettingsView *view = &c.view;
@@ -104,6 +102,9 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
     pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
     // Pushed from the Plugins page; made with the program's guard.
     if (services) {
+        pages.setPage(SettingsPageId::remoteLaptop, [services](SettingsPageContext &) -> QWidget * {
+            return new RemoteSettingsView(services->remoteSync());
+        });
         pages.setPage(SettingsPageId::browserGuardrails, [services](SettingsPageContext &) -> QWidget * {
             return new BrowserGuardrailsView(services->browserGuardrails());
         });

@@ -199,6 +199,7 @@ void VantleAgentApp::buildConversationServices()
 {
     ConversationServices services = ConversationServices::defaults();
     services.conversations = &m_services->conversations();
+    services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
     services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
@@ -208,13 +209,14 @@ void VantleAgentApp::buildConversationServices()
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
     TerminalRegistry *terminals = &m_services->terminals();
-    services.makeDispatcher = [edge, terminals]() -> std::unique_ptr<ConversationDispatcher> {
+    RemoteSync *mirror = &m_services->remoteSync();
+    services.makeDispatcher = [edge, terminals, mirror]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
         // git commands share its commit identity.
         parts.git = std::make_shared<GitRunner>();
-        parts.remote = remoteCommandSeams();
+        parts.remote = remoteCommandSeams(*mirror);
         auto pip = std::make_shared<PipInstaller>(PythonBridge::shared());
         parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
         AgentRunSeams seams;

@@ -493,11 +493,12 @@ QCoro::Task<bool> AgentRun::passInBackground()
     // The files are read and parsed on a worker thread; the window's thread
     // only takes the result on. (The future is a named local: temporaries
     // inside a co_await expression are not safe with this compiler.)
+    auto scan = [files = ProjectFiles::current(), freshSince = m_runFreshSince, now = m_services.now(),
+                 memory = std::move(m_sideChannelMemory)]() mutable {
+        return SideChannelScan::read(files, freshSince, now, std::move(memory));
+    };
     QFuture<SideChannelScan> reading
-        = BackgroundPool::run([files = ProjectFiles::current(), freshSince = m_runFreshSince, now = m_services.now(),
-                               memory = std::move(m_sideChannelMemory)]() mutable {
-              return SideChannelScan::read(files, freshSince, now, std::move(memory));
-          });
+        = m_services.background ? m_services.background->run(std::move(scan)) : QtConcurrent::run(std::move(scan));
     co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return true;

@@ -22,6 +22,7 @@
 // watch the calls. Each is a function; the defaults do the least that is
 // still true (no console, no speech, no notification), except the pure text
 // helpers of speech and dictation, which are the real ones.
+class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
 
@@ -29,6 +30,9 @@ struct ConversationServices
 {
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
+    // The batch threads the side channel is read on; none reads it on Qt's
+    // common pool.
+    BackgroundPool *background = nullptr;
     // Makes the console interpreter of one conversation.
     ConversationDispatcher::Factory makeDispatcher;
     // What the console needs from the window's side for one line.

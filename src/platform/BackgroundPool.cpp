@@ -1,20 +1,16 @@
 #include "platform/BackgroundPool.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 #include <sched.h>
 
-QThreadPool *BackgroundPool::shared()
+BackgroundPool::BackgroundPool()
 {
-    static auto *pool = [] {
-        auto *made = new QThreadPool; // lives as long as the program's other statics
-        made->setMaxThreadCount(2);
-        // A scan still running at quit ends before the application does.
-        qAddPostRoutine([] { BackgroundPool::shared()->waitForDone(5000); });
-        return made;
-    }();
-    return pool;
+    m_pool.setMaxThreadCount(MaxThreads);
+}
+
+// A scan still running at quit ends before the pool does.
+BackgroundPool::~BackgroundPool()
+{
+    m_pool.waitForDone();
 }
 
 void BackgroundPool::markCurrentThread()

@@ -1,28 +1,38 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-class QThreadPool;
 
 // Threads for reading and parsing that the window's thread hands work to
 // while it keeps drawing. They take their full share of the processor, but
 // one woken by the window's thread does not take the window's processor from
 // it on the spot (Linux's batch scheduling policy); a thread of the common
-// pool did, and held the window for the milliseconds of its work.
+// pool did, and held the window for the milliseconds of its work. The
+// program's one pool is made by the composition root; work still running
+// when it goes ends first.
 class BackgroundPool
 {
 public:
-    static QThreadPool *shared();
+    static constexpr int MaxThreads = 2;
+
+    BackgroundPool();
+    ~BackgroundPool();
+    BackgroundPool(const BackgroundPool &) = delete;
+    BackgroundPool &operator=(const BackgroundPool &) = delete;
+
     // Marks the calling thread as batch work (once per thread).
     static void markCurrentThread();
 
-    // QtConcurrent::run on the background pool.
+    // QtConcurrent::run on this pool.
     template<typename Work>
-    static auto run(Work work)
+    auto run(Work work)
     {
-        return QtConcurrent::run(shared(), [work = std::move(work)]() mutable {
+        return QtConcurrent::run(&m_pool, [work = std::move(work)]() mutable {
             markCurrentThread();
             return work();
         });
     }
+
+private:
+    QThreadPool m_pool;
 };

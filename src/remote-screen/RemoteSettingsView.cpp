@@ -88,7 +88,7 @@ QLabel *colouredNote(const QString &objectName, const QColor &colour, QWidget *p
 RemoteSettingsView::RemoteSettingsView(RemoteSync &sync, QWidget *parent)
     : SettingsForm(parent)
     , m_sync(sync)
-    , m_model(new RemoteSettingsModel(this))
+    , m_model(new RemoteSettingsModel(sync, this))
 {
     setObjectName(QStringLiteral("remoteSettingsView"));
     buildStatus();

@@ -24,15 +24,16 @@ AgentConfigSources::Remote remoteConnectionForAgent()
     return remote;
 }
 
-RemoteCommand::Seams remoteCommandSeams()
+RemoteCommand::Seams remoteCommandSeams(RemoteSync &mirror)
 {
     RemoteCommand::Seams seams;
     seams.currentClient = []() -> std::unique_ptr<LaptopCommandClient> {
         std::optional<RemoteClient> client = RemoteClient::current();
         return client ? std::make_unique<RemoteClient>(std::move(*client)) : nullptr;
     };
-    seams.startMirror = [] { RemoteSync::shared().start(); };
-    seams.stopMirror = [] { RemoteSync::shared().stop(); };
-    seams.mirrorRunning = [] { return RemoteSync::shared().running(); };
+    RemoteSync *sync = &mirror;
+    seams.startMirror = [sync] { sync->start(); };
+    seams.stopMirror = [sync] { sync->stop(); };
+    seams.mirrorRunning = [sync] { return sync->running(); };
     return seams;
 }

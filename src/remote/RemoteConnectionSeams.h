@@ -3,6 +3,8 @@
 #include "console/RemoteCommand.h"
 #include "runtime/AgentConfiguration.h"
 
+class RemoteSync;
+
 // How the laptop connection reaches the parts that do not know the laptop
 // client: the agent runtime's configuration and the console's `remote`
 // command.
@@ -12,6 +14,6 @@
 // token (not https, plain http elsewhere than this computer) sends nothing.
 AgentConfigSources::Remote remoteConnectionForAgent();
 
-// The laptop client built from the stored settings at each call, and the one
-// file mirror.
-RemoteCommand::Seams remoteCommandSeams();
+// The laptop client built from the stored settings at each call, and the
+// file mirror `mirror` (whose start, stop and state any thread may use).
+RemoteCommand::Seams remoteCommandSeams(RemoteSync &mirror);

@@ -37,8 +37,9 @@ QJsonObject noArguments()
 
 } // namespace
 
-RemoteSettingsModel::RemoteSettingsModel(QObject *parent)
+RemoteSettingsModel::RemoteSettingsModel(RemoteSync &mirror, QObject *parent)
     : QObject(parent)
+    , m_mirror(mirror)
     , m_method(currentRemoteMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
     , m_agentUsesRemote(isAgentRemoteModeOn())
     , m_watchEnabled(storedWatch())
@@ -127,9 +128,9 @@ void RemoteSettingsModel::setWatchEnabled(bool on)
 {
     SettingsTable::remoteWatch.write(on);
     if (on && isRemoteAvailable())
-        RemoteSync::shared().start();
+        m_mirror.start();
     else
-        RemoteSync::shared().stop();
+        m_mirror.stop();
     if (m_watchEnabled != on) {
         m_watchEnabled = on;
         emit changed();
@@ -161,7 +162,7 @@ void RemoteSettingsModel::setStatus(const QString &symbol, Tint tint, const QStr
 void RemoteSettingsModel::startMirrorIfWatching()
 {
     if (storedWatch())
-        RemoteSync::shared().start();
+        m_mirror.start();
 }
 
 void RemoteSettingsModel::reloadFromDefaults()
@@ -277,7 +278,7 @@ void RemoteSettingsModel::selectHost(const RelayAuth::HostInfo &host)
 void RemoteSettingsModel::relaySignOut()
 {
     clearRelaySession();
-    RemoteSync::shared().stop();
+    m_mirror.stop();
     setHosts({});
     refreshStatus();
 }

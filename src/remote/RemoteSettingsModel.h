@@ -22,6 +22,8 @@
 // Every change is announced by `changed`. The operations never throw; their
 // failures end in `errorText` or `simulatorDevicesError`. A task still
 // running when the model is gone does nothing more.
+class RemoteSync;
+
 class RemoteSettingsModel : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ public:
     static constexpr auto InvalidUrl = "Invalid URL.";
     static constexpr auto Unreachable = " — unreachable";
 
-    explicit RemoteSettingsModel(QObject *parent = nullptr);
+    // Starts and stops `mirror` as watching and the connection change.
+    explicit RemoteSettingsModel(RemoteSync &mirror, QObject *parent = nullptr);
 
     Method method() const { return m_method; }
     void setMethod(Method method);
@@ -98,8 +101,9 @@ private:
     void setStatus(const QString &symbol, Tint tint, const QString &title, const std::optional<QString> &detail);
     void setHosts(const QList<RelayAuth::HostInfo> &hosts);
     // The mirror follows "remote.watch" once a laptop is usable.
-    static void startMirrorIfWatching();
+    void startMirrorIfWatching();
 
+    RemoteSync &m_mirror;
     Method m_method = Method::relay;
     QString m_relayURL;
     QString m_email;

@@ -53,18 +53,6 @@ struct LocalWrite
 
 } // namespace
 
-RemoteSync &RemoteSync::shared()
-{
-    // Lives as long as the process; made on first use.
-    static RemoteSync *mirror = [] {
-        auto *made = new RemoteSync;
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *mirror;
-}
-
 RemoteSync::RemoteSync(QObject *parent)
     : QObject(parent)
 {
@@ -113,6 +101,14 @@ void RemoteSync::stopHere()
         m_abort->abort();
     m_rest.stop();
     endRest();
+}
+
+void RemoteSync::retire()
+{
+    stopHere();
+    m_retired = true;
+    if (isIdle())
+        delete this;
 }
 
 void RemoteSync::endRest()
@@ -167,7 +163,8 @@ QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
     }
     if (abort)
         abort->deleteLater();
-    --m_activeLoops;
+    if (--m_activeLoops == 0 && m_retired)
+        deleteLater();
 }
 
 QCoro::Task<int> RemoteSync::pushPass(RemoteClient client, int generation)

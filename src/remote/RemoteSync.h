@@ -19,7 +19,8 @@
 #include <functional>
 #include <optional>
 
-// The one process-wide laptop file mirror. While running, each pass sends
+// The laptop file mirror; the program's one is made by the composition root
+// and handed to the laptop page and the console. While running, each pass sends
 // the project files that changed since they were last handled, then fetches
 // the laptop files that changed since then, and rests 4 s. It moves whole
 // files and never deletes anything; a fetched file replaces a local one only
@@ -48,8 +49,6 @@ public:
     static constexpr auto NotConnected = "Not connected to a Mac.";
     static constexpr auto ListingFailed = "Could not list the Mac's files.";
 
-    static RemoteSync &shared();
-
     // Either may be called from any thread; they take effect on the mirror's
     // thread. start does nothing while running; stop ends the rest at once
     // and ends the requests in flight, and no further slice starts.
@@ -68,10 +67,14 @@ public:
     // True once every loop ever started has ended (a stop during a pass
     // lets that pass finish its books first).
     bool isIdle() const { return m_activeLoops == 0; }
+    // Stops, and deletes the mirror once its last loop has ended (at once
+    // when none runs): a pass in flight resumes on it. On its own thread.
+    void retire();
 
-    // Tests: a shorter rest, and a mirror of their own (kept until idle).
-    void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+    // Kept until idle once stopped.
     explicit RemoteSync(QObject *parent = nullptr);
+    // Tests: a shorter rest.
+    void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
 
 signals:
     void runningChanged(bool running);
@@ -149,6 +152,7 @@ private:
     // Bumped by every start and stop: a loop of an older generation ends.
     int m_generation = 0;
     int m_activeLoops = 0;
+    bool m_retired = false;
     QPointer<RequestAbort> m_abort;
     QTimer m_rest;
     std::coroutine_handle<> m_resting;

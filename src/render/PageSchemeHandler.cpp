@@ -3,26 +3,23 @@
 #include "render/WebSchemes.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
-PageSchemeHandler &PageSchemeHandler::shared()
+// The profile lets go of a handler when it is deleted.
+PageSchemeHandler::PageSchemeHandler(QWebEngineProfile *profile, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent)
 {
-    static PageSchemeHandler *handler = [] {
-        auto *made = new PageSchemeHandler;
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        profile->installUrlSchemeHandler(WebSchemes::Page, made);
-        profile->installUrlSchemeHandler(WebSchemes::Command, made);
-        return made;
-    }();
-    return *handler;
+    profile->installUrlSchemeHandler(WebSchemes::Page, this);
+    profile->installUrlSchemeHandler(WebSchemes::Command, this);
 }
 
-PageSchemeHandler::PageSchemeHandler()
-    : QWebEngineUrlSchemeHandler(QCoreApplication::instance())
+PageSchemeHandler *PageSchemeHandler::of(const QWebEngineProfile *profile)
 {
+    // The profile hands out its handlers as const; the caller publishes through it.
+    return const_cast<PageSchemeHandler *>(
+        qobject_cast<const PageSchemeHandler *>(profile->urlSchemeHandler(WebSchemes::Page)));
 }
 
 QUrl PageSchemeHandler::publish(const QString &html)

@@ -7,6 +7,7 @@
 #include "settings/AIModelPage.h"
 #include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
+#include "support/TestServices.h"
 #include "theme/ThemeStore.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,9 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     EXPECT_TRUE(status.highlighted());
 
     // The list shows what the laptop page changed once it is back.
+    vantle::test::TestServices services;
     SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+                      appSettingsPages(nullptr, &services));
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
         return row ? row->status() : QString();

@@ -2,7 +2,6 @@
 
 #include "config/RelaySession.h"
 #include "conversation-model/ConversationStore.h"
-#include "remote/RemoteSync.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 
@@ -27,7 +26,6 @@ protected:
         InAppTest::TearDown();
         clearRelaySession();
         disconnectRemote();
-        RemoteSync::shared().stop();
     }
 
     static QString lastText(const TerminalView &screen) { return screen.model().lines().last().text; }

@@ -9,6 +9,7 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 #include "support/Screenshot.h"
+#include "support/TestServices.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -20,7 +21,7 @@ namespace vantle::test {
 namespace {
 
 // The settings window of the program opens the laptop page from its
-// "Remote (laptop)" destination, on the one shared mirror.
+// "Remote (laptop)" destination, on the program's mirror.
 TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
 {
     FakeCompanion companion;
@@ -32,8 +33,9 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs)));
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
+    TestServices services;
     SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+                      appSettingsPages(nullptr, &services));
     view.resize(820, 900);
     view.show();
     view.open(SettingsPageId::remoteLaptop);
@@ -50,7 +52,7 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
                                              + (theme == AppTheme::light ? u"light"_qs : u"dark"_qs)));
     }
     ThemeStore::shared().setTheme(AppTheme::matrix);
-    RemoteSync::shared().stop();
+    services.remoteSync().stop();
     clearRelaySession();
     disconnectRemote();
 }

@@ -19,6 +19,7 @@ inline ConversationServices windowServices(const AppServices &app)
     ConversationServices services = ConversationServices::defaults();
     services.conversations = &app.conversations();
     services.companion = &app.companion();
+    services.background = &app.background();
     services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.agent = std::make_unique<AgentRunner>();

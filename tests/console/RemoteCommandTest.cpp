@@ -5,6 +5,7 @@
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteConnectionSeams.h"
+#include "remote/RemoteSync.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/AgentRunner.h"
 #include "secrets/SecretStore.h"
@@ -58,7 +59,7 @@ protected:
         ASSERT_TRUE(companion.listen());
         ASSERT_TRUE(relay.listen());
         relay.addAccount(kEmail, kPassword);
-        parts.remote = remoteCommandSeams();
+        parts.remote = remoteCommandSeams(mirror);
         parts.remote.startMirror = [this] { ++mirrorStarts; };
         parts.remote.stopMirror = [this] { ++mirrorStops; };
         parts.remote.mirrorRunning = [] { return false; };
@@ -108,6 +109,7 @@ protected:
     }
 
     FakeCompanion companion;
+    RemoteSync mirror;
     FakeCompanion second;
     FakeRelay relay;
     int mirrorStarts = 0;

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "project/AppRouter.h"
 #include "remote/RemoteConnectionSeams.h"
+#include "remote/RemoteSync.h"
 #include "secrets/SecretStore.h"
 #include "support/FakeCompanion.h"
 
@@ -33,7 +34,7 @@ protected:
     {
         DispatcherTest::SetUp();
         ASSERT_TRUE(companion.listen());
-        parts.remote = remoteCommandSeams();
+        parts.remote = remoteCommandSeams(mirror);
         parts.remote.startMirror = [this] { ++mirrorStarts; };
         parts.remote.stopMirror = [this] { ++mirrorStops; };
         ServerStore::shared().resetForTesting();
@@ -61,6 +62,7 @@ protected:
     }
 
     FakeCompanion companion;
+    RemoteSync mirror;
     int mirrorStarts = 0;
     int mirrorStops = 0;
 };

@@ -3,6 +3,7 @@
 #include "config/SettingsStore.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "platform/BackgroundPool.h"
 #include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
@@ -21,6 +22,8 @@ struct ServiceLog
 {
     // The store the conversation saves to and lists from.
     ConversationStore *conversations = nullptr;
+    // The threads the side channel is read on.
+    BackgroundPool *background = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -37,6 +40,7 @@ struct ServiceLog
     {
         ConversationServices s = ConversationServices::defaults();
         s.conversations = conversations;
+        s.background = background;
         s.speak = [this](const QString &text, bool force) {
             spoken.append((force ? QStringLiteral("forced: ") : QString()) + text);
         };
@@ -78,7 +82,11 @@ inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
 class ProjectFixture : public ::testing::Test
 {
 protected:
-    ProjectFixture() { log.conversations = &appServices.conversations(); }
+    ProjectFixture()
+    {
+        log.conversations = &appServices.conversations();
+        log.background = &appServices.background();
+    }
 
     void SetUp() override
     {

@@ -8,7 +8,8 @@
 TEST(BackgroundPoolTest, work_runs_on_a_batch_thread_of_its_own_and_hands_back_its_result)
 {
     QThread *window = QThread::currentThread();
-    const auto ran = BackgroundPool::run([window] {
+    BackgroundPool pool;
+    const auto ran = pool.run([window] {
                          const bool elsewhere = QThread::currentThread() != window;
                          return elsewhere && sched_getscheduler(0) == SCHED_BATCH;
                      }).result();

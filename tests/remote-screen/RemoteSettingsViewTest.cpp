@@ -56,7 +56,6 @@ protected:
         view.reset();
         mirror.stop();
         EXPECT_TRUE(waitUntil([this] { return mirror.isIdle(); }));
-        RemoteSync::shared().stop();
         clearRelaySession();
         disconnectRemote();
         UserDefaults::standard().remove(QString::fromLatin1(RelayKeys::RemoteWatch));
@@ -195,12 +194,14 @@ TEST_F(RemoteSettingsViewTest, progress_line_counts_and_times_the_passes)
     project.write(u"b.txt"_qs, "b");
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
     ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
-    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteWatch), true);
     RemoteSettingsView &page = openPage();
     EXPECT_EQ(page.visibleSections(), (QStringList{kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}));
     EXPECT_EQ(page.progressLabel()->text(), u"Waiting for the first pass…"_qs);
 
-    mirror.start();
+    // Turning the watch on starts the page's mirror.
+    child<QAbstractButton>("autoSyncWatch")->click();
+    EXPECT_TRUE(isRemoteWatchOn());
+    EXPECT_TRUE(mirror.running());
     ASSERT_TRUE(waitUntil([&] { return mirror.lastPassEnded().has_value(); }, 20000));
     EXPECT_EQ(page.progressLabel()->text(),
               RemoteSettingsView::progressText(0, mirror.lastPassEnded(), 2, 0));

@@ -39,7 +39,8 @@ protected:
     {
         clearRelaySession();
         disconnectRemote();
-        RemoteSync::shared().stop();
+        mirror.stop();
+        EXPECT_TRUE(waitUntil([this] { return mirror.isIdle(); }));
     }
 
     void typeSignIn(RemoteSettingsModel &model, const QString &password = kPassword) const
@@ -52,11 +53,12 @@ protected:
     FakeCompanion companion;
     FakeCompanion second;
     FakeRelay relay;
+    RemoteSync mirror;
 };
 
 TEST_F(RemoteSettingsModelTest, first_use_shows_not_connected_without_asking_anyone)
 {
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     QCoro::waitFor(model.refreshStatus());
 
     EXPECT_EQ(model.method(), RemoteMethod::relay);
@@ -71,7 +73,7 @@ TEST_F(RemoteSettingsModelTest, first_use_shows_not_connected_without_asking_any
 TEST_F(RemoteSettingsModelTest, sign_in_with_a_single_laptop_chooses_it_and_pings_it)
 {
     relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/code"_qs, &companion});
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     typeSignIn(model);
     ASSERT_TRUE(model.canSubmitRelay());
 
@@ -94,7 +96,7 @@ TEST_F(RemoteSettingsModelTest, sign_in_with_several_laptops_lists_them_and_wait
 {
     relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/a"_qs, &companion});
     relay.addHost({u"H2"_qs, u"Desk"_qs, u"~/b"_qs, &second});
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     typeSignIn(model);
 
     QCoro::waitFor(model.relaySignIn(false));
@@ -121,7 +123,7 @@ TEST_F(RemoteSettingsModelTest, sign_in_with_several_laptops_lists_them_and_wait
 
 TEST_F(RemoteSettingsModelTest, a_refused_sign_in_keeps_the_password_and_stores_nothing)
 {
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     typeSignIn(model, u"wrong-password"_qs);
 
     QCoro::waitFor(model.relaySignIn(false));
@@ -137,7 +139,7 @@ TEST_F(RemoteSettingsModelTest, status_states_carry_the_ping_detail_or_unreachab
     // A tunnel answering with a host name: that name in front of the URL.
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
     writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken));
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     EXPECT_EQ(model.method(), RemoteMethod::direct);
     QCoro::waitFor(model.refreshStatus());
     EXPECT_EQ(model.statusTitle(), u"Connected (tunnel)"_qs);
@@ -159,7 +161,7 @@ TEST_F(RemoteSettingsModelTest, a_failed_tunnel_forgets_the_tunnel_and_the_relay
     saveRelaySession(relay.url().toString(), kEmail, FakeRelay::tokenFor(kEmail));
     selectRelayHost(u"gone"_qs, u"Old"_qs, u"~/x"_qs);
     relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/code"_qs, &companion});
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     model.setDirectURL(companion.url().toString());
     model.setDirectToken(u"  wrong-token "_qs);
     ASSERT_TRUE(model.canConnectDirect());
@@ -205,7 +207,7 @@ TEST_F(RemoteSettingsModelTest, form_checks_count_characters_and_refuse_plain_ht
         {"https://relay.example", u"me.example.com"_qs, u"12345678"_qs, false},
     };
     for (const Case &c : relayCases) {
-        RemoteSettingsModel model;
+        RemoteSettingsModel model(mirror);
         model.setRelayURL(QString::fromLatin1(c.url));
         model.setEmail(c.email);
         model.setPassword(c.password);
@@ -224,7 +226,7 @@ TEST_F(RemoteSettingsModelTest, form_checks_count_characters_and_refuse_plain_ht
         {"not a url", u"tok"_qs, false},
     };
     for (const Direct &c : directCases) {
-        RemoteSettingsModel model;
+        RemoteSettingsModel model(mirror);
         model.setDirectURL(QString::fromLatin1(c.url));
         model.setDirectToken(c.token);
         EXPECT_EQ(model.canConnectDirect(), c.ok) << c.url;
@@ -241,7 +243,7 @@ TEST_F(RemoteSettingsModelTest, a_vanished_simulator_is_unpinned_and_switches_st
                                                                           {u"isAvailable"_qs, true}}}}}}};
     companion.setExecAnswer(QString::fromLatin1(RemoteClient::SimulatorListCommand),
                             {{u"stdout"_qs, QString::fromUtf8(QJsonDocument(devices).toJson())}});
-    RemoteSettingsModel model;
+    RemoteSettingsModel model(mirror);
     EXPECT_EQ(model.selectedSimulatorDevice(), u"iPhone 12"_qs);
 
     QCoro::waitFor(model.refreshSimulators());
@@ -252,12 +254,12 @@ TEST_F(RemoteSettingsModelTest, a_vanished_simulator_is_unpinned_and_switches_st
 
     // Watching with a usable laptop starts the mirror; the mode is written even when unchanged.
     model.setWatchEnabled(true);
-    EXPECT_TRUE(RemoteSync::shared().running());
+    EXPECT_TRUE(mirror.running());
     model.reloadFromDefaults();
     EXPECT_EQ(storedDefault(RelayKeys::RemoteAgentMode).toString(), u"true"_qs);
     disconnectRemote();
     model.setWatchEnabled(true);
-    EXPECT_FALSE(RemoteSync::shared().running());
+    EXPECT_FALSE(mirror.running());
     EXPECT_TRUE(isRemoteWatchOn());
 }
 
