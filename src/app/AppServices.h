@@ -35,10 +35,13 @@ public:
 
     PythonBridge &bridge() const { return m_bridge; }
 
+    // The window's helpers and the open project, before what uses them.
     // Batch threads the window hands reading and parsing to.
     BackgroundPool &background() const { return *m_background; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
+    // Serves the pages' own schemes on the default profile every page uses.
+    PageSchemeHandler &pageScheme() const { return *m_pageScheme; }
 
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
@@ -70,7 +73,6 @@ private:
     PythonBridge &m_bridge;
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<RemoteSync> m_remoteSync;
-    // Serves the pages' own schemes on the default profile every page uses.
     std::unique_ptr<PageSchemeHandler> m_pageScheme;
 
     std::unique_ptr<NotificationManager> m_notifications;
