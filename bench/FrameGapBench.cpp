@@ -10,7 +10,6 @@
 #include "conversation-screen/TerminalView.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
-#include "render/PageSchemeHandler.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
@@ -25,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 #include <QCoro/QCoroTimer>
 
@@ -142,7 +140,6 @@ int main(int argc, char **argv)
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
-    PageSchemeHandler schemes(QWebEngineProfile::defaultProfile()); // and its services
 
     QTemporaryDir project;
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));

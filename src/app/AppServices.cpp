@@ -13,16 +13,12 @@
 #include "ondevice/EdgeModelDownloader.h"
 #include "platform/BackgroundPool.h"
 #include "remote/RemoteSync.h"
-#include "render/PageSchemeHandler.h"
 #include "runtime/AgentRunner.h"
-
-#include <QWebEngineProfile>
 
 AppServices::AppServices(PythonBridge &bridge)
     : m_bridge(bridge)
     , m_background(std::make_unique<BackgroundPool>())
     , m_remoteSync(std::make_unique<RemoteSync>())
-    , m_pageScheme(std::make_unique<PageSchemeHandler>(QWebEngineProfile::defaultProfile()))
     , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>())

@@ -13,7 +13,6 @@ class EdgeModelDownloader;
 class IdleCompanion;
 class MascotVoice;
 class NotificationManager;
-class PageSchemeHandler;
 class PythonBridge;
 class RemoteSync;
 class SimulatorModel;
@@ -40,8 +39,6 @@ public:
     BackgroundPool &background() const { return *m_background; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
-    // Serves the pages' own schemes on the default profile every page uses.
-    PageSchemeHandler &pageScheme() const { return *m_pageScheme; }
 
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
@@ -73,7 +70,6 @@ private:
     PythonBridge &m_bridge;
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<RemoteSync> m_remoteSync;
-    std::unique_ptr<PageSchemeHandler> m_pageScheme;
 
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;

@@ -3,23 +3,26 @@
 #include "render/WebSchemes.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
-// The profile lets go of a handler when it is deleted.
-PageSchemeHandler::PageSchemeHandler(QWebEngineProfile *profile, QObject *parent)
-    : QWebEngineUrlSchemeHandler(parent)
+PageSchemeHandler &PageSchemeHandler::shared()
 {
-    profile->installUrlSchemeHandler(WebSchemes::Page, this);
-    profile->installUrlSchemeHandler(WebSchemes::Command, this);
+    static PageSchemeHandler *handler = [] {
+        auto *made = new PageSchemeHandler;
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        profile->installUrlSchemeHandler(WebSchemes::Page, made);
+        profile->installUrlSchemeHandler(WebSchemes::Command, made);
+        return made;
+    }();
+    return *handler;
 }
 
-PageSchemeHandler *PageSchemeHandler::of(const QWebEngineProfile *profile)
+PageSchemeHandler::PageSchemeHandler()
+    : QWebEngineUrlSchemeHandler(QCoreApplication::instance())
 {
-    // The profile hands out its handlers as const; the caller publishes through it.
-    return const_cast<PageSchemeHandler *>(
-        qobject_cast<const PageSchemeHandler *>(profile->urlSchemeHandler(WebSchemes::Page)));
 }
 
 QUrl PageSchemeHandler::publish(const QString &html)

@@ -4,23 +4,16 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
-class QWebEngineProfile;
-
 // Serves pages larger than setHtml accepts from memory under the page scheme,
 // and refuses every request of the command scheme (command links are handled
 // before they become requests; anything else asking for one gets nothing).
-// Made by the owner of the profile it serves (the composition root, for the
-// default profile every page uses), and installed on it for its life; a page
-// finds it through its own profile.
+// One instance, installed on the default profile on first use.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
 
 public:
-    explicit PageSchemeHandler(QWebEngineProfile *profile, QObject *parent = nullptr);
-
-    // The handler installed on `profile`, or none.
-    static PageSchemeHandler *of(const QWebEngineProfile *profile);
+    static PageSchemeHandler &shared();
 
     // Keeps `html` until release() and returns the URL that serves it.
     QUrl publish(const QString &html);
@@ -30,5 +23,7 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
+    PageSchemeHandler();
+
     QHash<QString, QByteArray> m_pages;
 };

@@ -90,6 +90,7 @@ WebPage::WebPage(QObject *parent)
     , m_channel(new QWebChannel(this))
     , m_guard(new PageRequestGuard(this))
 {
+    PageSchemeHandler::shared(); // the schemes' handler exists before any load
     UserGesture::watch();
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -198,15 +199,11 @@ void WebPage::installMessageShim()
 void WebPage::loadHtml(const QString &html)
 {
     releasePublishedPage();
-    PageSchemeHandler *publisher = PageSchemeHandler::of(profile());
-    if (fitsInline(html) || !publisher) {
-        if (!publisher && !fitsInline(html))
-            qWarning("WebPage: no page scheme handler on the profile; a page this large does not load");
+    if (fitsInline(html)) {
         setHtml(html);
         return;
     }
-    m_publisher = publisher;
-    m_publishedUrl = publisher->publish(html);
+    m_publishedUrl = PageSchemeHandler::shared().publish(html);
     load(m_publishedUrl);
 }
 
@@ -222,10 +219,9 @@ bool WebPage::fitsInline(const QString &html)
 
 void WebPage::releasePublishedPage()
 {
-    if (m_publishedUrl.isValid() && m_publisher)
-        m_publisher->release(m_publishedUrl);
+    if (m_publishedUrl.isValid())
+        PageSchemeHandler::shared().release(m_publishedUrl);
     m_publishedUrl = QUrl();
-    m_publisher = nullptr;
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -2,9 +2,6 @@
 
 #include "render/WebMessageBridge.h"
 
-class PageSchemeHandler;
-
-#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -100,6 +97,4 @@ private:
     std::function<void(const QUrl &)> m_commandLinkHandler;
     NavigationPolicy m_navigationPolicy;
     QUrl m_publishedUrl;
-    // Who serves m_publishedUrl.
-    QPointer<PageSchemeHandler> m_publisher;
 };
