@@ -452,7 +452,7 @@ void MacRootView::showHelpPage(const QString &html)
         m_helpSheet->disconnect(this);
         m_helpSheet->deleteLater();
     }
-    auto *sheet = new FullScreenHTML(html, QStringLiteral("Help"), {}, this);
+    auto *sheet = new FullScreenHTML(html, QStringLiteral("Help"), ThemeStore::shared(), {}, this);
     sheet->setObjectName(QStringLiteral("helpSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

@@ -211,7 +211,7 @@ void LiveRunPanel::refreshExtras()
         holder->setProperty("verb", *verb);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(14, 10, 14, 0);
-        holderLayout->addWidget(new ShimmerBox(*verb + tr(" image…"), holder));
+        holderLayout->addWidget(new ShimmerBox(*verb + tr(" image…"), ThemeStore::shared(), holder));
         m_extras->addWidget(holder);
         m_imagePlaceholder = holder;
     }

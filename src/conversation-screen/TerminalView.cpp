@@ -383,7 +383,7 @@ void TerminalView::syncImagePlaceholder()
     const QString label = *verb + QStringLiteral(" image…");
     if (!m_shimmer || m_shimmer->label() != label) {
         delete m_shimmer;
-        m_shimmer = new ShimmerBox(label, m_shimmerHolder);
+        m_shimmer = new ShimmerBox(label, ThemeStore::shared(), m_shimmerHolder);
         m_shimmerHolder->layout()->addWidget(m_shimmer);
     }
     m_shimmerHolder->show();
@@ -427,7 +427,7 @@ void TerminalView::showHelpPage(const QString &html)
 {
     closeHelp();
     m_help = new FullScreenHTML(
-        html, QStringLiteral("Help"), [this] { closeHelp(); }, this);
+        html, QStringLiteral("Help"), ThemeStore::shared(), [this] { closeHelp(); }, this);
     m_help->setWindowFlags(Qt::Widget); // an overlay over the screen, not a window of its own
     m_help->setMinimumSize(0, 0);
     m_help->setGeometry(rect());

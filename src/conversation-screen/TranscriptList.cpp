@@ -591,7 +591,7 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     // A card read back from a saved file is shown, never run: its page gets
     // no script and nothing remote, and its action links do nothing.
     const bool live = line.madeThisSession;
-    auto *card = new HTMLCard(*line.html, CardMaxHeight, true,
+    auto *card = new HTMLCard(*line.html, CardMaxHeight, true, ThemeStore::shared(),
                               {m_handlers.onCommand, m_handlers.onFill,
                                live ? m_handlers.onAction : std::function<void(const QString &)>()},
                               row, live ? WebPage::Content::live : WebPage::Content::inert);

@@ -37,17 +37,17 @@ AppTextSize storedAppTextSize()
 
 ThemeStore &ThemeStore::shared()
 {
-    static ThemeStore *instance = new ThemeStore;
+    static ThemeStore *instance = new ThemeStore(AccountScope::shared());
     return *instance;
 }
 
-ThemeStore::ThemeStore(QObject *parent)
+ThemeStore::ThemeStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
     , m_theme(storedAppTheme())
     , m_font(storedAppFont())
     , m_textSize(storedAppTextSize())
 {
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &ThemeStore::reloadForScope);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &ThemeStore::reloadForScope);
 }
 
 void ThemeStore::setTheme(AppTheme theme)

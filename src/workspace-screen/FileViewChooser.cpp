@@ -26,7 +26,7 @@ QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embe
             return notebookView(path, dismiss, parent);
         return new FileViewPlaceholder(theme, QStringLiteral("NotebookView"), path, parent);
     case FileViewKind::markdown: {
-        auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, parent);
+        auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, theme, parent);
         if (dismiss)
             QObject::connect(view, &MarkdownView::dismissed, view, dismiss);
         // Its edit sheet saves like the code editor: the browser refreshes and
