@@ -12,9 +12,11 @@
 #include "mascots/MascotVoice.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "runtime/AgentRunner.h"
+#include "theme/ThemeStore.h"
 
-AppServices::AppServices(PythonBridge &bridge)
+AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme)
     : m_bridge(bridge)
+    , m_theme(std::move(theme))
     , m_notifications(std::make_unique<NotificationManager>())
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>())

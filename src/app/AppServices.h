@@ -15,6 +15,7 @@ class NotificationManager;
 class PythonBridge;
 class SimulatorModel;
 class TerminalRegistry;
+class ThemeStore;
 class ToolRunner;
 
 // The stores and services the program makes once and hands down through
@@ -25,12 +26,16 @@ class ToolRunner;
 class AppServices
 {
 public:
-    explicit AppServices(PythonBridge &bridge);
+    // `theme` comes loaded by the caller: the application loads it before its
+    // start-up sequence may move the account scope.
+    AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // The appearance every view follows: colour theme, font and text size.
+    ThemeStore &theme() const { return *m_theme; }
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
     NotificationManager &notifications() const { return *m_notifications; }
@@ -59,6 +64,7 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<ThemeStore> m_theme;
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<DeviceSettings> m_deviceSettings;

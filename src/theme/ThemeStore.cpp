@@ -35,12 +35,6 @@ AppTextSize storedAppTextSize()
     return appTextSizeFromRawValue(storedRaw(ThemeStore::TextSizeKey)).value_or(AppTextSize::medium);
 }
 
-ThemeStore &ThemeStore::shared()
-{
-    static ThemeStore *instance = new ThemeStore(AccountScope::shared());
-    return *instance;
-}
-
 ThemeStore::ThemeStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
     , m_theme(storedAppTheme())

@@ -26,8 +26,6 @@ public:
     static constexpr auto FontKey = "appearance.font";
     static constexpr auto TextSizeKey = "appearance.textSize";
 
-    static ThemeStore &shared();
-
     // Loads from the current scope and follows the changes `scope` announces.
     // The program's one instance is made by the composition root and handed
     // to every view; tests make their own.

@@ -10,16 +10,17 @@
 #include "workspace/CodeEditorModel.h"
 #include "workspace/FileViewKind.h"
 
-void FileViewChooser::shareInSheet(const QString &path, QWidget *anchor)
+void FileViewChooser::shareInSheet(ThemeStore &theme, const QString &path, QWidget *anchor)
 {
-    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), anchor ? anchor->window() : nullptr);
+    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), theme, anchor ? anchor->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
 
 QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent) const
 {
-    const auto shareAction = share ? share : shareInSheet;
+    const auto shareAction
+        = share ? share : [&theme](const QString &path, QWidget *anchor) { shareInSheet(theme, path, anchor); };
     switch (fileViewKind(path)) {
     case FileViewKind::notebook:
         if (notebookView)
