@@ -1,5 +1,4 @@
 #include "conversation-screen/TerminalView.h"
-#include "config/AccountScope.h"
 #include "conversation-screen/DictationAutoSend.h"
 
 #include "conversation-model/IdleCompanion.h"
@@ -28,6 +27,7 @@
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
