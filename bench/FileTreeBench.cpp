@@ -8,11 +8,13 @@
 //     printed as a ratio to a 16 ms frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench [files]
 #include "project/ProjectEnv.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "runtime/PythonBridge.h"
+#include "theme/ThemeStore.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileTree.h"
@@ -147,9 +149,10 @@ int main(int argc, char **argv)
 
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     ProjectEnv::setProjectChosen(true);
-    FileBrowserServices services = FileBrowserServices::defaults();
+    ThemeStore theme(AccountScope::shared());
+    FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
-    FileBrowserView view(services);
+    FileBrowserView view(theme, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload

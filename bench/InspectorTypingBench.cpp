@@ -6,12 +6,14 @@
 // typing reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_inspector_typing_bench
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "design-inspector/InspectorView.h"
 #include "design-render/SpecRenderer.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -51,6 +53,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     // The template with the most nodes.
+    ThemeStore theme(AccountScope::shared());
     UISpecStore store;
     const ScreenTemplate *largest = nullptr;
     int most = 0;
@@ -73,7 +76,7 @@ int main(int argc, char **argv)
     canvas->setWidgetResizable(true);
     canvas->setWidget(new SpecRenderer(*store.root(), state, store));
     row->addWidget(canvas, 1);
-    auto *inspector = new InspectorView(*text, store);
+    auto *inspector = new InspectorView(*text, store, theme);
     row->addWidget(inspector);
     window.resize(1100, 800);
     window.show();

@@ -5,12 +5,14 @@
 // frame, and exits non-zero when the longest gap with mascots reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_mascot_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/AgentPoke.h"
 #include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/CanvasMascotView.h"
 #include "mascots/MascotVoice.h"
 #include "secrets/SecretStore.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -28,6 +30,7 @@ int main(int argc, char **argv)
 
     // The avatars share one poke and one voice, as on the program's screens.
     AgentPoke poke;
+    ThemeStore theme(AccountScope::shared());
     MascotVoice voice;
     QWidget window;
     auto *column = new QVBoxLayout(&window);
@@ -46,7 +49,8 @@ int main(int argc, char **argv)
     }
     auto *avatars = new QGridLayout;
     for (int a = 0; a < 20; ++a)
-        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18, MascotLinks{poke, voice}), a / 10, a % 10);
+        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18, MascotLinks{poke, voice}, theme), a / 10,
+                           a % 10);
     auto *stageLayout = new QVBoxLayout(stage);
     stageLayout->addLayout(mascots);
     stageLayout->addLayout(avatars);

@@ -6,6 +6,7 @@
 // non-zero when the longest gap while mirroring reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_simulator_frame_gap_bench
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "devices-screen/DeviceSkin.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
@@ -13,6 +14,7 @@
 #include "devices/SimulatorModel.h"
 #include "secrets/SecretStore.h"
 #include "support/FakeDeveloperTools.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +64,8 @@ int main(int argc, char **argv)
 
     ProcessToolRunner runner;
     SimulatorModel model(runner, settings);
-    SimulatorView page(model, {}, SimulatorView::Form::Panel);
+    ThemeStore theme(AccountScope::shared());
+    SimulatorView page(model, {}, SimulatorView::Form::Panel, theme);
     page.resize(420, 900);
     page.show();
     probe(1000);

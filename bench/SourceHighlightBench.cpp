@@ -24,6 +24,7 @@
 // keys, so that every size starts alike; those figures have no target.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "source-editor/SourceEditorView.h"
 #include "source-editor/SourceFileEditor.h"
 #include "theme/ThemeStore.h"
@@ -107,9 +108,9 @@ void placeCaret(QsciScintilla *sci)
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<SourceFileEditor> openEditor(const QString &path)
+std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path)
 {
-    auto editor = std::make_unique<SourceFileEditor>(ThemeStore::shared(), path);
+    auto editor = std::make_unique<SourceFileEditor>(theme, path);
     editor->resize(900, 700);
     editor->show();
     if (!waitFor([&] { return editor->loaded(); }))
@@ -219,7 +220,7 @@ struct Figures
     Quartiles pacedLexerCpu;
 };
 
-Figures measure(const QString &folder, int lines)
+Figures measure(ThemeStore &theme, const QString &folder, int lines)
 {
     const QString path = folder + QStringLiteral("/module_%1.py").arg(lines);
     const QByteArray source = pythonSource(lines);
@@ -228,7 +229,7 @@ Figures measure(const QString &folder, int lines)
     file.write(source);
     file.close();
 
-    std::unique_ptr<SourceFileEditor> ours = openEditor(path);
+    std::unique_ptr<SourceFileEditor> ours = openEditor(theme, path);
     std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source, false);
     std::unique_ptr<QsciScintilla> plainLexer = openLexerEditor(source, true);
     Figures figures;
@@ -299,10 +300,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
+    ThemeStore theme(AccountScope::shared());
 
     std::vector<Figures> all;
     for (const int lines : {2500, 10000, 40000}) {
-        all.push_back(measure(folder.path(), lines));
+        all.push_back(measure(theme, folder.path(), lines));
         const Figures &f = all.back();
         std::printf("python file of %d lines, %d keystrokes each:\n", f.lines, Rounds * KeystrokesPerRound);
         print("tree-sitter editor, key to painted", f.ours);

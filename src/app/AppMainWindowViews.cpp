@@ -39,11 +39,11 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-ProfileView::Links profileLinks()
+ProfileView::Links profileLinks(ThemeStore &theme)
 {
     ProfileView::Links links;
-    links.presentSignIn = [](QWidget *parent) {
-        auto *sheet = new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    links.presentSignIn = [&theme](QWidget *parent) {
+        auto *sheet = new LoginSheet(AccountStore::shared(), theme, parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     };
@@ -60,15 +60,15 @@ NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
 {
     return [&services](const QString &path, std::function<void()> dismiss, QWidget *parent) {
-        return NotebookView::forFile(path, ThemeStore::shared(), std::move(dismiss), parent, notebookRewrite(services));
+        return NotebookView::forFile(path, services.theme(), std::move(dismiss), parent, notebookRewrite(services));
     };
 }
 
-QDialog *newProjectWizard(QWidget *parent, std::optional<QString> templateId,
+QDialog *newProjectWizard(ThemeStore &theme, QWidget *parent, std::optional<QString> templateId,
                           FileBrowserServices::CreatedAnswer answer)
 {
-    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(),
-                                        ThemeStore::shared(), PythonBridge::shared(), parent);
+    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme,
+                                        PythonBridge::shared(), parent);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     return wizard;
 }
@@ -91,7 +91,7 @@ QDialog *projectForm(const AppServices &services, MacRootView &root, QWidget *pa
             vm->appendLine(text, TerminalLine::Style::error);
     };
     links.detectTeam = [&services] { return detectDevelopmentTeamID(services.tools()); };
-    return new NewProjectForm(*request, std::move(links), ThemeStore::shared(), parent);
+    return new NewProjectForm(*request, std::move(links), services.theme(), parent);
 }
 
 // Read within the project, when the row menu is built.
@@ -120,7 +120,8 @@ MainWindowViews appMainWindowViews(const AppServices &services)
     MainWindowViews views;
     views.services = &services;
     views.files = [&services](MacRootView &root, QWidget *parent) -> QWidget * {
-        FileBrowserServices files = FileBrowserServices::defaults();
+        ThemeStore &theme = services.theme();
+        FileBrowserServices files = FileBrowserServices::defaults(theme);
         MainWindowModel *model = &root.model();
         files.openFile = [model](const QString &path) { model->openFile(QUrl::fromLocalFile(path)); };
         files.fileViewer = [&services](const QString &path, std::function<void()> dismiss, QWidget *parent) {
@@ -129,32 +130,38 @@ MainWindowViews appMainWindowViews(const AppServices &services)
             chooser.notebookView = notebookView(services);
             // In remote mode the editor's saves follow on the laptop's copy.
             chooser.laptopWriter = &RemoteLaptopWriter::current;
-            return chooser.make(ThemeStore::shared(), path, false, parent);
+            return chooser.make(services.theme(), path, false, parent);
         };
-        files.newProjectSheet = newProjectWizard;
+        files.newProjectSheet
+            = [&theme](QWidget *parent, std::optional<QString> templateId, FileBrowserServices::CreatedAnswer answer) {
+                  return newProjectWizard(theme, parent, std::move(templateId), std::move(answer));
+              };
         files.isUISpec = isUISpecFile;
         files.openInDesign = openSpecInDesign;
-        files.share = &FileViewChooser::shareInSheet;
-        return new FileBrowserView(std::move(files), parent);
+        files.share
+            = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
+        return new FileBrowserView(theme, std::move(files), parent);
     };
-    views.sourceControl = [](MacRootView &, QWidget *parent) -> QWidget * { return new SourceControlView(parent); };
+    views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
+        return new SourceControlView(services.theme(), parent);
+    };
     views.fileView = [&services](const QUrl &url, std::function<void()> dismiss, QWidget *parent) {
         FileViewChooser chooser;
         chooser.dismiss = std::move(dismiss);
         chooser.notebookView = notebookView(services);
-        return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
+        return chooser.make(services.theme(), url.toLocalFile(), true, parent);
     };
-    views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
-        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+    views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
+        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), services.theme(),
                                        UsageStore::shared(), parent);
-        sheet->view()->setLinks(profileLinks());
+        sheet->view()->setLinks(profileLinks(services.theme()));
         return sheet;
     };
-    views.login = [](MacRootView &, QWidget *parent) -> QDialog * {
-        return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    views.login = [&services](MacRootView &, QWidget *parent) -> QDialog * {
+        return new LoginSheet(AccountStore::shared(), services.theme(), parent);
     };
     views.notebookSheet = [&services](const QUrl &url, QWidget *parent) -> QDialog * {
-        return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite(services));
+        return new NotebookSheet(url.toLocalFile(), services.theme(), parent, notebookRewrite(services));
     };
     views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
         return new AssetsView(PythonBridge::shared(), parent);
@@ -166,7 +173,7 @@ MainWindowViews appMainWindowViews(const AppServices &services)
             if (model && model->panelWidth() < width)
                 model->setPanelWidth(width);
         };
-        return new DevicesPanel(services.simulators(), widen, parent);
+        return new DevicesPanel(services.simulators(), widen, services.theme(), parent);
     };
     return views;
 }

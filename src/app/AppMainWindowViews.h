@@ -4,6 +4,7 @@
 #include "remote-screen/ProfileView.h"
 
 class AppServices;
+class ThemeStore;
 
 // The views this build hosts in the main window: the side panels and sheets
 // of the subsystems that are part of it, made with the program's services
@@ -11,4 +12,4 @@ class AppServices;
 MainWindowViews appMainWindowViews(const AppServices &services);
 
 // The profile page's links to the sign-in sheet, wherever the page is shown.
-ProfileView::Links profileLinks();
+ProfileView::Links profileLinks(ThemeStore &theme);

@@ -14,9 +14,11 @@
 #include "platform/BackgroundPool.h"
 #include "remote/RemoteSync.h"
 #include "runtime/AgentRunner.h"
+#include "theme/ThemeStore.h"
 
-AppServices::AppServices(PythonBridge &bridge)
+AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme)
     : m_bridge(bridge)
+    , m_theme(std::move(theme))
     , m_background(std::make_unique<BackgroundPool>())
     , m_remoteSync(std::make_unique<RemoteSync>())
     , m_notifications(std::make_unique<NotificationManager>())

@@ -17,6 +17,7 @@ class PythonBridge;
 class RemoteSync;
 class SimulatorModel;
 class TerminalRegistry;
+class ThemeStore;
 class ToolRunner;
 
 // The stores and services the program makes once and hands down through
@@ -27,12 +28,16 @@ class ToolRunner;
 class AppServices
 {
 public:
-    explicit AppServices(PythonBridge &bridge);
+    // `theme` comes loaded by the caller: the application loads it before its
+    // start-up sequence may move the account scope.
+    AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // The appearance every view follows: colour theme, font and text size.
+    ThemeStore &theme() const { return *m_theme; }
 
     // The window's helpers and the open project, before what uses them.
     // Batch threads the window hands reading and parsing to.
@@ -68,6 +73,7 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<ThemeStore> m_theme;
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<RemoteSync> m_remoteSync;
 

@@ -66,7 +66,7 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
     });
     pages.setPage(SettingsPageId::profile, [](SettingsPageContext &c) -> QWidget * {
         auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, UsageStore::shared());
-        ProfileView::Links links = profileLinks();
+        ProfileView::Links links = profileLinks(c.theme);
         SettingsView *view = &c.view;
         SettingsStore *settings = &c.settings;
         ThemeStore *theme = &c.theme;

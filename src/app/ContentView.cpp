@@ -1,9 +1,11 @@
 #include "app/ContentView.h"
 
+#include "app/AppServices.h"
 #include "app/MacRootView.h"
 #include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
 #include "accounts/AccountStore.h"
+#include "config/AccountScope.h"
 #include "project/AppRouter.h"
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
@@ -24,6 +26,8 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     : QWidget(parent)
     , m_services(std::move(services))
     , m_views(std::move(views))
+    , m_ownTheme(m_views.services ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
+    , m_theme(m_views.services ? m_views.services->theme() : *m_ownTheme)
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));
@@ -44,6 +48,8 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
             &ContentView::updatePluginInstallSheet);
     updatePluginInstallSheet();
 }
+
+ContentView::~ContentView() = default;
 
 void ContentView::watchCrashes()
 {
@@ -128,7 +134,7 @@ void ContentView::updateBugReportSheet()
     }
     if (!draft || m_bugReport)
         return;
-    auto *sheet = new BugReportReviewView(*draft, ThemeStore::shared(), this);
+    auto *sheet = new BugReportReviewView(*draft, m_theme, this);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_bugReport != sheet)
             return;
@@ -158,8 +164,7 @@ void ContentView::updatePluginInstallSheet()
     m_pluginInstallId.clear();
     if (!request)
         return;
-    auto *sheet
-        = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(), this);
+    auto *sheet = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), m_theme, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;
@@ -209,13 +214,13 @@ void ContentView::chooseContent()
     if (showMain && !m_root) {
         retire(m_signIn);
         m_signIn = nullptr;
-        m_root = new MacRootView(m_services, m_views, this);
+        m_root = new MacRootView(m_services, m_views, this, &m_theme);
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     } else if (!showMain && !m_signIn) {
         retire(m_root); // the main window and everything it owns end with it
         m_root = nullptr;
-        m_signIn = new LoginView(account, ThemeStore::shared(), false, this);
+        m_signIn = new LoginView(account, m_theme, false, this);
         m_stack->addWidget(m_signIn);
         m_stack->setCurrentWidget(m_signIn);
     }

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class InstallPluginView;
 class MacRootView;
 class QDialog;
 class QStackedLayout;
+class ThemeStore;
 
 // The whole content of the window: the main window when the user is signed
 // in or chose to go on without an account, the sign-in page otherwise.
@@ -22,7 +25,9 @@ class ContentView : public QWidget
     Q_OBJECT
 
 public:
+    // Follows the program's theme (views.services), else one of its own.
     ContentView(ConversationServices services, MainWindowViews views, QWidget *parent = nullptr);
+    ~ContentView() override;
 
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }
@@ -57,6 +62,8 @@ private:
 
     ConversationServices m_services;
     MainWindowViews m_views;
+    std::unique_ptr<ThemeStore> m_ownTheme;
+    ThemeStore &m_theme;
     QStackedLayout *m_stack;
     QPointer<MacRootView> m_root;
     QPointer<QWidget> m_signIn;

@@ -9,6 +9,7 @@
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
 #include "app/SidePanel.h"
+#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
@@ -64,14 +65,18 @@ QString panelTitle(MacPanel panel)
 
 } // namespace
 
-MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent)
+MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent, ThemeStore *given)
     : QWidget(parent)
     , m_views(std::move(views))
+    , m_ownTheme(given || m_views.services ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
+    , m_theme(given              ? *given
+              : m_views.services ? m_views.services->theme()
+                                 : *m_ownTheme)
     , m_model(new MainWindowModel(AppRouter::shared(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
-    ThemeStore &theme = ThemeStore::shared();
+    ThemeStore &theme = m_theme;
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -159,7 +164,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     std::optional<MascotLinks> mascot;
     if (m_views.services)
         mascot.emplace(MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice()});
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot);
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
@@ -170,7 +175,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
                                                   m_views.services->browserGuardrails(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
-    m_contentStack->addWidget(new DesignView(m_contentStack));
+    m_contentStack->addWidget(new DesignView(UISpecStore::shared(), m_theme, m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);
@@ -202,6 +207,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     showTerminal();
     showContent();
 }
+
+MacRootView::~MacRootView() = default;
 
 void MacRootView::showEvent(QShowEvent *event)
 {
@@ -315,8 +322,8 @@ void MacRootView::showSettings(bool shown)
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
     QWidget *next
-        = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                   AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
+        = shown ? new SettingsView(SettingsStore::shared(), m_theme, UsageStore::shared(), AccountStore::shared(),
+                                   appSettingsPages(m_views.voiceOutput, m_views.services))
                 : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
@@ -452,7 +459,7 @@ void MacRootView::showHelpPage(const QString &html)
         m_helpSheet->disconnect(this);
         m_helpSheet->deleteLater();
     }
-    auto *sheet = new FullScreenHTML(html, QStringLiteral("Help"), {}, this);
+    auto *sheet = new FullScreenHTML(html, QStringLiteral("Help"), m_theme, {}, this);
     sheet->setObjectName(QStringLiteral("helpSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

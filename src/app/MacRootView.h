@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class FullScreenHTML;
 class MainWindowModel;
 class MainWindowToolbar;
@@ -28,7 +30,14 @@ class MacRootView : public QWidget
     Q_OBJECT
 
 public:
-    explicit MacRootView(ConversationServices services, MainWindowViews views = {}, QWidget *parent = nullptr);
+    // The window's views follow `theme`, else the program's (views.services),
+    // else a store the window keeps of its own.
+    explicit MacRootView(ConversationServices services, MainWindowViews views = {}, QWidget *parent = nullptr,
+                         ThemeStore *theme = nullptr);
+
+    ~MacRootView() override;
+
+    ThemeStore &theme() const { return m_theme; }
 
     MainWindowModel &model() { return *m_model; }
     // The window's conversation: made once with the view and kept for its
@@ -102,6 +111,8 @@ private:
     void followProjectForm();
 
     MainWindowViews m_views;
+    std::unique_ptr<ThemeStore> m_ownTheme;
+    ThemeStore &m_theme;
     MainWindowModel *m_model;
     TerminalViewModel *m_chatVM;
     MainWindowToolbar *m_toolbar;

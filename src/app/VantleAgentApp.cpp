@@ -91,13 +91,15 @@ AgentConfigSources::Database databaseProfilesForAgent()
 
 VantleAgentApp::VantleAgentApp(QObject *parent)
     : QObject(parent)
-    , m_theme(ThemeStore::shared())
 {
+    // The appearance is the previous run's scope's: the sequence below may
+    // move the scope without announcing it.
+    auto theme = std::make_unique<ThemeStore>(AccountScope::shared());
     // Before the first secret is read: the start-up sequence moves some.
     SecretStore::installKeychains();
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    m_services = std::make_unique<AppServices>(PythonBridge::shared());
+    m_services = std::make_unique<AppServices>(PythonBridge::shared(), std::move(theme));
     // Usage totals, custom slash commands and hooks live on this thread.
     UsageStore::shared();
     CustomCommandStore::shared();
@@ -108,7 +110,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     MCPStore::shared();
     // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
     MarketplaceStore::shared();
-    m_applier = new ThemeApplier(m_theme, this);
+    m_applier = new ThemeApplier(m_services->theme(), this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();
     connect(notifications, &NotificationManager::activated, this, [this] {
@@ -300,6 +302,11 @@ VantleAgentApp::~VantleAgentApp()
     // account store outlives the notification manager.
     m_services->companion().setOnDeviceModel({}, {});
     AccountStore::shared().setVerifyReminder({});
+}
+
+ThemeStore &VantleAgentApp::theme() const
+{
+    return m_services->theme();
 }
 
 void VantleAgentApp::step(const QString &name)

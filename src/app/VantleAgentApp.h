@@ -34,7 +34,7 @@ public:
     explicit VantleAgentApp(QObject *parent = nullptr);
     ~VantleAgentApp() override;
 
-    ThemeStore &theme() const { return m_theme; }
+    ThemeStore &theme() const;
     // The stores and services built once and handed down.
     AppServices &services() const { return *m_services; }
     // The names of the start-up steps in the order they ran.
@@ -80,7 +80,6 @@ private:
     std::unique_ptr<AlwaysListening> m_alwaysListening;
     ConversationServices m_conversationServices;
     MainWindowViews m_mainWindowViews;
-    ThemeStore &m_theme;
     std::shared_ptr<EdgeServer> m_edgeServer;
     ThemeApplier *m_applier = nullptr;
     QPointer<MainWindow> m_window;

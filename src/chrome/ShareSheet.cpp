@@ -16,9 +16,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-ShareSheet::ShareSheet(Kind kind, const QString &title, QWidget *parent)
+ShareSheet::ShareSheet(Kind kind, const QString &title, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_kind(kind)
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("shareSheet"));
     setWindowTitle(title);
@@ -47,16 +48,17 @@ ShareSheet::ShareSheet(Kind kind, const QString &title, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SheetChrome(content, title, [this] { reject(); }));
+    layout->addWidget(new SheetChrome(
+        content, title, [this] { reject(); }, m_theme));
     m_choose = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, tr("Save as"), QDir::home().filePath(suggested));
     };
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &ShareSheet::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &ShareSheet::restyle);
 }
 
-ShareSheet *ShareSheet::forText(const QString &text, QWidget *parent)
+ShareSheet *ShareSheet::forText(const QString &text, ThemeStore &theme, QWidget *parent)
 {
-    auto *sheet = new ShareSheet(Kind::text, tr("Share"), parent);
+    auto *sheet = new ShareSheet(Kind::text, tr("Share"), theme, parent);
     sheet->m_text = text;
     const QString preview = text.size() > 240 ? text.left(240) + QStringLiteral("…") : text;
     sheet->m_subject->setText(preview);
@@ -72,9 +74,9 @@ ShareSheet *ShareSheet::forText(const QString &text, QWidget *parent)
     return sheet;
 }
 
-ShareSheet *ShareSheet::forFile(const QString &path, const QString &projectRoot, QWidget *parent)
+ShareSheet *ShareSheet::forFile(const QString &path, const QString &projectRoot, ThemeStore &theme, QWidget *parent)
 {
-    auto *sheet = new ShareSheet(Kind::file, tr("Share"), parent);
+    auto *sheet = new ShareSheet(Kind::file, tr("Share"), theme, parent);
     sheet->m_path = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QDir(projectRoot).filePath(path);
     const QFileInfo info(sheet->m_path);
     sheet->m_subject->setText(info.fileName() + QStringLiteral("\n") + QDir::toNativeSeparators(sheet->m_path));
@@ -142,7 +144,7 @@ void ShareSheet::save(const std::function<std::optional<QString>(const QString &
 
 void ShareSheet::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     m_subject->setStyleSheet(QStringLiteral("color: %1;").arg(palette.plain));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(palette.error));
     for (QPushButton *button : m_actions->findChildren<QPushButton *>()) {

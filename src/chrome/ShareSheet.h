@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class ThemeStore;
 
 // Our share dialog, the same on every screen that shares: for a text, Copy
 // and "Save as…"; for a file, Open (default application), Show in folder,
@@ -23,9 +24,10 @@ public:
     // Asks where to save; an empty answer cancels.
     using ChooseDestination = std::function<QString(const QString &suggestedName)>;
 
-    static ShareSheet *forText(const QString &text, QWidget *parent = nullptr);
+    static ShareSheet *forText(const QString &text, ThemeStore &theme, QWidget *parent = nullptr);
     // `path` relative to `projectRoot` when not absolute.
-    static ShareSheet *forFile(const QString &path, const QString &projectRoot, QWidget *parent = nullptr);
+    static ShareSheet *forFile(const QString &path, const QString &projectRoot, ThemeStore &theme,
+                               QWidget *parent = nullptr);
 
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
@@ -36,12 +38,13 @@ public:
     void setChooseDestination(ChooseDestination choose) { m_choose = std::move(choose); }
 
 private:
-    ShareSheet(Kind kind, const QString &title, QWidget *parent);
+    ShareSheet(Kind kind, const QString &title, ThemeStore &theme, QWidget *parent);
     QPushButton *addShareButton(const QString &label, std::function<void()> action);
     void save(const std::function<std::optional<QString>(const QString &)> &write, const QString &suggested);
     void restyle();
 
     Kind m_kind;
+    ThemeStore &m_theme;
     QString m_text;
     QString m_path;
     QWidget *m_actions;

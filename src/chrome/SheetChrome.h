@@ -28,9 +28,8 @@ public:
     static constexpr double ControlsSize = 12.0;
     static constexpr double ControlsGap = 8.0;
 
-    // Takes ownership of `content`. Sheets use the shared theme store.
-    SheetChrome(QWidget *content, const QString &title, Action onClose, ThemeStore &theme = ThemeStore::shared(),
-                QWidget *parent = nullptr);
+    // Takes ownership of `content`.
+    SheetChrome(QWidget *content, const QString &title, Action onClose, ThemeStore &theme, QWidget *parent = nullptr);
 
     QWidget *content() const { return m_content; }
     QWidget *header() const { return m_header; }

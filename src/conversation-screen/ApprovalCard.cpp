@@ -59,13 +59,12 @@ QStringList ApprovalCard::detailLines(const ApprovalRequest &request)
     return lines;
 }
 
-ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent)
+ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, ThemeStore &theme, QWidget *parent)
     : RoundedPanel(12, parent)
 {
     setObjectName(QStringLiteral("approvalCard"));
     setContentsMargins(8, 4, 8, 4);
     const bool deleting = isDeleteVariant(request);
-    const ThemeStore &theme = ThemeStore::shared();
     const Palette palette = theme.palette();
     setColors(Color::fromHex(palette.surface),
               withOpacity(deleting ? SystemColors::red() : SystemColors::yellow(), 0.5));

@@ -9,6 +9,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // Asks the user to allow or deny a risky tool step the agent is waiting on.
 // "delete_file" gets the red delete form; every other tool the ordinary one.
@@ -17,7 +18,7 @@ class ApprovalCard : public RoundedPanel
     Q_OBJECT
 
 public:
-    ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, QWidget *parent = nullptr);
+    ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, ThemeStore &theme, QWidget *parent = nullptr);
 
     static bool isDeleteVariant(const ApprovalRequest &request);
     // What the request carries beyond its action line ("$ " and the command,

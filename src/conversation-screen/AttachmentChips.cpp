@@ -24,8 +24,9 @@ QString chipColour(const QString &hex, double opacity)
 
 } // namespace
 
-AttachmentChips::AttachmentChips(TerminalViewModel &vm, QWidget *parent)
+AttachmentChips::AttachmentChips(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QScrollArea(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_row(new QWidget)
     , m_layout(new QHBoxLayout(m_row))
@@ -44,7 +45,7 @@ AttachmentChips::AttachmentChips(TerminalViewModel &vm, QWidget *parent)
     m_row->setAutoFillBackground(false);
     connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &AttachmentChips::rebuild);
     connect(&m_vm, &TerminalViewModel::pendingAttachmentsChanged, this, &AttachmentChips::rebuild);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &AttachmentChips::rebuild);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &AttachmentChips::rebuild);
     rebuild();
 }
 
@@ -85,7 +86,7 @@ void AttachmentChips::add(QWidget *chip)
 
 QWidget *AttachmentChips::chip(const QString &symbol, const QString &text, const QUuid *removable)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *chip = new QWidget(m_row);
     chip->setObjectName(QStringLiteral("attachmentChip"));
     chip->setAttribute(Qt::WA_StyledBackground);
@@ -103,7 +104,7 @@ QWidget *AttachmentChips::chip(const QString &symbol, const QString &text, const
     auto *name = new QLabel(text, chip);
     name->setObjectName(QStringLiteral("chipName"));
     name->setTextFormat(Qt::PlainText);
-    name->setFont(ThemeStore::shared().font(0.8));
+    name->setFont(m_theme.font(0.8));
     row->addWidget(name);
     if (removable) {
         auto *remove = new QToolButton(chip);

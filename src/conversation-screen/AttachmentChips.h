@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class TerminalViewModel;
+class ThemeStore;
 
 // The attached text files as removable chips, in attachment order, followed
 // by the files still being read (without a remove button, with their
@@ -13,7 +14,7 @@ class AttachmentChips : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit AttachmentChips(TerminalViewModel &vm, QWidget *parent = nullptr);
+    AttachmentChips(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr);
 
     // "doc.richtext" for PDF files (any case), else "doc.text".
     static QString symbolFor(const QString &name);
@@ -23,6 +24,7 @@ private:
     void add(QWidget *chip);
     QWidget *chip(const QString &symbol, const QString &text, const QUuid *removable);
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     QWidget *m_row;
     QHBoxLayout *m_layout;

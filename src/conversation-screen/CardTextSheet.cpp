@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-CardTextSheet::CardTextSheet(const QString &text, QWidget *parent)
+CardTextSheet::CardTextSheet(const QString &text, const ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_text(new QPlainTextEdit(this))
 {
@@ -16,7 +16,7 @@ CardTextSheet::CardTextSheet(const QString &text, QWidget *parent)
     m_text->setObjectName(QStringLiteral("cardText"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setFont(ThemeStore::shared().font(1.0));
+    m_text->setFont(theme.font(1.0));
     m_text->setPlainText(text);
     layout->addWidget(m_text, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

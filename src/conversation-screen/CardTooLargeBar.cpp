@@ -12,8 +12,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 
-CardTooLargeBar::CardTooLargeBar(const QString &plainText, const QString &html, QWidget *parent)
+CardTooLargeBar::CardTooLargeBar(const QString &plainText, const QString &html, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_plainText(plainText)
     , m_html(html)
     , m_notice(new QLabel(noticeText(html.toUtf8().size()), this))
@@ -37,7 +38,7 @@ CardTooLargeBar::CardTooLargeBar(const QString &plainText, const QString &html, 
     }
     connect(m_showAll, &QPushButton::clicked, this, &CardTooLargeBar::showAll);
     connect(m_save, &QPushButton::clicked, this, &CardTooLargeBar::save);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &CardTooLargeBar::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &CardTooLargeBar::restyle);
     restyle();
 }
 
@@ -56,7 +57,7 @@ void CardTooLargeBar::showAll()
 {
     if (textSheet())
         return;
-    auto *sheet = new CardTextSheet(m_plainText, this);
+    auto *sheet = new CardTextSheet(m_plainText, m_theme, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -83,7 +84,7 @@ bool CardTooLargeBar::saveTo(const QString &path) const
 
 void CardTooLargeBar::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(Color::hexString(Color::fromHex(palette.info))));
     const QString button = QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 7px;"

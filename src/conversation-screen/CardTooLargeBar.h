@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class ThemeStore;
 
 // Under a card whose page was too large to draw whole: says so, shows the
 // whole text in a native view on demand, and saves the whole page as a file
@@ -14,7 +15,7 @@ class CardTooLargeBar : public QWidget
     Q_OBJECT
 
 public:
-    CardTooLargeBar(const QString &plainText, const QString &html, QWidget *parent = nullptr);
+    CardTooLargeBar(const QString &plainText, const QString &html, ThemeStore &theme, QWidget *parent = nullptr);
 
     static QString noticeText(qsizetype pageBytes);
 
@@ -32,6 +33,7 @@ private:
     void save();
     void restyle();
 
+    ThemeStore &m_theme;
     QString m_plainText;
     QString m_html;
     QLabel *m_notice;

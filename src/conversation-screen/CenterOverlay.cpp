@@ -10,8 +10,9 @@
 
 #include <QEvent>
 
-CenterOverlay::CenterOverlay(TerminalViewModel &vm, MascotLinks links, QWidget *area)
+CenterOverlay::CenterOverlay(TerminalViewModel &vm, MascotLinks links, ThemeStore &theme, QWidget *area)
     : QWidget(area)
+    , m_theme(theme)
     , m_vm(vm)
     , m_mascot(links)
 {
@@ -65,7 +66,7 @@ void CenterOverlay::refresh()
         return;
     }
     if (wanted == Indicator::wallpaper)
-        m_content = new TerminalWallpaper(this);
+        m_content = new TerminalWallpaper(m_theme, this);
     // The wallpaper is for reading; clicks reach the transcript below it.
     setAttribute(Qt::WA_TransparentForMouseEvents, wanted == Indicator::wallpaper);
     setVisible(m_content != nullptr);
@@ -79,9 +80,9 @@ void CenterOverlay::showBusyContent()
     if (m_content || (m_indicator != Indicator::thinking && m_indicator != Indicator::phase))
         return; // made already, or not wanted any more
     if (m_indicator == Indicator::phase)
-        m_content = new PipelinePhaseBadge(m_phase, this);
+        m_content = new PipelinePhaseBadge(m_phase, m_theme, this);
     else
-        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), m_mascot, this);
+        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), m_mascot, m_theme, this);
     // The card fits its words as they change; the overlay follows it and stays centred.
     m_content->installEventFilter(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);

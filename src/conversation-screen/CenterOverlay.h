@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class TerminalViewModel;
+class ThemeStore;
 
 // What sits in the middle of the transcript: while a request runs, the
 // pipeline phase badge while a phase is reported, else the thinking mascot
@@ -19,7 +20,7 @@ public:
     enum class Indicator { none, phase, thinking, wallpaper };
 
     // Lies over `area`, centred, and follows its size.
-    CenterOverlay(TerminalViewModel &vm, MascotLinks links, QWidget *area);
+    CenterOverlay(TerminalViewModel &vm, MascotLinks links, ThemeStore &theme, QWidget *area);
 
     Indicator indicator() const { return m_indicator; }
     QWidget *content() const { return m_content; }
@@ -32,6 +33,7 @@ private:
     void centre();
     void showBusyContent();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     MascotLinks m_mascot;
     Indicator m_indicator = Indicator::none;

@@ -28,9 +28,9 @@
 #include <cmath>
 
 namespace {
-QColor accentAt(double opacity)
+QColor accentAt(const ThemeStore &theme, double opacity)
 {
-    QColor color = Color::fromHex(ThemeStore::shared().palette().accent);
+    QColor color = Color::fromHex(theme.palette().accent);
     color.setAlphaF(opacity);
     return color;
 }
@@ -79,8 +79,9 @@ QSize scaled(int side, double scale)
 }
 } // namespace
 
-Composer::Composer(TerminalViewModel &vm, QWidget *parent)
+Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
 {
     setObjectName(QStringLiteral("composer"));
@@ -90,7 +91,7 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     column->setSpacing(6);
 
     // The attached files, and the ones still being read, as the composer sheet shows them.
-    m_fileChips = new AttachmentChips(m_vm, this);
+    m_fileChips = new AttachmentChips(m_vm, m_theme, this);
     column->addWidget(m_fileChips);
 
     m_ghostRow = new QWidget(this);
@@ -115,7 +116,7 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     m_ghostRow->hide(); // until there is a suggestion
     column->addWidget(m_ghostRow);
 
-    m_slashMenu = new SlashCommandMenu(this);
+    m_slashMenu = new SlashCommandMenu(m_theme, this);
     connect(m_slashMenu, &SlashCommandMenu::selected, this, &Composer::pickSlashCommand);
     column->addWidget(m_slashMenu);
 
@@ -214,7 +215,7 @@ Composer::Composer(TerminalViewModel &vm, QWidget *parent)
     connect(&m_vm, &TerminalViewModel::ghostTextChanged, this, &Composer::syncGhostRow);
     connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &Composer::syncAttachments);
     connect(&m_vm, &TerminalViewModel::imageAttachmentsChanged, this, &Composer::syncAttachments);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &Composer::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &Composer::restyle);
     restyle();
     syncFromModel();
     syncRunning();
@@ -249,7 +250,7 @@ void Composer::syncDictation()
     // Drawn at the larger size, so that it stays sharp as it grows.
     const QSize large = scaled(16, ListeningScale);
     m_dictate->setIcon(SymbolIcons::icon(m_dictate->property("symbol").toString(),
-                                         listening ? SystemColors::red() : accentAt(0.8), large.width()));
+                                         listening ? SystemColors::red() : accentAt(m_theme, 0.8), large.width()));
     const QSize target = listening ? large : QSize(16, 16);
     const bool targetChanged = m_dictateScale->state() == QAbstractAnimation::Running
                                    ? m_dictateScale->endValue().toSize() != target
@@ -282,25 +283,26 @@ QToolButton *Composer::iconButton(const QString &name, const QString &symbol, in
 
 void Composer::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     setStyleSheet(
         QStringLiteral("#composer { background: %1; }").arg(Color::hexString(Color::fromHex(palette.background))));
     restyleInputBox();
-    m_field->setFont(ThemeStore::shared().font(1.0));
+    m_field->setFont(m_theme.font(1.0));
     for (QToolButton *button : {m_attach, m_photo, m_expand})
-        button->setIcon(
-            SymbolIcons::icon(button->property("symbol").toString(), accentAt(0.8), button->iconSize().width()));
+        button->setIcon(SymbolIcons::icon(button->property("symbol").toString(), accentAt(m_theme, 0.8),
+                                          button->iconSize().width()));
     m_send->setIcon(
-        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_vm.isRunning() ? 0.3 : 1.0), 30));
-    m_ghostRow->setStyleSheet(QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                  .arg(Color::hexString(Color::fromHex(palette.surface)), css(accentAt(0.25))));
+        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, m_vm.isRunning() ? 0.3 : 1.0), 30));
+    m_ghostRow->setStyleSheet(
+        QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(Color::hexString(Color::fromHex(palette.surface)), css(accentAt(m_theme, 0.25))));
     m_ghostIcon->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("wand.and.sparkles"), accentAt(0.5), 11, devicePixelRatioF()));
+        SymbolIcons::pixmap(QStringLiteral("wand.and.sparkles"), accentAt(m_theme, 0.5), 11, devicePixelRatioF()));
     m_ghostAccept->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(0.7), 11, devicePixelRatioF()));
-    m_ghostLabel->setFont(ThemeStore::shared().font(1.0));
-    m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(0.6))));
-    m_unavailable->setStyleSheet(QStringLiteral("color: %1; padding: 2px 4px;").arg(css(accentAt(0.6))));
+        SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(m_theme, 0.7), 11, devicePixelRatioF()));
+    m_ghostLabel->setFont(m_theme.font(1.0));
+    m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(m_theme, 0.6))));
+    m_unavailable->setStyleSheet(QStringLiteral("color: %1; padding: 2px 4px;").arg(css(accentAt(m_theme, 0.6))));
     syncSlashMenu();
     syncAttachments();
     syncDictation();
@@ -309,15 +311,15 @@ void Composer::restyle()
 // The box's border follows the field's focus; nothing else of the composer does.
 void Composer::restyleInputBox()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const bool focused = m_field->hasFocus();
     const QString sheet
         = QStringLiteral("#inputBox { background: %1; border: %2px solid %3; border-radius: 12px; }"
                          "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
               .arg(Color::hexString(Color::fromHex(palette.surface)))
               .arg(focused ? 1.5 : 1.0)
-              .arg(focused ? css(accentAt(1.0)) : css(accentAt(0.35)), Color::hexString(Color::fromHex(palette.plain)),
-                   css(accentAt(0.4)));
+              .arg(focused ? css(accentAt(m_theme, 1.0)) : css(accentAt(m_theme, 0.35)),
+                   Color::hexString(Color::fromHex(palette.plain)), css(accentAt(m_theme, 0.4)));
     // A new sheet polishes the box and all it holds again.
     if (m_inputBox->styleSheet() != sheet)
         m_inputBox->setStyleSheet(sheet);
@@ -336,7 +338,8 @@ void Composer::syncRunning()
     m_field->setPlaceholderText(QString::fromUtf8(running ? RunningPlaceholder : IdlePlaceholder));
     for (QToolButton *button : {m_attach, m_photo, m_expand, m_send})
         button->setEnabled(!running);
-    m_send->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(running ? 0.3 : 1.0), 30));
+    m_send->setIcon(
+        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, running ? 0.3 : 1.0), 30));
     m_dictate->setEnabled(!running);
 }
 
@@ -430,7 +433,8 @@ QWidget *Composer::makeImageChip(const ImageAttachment &image)
     auto *symbol = new QLabel(chip);
     symbol->setObjectName(QStringLiteral("imageChipSymbol"));
     symbol->setProperty("symbol", QStringLiteral("photo"));
-    symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("photo"), accentAt(1.0), symbolSide, devicePixelRatioF()));
+    symbol->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("photo"), accentAt(m_theme, 1.0), symbolSide, devicePixelRatioF()));
     auto *name = new QLabel(image.name, chip);
     name->setObjectName(QStringLiteral("imageChipName"));
     name->setTextFormat(Qt::PlainText);
@@ -441,7 +445,7 @@ QWidget *Composer::makeImageChip(const ImageAttachment &image)
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setIconSize(QSize(symbolSide, symbolSide));
-    remove->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), accentAt(1.0), symbolSide));
+    remove->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), accentAt(m_theme, 1.0), symbolSide));
     remove->setToolTip(tr("Remove"));
     remove->setAccessibleName(tr("Remove %1").arg(image.name));
     const QUuid id = image.id;
@@ -455,9 +459,9 @@ QWidget *Composer::makeImageChip(const ImageAttachment &image)
     chip->setStyleSheet(QStringLiteral("#imageChip { background: %1; border-radius: %2px; }"
                                        "#imageChip QLabel { color: %3; background: transparent; }"
                                        "#imageChip QToolButton { border: none; background: transparent; padding: 0; }")
-                            .arg(css(accentAt(0.12)))
+                            .arg(css(accentAt(m_theme, 0.12)))
                             .arg(height / 2)
-                            .arg(css(accentAt(1.0))));
+                            .arg(css(accentAt(m_theme, 1.0))));
     return chip;
 }
 

@@ -17,6 +17,7 @@ class QPropertyAnimation;
 class QScrollArea;
 class QToolButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // The input area at the bottom of the conversation screen: attachments, the
 // inline suggestion, the slash-command menu, picked pictures and the input
@@ -33,7 +34,7 @@ public:
     static constexpr double ListeningScale = 1.15;
     static constexpr int ScaleMs = 150;
 
-    explicit Composer(TerminalViewModel &vm, QWidget *parent = nullptr);
+    Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr);
 
     QLineEdit *inputField() const { return m_field; }
     QToolButton *sendButton() const { return m_send; }
@@ -86,6 +87,7 @@ private:
     QWidget *makeImageChip(const ImageAttachment &image);
     QToolButton *iconButton(const QString &name, const QString &symbol, int size);
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     QPointer<VoiceInput> m_voiceInput;
     std::function<void()> m_toggleDictation;

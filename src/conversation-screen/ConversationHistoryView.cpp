@@ -27,8 +27,10 @@ constexpr int SecondaryOpacityPercent = 60;
 
 } // namespace
 
-ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickAction onPick, QWidget *parent)
+ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickAction onPick, ThemeStore &theme,
+                                                 QWidget *parent)
     : QDialog(parent)
+    , m_theme(theme)
     , m_store(store)
     , m_onPick(std::move(onPick))
 {
@@ -47,7 +49,8 @@ ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickA
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_list);
 
-    m_chrome = new SheetChrome(m_stack, tr("Conversations"), [this] { reject(); });
+    m_chrome = new SheetChrome(
+        m_stack, tr("Conversations"), [this] { reject(); }, m_theme);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chrome);
@@ -62,7 +65,7 @@ ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickA
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &ConversationHistoryView::showRowMenu);
     connect(&m_store, &ConversationStore::conversationsChanged, this, &ConversationHistoryView::rebuild);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         rebuild();
     });
@@ -105,7 +108,7 @@ QWidget *ConversationHistoryView::makeEmptyState()
 
 QWidget *ConversationHistoryView::makeRowLabel(const SavedConversation &conversation)
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const Palette palette = theme.palette();
     auto *label = new QWidget;
     label->setObjectName(QStringLiteral("conversationRow"));
@@ -149,11 +152,11 @@ void ConversationHistoryView::rebuild()
     m_shown.clear();
     const QList<SavedConversation> conversations = m_store.conversations();
     m_stack->setCurrentWidget(conversations.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     for (const ConversationDays::Day &day : ConversationDays::sections(conversations)) {
         auto *header = new QListWidgetItem(day.title, m_list);
         header->setFlags(Qt::NoItemFlags);
-        QFont font = ThemeStore::shared().font(0.8);
+        QFont font = m_theme.font(0.8);
         font.setWeight(QFont::DemiBold);
         header->setFont(font);
         header->setForeground(Color::withOpacity(Color::fromHex(palette.plain), 0.6));
@@ -177,19 +180,19 @@ void ConversationHistoryView::rebuild()
 
 void ConversationHistoryView::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QString secondary = rgbaOf(palette.plain, SecondaryOpacityPercent / 100.0);
     auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("emptyIcon"));
     icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("bubble.left.and.bubble.right"),
                                         Color::withOpacity(Color::fromHex(palette.plain), 0.6), 38,
                                         devicePixelRatioF()));
     auto *heading = m_empty->findChild<QLabel *>(QStringLiteral("emptyHeading"));
-    QFont headline = ThemeStore::shared().font(1.0);
+    QFont headline = m_theme.font(1.0);
     headline.setWeight(QFont::DemiBold);
     heading->setFont(headline);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette.plain));
     auto *note = m_empty->findChild<QLabel *>(QStringLiteral("emptyNote"));
-    note->setFont(ThemeStore::shared().font(0.85));
+    note->setFont(m_theme.font(0.85));
     note->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
     // The sheet's own background behind the list and the empty state, in either theme.
     setStyleSheet(QStringLiteral("#conversationHistory, #emptyState { background: %1; }").arg(palette.background));
@@ -243,7 +246,7 @@ void ConversationHistoryView::showRowMenu(const QPoint &position)
     if (!conversation)
         return;
     QMenu menu(this);
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     QAction *remove
         = menu.addAction(SymbolIcons::icon(QStringLiteral("trash"), Color::fromHex(palette.error), 14), tr("Delete"));
     if (menu.exec(m_list->viewport()->mapToGlobal(position)) == remove)

@@ -11,6 +11,7 @@ class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
 class SheetChrome;
+class ThemeStore;
 
 // The sheet of the open project's saved conversations, grouped by the day of
 // their last update, latest first. Picking a row hands that conversation to
@@ -29,7 +30,7 @@ public:
 
     using PickAction = std::function<void(const SavedConversation &)>;
 
-    ConversationHistoryView(ConversationStore &store, PickAction onPick, QWidget *parent = nullptr);
+    ConversationHistoryView(ConversationStore &store, PickAction onPick, ThemeStore &theme, QWidget *parent = nullptr);
 
     // Shown window-modal; rereads the folder first.
     void open() override;
@@ -55,6 +56,7 @@ private:
     std::optional<SavedConversation> conversationOf(const QListWidgetItem *item) const;
     void showRowMenu(const QPoint &position);
 
+    ThemeStore &m_theme;
     ConversationStore &m_store;
     PickAction m_onPick;
     SheetChrome *m_chrome;

@@ -17,14 +17,9 @@
 
 namespace {
 
-Palette themePalette()
+QColor accent(const ThemeStore &theme)
 {
-    return ThemeStore::shared().palette();
-}
-
-QColor accent()
-{
-    return Color::fromHex(themePalette().accent);
+    return Color::fromHex(theme.palette().accent);
 }
 
 QString buttonCss(const QColor &fill, const QColor &ink, int hPad, int radius)
@@ -41,8 +36,9 @@ QString buttonCss(const QColor &fill, const QColor &ink, int hPad, int radius)
 class ProgressBar : public QWidget
 {
 public:
-    explicit ProgressBar(QWidget *parent)
+    ProgressBar(const ThemeStore &theme, QWidget *parent)
         : QWidget(parent)
+        , m_theme(theme)
     {
         setFixedHeight(4);
     }
@@ -58,27 +54,29 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(accent(), 0.15));
+        painter.setBrush(withOpacity(accent(m_theme), 0.15));
         painter.drawRoundedRect(rect(), 2, 2);
-        painter.setBrush(accent());
+        painter.setBrush(accent(m_theme));
         painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), 2, 2);
     }
 
 private:
+    const ThemeStore &m_theme;
     double m_fraction = 0;
 };
 
 } // namespace
 
-FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *parent)
+FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
+    , m_theme(theme)
     , m_state(request)
     , m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("formWizard"));
     resize(560, 560);
     setWindowTitle(request.question.isEmpty() ? tr("A few questions") : request.question);
-    const Palette colours = themePalette();
+    const Palette colours = m_theme.palette();
     const QColor plain = Color::fromHex(colours.plain);
     setAutoFillBackground(true);
     QPalette background = this->palette();
@@ -121,7 +119,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     header->addStretch(1);
     header->addWidget(m_answered);
     headerBlock->addLayout(header);
-    auto *progress = new ProgressBar(this);
+    auto *progress = new ProgressBar(m_theme, this);
     m_progressFill = progress;
     headerBlock->addWidget(progress);
     layout->addLayout(headerBlock);
@@ -173,9 +171,9 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
 
     auto *navigation = new QHBoxLayout;
     navigation->setSpacing(12);
-    m_back = new QPushButton(SymbolIcons::icon(QStringLiteral("chevron.left"), accent(), 12), tr("Back"), this);
+    m_back = new QPushButton(SymbolIcons::icon(QStringLiteral("chevron.left"), accent(m_theme), 12), tr("Back"), this);
     m_back->setObjectName(QStringLiteral("formBack"));
-    m_back->setStyleSheet(buttonCss(withOpacity(accent(), 0.12), accent(), 16, 12));
+    m_back->setStyleSheet(buttonCss(withOpacity(accent(m_theme), 0.12), accent(m_theme), 16, 12));
     m_back->setGraphicsEffect(new QGraphicsOpacityEffect(m_back));
     connect(m_back, &QPushButton::clicked, this, [this] {
         m_state.goBack();
@@ -185,7 +183,7 @@ FormWizard::FormWizard(const AskRequest &request, Submit onSubmit, QWidget *pare
     navigation->addStretch(1);
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("formNext"));
-    m_next->setStyleSheet(buttonCss(accent(), Color::fromHex(colours.background), 28, 12));
+    m_next->setStyleSheet(buttonCss(accent(m_theme), Color::fromHex(colours.background), 28, 12));
     connect(m_next, &QPushButton::clicked, this, [this] {
         if (m_state.advanceOrSend())
             submitAnswers();
@@ -234,20 +232,20 @@ void FormWizard::showStep()
 
 void FormWizard::refreshAnswerState()
 {
-    const Palette colours = themePalette();
+    const Palette colours = m_theme.palette();
     m_answered->setText(QString::number(m_state.answeredCount()) + tr(" answered"));
     for (QPushButton *button : m_optionButtons) {
         const bool selected = m_state.isSelected(button->text());
         const QString symbol = selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
-        button->setIcon(SymbolIcons::icon(symbol, accent(), 16));
-        button->setStyleSheet(buttonCss(withOpacity(accent(), selected ? 0.28 : 0.12), accent(), 14, 12));
+        button->setIcon(SymbolIcons::icon(symbol, accent(m_theme), 16));
+        button->setStyleSheet(buttonCss(withOpacity(accent(m_theme), selected ? 0.28 : 0.12), accent(m_theme), 14, 12));
         button->setProperty("selected", selected);
     }
     const bool typed = !m_field->toPlainText().isEmpty();
-    m_field->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 12px;"
-                       " background: %2; color: %3; }")
-            .arg(withOpacity(accent(), typed ? 0.6 : 0.15).name(QColor::HexArgb), colours.surface, colours.plain));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 12px;"
+                                          " background: %2; color: %3; }")
+                               .arg(withOpacity(accent(m_theme), typed ? 0.6 : 0.15).name(QColor::HexArgb),
+                                    colours.surface, colours.plain));
 }
 
 QString FormWizard::headerText() const

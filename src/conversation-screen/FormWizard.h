@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class ThemeStore;
 
 // The sheet for a several-questions request: one item per step, a choice or
 // own words for each, and one answer per item handed back on Send.
@@ -21,7 +22,7 @@ class FormWizard : public QDialog
 public:
     using Submit = std::function<void(const QStringList &answers)>;
 
-    FormWizard(const AskRequest &request, Submit onSubmit, QWidget *parent = nullptr);
+    FormWizard(const AskRequest &request, Submit onSubmit, ThemeStore &theme, QWidget *parent = nullptr);
 
     const FormWizardState &state() const { return m_state; }
     QString headerText() const;
@@ -40,6 +41,7 @@ private:
     void showStep();
     void refreshAnswerState();
 
+    ThemeStore &m_theme;
     FormWizardState m_state;
     Submit m_onSubmit;
     QLabel *m_header;

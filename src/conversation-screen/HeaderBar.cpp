@@ -11,8 +11,9 @@
 #include <QPainter>
 #include <QToolButton>
 
-HeaderBar::HeaderBar(TerminalViewModel &vm, QWidget *parent)
+HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_history(new QToolButton(this))
     , m_help(new QToolButton(this))
@@ -48,7 +49,7 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, QWidget *parent)
         connect(conversations, &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
     connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &HeaderBar::sync);
     connect(&m_vm, &TerminalViewModel::linesChanged, this, &HeaderBar::sync);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
     restyle();
     sync();
 }
@@ -64,7 +65,7 @@ void HeaderBar::sync()
 
 void HeaderBar::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.9);

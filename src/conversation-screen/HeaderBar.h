@@ -4,6 +4,7 @@
 
 class QToolButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // The bar across the top of the conversation screen: History (when the
 // project has saved conversations), Help and New chat.
@@ -12,7 +13,7 @@ class HeaderBar : public QWidget
     Q_OBJECT
 
 public:
-    explicit HeaderBar(TerminalViewModel &vm, QWidget *parent = nullptr);
+    HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr);
 
     QToolButton *historyButton() const { return m_history; }
     QToolButton *helpButton() const { return m_help; }
@@ -26,6 +27,7 @@ private:
     void sync();
     void restyle();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     QToolButton *m_history;
     QToolButton *m_help;

@@ -33,9 +33,9 @@
 
 namespace {
 
-QColor accent()
+QColor accent(const ThemeStore &theme)
 {
-    return Color::fromHex(ThemeStore::shared().palette().accent);
+    return Color::fromHex(theme.palette().accent);
 }
 
 QToolButton *iconButton(const QString &symbol, const QColor &colour, const QString &name, QWidget *parent)
@@ -54,18 +54,25 @@ QToolButton *iconButton(const QString &symbol, const QColor &colour, const QStri
 class PanelHeader : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    PanelHeader(const ThemeStore &theme, QWidget *parent)
+        : QWidget(parent)
+        , m_theme(theme)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const Palette palette = ThemeStore::shared().palette();
+        const Palette palette = m_theme.palette();
         painter.fillRect(rect(), Color::fromHex(palette.surface));
         // A one-pixel fill, not a drawn line: the line path hands its spans
         // to worker threads and waits for them at every frame of the sparkle.
         painter.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(Color::fromHex(palette.accent), 0.25));
     }
+
+private:
+    const ThemeStore &m_theme;
 };
 
 } // namespace
@@ -80,8 +87,10 @@ QString LiveRunPanel::titleText()
     return mascotDisplayName() + tr(" working…");
 }
 
-LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, QWidget *parent)
+LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, ThemeStore &theme,
+                           QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_state(state)
     , m_mascot(links)
@@ -90,25 +99,25 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     setObjectName(QStringLiteral("liveRunPanel"));
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+    background.setColor(QPalette::Window, Color::fromHex(m_theme.palette().background));
     setPalette(background);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new PanelHeader(this);
+    auto *header = new PanelHeader(m_theme, this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
-    row->addWidget(new RotatingSparkle(15, accent(), 0.9, header));
+    row->addWidget(new RotatingSparkle(15, accent(m_theme), 0.9, header));
     auto *title = new QLabel(titleText(), header);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("liveRunTitle"));
-    QFont titleFont = ThemeStore::shared().font(1.1);
+    QFont titleFont = m_theme.font(1.1);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    title->setStyleSheet(textColorCss(accent()));
+    title->setStyleSheet(textColorCss(accent(m_theme)));
     title->setMinimumWidth(1); // the title is cut before the counter
     title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     row->addWidget(title);
@@ -117,8 +126,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     m_counter = new QLabel(header);
     m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("runCounter"));
-    m_counter->setFont(ThemeStore::shared().font(0.9));
-    m_counter->setStyleSheet(textColorCss(withOpacity(accent(), 0.6)));
+    m_counter->setFont(m_theme.font(0.9));
+    m_counter->setStyleSheet(textColorCss(withOpacity(accent(m_theme), 0.6)));
     m_counter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_counter);
     // The counter follows the title; Stop keeps to the trailing edge, at least
@@ -128,8 +137,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     m_stop->setObjectName(QStringLiteral("stopRun"));
     connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.stop(); });
     row->addWidget(m_stop);
-    m_minimize
-        = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(), 0.9), tr("Minimize"), header);
+    m_minimize = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(m_theme), 0.9),
+                            tr("Minimize"), header);
     m_minimize->setObjectName(QStringLiteral("minimizeRun"));
     connect(m_minimize, &QToolButton::clicked, this, [this] { m_state.setShowLiveActivity(false); });
     row->addWidget(m_minimize);
@@ -196,7 +205,7 @@ void LiveRunPanel::refreshExtras()
         auto *holder = new QWidget(this);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 8, 0, 0);
-        holderLayout->addWidget(new TodoChecklist(m_vm, m_state, holder));
+        holderLayout->addWidget(new TodoChecklist(m_vm, m_state, m_theme, holder));
         m_extras->insertWidget(0, holder);
         m_todos = holder;
     } else if (!wantTodos && m_todos) {
@@ -211,7 +220,7 @@ void LiveRunPanel::refreshExtras()
         holder->setProperty("verb", *verb);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(14, 10, 14, 0);
-        holderLayout->addWidget(new ShimmerBox(*verb + tr(" image…"), holder));
+        holderLayout->addWidget(new ShimmerBox(*verb + tr(" image…"), m_theme, holder));
         m_extras->addWidget(holder);
         m_imagePlaceholder = holder;
     }
@@ -274,13 +283,13 @@ void LiveRunPanel::buildStage()
     switch (m_stage) {
     case Stage::phase:
         layout->addStretch(1);
-        layout->addWidget(new PipelinePhaseBadge(m_stagePhase, stage), 0, Qt::AlignHCenter);
+        layout->addWidget(new PipelinePhaseBadge(m_stagePhase, m_theme, stage), 0, Qt::AlignHCenter);
         layout->addStretch(1);
         break;
     case Stage::thinking:
         layout->addStretch(1);
-        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, m_mascot, stage), 0,
-                          Qt::AlignHCenter);
+        layout->addWidget(new ThinkingIndicator(AgentFeeling::Mood::thinking, std::nullopt, m_mascot, m_theme, stage),
+                          0, Qt::AlignHCenter);
         layout->addStretch(1);
         break;
     case Stage::empty:
@@ -309,7 +318,7 @@ void LiveRunPanel::buildTranscriptStage()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(12);
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
 
     auto *section = new QWidget(content);
     auto *sectionLayout = new QVBoxLayout(section);
@@ -326,8 +335,8 @@ void LiveRunPanel::buildTranscriptStage()
     sectionLayout->addWidget(reasoning);
     column->addWidget(section);
 
-    auto *reply = new StreamingText(QString(), ThemeStore::shared().font(1.0), Color::fromHex(palette.plain),
-                                    RevealRate, MaxLagSeconds, content);
+    auto *reply = new StreamingText(QString(), m_theme.font(1.0), Color::fromHex(palette.plain), RevealRate,
+                                    MaxLagSeconds, content);
     reply->setObjectName(QStringLiteral("liveReply"));
     reply->setSelectable(false); // it moves on as it streams
     column->addWidget(reply);
@@ -343,17 +352,17 @@ void LiveRunPanel::buildTranscriptStage()
     m_stageLayout->addWidget(stage);
     m_transcriptStage = stage;
     styleTranscriptStage();
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleTranscriptStage);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleTranscriptStage);
 }
 
 void LiveRunPanel::styleTranscriptStage()
 {
-    const Palette palette = ThemeStore::shared().palette();
-    m_reasoningTitle->setFont(ThemeStore::shared().font(0.8));
+    const Palette palette = m_theme.palette();
+    m_reasoningTitle->setFont(m_theme.font(0.8));
     m_reasoningTitle->setStyleSheet(textColorCss(withOpacity(SystemColors::purple(), 0.85)));
-    m_reasoning->setFont(ThemeStore::shared().font(1.0));
+    m_reasoning->setFont(m_theme.font(1.0));
     m_reasoning->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.65)));
-    m_reply->setTextFont(ThemeStore::shared().font(1.0));
+    m_reply->setTextFont(m_theme.font(1.0));
     m_reply->setColor(Color::fromHex(palette.plain));
     m_transcriptStage->ensurePolished();
 }

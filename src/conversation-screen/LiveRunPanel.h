@@ -18,6 +18,7 @@ class QVBoxLayout;
 class StreamingText;
 class TerminalViewModel;
 class TerminalViewState;
+class ThemeStore;
 
 // The expanded view of a streaming agent run over the whole screen: a header
 // with the elapsed time and tokens, Stop and Minimize; the to-do list and the
@@ -36,7 +37,8 @@ public:
     // they show a shorter newest part than the live boxes.
     static constexpr qsizetype PanelTailChars = 3000;
 
-    LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, QWidget *parent = nullptr);
+    LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, ThemeStore &theme,
+                 QWidget *parent = nullptr);
 
     // "75s · 1.2k tok"
     static QString counterText(qint64 seconds, qint64 tokens);
@@ -64,6 +66,7 @@ private:
     void refreshExtras();
     void refreshTexts();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     TerminalViewState &m_state;
     MascotLinks m_mascot;

@@ -15,14 +15,13 @@
 
 #include <utility>
 
-LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, QWidget *parent)
+LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, ThemeStore &theme, QWidget *parent)
     : RoundedPanel(10, parent)
     , m_kind(kind)
 {
     const bool reply = kind == Kind::reply;
     setObjectName(reply ? QStringLiteral("liveReplyBox") : QStringLiteral("thinkingStrip"));
     setContentsMargins(8, 4, 8, 4);
-    const ThemeStore &theme = ThemeStore::shared();
     const QColor tint = reply ? Color::fromHex(theme.palette().accent) : SystemColors::purple();
     setColors(Color::fromHex(theme.palette().surface), withOpacity(tint, 0.3));
 
@@ -33,7 +32,7 @@ LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, QWidget *parent)
     row->setContentsMargins(10, 6, 10, 0);
     row->setSpacing(6);
     if (reply) {
-        auto *mascot = new AgentAvatar(AgentFeeling::Mood::working, 18, links, this);
+        auto *mascot = new AgentAvatar(AgentFeeling::Mood::working, 18, links, theme, this);
         mascot->setPokeOnDoubleTap(true);
         row->addWidget(mascot);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QPlainTextEdit;
+class ThemeStore;
 
 // A box that streams text while the agent writes: a header row (optionally
 // with the mascot) and the text below, following its end once the box is
@@ -24,7 +25,7 @@ public:
     static constexpr int ReasoningMaxHeight = 120;
 
     // The reply box's mascot shares `links` with the screen's other avatars.
-    LiveTextBox(Kind kind, MascotLinks links, QWidget *parent = nullptr);
+    LiveTextBox(Kind kind, MascotLinks links, ThemeStore &theme, QWidget *parent = nullptr);
 
     void setText(const QString &text);
     // The newest `limit` characters of `text`, from the start of a line when

@@ -16,8 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PromptComposerView::PromptComposerView(TerminalViewModel &vm, QWidget *parent)
+PromptComposerView::PromptComposerView(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
+    , m_theme(theme)
     , m_vm(vm)
 {
     setObjectName(QStringLiteral("promptComposer"));
@@ -26,7 +27,8 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, QWidget *parent)
     resize(760, 600);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *chrome = new SheetChrome(buildContent(), QString::fromUtf8(Title), [this] { reject(); });
+    auto *chrome = new SheetChrome(
+        buildContent(), QString::fromUtf8(Title), [this] { reject(); }, m_theme);
     layout->addWidget(chrome);
 
     // The editor and the composer's field are one text: the model's input.
@@ -53,7 +55,7 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, QWidget *parent)
     for (auto signal : {&TerminalViewModel::attachmentsChanged, &TerminalViewModel::imageAttachmentsChanged,
                         &TerminalViewModel::pendingAttachmentsChanged, &TerminalViewModel::isRunningChanged})
         connect(&m_vm, signal, this, &PromptComposerView::syncSend);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &PromptComposerView::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &PromptComposerView::restyle);
     restyle();
     syncSend();
 }
@@ -86,7 +88,7 @@ QWidget *PromptComposerView::buildContent()
     toolbar->addWidget(m_send);
     column->addLayout(toolbar);
 
-    m_chips = new AttachmentChips(m_vm, content);
+    m_chips = new AttachmentChips(m_vm, m_theme, content);
     auto *chipsRow = new QVBoxLayout;
     chipsRow->setContentsMargins(12, 10, 12, 0);
     chipsRow->addWidget(m_chips);
@@ -110,12 +112,12 @@ void PromptComposerView::showEvent(QShowEvent *event)
 
 void PromptComposerView::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QString background = Color::hexString(Color::fromHex(palette.background));
     const QString accent = Color::hexString(Color::fromHex(palette.accent));
     findChild<QWidget *>(QStringLiteral("composerContent"))
         ->setStyleSheet(QStringLiteral("#composerContent { background: %1; }").arg(background));
-    m_editor->setFont(ThemeStore::shared().font(1.2));
+    m_editor->setFont(m_theme.font(1.2));
     QPalette colours = m_editor->palette();
     colours.setColor(QPalette::Base, Color::fromHex(palette.background));
     colours.setColor(QPalette::Text, Color::fromHex(palette.accent));

@@ -7,6 +7,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // The large prompt editor behind the composer's expand button. It keeps no
 // text of its own: it edits the model's input, shows the attached files as
@@ -21,7 +22,7 @@ public:
     static constexpr auto Placeholder
         = "Write a longer prompt…\nAttach files with the paperclip to give the agent context.";
 
-    explicit PromptComposerView(TerminalViewModel &vm, QWidget *parent = nullptr);
+    PromptComposerView(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr);
 
     QPlainTextEdit *editor() const { return m_editor; }
     QPushButton *sendButton() const { return m_send; }
@@ -36,6 +37,7 @@ private:
     void restyle();
     void syncSend();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     QPlainTextEdit *m_editor = nullptr;
     QPushButton *m_send = nullptr;

@@ -31,8 +31,9 @@ QFont captionFont(QWidget *widget, double scale, bool bold)
 } // namespace
 
 QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request,
-                           MascotLinks links, QWidget *parent)
+                           MascotLinks links, ThemeStore &theme, QWidget *parent)
     : RoundedPanel(12, parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_state(state)
     , m_request(request)
@@ -40,7 +41,7 @@ QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, cons
 {
     setObjectName(QStringLiteral("questionCard"));
     setContentsMargins(8, 4, 8, 4);
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     setColors(Color::fromHex(palette.surface), withOpacity(Color::fromHex(palette.accent), 0.4));
     if (isForm(request))
         buildSummaryRow();
@@ -50,12 +51,12 @@ QuestionCard::QuestionCard(TerminalViewModel &vm, TerminalViewState &state, cons
 
 void QuestionCard::buildSummaryRow()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
-    row->addWidget(new AgentAvatar(AgentFeeling::Mood::asking, 20, m_mascot, this));
+    row->addWidget(new AgentAvatar(AgentFeeling::Mood::asking, 20, m_mascot, m_theme, this));
     m_title = new QLabel(m_request.question.isEmpty() ? tr("A few questions") : m_request.question, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));
@@ -77,7 +78,7 @@ void QuestionCard::buildSummaryRow()
 
 void QuestionCard::buildSingleQuestion()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor plain = Color::fromHex(palette.plain);
     auto *layout = new QVBoxLayout(this);
@@ -86,7 +87,7 @@ void QuestionCard::buildSingleQuestion()
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, m_mascot, this));
+    header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, m_mascot, m_theme, this));
     m_title = new QLabel(mascotDisplayName() + tr(" is asking"), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));

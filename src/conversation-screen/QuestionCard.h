@@ -10,6 +10,7 @@ class QPushButton;
 class QToolButton;
 class TerminalViewModel;
 class TerminalViewState;
+class ThemeStore;
 
 // What the agent asks the user. One question is answered in the card itself,
 // by a choice or typed words; a form of several questions shows as a summary
@@ -20,7 +21,7 @@ class QuestionCard : public RoundedPanel
 
 public:
     QuestionCard(TerminalViewModel &vm, TerminalViewState &state, const AskRequest &request, MascotLinks links,
-                 QWidget *parent = nullptr);
+                 ThemeStore &theme, QWidget *parent = nullptr);
 
     static bool isForm(const AskRequest &request) { return !request.items.isEmpty(); }
 
@@ -41,6 +42,7 @@ private:
     void buildSingleQuestion();
     void updateSendEnabled();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     TerminalViewState &m_state;
     AskRequest m_request;

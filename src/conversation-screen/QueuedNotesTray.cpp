@@ -10,8 +10,9 @@
 #include <QLabel>
 #include <QToolButton>
 
-QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, QWidget *parent)
+QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_icon(new QLabel(this))
     , m_label(new QLabel(this))
@@ -34,7 +35,7 @@ QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, QWidget *parent)
     row->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_vm.clearInbox(); });
     connect(&m_vm, &TerminalViewModel::queuedMessagesChanged, this, &QueuedNotesTray::sync);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &QueuedNotesTray::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &QueuedNotesTray::restyle);
     restyle();
     hide(); // until a note waits
     sync();
@@ -66,11 +67,11 @@ void QueuedNotesTray::sync()
 
 void QueuedNotesTray::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     // Everything in the row, the Clear button too, is drawn in the accent at 85 %.
     const QColor tint = Color::withOpacity(Color::fromHex(palette.accent), ContentOpacity);
     setStyleSheet(QStringLiteral("#queuedNotesTray { background: %1; } QLabel, QToolButton { color: %2; }")
                       .arg(Color::hexString(Color::fromHex(palette.surface)), tint.name(QColor::HexArgb)));
-    m_label->setFont(ThemeStore::shared().font(0.8));
+    m_label->setFont(m_theme.font(0.8));
     m_icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("tray.full"), tint, 13, devicePixelRatioF()));
 }

@@ -5,6 +5,7 @@
 class QLabel;
 class QToolButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // Above the composer while notes wait for the running agent: how many, and
 // Clear to drop them. It fades in with the first note and out with the last.
@@ -15,7 +16,7 @@ class QueuedNotesTray : public QWidget
 public:
     static constexpr double ContentOpacity = 0.85;
 
-    explicit QueuedNotesTray(TerminalViewModel &vm, QWidget *parent = nullptr);
+    QueuedNotesTray(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr);
 
     static QString text(qsizetype count);
     QLabel *label() const { return m_label; }
@@ -25,6 +26,7 @@ private:
     void sync();
     void restyle();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     QLabel *m_icon;
     QLabel *m_label;

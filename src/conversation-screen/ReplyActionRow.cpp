@@ -14,8 +14,10 @@
 #include <QToolButton>
 
 ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speaker *speaker,
-                               std::function<void(const QString &)> onShare, MascotLinks links, QWidget *parent)
+                               std::function<void(const QString &)> onShare, MascotLinks links, ThemeStore &theme,
+                               QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_html(html)
     , m_vm(vm)
     , m_speaker(speaker)
@@ -25,7 +27,7 @@ ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speak
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 14, 0);
     row->setSpacing(18);
-    m_avatar = new AgentAvatar(m_vm.avatarMood(), AvatarSize, links, this);
+    m_avatar = new AgentAvatar(m_vm.avatarMood(), AvatarSize, links, theme, this);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
     m_copy = makeButton(tr("Copy"));
     m_copy->setObjectName(QStringLiteral("copyReply"));
@@ -48,7 +50,7 @@ ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speak
                         &TerminalViewModel::pendingApprovalChanged, &TerminalViewModel::pendingQuestionChanged,
                         &TerminalViewModel::pendingProjectFormChanged})
         connect(&m_vm, signal, this, &ReplyActionRow::syncMood);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &ReplyActionRow::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &ReplyActionRow::restyle);
     restyle();
 }
 
@@ -71,7 +73,7 @@ QString ReplyActionRow::readAloudSymbol() const
 
 void ReplyActionRow::restyle()
 {
-    const QColor tint = Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.55);
+    const QColor tint = Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.55);
     m_copy->setIcon(SymbolIcons::icon(QStringLiteral("doc.on.doc"), tint, SymbolSize));
     m_share->setIcon(SymbolIcons::icon(QStringLiteral("square.and.arrow.up"), tint, SymbolSize));
     if (m_readAloud) {

@@ -10,6 +10,7 @@
 class QToolButton;
 class Speaker;
 class TerminalViewModel;
+class ThemeStore;
 
 // The row under a reply card: the mascot in the conversation's mood, then
 // Copy (the card's plain text to the clipboard), Read aloud (speaks the card
@@ -25,7 +26,8 @@ public:
 
     // `speaker` may be null: Read aloud is then left out.
     ReplyActionRow(const QString &html, TerminalViewModel &vm, Speaker *speaker,
-                   std::function<void(const QString &)> onShare, MascotLinks links, QWidget *parent = nullptr);
+                   std::function<void(const QString &)> onShare, MascotLinks links, ThemeStore &theme,
+                   QWidget *parent = nullptr);
 
     QToolButton *copyButton() const { return m_copy; }
     QToolButton *readAloudButton() const { return m_readAloud; }
@@ -42,6 +44,7 @@ private:
     void restyle();
     void syncMood();
 
+    ThemeStore &m_theme;
     QString m_html;
     TerminalViewModel &m_vm;
     Speaker *m_speaker;

@@ -11,12 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-RunPill::RunPill(QWidget *parent)
+RunPill::RunPill(ThemeStore &theme, QWidget *parent)
     : QPushButton(parent)
 {
     setObjectName(QStringLiteral("runPill"));
     setCursor(Qt::PointingHandCursor);
-    const ThemeStore &theme = ThemeStore::shared();
     const QColor accent = Color::fromHex(theme.palette().accent);
     const QColor surface = Color::fromHex(theme.palette().surface);
 

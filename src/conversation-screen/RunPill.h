@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+class ThemeStore;
+
 // The folded form of a streaming run at the top of the screen: a turning
 // sparkle and "<mascot> working… tap to expand". Pressing it expands the panel.
 class RunPill : public QPushButton
@@ -9,7 +11,7 @@ class RunPill : public QPushButton
     Q_OBJECT
 
 public:
-    explicit RunPill(QWidget *parent = nullptr);
+    explicit RunPill(ThemeStore &theme, QWidget *parent = nullptr);
 
     static QString labelText();
     QString shownText() const;

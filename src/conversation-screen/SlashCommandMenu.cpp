@@ -44,8 +44,9 @@ QLabel *passiveLabel(QWidget *parent)
 
 } // namespace
 
-SlashCommandMenu::SlashCommandMenu(QWidget *parent)
+SlashCommandMenu::SlashCommandMenu(ThemeStore &theme, QWidget *parent)
     : QScrollArea(parent)
+    , m_theme(theme)
     , m_content(new QWidget)
     , m_stack(new QVBoxLayout(m_content))
 {
@@ -61,7 +62,7 @@ SlashCommandMenu::SlashCommandMenu(QWidget *parent)
     // scroll area would fill its content over it.
     m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SlashCommandMenu::rebuild);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &SlashCommandMenu::rebuild);
     hide();
 }
 
@@ -101,7 +102,7 @@ void SlashCommandMenu::rebuild()
         delete item->widget();
         delete item;
     }
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     for (qsizetype i = 0; i < m_matches.size(); ++i) {
         m_stack->addWidget(makeRow(m_matches[i]));
         if (i + 1 < m_matches.size()) {
@@ -121,7 +122,7 @@ void SlashCommandMenu::rebuild()
 
 QWidget *SlashCommandMenu::makeRow(const SlashSpec &spec)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *row = new QPushButton(m_content);
     row->setObjectName(QStringLiteral("slashRow"));
     row->setFlat(true);
@@ -138,7 +139,7 @@ QWidget *SlashCommandMenu::makeRow(const SlashSpec &spec)
     symbol->setPixmap(SymbolIcons::pixmap(SlashSpec::symbolName(spec.kind), themeColor(palette.accent, 0.7), 12,
                                           devicePixelRatioF()));
     auto *name = passiveLabel(row);
-    QFont nameFont = ThemeStore::shared().font(1.0);
+    QFont nameFont = m_theme.font(1.0);
     nameFont.setBold(true);
     name->setFont(nameFont);
     name->setText(u'/' + spec.name);
@@ -164,7 +165,7 @@ QWidget *SlashCommandMenu::makeRow(const SlashSpec &spec)
 void SlashCommandMenu::paintEvent(QPaintEvent *event)
 {
     QScrollArea::paintEvent(event);
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

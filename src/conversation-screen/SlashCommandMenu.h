@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QVBoxLayout;
+class ThemeStore;
 
 // The popup that offers the slash commands matching what is typed: one
 // tappable row per command (symbol, "/name", summary), a divider between
@@ -19,7 +20,7 @@ public:
     static constexpr int RowHeight = 34;
     static constexpr int MaxHeight = 210;
 
-    explicit SlashCommandMenu(QWidget *parent = nullptr);
+    explicit SlashCommandMenu(ThemeStore &theme, QWidget *parent = nullptr);
 
     static constexpr int FadeMilliseconds = 150;
 
@@ -42,6 +43,7 @@ private:
     void rebuild();
     QWidget *makeRow(const SlashSpec &spec);
 
+    ThemeStore &m_theme;
     QList<SlashSpec> m_matches;
     bool m_shown = false;
     QWidget *m_content;

@@ -10,15 +10,16 @@
 #include <QLabel>
 #include <QToolButton>
 
-SpeechRow::SpeechRow(Speaker &speaker, MascotLinks links, QWidget *parent)
+SpeechRow::SpeechRow(Speaker &speaker, MascotLinks links, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_speaker(speaker)
 {
     setObjectName(QStringLiteral("speechRow"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
-    row->addWidget(new AgentAvatar(AgentFeeling::Mood::speaking, 26, links, this), 0, Qt::AlignVCenter);
+    row->addWidget(new AgentAvatar(AgentFeeling::Mood::speaking, 26, links, theme, this), 0, Qt::AlignVCenter);
     m_label = new QLabel(tr("Speaking…"), this);
     m_label->setObjectName(QStringLiteral("speakingLabel"));
     row->addWidget(m_label, 0, Qt::AlignVCenter);
@@ -34,14 +35,14 @@ SpeechRow::SpeechRow(Speaker &speaker, MascotLinks links, QWidget *parent)
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     connect(m_stop, &QToolButton::clicked, this, [this] { m_speaker.stop(); });
     connect(&m_speaker, &Speaker::isSpeakingChanged, this, [this] { setVisible(m_speaker.isSpeaking()); });
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SpeechRow::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &SpeechRow::restyle);
     restyle();
     setVisible(m_speaker.isSpeaking());
 }
 
 void SpeechRow::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const QColor accent = Color::fromHex(theme.palette().accent);
     m_label->setFont(theme.font(0.85));
     m_label->setStyleSheet(

@@ -7,6 +7,7 @@
 class QLabel;
 class QToolButton;
 class Speaker;
+class ThemeStore;
 
 // The row under the conversation while the shared speaker speaks: the
 // speaking mascot, "Speaking…" and a button that stops all speech at once.
@@ -16,7 +17,7 @@ class SpeechRow : public QWidget
     Q_OBJECT
 
 public:
-    SpeechRow(Speaker &speaker, MascotLinks links, QWidget *parent = nullptr);
+    SpeechRow(Speaker &speaker, MascotLinks links, ThemeStore &theme, QWidget *parent = nullptr);
 
     QToolButton *stopButton() const { return m_stop; }
     QLabel *label() const { return m_label; }
@@ -24,6 +25,7 @@ public:
 private:
     void restyle();
 
+    ThemeStore &m_theme;
     Speaker &m_speaker;
     QLabel *m_label;
     QToolButton *m_stop;

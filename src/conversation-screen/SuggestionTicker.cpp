@@ -20,8 +20,9 @@ QString tickerRgba(const QColor &colour, double opacity)
 
 } // namespace
 
-SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, QWidget *parent, AnimationClock *clock)
+SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent, AnimationClock *clock)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_clock(clock ? clock : new AnimationClock(this))
 {
@@ -34,7 +35,7 @@ SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, QWidget *parent, Anima
     m_rowLayout->setSpacing(ChipSpacing);
     connect(m_clock, &AnimationClock::ticked, this, &SuggestionTicker::onFrame);
     connect(&m_vm, &TerminalViewModel::suggestionsChanged, this, &SuggestionTicker::onFrame);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SuggestionTicker::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &SuggestionTicker::restyle);
     m_clock->start();
     onFrame();
 }
@@ -99,7 +100,7 @@ void SuggestionTicker::rebuildChips(const QList<SuggestedAction> &chips)
 
 void SuggestionTicker::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const QColor accent = Color::fromHex(theme.palette().accent);
     for (QPushButton *button : m_row->findChildren<QPushButton *>()) {
         button->setFont(theme.font(0.85));

@@ -9,6 +9,7 @@ class AnimationClock;
 class QHBoxLayout;
 class QPushButton;
 class TerminalViewModel;
+class ThemeStore;
 
 // The agent's suggested next steps as a row of chips scrolling across a band
 // 54 points high, right to left at 16 points a second, with example requests
@@ -23,7 +24,8 @@ public:
     static constexpr int BandHeight = 54;
     static constexpr int ChipSpacing = 10;
 
-    explicit SuggestionTicker(TerminalViewModel &vm, QWidget *parent = nullptr, AnimationClock *clock = nullptr);
+    SuggestionTicker(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent = nullptr,
+                     AnimationClock *clock = nullptr);
 
     // A chip with a payload runs the suggested action (refused during a run);
     // one without sends its label as a request, only while no run is going.
@@ -45,6 +47,7 @@ private:
     void rebuildChips(const QList<SuggestedAction> &chips);
     void restyle();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     AnimationClock *m_clock;
     QWidget *m_row;

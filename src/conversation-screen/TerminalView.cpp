@@ -27,6 +27,7 @@
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
@@ -49,7 +50,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot)
+TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot,
+                           ThemeStore *theme)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
@@ -57,6 +59,8 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_ownPoke(mascot ? nullptr : std::make_unique<AgentPoke>())
     , m_ownVoice(mascot ? nullptr : std::make_unique<MascotVoice>())
     , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice})
+    , m_ownTheme(theme ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
+    , m_theme(theme ? *theme : *m_ownTheme)
     , m_autoSend(new DictationAutoSend(*vm, this))
 {
     setObjectName(QStringLiteral("terminalView"));
@@ -65,7 +69,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new HeaderBar(*m_vm, this);
+    m_header = new HeaderBar(*m_vm, m_theme, this);
     column->addWidget(m_header);
     connect(m_header, &HeaderBar::helpRequested, this, [this] {
         if (m_helpAction)
@@ -94,17 +98,17 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     m_bodyColumn = new QVBoxLayout(m_body);
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_bodyColumn->setSpacing(0);
-    m_transcript = new TranscriptList(*m_vm, handlers, m_mascot, m_body);
-    m_centerOverlay = new CenterOverlay(*m_vm, m_mascot, m_transcript);
+    m_transcript = new TranscriptList(*m_vm, handlers, m_mascot, m_theme, m_body);
+    m_centerOverlay = new CenterOverlay(*m_vm, m_mascot, m_theme, m_transcript);
     m_bodyColumn->addWidget(m_transcript, 1);
     buildLiveRegions(m_body, m_bodyColumn);
     column->addWidget(m_body, 1);
-    m_face = new VoiceFaceView(*m_vm, m_mascot, this);
+    m_face = new VoiceFaceView(*m_vm, m_mascot, m_theme, this);
     m_face->hide();
     column->addWidget(m_face, 1);
     connect(m_face, &VoiceFaceView::transcriptRequested, this, [this] { m_state->setPeekTranscript(true); });
     if (m_speaker) {
-        m_speechRow = new SpeechRow(*m_speaker, m_mascot, this);
+        m_speechRow = new SpeechRow(*m_speaker, m_mascot, m_theme, this);
         column->addWidget(m_speechRow);
         // The face is how voice-only output is heard of, so it says when speech fails.
         connect(m_speaker, &Speaker::audioErrorChanged, m_face,
@@ -127,9 +131,9 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     m_backBar->hide();
     column->addWidget(m_backBar);
     connect(m_backBar, &QPushButton::clicked, this, [this] { m_state->setPeekTranscript(false); });
-    m_tray = new QueuedNotesTray(*m_vm, this);
+    m_tray = new QueuedNotesTray(*m_vm, m_theme, this);
     column->addWidget(m_tray);
-    m_composer = new Composer(*m_vm, this);
+    m_composer = new Composer(*m_vm, m_theme, this);
     column->addWidget(m_composer);
     connect(m_vm, &TerminalViewModel::inputTextChanged, m_autoSend,
             [this] { m_autoSend->onInputChanged(m_vm->inputText()); });
@@ -137,7 +141,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
 
     connect(m_transcript, &TranscriptList::tapped, this, [this] { m_composer->inputField()->clearFocus(); });
     connect(m_composer, &Composer::expandRequested, this, [this] {
-        auto *sheet = new PromptComposerView(*m_vm, this);
+        auto *sheet = new PromptComposerView(*m_vm, m_theme, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });
@@ -150,7 +154,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     });
     connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
     connect(&AppRouter::shared(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     connect(m_vm, &TerminalViewModel::linesChanged, this,
             [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
     connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
@@ -166,10 +170,10 @@ TerminalView::~TerminalView() = default;
 
 void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
 {
-    m_thinkingStrip = new LiveTextBox(LiveTextBox::Kind::reasoning, m_mascot, parent);
+    m_thinkingStrip = new LiveTextBox(LiveTextBox::Kind::reasoning, m_mascot, m_theme, parent);
     m_thinkingStrip->setObjectName(QStringLiteral("thinkingStrip"));
     column->addWidget(m_thinkingStrip);
-    m_liveBox = new LiveTextBox(LiveTextBox::Kind::reply, m_mascot, parent);
+    m_liveBox = new LiveTextBox(LiveTextBox::Kind::reply, m_mascot, m_theme, parent);
     m_liveBox->setObjectName(QStringLiteral("liveReplyBox"));
     column->addWidget(m_liveBox);
 
@@ -184,7 +188,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     holder->setContentsMargins(8, 4, 8, 4);
     column->addWidget(m_shimmerHolder);
 
-    m_todos = new TodoChecklist(*m_vm, *m_state, parent);
+    m_todos = new TodoChecklist(*m_vm, *m_state, m_theme, parent);
     column->addWidget(m_todos);
 
     // Over the whole screen: the expanded run panel, and the pill at the top.
@@ -192,7 +196,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     m_liveOverlay->setObjectName(QStringLiteral("liveRunOverlay"));
     auto *overlay = new QVBoxLayout(m_liveOverlay);
     overlay->setContentsMargins(0, 0, 0, 0);
-    m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_mascot, m_liveOverlay);
+    m_livePanel = new LiveRunPanel(*m_vm, *m_state, m_mascot, m_theme, m_liveOverlay);
     overlay->addWidget(m_livePanel);
     m_liveOverlay->hide();
     m_overlayPreparation = new QTimer(this);
@@ -202,7 +206,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
         if (!m_liveOverlay->isVisible())
             Transition::prepare(m_liveOverlay);
     });
-    m_pill = new RunPill(this);
+    m_pill = new RunPill(m_theme, this);
     m_pill->hide();
     connect(m_pill, &QPushButton::clicked, this, [this] { m_state->setShowLiveActivity(true); });
 
@@ -253,7 +257,7 @@ void TerminalView::syncRequestCards()
         m_approval = nullptr;
     }
     if (approval && !m_approval) {
-        m_approval = new ApprovalCard(*m_vm, *approval, m_requestHolder);
+        m_approval = new ApprovalCard(*m_vm, *approval, m_theme, m_requestHolder);
         m_approval->setProperty("requestId", approval->id);
         static_cast<QVBoxLayout *>(m_requestHolder->layout())->insertWidget(0, m_approval);
         m_approval->setVisible(true);
@@ -264,7 +268,7 @@ void TerminalView::syncRequestCards()
         m_question = nullptr;
     }
     if (question && !m_question) {
-        m_question = new QuestionCard(*m_vm, *m_state, *question, m_mascot, m_requestHolder);
+        m_question = new QuestionCard(*m_vm, *m_state, *question, m_mascot, m_theme, m_requestHolder);
         m_question->setProperty("requestId", question->id);
         m_requestHolder->layout()->addWidget(m_question);
     }
@@ -356,7 +360,7 @@ void TerminalView::openFormSheet()
             self->m_state->setShowingForm(std::nullopt);
             self->m_vm->answerQuestionItems(answers);
         },
-        this);
+        m_theme, this);
     m_formSheet->setObjectName(QStringLiteral("formSheet"));
     m_formSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_formSheet, &QDialog::rejected, this, [self] {
@@ -383,7 +387,7 @@ void TerminalView::syncImagePlaceholder()
     const QString label = *verb + QStringLiteral(" image…");
     if (!m_shimmer || m_shimmer->label() != label) {
         delete m_shimmer;
-        m_shimmer = new ShimmerBox(label, m_shimmerHolder);
+        m_shimmer = new ShimmerBox(label, m_theme, m_shimmerHolder);
         m_shimmerHolder->layout()->addWidget(m_shimmer);
     }
     m_shimmerHolder->show();
@@ -427,7 +431,7 @@ void TerminalView::showHelpPage(const QString &html)
 {
     closeHelp();
     m_help = new FullScreenHTML(
-        html, QStringLiteral("Help"), [this] { closeHelp(); }, this);
+        html, QStringLiteral("Help"), m_theme, [this] { closeHelp(); }, this);
     m_help->setWindowFlags(Qt::Widget); // an overlay over the screen, not a window of its own
     m_help->setMinimumSize(0, 0);
     m_help->setGeometry(rect());
@@ -454,14 +458,14 @@ void TerminalView::openHistory()
             if (self)
                 self->m_vm->continueConversation(conversation);
         },
-        this);
+        m_theme, this);
     m_history->setAttribute(Qt::WA_DeleteOnClose);
     m_history->open();
 }
 
 void TerminalView::shareText(const QString &text)
 {
-    presentShare(ShareSheet::forText(text, this), false);
+    presentShare(ShareSheet::forText(text, m_theme, this), false);
 }
 
 void TerminalView::showSharedFile()
@@ -469,7 +473,7 @@ void TerminalView::showSharedFile()
     const auto url = m_vm->shareURL();
     if (!url)
         return;
-    presentShare(ShareSheet::forFile(url->toLocalFile(), currentProjectRootPath(), this), true);
+    presentShare(ShareSheet::forFile(url->toLocalFile(), currentProjectRootPath(), m_theme, this), true);
 }
 
 void TerminalView::presentShare(ShareSheet *sheet, bool sharedFile)
@@ -489,7 +493,7 @@ void TerminalView::presentShare(ShareSheet *sheet, bool sharedFile)
 
 void TerminalView::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     // The run panel's scrolling stage shows the overlay's background through it.
     setStyleSheet(
         QStringLiteral(

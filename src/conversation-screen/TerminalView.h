@@ -28,6 +28,7 @@ class LiveTextBox;
 class QuestionCard;
 class RunPill;
 class TerminalViewState;
+class ThemeStore;
 class TodoChecklist;
 class HeaderBar;
 class QLabel;
@@ -57,14 +58,17 @@ public:
     // `speaker` is the shared speaker of Read aloud and the speech row (none
     // leaves both out). Every avatar on the screen shares `mascot`, which
     // outlives the screen; without it the screen keeps a poke and a voice of
-    // its own for its avatars.
+    // its own for its avatars. The screen's views follow `theme`, which
+    // outlives it; without one the screen keeps a store of its own.
     explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr,
-                          std::optional<MascotLinks> mascot = std::nullopt);
+                          std::optional<MascotLinks> mascot = std::nullopt, ThemeStore *theme = nullptr);
     ~TerminalView() override;
 
     TerminalViewModel &model() const { return *m_vm; }
     // The pokes and voice every avatar on the screen shares.
     MascotLinks mascot() const { return m_mascot; }
+    // The appearance every view on the screen follows.
+    ThemeStore &theme() const { return m_theme; }
     HeaderBar *headerBar() const { return m_header; }
     TranscriptList *transcript() const { return m_transcript; }
     Composer *composer() const { return m_composer; }
@@ -165,6 +169,8 @@ private:
     std::unique_ptr<AgentPoke> m_ownPoke;
     std::unique_ptr<MascotVoice> m_ownVoice;
     MascotLinks m_mascot;
+    std::unique_ptr<ThemeStore> m_ownTheme;
+    ThemeStore &m_theme;
     SpeechRow *m_speechRow = nullptr;
     DictationAutoSend *m_autoSend = nullptr;
     QPointer<VoiceInput> m_voiceInput;

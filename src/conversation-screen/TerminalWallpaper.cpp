@@ -30,15 +30,16 @@ constexpr double SideMargin = 24;
 
 } // namespace
 
-TerminalWallpaper::TerminalWallpaper(QWidget *parent, AnimationClock *clock)
+TerminalWallpaper::TerminalWallpaper(ThemeStore &theme, QWidget *parent, AnimationClock *clock)
     : QWidget(parent)
+    , m_theme(theme)
     , m_clock(clock ? clock : new AnimationClock(this))
     , m_logo(new QSvgRenderer(SymbolIcons::appLogoPath(), this))
 {
     setObjectName(QStringLiteral("terminalWallpaper"));
     setAttribute(Qt::WA_TransparentForMouseEvents); // tips are for reading, not clicking
     connect(m_clock, &AnimationClock::ticked, this, &TerminalWallpaper::onTick);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 const QList<TerminalWallpaper::Tip> &TerminalWallpaper::tips()
@@ -127,14 +128,14 @@ double TerminalWallpaper::tipChangeProgress() const
 QFont TerminalWallpaper::monoFont(double pointScale, bool bold) const
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(ThemeStore::shared().font(1.0).pointSizeF() * pointScale);
+    font.setPointSizeF(m_theme.font(1.0).pointSizeF() * pointScale);
     font.setBold(bold);
     return font;
 }
 
 void TerminalWallpaper::paintEvent(QPaintEvent *)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -191,7 +192,7 @@ void TerminalWallpaper::paintEvent(QPaintEvent *)
 
 void TerminalWallpaper::paintLogo(QPainter &painter, const QRectF &box)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const double glow = glowAmount();
     const double scale = 1.0 + 0.03 * glow;
     const double shadowOpacity = 0.15 + (0.55 - 0.15) * glow;
@@ -221,7 +222,7 @@ void TerminalWallpaper::paintLogo(QPainter &painter, const QRectF &box)
 
 void TerminalWallpaper::paintCard(QPainter &painter, const QRectF &box, const Tip &tip, double opacity, double shift)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     painter.save();
     painter.setOpacity(opacity);
     painter.translate(0, shift);

@@ -7,6 +7,7 @@
 class AnimationClock;
 class QPainter;
 class QSvgRenderer;
+class ThemeStore;
 
 // The welcome screen of an empty conversation: the logo with its slow glow,
 // the product's title and tagline, a card cycling through console tips every
@@ -36,7 +37,7 @@ public:
     static constexpr auto Hint = "ask for something, or type a command";
 
     // `clock` drives the animations (a running clock of its own when none).
-    explicit TerminalWallpaper(QWidget *parent = nullptr, AnimationClock *clock = nullptr);
+    explicit TerminalWallpaper(ThemeStore &theme, QWidget *parent = nullptr, AnimationClock *clock = nullptr);
 
     static const QList<Tip> &tips();
 
@@ -62,6 +63,7 @@ private:
     QFont monoFont(double pointScale, bool bold) const;
     static double wave(qint64 ms, int halfPeriod);
 
+    ThemeStore &m_theme;
     AnimationClock *m_clock;
     QSvgRenderer *m_logo;
     int m_index = 0;

@@ -39,8 +39,9 @@ QToolButton *symbolButton(const QString &name, const QColor &colour, QWidget *pa
 
 } // namespace
 
-TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent)
+TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, ThemeStore &theme, QWidget *parent)
     : RoundedPanel(10, parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_state(state)
     , m_seen(vm.todos())
@@ -53,12 +54,12 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QW
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    const QColor accent = withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), 0.85);
+    const QColor accent = withOpacity(Color::fromHex(m_theme.palette().accent), 0.85);
     header->addWidget(symbolLabel(QStringLiteral("checklist"), accent, this));
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setObjectName(QStringLiteral("todoSummary"));
-    m_summary->setFont(ThemeStore::shared().font(0.8));
+    m_summary->setFont(m_theme.font(0.8));
     m_summary->setStyleSheet(textColorCss(accent));
     header->addWidget(m_summary);
     header->addStretch(1);
@@ -75,7 +76,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QW
     connect(&m_vm, &TerminalViewModel::todosChanged, this, &TodoChecklist::todosChanged);
     connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &TodoChecklist::rebuild);
     connect(&m_state, &TerminalViewState::todoPageChanged, this, &TodoChecklist::rebuild);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &TodoChecklist::rebuild);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &TodoChecklist::rebuild);
     rebuild();
 }
 
@@ -95,7 +96,7 @@ void TodoChecklist::todosChanged()
 
 void TodoChecklist::rebuild()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     setColors(Color::fromHex(palette.surface), withOpacity(Color::fromHex(palette.accent), 0.25));
 
     const QList<TodoItem> todos = m_vm.todos();
@@ -136,7 +137,7 @@ void TodoChecklist::addRow(const TodoItem &item)
     auto *text = new QLabel(item.content, m_body);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    QFont font = ThemeStore::shared().font(0.9);
+    QFont font = m_theme.font(0.9);
     const bool done = item.status == TodoItem::Status::completed;
     font.setStrikeOut(done);
     text->setFont(font);
@@ -148,7 +149,7 @@ void TodoChecklist::addRow(const TodoItem &item)
 
 void TodoChecklist::addPager(int pageCount, int current)
 {
-    const QColor accent = withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), 0.85);
+    const QColor accent = withOpacity(Color::fromHex(m_theme.palette().accent), 0.85);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(4);
@@ -162,14 +163,13 @@ void TodoChecklist::addPager(int pageCount, int current)
     for (int page = 0; page < pageCount; ++page) {
         auto *button = new QToolButton(m_body);
         button->setText(QString::number(page + 1));
-        button->setFont(ThemeStore::shared().font(0.75));
+        button->setFont(m_theme.font(0.75));
         button->setMinimumWidth(18);
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setChecked(page == current);
         const QColor fill = page == current ? withOpacity(accent, 0.25 / 0.85) : QColor(Qt::transparent);
-        const QColor text
-            = page == current ? Color::fromHex(ThemeStore::shared().palette().accent) : SystemColors::gray();
+        const QColor text = page == current ? Color::fromHex(m_theme.palette().accent) : SystemColors::gray();
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px 4px;"
                                              " background: rgba(%1,%2,%3,%4); %5 }")
                                   .arg(fill.red())

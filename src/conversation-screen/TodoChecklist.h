@@ -9,6 +9,7 @@ class QToolButton;
 class QVBoxLayout;
 class TerminalViewModel;
 class TerminalViewState;
+class ThemeStore;
 
 // The agent's task list under the transcript: a summary line, the items of the
 // current page and a pager for lists longer than a page. When the list
@@ -18,7 +19,7 @@ class TodoChecklist : public RoundedPanel
     Q_OBJECT
 
 public:
-    TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, QWidget *parent = nullptr);
+    TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, ThemeStore &theme, QWidget *parent = nullptr);
 
     QString summaryText() const;
     // The contents of the rows on screen, in order.
@@ -35,6 +36,7 @@ private:
     void addRow(const TodoItem &item);
     void addPager(int pageCount, int current);
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     TerminalViewState &m_state;
     QList<TodoItem> m_seen;

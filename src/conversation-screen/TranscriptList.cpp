@@ -72,9 +72,10 @@ QColor lineColor(TerminalLine::Style style, const Palette &palette)
 class ImageView : public QWidget
 {
 public:
-    ImageView(QPixmap pixmap, QWidget *parent)
+    ImageView(QPixmap pixmap, const ThemeStore &theme, QWidget *parent)
         : QWidget(parent)
         , m_pixmap(std::move(pixmap))
+        , m_theme(theme)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(heightFor(400));
@@ -106,32 +107,20 @@ protected:
         painter.setClipPath(clip);
         painter.drawPixmap(target, m_pixmap, m_pixmap.rect());
         painter.setClipping(false);
-        painter.setPen(QPen(colorOf(ThemeStore::shared().palette().accent, 0.25), 1));
+        painter.setPen(QPen(colorOf(m_theme.palette().accent, 0.25), 1));
         painter.drawPath(clip);
     }
 
 private:
     QPixmap m_pixmap;
-};
-
-class SpeechTailShape : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(TranscriptList::speechTail(QRectF(rect())),
-                         Color::fromHex(ThemeStore::shared().palette().surface));
-    }
+    const ThemeStore &m_theme;
 };
 } // namespace
 
-TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, QWidget *parent)
+TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, ThemeStore &theme,
+                               QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
     , m_handlers(std::move(handlers))
     , m_mascot(links)
@@ -195,7 +184,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
     // several long replies: laid out and painted together they held the
     // window for a turn of a few frames.
     connect(&transcript, &TranscriptModel::modelReset, this, [this] { rebuild(false, true); });
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         // Text rows take their colours and font when made: make them again.
         rebuild(true);
@@ -479,7 +468,7 @@ QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget
 
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const bool isLong = line.text.size() > LongRowShownChars;
     auto *label = new HeightCachingLabel(isLong ? line.text.left(longRowCut(line.text)) : line.text, block);
     label->setObjectName(QStringLiteral("textRow"));
@@ -487,7 +476,7 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setContentsMargins(8, 0, 8, 0);
-    label->setFont(ThemeStore::shared().font(1.0));
+    label->setFont(m_theme.font(1.0));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(lineColor(line.style, palette))));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return isLong ? makeLongTextRow(label, line.text, block) : label;
@@ -496,7 +485,7 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 // The first part of a long line, and a button that shows the rest in place.
 QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("longTextRow"));
     auto *layout = new QVBoxLayout(row);
@@ -509,7 +498,7 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     showAll->setObjectName(QStringLiteral("showWholeRow"));
     showAll->setText(tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
     showAll->setAutoRaise(true);
-    showAll->setFont(ThemeStore::shared().font(0.85));
+    showAll->setFont(m_theme.font(0.85));
     showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
                                .arg(cssColor(colorOf(palette.accent))));
     layout->addWidget(showAll, 0, Qt::AlignLeft);
@@ -522,7 +511,7 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
 
 QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("promptRow"));
     auto *layout = new QHBoxLayout(row);
@@ -536,7 +525,7 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     bubble->setTextFormat(Qt::PlainText);
     bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bubble->setFont(ThemeStore::shared().font(1.0));
+    bubble->setFont(m_theme.font(1.0));
     bubble->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 8px 12px; }")
             .arg(Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
@@ -555,7 +544,7 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
 
 QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("imageRow"));
     auto *layout = new QVBoxLayout(row);
@@ -570,12 +559,12 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
         failure->setStyleSheet(QStringLiteral("color: palette(mid);"));
         layout->addWidget(failure);
     } else {
-        layout->addWidget(new ImageView(picture, row));
+        layout->addWidget(new ImageView(picture, m_theme, row));
     }
     auto *caption = new QLabel(QStringLiteral("🖼 ") + projectRelativePath(url), row);
     caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("imageCaption"));
-    caption->setFont(ThemeStore::shared().font(0.8));
+    caption->setFont(m_theme.font(0.8));
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colorOf(palette.accent, 0.7))));
     layout->addWidget(caption);
     return row;
@@ -591,22 +580,23 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     // A card read back from a saved file is shown, never run: its page gets
     // no script and nothing remote, and its action links do nothing.
     const bool live = line.madeThisSession;
-    auto *card = new HTMLCard(*line.html, CardMaxHeight, true,
-                              {m_handlers.onCommand, m_handlers.onFill,
-                               live ? m_handlers.onAction : std::function<void(const QString &)>()},
-                              row, live ? WebPage::Content::live : WebPage::Content::inert);
+    auto *card = new HTMLCard(
+        *line.html, CardMaxHeight, true, m_theme,
+        {m_handlers.onCommand, m_handlers.onFill, live ? m_handlers.onAction : std::function<void(const QString &)>()},
+        row, live ? WebPage::Content::live : WebPage::Content::inert);
     m_drawWatch->watch(card);
     layout->addWidget(card);
     if (card->cut())
-        layout->addWidget(new CardTooLargeBar(line.text, *line.html, row));
-    layout->addWidget(new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, m_mascot, row));
+        layout->addWidget(new CardTooLargeBar(line.text, *line.html, m_theme, row));
+    layout->addWidget(
+        new ReplyActionRow(*line.html, m_vm, m_handlers.speaker, m_handlers.onShare, m_mascot, m_theme, row));
     return row;
 }
 
 void TranscriptList::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
-    m_notice->setFont(ThemeStore::shared().font(0.8));
+    const Palette palette = m_theme.palette();
+    m_notice->setFont(m_theme.font(0.8));
     m_notice->setStyleSheet(QStringLiteral("color: palette(mid);"));
     m_content->setStyleSheet(QStringLiteral("#transcriptContent { background: %1; }")
                                  .arg(Color::hexString(Color::fromHex(palette.background))));

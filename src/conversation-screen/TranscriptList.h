@@ -18,6 +18,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class TerminalViewModel;
+class ThemeStore;
 
 // The scrolling transcript: one row per line of the model, its form chosen by
 // the line's kind (image, live card, prompt bubble, coloured text). Only the
@@ -57,7 +58,8 @@ public:
     };
 
     // The reply rows' mascots share `links` with the screen's other avatars.
-    TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, QWidget *parent = nullptr);
+    TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, ThemeStore &theme,
+                   QWidget *parent = nullptr);
 
     static QSet<QUuid> liveCardIDs(const QList<TerminalLine> &lines);
     static RowKind kindOf(const TerminalLine &line, const QSet<QUuid> &liveCards);
@@ -123,6 +125,7 @@ private:
     void placeJumpButtons();
     void scrollToBottom(int durationMs);
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     CardHandlers m_handlers;
     MascotLinks m_mascot;

@@ -63,11 +63,12 @@ void VoiceFaceButton::mouseDoubleClickEvent(QMouseEvent *event)
     m_avatar->links().poke.poke();
 }
 
-VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, MascotLinks links, QWidget *parent)
+VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, MascotLinks links, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_vm(vm)
-    , m_ticker(new SuggestionTicker(vm, this))
-    , m_face(new VoiceFaceButton(new AgentAvatar(vm.avatarMood(), FaceSize, links), this))
+    , m_ticker(new SuggestionTicker(vm, theme, this))
+    , m_face(new VoiceFaceButton(new AgentAvatar(vm.avatarMood(), FaceSize, links, theme), this))
     , m_cardSlot(new QVBoxLayout)
     , m_audioError(new QLabel(this))
 {
@@ -104,7 +105,7 @@ VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, MascotLinks links, QWidget *
     // A reported feeling counts for a while only: the mood is read again as time passes.
     m_moodTimer.setInterval(1000);
     connect(&m_moodTimer, &QTimer::timeout, this, &VoiceFaceView::syncMood);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &VoiceFaceView::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &VoiceFaceView::restyle);
     syncTicker();
     syncMood();
     restyle();
@@ -141,9 +142,9 @@ void VoiceFaceView::syncMood()
 void VoiceFaceView::restyle()
 {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+    palette.setColor(QPalette::Window, Color::fromHex(m_theme.palette().background));
     setPalette(palette);
-    m_audioError->setFont(ThemeStore::shared().font(0.85));
+    m_audioError->setFont(m_theme.font(0.85));
 }
 
 void VoiceFaceView::showEvent(QShowEvent *event)

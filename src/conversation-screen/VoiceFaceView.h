@@ -11,6 +11,7 @@ class QLabel;
 class QVBoxLayout;
 class SuggestionTicker;
 class TerminalViewModel;
+class ThemeStore;
 
 // The face as a button: a double click pokes the mascot and nothing else; a
 // single click waits out the double-click interval, then asks for the
@@ -53,7 +54,7 @@ public:
     static constexpr double FaceSize = 190;
     static constexpr int CardGap = 18;
 
-    VoiceFaceView(TerminalViewModel &vm, MascotLinks links, QWidget *parent = nullptr);
+    VoiceFaceView(TerminalViewModel &vm, MascotLinks links, ThemeStore &theme, QWidget *parent = nullptr);
 
     SuggestionTicker *ticker() const { return m_ticker; }
     VoiceFaceButton *faceButton() const { return m_face; }
@@ -78,6 +79,7 @@ private:
     void syncMood();
     void restyle();
 
+    ThemeStore &m_theme;
     TerminalViewModel &m_vm;
     SuggestionTicker *m_ticker;
     VoiceFaceButton *m_face;

@@ -65,11 +65,12 @@ QWidget *IconField::build(const InspectorRows &rows, const QString &caption, con
     // inspector has been rebuilt meanwhile (a theme change); never elsewhere.
     QObject::connect(browse, &QPushButton::clicked, row,
                      [row, key, get = binding.get, node = QPointer<SpecNode>(rows.bindings().node()),
-                      store = &rows.bindings().store()] {
-                         IconPickerSheet::present(row->window(), get(), [node, store, key](const QString &symbol) {
-                             if (node)
-                                 InspectorBindings(*node, *store).write(key, symbol);
-                         });
+                      store = &rows.bindings().store(), theme = &rows.theme()] {
+                         IconPickerSheet::present(row->window(), *theme, get(),
+                                                  [node, store, key](const QString &symbol) {
+                                                      if (node)
+                                                          InspectorBindings(*node, *store).write(key, symbol);
+                                                  });
                      });
     return InspectorFields::captioned(rows, caption, row);
 }

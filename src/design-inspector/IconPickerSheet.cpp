@@ -14,8 +14,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-IconPickerSheet::IconPickerSheet(const QString &current, PickAction onPick, QWidget *parent)
+IconPickerSheet::IconPickerSheet(const QString &current, PickAction onPick, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
+    , m_theme(theme)
     , m_current(current)
     , m_onPick(std::move(onPick))
 {
@@ -37,7 +38,7 @@ IconPickerSheet::IconPickerSheet(const QString &current, PickAction onPick, QWid
     column->addWidget(m_scroll, 1);
 
     m_chrome = new SheetChrome(
-        content, tr(TitleText), [this] { closeSheet(); }, ThemeStore::shared(), this);
+        content, tr(TitleText), [this] { closeSheet(); }, m_theme, this);
     m_chrome->titleLabel()->setFont(SpecTextFonts::font(SpecTextStyle::title3, SpecFontWeight::bold));
     m_done = new QPushButton(tr(DoneText), m_chrome->header());
     m_done->setObjectName(QStringLiteral("iconPickerDone"));
@@ -45,7 +46,7 @@ IconPickerSheet::IconPickerSheet(const QString &current, PickAction onPick, QWid
     m_done->setFlat(true);
     m_done->setFont(SpecTextFonts::font(SpecTextStyle::body, SpecFontWeight::semibold));
     m_done->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                              .arg(Color::fromHex(ThemeStore::shared().palette().accent).name()));
+                              .arg(Color::fromHex(m_theme.palette().accent).name()));
     m_chrome->header()->layout()->addWidget(m_done);
     connect(m_done, &QPushButton::clicked, this, &IconPickerSheet::closeSheet);
 
@@ -57,12 +58,12 @@ IconPickerSheet::IconPickerSheet(const QString &current, PickAction onPick, QWid
     connect(m_search, &QLineEdit::textChanged, this, &IconPickerSheet::showCategories);
 }
 
-QColor IconPickerSheet::secondaryText()
+QColor IconPickerSheet::secondaryText() const
 {
-    return Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6);
+    return Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.6);
 }
 
-QString IconPickerSheet::secondaryTextStyle()
+QString IconPickerSheet::secondaryTextStyle() const
 {
     const QColor colour = secondaryText();
     return QStringLiteral("color: rgba(%1, %2, %3, %4);")
@@ -72,9 +73,9 @@ QString IconPickerSheet::secondaryTextStyle()
         .arg(colour.alphaF(), 0, 'f', 3);
 }
 
-IconPickerSheet *IconPickerSheet::present(QWidget *parent, const QString &current, PickAction onPick)
+IconPickerSheet *IconPickerSheet::present(QWidget *parent, ThemeStore &theme, const QString &current, PickAction onPick)
 {
-    auto *sheet = new IconPickerSheet(current, std::move(onPick), parent);
+    auto *sheet = new IconPickerSheet(current, std::move(onPick), theme, parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

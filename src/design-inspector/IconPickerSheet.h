@@ -14,6 +14,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SheetChrome;
 class IconTile;
+class ThemeStore;
 
 // The sheet in which the user picks a symbol for an image or icon element:
 // the catalogue's groups as grids of tiles under a search field that narrows
@@ -31,10 +32,10 @@ public:
     static constexpr auto SearchPlaceholder = "Search icons (e.g. lock, cart, star)";
     static constexpr int MinimumSide = 480;
 
-    IconPickerSheet(const QString &current, PickAction onPick, QWidget *parent = nullptr);
+    IconPickerSheet(const QString &current, PickAction onPick, ThemeStore &theme, QWidget *parent = nullptr);
 
     // Makes a window-modal sheet over `parent`, shows it and deletes it when closed.
-    static IconPickerSheet *present(QWidget *parent, const QString &current, PickAction onPick);
+    static IconPickerSheet *present(QWidget *parent, ThemeStore &theme, const QString &current, PickAction onPick);
 
     QString current() const { return m_current; }
     QString query() const;
@@ -55,12 +56,13 @@ public:
 
 private:
     // Captions and the no-match line: the theme's plain colour at 60 %.
-    static QColor secondaryText();
-    static QString secondaryTextStyle();
+    QColor secondaryText() const;
+    QString secondaryTextStyle() const;
     QWidget *searchRow();
     void showCategories();
     QWidget *categorySection(const IconCategory &category);
 
+    ThemeStore &m_theme;
     QString m_current;
     PickAction m_onPick;
     SheetChrome *m_chrome = nullptr;

@@ -8,6 +8,7 @@
 #include "design-render/SpecTextFonts.h"
 #include "design/SpecNode.h"
 #include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -60,9 +61,10 @@ QVBoxLayout *stack(QWidget *row)
 
 } // namespace
 
-InspectorRows::InspectorRows(const InspectorBindings &bindings, Palette palette)
+InspectorRows::InspectorRows(const InspectorBindings &bindings, ThemeStore &theme)
     : m_bindings(bindings)
-    , m_palette(std::move(palette))
+    , m_theme(theme)
+    , m_palette(theme.palette())
 {
 }
 

@@ -12,6 +12,7 @@
 
 class InspectorBindings;
 class QWidget;
+class ThemeStore;
 
 // One entry of a picker: the text it shows and the word it stores.
 struct PickerOption
@@ -28,9 +29,11 @@ struct PickerOption
 class InspectorRows
 {
 public:
-    InspectorRows(const InspectorBindings &bindings, Palette palette);
+    // The rows take the theme's palette as it is now; sheets they open follow `theme`.
+    InspectorRows(const InspectorBindings &bindings, ThemeStore &theme);
 
     const InspectorBindings &bindings() const { return m_bindings; }
+    ThemeStore &theme() const { return m_theme; }
     const Palette &palette() const { return m_palette; }
 
     // Caption above a single-line field; the field's accessible name is the caption.
@@ -65,5 +68,6 @@ private:
     void followNode(QWidget *row, Refresh refresh) const;
 
     const InspectorBindings &m_bindings;
+    ThemeStore &m_theme;
     Palette m_palette;
 };

@@ -42,8 +42,9 @@ void setDimmedWhenDisabled(QToolButton *button, bool enabled)
 
 } // namespace
 
-InspectorView::InspectorView(SpecNode &node, UISpecStore &store, QWidget *parent)
+InspectorView::InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, QWidget *parent)
     : QScrollArea(parent)
+    , m_theme(theme)
     , m_node(&node)
     , m_store(store)
     , m_bindings(std::make_unique<InspectorBindings>(node, store))
@@ -55,7 +56,7 @@ InspectorView::InspectorView(SpecNode &node, UISpecStore &store, QWidget *parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rebuild();
     connect(&node, &SpecNode::typeChanged, this, &InspectorView::rebuild);
-    connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, &InspectorView::rebuild);
+    connect(&m_theme, &ThemeStore::themeChanged, this, &InspectorView::rebuild);
     connect(&store, &UISpecStore::rootChanged, this, &InspectorView::followParent);
 }
 
@@ -76,9 +77,9 @@ void InspectorView::rebuild()
 {
     if (!m_node)
         return;
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     delete takeWidget();
-    m_rows = std::make_unique<InspectorRows>(*m_bindings, palette);
+    m_rows = std::make_unique<InspectorRows>(*m_bindings, m_theme);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("inspectorContent"));
     m_content->setStyleSheet(QStringLiteral("QWidget#inspectorContent { background: %1; }").arg(palette.surface));
@@ -171,7 +172,7 @@ QWidget *InspectorView::actionRow()
 QWidget *InspectorView::addInsideMenu(QWidget *parent)
 {
     auto *menu = new AddElementMenu(
-        ThemeStore::shared(), tr("Add inside"),
+        m_theme, tr("Add inside"),
         [this](const AddElementMenu::NodeMaker &make) {
             // A node no longer in the document takes no children.
             if (m_bindings->isInDocument())

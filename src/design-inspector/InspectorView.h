@@ -11,6 +11,7 @@ class InspectorRows;
 class QToolButton;
 class QVBoxLayout;
 #include "design/SpecNode.h"
+class ThemeStore;
 class UISpecStore;
 
 // The panel that edits one node of the open screen: its kind and a close
@@ -25,7 +26,7 @@ class InspectorView : public QScrollArea
 public:
     static constexpr auto NoPropertiesText = "No editable properties";
 
-    InspectorView(SpecNode &node, UISpecStore &store, QWidget *parent = nullptr);
+    InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
     ~InspectorView() override;
 
     SpecNode *node() const { return m_node; }
@@ -48,6 +49,7 @@ private:
     void refreshMoves();
     void followParent();
 
+    ThemeStore &m_theme;
     QPointer<SpecNode> m_node;
     UISpecStore &m_store;
     std::unique_ptr<InspectorBindings> m_bindings;

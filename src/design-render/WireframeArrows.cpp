@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-WireframeArrows::WireframeArrows(QWidget *parent)
+WireframeArrows::WireframeArrows(ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("wireframeArrows"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -69,7 +70,7 @@ void WireframeArrows::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), 0.7), 2);
+    QPen pen(Color::withOpacity(Color::fromHex(m_theme.palette().accent), 0.7), 2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(10);

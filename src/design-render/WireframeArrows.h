@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QWidget>
 
+class ThemeStore;
+
 struct WireframeScreen;
 
 // The flow map's arrows, drawn over the grid of cards: one from a card to
@@ -19,7 +21,7 @@ public:
     static constexpr qreal HeadLength = 10;
     static constexpr qreal HeadAngle = 0.4487989505128276; // pi / 7
 
-    explicit WireframeArrows(QWidget *parent = nullptr);
+    explicit WireframeArrows(ThemeStore &theme, QWidget *parent = nullptr);
 
     // Card rectangles in this widget's coordinates, by screen id.
     void setCards(const QList<WireframeScreen> &screens, const QMap<QString, QRectF> &anchors);
@@ -35,5 +37,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ThemeStore &m_theme;
     QList<QLineF> m_strokes;
 };

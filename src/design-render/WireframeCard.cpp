@@ -35,8 +35,10 @@ void makeInert(QWidget *preview)
 
 } // namespace
 
-WireframeCard::WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore, QWidget *parent)
+WireframeCard::WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore,
+                             ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_id(screen.id)
     , m_root(screen.root)
     , m_state(&state)
@@ -83,7 +85,7 @@ void WireframeCard::setOpen(bool open)
 
 void WireframeCard::paintEvent(QPaintEvent *)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = m_open ? 2 : 1;

@@ -6,6 +6,7 @@
 class SpecNode;
 class SpecRenderer;
 class SpecState;
+class ThemeStore;
 class UISpecStore;
 struct WireframeScreen;
 
@@ -23,7 +24,8 @@ public:
     static constexpr int Height = 300;
     static constexpr qreal Radius = 18;
 
-    WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore, QWidget *parent = nullptr);
+    WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore, ThemeStore &theme,
+                  QWidget *parent = nullptr);
 
     QString screenID() const { return m_id; }
     // Null until built.
@@ -44,6 +46,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    ThemeStore &m_theme;
     QString m_id;
     QPointer<SpecNode> m_root;
     QPointer<SpecState> m_state;

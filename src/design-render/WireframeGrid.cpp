@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-WireframeGrid::WireframeGrid(QWidget *parent)
+WireframeGrid::WireframeGrid(ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
-    , m_arrows(new WireframeArrows(this))
+    , m_arrows(new WireframeArrows(theme, this))
 {
     setObjectName(QStringLiteral("wireframeGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

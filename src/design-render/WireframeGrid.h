@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class ThemeStore;
 class WireframeArrows;
 class WireframeCard;
 struct WireframeScreen;
@@ -19,7 +20,7 @@ public:
     static constexpr int RowGap = 40;
     static constexpr int Padding = 28;
 
-    explicit WireframeGrid(QWidget *parent = nullptr);
+    explicit WireframeGrid(ThemeStore &theme, QWidget *parent = nullptr);
 
     // Takes the cells; `cards` are inside them, in the order of `screens`.
     void setCells(const QList<WireframeScreen> &screens, const QList<QWidget *> &cells, const QList<WireframeCard *> &cards);

@@ -59,8 +59,9 @@ QString targetsLine(const QStringList &targets)
 
 } // namespace
 
-WireframeView::WireframeView(UISpecStore &store, QWidget *parent)
+WireframeView::WireframeView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_store(store)
     , m_previewState(new SpecState(this))
     , m_previewStore(new UISpecStore(this))
@@ -77,7 +78,7 @@ WireframeView::WireframeView(UISpecStore &store, QWidget *parent)
     connect(&store, &UISpecStore::versionChanged, this, reloadIfShown);
     connect(&store, &UISpecStore::currentFileChanged, this, &WireframeView::markOpenCard);
     // Colours are taken when the map is built.
-    connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, reloadIfShown);
+    connect(&m_theme, &ThemeStore::themeChanged, this, reloadIfShown);
     showContent(buildEmptyState());
 }
 
@@ -123,7 +124,7 @@ void WireframeView::showContent(QWidget *content)
 
 QWidget *WireframeView::buildEmptyState()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     m_cards.clear();
     auto *empty = new QWidget;
     empty->setObjectName(QStringLiteral("wireframeEmptyState"));
@@ -158,7 +159,7 @@ QWidget *WireframeView::buildEmptyState()
 
 QScrollArea *WireframeView::buildGrid()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("wireframeScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -171,11 +172,11 @@ QScrollArea *WireframeView::buildGrid()
     scroll->viewport()->setAutoFillBackground(true);
     scroll->viewport()->setPalette(background);
 
-    auto *grid = new WireframeGrid;
+    auto *grid = new WireframeGrid(m_theme);
     m_cards.clear();
     QList<QWidget *> cells;
     for (const WireframeScreen &screen : m_screens) {
-        auto *card = new WireframeCard(screen, *m_previewState, *m_previewStore);
+        auto *card = new WireframeCard(screen, *m_previewState, *m_previewStore, m_theme);
         connect(card, &WireframeCard::clicked, this, [this, id = screen.id] { openScreen(id); });
         m_cards.append(card);
         cells.append(buildCell(screen, card));
@@ -206,7 +207,7 @@ void WireframeView::buildCardsNearView()
 
 QWidget *WireframeView::buildCell(const WireframeScreen &screen, WireframeCard *card)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     auto *cell = new QWidget;
     cell->setObjectName(QStringLiteral("wireframeCell"));
     auto *column = new QVBoxLayout(cell);

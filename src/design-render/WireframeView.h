@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class SpecState;
+class ThemeStore;
 class UISpecStore;
 class WireframeCard;
 
@@ -22,7 +23,7 @@ class WireframeView : public QWidget
     Q_OBJECT
 
 public:
-    explicit WireframeView(UISpecStore &store, QWidget *parent = nullptr);
+    WireframeView(UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
 
     // Reads every listed spec again and rebuilds the map.
     void reload();
@@ -50,6 +51,7 @@ private:
     void buildCardsNearView();
     void markOpenCard();
 
+    ThemeStore &m_theme;
     UISpecStore &m_store;
     SpecState *m_previewState;
     UISpecStore *m_previewStore;

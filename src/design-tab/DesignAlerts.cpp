@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DesignAlerts::DesignAlerts(DesignTabModel &model, QWidget *window)
-    : QObject(window), m_model(model), m_window(window)
+DesignAlerts::DesignAlerts(DesignTabModel &model, ThemeStore &theme, QWidget *window)
+    : QObject(window)
+    , m_model(model)
+    , m_theme(theme)
+    , m_window(window)
 {
     connect(&model.state(), &SpecState::alertMessageChanged, this, &DesignAlerts::showActionAlert);
     connect(&model, &DesignTabModel::saveErrorChanged, this, &DesignAlerts::showSaveFailed);
@@ -155,7 +158,7 @@ void DesignAlerts::showPicker()
         [model = &m_model](const ScreenTemplate *screenTemplate, const QString &name) {
             model->createScreen(screenTemplate, name);
         },
-        m_window);
+        m_theme, m_window);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_picker, &QDialog::finished, this, [this] {
         m_picker.clear();

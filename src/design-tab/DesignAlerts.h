@@ -13,6 +13,7 @@ class QLineEdit;
 class QMessageBox;
 class QWidget;
 class TemplatePickerSheet;
+class ThemeStore;
 
 // The Design tab's prompts, alerts and sheet, each a window-modal dialog
 // shown while its flag in the model is set and clearing the flag however it
@@ -31,7 +32,7 @@ public:
     static constexpr auto SaveAsMessage = "Saved to design/<name>.json";
     static constexpr auto ReplaceTitle = "Replace file?";
 
-    DesignAlerts(DesignTabModel &model, QWidget *window);
+    DesignAlerts(DesignTabModel &model, ThemeStore &theme, QWidget *window);
 
     QMessageBox *actionAlert() const { return m_action; }
     QMessageBox *saveFailedAlert() const { return m_saveFailed; }
@@ -52,6 +53,7 @@ private:
                      const char *objectName, const std::function<void()> &clear);
 
     DesignTabModel &m_model;
+    ThemeStore &m_theme;
     QWidget *m_window;
     QPointer<QMessageBox> m_action;
     QPointer<QMessageBox> m_saveFailed;

@@ -63,8 +63,6 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(QWidget *parent) : DesignView(UISpecStore::shared(), ThemeStore::shared(), parent) {}
-
 DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
@@ -94,7 +92,7 @@ DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
     m_toolbar = makeToolbar();
     m_toolbar->setParent(this);
     m_toolbar->hide();
-    m_alerts = new DesignAlerts(*m_model, this);
+    m_alerts = new DesignAlerts(*m_model, m_theme, this);
     addHistoryShortcuts();
 
     connect(m_model, &DesignTabModel::viewChanged, this, [this] {
@@ -320,12 +318,12 @@ void DesignView::showLayers()
 // The inspector's place below the canvas.
 QWidget *DesignView::makeInspector(SpecNode &node)
 {
-    return new InspectorView(node, m_store);
+    return new InspectorView(node, m_store, m_theme);
 }
 
 QWidget *DesignView::makeFlowView()
 {
-    return new WireframeView(m_store, this);
+    return new WireframeView(m_store, m_theme, this);
 }
 
 // --- showing the store ---

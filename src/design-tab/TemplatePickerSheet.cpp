@@ -19,8 +19,10 @@
 
 #include <algorithm>
 
-TemplatePickerSheet::TemplatePickerSheet(CreateAction onCreate, QWidget *parent)
-    : QDialog(parent), m_onCreate(std::move(onCreate))
+TemplatePickerSheet::TemplatePickerSheet(CreateAction onCreate, ThemeStore &theme, QWidget *parent)
+    : QDialog(parent)
+    , m_onCreate(std::move(onCreate))
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("templatePicker"));
     setWindowTitle(QString::fromUtf8(Title));
@@ -53,7 +55,8 @@ TemplatePickerSheet::TemplatePickerSheet(CreateAction onCreate, QWidget *parent)
     m_scroll->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
-    m_chrome = new SheetChrome(content, QString(), [this] { reject(); }, ThemeStore::shared(), this);
+    m_chrome = new SheetChrome(
+        content, QString(), [this] { reject(); }, m_theme, this);
     m_chrome->titleLabel()->setText(QString::fromUtf8(Title));
     m_chrome->titleLabel()->setFont(SpecTextFonts::font(SpecTextStyle::title3, SpecFontWeight::bold));
     auto *cancel = new QPushButton(tr("Cancel"), m_chrome->header());
@@ -88,7 +91,7 @@ int TemplatePickerSheet::columnsFor(int width)
 
 QAbstractButton *TemplatePickerSheet::makeCell(const QString &icon, const QString &name, const QString &blurb)
 {
-    auto *cell = new TemplateCell(icon, name, blurb, Color::fromHex(ThemeStore::shared().palette().accent), m_grid);
+    auto *cell = new TemplateCell(icon, name, blurb, Color::fromHex(m_theme.palette().accent), m_grid);
     m_cells.append(cell);
     return cell;
 }

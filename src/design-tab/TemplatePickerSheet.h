@@ -10,6 +10,7 @@ class QGridLayout;
 class QLineEdit;
 class QScrollArea;
 class SheetChrome;
+class ThemeStore;
 struct ScreenTemplate;
 
 // The sheet in which a new Design screen is named and started: Blank first,
@@ -34,7 +35,7 @@ public:
     static constexpr auto BlankBlurb = "Start from an empty canvas.";
     static constexpr auto BlankIcon = "square.dashed";
 
-    explicit TemplatePickerSheet(CreateAction onCreate, QWidget *parent = nullptr);
+    TemplatePickerSheet(CreateAction onCreate, ThemeStore &theme, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     // Blank, then one per template, in order.
@@ -55,6 +56,7 @@ private:
     void pick(const ScreenTemplate *screenTemplate);
 
     CreateAction m_onCreate;
+    ThemeStore &m_theme;
     SheetChrome *m_chrome = nullptr;
     QLineEdit *m_name = nullptr;
     QAbstractButton *m_cancel = nullptr;

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DeviceRow::DeviceRow(const IOSDevice &device, bool deploying, bool installable, QWidget *parent)
+DeviceRow::DeviceRow(const IOSDevice &device, bool deploying, bool installable, const ThemeStore &theme,
+                     QWidget *parent)
     : QWidget(parent)
     , m_symbol(new SymbolLabel(18, this))
     , m_name(new ElidedLabel(this))
@@ -20,7 +21,6 @@ DeviceRow::DeviceRow(const IOSDevice &device, bool deploying, bool installable, 
     , m_badge(new CapsuleBadge(this))
 {
     setObjectName(QStringLiteral("deviceRow"));
-    const ThemeStore &theme = ThemeStore::shared();
     const Palette palette = theme.palette();
     const QColor plain = Color::fromHex(palette.plain);
     const QColor secondary = Color::withOpacity(plain, 0.6);

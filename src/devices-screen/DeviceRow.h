@@ -9,6 +9,7 @@ class ElidedLabel;
 class QGridLayout;
 class QPushButton;
 class SymbolLabel;
+class ThemeStore;
 
 // One phone of the iPhone page: its symbol, name and model, the connected or
 // unavailable capsule, and Build & Install or, while that phone is being
@@ -21,7 +22,8 @@ class DeviceRow : public QWidget
 
 public:
     // `installable`: Build & Install may start now for this phone.
-    DeviceRow(const IOSDevice &device, bool deploying, bool installable, QWidget *parent = nullptr);
+    DeviceRow(const IOSDevice &device, bool deploying, bool installable, const ThemeStore &theme,
+              QWidget *parent = nullptr);
 
     // "connected" by the listing's state in any letter case.
     static bool isConnected(const IOSDevice &device);

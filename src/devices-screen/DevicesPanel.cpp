@@ -18,8 +18,10 @@ bool simulatorChosen(const DeviceSettings &settings)
 
 } // namespace
 
-DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double)> widenPanel, QWidget *parent)
+DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double)> widenPanel, ThemeStore &theme,
+                           QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_simulators(simulators)
     , m_widenPanel(std::move(widenPanel))
     , m_switch(new QTabBar(this))
@@ -53,8 +55,8 @@ void DevicesPanel::showChosenPage()
     }
     delete m_page;
     if (simulator)
-        m_page = new SimulatorView(m_simulators, m_widenPanel, SimulatorView::Form::Panel, this);
+        m_page = new SimulatorView(m_simulators, m_widenPanel, SimulatorView::Form::Panel, m_theme, this);
     else
-        m_page = new DevicesView(m_simulators.runner(), m_simulators.settings(), this);
+        m_page = new DevicesView(m_simulators.runner(), m_simulators.settings(), m_theme, this);
     m_layout->addWidget(m_page, 1);
 }

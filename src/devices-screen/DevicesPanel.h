@@ -7,6 +7,7 @@
 class QTabBar;
 class QVBoxLayout;
 class SimulatorModel;
+class ThemeStore;
 
 // The devices side panel: a switch between the simulator page and the
 // iPhone page, the choice kept in "devices.tab". Each switch builds the
@@ -19,7 +20,8 @@ public:
     static constexpr auto SimulatorTab = "sim";
     static constexpr auto DevicesTab = "dev";
 
-    DevicesPanel(SimulatorModel &simulators, std::function<void(double)> widenPanel, QWidget *parent = nullptr);
+    DevicesPanel(SimulatorModel &simulators, std::function<void(double)> widenPanel, ThemeStore &theme,
+                 QWidget *parent = nullptr);
 
     QWidget *page() const { return m_page; }
     QTabBar *pageSwitch() const { return m_switch; }
@@ -27,6 +29,7 @@ public:
 private:
     void showChosenPage();
 
+    ThemeStore &m_theme;
     SimulatorModel &m_simulators;
     std::function<void(double)> m_widenPanel;
     QTabBar *m_switch;

@@ -35,9 +35,9 @@ namespace {
 constexpr int HeaderPadding = 12;
 constexpr int TeamFieldWidth = 130;
 
-QColor pageColour(QString Palette::*role)
+QColor pageColour(const ThemeStore &theme, QString Palette::*role)
 {
-    return Color::fromHex(ThemeStore::shared().palette().*role);
+    return Color::fromHex(theme.palette().*role);
 }
 
 QColor warningOrange()
@@ -46,9 +46,9 @@ QColor warningOrange()
 }
 
 // The platform's secondary label colour is its text colour at half strength.
-QColor secondaryInk()
+QColor secondaryInk(const ThemeStore &theme)
 {
-    return Color::withOpacity(pageColour(&Palette::plain), 0.5);
+    return Color::withOpacity(pageColour(theme, &Palette::plain), 0.5);
 }
 
 QFrame *dividerLine(QWidget *parent)
@@ -69,8 +69,9 @@ bool liesInside(const QString &path, const QString &folder)
 
 } // namespace
 
-DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *parent)
+DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_model(new DevicesModel(tools, settings, this))
     , m_refresh(new QPushButton(tr("Refresh"), this))
     , m_projectSymbol(new SymbolLabel(14, this))
@@ -81,9 +82,9 @@ DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *p
     , m_team(new QLineEdit(this))
     , m_teamHint(new QLabel(tr("blank = use the project's own / Xcode signing"), this))
     , m_headerDivider(dividerLine(this))
-    , m_noDevices(new NoDevicesPanel(this))
+    , m_noDevices(new NoDevicesPanel(m_theme, this))
     , m_list(new QScrollArea(this))
-    , m_banner(new SigningBanner(this))
+    , m_banner(new SigningBanner(m_theme, this))
 {
     setObjectName(QStringLiteral("devicesView"));
 
@@ -129,7 +130,7 @@ DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *p
     connect(m_model, &DevicesModel::projectPathOverrideChanged, this, &DevicesView::checkProject);
     connect(m_model, &DevicesModel::signingHelpProjectChanged, this, &DevicesView::updateBanner);
     connect(m_model, &DevicesModel::logChanged, this, &DevicesView::syncLog);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &DevicesView::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &DevicesView::restyle);
 
     restyle();
     updateBanner();
@@ -221,7 +222,7 @@ void DevicesView::resizeEvent(QResizeEvent *event)
 
 void DevicesView::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), pageColour(&Palette::background));
+    QPainter(this).fillRect(rect(), pageColour(m_theme, &Palette::background));
 }
 
 QString DevicesView::emptyDescription() const
@@ -247,7 +248,8 @@ void DevicesView::rebuildRows()
     const bool deploying = !m_model->deployingUDID().isEmpty();
     for (const IOSDevice &device : m_model->devices()) {
         const bool installable = DeviceRow::isConnected(device) && m_container.has_value() && !deploying;
-        auto *row = new DeviceRow(device, m_model->deployingUDID() == device.id, installable, m_list->widget());
+        auto *row
+            = new DeviceRow(device, m_model->deployingUDID() == device.id, installable, m_theme, m_list->widget());
         connect(row, &DeviceRow::installRequested, this, [this, device] { m_model->buildAndInstall(device); });
         m_rowsLayout->addWidget(row);
     }
@@ -273,7 +275,7 @@ void DevicesView::checkProject()
 void DevicesView::showProject()
 {
     const QString folder = QFileInfo(m_model->projectPath()).fileName();
-    const QColor quiet = Color::withOpacity(pageColour(&Palette::plain), 0.6);
+    const QColor quiet = Color::withOpacity(pageColour(m_theme, &Palette::plain), 0.6);
     const bool missing = m_projectChecked && !m_container;
     m_projectSymbol->setVisible(m_projectChecked);
     m_projectName->setVisible(!missing);
@@ -281,7 +283,7 @@ void DevicesView::showProject()
     if (!m_projectChecked) {
         m_projectName->setFullText(tr("Looking for the iOS project in %1…").arg(folder), Qt::ElideMiddle);
     } else if (m_container) {
-        m_projectSymbol->setSymbol(QStringLiteral("hammer.fill"), secondaryInk());
+        m_projectSymbol->setSymbol(QStringLiteral("hammer.fill"), secondaryInk(m_theme));
         m_projectName->setFullText(QFileInfo(m_container->path).fileName(), Qt::ElideMiddle);
     } else {
         m_projectSymbol->setSymbol(QStringLiteral("questionmark.folder"), warningOrange());
@@ -326,8 +328,8 @@ void DevicesView::placeTeamHint()
 
 void DevicesView::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
-    const QColor plain = pageColour(&Palette::plain);
+    const ThemeStore &theme = m_theme;
+    const QColor plain = pageColour(m_theme, &Palette::plain);
     const QColor quiet = Color::withOpacity(plain, 0.6);
     const QFont caption = theme.font(0.85);
     // The system monospace, or its fixed-pitch stand-in, at the caption size of the current text size.

@@ -22,6 +22,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SigningBanner;
 class SymbolLabel;
+class ThemeStore;
 class ToolRunner;
 
 // The iPhone page: the project to deploy, the optional signing team, the
@@ -33,7 +34,7 @@ class DevicesView : public QWidget
     Q_OBJECT
 
 public:
-    DevicesView(ToolRunner &tools, DeviceSettings &settings, QWidget *parent = nullptr);
+    DevicesView(ToolRunner &tools, DeviceSettings &settings, ThemeStore &theme, QWidget *parent = nullptr);
 
     DevicesModel &model() const { return *m_model; }
 
@@ -73,6 +74,7 @@ private:
     void openInXcode();
     QString emptyDescription() const;
 
+    ThemeStore &m_theme;
     DevicesModel *m_model;
     QPushButton *m_refresh;
     SymbolLabel *m_projectSymbol;

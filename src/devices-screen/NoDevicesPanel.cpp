@@ -8,8 +8,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-NoDevicesPanel::NoDevicesPanel(QWidget *parent)
+NoDevicesPanel::NoDevicesPanel(ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_symbol(new SymbolLabel(40, this))
     , m_title(new QLabel(tr("No iOS devices"), this))
     , m_description(new QLabel(this))
@@ -29,7 +30,7 @@ NoDevicesPanel::NoDevicesPanel(QWidget *parent)
     layout->addWidget(m_title);
     layout->addWidget(m_description);
     layout->addStretch(1);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &NoDevicesPanel::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &NoDevicesPanel::restyle);
     restyle();
 }
 
@@ -40,7 +41,7 @@ void NoDevicesPanel::setDescription(const QString &text)
 
 void NoDevicesPanel::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const QColor plain = Color::fromHex(theme.palette().plain);
     const QColor secondary = Color::withOpacity(plain, 0.6);
     m_symbol->setSymbol(QStringLiteral("iphone.slash"), secondary);

@@ -4,6 +4,7 @@
 
 class QLabel;
 class SymbolLabel;
+class ThemeStore;
 
 // The iPhone page's empty state: a crossed-out phone, "No iOS devices" and
 // how to connect one, centred in all the room it is given.
@@ -12,7 +13,7 @@ class NoDevicesPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit NoDevicesPanel(QWidget *parent = nullptr);
+    explicit NoDevicesPanel(ThemeStore &theme, QWidget *parent = nullptr);
 
     void setDescription(const QString &text);
 
@@ -23,6 +24,7 @@ public:
 private:
     void restyle();
 
+    ThemeStore &m_theme;
     SymbolLabel *m_symbol;
     QLabel *m_title;
     QLabel *m_description;

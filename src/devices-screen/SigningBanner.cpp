@@ -21,8 +21,9 @@ QColor signingOrange()
 
 } // namespace
 
-SigningBanner::SigningBanner(QWidget *parent)
+SigningBanner::SigningBanner(ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_symbol(new SymbolLabel(18, this))
     , m_title(new QLabel(tr("One-time signing setup needed"), this))
     , m_text(new QLabel(tr("This bundle id has no provisioning profile yet. Open the project in Xcode, choose your "
@@ -51,7 +52,7 @@ SigningBanner::SigningBanner(QWidget *parent)
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
 
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SigningBanner::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &SigningBanner::restyle);
     restyle();
 }
 
@@ -67,7 +68,7 @@ void SigningBanner::paintEvent(QPaintEvent *)
 
 void SigningBanner::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const QColor plain = Color::fromHex(theme.palette().plain);
     QFont subheadline = theme.font(0.9);
     subheadline.setWeight(QFont::DemiBold);

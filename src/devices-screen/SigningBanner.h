@@ -5,6 +5,7 @@
 class QLabel;
 class QPushButton;
 class SymbolLabel;
+class ThemeStore;
 
 // Shown after a build failed for lack of a provisioning profile: what to do
 // once in Xcode, and a button that opens the project there. On a light
@@ -14,7 +15,7 @@ class SigningBanner : public QWidget
     Q_OBJECT
 
 public:
-    explicit SigningBanner(QWidget *parent = nullptr);
+    explicit SigningBanner(ThemeStore &theme, QWidget *parent = nullptr);
 
     // Orange at 12 %.
     static QColor groundColour();
@@ -33,6 +34,7 @@ protected:
 private:
     void restyle();
 
+    ThemeStore &m_theme;
     SymbolLabel *m_symbol;
     QLabel *m_title;
     QLabel *m_text;

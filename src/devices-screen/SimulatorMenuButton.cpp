@@ -7,16 +7,17 @@
 #include <QStylePainter>
 #include <QtMath>
 
-SimulatorMenuButton::SimulatorMenuButton(QWidget *parent)
+SimulatorMenuButton::SimulatorMenuButton(ThemeStore &theme, QWidget *parent)
     : QToolButton(parent)
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("simulatorMenu"));
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
-    connect(&ThemeStore::shared(), &ThemeStore::textSizeChanged, this, &QWidget::updateGeometry);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &ThemeStore::textSizeChanged, this, &QWidget::updateGeometry);
 }
 
 void SimulatorMenuButton::setLabel(const QString &name, const QString &detail)
@@ -33,7 +34,7 @@ void SimulatorMenuButton::setLabel(const QString &name, const QString &detail)
 
 QColor SimulatorMenuButton::detailColour() const
 {
-    return Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6);
+    return Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.6);
 }
 
 QFont SimulatorMenuButton::nameFont() const
@@ -72,7 +73,7 @@ void SimulatorMenuButton::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 
     const QRect area = rect().adjusted(HorizontalPadding, 0, -HorizontalPadding, 0);
-    const QColor plain = Color::fromHex(ThemeStore::shared().palette().plain);
+    const QColor plain = Color::fromHex(m_theme.palette().plain);
     const QFontMetrics nameMetrics(nameFont());
     const QString name = nameMetrics.elidedText(m_name, Qt::ElideRight, area.width());
     painter.setFont(nameFont());

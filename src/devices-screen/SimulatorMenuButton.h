@@ -2,6 +2,8 @@
 
 #include <QToolButton>
 
+class ThemeStore;
+
 // The borderless button of the simulator menu. Its label is the chosen
 // simulator's name in semibold, then a second text (two blanks and the
 // runtime) in the plain colour at 60 %; it is as wide as that label.
@@ -13,7 +15,7 @@ public:
     static constexpr int HorizontalPadding = 6;
     static constexpr int VerticalPadding = 3;
 
-    explicit SimulatorMenuButton(QWidget *parent = nullptr);
+    explicit SimulatorMenuButton(ThemeStore &theme, QWidget *parent = nullptr);
 
     void setLabel(const QString &name, const QString &detail);
     QString name() const { return m_name; }
@@ -30,6 +32,7 @@ protected:
 private:
     QFont nameFont() const;
 
+    ThemeStore &m_theme;
     QString m_name;
     QString m_detail;
 };

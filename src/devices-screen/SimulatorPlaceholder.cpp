@@ -23,8 +23,9 @@ QLabel *centredLabel(QWidget *parent)
 
 } // namespace
 
-SimulatorPlaceholder::SimulatorPlaceholder(QWidget *parent)
+SimulatorPlaceholder::SimulatorPlaceholder(ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_symbolLabel(new QLabel(this))
     , m_spinner(new BusySpinner(24, this))
     , m_title(centredLabel(this))
@@ -51,7 +52,7 @@ SimulatorPlaceholder::SimulatorPlaceholder(QWidget *parent)
     layout->addWidget(m_boot, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    connect(&ThemeStore::shared(), &ThemeStore::textSizeChanged, this, &SimulatorPlaceholder::restyle);
+    connect(&m_theme, &ThemeStore::textSizeChanged, this, &SimulatorPlaceholder::restyle);
     showWaiting();
 }
 
@@ -102,10 +103,10 @@ void SimulatorPlaceholder::restyle()
     const QColor secondary = Color::withOpacity(ink, 0.6);
     if (!m_symbol.isEmpty())
         m_symbolLabel->setPixmap(SymbolIcons::pixmap(m_symbol, secondary, SymbolSize, devicePixelRatioF()));
-    QFont headline = ThemeStore::shared().font(1.0);
+    QFont headline = m_theme.font(1.0);
     headline.setWeight(QFont::DemiBold);
     m_title->setFont(headline);
-    m_caption->setFont(ThemeStore::shared().font(0.85));
+    m_caption->setFont(m_theme.font(0.85));
     // Set on each text, as a style sheet higher up stops the colour from
     // passing down by itself.
     const auto colour = [](QWidget *widget, const QColor &ink) {

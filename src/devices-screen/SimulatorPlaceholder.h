@@ -5,6 +5,7 @@
 class BusySpinner;
 class QLabel;
 class QPushButton;
+class ThemeStore;
 struct Simulator;
 
 // What the device skin shows while there is no screen picture: a shut-down
@@ -18,7 +19,7 @@ class SimulatorPlaceholder : public QWidget
 public:
     static constexpr int SymbolSize = 40;
 
-    explicit SimulatorPlaceholder(QWidget *parent = nullptr);
+    explicit SimulatorPlaceholder(ThemeStore &theme, QWidget *parent = nullptr);
 
     void showShutDown(const Simulator &simulator);
     void showWaiting();
@@ -42,6 +43,7 @@ private:
     void present(const QString &symbol, const QString &title, const QString &caption, bool waiting, bool bootable);
     void restyle();
 
+    ThemeStore &m_theme;
     QString m_symbol;
     QLabel *m_symbolLabel;
     BusySpinner *m_spinner;

@@ -5,9 +5,9 @@
 
 #include <QVBoxLayout>
 
-SimulatorSheet::SimulatorSheet(SimulatorModel &model, QWidget *parent)
+SimulatorSheet::SimulatorSheet(SimulatorModel &model, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
-    , m_page(new SimulatorView(model, {}, SimulatorView::Form::Sheet))
+    , m_page(new SimulatorView(model, {}, SimulatorView::Form::Sheet, theme))
 {
     setObjectName(QStringLiteral("simulatorSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -17,7 +17,8 @@ SimulatorSheet::SimulatorSheet(SimulatorModel &model, QWidget *parent)
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(FirstWidth, FirstHeight);
 
-    m_chrome = new SheetChrome(m_page, title, [this] { reject(); }, ThemeStore::shared(), this);
+    m_chrome = new SheetChrome(
+        m_page, title, [this] { reject(); }, theme, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chrome);

@@ -5,6 +5,7 @@
 class SheetChrome;
 class SimulatorModel;
 class SimulatorView;
+class ThemeStore;
 
 // The larger copy of the simulator page in a window-modal sheet titled
 // "iOS Simulator". Its page shares the driver with the panel's and never
@@ -19,7 +20,7 @@ public:
     static constexpr int FirstWidth = 540;
     static constexpr int FirstHeight = 760;
 
-    SimulatorSheet(SimulatorModel &model, QWidget *parent);
+    SimulatorSheet(SimulatorModel &model, ThemeStore &theme, QWidget *parent);
 
     SheetChrome *chrome() const { return m_chrome; }
     SimulatorView *page() const { return m_page; }

@@ -32,9 +32,9 @@
 
 namespace {
 
-QColor simulatorPaletteColour(QString Palette::*role)
+QColor simulatorPaletteColour(const ThemeStore &theme, QString Palette::*role)
 {
-    return Color::fromHex(ThemeStore::shared().palette().*role);
+    return Color::fromHex(theme.palette().*role);
 }
 
 // The rounded pill behind the toolbar's buttons, in the theme's surface
@@ -42,11 +42,12 @@ QColor simulatorPaletteColour(QString Palette::*role)
 class SimulatorToolbarPill : public QWidget
 {
 public:
-    explicit SimulatorToolbarPill(QWidget *parent)
+    SimulatorToolbarPill(ThemeStore &theme, QWidget *parent)
         : QWidget(parent)
+        , m_theme(theme)
     {
         setObjectName(QStringLiteral("simulatorToolbar"));
-        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -56,28 +57,35 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = std::min<qreal>(22, frame.height() / 2);
-        painter.setPen(QPen(simulatorPaletteColour(&Palette::border), 1));
-        painter.setBrush(simulatorPaletteColour(&Palette::surface));
+        painter.setPen(QPen(simulatorPaletteColour(m_theme, &Palette::border), 1));
+        painter.setBrush(simulatorPaletteColour(m_theme, &Palette::surface));
         painter.drawRoundedRect(frame, radius, radius);
     }
+
+private:
+    const ThemeStore &m_theme;
 };
 
 // A 1 x 18 line in the border colour with 4 points either side.
 class SimulatorToolbarSeparator : public QWidget
 {
 public:
-    explicit SimulatorToolbarSeparator(QWidget *parent)
+    SimulatorToolbarSeparator(ThemeStore &theme, QWidget *parent)
         : QWidget(parent)
+        , m_theme(theme)
     {
         setFixedSize(9, 18);
-        connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(QRect(4, 0, 1, 18), simulatorPaletteColour(&Palette::border));
+        QPainter(this).fillRect(QRect(4, 0, 1, 18), simulatorPaletteColour(m_theme, &Palette::border));
     }
+
+private:
+    const ThemeStore &m_theme;
 };
 
 // An 8 x 8 circle in its colour.
@@ -106,17 +114,19 @@ private:
 
 } // namespace
 
-SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent)
+SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form,
+                             ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_model(model)
     , m_devices(new DevicesModel(model.runner(), model.settings(), this))
     , m_widenPanel(std::move(widenPanel))
-    , m_menu(new SimulatorMenuButton(this))
+    , m_menu(new SimulatorMenuButton(m_theme, this))
     , m_simulators(new QMenu(m_menu))
     , m_skin(new DeviceSkin(this))
-    , m_placeholder(new SimulatorPlaceholder)
+    , m_placeholder(new SimulatorPlaceholder(m_theme))
     , m_inputHint(new QLabel(this))
-    , m_toolbar(new SimulatorToolbarPill(this))
+    , m_toolbar(new SimulatorToolbarPill(m_theme, this))
     , m_spinner(nullptr)
     , m_logArea(new QWidget(this))
     , m_log(new QPlainTextEdit(m_logArea))
@@ -162,7 +172,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     row->setSpacing(2);
     const auto group = [&](std::initializer_list<Command> commands) {
         if (row->count() > 0)
-            row->addWidget(new SimulatorToolbarSeparator(m_toolbar));
+            row->addWidget(new SimulatorToolbarSeparator(m_theme, m_toolbar));
         for (Command command : commands)
             addCommand(command, row);
     };
@@ -185,7 +195,7 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     m_inputHint->setWordWrap(true);
     m_inputHint->setAlignment(Qt::AlignHCenter);
     m_inputHint->setContentsMargins(14, 6, 14, 0);
-    m_inputHint->setFont(ThemeStore::shared().font(0.85));
+    m_inputHint->setFont(m_theme.font(0.85));
 
     // The log, under a divider, only while the log button is on.
     m_logArea->setObjectName(QStringLiteral("simulatorLogArea"));
@@ -220,8 +230,8 @@ SimulatorView::SimulatorView(SimulatorModel &model, std::function<void(double)> 
     layout->addLayout(toolbarRow);
     layout->addWidget(m_logArea);
 
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
-    connect(&ThemeStore::shared(), &ThemeStore::textSizeChanged, this, &SimulatorView::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &SimulatorView::restyle);
+    connect(&m_theme, &ThemeStore::textSizeChanged, this, &SimulatorView::restyle);
     connect(&m_model, &SimulatorModel::buildFinished, this, &SimulatorView::checkProject);
     connect(toolbarButton(Command::Power), &QToolButton::clicked, this, [this] {
         const std::optional<Simulator> simulator = m_model.selectedSimulator();
@@ -280,7 +290,7 @@ void SimulatorView::checkProject()
 void SimulatorView::rebuildMenu()
 {
     m_simulators->clear();
-    const QColor plain = simulatorPaletteColour(&Palette::plain);
+    const QColor plain = simulatorPaletteColour(m_theme, &Palette::plain);
     for (const RuntimeGroup &group : m_model.runtimeGroups()) {
         m_simulators->addSection(group.first);
         for (const Simulator &simulator : group.second) {
@@ -353,7 +363,7 @@ void SimulatorView::setCommand(Command command, const QString &symbol, std::opti
                                const QString &toolTip)
 {
     ToolbarButton &entry = m_buttons[static_cast<int>(command)];
-    const QColor plain = simulatorPaletteColour(&Palette::plain);
+    const QColor plain = simulatorPaletteColour(m_theme, &Palette::plain);
     entry.symbol = symbol;
     entry.colour = tint ? *tint : (enabled ? plain : Color::withOpacity(plain, 0.35));
     QIcon icon;
@@ -449,18 +459,18 @@ void SimulatorView::syncLog()
 
 void SimulatorView::restyle()
 {
-    const QColor plain = simulatorPaletteColour(&Palette::plain);
+    const QColor plain = simulatorPaletteColour(m_theme, &Palette::plain);
     // As wide as its word: the style would keep room for a menu arrow it does not draw.
     m_display->setFixedWidth(m_display->fontMetrics().horizontalAdvance(m_display->text()) + 2 * 8);
     if (m_expand)
         m_expand->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                             Color::withOpacity(plain, 0.6), 14));
     // The system monospace, or its fixed-pitch stand-in, at the caption size of the current text size.
-    m_log->setFont(appFont(AppFont::systemMono, ThemeStore::shared().font(0.85).pointSizeF()));
+    m_log->setFont(appFont(AppFont::systemMono, m_theme.font(0.85).pointSizeF()));
     m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
-                             .arg(ThemeStore::shared().palette().surface, ThemeStore::shared().palette().plain));
+                             .arg(m_theme.palette().surface, m_theme.palette().plain));
     m_logArea->findChild<QFrame *>()->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }").arg(ThemeStore::shared().palette().border));
+        QStringLiteral("QFrame { background: %1; border: none; }").arg(m_theme.palette().border));
     // The rows' symbols take the new colours.
     rebuildMenu();
     updateControls();
@@ -481,7 +491,7 @@ SimulatorSheet *SimulatorView::sheet() const
 void SimulatorView::expand()
 {
     if (!m_sheet)
-        m_sheet = new SimulatorSheet(m_model, this);
+        m_sheet = new SimulatorSheet(m_model, m_theme, this);
     m_sheet->open();
 }
 

@@ -21,6 +21,7 @@ class SimulatorMenuButton;
 class SimulatorModel;
 class SimulatorPlaceholder;
 class SimulatorSheet;
+class ThemeStore;
 
 // The simulator page: the simulator menu by runtime, the live screen in the
 // device skin, the commands, Build & Run and the activity log. A thin view
@@ -42,7 +43,8 @@ public:
     static constexpr int CommandCount = 9;
 
     // `widenPanel` is asked for PanelWidth when the page shows.
-    SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, QWidget *parent = nullptr);
+    SimulatorView(SimulatorModel &model, std::function<void(double)> widenPanel, Form form, ThemeStore &theme,
+                  QWidget *parent = nullptr);
 
     SimulatorModel &model() const { return m_model; }
     DeviceSkin *skin() const { return m_skin; }
@@ -96,6 +98,7 @@ private:
     // Without xcrun the empty list says which tool is missing.
     QString noSimulatorCaption() const;
 
+    ThemeStore &m_theme;
     SimulatorModel &m_model;
     DevicesModel *m_devices;
     std::function<void(double)> m_widenPanel;

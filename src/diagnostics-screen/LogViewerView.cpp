@@ -177,7 +177,7 @@ void LogViewerView::share()
         return;
     if (m_shareSheet)
         m_shareSheet->close();
-    m_shareSheet = ShareSheet::forFile(*file, QString(), this);
+    m_shareSheet = ShareSheet::forFile(*file, QString(), m_theme, this);
     m_shareSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_shareSheet->open();
 }

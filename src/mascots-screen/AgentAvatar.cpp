@@ -22,7 +22,8 @@ AgentAvatar::Now &avatarTestNow()
 }
 } // namespace
 
-AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, QWidget *parent)
+AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, ThemeStore &theme,
+                         QWidget *parent)
     : QWidget(parent)
     , m_mood(mood)
     , m_links(links)
@@ -35,7 +36,7 @@ AgentAvatar::AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks l
     setFixedSize(sizeHint());
     m_timer->setInterval(int(AvatarTiming::FrameSeconds * 1000));
     connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
     connect(&m_links.poke, &AgentPoke::atChanged, this, qOverload<>(&QWidget::update));
     connect(&m_links.voice, &MascotVoice::changed, this, qOverload<>(&QWidget::update));
 }

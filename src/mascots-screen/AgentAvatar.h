@@ -12,6 +12,7 @@
 class AgentPoke;
 class MascotVoice;
 class QTimer;
+class ThemeStore;
 
 // What every avatar of one screen shares: the pokes and the speech output's
 // voice. The program's are made by the composition root.
@@ -33,7 +34,8 @@ class AgentAvatar : public QWidget
 public:
     using Now = std::function<QDateTime()>;
 
-    AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, QWidget *parent = nullptr);
+    AgentAvatar(AgentFeeling::Mood mood, double baseSize, MascotLinks links, ThemeStore &theme,
+                QWidget *parent = nullptr);
 
     // The pokes and voice this avatar shares with the others on its screen.
     MascotLinks links() const { return m_links; }

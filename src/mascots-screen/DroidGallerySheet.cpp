@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DroidGallerySheet::DroidGallerySheet(QWidget *parent)
+DroidGallerySheet::DroidGallerySheet(ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_gallery(new DroidGalleryView)
 {
@@ -19,7 +19,7 @@ DroidGallerySheet::DroidGallerySheet(QWidget *parent)
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(MinimumWidth, MinimumHeight);
 
-    auto *chrome = new SheetChrome(m_gallery, tr("Droid gallery"), {}, ThemeStore::shared(), this);
+    auto *chrome = new SheetChrome(m_gallery, tr("Droid gallery"), {}, theme, this);
     m_done = chrome->addTrailingButton(tr("Done"), "galleryDone");
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);

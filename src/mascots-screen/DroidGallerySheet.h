@@ -4,6 +4,7 @@
 
 class DroidGalleryView;
 class QPushButton;
+class ThemeStore;
 
 // The droid gallery in a sheet of at least 720 x 640 with a trailing "Done"
 // button; Escape closes it too.
@@ -15,7 +16,7 @@ public:
     static constexpr int MinimumWidth = 720;
     static constexpr int MinimumHeight = 640;
 
-    explicit DroidGallerySheet(QWidget *parent = nullptr);
+    explicit DroidGallerySheet(ThemeStore &theme, QWidget *parent = nullptr);
 
     DroidGalleryView *gallery() const { return m_gallery; }
     QPushButton *doneButton() const { return m_done; }

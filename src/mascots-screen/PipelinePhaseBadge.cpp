@@ -72,8 +72,8 @@ int PipelinePhaseBadge::stepIndex(const QString &phase)
     return 2;
 }
 
-PipelinePhaseBadge::PipelinePhaseBadge(const QString &phase, QWidget *parent)
-    : BusyCard(parent)
+PipelinePhaseBadge::PipelinePhaseBadge(const QString &phase, ThemeStore &theme, QWidget *parent)
+    : BusyCard(theme, parent)
     , m_phase(phase)
 {
     setObjectName(QStringLiteral("pipelinePhaseBadge"));
@@ -107,13 +107,13 @@ PipelinePhaseBadge::PipelinePhaseBadge(const QString &phase, QWidget *parent)
     m_spinner->setFixedSize(48, 6);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &PipelinePhaseBadge::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &PipelinePhaseBadge::restyle);
     restyle();
 }
 
 void PipelinePhaseBadge::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     const QColor accent = Color::fromHex(theme.palette().accent);
     const int current = stepIndex(m_phase);
     for (int i = 0; i < m_stepLabels.size(); ++i) {

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QProgressBar;
+class ThemeStore;
 
 // The card shown while the agent runs its build pipeline: the three steps with
 // the current one marked, the phase text as the agent wrote it, and a spinner.
@@ -15,7 +16,7 @@ class PipelinePhaseBadge : public BusyCard
 public:
     static const QStringList &steps();
 
-    explicit PipelinePhaseBadge(const QString &phase, QWidget *parent = nullptr);
+    PipelinePhaseBadge(const QString &phase, ThemeStore &theme, QWidget *parent = nullptr);
 
     // 0 planning, 1 scaffolding or building, 2 anything else.
     static int stepIndex(const QString &phase);

@@ -14,9 +14,9 @@
 
 namespace {
 
-QColor accentAt(double opacity)
+QColor accentAt(const ThemeStore &theme, double opacity)
 {
-    return Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().accent), opacity);
+    return Color::withOpacity(Color::fromHex(theme.palette().accent), opacity);
 }
 
 QString colourCss(const QColor &colour)
@@ -79,8 +79,8 @@ AgentFeeling::Mood ThinkingIndicator::avatarMoodAt(AgentFeeling::Mood mood, doub
 }
 
 ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, MascotLinks links,
-                                     QWidget *parent, std::optional<int> seed)
-    : BusyCard(parent)
+                                     ThemeStore &theme, QWidget *parent, std::optional<int> seed)
+    : BusyCard(theme, parent)
     , m_seed(seed.value_or(int(QRandomGenerator::global()->bounded(20))))
     , m_mood(mood)
 {
@@ -90,7 +90,7 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     layout->setSpacing(10);
     // The card fits its content: a longer word or number makes it wider.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_avatar = new AgentAvatar(mood, 52, links, this);
+    m_avatar = new AgentAvatar(mood, 52, links, theme, this);
     m_avatar->setFeeling(feeling);
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
 
@@ -105,7 +105,7 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
     m_seconds->setObjectName(QStringLiteral("thinkingSeconds"));
     layout->addWidget(m_seconds, 0, Qt::AlignHCenter);
 
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &ThinkingIndicator::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &ThinkingIndicator::restyle);
     restyle();
     m_timer = new QTimer(this);
     m_timer->setInterval(int(FrameSeconds * 1000));
@@ -115,16 +115,16 @@ ThinkingIndicator::ThinkingIndicator(AgentFeeling::Mood mood, std::optional<Agen
 
 void ThinkingIndicator::restyle()
 {
-    const ThemeStore &theme = ThemeStore::shared();
+    const ThemeStore &theme = m_theme;
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(15);
     m_spinner->setFont(mono);
-    m_spinner->setStyleSheet(colourCss(accentAt(0.65)));
+    m_spinner->setStyleSheet(colourCss(accentAt(theme, 0.65)));
     m_word->setFont(theme.font(1.2));
-    m_word->setStyleSheet(colourCss(accentAt(1.0)));
+    m_word->setStyleSheet(colourCss(accentAt(theme, 1.0)));
     m_seconds->setFont(theme.font(0.9));
-    m_seconds->setColor(accentAt(0.5));
+    m_seconds->setColor(accentAt(theme, 0.5));
 }
 
 void ThinkingIndicator::showEvent(QShowEvent *event)

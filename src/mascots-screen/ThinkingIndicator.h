@@ -10,6 +10,7 @@
 class CountUpText;
 class QLabel;
 class QTimer;
+class ThemeStore;
 
 // The card shown while a request runs: the mascot, a spinner, a word that
 // changes every three seconds and the seconds since the card came up. Its
@@ -26,7 +27,7 @@ public:
     static constexpr double LongHaulSeconds = 90.0;
 
     ThinkingIndicator(AgentFeeling::Mood mood, std::optional<AgentFeeling> feeling, MascotLinks links,
-                      QWidget *parent = nullptr, std::optional<int> seed = std::nullopt);
+                      ThemeStore &theme, QWidget *parent = nullptr, std::optional<int> seed = std::nullopt);
 
     // What the card shows after t seconds.
     static QString spinnerAt(double t);

@@ -70,7 +70,7 @@ CellFullScreen::CellFullScreen(NotebookEditorModel &model, ThemeStore &theme, co
                 [this](const QString &text) { m_model.setSource(m_id, text); });
         column->addWidget(m_code, 1);
     } else {
-        m_markdown = new MarkdownCellEditor(source, m_body);
+        m_markdown = new MarkdownCellEditor(source, m_theme, m_body);
         m_markdown->setObjectName(QStringLiteral("cellFullScreenMarkdown"));
         MarkdownCellEditor *editor = m_markdown;
         m_toolbar = new MarkdownToolbar(

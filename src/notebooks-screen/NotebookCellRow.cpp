@@ -248,7 +248,7 @@ QWidget *NotebookCellRow::makeBody(BodyMode mode)
         break;
     }
     case BodyMode::markdownEdit: {
-        auto *editor = new MarkdownCellEditor(cell.source, body);
+        auto *editor = new MarkdownCellEditor(cell.source, m_theme, body);
         auto *toolbar = new MarkdownToolbar(
             m_theme, [editor](const MarkdownStyle &style) { editor->setPendingStyle(style); }, body);
         editor->setFont(m_theme.font(1.0));
@@ -262,7 +262,7 @@ QWidget *NotebookCellRow::makeBody(BodyMode mode)
         break;
     }
     case BodyMode::markdownView: {
-        auto *view = new MarkdownCellView(cell.source, body);
+        auto *view = new MarkdownCellView(cell.source, m_theme, body);
         layout->addWidget(view);
         new CellClickOverlay([this] { startEditing(); }, body);
         break;

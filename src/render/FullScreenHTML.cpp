@@ -25,12 +25,13 @@ QString rgba(QColor color, double opacity)
 }
 } // namespace
 
-FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose,
-                               QWidget *parent, WebPage::Content content)
+FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, ThemeStore &theme,
+                               std::function<void()> onClose, QWidget *parent, WebPage::Content content)
     : QDialog(parent)
     , m_html(html)
     , m_title(title)
     , m_onClose(std::move(onClose))
+    , m_theme(theme)
     , m_controller(new WebController(this))
 {
     setObjectName(QStringLiteral("fullScreenHTML"));
@@ -97,7 +98,7 @@ FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, std::f
     connect(m_search, &QLineEdit::returnPressed, this, &FullScreenHTML::search);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     connect(m_copyButton, &QToolButton::clicked, this, &FullScreenHTML::copy);
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &FullScreenHTML::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &FullScreenHTML::restyle);
 }
 
 void FullScreenHTML::closeViewer()
@@ -139,7 +140,7 @@ void FullScreenHTML::setCopied(bool copied)
 
 void FullScreenHTML::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor plain = Color::fromHex(palette.plain);
     const QColor accent = Color::fromHex(palette.accent);
     const QColor secondary = QColor(plain.red(), plain.green(), plain.blue(), 150);
@@ -168,5 +169,5 @@ void FullScreenHTML::restyle()
 void FullScreenHTML::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Color::fromHex(ThemeStore::shared().palette().background));
+    painter.fillRect(rect(), Color::fromHex(m_theme.palette().background));
 }

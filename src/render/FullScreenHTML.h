@@ -10,6 +10,7 @@
 class QLineEdit;
 class QToolButton;
 class QWebEngineView;
+class ThemeStore;
 class WebController;
 
 // One complete HTML page in a window of its own, with close, search and copy.
@@ -24,7 +25,7 @@ public:
     static constexpr int CopiedMs = 1400;
 
     // With `onClose`, closing calls it instead of ending the dialog.
-    FullScreenHTML(const QString &html, const QString &title, std::function<void()> onClose = {},
+    FullScreenHTML(const QString &html, const QString &title, ThemeStore &theme, std::function<void()> onClose = {},
                    QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
 
     QString html() const { return m_html; }
@@ -59,6 +60,7 @@ private:
     QString m_html;
     QString m_title;
     std::function<void()> m_onClose;
+    ThemeStore &m_theme;
     bool m_copied = false;
     WebController *m_controller;
     QWidget *m_header;

@@ -21,14 +21,15 @@ constexpr int HeaderHeight = 34;
 constexpr double CornerRadius = 12;
 } // namespace
 
-HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers, QWidget *parent,
-                   WebPage::Content content)
+HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, Handlers handlers,
+                   QWidget *parent, WebPage::Content content)
     : QWidget(parent)
     , m_html(boundedPage(html))
     , m_content(content)
     , m_cut(m_html.size() != html.size())
     , m_maxHeight(maxHeight)
     , m_flush(flush)
+    , m_theme(theme)
     , m_controller(new WebController(this))
 {
     setObjectName(QStringLiteral("htmlCard"));
@@ -41,7 +42,7 @@ HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, Handlers h
         buildHeaderRow();
     setFixedHeight(qRound(m_height));
     restyle();
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         m_webView->applyThemeKey(appearanceKey());
     });
@@ -101,7 +102,7 @@ void HTMLCard::buildHeaderRow()
 void HTMLCard::restyle()
 {
     if (m_copyButton) {
-        const Palette palette = ThemeStore::shared().palette();
+        const Palette palette = m_theme.palette();
         const QColor tint
             = m_copied ? Color::fromHex(palette.accent) : Color::withOpacity(Color::fromHex(palette.plain), 0.85);
         m_copyButton->setIcon(
@@ -154,7 +155,7 @@ void HTMLCard::zoom()
 {
     if (m_viewer)
         return;
-    m_viewer = new FullScreenHTML(m_html, QStringLiteral("Output"), {}, window(), m_content);
+    m_viewer = new FullScreenHTML(m_html, QStringLiteral("Output"), m_theme, {}, window(), m_content);
     m_viewer->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_viewer, &QDialog::finished, this, [this] {
         m_zoomed = false;
@@ -195,7 +196,7 @@ void HTMLCard::layoutChildren()
 
 void HTMLCard::paintEvent(QPaintEvent *)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = m_flush ? 0 : CornerRadius;

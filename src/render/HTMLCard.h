@@ -14,6 +14,7 @@
 class HTMLWebView;
 class QAbstractButton;
 class QToolButton;
+class ThemeStore;
 class WebController;
 
 // One HTML result page inside the conversation, drawn in place and as tall as
@@ -53,8 +54,8 @@ public:
 
     // An inert card (restored from a saved file) runs no script, loads
     // nothing remote, and so does its full-screen viewer.
-    HTMLCard(const QString &html, double maxHeight, bool flush, Handlers handlers = {}, QWidget *parent = nullptr,
-             WebPage::Content content = WebPage::Content::live);
+    HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, Handlers handlers = {},
+             QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
     ~HTMLCard() override;
 
     static bool isChromeless(const QString &html);
@@ -109,6 +110,7 @@ private:
     bool m_cut;
     double m_maxHeight;
     bool m_flush;
+    ThemeStore &m_theme;
     double m_height = StartHeight;
     bool m_copied = false;
     bool m_zoomed = false;

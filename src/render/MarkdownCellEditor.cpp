@@ -39,15 +39,15 @@ int cursorPosition(const QString &text, qsizetype character)
 }
 } // namespace
 
-MarkdownCellEditor::MarkdownCellEditor(const QString &text, QWidget *parent)
+MarkdownCellEditor::MarkdownCellEditor(const QString &text, const ThemeStore &theme, QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("markdownCellEditor"));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(13);
     setFont(fixedPitchFont(font));
-    const Palette theme = ThemeStore::shared().palette();
-    setColors(Color::fromHex(theme.plain), Color::fromHex(theme.background));
+    const Palette palette = theme.palette();
+    setColors(Color::fromHex(palette.plain), Color::fromHex(palette.background));
     setPlainText(text);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)

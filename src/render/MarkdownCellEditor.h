@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class ThemeStore;
+
 // A notebook markdown cell in editing: plain text in the 13-point monospaced
 // font. The cell's source is `text`; every edit of the user is reported with
 // textEdited. A style handed over with setPendingStyle is applied to the
@@ -17,7 +19,7 @@ class MarkdownCellEditor : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    explicit MarkdownCellEditor(const QString &text, QWidget *parent = nullptr);
+    MarkdownCellEditor(const QString &text, const ThemeStore &theme, QWidget *parent = nullptr);
 
     // The text exactly as held (no-break spaces kept, line feeds between lines).
     QString text() const;

@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-MarkdownCellView::MarkdownCellView(const QString &markdown, QWidget *parent)
+MarkdownCellView::MarkdownCellView(const QString &markdown, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
+    , m_theme(theme)
     , m_markdown(markdown)
     , m_rendered(new RenderedMarkdown([this](double height) { applyHeight(height); }, this))
-    , m_remoteBar(new RemoteContentBar(*m_rendered->webPage(), this))
+    , m_remoteBar(new RemoteContentBar(*m_rendered->webPage(), theme, this))
 {
     setObjectName(QStringLiteral("markdownCellView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -24,7 +25,7 @@ MarkdownCellView::MarkdownCellView(const QString &markdown, QWidget *parent)
         placeParts();
         m_rendered->reload();
     });
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &MarkdownCellView::refresh);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &MarkdownCellView::refresh);
     refresh();
 }
 

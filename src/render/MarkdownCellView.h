@@ -5,6 +5,7 @@
 
 class RemoteContentBar;
 class RenderedMarkdown;
+class ThemeStore;
 
 // A notebook markdown cell, rendered: the cell's markdown with the toolbar's
 // few tags brought back, on a transparent themed page. The view is as tall
@@ -21,7 +22,7 @@ public:
     static constexpr double MinimumHeight = 24;
     static constexpr double MaximumHeight = 2000;
 
-    explicit MarkdownCellView(const QString &markdown, QWidget *parent = nullptr);
+    MarkdownCellView(const QString &markdown, ThemeStore &theme, QWidget *parent = nullptr);
 
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
@@ -48,6 +49,7 @@ private:
     int barHeight() const;
     void placeParts();
 
+    ThemeStore &m_theme;
     QString m_markdown;
     double m_height = MinimumHeight;
     RenderedMarkdown *m_rendered;

@@ -39,10 +39,11 @@ QToolButton *capsuleButton(const QString &name, QWidget *parent)
 }
 } // namespace
 
-MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
+MarkdownView::MarkdownView(const QUrl &url, bool embedded, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_url(url)
     , m_embedded(embedded)
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("markdownView"));
     const QString title = DisplayName::shown(QFileInfo(url.toLocalFile()).fileName());
@@ -56,20 +57,20 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_remoteBar = new RemoteContentBar(*m_page, body);
+    m_remoteBar = new RemoteContentBar(*m_page, m_theme, body);
     connect(m_remoteBar, &RemoteContentBar::allowed, this, &MarkdownView::rebuild);
     column->addWidget(m_remoteBar);
     column->addWidget(m_content, 1);
 
     m_chrome = new SheetChrome(
-        body, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); });
+        body, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); }, m_theme);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chrome);
     if (!embedded)
         setMinimumSize(600, 460);
 
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, [this] {
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
         rebuild();
     });
@@ -178,7 +179,7 @@ void MarkdownView::edit()
             rebuild();
             emit sourceSaved(savedText);
         },
-        this);
+        m_theme, this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->setWindowModality(Qt::WindowModal);
     m_editor->open();
@@ -193,7 +194,7 @@ void MarkdownView::dismiss()
 
 void MarkdownView::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor secondary = Color::withOpacity(Color::fromHex(palette.plain), 0.6);
     m_editButton->setIcon(SymbolIcons::icon(QStringLiteral("pencil"), secondary, ControlSymbolSize));
     m_rawButton->setIcon(SymbolIcons::icon(m_showRaw ? QStringLiteral("doc.richtext")

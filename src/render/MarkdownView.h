@@ -5,12 +5,13 @@
 #include <QWidget>
 
 class PlainTextEditorSheet;
-class RemoteContentBar;
-class QTextEdit;
 class QStackedLayout;
+class QTextEdit;
 class QToolButton;
 class QWebEngineView;
+class RemoteContentBar;
 class SheetChrome;
+class ThemeStore;
 class WebPage;
 
 // One markdown file, rendered for reading on a themed page, with a raw view
@@ -30,7 +31,7 @@ class MarkdownView : public QWidget
 public:
     static constexpr auto UnreadableText = "(could not read file)";
 
-    MarkdownView(const QUrl &url, bool embedded, QWidget *parent = nullptr);
+    MarkdownView(const QUrl &url, bool embedded, ThemeStore &theme, QWidget *parent = nullptr);
 
     // The document page of `markdown` in the stored appearance.
     static QString pageHTML(const QString &markdown);
@@ -82,6 +83,7 @@ private:
 
     QUrl m_url;
     bool m_embedded;
+    ThemeStore &m_theme;
     bool m_showRaw = false;
     int m_reloadToken = 0;
     int m_pageLoads = 0;

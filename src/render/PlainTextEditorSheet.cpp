@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<void(const QString &savedText)> onSave,
-                                           QWidget *parent)
+                                           ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_path(path)
     , m_onSave(std::move(onSave))
@@ -55,12 +55,12 @@ PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<vo
     row->addWidget(m_save);
     column->addWidget(footer);
 
-    auto *chrome = new SheetChrome(content, QFileInfo(path).fileName(), [this] { reject(); });
+    auto *chrome = new SheetChrome(content, QFileInfo(path).fileName(), [this] { reject(); }, theme, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chrome);
 
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = theme.palette();
     const QString plain = palette.plain;
     m_editor->document()->setDocumentMargin(10);
     m_editor->setStyleSheet(

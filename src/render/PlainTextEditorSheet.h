@@ -8,6 +8,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
+class ThemeStore;
 
 // A file opened for editing as plain text in a sheet: read strictly as UTF-8,
 // saved atomically, with the on-save action called after every successful
@@ -19,7 +20,7 @@ class PlainTextEditorSheet : public QDialog
 
 public:
     PlainTextEditorSheet(const QString &path, std::function<void(const QString &savedText)> onSave,
-                         QWidget *parent = nullptr);
+                         ThemeStore &theme, QWidget *parent = nullptr);
 
     QString path() const { return m_path; }
     QPlainTextEdit *editor() const { return m_editor; }

@@ -8,9 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-RemoteContentBar::RemoteContentBar(WebPage &page, QWidget *parent)
+RemoteContentBar::RemoteContentBar(WebPage &page, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_page(page)
+    , m_theme(theme)
     , m_message(new QLabel(QString::fromLatin1(Message), this))
     , m_load(new QPushButton(QString::fromLatin1(ButtonText), this))
 {
@@ -35,13 +36,13 @@ RemoteContentBar::RemoteContentBar(WebPage &page, QWidget *parent)
         hide();
         emit allowed();
     });
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, &RemoteContentBar::restyle);
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &RemoteContentBar::restyle);
     restyle();
 }
 
 void RemoteContentBar::restyle()
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     setStyleSheet(QStringLiteral("QWidget#remoteContentBar { background: %1; border-bottom: 1px solid %2; }"
                                  " QLabel { color: %3; }")
                       .arg(Color::withOpacity(Color::fromHex(palette.surface), 0.95).name(QColor::HexArgb),

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class ThemeStore;
 class WebPage;
 
 // The bar over a document that asked for remote content (pictures, style
@@ -18,7 +19,7 @@ public:
     static constexpr auto Message = "Remote content in this document is blocked.";
     static constexpr auto ButtonText = "Load remote content";
 
-    explicit RemoteContentBar(WebPage &page, QWidget *parent = nullptr);
+    RemoteContentBar(WebPage &page, ThemeStore &theme, QWidget *parent = nullptr);
 
     QPushButton *loadButton() const { return m_load; }
 
@@ -31,6 +32,7 @@ private:
     void restyle();
 
     WebPage &m_page;
+    ThemeStore &m_theme;
     QLabel *m_message;
     QPushButton *m_load;
 };

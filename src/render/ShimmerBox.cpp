@@ -9,9 +9,10 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-ShimmerBox::ShimmerBox(const QString &label, QWidget *parent)
+ShimmerBox::ShimmerBox(const QString &label, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_label(label)
+    , m_theme(theme)
     , m_sweep(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("shimmerBox"));
@@ -24,7 +25,7 @@ ShimmerBox::ShimmerBox(const QString &label, QWidget *parent)
     m_sweep->setEasingCurve(QEasingCurve::Linear);
     connect(m_sweep, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setPhase(value.toDouble()); });
-    connect(&ThemeStore::shared(), &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ShimmerBox::setPhase(double phase)
@@ -53,7 +54,7 @@ void ShimmerBox::showEvent(QShowEvent *event)
 
 void ShimmerBox::paintEvent(QPaintEvent *)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = m_theme.palette();
     const QColor accent = Color::fromHex(palette.accent);
     const QColor surface = Color::fromHex(palette.surface);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QVariantAnimation;
+class ThemeStore;
 
 // A placeholder card for an image that is still being made: a rounded box in
 // the theme's surface colour with a photo symbol and a caption, across which
@@ -16,7 +17,7 @@ public:
     static constexpr int BoxHeight = 220;
     static constexpr int SweepMs = 1200;
 
-    explicit ShimmerBox(const QString &label, QWidget *parent = nullptr);
+    ShimmerBox(const QString &label, ThemeStore &theme, QWidget *parent = nullptr);
 
     QString label() const { return m_label; }
     // 0 to 1 through one sweep.
@@ -32,6 +33,7 @@ protected:
 
 private:
     QString m_label;
+    ThemeStore &m_theme;
     double m_phase = 0;
     QVariantAnimation *m_sweep;
 };

@@ -414,7 +414,7 @@ void SettingsView::showHelpSheet(bool show, const QString &topic)
     }
     if (m_helpSheet)
         m_helpSheet->done(QDialog::Rejected);
-    auto *sheet = new FullScreenHTML(m_destinations.helpPage(topic), QStringLiteral("Output"), {}, this);
+    auto *sheet = new FullScreenHTML(m_destinations.helpPage(topic), QStringLiteral("Output"), m_theme, {}, this);
     sheet->setObjectName(QStringLiteral("serverHelpSheet"));
     sheet->setProperty("topic", topic);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

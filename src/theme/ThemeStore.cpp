@@ -35,19 +35,13 @@ AppTextSize storedAppTextSize()
     return appTextSizeFromRawValue(storedRaw(ThemeStore::TextSizeKey)).value_or(AppTextSize::medium);
 }
 
-ThemeStore &ThemeStore::shared()
-{
-    static ThemeStore *instance = new ThemeStore;
-    return *instance;
-}
-
-ThemeStore::ThemeStore(QObject *parent)
+ThemeStore::ThemeStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
     , m_theme(storedAppTheme())
     , m_font(storedAppFont())
     , m_textSize(storedAppTextSize())
 {
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &ThemeStore::reloadForScope);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &ThemeStore::reloadForScope);
 }
 
 void ThemeStore::setTheme(AppTheme theme)

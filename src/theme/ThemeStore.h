@@ -9,6 +9,8 @@
 #include <QLinearGradient>
 #include <QObject>
 
+class AccountScope;
+
 // The appearance every view observes: colour theme, font and text size, kept
 // per account in the scoped suite and reloaded when the account scope changes.
 // Every assignment is stored at once, also when the value did not change.
@@ -24,11 +26,10 @@ public:
     static constexpr auto FontKey = "appearance.font";
     static constexpr auto TextSizeKey = "appearance.textSize";
 
-    static ThemeStore &shared();
-
-    // Loads from the current scope and follows scope changes. Views use
-    // shared(); a separate instance is for tests that restart the store.
-    explicit ThemeStore(QObject *parent = nullptr);
+    // Loads from the current scope and follows the changes `scope` announces.
+    // The program's one instance is made by the composition root and handed
+    // to every view; tests make their own.
+    explicit ThemeStore(AccountScope &scope, QObject *parent = nullptr);
 
     AppTheme theme() const { return m_theme; }
     void setTheme(AppTheme theme);

@@ -19,8 +19,9 @@ namespace {
 constexpr int GridPadding = 16;
 } // namespace
 
-MascotGallery::MascotGallery(const QString &style, QWidget *parent)
+MascotGallery::MascotGallery(const QString &style, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
+    , m_theme(theme)
     , m_style(style)
     , m_poses(defaultPoses())
     , m_scroll(new QScrollArea)
@@ -44,7 +45,7 @@ MascotGallery::MascotGallery(const QString &style, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto *chrome = new SheetChrome(m_scroll, title, {}, ThemeStore::shared(), this);
+    auto *chrome = new SheetChrome(m_scroll, title, {}, m_theme, this);
     chrome->hideScrollingBackgrounds();
     m_done = chrome->addTrailingButton(tr("Done"), "galleryDone");
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
@@ -96,7 +97,7 @@ QWidget *MascotGallery::cellFor(const Pose &pose, QWidget *parent)
     what->setWordWrap(true);
     what->setAlignment(Qt::AlignHCenter);
     // The secondary colour: the theme's plain text at 60 %.
-    QColor secondary = Color::fromHex(ThemeStore::shared().palette().plain);
+    QColor secondary = Color::fromHex(m_theme.palette().plain);
     secondary.setAlphaF(0.6);
     QPalette whatPalette = what->palette();
     whatPalette.setColor(QPalette::WindowText, secondary);

@@ -8,6 +8,7 @@ class MascotView;
 class QGridLayout;
 class QPushButton;
 class QScrollArea;
+class ThemeStore;
 
 // The chosen mascot once per animation, each with its name and what it does,
 // in a sheet titled with the style's name and closed by "Done".
@@ -31,7 +32,7 @@ public:
     static constexpr int RowSpacing = 20;
     static constexpr int PreviewHeight = 160;
 
-    explicit MascotGallery(const QString &style, QWidget *parent = nullptr);
+    MascotGallery(const QString &style, ThemeStore &theme, QWidget *parent = nullptr);
 
     // Idle, Talking, Waving and Walking, each with a new id.
     static QList<Pose> defaultPoses();
@@ -50,6 +51,7 @@ private:
     QWidget *cellFor(const Pose &pose, QWidget *parent);
     void placeCells();
 
+    ThemeStore &m_theme;
     QString m_style;
     QList<Pose> m_poses;
     QList<MascotView *> m_previews;

@@ -606,7 +606,7 @@ void VoiceAndFaceSection::openGallery()
     if (m_settings.avatarStyle() == QLatin1String("droid")) {
         if (m_droidGallery)
             return;
-        m_droidGallery = new DroidGallerySheet(this);
+        m_droidGallery = new DroidGallerySheet(m_theme, this);
         m_droidGallery->setAttribute(Qt::WA_DeleteOnClose);
         m_droidGallery->setWindowModality(Qt::WindowModal);
         m_droidGallery->open();
@@ -614,7 +614,7 @@ void VoiceAndFaceSection::openGallery()
     }
     if (m_mascotGallery)
         return;
-    m_mascotGallery = new MascotGallery(m_settings.avatarStyle(), this);
+    m_mascotGallery = new MascotGallery(m_settings.avatarStyle(), m_theme, this);
     m_mascotGallery->setAttribute(Qt::WA_DeleteOnClose);
     m_mascotGallery->open();
 }

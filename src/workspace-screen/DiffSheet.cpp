@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-DiffSheet::DiffSheet(const DiffBox &box, QWidget *parent)
+DiffSheet::DiffSheet(const DiffBox &box, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_box(box)
 {
@@ -38,7 +38,8 @@ DiffSheet::DiffSheet(const DiffBox &box, QWidget *parent)
     }
     m_text->moveCursor(QTextCursor::Start);
 
-    auto *chrome = new SheetChrome(m_text, box.title, [this] { reject(); });
+    auto *chrome = new SheetChrome(
+        m_text, box.title, [this] { reject(); }, theme);
     chrome->hideScrollingBackgrounds();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 class QTextEdit;
+class ThemeStore;
 
 // What the diff sheet is shown for: a new id for every presentation.
 struct DiffBox
@@ -24,7 +25,7 @@ public:
     static constexpr int MinimumWidth = 620;
     static constexpr int MinimumHeight = 460;
 
-    explicit DiffSheet(const DiffBox &box, QWidget *parent = nullptr);
+    DiffSheet(const DiffBox &box, ThemeStore &theme, QWidget *parent = nullptr);
 
     const DiffBox &box() const { return m_box; }
     QTextEdit *textView() const { return m_text; }

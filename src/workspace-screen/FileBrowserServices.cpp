@@ -20,7 +20,7 @@ QDialog *folderAsNewProject(QWidget *parent, std::optional<QString>, FileBrowser
 
 } // namespace
 
-FileBrowserServices FileBrowserServices::defaults()
+FileBrowserServices FileBrowserServices::defaults(ThemeStore &theme)
 {
     FileBrowserServices services;
     services.chooseFolder = [](QWidget *parent, FolderAnswer answer) {
@@ -42,10 +42,10 @@ FileBrowserServices FileBrowserServices::defaults()
     };
     services.newProjectSheet = folderAsNewProject;
     // The sheet's own view for the file's type; it closes the sheet itself.
-    services.fileViewer = [](const QString &path, std::function<void()> dismiss, QWidget *parent) {
+    services.fileViewer = [&theme](const QString &path, std::function<void()> dismiss, QWidget *parent) {
         FileViewChooser chooser;
         chooser.dismiss = std::move(dismiss);
-        return chooser.make(ThemeStore::shared(), path, false, parent);
+        return chooser.make(theme, path, false, parent);
     };
     return services;
 }

@@ -9,6 +9,7 @@
 
 class QDialog;
 class QWidget;
+class ThemeStore;
 
 // What the file browser panel asks of the rest of the program, each one
 // replaceable in tests. The folder choosers answer through their callback,
@@ -42,5 +43,5 @@ struct FileBrowserServices
 
     // The choosers, the viewer and the new-project sheet of this program;
     // no design document and no sharing.
-    static FileBrowserServices defaults();
+    static FileBrowserServices defaults(ThemeStore &theme);
 };

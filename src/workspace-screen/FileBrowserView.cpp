@@ -63,10 +63,10 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(FileBrowserServices services, QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
-    , m_theme(ThemeStore::shared())
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("fileBrowserView"));
     std::function<void(const QString &)> open = m_services.openFile;
@@ -518,7 +518,8 @@ void FileBrowserView::presentMove()
         return;
     const QString moved = *item;
     auto *picker = new MoveDestinationPicker(
-        moved, m_model->rootPath(), [this, moved](const QString &folder) { m_model->moveItem(moved, folder); }, this);
+        moved, m_model->rootPath(), [this, moved](const QString &folder) { m_model->moveItem(moved, folder); }, m_theme,
+        this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &QDialog::rejected, m_model, &FileBrowserModel::cancelMove);
     picker->open();

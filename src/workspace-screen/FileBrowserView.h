@@ -29,7 +29,7 @@ class FileBrowserView : public QWidget
 public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
-    explicit FileBrowserView(FileBrowserServices services = FileBrowserServices::defaults(), QWidget *parent = nullptr);
+    FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }

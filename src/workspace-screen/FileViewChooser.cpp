@@ -10,23 +10,24 @@
 #include "workspace/CodeEditorModel.h"
 #include "workspace/FileViewKind.h"
 
-void FileViewChooser::shareInSheet(const QString &path, QWidget *anchor)
+void FileViewChooser::shareInSheet(ThemeStore &theme, const QString &path, QWidget *anchor)
 {
-    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), anchor ? anchor->window() : nullptr);
+    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), theme, anchor ? anchor->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
 
 QWidget *FileViewChooser::make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent) const
 {
-    const auto shareAction = share ? share : shareInSheet;
+    const auto shareAction
+        = share ? share : [&theme](const QString &path, QWidget *anchor) { shareInSheet(theme, path, anchor); };
     switch (fileViewKind(path)) {
     case FileViewKind::notebook:
         if (notebookView)
             return notebookView(path, dismiss, parent);
         return new FileViewPlaceholder(theme, QStringLiteral("NotebookView"), path, parent);
     case FileViewKind::markdown: {
-        auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, parent);
+        auto *view = new MarkdownView(QUrl::fromLocalFile(path), embedded, theme, parent);
         if (dismiss)
             QObject::connect(view, &MarkdownView::dismissed, view, dismiss);
         // Its edit sheet saves like the code editor: the browser refreshes and

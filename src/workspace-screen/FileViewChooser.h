@@ -29,5 +29,5 @@ struct FileViewChooser
     QWidget *make(ThemeStore &theme, const QString &path, bool embedded, QWidget *parent = nullptr) const;
 
     // Our share dialog for the file, over the window of the control that asked.
-    static void shareInSheet(const QString &path, QWidget *anchor);
+    static void shareInSheet(ThemeStore &theme, const QString &path, QWidget *anchor);
 };

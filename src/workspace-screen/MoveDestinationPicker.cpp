@@ -46,7 +46,7 @@ QWidget *destinationRow(const QString &label, bool current, QWidget *parent)
 } // namespace
 
 MoveDestinationPicker::MoveDestinationPicker(const QString &item, const QString &root, PickAction onPick,
-                                             QWidget *parent)
+                                             ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_item(item)
     , m_root(root)
@@ -98,7 +98,7 @@ MoveDestinationPicker::MoveDestinationPicker(const QString &item, const QString 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new SheetChrome(
-        content, title, [this] { reject(); }, ThemeStore::shared(), this));
+        content, title, [this] { reject(); }, theme, this));
 
     connect(m_newFolder, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_create->setEnabled(FileOperations::pickerFolderTarget(m_root, text).has_value());

@@ -7,6 +7,7 @@
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class ThemeStore;
 
 // The move sheet: every folder of the project the item can go to (the root
 // first, the item's present folder marked "current"), and a field that makes
@@ -19,7 +20,8 @@ class MoveDestinationPicker : public QDialog
 public:
     using PickAction = std::function<void(const QString &folder)>;
 
-    MoveDestinationPicker(const QString &item, const QString &root, PickAction onPick, QWidget *parent = nullptr);
+    MoveDestinationPicker(const QString &item, const QString &root, PickAction onPick, ThemeStore &theme,
+                          QWidget *parent = nullptr);
 
     QListWidget *destinationList() const { return m_list; }
     QLineEdit *newFolderField() const { return m_newFolder; }

@@ -25,7 +25,7 @@ bool blank(const QString &text)
 
 } // namespace
 
-PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, QWidget *parent)
+PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_model(model)
 {
@@ -85,7 +85,8 @@ PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, QWidget *p
     buttons->addWidget(m_publish);
     column->addLayout(buttons);
 
-    auto *chrome = new SheetChrome(content, tr("Publish to GitHub"), [this] { reject(); });
+    auto *chrome = new SheetChrome(
+        content, tr("Publish to GitHub"), [this] { reject(); }, theme);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chrome);

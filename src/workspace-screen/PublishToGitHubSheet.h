@@ -7,6 +7,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class SourceControlModel;
+class ThemeStore;
 
 // The small form that starts a publish: the repository name (the project
 // folder's name to begin with) and its visibility, private by default.
@@ -18,7 +19,7 @@ class PublishToGitHubSheet : public QDialog
 public:
     static constexpr int Width = 380;
 
-    explicit PublishToGitHubSheet(SourceControlModel &model, QWidget *parent = nullptr);
+    PublishToGitHubSheet(SourceControlModel &model, ThemeStore &theme, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     QPushButton *publishButton() const { return m_publish; }

@@ -61,8 +61,9 @@ bool blankOfSpacesAndTabs(const QString &text)
 
 } // namespace
 
-SourceControlView::SourceControlView(QWidget *parent, GhSearch ghSearch)
+SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearch ghSearch)
     : QWidget(parent)
+    , m_theme(theme)
     , m_model(new SourceControlModel(this, std::move(ghSearch)))
 {
     setObjectName(QStringLiteral("sourceControlView"));
@@ -475,7 +476,7 @@ void SourceControlView::showDiff()
         m_diffSheet->close();
         m_diffSheet->deleteLater();
     }
-    auto *sheet = new DiffSheet({QUuid::createUuid(), diff->title, diff->text}, this);
+    auto *sheet = new DiffSheet({QUuid::createUuid(), diff->title, diff->text}, m_theme, this);
     sheet->setWindowFlag(Qt::Dialog);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
@@ -516,7 +517,7 @@ void SourceControlView::openPublishSheet()
         m_publishSheet->raise();
         return;
     }
-    auto *sheet = new PublishToGitHubSheet(*m_model, this);
+    auto *sheet = new PublishToGitHubSheet(*m_model, m_theme, this);
     sheet->setWindowFlag(Qt::Dialog);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

@@ -17,6 +17,7 @@ class QToolButton;
 class QVBoxLayout;
 class PublishToGitHubSheet;
 class SourceControlModel;
+class ThemeStore;
 
 // The git panel of the open project. It owns its model for as long as it
 // lives, refreshes each time it is shown, and only binds to the model: every
@@ -28,7 +29,7 @@ class SourceControlView : public QWidget
 public:
     static constexpr auto DocsUrl = "https://git-scm.com/doc";
 
-    explicit SourceControlView(QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
+    explicit SourceControlView(ThemeStore &theme, QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
     ~SourceControlView() override;
 
     SourceControlModel &model() const { return *m_model; }
@@ -75,6 +76,7 @@ private:
     QWidget *section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows);
     void applyColours();
 
+    ThemeStore &m_theme;
     SourceControlModel *m_model;
     QToolButton *m_refresh = nullptr;
     QLabel *m_branchIcon = nullptr;

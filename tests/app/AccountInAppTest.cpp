@@ -2,6 +2,7 @@
 #include "app/ContentView.h"
 #include "app/InAppTest.h"
 #include "app/MacRootView.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "remote-screen/ChangeEmailSheet.h"
 #include "remote-screen/LoginView.h"
@@ -59,7 +60,7 @@ protected:
     {
         InAppTest::TearDown();
         clearRelaySession();
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
         AccountStore::shared().setProfilePhoto(std::nullopt);
         AccountStore::shared().reloadForTesting();
     }
@@ -68,16 +69,16 @@ protected:
 
     static LoginView *loginOf(ContentView &content) { return qobject_cast<LoginView *>(content.signInView()); }
 
-    static void shoot(QWidget &widget, const QString &name)
+    void shoot(QWidget &widget, const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             QCoreApplication::processEvents();
             saveScreenshot(widget,
                            QStringLiteral("account-") + name
                                + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        app->theme().setTheme(AppTheme::matrix);
     }
 
     QStringList chatFiles() const

@@ -2,6 +2,7 @@
 #include "accounts/UsageStore.h"
 #include "app/AppSettingsPages.h"
 #include "chrome/SettingsRow.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "settings/AIModelPage.h"
@@ -14,7 +15,8 @@
 
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    ThemeStore themeStore(AccountScope::shared());
+    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
@@ -25,6 +27,7 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 
 TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 {
+    ThemeStore themeStore(AccountScope::shared());
     disconnectRemote();
     clearRelaySession();
     const SettingsDestinations pages = appSettingsPages();
@@ -41,7 +44,7 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 
     // The list shows what the laptop page changed once it is back.
     vantle::test::TestServices services;
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages(nullptr, &services));
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);

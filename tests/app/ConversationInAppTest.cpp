@@ -240,7 +240,7 @@ TEST_F(ConversationInApp, the_slash_menu_offers_the_commands_as_typed_and_a_pick
     // A picture in a dark and a light theme, for a look by eye.
     if (!screenshotFolder().isEmpty()) {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             waitUntil([] { return false; }, 400); // let the fade and the repaint settle
             EXPECT_TRUE(saveScreenshot(*screen->window(), QStringLiteral("slash-menu-") + rawValue(theme)));
         }

@@ -73,7 +73,7 @@ protected:
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             SpecRenderer *before = view.renderer();
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             // A new theme rebuilds the rendered screen.
             waitUntil([&] { return view.renderer() != before; }, 2000);
             ASSERT_NE(rendered(view, kind), nullptr);

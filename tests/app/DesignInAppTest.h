@@ -85,10 +85,10 @@ protected:
 
     // `shown` in a dark and a light theme: <name>-<theme>.png when pictures are wanted.
     // Each waits until no transition runs in it and `settled` holds, if given.
-    static void themeShots(QWidget &shown, const QString &name, const std::function<bool()> &settled = {})
+    void themeShots(QWidget &shown, const QString &name, const std::function<bool()> &settled = {})
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             QCoreApplication::processEvents();
             EXPECT_TRUE(waitUntil([&] { return !moving(shown) && (!settled || settled()); }, 30000))
                 << name.toStdString();

@@ -106,7 +106,7 @@ protected:
     void shots(const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             EXPECT_TRUE(waitUntil([&] { return !moving(*window); }, 30000));
             QCoreApplication::processEvents();
             EXPECT_TRUE(saveScreenshot(*window, u"design-inspector-"_qs + name + u'-' + rawValue(theme)));

@@ -66,8 +66,8 @@ protected:
         auto *view = window->findChild<DesignView *>();
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
             QPointer<SpecRenderer> before = view->renderer();
-            const bool changes = ThemeStore::shared().theme() != theme;
-            ThemeStore::shared().setTheme(theme);
+            const bool changes = app->theme().theme() != theme;
+            app->theme().setTheme(theme);
             // A new theme builds the screen anew.
             EXPECT_TRUE(waitUntil([&] { return !changes || !before || view->renderer() != before; }, 30000));
             EXPECT_TRUE(waitUntil([&] { return !moving(*shown); }, 30000));

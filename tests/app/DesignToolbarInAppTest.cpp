@@ -85,7 +85,7 @@ protected:
     }
 
     // The window (or a sheet of its own) in a dark and a light theme.
-    static void shots(QWidget &shown, const QString &name) { themeShots(shown, u"design-"_qs + name); }
+    void shots(QWidget &shown, const QString &name) { themeShots(shown, u"design-"_qs + name); }
 
     DesignView *view = nullptr;
 };
@@ -123,7 +123,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
     LayersView *sheet = view->layersSheet();
     // The rows are made again for each theme, after the switch.
     themeShots(*sheet, u"design-layers"_qs, [&] {
-        const QColor ink = Color::fromHex(ThemeStore::shared().palette().plain);
+        const QColor ink = Color::fromHex(app->theme().palette().plain);
         const QList<LayerRow *> rows = sheet->rows();
         return !rows.isEmpty()
                && std::all_of(rows.begin(), rows.end(), [&](LayerRow *row) { return row->isVisible() && row->look().text == ink; });

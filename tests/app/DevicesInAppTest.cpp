@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -115,9 +115,9 @@ protected:
 
     // The widgets inside the side panel and its sheets, which restyle
     // through style sheets, have the current theme's colours.
-    static void expectThemed(QWidget *view)
+    void expectThemed(QWidget *view)
     {
-        const QPalette wanted = ThemeApplier::widgetPalette(ThemeStore::shared().palette());
+        const QPalette wanted = ThemeApplier::widgetPalette(services.theme().palette());
         auto *button = view->findChild<QPushButton *>();
         ASSERT_NE(button, nullptr);
         // The active colours: a disabled button reads its dimmed ones by default.
@@ -205,7 +205,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     services.deviceSettings().setSimulatorID(QStringLiteral("U15"));
 
     // Made before the window, as the application does.
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     MacRootView root(windowServices(services), appMainWindowViews(services));
     root.model().setPanelWidth(300);
     DevicesPanel *panel = openPanel(root);
@@ -225,7 +225,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(menu->detail(), QStringLiteral("  iOS 17.5"));
     // As wide as its label once the header has laid out the new one.
     EXPECT_TRUE(waitUntil([&] { return menu->width() == menu->sizeHint().width(); }));
-    EXPECT_EQ(menu->detailColour(), Color::withOpacity(Color::fromHex(ThemeStore::shared().palette().plain), 0.6));
+    EXPECT_EQ(menu->detailColour(), Color::withOpacity(Color::fromHex(services.theme().palette().plain), 0.6));
     EXPECT_EQ(rowsOf(menu->menu()), (QStringList{"# iOS 18.2", "iPhone 16", "# iOS 17.5", "iPhone 15", "iPad Air", "--",
                                                  "Refresh list"}));
     // The shut-down placeholder, with its own Boot button.
@@ -267,7 +267,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     ASSERT_TRUE(frames.wait(DevicesToolWaitMs));
     EXPECT_FALSE(firstRow.isNull());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(panel);
         expectThemed(panel);
         EXPECT_TRUE(shoot(*panel, QStringLiteral("simulator-") + shade()));
@@ -290,7 +290,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(sheet->page()->expandButton(), nullptr);
     EXPECT_EQ(root.model().panelWidth(), 300);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(sheet);
         expectThemed(sheet);
         EXPECT_TRUE(shoot(*sheet, QStringLiteral("sheet-") + shade()));
@@ -314,7 +314,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     // The open menu, in each theme; the second time it chooses iPhone 16,
     // whose placeholder replaces the live screen at once.
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(panel);
         withOpenMenu(page, [&](QMenu *open) {
             EXPECT_EQ(rowsOf(open).last(), QStringLiteral("Refresh list"));
@@ -340,7 +340,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     EXPECT_EQ(placeholder->title()->text(), QStringLiteral("iPhone 16 is shut down"));
     EXPECT_FALSE(simulators.isPolling());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(panel);
         EXPECT_TRUE(shoot(*panel, QStringLiteral("simulator-chosen-") + shade()));
         // The dark screen keeps its light text in every theme.
@@ -353,7 +353,7 @@ TEST_F(DevicesInApp, the_simulator_page_boots_shows_the_screen_takes_a_tap_and_b
     auto *phones = qobject_cast<DevicesView *>(panel->page());
     ASSERT_NE(phones, nullptr);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(panel);
         expectThemed(panel);
         EXPECT_TRUE(shoot(*panel, QStringLiteral("no-phones-") + shade()));
@@ -381,7 +381,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     // A stored choice that is no longer listed: the first simulator stands in.
     services.deviceSettings().setSimulatorID(QStringLiteral("GONE"));
 
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
@@ -399,7 +399,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
         Ink ink;
     };
     const auto expectRows = [&](const char *state, const QList<Row> &rows) {
-        const QColor plain = Color::fromHex(ThemeStore::shared().palette().plain);
+        const QColor plain = Color::fromHex(services.theme().palette().plain);
         for (const Row &row : rows) {
             QToolButton *button = page->toolbarButton(row.command);
             const QColor wanted = row.ink == Ink::green ? *Color::fromName(QStringLiteral("green"))
@@ -454,11 +454,11 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     EXPECT_EQ(page->logView()->placeholderText(), QStringLiteral("Nothing yet."));
     // The monospaced face the theme hands out for code, at the caption size.
     const QFont logFont = page->logView()->font();
-    const double captionSize = ThemeStore::shared().font(0.85).pointSizeF();
+    const double captionSize = services.theme().font(0.85).pointSizeF();
     EXPECT_EQ(logFont.families(), appFont(AppFont::systemMono, captionSize).families());
     EXPECT_EQ(logFont.styleHint(), appFont(AppFont::systemMono, captionSize).styleHint());
     EXPECT_DOUBLE_EQ(logFont.pointSizeF(), captionSize);
-    EXPECT_LT(logFont.pointSizeF(), ThemeStore::shared().font(1.0).pointSizeF());
+    EXPECT_LT(logFont.pointSizeF(), services.theme().font(1.0).pointSizeF());
 
     // Booted with idb and the screen size read: everything answers, the power is green.
     page->toolbarButton(Command::Power)->click();
@@ -515,7 +515,7 @@ TEST_F(DevicesInApp, the_simulator_toolbar_follows_boot_input_recording_and_the_
     EXPECT_EQ(prompt->cancelButton()->text(), QStringLiteral("Cancel"));
     QTest::keyClicks(prompt->field(), QStringLiteral("two words"));
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(prompt);
         EXPECT_TRUE(shoot(*prompt, QStringLiteral("typing-") + shade()));
     }
@@ -577,7 +577,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     project.mkdir(QStringLiteral("App.xcworkspace"));
     services.deviceSettings().setDevicesTab(QStringLiteral("dev"));
 
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     MacRootView root(windowServices(services), appMainWindowViews(services));
     DevicesPanel *panel = openPanel(root);
     ASSERT_NE(panel, nullptr);
@@ -604,7 +604,7 @@ TEST_F(DevicesInApp, the_devices_page_lists_a_phone_and_a_signing_failure_shows_
     EXPECT_TRUE(logOf(phones).contains(QStringLiteral("One-time signing setup needed")));
 
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         settle(panel);
         expectThemed(panel);
         EXPECT_TRUE(shoot(*panel, QStringLiteral("phones-") + shade()));

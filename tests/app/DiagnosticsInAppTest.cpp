@@ -72,16 +72,16 @@ protected:
         return content->crashAlert();
     }
 
-    static void shoot(QWidget &widget, const QString &name)
+    void shoot(QWidget &widget, const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             QCoreApplication::processEvents();
             saveScreenshot(widget,
                            QStringLiteral("diagnostics-") + name
                                + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        app->theme().setTheme(AppTheme::matrix);
     }
 };
 

@@ -83,14 +83,14 @@ protected:
     void makeWindow(MainWindowViews views)
     {
         root.reset();
-        root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
+        root = std::make_unique<MacRootView>(windowServices(services), std::move(views), nullptr, &services.theme());
         root->resize(1100, 760);
         root->show();
     }
     void TearDown() override
     {
         root.reset();
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -265,7 +265,7 @@ TEST_F(FileTabsInAppTest, a_picture_tab_zooms_and_resets_and_a_text_named_png_fa
     QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     EXPECT_TRUE(waitUntil([picture] { return picture->shownScale() == 1.0; }));
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         saveScreenshot(*root, QStringLiteral("tabs-%1").arg(rawValue(theme)));
     }
 

@@ -141,7 +141,7 @@ protected:
         if (screenshotFolder().isEmpty())
             return;
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            screen.theme().setTheme(theme);
             waitUntil([] { return false; }, 600); // let the card's page take the new theme and repaint
             EXPECT_TRUE(saveScreenshot(*screen.window(), name + u'-' + rawValue(theme)));
         }

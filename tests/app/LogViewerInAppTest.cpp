@@ -3,6 +3,7 @@
 #include "app/AppSettingsPages.h"
 #include "chrome/SettingsSwitch.h"
 #include "chrome/ShareSheet.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "core/AppLog.h"
 #include "diagnostics-screen/LogViewerView.h"
@@ -40,9 +41,11 @@ void writeLogFile(const QString &name, const QByteArray &bytes)
 class LogViewerInApp : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+        view = std::make_unique<SettingsView>(SettingsStore::shared(), themeStore, UsageStore::shared(),
                                               AccountStore::shared(), appSettingsPages());
         view->resize(700, 560);
         view->show();
@@ -78,12 +81,12 @@ TEST_F(LogViewerInApp, the_logs_row_opens_the_viewer_on_the_end_of_todays_log)
         appLog(QStringLiteral("🟢 Server ready on 127.0.0.1:%1").arg(8000 + i));
     page->model().refresh();
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         QCoreApplication::processEvents();
         saveScreenshot(*page, QStringLiteral("diagnostics-log-viewer-")
                                   + (theme == AppTheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
     }
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    themeStore.setTheme(AppTheme::matrix);
 }
 
 TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and_clear)

@@ -24,6 +24,8 @@
 #include "chrome/WindowControls.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 #include "voice/SpeechDispatcherEngine.h"
 #include "voice/VoiceOutput.h"
 #include "workspace/FileBrowserModel.h"
@@ -309,4 +311,18 @@ TEST_F(MacRootViewTest, every_avatar_of_the_window_shares_the_programs_pokes_and
         EXPECT_EQ(&avatar->links().poke, &services.mascotPoke());
         EXPECT_EQ(&avatar->links().voice, &services.mascotVoice());
     }
+}
+
+TEST_F(MacRootViewTest, the_window_and_its_conversation_follow_the_programs_theme)
+{
+    MacRootView root(windowServices(services), appMainWindowViews(services));
+    auto *conversation = root.findChild<TerminalView *>();
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(&root.theme(), &services.theme());
+    EXPECT_EQ(&conversation->theme(), &services.theme());
+    const AppTheme before = services.theme().theme();
+    const AppTheme other = before == AppTheme::light ? AppTheme::amber : AppTheme::light;
+    services.theme().setTheme(other);
+    EXPECT_TRUE(conversation->styleSheet().contains(Color::hexString(Color::fromHex(Palette::forTheme(other).background))));
+    services.theme().setTheme(before);
 }

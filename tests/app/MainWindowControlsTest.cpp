@@ -50,13 +50,14 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
     }
 
     std::unique_ptr<MacRootView> shownRoot(MainWindowViews views = {})
     {
         views.services = &services;
-        auto root = std::make_unique<MacRootView>(windowServices(services), std::move(views));
+        auto root
+            = std::make_unique<MacRootView>(windowServices(services), std::move(views), nullptr, &services.theme());
         root->resize(1320, 900); // room for the widest panel and a tall terminal beside the main column
         root->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
@@ -99,7 +100,7 @@ TEST_F(MainWindowControls, rail_buttons_carry_their_symbols_titles_and_colours)
         {"terminal", "terminal.fill", "Terminal"},
         {"settings", "gearshape", "Settings"},
     };
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = services.theme().palette();
     for (const auto &b : buttons) {
         RailButton *button = rail(*root, b.name);
         ASSERT_NE(button, nullptr) << b.name;
@@ -266,19 +267,19 @@ TEST_F(MainWindowControls, toolbar_and_rail_new_conversation_routes_and_terminal
 
 TEST_F(MainWindowControls, window_with_a_panel_open_in_a_dark_and_a_light_theme)
 {
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     auto root = shownRoot();
     QTest::mouseClick(rail(*root, "files"), Qt::LeftButton);
     QTest::mouseClick(rail(*root, "terminal"), Qt::LeftButton);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         applier.apply();
         const QImage shot = root->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         // The panel column is painted in the theme's surface colour.
         const QPoint inPanel = root->sidePanel()->mapTo(root.get(), QPoint(root->sidePanel()->width() / 2, 3));
         EXPECT_EQ(QColor(shot.pixel(inPanel * shot.devicePixelRatio())).name(),
-                  Color::fromHex(ThemeStore::shared().palette().surface).name())
+                  Color::fromHex(services.theme().palette().surface).name())
             << rawValue(theme).toStdString();
         saveScreenshot(shot, QStringLiteral("window-panel-%1").arg(rawValue(theme)));
     }

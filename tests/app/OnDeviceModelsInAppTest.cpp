@@ -6,6 +6,7 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowViews.h"
+#include "config/AccountScope.h"
 #include "theme/ThemeStore.h"
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgeModelCard.h"
@@ -83,7 +84,7 @@ protected:
             app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
             app->services().modelDownloader().discardResumeData(u"loopback-tiny"_qs);
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
         SettingsStore::shared().setAutocompleteEnabled(false);
         InAppTest::TearDown();
         EdgeModelPresets::reloadForTesting();
@@ -112,7 +113,7 @@ protected:
         if (screenshotFolder().isEmpty())
             return;
         for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(look);
+            app->theme().setTheme(look);
             waitUntil([&] {
                 auto *downloads = qobject_cast<EdgeDownloadView *>(settings->currentPage());
                 return !downloads || !downloads->isRebuildQueued();
@@ -122,7 +123,7 @@ protected:
             QCoreApplication::processEvents();
             EXPECT_TRUE(saveScreenshot(*window, u"%1-%2"_qs.arg(name, rawValue(look))));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        app->theme().setTheme(AppTheme::matrix);
     }
 
     LocalHttpServer api;

@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
+#include "config/AccountScope.h"
 #include "projects-screen/AssetsView.h"
 #include "projects-screen/IconPreview.h"
 #include "projects-screen/NewProjectForm.h"
@@ -28,7 +29,7 @@ class ProjectsInApp : public InAppTest
 protected:
     void TearDown() override
     {
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
         InAppTest::TearDown();
     }
 
@@ -65,7 +66,7 @@ protected:
     void shootPanel(MacRootView &root, const QString &name, const std::function<bool(AssetsView &)> &ready)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             root.model().setPanel(std::nullopt);
             root.model().setPanel(MacPanel::assets);
             auto *page = qobject_cast<AssetsView *>(root.currentPanel());
@@ -73,19 +74,19 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return !page->model().refreshing() && ready(*page); }, 10000));
             EXPECT_TRUE(saveScreenshot(*window, QStringLiteral("projects-") + name + u'-' + themeName(theme)));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        app->theme().setTheme(AppTheme::matrix);
     }
 
-    static void shoot(QWidget &widget, const QString &name)
+    void shoot(QWidget &widget, const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            app->theme().setTheme(theme);
             // A few passes of the event loop, so that relayouts have landed.
             int passes = 0;
             waitUntil([&] { return ++passes > 5; });
             EXPECT_TRUE(saveScreenshot(widget, QStringLiteral("projects-") + name + u'-' + themeName(theme)));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        app->theme().setTheme(AppTheme::matrix);
     }
 };
 
@@ -153,7 +154,7 @@ TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switch
     ASSERT_NE(root, nullptr);
     // The pictures are of sheets opened in each theme, as a user sees them.
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        app->theme().setTheme(theme);
         NewProjectWizard *wizard = openWizardNamed(QStringLiteral("Demo"));
         ASSERT_NE(wizard, nullptr);
         wizard->templateRows().at(0)->click();
@@ -168,7 +169,7 @@ TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switch
             return closing.isNull();
         }, 15000));
     }
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    app->theme().setTheme(AppTheme::matrix);
     NewProjectWizard *wizard = openWizardNamed(QStringLiteral("Demo"));
     ASSERT_NE(wizard, nullptr);
     wizard->templateRows().at(1)->click();

@@ -1,6 +1,7 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
 #include "app/AppSettingsPages.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "remote-screen/RemoteSettingsView.h"
@@ -24,6 +25,7 @@ namespace {
 // "Remote (laptop)" destination, on the program's mirror.
 TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
 {
+    ThemeStore themeStore(AccountScope::shared());
     FakeCompanion companion;
     FakeRelay relay;
     ASSERT_TRUE(companion.listen());
@@ -34,7 +36,7 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
     TestServices services;
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages(nullptr, &services));
     view.resize(820, 900);
     view.show();
@@ -45,13 +47,13 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     EXPECT_TRUE(waitUntil([&] { return page->statusDetail()->text().startsWith(FakeCompanion::hostName()); }));
     EXPECT_TRUE(page->disconnectButton()->isVisibleTo(page));
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(view, u"remote-settings-in-app-"_qs
                                              + (theme == AppTheme::light ? u"light"_qs : u"dark"_qs)));
     }
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    themeStore.setTheme(AppTheme::matrix);
     services.remoteSync().stop();
     clearRelaySession();
     disconnectRemote();

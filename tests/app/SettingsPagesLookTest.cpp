@@ -38,6 +38,8 @@ const QByteArray usageLog = R"({"date": "2026-03-01", "sessions": [
 class SettingsPagesLook : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         setActiveAccountScope(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
@@ -58,7 +60,7 @@ protected:
             SettingsStore::shared().setAPIKey(QString(), p);
             SettingsStore::shared().setProviderCredit(p, 0);
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        themeStore.setTheme(AppTheme::matrix);
         ProjectStore::resetSharedForTesting();
     }
 
@@ -78,22 +80,22 @@ protected:
 
 TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
 {
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(themeStore);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         applier.apply();
         const QString name = rawValue(theme);
 
         SettingsPageActions actions;
-        AIModelPage aiModel(SettingsStore::shared(), actions, ThemeStore::shared());
+        AIModelPage aiModel(SettingsStore::shared(), actions, themeStore);
         const QImage aiPicture = picture(aiModel);
         ASSERT_FALSE(aiPicture.isNull());
         EXPECT_TRUE(saveScreenshot(aiPicture, QStringLiteral("ai-model-%1").arg(name)));
         auto *price = aiModel.findChild<QLabel *>(QStringLiteral("modelPrice"));
         ASSERT_NE(price, nullptr);
-        EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(ThemeStore::shared().palette().accent));
+        EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(themeStore.palette().accent));
 
-        UsagePage usage(SettingsStore::shared(), ThemeStore::shared());
+        UsagePage usage(SettingsStore::shared(), themeStore);
         const QImage usagePicture = picture(usage);
         ASSERT_FALSE(usagePicture.isNull());
         EXPECT_TRUE(saveScreenshot(usagePicture, QStringLiteral("usage-%1").arg(name)));

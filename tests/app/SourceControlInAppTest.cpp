@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -58,7 +58,7 @@ protected:
         MainWindowViews views;
         views.sourceControl = [this, ghSearch](MacRootView &, QWidget *parent) -> QWidget * {
             refreshed = false;
-            auto *view = new SourceControlView(parent, ghSearch);
+            auto *view = new SourceControlView(services.theme(), parent, ghSearch);
             QObject::connect(&view->model(), &SourceControlModel::refreshFinished, view, [this] { refreshed = true; });
             return view;
         };
@@ -94,11 +94,11 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
           {QStringLiteral("mv"), QStringLiteral("src/app/main.py"), QStringLiteral("src/app/entry.py")});
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        services.theme().setTheme(theme);
         applier.apply();
-        MacRootView root(windowServices(services), panelViews());
+        MacRootView root(windowServices(services), panelViews(), nullptr, &services.theme());
         SourceControlView *view = openPanel(root);
         ASSERT_NE(view, nullptr);
 
@@ -118,7 +118,7 @@ TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_pub
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // No gh anywhere: the publish stops before it makes a repository, and no
     // real gh on this machine is ever started.
-    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}));
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);
 
@@ -161,9 +161,9 @@ TEST_F(SourceControlInApp, at_its_default_width_every_row_shows_its_buttons_and_
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
     // The program's own fonts and colours, as the user sees them.
-    ThemeApplier applier(ThemeStore::shared());
+    ThemeApplier applier(services.theme());
     applier.apply();
-    MacRootView root(windowServices(services), panelViews());
+    MacRootView root(windowServices(services), panelViews(), nullptr, &services.theme());
     root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);
@@ -212,7 +212,7 @@ TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // gh refuses until the user has signed in (the file "go" beside it).
     FakeGh gh("[ -e \"$(dirname \"$0\")/go\" ] || { echo 'gh: not logged in'; exit 1; }\n");
-    MacRootView root(windowServices(services), panelViews(gh.search()));
+    MacRootView root(windowServices(services), panelViews(gh.search()), nullptr, &services.theme());
     root.model().setPanelWidth(MainWindowModel::DefaultPanelWidth);
     SourceControlView *view = openPanel(root);
     ASSERT_NE(view, nullptr);

@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
@@ -50,12 +51,11 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ThemeStore::shared().reloadForScope();
     }
     void TearDown() override
     {
         clearRelaySession();
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
     }
@@ -71,7 +71,7 @@ TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
         (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
                      QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
                      QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
-    EXPECT_EQ(&app.theme(), &ThemeStore::shared());
+    EXPECT_EQ(&app.theme(), &app.services().theme());
 
     appLogQueue().sync([] {});
     QFile log(appLogFileForToday());
@@ -90,18 +90,20 @@ TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_ann
 {
     UserDefaults::standard().setValue(QStringLiteral("account.activeScope"), QStringLiteral("someone-else"));
     writeSecret(tokenFor(R"({"aid":"ACC42"})"), QStringLiteral("relay.token"));
-    ThemeStore::shared().setTheme(AppTheme::amber); // stored in the old scope
+    // A store of the old scope: an announced change of scope would reload it.
+    ThemeStore before(AccountScope::shared());
+    before.setTheme(AppTheme::amber); // stored in the old scope
 
     int scopeAnnouncements = 0;
     QObject guard;
-    QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, &guard, [&] { ++scopeAnnouncements; });
+    QObject::connect(&before, &ThemeStore::themeChanged, &guard, [&] { ++scopeAnnouncements; });
 
     VantleAgentApp app;
     EXPECT_EQ(stored(QStringLiteral("relay.accountId")), QStringLiteral("ACC42"));
     EXPECT_EQ(stored(QStringLiteral("account.activeScope")), QStringLiteral("ACC42"));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("ACC42"));
     // Nothing announced the change: the appearance is still the old scope's.
-    EXPECT_EQ(ThemeStore::shared().theme(), AppTheme::amber);
+    EXPECT_EQ(app.theme().theme(), AppTheme::amber);
     EXPECT_EQ(scopeAnnouncements, 0);
     EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("ACC42__") + legacySecretNames().first());
     EXPECT_EQ(startupLegacyKeychainNames().last(), QStringLiteral("relay.token"));
@@ -111,7 +113,7 @@ TEST_F(StartUpTest, widget_scheme_follows_the_theme_at_once)
 {
     VantleAgentApp app;
     for (AppTheme theme : {AppTheme::light, AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::contrast}) {
-        ThemeStore::shared().setTheme(theme);
+        app.theme().setTheme(theme);
         const QColor window = QApplication::palette().color(QPalette::Window);
         EXPECT_EQ(window.lightness() > 128, theme == AppTheme::light) << int(theme);
     }
@@ -141,10 +143,10 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
     app.startUpTasks()->waitForRefreshes();
     EXPECT_EQ(refreshed.load(), 2);
 
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    app.theme().setTheme(AppTheme::matrix);
     QApplication::processEvents();
     saveScreenshot(*window, QStringLiteral("main-matrix"));
-    ThemeStore::shared().setTheme(AppTheme::light);
+    app.theme().setTheme(AppTheme::light);
     QApplication::processEvents();
     saveScreenshot(*window, QStringLiteral("main-light"));
 }

@@ -86,7 +86,7 @@ protected:
         UserDefaults::standard().remove(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey));
         SettingsStore::shared().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
         SettingsStore::shared().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -110,14 +110,14 @@ protected:
     void pictures(const QString &name)
     {
         for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-            ThemeStore::shared().setTheme(theme);
+            services.theme().setTheme(theme);
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             EXPECT_TRUE(saveScreenshot(*settings, QStringLiteral("%1-%2").arg(name, theme == AppTheme::light
                                                                                         ? QStringLiteral("light")
                                                                                         : QStringLiteral("dark"))));
         }
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        services.theme().setTheme(AppTheme::matrix);
     }
 
     TempProject project;

@@ -4,6 +4,7 @@
 #include "app/ProviderStatusView.h"
 #include "app/ToolbarStatusText.h"
 #include "chrome/SymbolIcons.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
 
@@ -29,9 +30,10 @@ TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
 
 TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 {
+    ThemeStore themeStore(AccountScope::shared());
     SettingsStore &settings = SettingsStore::shared();
     const Provider before = settings.provider();
-    ProviderStatusView status(settings, ThemeStore::shared());
+    ProviderStatusView status(settings, themeStore);
     struct Case
     {
         Provider provider;

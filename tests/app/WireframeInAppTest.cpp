@@ -68,7 +68,7 @@ TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_
         anchors.insert(card->screenID(), QRectF(card->mapTo(map->grid(), QPoint(0, 0)), QSizeF(card->size())));
     EXPECT_EQ(WireframeArrows::allStrokes(map->screens(), anchors).size(), 3);
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        app->theme().setTheme(theme);
         QCoreApplication::processEvents();
         ASSERT_TRUE(waitUntil(
             [&] { return map->cards().size() == 2 && map->cards().at(0)->isVisible() && !fading(*view); }, 30000));

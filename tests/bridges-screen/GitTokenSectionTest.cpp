@@ -2,6 +2,7 @@
 
 #include "bridges-screen/GitHubTokenSection.h"
 #include "bridges/GitTokenSectionModel.h"
+#include "config/AccountScope.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
 #include "secrets/CredentialStorageLabel.h"
@@ -99,7 +100,7 @@ TEST_F(GitTokenSectionTest, a_keychain_save_confirms_for_a_while_and_stores_the_
 TEST_F(GitTokenSectionTest, a_refused_keychain_confirms_the_private_file_with_its_note)
 {
     keychain->refuseAdds = true;
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     GitHubTokenSection section(settings, theme);
     section.resize(600, 500);
     section.show();
@@ -125,7 +126,7 @@ TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_lin
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     GitHubTokenSection section(settings, theme);
     section.show();
 
@@ -161,7 +162,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 {
     const QString token = QStringLiteral("github_pat_neverlogged0123456789");
     settings.setGithubToken(token);
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     capturedLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     {
@@ -191,7 +192,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 
 TEST_F(GitTokenSectionTest, name_and_email_are_stored_on_every_keystroke)
 {
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     GitHubTokenSection section(settings, theme);
     QTest::keyClicks(section.nameField(), QStringLiteral("Ada"));
     EXPECT_EQ(settings.gitName(), QStringLiteral("Ada"));

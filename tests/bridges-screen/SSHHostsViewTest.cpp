@@ -6,6 +6,7 @@
 #include "chrome/SettingsPalette.h"
 #include "chrome/SettingsRow.h"
 #include "chrome/SettingsSwitch.h"
+#include "config/AccountScope.h"
 #include "secrets/SecretStore.h"
 #include "support/PasswordSshServer.h"
 #include "support/QtPrinters.h"
@@ -69,7 +70,7 @@ protected:
     }
 
     SSHHostStore store;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<SSHHostsView> view;
 };
 

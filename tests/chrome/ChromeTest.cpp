@@ -1,5 +1,6 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "theme/Color.h"
@@ -151,7 +152,7 @@ protected:
         return content;
     }
 
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
 };
 
 TEST_F(SheetChromeTest, themed_bar_title_and_background)

@@ -1,7 +1,9 @@
 #include "chrome/ShareActions.h"
 #include "chrome/ShareSheet.h"
+#include "config/AccountScope.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,8 +103,9 @@ TEST(ShareActions, saving_is_atomic_and_a_failure_says_so)
 
 TEST(ShareSheet, a_text_is_copied_or_saved)
 {
+    ThemeStore themeStore(AccountScope::shared());
     QTemporaryDir dir;
-    std::unique_ptr<ShareSheet> sheet(ShareSheet::forText(QStringLiteral("plain reply")));
+    std::unique_ptr<ShareSheet> sheet(ShareSheet::forText(QStringLiteral("plain reply"), themeStore));
     ASSERT_TRUE(sheet->button(QStringLiteral("Copy")));
     ASSERT_TRUE(sheet->button(QStringLiteral("Save as…")));
     EXPECT_FALSE(sheet->button(QStringLiteral("Open")));
@@ -118,13 +121,14 @@ TEST(ShareSheet, a_text_is_copied_or_saved)
 
 TEST(ShareSheet, a_shared_file_offers_open_only_when_it_is_safe)
 {
+    ThemeStore themeStore(AccountScope::shared());
     TempProject project;
     project.write(QStringLiteral("report.md"), "# Report\n");
     project.write(QStringLiteral("install.sh"), "rm -rf x\n");
     makeExecutable(project.filePath(QStringLiteral("install.sh")));
     OpenedUrls opened;
 
-    std::unique_ptr<ShareSheet> safe(ShareSheet::forFile(QStringLiteral("report.md"), project.path()));
+    std::unique_ptr<ShareSheet> safe(ShareSheet::forFile(QStringLiteral("report.md"), project.path(), themeStore));
     for (const char *label : {"Open", "Show in folder", "Copy path", "Save a copy as…"})
         EXPECT_TRUE(safe->button(QString::fromUtf8(label))) << label;
     safe->button(QStringLiteral("Open"))->click();
@@ -132,7 +136,7 @@ TEST(ShareSheet, a_shared_file_offers_open_only_when_it_is_safe)
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(project.filePath(QStringLiteral("report.md"))));
 
     std::unique_ptr<ShareSheet> program(
-        ShareSheet::forFile(project.filePath(QStringLiteral("install.sh")), project.path()));
+        ShareSheet::forFile(project.filePath(QStringLiteral("install.sh")), project.path(), themeStore));
     EXPECT_FALSE(program->button(QStringLiteral("Open")));
     program->button(QStringLiteral("Copy path"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), project.filePath(QStringLiteral("install.sh")));

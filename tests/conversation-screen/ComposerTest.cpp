@@ -2,6 +2,7 @@
 
 #include "chrome/FadingPicture.h"
 #include "chrome/Transition.h"
+#include "config/AccountScope.h"
 #include "conversation-model/ConversationStore.h"
 #include "theme/Color.h"
 #include "conversation-screen/Composer.h"
@@ -42,7 +43,7 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
     ASSERT_EQ(SlashSpec::matches(QStringLiteral("/p")).size(), 4); // pipeline, project_usage_report, plugins, plugin
     EXPECT_EQ(SlashSpec::matches(QStringLiteral("/p")).first().name, QStringLiteral("pipeline"));
 
-    Composer composer(*model);
+    Composer composer(*model, themeStore);
     composer.show();
     QTest::keyClicks(composer.inputField(), QStringLiteral("/BU"));
     EXPECT_EQ(model->inputText(), QStringLiteral("/BU"));
@@ -58,7 +59,7 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
 
 TEST_F(ComposerTest, the_slash_menu_lists_rows_in_table_order_with_dividers_and_a_height_limit)
 {
-    Composer composer(*model);
+    Composer composer(*model, themeStore);
     composer.show();
     struct Case
     {
@@ -108,7 +109,7 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     model = makeModel(services);
     const bool wasEnabled = SettingsStore::shared().autocompleteEnabled();
     SettingsStore::shared().setAutocompleteEnabled(true);
-    Composer composer(*model);
+    Composer composer(*model, themeStore);
     composer.show();
     // How the row came and went, seen at each change of the suggestion.
     QList<bool> fadingIn;
@@ -144,7 +145,7 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
 
 TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_open)
 {
-    Composer composer(*model);
+    Composer composer(*model, themeStore);
     composer.show();
     EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Message VantleAgent…"));
     EXPECT_TRUE(composer.sendButton()->isEnabled());
@@ -164,7 +165,7 @@ TEST_F(ComposerTest, the_input_box_border_follows_the_fields_focus)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *composer = new Composer(*model, &window);
+    auto *composer = new Composer(*model, themeStore, &window);
     auto *elsewhere = new QLineEdit(&window);
     layout->addWidget(composer);
     layout->addWidget(elsewhere);
@@ -185,7 +186,7 @@ TEST_F(ComposerTest, the_input_box_border_follows_the_fields_focus)
 
 TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
 {
-    Composer composer(*model);
+    Composer composer(*model, themeStore);
     composer.show();
     QImage big(3000, 1000, QImage::Format_RGB32);
     big.fill(Qt::blue);
@@ -225,7 +226,7 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     // The strip is as high as its chips.
     EXPECT_EQ(strip->height(), strip->widget()->sizeHint().height());
     EXPECT_GT(strip->height(), 0);
-    saveShotsInBothThemes(composer, QStringLiteral("composer-image-chips"));
+    saveShotsInBothThemes(composer, themeStore, QStringLiteral("composer-image-chips"));
     // Only the cross takes a picture off.
     QTest::mouseClick(chips[0]->findChild<QLabel *>(QStringLiteral("imageChipName")), Qt::LeftButton);
     EXPECT_EQ(model->imageAttachments().size(), 3);
@@ -246,7 +247,7 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     EXPECT_EQ(QueuedNotesTray::text(1), QStringLiteral("1 message waiting — the agent reads it at its next step"));
     EXPECT_EQ(QueuedNotesTray::text(2), QStringLiteral("2 messages waiting for the agent"));
     QWidget host;
-    auto &tray = *new QueuedNotesTray(*model, &host);
+    auto &tray = *new QueuedNotesTray(*model, themeStore, &host);
     host.show();
     EXPECT_FALSE(tray.isVisible());
     QList<bool> fadingIn;
@@ -259,12 +260,12 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     EXPECT_EQ(fadingIn, (QList<bool>{true, true})); // the first note fades the tray in
     EXPECT_EQ(tray.label()->text(), QStringLiteral("2 messages waiting for the agent"));
     // The row's words and its button in the accent at 85 %.
-    QColor tint = Color::fromHex(ThemeStore::shared().palette().accent);
+    QColor tint = Color::fromHex(themeStore.palette().accent);
     tint.setAlpha(qRound(QueuedNotesTray::ContentOpacity * 255));
     EXPECT_EQ(tray.label()->palette().color(QPalette::WindowText), tint);
     EXPECT_EQ(tray.clearButton()->palette().color(QPalette::ButtonText), tint);
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/inbox.json")));
-    saveShotsInBothThemes(host, QStringLiteral("queued-notes-tray"));
+    saveShotsInBothThemes(host, themeStore, QStringLiteral("queued-notes-tray"));
     tray.clearButton()->click();
     EXPECT_FALSE(tray.isVisible());
     EXPECT_EQ(host.findChildren<FadingPicture *>().size(), 1); // a picture of it fades out
@@ -332,6 +333,7 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
 #include "conversation-screen/TranscriptList.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "theme/ThemeStore.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -346,7 +348,7 @@ TEST_F(ComposerTest, the_large_editor_edits_the_same_input_and_sends_it)
     script.replies = {ConsoleReply::text(QStringLiteral("done"))};
     script.agentRan = false;
     model->setInputText(QStringLiteral("first line"));
-    PromptComposerView sheet(*model);
+    PromptComposerView sheet(*model, themeStore);
     EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("first line"));
     sheet.editor()->setPlainText(QStringLiteral("first line\nsecond line"));
     EXPECT_EQ(model->inputText(), QStringLiteral("first line\nsecond line"));

@@ -186,7 +186,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
     EXPECT_TRUE(input->isListening());
     EXPECT_EQ(composer->dictationButton()->accessibleName(), QStringLiteral("Stop dictation"));
-    saveShotsInBothThemes(*composer, QStringLiteral("composer-dictating"));
+    saveShotsInBothThemes(*composer, view->theme(), QStringLiteral("composer-dictating"));
     QTest::mouseClick(composer->dictationButton(), Qt::LeftButton);
     EXPECT_FALSE(input->isListening());
 
@@ -195,7 +195,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     EXPECT_FALSE(input->isListening());
     EXPECT_TRUE(composer->unavailableLabel()->isVisible());
     EXPECT_EQ(composer->unavailableLabel()->text(), VoiceInput::NoMicrophoneMessage);
-    saveShotsInBothThemes(*composer, QStringLiteral("composer-unavailable"));
+    saveShotsInBothThemes(*composer, view->theme(), QStringLiteral("composer-unavailable"));
 
     // Leaving the screen closes the microphone at once.
     mic.startable = true;

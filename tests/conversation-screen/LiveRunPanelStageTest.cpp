@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "config/AccountScope.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/RoundedPanel.h"
 #include "conversation-screen/TerminalViewState.h"
@@ -10,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QPointer>
 #include <QTest>
@@ -24,10 +26,10 @@ class LiveRunPanelStageTest : public ScreenFixture
 protected:
     void TearDown() override
     {
-        ThemeStore::shared().setTheme(savedTheme);
+        themeStore.setTheme(savedTheme);
         ScreenFixture::TearDown();
     }
-    AppTheme savedTheme = ThemeStore::shared().theme();
+    AppTheme savedTheme = themeStore.theme();
 };
 
 } // namespace
@@ -36,7 +38,7 @@ TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_
 {
     TerminalViewState state;
     TestMascot mascot;
-    LiveRunPanel panel(*model, state, mascot.links);
+    LiveRunPanel panel(*model, state, mascot.links, themeStore);
     panel.resize(700, 500);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -60,8 +62,8 @@ TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_
     EXPECT_FALSE(reply->frameTimer()->isActive());
 
     // A theme chosen between runs colours the kept texts.
-    ThemeStore::shared().setTheme(savedTheme == AppTheme::light ? AppTheme::matrix : AppTheme::light);
-    const QColor plain = Color::fromHex(ThemeStore::shared().palette().plain);
+    themeStore.setTheme(savedTheme == AppTheme::light ? AppTheme::matrix : AppTheme::light);
+    const QColor plain = Color::fromHex(themeStore.palette().plain);
     EXPECT_EQ(reasoning->styleSheet(), textColorCss(Color::withOpacity(plain, 0.65)));
 
     startRun(true);

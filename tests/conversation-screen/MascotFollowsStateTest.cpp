@@ -130,8 +130,8 @@ TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_se
     SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
     TerminalViewState state;
     TestMascot mascot;
-    LiveRunPanel panel(*model, state, mascot.links);
-    RunPill pill;
+    LiveRunPanel panel(*model, state, mascot.links, themeStore);
+    RunPill pill(themeStore);
     auto *title = panel.findChild<QLabel *>(QStringLiteral("liveRunTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Robot working…"));

@@ -2,6 +2,7 @@
 
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "conversation-screen/AttachmentChips.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/FilePicker.h"
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(PromptComposerSheetTest, send_follows_the_model_and_the_placeholder_has_two_lines)
 {
-    PromptComposerView sheet(*model);
+    PromptComposerView sheet(*model, themeStore);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
 
@@ -115,10 +116,10 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     const QString photo = write(QStringLiteral("photo.png"), png());
 
     QWidget screen;
-    Composer row(*model, &screen);
+    Composer row(*model, themeStore, &screen);
     screen.resize(700, 200);
     screen.show();
-    auto *sheet = new PromptComposerView(*model, &screen);
+    auto *sheet = new PromptComposerView(*model, themeStore, &screen);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<PromptComposerView> alive(sheet);
     sheet->show();
@@ -152,7 +153,7 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     EXPECT_EQ(model->imageAttachments().size(), 1);
 
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         EXPECT_TRUE(saveScreenshot(*sheet, QStringLiteral("composer-sheet-") + rawValue(theme)));
     }
 

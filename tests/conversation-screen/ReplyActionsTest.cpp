@@ -75,7 +75,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    saveShotsInBothThemes(view, QStringLiteral("reply-card")); // a theme change makes the rows anew
+    saveShotsInBothThemes(view, view.theme(), QStringLiteral("reply-card")); // a theme change makes the rows anew
     ReplyActionRow *actions = actionRowOf(view, card.id);
     ASSERT_TRUE(actions);
 
@@ -94,7 +94,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
     EXPECT_EQ(actions->readAloudSymbol(), QStringLiteral("stop.fill"));
     EXPECT_EQ(actions->readAloudButton()->accessibleName(), QStringLiteral("Stop reading"));
     EXPECT_FALSE(view.speechRow()->isHidden());
-    saveShotsInBothThemes(view, QStringLiteral("speaking"));
+    saveShotsInBothThemes(view, view.theme(), QStringLiteral("speaking"));
     actions = actionRowOf(view, card.id);
     ASSERT_TRUE(actions);
     view.speechRow()->stopButton()->click();
@@ -131,7 +131,7 @@ TEST_F(ReplyActionsTest, a_reply_sharing_a_file_opens_the_file_share_sheet)
 
 TEST_F(ReplyActionsTest, a_chip_acts_only_while_idle)
 {
-    SuggestionTicker ticker(*model, nullptr, AnimationClock::manual());
+    SuggestionTicker ticker(*model, themeStore, nullptr, AnimationClock::manual());
     ticker.resize(300, SuggestionTicker::BandHeight);
     ticker.show();
     ASSERT_EQ(ticker.shownChips().first().label, QStringLiteral("What is in this project?"));

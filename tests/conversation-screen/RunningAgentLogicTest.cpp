@@ -1,4 +1,5 @@
 #include "conversation-screen/ApprovalCard.h"
+#include "config/AccountScope.h"
 #include "conversation-screen/FormWizardState.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
@@ -6,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
+#include "theme/ThemeStore.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -163,6 +165,7 @@ TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
 
 TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const qsizetype tail = LiveTextBox::ShownTailChars;
     QString lines;
     for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i)
@@ -185,16 +188,17 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
         EXPECT_EQ(LiveTextBox::shownTail(c.text), c.shown) << c.name;
 
     vantle::test::TestMascot mascot;
-    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.setText(lines);
     EXPECT_EQ(box.textView()->toPlainText(), LiveTextBox::shownTail(lines));
 }
 
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
+    ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestMascot mascot;
     QWidget holder;
-    auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, mascot.links, &holder);
+    auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, mascot.links, themeStore, &holder);
     box->setText(QStringLiteral("first thought"));
     box->setVisible(false);
     box->setText(QStringLiteral("first thought, then more"));
@@ -209,8 +213,9 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
+    ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestMascot mascot;
-    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.resize(400, 200);
     box.show();
     box.setText(QStringLiteral("Reading the code"));
@@ -229,8 +234,9 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
+    ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestMascot mascot;
-    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links);
+    LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.resize(400, 200);
     box.show();
     QString reply;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/AccountScope.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemeStore.h"
 
@@ -86,6 +87,8 @@ protected:
         model->agentRun().pass();
     }
 
+    // The appearance the screen's views are made with.
+    ThemeStore themeStore{AccountScope::shared()};
     RecordingDispatcher::Script script;
     std::unique_ptr<TerminalViewModel> model;
 };
@@ -100,11 +103,10 @@ inline void saveShot(QWidget &widget, const QString &name)
 }
 
 // The same picture in a dark and in the light theme; the theme is restored after.
-inline void saveShotsInBothThemes(QWidget &widget, const QString &name)
+inline void saveShotsInBothThemes(QWidget &widget, ThemeStore &theme, const QString &name)
 {
     if (screenshotFolder().isEmpty())
         return;
-    ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();
     for (AppTheme shown : {AppTheme::ocean, AppTheme::light}) {
         theme.setTheme(shown);

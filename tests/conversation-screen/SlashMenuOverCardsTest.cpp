@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "chrome/Transition.h"
+#include "config/AccountScope.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/TerminalView.h"
@@ -8,6 +9,7 @@
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -49,8 +51,8 @@ TEST_F(SlashMenuOverCardsTest, the_menu_over_a_conversation_with_cards_paints_it
 
     // The empty end of each row shows the menu's surface, nowhere black.
     const QImage picture = menu->grab().toImage();
-    const QColor surface = Color::fromHex(ThemeStore::shared().palette().surface);
-    const QColor background = Color::fromHex(ThemeStore::shared().palette().background);
+    const QColor surface = Color::fromHex(themeStore.palette().surface);
+    const QColor background = Color::fromHex(themeStore.palette().background);
     ASSERT_FALSE(menu->rows().isEmpty());
     int checked = 0;
     for (QAbstractButton *row : menu->rows()) {

@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/AccountScope.h"
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/AgentTurnSupport.h"
 #include "conversation-screen/ApprovalCard.h"
@@ -215,7 +216,7 @@ TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 
 TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
 {
-    ThemeStore &theme = ThemeStore::shared();
+    ThemeStore theme(AccountScope::shared());
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
     SettingsStore::shared().setVoiceOnlyOutput(true);

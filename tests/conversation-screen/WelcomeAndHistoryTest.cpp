@@ -100,7 +100,7 @@ protected:
 
 TEST_F(WelcomeTest, tips_change_every_three_seconds_and_come_round_again)
 {
-    TerminalWallpaper wallpaper(nullptr, AnimationClock::manual());
+    TerminalWallpaper wallpaper(themeStore, nullptr, AnimationClock::manual());
     wallpaper.resize(600, 500);
     wallpaper.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wallpaper));
@@ -114,12 +114,12 @@ TEST_F(WelcomeTest, tips_change_every_three_seconds_and_come_round_again)
     EXPECT_EQ(seen, (QStringList{"help", "agent build a todo app", "/skills", "/mcp", "remote", "ui new login",
                                  "db list", "/cost", "clear", "help"}));
     EXPECT_EQ(wallpaper.index(), 0);
-    saveShotsInBothThemes(wallpaper, QStringLiteral("wallpaper"));
+    saveShotsInBothThemes(wallpaper, themeStore, QStringLiteral("wallpaper"));
 }
 
 TEST_F(WelcomeTest, animations_follow_their_clock_and_stand_still_under_reduce_motion)
 {
-    TerminalWallpaper wallpaper(nullptr, AnimationClock::manual());
+    TerminalWallpaper wallpaper(themeStore, nullptr, AnimationClock::manual());
     wallpaper.resize(600, 500);
     wallpaper.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wallpaper));
@@ -154,7 +154,7 @@ TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_fir
     EXPECT_TRUE(wallpaper->isVisible());
     play(*wallpaper, 4 * TerminalWallpaper::BeatMs);
     EXPECT_EQ(wallpaper->index(), 4);
-    saveShotsInBothThemes(view, QStringLiteral("welcome"));
+    saveShotsInBothThemes(view, view.theme(), QStringLiteral("welcome"));
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("hello back")})};
     model->setInputText(QStringLiteral("hello"));
@@ -196,7 +196,7 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
               (QStringList{ConversationDays::dayText(now.addSecs(-60)), ConversationDays::dayText(now.addDays(-1))}));
     EXPECT_EQ(titles(*sheet), (QStringList{"write the docs", "add a button", "fix the parser"}));
     EXPECT_TRUE(sheet->emptyState()->isHidden());
-    saveShotsInBothThemes(*sheet, QStringLiteral("history"));
+    saveShotsInBothThemes(*sheet, view.theme(), QStringLiteral("history"));
 
     click(*sheet, rowItem(*sheet, QStringLiteral("fix the parser")));
     ASSERT_TRUE(waitUntil([&] { return !view.historySheet(); }));
@@ -215,7 +215,8 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
 TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_state)
 {
     const QString file = saveChat(QStringLiteral("old idea"), QDateTime::currentDateTime().addDays(-2));
-    ConversationHistoryView sheet(appServices.conversations(), [](const SavedConversation &) {});
+    ConversationHistoryView sheet(
+        appServices.conversations(), [](const SavedConversation &) {}, themeStore);
     sheet.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_EQ(titles(sheet), QStringList{QStringLiteral("old idea")});
@@ -228,13 +229,14 @@ TEST_F(HistoryTest, delete_removes_row_and_file_and_no_chats_show_the_empty_stat
     EXPECT_TRUE(sheet.isVisible()); // the sheet stays open
     EXPECT_FALSE(sheet.emptyState()->isHidden());
     EXPECT_TRUE(sheet.list()->isHidden());
-    saveShotsInBothThemes(sheet, QStringLiteral("history-empty"));
+    saveShotsInBothThemes(sheet, themeStore, QStringLiteral("history-empty"));
 }
 
 TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
 {
     const QString file = saveChat(QStringLiteral("kept"), QDateTime::currentDateTime().addDays(-2));
-    ConversationHistoryView sheet(appServices.conversations(), [](const SavedConversation &) {});
+    ConversationHistoryView sheet(
+        appServices.conversations(), [](const SavedConversation &) {}, themeStore);
     sheet.open();
     ASSERT_EQ(titles(sheet).size(), 1);
     const QString folder = QFileInfo(file).absolutePath();

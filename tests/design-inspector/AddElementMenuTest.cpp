@@ -1,4 +1,5 @@
 #include "chrome/SymbolIcons.h"
+#include "config/AccountScope.h"
 #include "design-inspector/AddElementMenu.h"
 #include "design/SpecElement.h"
 #include "design/SpecNode.h"
@@ -57,7 +58,7 @@ protected:
         return types;
     }
 
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     UISpecStore store;
     AddElementMenu menu;
 };

@@ -1,5 +1,6 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
 #include "support/Screenshot.h"
@@ -31,8 +32,9 @@ QStringList selectedSymbols(const IconPickerSheet &sheet)
 
 TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 {
+    ThemeStore themeStore(AccountScope::shared());
     QWidget window;
-    IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, &window);
+    IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore, &window);
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
     EXPECT_GE(sheet.minimumWidth(), 480);
     EXPECT_GE(sheet.minimumHeight(), 480);
@@ -49,7 +51,8 @@ TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 
 TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 {
-    IconPickerSheet sheet(QStringLiteral("lock.fill"), {});
+    ThemeStore themeStore(AccountScope::shared());
+    IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore);
     QTest::keyClicks(sheet.searchField(), QStringLiteral("LOCK"));
     QStringList symbols;
     for (const IconTile *tile : sheet.tiles())
@@ -70,13 +73,15 @@ TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 
 TEST(IconPickerSheetTest, ATypedNameOutsideTheCatalogueMarksNoTile)
 {
-    IconPickerSheet sheet(QStringLiteral("Lock.Fill"), {});
+    ThemeStore themeStore(AccountScope::shared());
+    IconPickerSheet sheet(QStringLiteral("Lock.Fill"), {}, themeStore);
     EXPECT_TRUE(selectedSymbols(sheet).isEmpty()) << "exact, case-sensitive comparison";
 }
 
 TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 {
-    IconPickerSheet sheet(QStringLiteral("cart.fill"), {});
+    ThemeStore themeStore(AccountScope::shared());
+    IconPickerSheet sheet(QStringLiteral("cart.fill"), {}, themeStore);
     sheet.setQuery(QStringLiteral("cart"));
     ASSERT_EQ(sheet.tiles().size(), 1);
     const IconTile *tile = sheet.tiles().first();
@@ -87,12 +92,13 @@ TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 
 TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 {
+    ThemeStore themeStore(AccountScope::shared());
     QWidget window;
     window.show();
     QStringList picked;
     bool openWhilePicked = false;
     IconPickerSheet *sheet = nullptr;
-    sheet = IconPickerSheet::present(&window, QStringLiteral("star"), [&](const QString &symbol) {
+    sheet = IconPickerSheet::present(&window, themeStore, QStringLiteral("star"), [&](const QString &symbol) {
         picked.append(symbol);
         openWhilePicked = sheet->isVisible();
     });
@@ -108,11 +114,12 @@ TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 
 TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 {
+    ThemeStore themeStore(AccountScope::shared());
     for (const bool viaDone : {true, false}) {
         QWidget window;
         window.show();
         int picks = 0;
-        IconPickerSheet *sheet = IconPickerSheet::present(&window, {}, [&](const QString &) { ++picks; });
+        IconPickerSheet *sheet = IconPickerSheet::present(&window, themeStore, {}, [&](const QString &) { ++picks; });
         QPointer<IconPickerSheet> alive(sheet);
         if (viaDone)
             sheet->doneButton()->click();
@@ -125,14 +132,15 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 
 TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
 {
-    const AppTheme before = ThemeStore::shared().theme();
+    ThemeStore themeStore(AccountScope::shared());
+    const AppTheme before = themeStore.theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        IconPickerSheet sheet(QStringLiteral("star.fill"), {});
+        themeStore.setTheme(theme);
+        IconPickerSheet sheet(QStringLiteral("star.fill"), {}, themeStore);
         sheet.resize(560, 1500);
         sheet.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("icon-picker-%1").arg(rawValue(theme))));
     }
-    ThemeStore::shared().setTheme(before);
+    themeStore.setTheme(before);
 }

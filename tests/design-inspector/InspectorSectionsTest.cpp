@@ -1,4 +1,5 @@
 #include "design-inspector/DesignPhotoImport.h"
+#include "config/AccountScope.h"
 #include "design-inspector/IconPickerSheet.h"
 #include "design-inspector/IconTile.h"
 #include "design-inspector/InspectorView.h"
@@ -7,6 +8,7 @@
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -36,6 +38,8 @@ namespace {
 class InspectorSectionsTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     SpecNode &open(const QJsonObject &element)
@@ -47,7 +51,7 @@ protected:
         store.setEditing(true);
         store.resetHistory();
         SpecNode &node = *store.root()->children().first();
-        view = std::make_unique<InspectorView>(node, store);
+        view = std::make_unique<InspectorView>(node, store, themeStore);
         view->resize(420, 1400);
         view->show();
         // Fields keep what the user types only while they have the focus.

@@ -1,4 +1,5 @@
 #include "core/TabularDigits.h"
+#include "config/AccountScope.h"
 #include "design-inspector/ActionSection.h"
 #include "design-inspector/AddElementMenu.h"
 #include "design-inspector/ButtonSection.h"
@@ -45,6 +46,8 @@ QString compact(const QJsonValue &value)
 class InspectorViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void open(const char *json)
     {
         view.reset();
@@ -63,7 +66,7 @@ protected:
 
     InspectorView &inspect(SpecNode &node)
     {
-        view = std::make_unique<InspectorView>(node, store);
+        view = std::make_unique<InspectorView>(node, store, themeStore);
         view->resize(420, 900);
         view->show();
         return *view;
@@ -494,11 +497,12 @@ namespace {
 
 TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 {
+    ThemeStore themeStore(AccountScope::shared());
     UISpecStore store;
     store.apply(R"({"type": "vstack", "children": [{"type": "image", "size": 500.7}]})");
     SpecNode &image = *store.root()->children().first();
     InspectorBindings bindings(image, store);
-    InspectorRows rows(bindings, ThemeStore::shared().palette());
+    InspectorRows rows(bindings, themeStore);
     std::unique_ptr<QWidget> row(rows.sliderRow("Size", bindings.numberBinding("size", 22), 8, 96));
     auto *slider = row->findChild<QSlider *>();
     auto *value = row->findChild<QLabel *>("sliderValue");
@@ -517,12 +521,13 @@ TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 
 TEST(InspectorRowsTest, SliderValueDigitsAreEvenInAFontWhoseAreNot)
 {
+    ThemeStore themeStore(AccountScope::shared());
     ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
     const vantle::test::UnevenDigitsAppFont uneven;
     UISpecStore store;
     store.apply(R"({"type": "image", "size": 40})");
     InspectorBindings bindings(*store.root(), store);
-    InspectorRows rows(bindings, ThemeStore::shared().palette());
+    InspectorRows rows(bindings, themeStore);
     std::unique_ptr<QWidget> row(rows.sliderRow("Size", bindings.numberBinding("size", 22), 8, 96));
     EXPECT_TRUE(TabularDigits::areEven(row->findChild<QLabel *>("sliderValue")->font()));
 }

@@ -1,4 +1,5 @@
 #include "design-render/SpecButton.h"
+#include "config/AccountScope.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/WireframeArrows.h"
 #include "design-render/WireframeCard.h"
@@ -47,6 +48,8 @@ QByteArray screenNavigatingTo(const char *title, const QStringList &targets)
 class WireframeViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -57,7 +60,7 @@ protected:
     {
         store.refreshAvailableSpecs(project.path());
         if (!view) {
-            view = std::make_unique<WireframeView>(store);
+            view = std::make_unique<WireframeView>(store, themeStore);
             view->resize(640, 760);
             view->show();
         }
@@ -210,8 +213,8 @@ TEST_F(WireframeViewTest, the_open_screen_has_the_accent_outline_and_a_click_ope
     const QImage login = view->cards().at(1)->grab().toImage();
     const qreal ratio = home.devicePixelRatio();
     const QPoint topMiddle(int(85 * ratio), 0);
-    EXPECT_EQ(home.pixelColor(topMiddle).rgb(), Color::fromHex(ThemeStore::shared().palette().accent).rgb());
-    EXPECT_NE(login.pixelColor(topMiddle).rgb(), Color::fromHex(ThemeStore::shared().palette().accent).rgb());
+    EXPECT_EQ(home.pixelColor(topMiddle).rgb(), Color::fromHex(themeStore.palette().accent).rgb());
+    EXPECT_NE(login.pixelColor(topMiddle).rgb(), Color::fromHex(themeStore.palette().accent).rgb());
 
     // The login screen's button lies under the click: the preview takes none.
     WireframeCard *card = view->cards().at(1);
@@ -316,13 +319,13 @@ TEST_F(WireframeViewTest, screenshots_of_the_flow_map)
     linkedPair("design/home.json");
     project.write(u"design/profile.json"_qs, screenNavigatingTo(R"("Profile")", {u"design/login.json"_qs}));
     ASSERT_TRUE(store.openSpec(u"design/login.json"_qs));
-    const AppTheme previous = ThemeStore::shared().theme();
+    const AppTheme previous = themeStore.theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         show();
         saveScreenshot(*view, u"wireframe-"_qs + rawValue(theme));
     }
-    ThemeStore::shared().setTheme(previous);
+    themeStore.setTheme(previous);
 }
 
 } // namespace

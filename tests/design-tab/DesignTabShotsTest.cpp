@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/AccountScope.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
@@ -28,7 +29,7 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR is not set";
     setReduceMotionForTesting([] { return true; });
 
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     SettingsStore settings;
     UISpecStore store;
     ASSERT_TRUE(store.apply(QStringLiteral(R"({"root": {"type": "vstack", "children": [

@@ -1,4 +1,5 @@
 #include "chrome/SheetChrome.h"
+#include "config/AccountScope.h"
 #include "design-render/SpecButton.h"
 #include "design-render/SpecRenderer.h"
 #include "design-render/SpecToggle.h"
@@ -49,6 +50,8 @@ QStringList labelTexts(const QWidget &widget)
 class DesignViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -69,7 +72,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignView view{store, ThemeStore::shared()};
+    DesignView view{store, themeStore};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)
@@ -289,7 +292,7 @@ TEST_F(DesignViewTest, CtrlZUndoesWhileEditingExceptInATextField)
 TEST_F(DesignViewTest, PickerListsBlankThenTheCatalogueInThreeColumns)
 {
     int calls = 0;
-    TemplatePickerSheet picker([&](const ScreenTemplate *, const QString &) { ++calls; });
+    TemplatePickerSheet picker([&](const ScreenTemplate *, const QString &) { ++calls; }, themeStore);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_GE(picker.width(), TemplatePickerSheet::MinimumWidth);
@@ -318,7 +321,7 @@ TEST_F(DesignViewTest, CancelAndCloseCallNothing)
     for (const char *how : {"cancel", "close"}) {
         SCOPED_TRACE(how);
         int calls = 0;
-        TemplatePickerSheet picker([&](const ScreenTemplate *, const QString &) { ++calls; });
+        TemplatePickerSheet picker([&](const ScreenTemplate *, const QString &) { ++calls; }, themeStore);
         QSignalSpy rejected(&picker, &QDialog::rejected);
         picker.show();
         if (QByteArray(how) == "cancel")
@@ -336,11 +339,13 @@ TEST_F(DesignViewTest, PickingPassesTheNameAsTyped)
     const ScreenTemplate *chosen = nullptr;
     QString name;
     int calls = 0;
-    TemplatePickerSheet picker([&](const ScreenTemplate *entry, const QString &typed) {
-        ++calls;
-        chosen = entry;
-        name = typed;
-    });
+    TemplatePickerSheet picker(
+        [&](const ScreenTemplate *entry, const QString &typed) {
+            ++calls;
+            chosen = entry;
+            name = typed;
+        },
+        themeStore);
     picker.show();
     QTest::keyClicks(picker.nameField(), QStringLiteral("  home "));
     picker.findChild<QAbstractButton *>(QStringLiteral("template:login"))->click();

@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/AccountScope.h"
 #include "design-tab/DesignTabModel.h"
 #include "design-tab/DesignView.h"
 #include "design-tab/FloatingToolbar.h"
@@ -28,6 +29,8 @@ using vantle::test::TempProject;
 class DesignViewToolbarTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -55,7 +58,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignView view{store, ThemeStore::shared()};
+    DesignView view{store, themeStore};
 };
 
 TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_over_the_tab)

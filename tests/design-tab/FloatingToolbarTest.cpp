@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/AccountScope.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/ToolbarButton.h"
 #include "design/SpecNode.h"
@@ -73,7 +74,7 @@ protected:
     }
 
     QWidget tab;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     SettingsStore settings;
     std::unique_ptr<FloatingToolbar> toolbar;
     std::map<std::string, int> clicks;

@@ -1,4 +1,5 @@
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "design-tab/LayerRow.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
@@ -44,7 +45,7 @@ protected:
 
     SpecNode &child(int index) { return *store.root()->children().at(index); }
 
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     UISpecStore store;
     std::unique_ptr<LayersView> view;
 };

@@ -3,6 +3,7 @@
 // the signing banner, in the colours of the theme shown.
 #include "chrome/ElidedLabel.h"
 #include "chrome/SymbolIcons.h"
+#include "config/AccountScope.h"
 #include "devices-screen/CapsuleBadge.h"
 #include "devices-screen/DeviceRow.h"
 #include "devices-screen/DevicesView.h"
@@ -38,14 +39,14 @@ namespace {
 
 constexpr int ToolWaitMs = 120000;
 
-QColor themeColour(QString Palette::*role)
+QColor themeColour(const ThemeStore &themeStore, QString Palette::*role)
 {
-    return Color::fromHex(ThemeStore::shared().palette().*role);
+    return Color::fromHex(themeStore.palette().*role);
 }
 
-QColor quiet()
+QColor quiet(const ThemeStore &themeStore)
 {
-    return Color::withOpacity(themeColour(&Palette::plain), 0.6);
+    return Color::withOpacity(themeColour(themeStore, &Palette::plain), 0.6);
 }
 
 QColor orange()
@@ -59,9 +60,9 @@ QColor inkOf(const QWidget *widget)
 }
 
 // The caption size of the theme's text, in the system monospace or its fixed-pitch stand-in.
-QFont monospacedCaption()
+QFont monospacedCaption(const ThemeStore &themeStore)
 {
-    return appFont(AppFont::systemMono, ThemeStore::shared().font(0.85).pointSizeF());
+    return appFont(AppFont::systemMono, themeStore.font(0.85).pointSizeF());
 }
 
 // `over` laid on the opaque `under`.
@@ -87,6 +88,8 @@ QJsonObject prints(const QString &out, int exit = 0)
 class DevicesViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     // Two phones for the listing.
     void listPhones()
     {
@@ -107,7 +110,7 @@ protected:
 
     void TearDown() override
     {
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        themeStore.setTheme(AppTheme::matrix);
         view.reset();
         QThreadPool::globalInstance()->waitForDone();
         DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride({});
@@ -117,7 +120,7 @@ protected:
     DevicesView &open(const QString &folder)
     {
         DevicesModel(services.tools(), services.deviceSettings()).setProjectPathOverride(folder);
-        view = std::make_unique<DevicesView>(services.tools(), services.deviceSettings());
+        view = std::make_unique<DevicesView>(services.tools(), services.deviceSettings(), themeStore);
         QSignalSpy listed(&view->model(), &DevicesModel::refreshFinished);
         view->resize(420, 760);
         view->show();
@@ -140,9 +143,9 @@ TEST_F(DevicesViewTest, each_phone_shows_its_state_on_a_capsule_in_the_theme_col
     listPhones();
     DevicesView &page = open(project.path());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         SCOPED_TRACE(qPrintable(rawValue(theme)));
-        const QColor accent = themeColour(&Palette::accent);
+        const QColor accent = themeColour(themeStore, &Palette::accent);
         const struct
         {
             QString name;
@@ -153,7 +156,8 @@ TEST_F(DevicesViewTest, each_phone_shows_its_state_on_a_capsule_in_the_theme_col
             bool installable;
         } expected[] = {
             {"Ann's phone", "iPhone 15 · iOS 17.4", "connected", Color::withOpacity(accent, 0.2), accent, true},
-            {"Bob's phone", "iPhone 13", "unavailable", themeColour(&Palette::border), quiet(), false},
+            {"Bob's phone", "iPhone 13", "unavailable", themeColour(themeStore, &Palette::border), quiet(themeStore),
+             false},
         };
         ASSERT_EQ(page.rows().size(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -162,9 +166,9 @@ TEST_F(DevicesViewTest, each_phone_shows_its_state_on_a_capsule_in_the_theme_col
             EXPECT_EQ(shown->nameLabel()->fullText(), expected[i].name);
             EXPECT_EQ(shown->detailLabel()->fullText(), expected[i].detail);
             EXPECT_EQ(shown->symbol()->symbol(), QStringLiteral("iphone"));
-            EXPECT_EQ(shown->symbol()->colour(), quiet());
-            EXPECT_EQ(inkOf(shown->nameLabel()), themeColour(&Palette::plain));
-            EXPECT_EQ(inkOf(shown->detailLabel()), quiet());
+            EXPECT_EQ(shown->symbol()->colour(), quiet(themeStore));
+            EXPECT_EQ(inkOf(shown->nameLabel()), themeColour(themeStore, &Palette::plain));
+            EXPECT_EQ(inkOf(shown->detailLabel()), quiet(themeStore));
             EXPECT_EQ(shown->badge()->text(), expected[i].badge);
             EXPECT_EQ(shown->badge()->fill(), expected[i].fill);
             EXPECT_EQ(shown->badge()->ink(), expected[i].ink);
@@ -175,17 +179,17 @@ TEST_F(DevicesViewTest, each_phone_shows_its_state_on_a_capsule_in_the_theme_col
         }
         // The project found: a hammer in the secondary colour and its file name, quiet.
         EXPECT_EQ(page.projectSymbol()->symbol(), QStringLiteral("hammer.fill"));
-        EXPECT_EQ(page.projectSymbol()->colour(), Color::withOpacity(themeColour(&Palette::plain), 0.5));
+        EXPECT_EQ(page.projectSymbol()->colour(), Color::withOpacity(themeColour(themeStore, &Palette::plain), 0.5));
         EXPECT_TRUE(page.projectName()->isVisible());
         EXPECT_EQ(page.projectName()->fullText(), QStringLiteral("App.xcworkspace"));
         EXPECT_EQ(page.projectName()->elideMode(), Qt::ElideMiddle);
-        EXPECT_EQ(inkOf(page.projectName()), quiet());
+        EXPECT_EQ(inkOf(page.projectName()), quiet(themeStore));
         EXPECT_FALSE(page.projectMissing()->isVisible());
-        EXPECT_EQ(inkOf(page.teamHint()), quiet());
-        EXPECT_EQ(page.teamField()->font(), monospacedCaption());
+        EXPECT_EQ(inkOf(page.teamHint()), quiet(themeStore));
+        EXPECT_EQ(page.teamField()->font(), monospacedCaption(themeStore));
         EXPECT_EQ(page.teamField()->width(), 130);
         // The page's own ground, seen in the header's padding.
-        EXPECT_EQ(page.grab().toImage().pixelColor(2, 2), themeColour(&Palette::background));
+        EXPECT_EQ(page.grab().toImage().pixelColor(2, 2), themeColour(themeStore, &Palette::background));
         EXPECT_TRUE(saveScreenshot(page, QStringLiteral("devices-iphone-page-%1").arg(rawValue(theme))));
     }
     // No deployment yet: no log, no banner.
@@ -248,20 +252,20 @@ TEST_F(DevicesViewTest, without_phones_the_empty_state_fills_the_page)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_TRUE(view->rows().isEmpty());
     EXPECT_EQ(empty->symbol()->symbol(), QStringLiteral("iphone.slash"));
-    EXPECT_EQ(empty->symbol()->colour(), quiet());
+    EXPECT_EQ(empty->symbol()->colour(), quiet(themeStore));
     EXPECT_EQ(empty->title()->text(), QStringLiteral("No iOS devices"));
     EXPECT_EQ(empty->description()->text(),
               QStringLiteral("Connect an iPhone via USB (unlock + trust), then Refresh."));
-    EXPECT_EQ(inkOf(empty->title()), themeColour(&Palette::plain));
-    EXPECT_EQ(inkOf(empty->description()), quiet());
+    EXPECT_EQ(inkOf(empty->title()), themeColour(themeStore, &Palette::plain));
+    EXPECT_EQ(inkOf(empty->description()), quiet(themeStore));
     // It takes the room the phone list would: everything under the header but the hidden banner and log.
     EXPECT_GT(empty->height(), view->height() / 2);
     EXPECT_FALSE(view->logArea()->isVisible());
     EXPECT_FALSE(view->signingBanner()->isVisible());
     EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("devices-iphone-none-matrix")));
-    ThemeStore::shared().setTheme(AppTheme::light);
-    EXPECT_EQ(empty->symbol()->colour(), quiet());
-    EXPECT_EQ(inkOf(empty->description()), quiet());
+    themeStore.setTheme(AppTheme::light);
+    EXPECT_EQ(empty->symbol()->colour(), quiet(themeStore));
+    EXPECT_EQ(inkOf(empty->description()), quiet(themeStore));
     EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("devices-iphone-none-light")));
 }
 
@@ -281,7 +285,7 @@ TEST_F(DevicesViewTest, a_deployment_shows_progress_then_the_log_and_the_signing
     // While it builds: progress in that phone's row, the log under a divider.
     ASSERT_TRUE(waitUntil([&] { return row(0) && row(0)->progress() && page.logArea()->isVisible(); }, ToolWaitMs));
     EXPECT_EQ(row(0)->installButton(), nullptr);
-    EXPECT_EQ(inkOf(row(0)->progress()), quiet());
+    EXPECT_EQ(inkOf(row(0)->progress()), quiet(themeStore));
     EXPECT_FALSE(row(1)->installButton()->isEnabled());
     EXPECT_TRUE(page.model().log().contains(QStringLiteral("Building")));
     EXPECT_FALSE(page.signingBanner()->isVisible());
@@ -305,21 +309,21 @@ TEST_F(DevicesViewTest, a_deployment_shows_progress_then_the_log_and_the_signing
     // The banner lies between the list and the log.
     EXPECT_LT(banner->geometry().bottom(), page.logArea()->geometry().top());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         SCOPED_TRACE(qPrintable(rawValue(theme)));
-        EXPECT_EQ(page.logView()->font(), monospacedCaption());
-        EXPECT_EQ(inkOf(banner->title()), themeColour(&Palette::plain));
-        EXPECT_EQ(inkOf(banner->text()), quiet());
+        EXPECT_EQ(page.logView()->font(), monospacedCaption(themeStore));
+        EXPECT_EQ(inkOf(banner->title()), themeColour(themeStore, &Palette::plain));
+        EXPECT_EQ(inkOf(banner->text()), quiet(themeStore));
         // The banner's orange ground and the log's surface, where no text is drawn.
         const QImage picture = page.grab().toImage();
         const QPoint bannerCorner = banner->geometry().topRight() + QPoint(-2, 2);
         EXPECT_TRUE(near(picture.pixelColor(bannerCorner),
-                         blended(SigningBanner::groundColour(), themeColour(&Palette::background))))
+                         blended(SigningBanner::groundColour(), themeColour(themeStore, &Palette::background))))
             << picture.pixelColor(bannerCorner).name().toStdString();
         QWidget *logViewport = page.logView()->viewport();
         const QImage logPicture = logViewport->grab().toImage();
-        EXPECT_EQ(logPicture.pixelColor(2, logPicture.height() - 2), themeColour(&Palette::surface));
-        EXPECT_EQ(row(0)->badge()->fill(), Color::withOpacity(themeColour(&Palette::accent), 0.2));
+        EXPECT_EQ(logPicture.pixelColor(2, logPicture.height() - 2), themeColour(themeStore, &Palette::surface));
+        EXPECT_EQ(row(0)->badge()->fill(), Color::withOpacity(themeColour(themeStore, &Palette::accent), 0.2));
         EXPECT_TRUE(saveScreenshot(page, QStringLiteral("devices-iphone-deployed-%1").arg(rawValue(theme))));
     }
 }

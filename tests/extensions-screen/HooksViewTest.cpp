@@ -68,7 +68,7 @@ protected:
     }
 
     HookStore store;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<HooksView> view;
 };
 

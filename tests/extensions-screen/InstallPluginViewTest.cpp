@@ -149,7 +149,7 @@ protected:
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
     HookStore hooks;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<InstallPluginView> view;
 };
 

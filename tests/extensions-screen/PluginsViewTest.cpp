@@ -71,7 +71,7 @@ protected:
     HookStore hooks;
     CustomCommandStore commands;
     MCPStore mcp;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<PluginsView> view;
 };
 

@@ -4,6 +4,7 @@
 #include "chrome/SettingsRow.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "extensions-screen/AgentRolesView.h"
 #include "extensions-screen/PromptFileEditor.h"
 #include "extensions-screen/PromptFileRow.h"
@@ -112,7 +113,7 @@ protected:
     TempProject resources; // no roles ship: nothing is seeded
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<PromptFilesView> view;
 };
 

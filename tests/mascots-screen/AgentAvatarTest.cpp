@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/AccountScope.h"
 #include "conversation-model/AgentPoke.h"
 #include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/MascotView.h"
@@ -25,12 +26,13 @@ using vantle::test::waitUntil;
 
 TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 {
+    ThemeStore themeStore(AccountScope::shared());
     TestMascot mascot;
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
-    auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, mascot.links, &window);
-    auto *small = new AgentAvatar(Mood::asking, 20, mascot.links, &window);
-    auto *quiet = new AgentAvatar(Mood::waiting, 20, mascot.links, &window);
+    auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, mascot.links, themeStore, &window);
+    auto *small = new AgentAvatar(Mood::asking, 20, mascot.links, themeStore, &window);
+    auto *quiet = new AgentAvatar(Mood::waiting, 20, mascot.links, themeStore, &window);
     quiet->setPokeOnDoubleTap(false);
     layout->addWidget(indicator);
     layout->addWidget(small);
@@ -55,9 +57,10 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 
 TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 {
+    ThemeStore themeStore(AccountScope::shared());
     TestMascot mascot;
     QWidget window;
-    auto *avatar = new AgentAvatar(Mood::working, 26, mascot.links, &window);
+    auto *avatar = new AgentAvatar(Mood::working, 26, mascot.links, themeStore, &window);
     EXPECT_FALSE(avatar->isAnimating());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -68,12 +71,13 @@ TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 
 TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 {
+    ThemeStore themeStore(AccountScope::shared());
     SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
     TestMascot mascot;
-    AgentAvatar big(Mood::thinking, 52, mascot.links);
-    AgentAvatar roomy(Mood::thinking, 40, mascot.links);
+    AgentAvatar big(Mood::thinking, 52, mascot.links, themeStore);
+    AgentAvatar roomy(Mood::thinking, 40, mascot.links, themeStore);
     roomy.setRoomy(true);
-    AgentAvatar empty(Mood::thinking, 0, mascot.links);
+    AgentAvatar empty(Mood::thinking, 0, mascot.links, themeStore);
     EXPECT_TRUE(big.frame().fullBody);
     EXPECT_TRUE(roomy.frame().fullBody);
     EXPECT_DOUBLE_EQ(roomy.frame().size, 60);
@@ -94,11 +98,12 @@ TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 // talking, waving and walking, in both themes, for a look by eye.
 TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
                             Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
     const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};
     for (const bool dark : {true, false}) {
-        ThemeStore::shared().setTheme(dark ? AppTheme::matrix : AppTheme::light);
+        themeStore.setTheme(dark ? AppTheme::matrix : AppTheme::light);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QString &style : styles) {
             SettingsStore::shared().setAvatarStyle(style);
@@ -106,12 +111,12 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
             QWidget sheet;
             sheet.setAutoFillBackground(true);
             QPalette palette = sheet.palette();
-            palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+            palette.setColor(QPalette::Window, Color::fromHex(themeStore.palette().background));
             sheet.setPalette(palette);
             auto *row = new QHBoxLayout(&sheet);
             for (const Mood mood : moods)
-                row->addWidget(new AgentAvatar(mood, 52, mascot.links, &sheet));
-            row->addWidget(new AgentAvatar(Mood::thinking, 18, mascot.links, &sheet));
+                row->addWidget(new AgentAvatar(mood, 52, mascot.links, themeStore, &sheet));
+            row->addWidget(new AgentAvatar(Mood::thinking, 18, mascot.links, themeStore, &sheet));
             sheet.adjustSize();
             const QImage picture = sheet.grab().toImage();
             EXPECT_FALSE(picture.isNull());
@@ -121,7 +126,7 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
         QWidget poses;
         poses.setAutoFillBackground(true);
         QPalette palette = poses.palette();
-        palette.setColor(QPalette::Window, Color::fromHex(ThemeStore::shared().palette().background));
+        palette.setColor(QPalette::Window, Color::fromHex(themeStore.palette().background));
         poses.setPalette(palette);
         auto *grid = new QGridLayout(&poses);
         const QList<CanvasMascotFlags> flags{

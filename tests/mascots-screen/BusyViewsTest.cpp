@@ -1,4 +1,5 @@
 #include "mascots-screen/CountUpText.h"
+#include "config/AccountScope.h"
 #include "mascots-screen/PipelinePhaseBadge.h"
 #include "mascots-screen/RotatingSparkle.h"
 #include "mascots-screen/ThinkingIndicator.h"
@@ -45,12 +46,14 @@ QString rgbPart(const QString &hex)
 class ThemeSwitch : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
-        before = ThemeStore::shared().theme();
-        ThemeStore::shared().setTheme(AppTheme::matrix);
+        before = themeStore.theme();
+        themeStore.setTheme(AppTheme::matrix);
     }
-    void TearDown() override { ThemeStore::shared().setTheme(before); }
+    void TearDown() override { themeStore.setTheme(before); }
 
     AppTheme before = AppTheme::matrix;
 };
@@ -81,10 +84,11 @@ TEST(ThinkingIndicatorTest, clock_drives_spinner_word_seconds_and_mood)
 
 TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 {
+    ThemeStore themeStore(AccountScope::shared());
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
     TestMascot mascot;
-    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 19);
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 19);
     EXPECT_EQ(card.shownSpinner(), QStringLiteral("⠋"));
     EXPECT_EQ(card.shownWord(), QStringLiteral("Concocting…"));
     EXPECT_EQ(card.shownSeconds(), QStringLiteral("(0s)"));
@@ -98,6 +102,7 @@ TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 
 TEST(PipelinePhaseBadgeTest, phase_text_picks_the_step)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const struct
     {
         const char *phase;
@@ -115,7 +120,7 @@ TEST(PipelinePhaseBadgeTest, phase_text_picks_the_step)
     for (const auto &c : cases)
         EXPECT_EQ(PipelinePhaseBadge::stepIndex(QString::fromUtf8(c.phase)), c.step) << c.phase;
 
-    PipelinePhaseBadge badge(QStringLiteral("Scaffolding the app"));
+    PipelinePhaseBadge badge(QStringLiteral("Scaffolding the app"), themeStore);
     const QList<QLabel *> steps = badge.stepLabels();
     ASSERT_EQ(steps.size(), 3);
     EXPECT_FALSE(steps.at(0)->font().bold());
@@ -134,9 +139,10 @@ TEST(RotatingSparkleTest, angle_turns_clockwise_at_its_speed)
 
 TEST(ThinkingIndicatorTest, its_own_timer_moves_the_seconds_on_once_a_second)
 {
+    ThemeStore themeStore(AccountScope::shared());
     SteppedClock clock;
     TestMascot mascot;
-    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 0);
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 0);
     QSignalSpy seconds(&card, &ThinkingIndicator::secondsChanged);
     card.show();
     ASSERT_EQ(card.shownSeconds(), QStringLiteral("(0s)"));
@@ -175,19 +181,19 @@ TEST(CountUpTextTest, a_new_number_rolls_in_only_while_shown_and_motion_is_welco
 TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 {
     TestMascot mascot;
-    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 7);
-    PipelinePhaseBadge badge(QStringLiteral("Building views"));
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 7);
+    PipelinePhaseBadge badge(QStringLiteral("Building views"), themeStore);
     card.show();
     badge.show();
-    ThemeStore::shared().setTheme(AppTheme::light);
-    const Palette palette = ThemeStore::shared().palette();
+    themeStore.setTheme(AppTheme::light);
+    const Palette palette = themeStore.palette();
     const QString accent = rgbPart(palette.accent);
     ASSERT_NE(accent, rgbPart(Palette::forTheme(AppTheme::matrix).accent));
 
     EXPECT_TRUE(card.wordLabel()->styleSheet().contains(accent)) << card.wordLabel()->styleSheet().toStdString();
     EXPECT_TRUE(card.spinnerLabel()->styleSheet().contains(accent + QStringLiteral("0.65")));
     EXPECT_EQ(card.secondsText()->color(), Color::withOpacity(Color::fromHex(palette.accent), 0.5));
-    EXPECT_EQ(card.wordLabel()->font(), ThemeStore::shared().font(1.2));
+    EXPECT_EQ(card.wordLabel()->font(), themeStore.font(1.2));
 
     for (QLabel *step : badge.stepLabels())
         EXPECT_TRUE(step->styleSheet().contains(accent)) << step->text().toStdString();
@@ -202,11 +208,12 @@ TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 
 TEST(ThinkingIndicatorTest, the_card_fits_each_new_word)
 {
+    ThemeStore themeStore(AccountScope::shared());
     SteppedClock clock;
     // Seed 9 starts at Brewing; three seconds later comes Marinating, then
     // Computing: a longer word widens the card, a shorter one narrows it.
     TestMascot mascot;
-    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, nullptr, 9);
+    ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 9);
     card.show();
     ASSERT_EQ(card.shownWord(), QStringLiteral("Brewing…"));
     const QSize brewing = card.size();

@@ -1,4 +1,5 @@
 #include "mascots/DroidBody.h"
+#include "config/AccountScope.h"
 #include "mascots/DroidBodyCache.h"
 #include "mascots/DroidFace.h"
 #include "mascots-screen/DroidFaceView.h"
@@ -8,6 +9,7 @@
 #include "mascots-screen/DroidRobotView.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -138,7 +140,8 @@ TEST(DroidDrawingTest, views_are_single_accessible_elements)
 
 TEST(DroidDrawingTest, the_gallery_shows_twelve_droids_in_three_columns_at_720)
 {
-    DroidGallerySheet sheet;
+    ThemeStore themeStore(AccountScope::shared());
+    DroidGallerySheet sheet(themeStore);
     EXPECT_GE(sheet.minimumWidth(), 720);
     EXPECT_GE(sheet.minimumHeight(), 640);
     sheet.show();

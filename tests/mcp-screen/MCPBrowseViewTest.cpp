@@ -1,4 +1,5 @@
 #include "chrome/SettingsPalette.h"
+#include "config/AccountScope.h"
 #include "mcp-screen/MCPBrowseRow.h"
 #include "mcp-screen/MCPBrowseView.h"
 #include "mcp-screen/MCPConnectionsView.h"
@@ -87,7 +88,7 @@ protected:
     LocalHttpServer registry;
     bool registryDown = false;
     MCPStore store;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
 };
 
 MCPBrowseRow *rowNamed(const MCPBrowseView &view, const QString &name)

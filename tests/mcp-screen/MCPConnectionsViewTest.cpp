@@ -2,6 +2,7 @@
 #include "chrome/SettingsPalette.h"
 #include "chrome/SettingsRow.h"
 #include "chrome/SettingsSwitch.h"
+#include "config/AccountScope.h"
 #include "mcp-screen/MCPConnectionsView.h"
 #include "mcp-screen/MCPServerEditor.h"
 #include "mcp-screen/MCPServerRow.h"
@@ -75,7 +76,7 @@ protected:
     static QString titleOf(MCPServerEditor *editor) { return editor->model().title(); }
 
     MCPStore store;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<MCPConnectionsView> view;
 };
 

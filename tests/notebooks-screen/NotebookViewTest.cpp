@@ -1,5 +1,6 @@
 #include "notebooks-screen/NotebookView.h"
 
+#include "config/AccountScope.h"
 #include "project/ChildEnvironment.h"
 #include "theme/Color.h"
 #include "project/ProjectRoot.h"
@@ -110,6 +111,8 @@ private:
 class NotebookViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
@@ -150,7 +153,7 @@ protected:
     FakeRuntime runtime;
     TempProject project;
     // The shared store: rendered markdown follows it.
-    ThemeStore &theme = ThemeStore::shared();
+    ThemeStore &theme = themeStore;
     std::unique_ptr<PythonBridge> bridge;
     std::unique_ptr<NotebookView> view;
     int dismissed = 0;

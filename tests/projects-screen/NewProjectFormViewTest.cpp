@@ -1,6 +1,7 @@
 #include "projects-screen/NewProjectForm.h"
 
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "runtime/SideChannel.h"
@@ -25,6 +26,8 @@ namespace {
 class NewProjectFormView : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -39,7 +42,7 @@ protected:
         links.close = [this] { ++closed; };
         links.detectTeam = [detected] { return detected; };
         auto *form = new NewProjectForm(ProjectFormRequest{QStringLiteral("r7"), QStringLiteral("ios")},
-                                        std::move(links), ThemeStore::shared());
+                                        std::move(links), themeStore);
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));

@@ -1,6 +1,7 @@
 #include "projects-screen/NewProjectWizard.h"
 
 #include "chrome/FolderPicker.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
@@ -43,6 +44,8 @@ QString catalogLine()
 class NewProjectWizardView : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -65,7 +68,7 @@ protected:
     {
         auto *wizard = new NewProjectWizard(
             std::move(preselect), [this](const QString &folder) { created << folder; }, ProjectStore::shared(),
-            ThemeStore::shared(), bridge);
+            themeStore, bridge);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));

@@ -1,5 +1,6 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "remote-screen/ChangeEmailSheet.h"
@@ -24,53 +25,54 @@ namespace {
 
 // Each screen in the dark default theme and the light one: its background is
 // the theme's, and the picture is kept for a look by eye when wanted.
-void expectThemedShots(QWidget &widget, const QString &name)
+void expectThemedShots(QWidget &widget, ThemeStore &themeStore, const QString &name)
 {
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         QCoreApplication::processEvents();
         const QImage shot = widget.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         const QString file = QStringLiteral("account-") + name
                              + (theme == AppTheme::light ? QStringLiteral("-light") : QStringLiteral("-dark"));
         EXPECT_TRUE(saveScreenshot(shot, file));
-        const QColor background = Color::fromHex(ThemeStore::shared().palette().background);
+        const QColor background = Color::fromHex(themeStore.palette().background);
         const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
         EXPECT_LT(std::abs(corner.lightness() - background.lightness()), 40) << file.toStdString();
     }
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    themeStore.setTheme(AppTheme::matrix);
 }
 
 } // namespace
 
 TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
+    ThemeStore themeStore(AccountScope::shared());
     AccountStore::shared().reloadForTesting();
-    LoginView root(AccountStore::shared(), ThemeStore::shared());
+    LoginView root(AccountStore::shared(), themeStore);
     root.resize(900, 700);
     root.show();
-    expectThemedShots(root, QStringLiteral("sign-in"));
+    expectThemedShots(root, themeStore, QStringLiteral("sign-in"));
 
-    LoginSheet login(AccountStore::shared(), ThemeStore::shared());
+    LoginSheet login(AccountStore::shared(), themeStore);
     login.show();
-    expectThemedShots(login, QStringLiteral("sign-in-sheet"));
+    expectThemedShots(login, themeStore, QStringLiteral("sign-in-sheet"));
 
-    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), themeStore, UsageStore::shared());
     guest.show();
-    expectThemedShots(guest, QStringLiteral("profile-guest"));
+    expectThemedShots(guest, themeStore, QStringLiteral("profile-guest"));
 
     vantle::test::LocalHttpServer relay;
     ASSERT_TRUE(relay.listen());
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
     AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), themeStore, UsageStore::shared());
     signedIn.show();
-    expectThemedShots(signedIn, QStringLiteral("profile-signed-in"));
+    expectThemedShots(signedIn, themeStore, QStringLiteral("profile-signed-in"));
 
-    ChangeEmailSheet change(AccountStore::shared(), ThemeStore::shared());
+    ChangeEmailSheet change(AccountStore::shared(), themeStore);
     change.show();
-    expectThemedShots(change, QStringLiteral("change-email"));
+    expectThemedShots(change, themeStore, QStringLiteral("change-email"));
     clearRelaySession();
     AccountStore::shared().reloadForTesting();
 }

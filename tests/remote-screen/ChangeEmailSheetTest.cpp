@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "remote-screen/ChangeEmailSheet.h"
 #include "theme/ThemeStore.h"
@@ -22,6 +23,7 @@ using vantle::test::waitUntil;
 
 TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_running)
 {
+    ThemeStore themeStore(AccountScope::shared());
     struct Case
     {
         QString email;
@@ -38,7 +40,7 @@ TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_runnin
     for (const Case &c : cases)
         EXPECT_EQ(ChangeEmailSheet::canSave(c.email, c.password, c.busy), c.enabled) << c.email.toStdString();
 
-    ChangeEmailSheet sheet(AccountStore::shared(), ThemeStore::shared());
+    ChangeEmailSheet sheet(AccountStore::shared(), themeStore);
     sheet.show();
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
     QTest::keyClicks(sheet.emailField(), QStringLiteral("a@b"));
@@ -49,6 +51,7 @@ TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_runnin
 
 TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_sheet)
 {
+    ThemeStore themeStore(AccountScope::shared());
     LocalHttpServer relay;
     ASSERT_TRUE(relay.listen());
     int failures = 1;
@@ -62,7 +65,7 @@ TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_she
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("old@x.org"), QStringLiteral("t1")));
     AccountStore::shared().reloadForTesting();
 
-    ChangeEmailSheet sheet(AccountStore::shared(), ThemeStore::shared());
+    ChangeEmailSheet sheet(AccountStore::shared(), themeStore);
     sheet.show();
     QTest::keyClicks(sheet.emailField(), QStringLiteral(" New@X.org "));
     QTest::keyClicks(sheet.passwordField(), QStringLiteral("pw"));

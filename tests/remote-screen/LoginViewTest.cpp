@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "remote-screen/LoginSheet.h"
 #include "remote-screen/LoginView.h"
@@ -25,6 +26,8 @@ namespace {
 class LoginViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
@@ -81,7 +84,7 @@ TEST_F(LoginViewTest, the_primary_button_follows_the_input)
         {false, QStringLiteral("a@b"), QStringLiteral("Password"), QStringLiteral("other"), true},
     };
     for (const Case &c : cases) {
-        LoginView view(AccountStore::shared(), ThemeStore::shared());
+        LoginView view(AccountStore::shared(), themeStore);
         view.resize(600, 800);
         view.show();
         QTest::mouseClick(c.signUp ? view.signUpModeButton() : view.signInModeButton(), Qt::LeftButton);
@@ -99,7 +102,7 @@ TEST_F(LoginViewTest, the_primary_button_follows_the_input)
 
 TEST_F(LoginViewTest, switching_modes_clears_messages_and_keeps_fields)
 {
-    LoginView view(AccountStore::shared(), ThemeStore::shared());
+    LoginView view(AccountStore::shared(), themeStore);
     view.show();
     AccountStore::shared().setServerURL(QStringLiteral("ftp://relay.example.org"));
     type(view.emailField(), QStringLiteral("a@b"));
@@ -123,7 +126,7 @@ TEST_F(LoginViewTest, switching_modes_clears_messages_and_keeps_fields)
 
 TEST_F(LoginViewTest, a_reset_request_shows_the_notice_with_the_address_as_typed)
 {
-    LoginView view(AccountStore::shared(), ThemeStore::shared());
+    LoginView view(AccountStore::shared(), themeStore);
     view.show();
     EXPECT_FALSE(view.forgotButton()->isEnabled());
     type(view.emailField(), QStringLiteral(" Ann@Example.org "));
@@ -142,7 +145,7 @@ TEST_F(LoginViewTest, a_reset_request_shows_the_notice_with_the_address_as_typed
 
 TEST_F(LoginViewTest, return_in_a_field_starts_nothing)
 {
-    LoginView view(AccountStore::shared(), ThemeStore::shared());
+    LoginView view(AccountStore::shared(), themeStore);
     view.show();
     type(view.emailField(), QStringLiteral("a@b"));
     type(view.passwordField(), QStringLiteral("password1"));
@@ -155,7 +158,7 @@ TEST_F(LoginViewTest, return_in_a_field_starts_nothing)
 
 TEST_F(LoginViewTest, the_sheet_closes_itself_after_signing_in)
 {
-    LoginSheet sheet(AccountStore::shared(), ThemeStore::shared());
+    LoginSheet sheet(AccountStore::shared(), themeStore);
     sheet.show();
     LoginView *view = sheet.view();
     EXPECT_EQ(sheet.size(), QSize(480, 620));
@@ -172,7 +175,7 @@ TEST_F(LoginViewTest, the_sheet_closes_itself_after_signing_in)
 TEST_F(LoginViewTest, a_refused_sign_in_shows_the_relay_text_for_an_html_body)
 {
     loginReply = relayReply(502, "<html>Bad Gateway</html>", "text/html");
-    LoginView view(AccountStore::shared(), ThemeStore::shared());
+    LoginView view(AccountStore::shared(), themeStore);
     view.show();
     type(view.emailField(), QStringLiteral("a@b"));
     type(view.passwordField(), QStringLiteral("password1"));

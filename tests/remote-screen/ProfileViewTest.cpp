@@ -1,5 +1,6 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "remote-screen/ProfileSheet.h"
@@ -32,6 +33,8 @@ namespace {
 class ProfileViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
@@ -63,7 +66,7 @@ protected:
 
     ProfileView *makeView()
     {
-        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), SettingsStore::shared(), themeStore,
                                                UsageStore::shared());
         sheet->show();
         return sheet->view();

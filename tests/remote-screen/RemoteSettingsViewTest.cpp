@@ -1,5 +1,6 @@
 #include "chrome/SecretField.h"
 #include "chrome/SettingsPalette.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
@@ -105,7 +106,7 @@ protected:
     FakeCompanion companion;
     FakeRelay relay;
     RemoteSync mirror;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<RemoteSettingsView> view;
 };
 

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "runtime/CardPage.h"
 #include "runtime/ReplyCard.h"
 #include "render/FullScreenHTML.h"
@@ -7,6 +8,7 @@
 #include "render/HTMLWebView.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
+#include "theme/ThemeStore.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -16,9 +18,9 @@
 namespace vantle::test {
 namespace {
 
-std::unique_ptr<HTMLCard> shown(const QString &page)
+std::unique_ptr<HTMLCard> shown(const QString &page, ThemeStore &theme)
 {
-    auto card = std::make_unique<HTMLCard>(page, 2000, false);
+    auto card = std::make_unique<HTMLCard>(page, 2000, false, theme);
     card->resize(640, card->height());
     card->show();
     return card;
@@ -58,6 +60,7 @@ double pageHeight(HTMLCard &card)
 // when a code block is collapsed.
 TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_block)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const QString reply = QStringLiteral(
         "I built the landing page.\n  → checked the layout\n✓ all 12 tests pass\n"
         "@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\",\"result\":\"wrote 2 KB\"}\n"
@@ -66,7 +69,7 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
         "@@ACTIONS@@ {\"actions\":[{\"id\":\"t\",\"label\":\"Run the tests\",\"description\":\"pytest "
         "-q\",\"kind\":\"tool\",\"tool\":\"run\"},"
         "{\"id\":\"d\",\"label\":\"Deploy to staging\",\"kind\":\"prompt\"}]}");
-    auto card = shown(ReplyCard::renderAgentOutput(reply));
+    auto card = shown(ReplyCard::renderAgentOutput(reply), themeStore);
 
     EXPECT_TRUE(HTMLCard::isChromeless(card->html()));
     ASSERT_TRUE(waitForLoad(card->webView()->page()));
@@ -82,14 +85,15 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
 
 TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
 {
-    auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")));
+    ThemeStore themeStore(AccountScope::shared());
+    auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")), themeStore);
     ASSERT_TRUE(waitForLoad(command->webView()->page()));
     keepShot(*command, QStringLiteral("command-card"));
     EXPECT_EQ(
         evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
         QStringLiteral("body err"));
 
-    auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")));
+    auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")), themeStore);
     ASSERT_TRUE(waitUntil([&] { return tips->cardHeight() > 60; }, 15000)) << tips->cardHeight();
     keepShot(*tips, QStringLiteral("reply-tips"));
 }

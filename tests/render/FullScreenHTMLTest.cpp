@@ -1,10 +1,12 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "render/WebController.h"
 #include "chrome/WindowControls.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "theme/ThemeStore.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -45,10 +47,11 @@ int selectedOccurrence(FullScreenHTML &viewer)
 
 TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 {
+    ThemeStore themeStore(AccountScope::shared());
     FullScreenHTML viewer(
         QStringLiteral(
             "<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
-        QStringLiteral("Output"));
+        QStringLiteral("Output"), themeStore);
     viewer.show();
     ASSERT_TRUE(waitForLoad(viewer.webView()->page()));
     EXPECT_GE(viewer.width(), 700);
@@ -84,8 +87,9 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 
 TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 {
+    ThemeStore themeStore(AccountScope::shared());
     FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"),
-                          QStringLiteral("Output"));
+                          QStringLiteral("Output"), themeStore);
     viewer.show();
     ASSERT_TRUE(waitForLoad(viewer.webView()->page()));
     viewer.copyButton()->click();
@@ -96,7 +100,7 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
     EXPECT_EQ(viewer.copyButton()->text(), QStringLiteral("Copy"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    FullScreenHTML blank(QStringLiteral("<html><body>   \n  </body></html>"), QStringLiteral("Output"));
+    FullScreenHTML blank(QStringLiteral("<html><body>   \n  </body></html>"), QStringLiteral("Output"), themeStore);
     blank.show();
     ASSERT_TRUE(waitForLoad(blank.webView()->page()));
     bool answered = false, copied = true;
@@ -112,8 +116,9 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 
 TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_else)
 {
+    ThemeStore themeStore(AccountScope::shared());
     int closes = 0;
-    FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), [&] { ++closes; });
+    FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), themeStore, [&] { ++closes; });
     viewer.show();
     viewer.windowControls()->buttonWidget(WindowControls::Button::close)->click();
     viewer.windowControls()->buttonWidget(WindowControls::Button::zoom)->click();
@@ -122,13 +127,13 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.windowControls()->buttonWidget(WindowControls::Button::minimise), nullptr);
 
-    FullScreenHTML plain(QStringLiteral("<p>x</p>"), QStringLiteral("Output"));
+    FullScreenHTML plain(QStringLiteral("<p>x</p>"), QStringLiteral("Output"), themeStore);
     plain.show();
     plain.windowControls()->buttonWidget(WindowControls::Button::close)->click();
     EXPECT_FALSE(plain.isVisible());
     EXPECT_EQ(plain.result(), QDialog::Rejected);
 
-    FullScreenHTML escaped(QStringLiteral("<p>x</p>"), QStringLiteral("Output"));
+    FullScreenHTML escaped(QStringLiteral("<p>x</p>"), QStringLiteral("Output"), themeStore);
     escaped.show();
     QTest::keyClick(escaped.searchField(), Qt::Key_Escape);
     EXPECT_FALSE(escaped.isVisible());
@@ -138,14 +143,15 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
 // is composed into its window as on a desktop.
 TEST(FullScreenHTMLOnDisplay, a_page_painting_its_own_background_reaches_the_screen_in_a_window_and_embedded)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const QString page = QStringLiteral("<html><head></head><body style='background:#203040'>"
                                         "<h1>Report</h1><p>all good</p></body></html>");
     for (const bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "window");
         QWidget host;
         host.resize(900, 680);
-        FullScreenHTML *viewer = embedded ? new FullScreenHTML(page, QStringLiteral("Help"), [] {}, &host)
-                                          : new FullScreenHTML(page, QStringLiteral("Output"));
+        FullScreenHTML *viewer = embedded ? new FullScreenHTML(page, QStringLiteral("Help"), themeStore, [] {}, &host)
+                                          : new FullScreenHTML(page, QStringLiteral("Output"), themeStore);
         std::unique_ptr<FullScreenHTML> window(embedded ? nullptr : viewer);
         if (embedded) {
             viewer->setWindowFlags(Qt::Widget); // as the conversation screen lays it over itself

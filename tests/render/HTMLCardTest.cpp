@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
@@ -34,12 +35,14 @@ HTMLCard::Handlers recordInto(Calls &calls)
 class HTMLCardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
+
+    void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
 
     std::unique_ptr<HTMLCard> showCard(const QString &html, double maxHeight = 620, bool flush = false,
                                        HTMLCard::Handlers handlers = {})
     {
-        auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, std::move(handlers));
+        auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, themeStore, std::move(handlers));
         card->resize(600, card->height());
         card->show();
         return card;
@@ -97,14 +100,14 @@ TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        HTMLCard card(QStringLiteral("<p>x</p>"), c.maxHeight, c.flush);
+        HTMLCard card(QStringLiteral("<p>x</p>"), c.maxHeight, c.flush, themeStore);
         card.applyHeight(c.reported);
         EXPECT_EQ(card.cardHeight(), c.expected);
         EXPECT_EQ(card.clamped(), c.clamped);
         EXPECT_EQ(card.webView()->passesScroll(), !c.clamped);
     }
     // A clamped card that shrinks passes scrolling on again.
-    HTMLCard card(QStringLiteral("<p>x</p>"), 620, false);
+    HTMLCard card(QStringLiteral("<p>x</p>"), 620, false, themeStore);
     card.applyHeight(2000);
     EXPECT_FALSE(card.webView()->passesScroll());
     card.applyHeight(300);
@@ -206,19 +209,19 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 
 TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
 {
-    HTMLCard framed(reportingCardPage(QStringLiteral("<p>x</p>")), 620, false);
+    HTMLCard framed(reportingCardPage(QStringLiteral("<p>x</p>")), 620, false, themeStore);
     EXPECT_TRUE(framed.hasHeaderRow());
     ASSERT_NE(framed.zoomButton(), nullptr);
     ASSERT_NE(framed.copyButton(), nullptr);
 
     HTMLCard steps(
         QStringLiteral("<!doctype html><html><head></head><body><!--vantle:nochrome--><p>steps</p></body></html>"), 620,
-        false);
+        false, themeStore);
     EXPECT_TRUE(HTMLCard::isChromeless(steps.html()));
     EXPECT_FALSE(steps.hasHeaderRow());
     EXPECT_EQ(steps.copyButton(), nullptr);
 
-    HTMLCard flush(reportingCardPage(QStringLiteral("<p>x</p>")), 620, true);
+    HTMLCard flush(reportingCardPage(QStringLiteral("<p>x</p>")), 620, true, themeStore);
     EXPECT_FALSE(flush.hasHeaderRow());
     EXPECT_FALSE(HTMLCard::isChromeless(QStringLiteral("VANTLE:NOCHROME")));
 }
@@ -236,13 +239,13 @@ TEST_F(HTMLCardTest, theme_change_reloads_the_page_once_with_the_new_variables)
     EXPECT_EQ(bg(), Palette::forTheme(AppTheme::matrix).background);
     const int loads = card->webView()->loadCount();
 
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     EXPECT_EQ(card->webView()->loadCount(), loads + 1);
     ASSERT_TRUE(waitUntil([&] { return bg() == Palette::forTheme(AppTheme::light).background; }, 10000))
         << bg().toStdString();
 
     // Setting the same appearance again loads nothing.
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     EXPECT_EQ(card->webView()->loadCount(), loads + 1);
 }
 
@@ -276,7 +279,7 @@ TEST_F(HTMLCardTest, screenshots_of_a_card_in_every_theme)
         "<p style=\"color:var(--dim)\">2 files changed</p>"
         "<a href=\"vantle://act?a=%7B%7D\" style=\"color:var(--info)\">Commit all</a></div>"));
     for (AppTheme theme : {AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::light, AppTheme::contrast}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         auto card = showCard(page);
         ASSERT_TRUE(waitUntil([&] { return card->cardHeight() > HTMLCard::StartHeight; }, 15000));
         // The page's themed background is painted: the pixel under the text block matches the palette.
@@ -331,6 +334,7 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
 
 TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const qsizetype limit = HTMLCard::MaxPageChars;
     const QString paragraph = QStringLiteral("<p>words</p>");
     QString tagged;
@@ -357,7 +361,7 @@ TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
         const QString shown = HTMLCard::boundedPage(c.page);
         EXPECT_EQ(shown.size(), c.expectedSize);
         EXPECT_TRUE(c.page.startsWith(shown));
-        HTMLCard card(c.page, 620, true);
+        HTMLCard card(c.page, 620, true, themeStore);
         EXPECT_EQ(card.cut(), c.expectedSize != c.page.size());
         EXPECT_EQ(card.html(), shown);
     }

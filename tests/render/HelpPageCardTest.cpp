@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
 #include "render/HTMLCard.h"
@@ -18,9 +19,10 @@ namespace {
 // index opens a detail block in place.
 TEST(HelpPageCardTest, clicking_a_command_opens_its_details_in_place)
 {
-    ThemeStore::shared().setTheme(AppTheme::matrix);
+    ThemeStore themeStore(AccountScope::shared());
+    themeStore.setTheme(AppTheme::matrix);
     QStringList commands;
-    HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, {[&](const QString &s) { commands << s; }, {}, {}});
+    HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, themeStore, {[&](const QString &s) { commands << s; }, {}, {}});
     card.resize(600, card.height());
     card.show();
     QWebEnginePage *page = card.webView()->page();

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -30,12 +31,14 @@ namespace {
 class MarkdownCellTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
-    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
 
-    static std::unique_ptr<MarkdownCellView> showCell(const QString &markdown)
+    void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
+    void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
+
+    std::unique_ptr<MarkdownCellView> showCell(const QString &markdown)
     {
-        auto cell = std::make_unique<MarkdownCellView>(markdown);
+        auto cell = std::make_unique<MarkdownCellView>(markdown, themeStore);
         cell->resize(500, cell->height());
         cell->show();
         return cell;
@@ -76,7 +79,7 @@ TEST_F(MarkdownCellTest, stops_at_2000_and_an_empty_cell_keeps_24)
 
 TEST_F(MarkdownCellTest, height_rule_clamps_numbers_and_ignores_the_rest)
 {
-    MarkdownCellView cell(QStringLiteral("x"));
+    MarkdownCellView cell(QStringLiteral("x"), themeStore);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const struct
@@ -121,7 +124,7 @@ TEST_F(MarkdownCellTest, reloads_once_on_a_theme_change_and_not_when_another_cel
     EXPECT_EQ(first->renderedView()->loadCount(), 1);
     EXPECT_EQ(second->renderedView()->loadCount(), 2);
 
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     EXPECT_EQ(first->renderedView()->loadCount(), 2);
     EXPECT_EQ(second->renderedView()->loadCount(), 3);
     ASSERT_TRUE(waitUntil(
@@ -152,7 +155,7 @@ TEST_F(MarkdownCellTest, a_cell_page_restores_the_toolbar_tags_while_a_document_
 
     vantle::test::TempProject project;
     project.write(QStringLiteral("tags.md"), markdown.toUtf8());
-    MarkdownView document(QUrl::fromLocalFile(project.filePath(QStringLiteral("tags.md"))), true);
+    MarkdownView document(QUrl::fromLocalFile(project.filePath(QStringLiteral("tags.md"))), true, themeStore);
     document.resize(600, 400);
     document.show();
     ASSERT_TRUE(waitForLoad(document.webView()->page()));
@@ -165,6 +168,7 @@ TEST_F(MarkdownCellTest, a_cell_page_restores_the_toolbar_tags_while_a_document_
 
 struct Editing
 {
+    ThemeStore themeStore{AccountScope::shared()};
     QWidget window;
     MarkdownCellEditor *editor;
     MarkdownToolbar *toolbar;
@@ -174,9 +178,9 @@ struct Editing
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        editor = new MarkdownCellEditor(text, &window);
+        editor = new MarkdownCellEditor(text, themeStore, &window);
         toolbar = new MarkdownToolbar(
-            ThemeStore::shared(), [this](const MarkdownStyle &style) { editor->setPendingStyle(style); }, &window);
+            themeStore, [this](const MarkdownStyle &style) { editor->setPendingStyle(style); }, &window);
         column->addWidget(toolbar);
         column->addWidget(editor);
         window.resize(560, 200);
@@ -207,7 +211,7 @@ TEST_F(MarkdownCellTest, bold_with_nothing_selected_inserts_the_placeholder_and_
 TEST_F(MarkdownCellTest, toolbar_offers_every_style_in_order)
 {
     QList<MarkdownStyle> applied;
-    MarkdownToolbar toolbar(ThemeStore::shared(), [&](const MarkdownStyle &style) { applied << style; });
+    MarkdownToolbar toolbar(themeStore, [&](const MarkdownStyle &style) { applied << style; });
     QStringList names;
     QStringList items;
     for (QToolButton *control : toolbar.controls()) {
@@ -299,7 +303,7 @@ TEST_F(MarkdownCellTest, editor_keeps_the_selection_on_an_equal_update_and_refus
 
 TEST_F(MarkdownCellTest, screenshots_of_a_rendered_cell_and_the_toolbar)
 {
-    const Palette palette = ThemeStore::shared().palette();
+    const Palette palette = themeStore.palette();
     QWidget frame;
     frame.setAutoFillBackground(true);
     QPalette colours = frame.palette();
@@ -311,7 +315,7 @@ TEST_F(MarkdownCellTest, screenshots_of_a_rendered_cell_and_the_toolbar)
                                                      "<span style=\"color:#0a58ca\">Blue text</span> and "
                                                      "<span style=\"font-size:1.25em\">large text</span>\n\n"
                                                      "- item\n- item\n\n> quoted"),
-                                      &frame);
+                                      themeStore, &frame);
     column->addWidget(cell);
     column->addStretch(1);
     frame.resize(520, 420);

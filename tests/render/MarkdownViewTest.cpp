@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "chrome/SheetChrome.h"
+#include "config/AccountScope.h"
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
 #include "support/QtPrinters.h"
@@ -27,14 +28,16 @@ namespace {
 class MarkdownViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
-    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
+
+    void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
+    void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 
     QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(project.filePath(name)); }
 
     std::unique_ptr<MarkdownView> showView(const QString &name, bool embedded = false)
     {
-        auto view = std::make_unique<MarkdownView>(fileUrl(name), embedded);
+        auto view = std::make_unique<MarkdownView>(fileUrl(name), embedded, themeStore);
         view->resize(820, 680);
         view->show();
         return view;
@@ -124,7 +127,7 @@ TEST_F(MarkdownViewTest, a_save_in_the_edit_sheet_reloads_the_page_and_the_raw_t
 TEST_F(MarkdownViewTest, a_failed_save_or_an_unreadable_file_does_not_reload)
 {
     // Nothing can be written where the folder does not exist.
-    auto view = std::make_unique<MarkdownView>(fileUrl(QStringLiteral("gone/doc.md")), true);
+    auto view = std::make_unique<MarkdownView>(fileUrl(QStringLiteral("gone/doc.md")), true, themeStore);
     view->edit();
     ASSERT_TRUE(view->editorSheet());
     view->editorSheet()->editor()->setPlainText(QStringLiteral("text"));
@@ -134,7 +137,7 @@ TEST_F(MarkdownViewTest, a_failed_save_or_an_unreadable_file_does_not_reload)
 
     // A file that is not UTF-8 is never overwritten by a wrong decoding.
     project.write(QStringLiteral("latin1.md"), "caf\xE9");
-    PlainTextEditorSheet sheet(project.filePath(QStringLiteral("latin1.md")), [](const QString &) { FAIL() << "saved"; });
+    PlainTextEditorSheet sheet(project.filePath(QStringLiteral("latin1.md")), [](const QString &) { FAIL() << "saved"; }, themeStore);
     EXPECT_TRUE(sheet.editor()->isReadOnly());
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
     EXPECT_FALSE(sheet.save());
@@ -144,7 +147,7 @@ TEST_F(MarkdownViewTest, a_failed_save_or_an_unreadable_file_does_not_reload)
 TEST_F(MarkdownViewTest, on_its_own_it_has_a_close_action_and_a_minimum_size_embedded_neither)
 {
     project.write(QStringLiteral("a.md"), "a");
-    MarkdownView alone(fileUrl(QStringLiteral("a.md")), false);
+    MarkdownView alone(fileUrl(QStringLiteral("a.md")), false, themeStore);
     EXPECT_EQ(alone.minimumSize(), QSize(600, 460));
     EXPECT_EQ(alone.sizeHint(), QSize(820, 680));
     ASSERT_TRUE(alone.chrome()->windowControls());
@@ -152,7 +155,7 @@ TEST_F(MarkdownViewTest, on_its_own_it_has_a_close_action_and_a_minimum_size_emb
     alone.chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
     EXPECT_EQ(dismissed.count(), 1);
 
-    MarkdownView embedded(fileUrl(QStringLiteral("a.md")), true);
+    MarkdownView embedded(fileUrl(QStringLiteral("a.md")), true, themeStore);
     EXPECT_EQ(embedded.minimumSize(), QSize(0, 0));
     EXPECT_EQ(embedded.minimumSizeHint(), QSize(0, 0));
     EXPECT_FALSE(embedded.chrome()->windowControls());
@@ -181,8 +184,8 @@ TEST_F(MarkdownViewTest, follows_the_theme_in_a_dark_and_a_light_appearance)
                   "```\nlet x = 1 < 2 && 3 > 2\n```\n\n<span style=\"color:red\">tag as text</span>\n");
     auto view = showView(QStringLiteral("tour.md"));
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        const QColor background = Color::fromHex(ThemeStore::shared().palette().background);
+        themeStore.setTheme(theme);
+        const QColor background = Color::fromHex(themeStore.palette().background);
         const QString expected
             = QStringLiteral("rgb(%1, %2, %3)").arg(background.red()).arg(background.green()).arg(background.blue());
         ASSERT_TRUE(waitUntil(

@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "accounts/ServerStore.h"
+#include "config/AccountScope.h"
 #include "config/BrowserGuardrails.h"
 #include "project/ProjectStore.h"
 #include "render/BlockedPage.h"
@@ -63,7 +64,7 @@ struct Preview
 {
     TempProject project;
     BrowserGuardrails guard;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<PreviewView> view;
 
     explicit Preview(const QStringList &files)

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "config/AccountScope.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/MarkdownCellView.h"
@@ -11,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/UrlCatcher.h"
+#include "theme/ThemeStore.h"
 
 #include <QPushButton>
 #include <QWebEngineScript>
@@ -26,6 +28,8 @@ namespace {
 class RemoteContentTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override { ASSERT_TRUE(server.listen()); }
 
     QString remote(const char *path) const { return server.url().toString() + QLatin1String(path); }
@@ -51,7 +55,7 @@ TEST_F(RemoteContentTest, a_markdown_file_loads_its_remote_picture_only_once_the
 {
     project.write(QStringLiteral("notes.md"),
                   QStringLiteral("# Notes\n\n![chart](%1)\n").arg(remote("/chart.png")).toUtf8());
-    MarkdownView view(QUrl::fromLocalFile(project.filePath(QStringLiteral("notes.md"))), false);
+    MarkdownView view(QUrl::fromLocalFile(project.filePath(QStringLiteral("notes.md"))), false, themeStore);
     view.resize(820, 680);
     view.show();
 
@@ -71,7 +75,7 @@ TEST_F(RemoteContentTest, a_link_clicked_in_a_markdown_file_opens_in_the_browser
     UrlCatcher browser(QStringLiteral("http"));
     project.write(QStringLiteral("notes.md"),
                   QStringLiteral("# Notes\n\nSee [the site](%1).\n").arg(remote("/site")).toUtf8());
-    MarkdownView view(QUrl::fromLocalFile(project.filePath(QStringLiteral("notes.md"))), false);
+    MarkdownView view(QUrl::fromLocalFile(project.filePath(QStringLiteral("notes.md"))), false, themeStore);
     view.resize(820, 680);
     view.show();
     ASSERT_TRUE(waitForLoad(view.webView()->page()));
@@ -89,7 +93,8 @@ TEST_F(RemoteContentTest, a_notebook_cell_loads_remote_pictures_and_backgrounds_
 {
     MarkdownCellView cell(QStringLiteral("![p](%1)\n\n<span style=\"display:inline-block;width:40px;height:20px;"
                                          "background-image:url(%2)\">x</span>")
-                              .arg(remote("/cell.png"), remote("/background.png")));
+                              .arg(remote("/cell.png"), remote("/background.png")),
+                          themeStore);
     cell.resize(500, cell.height());
     cell.show();
 
@@ -120,13 +125,13 @@ TEST_F(RemoteContentTest, an_inert_card_runs_no_script_loads_nothing_remote_and_
             .arg(remote("/img") + tag, remote("/background") + tag, remote("/style") + tag, remote("/frame") + tag,
                  remote("/script") + tag, remote("/refresh") + tag);
     };
-    HTMLCard live(page(QStringLiteral("-live")), 620, false);
+    HTMLCard live(page(QStringLiteral("-live")), 620, false, themeStore);
     live.resize(500, 400);
     live.show();
     ASSERT_TRUE(waitUntil(
         [&] { return hits("/img-live") >= 1 && hits("/script-live") >= 1 && hits("/refresh-live") >= 1; }));
 
-    HTMLCard card(page(QStringLiteral("-saved")), 620, false, {}, nullptr, WebPage::Content::inert);
+    HTMLCard card(page(QStringLiteral("-saved")), 620, false, themeStore, {}, nullptr, WebPage::Content::inert);
     card.resize(500, 400);
     card.show();
     ASSERT_TRUE(waitForLoad(card.webView()->page()));

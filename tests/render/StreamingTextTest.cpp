@@ -1,7 +1,9 @@
 #include "render/ShimmerBox.h"
+#include "config/AccountScope.h"
 #include "render/StreamingReveal.h"
 #include "render/StreamingText.h"
 #include "support/QtPrinters.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -94,7 +96,8 @@ TEST(StreamingText, reveals_a_burst_by_the_injected_clock_counting_grapheme_clus
 
 TEST(ShimmerBox, the_band_sweeps_left_to_right_from_outside_to_outside)
 {
-    ShimmerBox box{QString()};
+    ThemeStore themeStore(AccountScope::shared());
+    ShimmerBox box(QString(), themeStore);
     box.resize(400, ShimmerBox::BoxHeight);
     EXPECT_EQ(box.height(), 220);
     box.setPhase(0);

@@ -92,7 +92,7 @@ protected:
 
     SettingsStore settings;
     SettingsPageActions actions;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<AIModelPage> page;
 };
 

@@ -32,7 +32,7 @@ int checkedFonts(const AppearanceView &page)
 
 TEST(AppearanceView, a_tap_restyles_the_page_at_once_and_moves_the_single_checkmark)
 {
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     theme.setTheme(AppTheme::matrix);
     AppearanceView page(theme);
     page.resize(900, 1600);
@@ -61,7 +61,7 @@ TEST(AppearanceView, a_tap_restyles_the_page_at_once_and_moves_the_single_checkm
 
 TEST(AppearanceView, text_size_scales_the_preview_lines_but_not_the_font_samples)
 {
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     AppearanceView page(theme);
     page.resize(900, 1600);
     page.show();
@@ -81,14 +81,14 @@ TEST(AppearanceView, choices_persist_per_account_across_a_store_restart)
 {
     const QString first = activeAccountScope();
     {
-        ThemeStore theme;
+        ThemeStore theme(AccountScope::shared());
         AppearanceView page(theme);
         page.resize(900, 1600);
         page.show();
         QTest::mouseClick(page.themeRow(AppTheme::ocean), Qt::LeftButton);
         QTest::mouseClick(page.textSizeButton(AppTextSize::large), Qt::LeftButton);
     }
-    ThemeStore restarted;
+    ThemeStore restarted(AccountScope::shared());
     EXPECT_EQ(restarted.theme(), AppTheme::ocean);
     EXPECT_EQ(restarted.textSize(), AppTextSize::large);
 

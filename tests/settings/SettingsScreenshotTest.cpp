@@ -1,6 +1,7 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
 #include "bridges-screen/GitHubTokenSection.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "settings/SettingsStatusText.h"
@@ -32,7 +33,7 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
     SettingsStore settings;
     settings.setGitName(QStringLiteral("Ada Lovelace"));
     settings.setGithubToken(QStringLiteral("github_pat_11EXAMPLE0000000000000000"));
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     UsageStore usage;
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
@@ -81,7 +82,7 @@ TEST(SettingsScreenshots, list_and_connections_while_signed_in)
     account.setProfilePhoto(png);
 
     SettingsStore settings;
-    ThemeStore theme;
+    ThemeStore theme(AccountScope::shared());
     theme.setTheme(AppTheme::matrix);
     UsageStore usage;
     // The laptop row reads the relay sign-in as the app's status source does.

@@ -6,6 +6,7 @@
 #include "chrome/SettingsForm.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
@@ -53,7 +54,7 @@ protected:
     }
 
     SettingsStore settings;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     UsageStore usage;
 };
 

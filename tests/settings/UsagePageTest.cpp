@@ -1,6 +1,7 @@
 #include "settings/UsagePage.h"
 
 #include "chrome/SettingsFormSection.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
@@ -75,7 +76,7 @@ protected:
     }
 
     SettingsStore settings;
-    ThemeStore theme;
+    ThemeStore theme{AccountScope::shared()};
     TempProject parent;
     std::unique_ptr<UsagePage> page;
 };

@@ -1,5 +1,6 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "mascots-screen/CanvasMascotView.h"
@@ -46,6 +47,8 @@ const QDateTime companionDay(QDate(2026, 3, 4), QTime(12, 0));
 class VoiceAndFaceSectionTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -56,7 +59,7 @@ protected:
         seams.now = [this] { return now; };
         seams.accountDefaults = []() -> UserDefaults & { return UserDefaults::suite(QStringLiteral("voice-face-test")); };
         companion = std::make_unique<IdleCompanion>(seams);
-        section = std::make_unique<VoiceAndFaceSection>(settings(), ThemeStore::shared(), voice.get(), *companion);
+        section = std::make_unique<VoiceAndFaceSection>(settings(), themeStore, voice.get(), *companion);
         section->resize(640, 1400);
         section->show();
     }
@@ -389,12 +392,13 @@ TEST_F(VoiceAndFaceSectionTest, the_gallery_button_opens_the_gallery_of_the_chos
 
 TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_under_reduce_motion)
 {
+    ThemeStore themeStore(AccountScope::shared());
     const QStringList names{"Idle", "Talking", "Waving", "Walking"};
     // The droid has drawings of its own; a preview asked for it is the robot.
     MascotView droid(QStringLiteral("droid"), {});
     EXPECT_EQ(qobject_cast<CanvasMascotView *>(droid.drawing())->kind(), CanvasMascotKind::robot);
     for (const QString &style : {QStringLiteral("robot"), QStringLiteral("zebra"), QString()}) {
-        MascotGallery gallery(style);
+        MascotGallery gallery(style, themeStore);
         gallery.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
         EXPECT_EQ(gallery.windowTitle(), QStringLiteral("Robot"));
@@ -415,7 +419,7 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
     setReduceMotionForTesting([&reduce] { return reduce; });
     // The hook reads a local: it is cleared however the test ends.
     const auto restoreMotion = qScopeGuard([] { setReduceMotionForTesting({}); });
-    MascotGallery still(QStringLiteral("penguin"));
+    MascotGallery still(QStringLiteral("penguin"), themeStore);
     still.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&still));
     EXPECT_EQ(still.windowTitle(), QStringLiteral("Penguin"));
@@ -429,8 +433,9 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 // Pictures of the section on its page and of both galleries, dark and light, to look at.
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
+    ThemeStore themeStore(AccountScope::shared());
     IdleCompanion companion;
-    ThemeStore &theme = ThemeStore::shared();
+    ThemeStore &theme = themeStore;
     const AppTheme before = theme.theme();
     VoiceOutput voice(std::make_unique<FakeSpeechEngine>());
     SettingsStore::shared().setVoiceSendCode(QStringLiteral("12"));
@@ -451,13 +456,13 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         const QString name = rawValue(look);
         EXPECT_TRUE(saveScreenshot(view, QStringLiteral("voice-face-section-%1").arg(name)));
         for (const QString &style : {QStringLiteral("fox"), QStringLiteral("robot")}) {
-            MascotGallery gallery(style);
+            MascotGallery gallery(style, themeStore);
             gallery.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
             QCoreApplication::processEvents();
             EXPECT_TRUE(saveScreenshot(gallery, QStringLiteral("voice-face-gallery-%1-%2").arg(style, name)));
         }
-        DroidGallerySheet droid;
+        DroidGallerySheet droid(themeStore);
         droid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&droid));
         EXPECT_TRUE(saveScreenshot(droid, QStringLiteral("voice-face-droid-gallery-%1").arg(name)));

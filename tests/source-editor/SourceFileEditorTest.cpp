@@ -1,4 +1,5 @@
 #include "source-editor/Grammars.h"
+#include "config/AccountScope.h"
 #include "source-editor/HighlightQuery.h"
 #include "source-editor/SourceEditorTheme.h"
 #include "source-editor/SourceFileEditor.h"
@@ -91,12 +92,14 @@ QByteArray pythonModule(int functions)
 class SourceFileEditorTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
+
+    void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 
     std::unique_ptr<SourceFileEditor> open(const QString &name, const QByteArray &content)
     {
         m_project.write(name, content);
-        auto editor = std::make_unique<SourceFileEditor>(ThemeStore::shared(), m_project.filePath(name));
+        auto editor = std::make_unique<SourceFileEditor>(themeStore, m_project.filePath(name));
         editor->resize(600, 400);
         editor->show();
         EXPECT_TRUE(waitUntil([&] { return editor->loaded(); }));
@@ -307,10 +310,10 @@ TEST_F(SourceFileEditorTest, light_and_dark_columns_follow_the_app_theme)
     auto background
         = [&] { return QColor::fromRgb(QRgb(sci->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0)) & 0xffffff); };
     auto bgr = [](const QColor &c) { return QColor(c.blue(), c.green(), c.red()); };
-    ThemeStore::shared().setTheme(AppTheme::ocean);
+    themeStore.setTheme(AppTheme::ocean);
     EXPECT_TRUE(editor->darkAppearance());
     EXPECT_EQ(bgr(background()).rgb(), SourceEditorTheme::forAppearance(true).background.rgb());
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     EXPECT_FALSE(editor->darkAppearance());
     EXPECT_EQ(bgr(background()).rgb(), SourceEditorTheme::forAppearance(false).background.rgb());
 }
@@ -335,7 +338,7 @@ TEST_F(SourceFileEditorTest, the_line_numbers_fit_their_column_in_the_editor_fon
     EXPECT_GT(marginWidth(), numberWidth("10801"));
     EXPECT_GT(marginWidth(), narrow);
     // A theme change measures the column again in the new styles.
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     EXPECT_GT(marginWidth(), numberWidth("10801"));
 }
 
@@ -519,7 +522,7 @@ TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_
         const char *says;
     } cases[] = {{"pipe.py", "not a regular file"}, {"dump.log", "too large to open here"}};
     for (const auto &item : cases) {
-        SourceFileEditor editor(ThemeStore::shared(), m_project.filePath(QString::fromLatin1(item.name)));
+        SourceFileEditor editor(themeStore, m_project.filePath(QString::fromLatin1(item.name)));
         editor.resize(600, 400);
         editor.show();
         EXPECT_TRUE(waitUntil([&] { return editor.loaded(); }, 15000)) << item.name;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "config/AccountScope.h"
 #include "runtime/PythonBridge.h"
+#include "theme/ThemeStore.h"
 
 namespace vantle::test {
 
@@ -14,7 +16,7 @@ class TestServices : public AppServices
 {
 public:
     TestServices()
-        : AppServices(PythonBridge::shared())
+        : AppServices(PythonBridge::shared(), std::make_unique<ThemeStore>(AccountScope::shared()))
     {
     }
 };

@@ -1,4 +1,5 @@
 #include "chrome/SheetChrome.h"
+#include "config/AccountScope.h"
 #include "source-editor/SourceFileEditor.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -35,13 +36,15 @@ namespace {
 class CodeEditorViewTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
+
+    void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 
     std::unique_ptr<CodeEditorView> open(const QString &name, const QByteArray &content)
     {
         project.write(name, content);
         auto view = std::make_unique<CodeEditorView>(
-            ThemeStore::shared(), project.filePath(name), false, [this] { ++saves; }, [this] { ++dismissed; });
+            themeStore, project.filePath(name), false, [this] { ++saves; }, [this] { ++dismissed; });
         view->resize(860, 680);
         view->show();
         EXPECT_TRUE(waitUntil([&] { return view->model().loaded(); }));
@@ -154,7 +157,7 @@ TEST_F(CodeEditorViewTest, the_coloured_text_uses_the_theme_and_the_gutter_count
     QTextCursor cursor(view->textView()->colouredText()->document());
     cursor.setPosition(5);
     EXPECT_EQ(cursor.charFormat().foreground().color().name(), QStringLiteral("#73bdff"));
-    ThemeStore::shared().setTheme(AppTheme::light);
+    themeStore.setTheme(AppTheme::light);
     cursor = QTextCursor(view->textView()->colouredText()->document());
     cursor.setPosition(5);
     EXPECT_EQ(cursor.charFormat().foreground().color().name(), QStringLiteral("#0a58ca"));
@@ -185,11 +188,11 @@ TEST_F(CodeEditorViewTest, the_floating_bar_keeps_clear_of_the_edit_button)
 TEST_F(CodeEditorViewTest, the_sheet_toolbar_and_its_symbols_follow_the_theme)
 {
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         auto view = open(QStringLiteral("a.py"), "a = 1\n");
         QCoreApplication::processEvents();
         const QImage strip = view->toolbar()->grab().toImage();
-        const QColor surface = Color::fromHex(ThemeStore::shared().palette().surface);
+        const QColor surface = Color::fromHex(themeStore.palette().surface);
         EXPECT_EQ(strip.pixelColor(strip.width() / 2, strip.height() / 2).rgb(), surface.rgb())
             << rawValue(theme).toStdString();
         EXPECT_EQ(view->chrome()->header()->palette().color(QPalette::Window).rgb(), surface.rgb());
@@ -209,11 +212,11 @@ TEST_F(CodeEditorViewTest, screenshots_of_both_editors_in_both_themes)
     const QByteArray source
         = "import os\n\ndef greet(name: str) -> str:\n    # say hi\n    return f\"hi {name}\" * 3\n";
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
+        themeStore.setTheme(theme);
         auto view = open(QStringLiteral("a.py"), source);
         QCoreApplication::processEvents();
         saveScreenshot(*view, QStringLiteral("code-editor-%1").arg(rawValue(theme)));
-        SourceFileEditor editor(ThemeStore::shared(), project.filePath(QStringLiteral("a.py")));
+        SourceFileEditor editor(themeStore, project.filePath(QStringLiteral("a.py")));
         editor.resize(700, 300);
         editor.show();
         ASSERT_TRUE(waitUntil([&] { return editor.loaded(); }));

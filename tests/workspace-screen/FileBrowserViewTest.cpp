@@ -1,4 +1,5 @@
 #include "project/AppRouter.h"
+#include "config/AccountScope.h"
 #include "project/ProjectEnv.h"
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
@@ -55,12 +56,14 @@ QAction *action(const QMenu *menu, const QString &text)
 class FileBrowserViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        services = FileBrowserServices::defaults();
+        services = FileBrowserServices::defaults(themeStore);
         services.openFile = [this](const QString &path) { opened << path; };
         services.chooseFolder = [this](QWidget *, FileBrowserServices::FolderAnswer answer) {
             ++folderChoosers;
@@ -82,7 +85,7 @@ protected:
     FileBrowserView &show(bool chosen = true)
     {
         ProjectEnv::setProjectChosen(chosen);
-        view = std::make_unique<FileBrowserView>(services);
+        view = std::make_unique<FileBrowserView>(themeStore, services);
         view->resize(320, 560);
         view->show();
         return *view;
@@ -196,7 +199,7 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
 TEST_F(FileBrowserViewTest, the_tree_shows_loading_then_empty_then_follows_refresh_and_hidden_files)
 {
     ProjectEnv::setProjectChosen(true);
-    view = std::make_unique<FileBrowserView>(services);
+    view = std::make_unique<FileBrowserView>(themeStore, services);
     FileBrowserView &panel = *view;
     QAbstractItemModelTester tester(panel.treeView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows until the first load is in";
@@ -354,8 +357,8 @@ TEST_F(FileBrowserViewTest, the_panel_paints_in_the_theme_colours_dark_and_light
     auto *items = static_cast<FileTreeItemModel *>(panel.treeView()->model());
 
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        const Palette palette = ThemeStore::shared().palette();
+        themeStore.setTheme(theme);
+        const Palette palette = themeStore.palette();
         const QImage shot = panel.grab().toImage();
         saveScreenshot(shot, QStringLiteral("files-%1").arg(rawValue(theme)));
 

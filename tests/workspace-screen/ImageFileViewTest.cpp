@@ -1,5 +1,6 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
+#include "config/AccountScope.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -24,7 +25,9 @@ namespace {
 class ImageFileViewTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { ThemeStore::shared().setTheme(AppTheme::matrix); }
+    ThemeStore themeStore{AccountScope::shared()};
+
+    void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 
     QString picture(const QString &name, QSize size = {300, 200})
     {
@@ -56,7 +59,7 @@ protected:
 
 TEST_F(ImageFileViewTest, a_picture_zooms_with_ctrl_wheel_within_bounds_and_a_double_click_resets_it)
 {
-    ImageFileView view(ThemeStore::shared(), picture(QStringLiteral("shot.png")), true);
+    ImageFileView view(themeStore, picture(QStringLiteral("shot.png")), true);
     ASSERT_TRUE(settle(view));
     ASSERT_EQ(view.state(), ImageFileView::State::picture);
     ImagePictureView *picture = view.picture();
@@ -89,7 +92,7 @@ TEST_F(ImageFileViewTest, a_text_file_named_png_shows_the_failure_state_and_the_
 {
     project.write(QStringLiteral("x.png"), "not a picture at all\n");
     QStringList shared;
-    ImageFileView view(ThemeStore::shared(), project.filePath(QStringLiteral("x.png")), false, {},
+    ImageFileView view(themeStore, project.filePath(QStringLiteral("x.png")), false, {},
                        [&shared](const QString &path, QWidget *) { shared << path; });
     ASSERT_TRUE(settle(view));
 
@@ -115,8 +118,7 @@ TEST_F(ImageFileViewTest, a_text_file_named_png_shows_the_failure_state_and_the_
 TEST_F(ImageFileViewTest, a_missing_file_shows_the_failure_state_and_close_controls_dismiss)
 {
     int dismissed = 0;
-    ImageFileView view(ThemeStore::shared(), project.filePath(QStringLiteral("gone.jpg")), false,
-                       [&dismissed] { ++dismissed; });
+    ImageFileView view(themeStore, project.filePath(QStringLiteral("gone.jpg")), false, [&dismissed] { ++dismissed; });
     ASSERT_TRUE(settle(view));
     EXPECT_EQ(view.state(), ImageFileView::State::failure);
     ASSERT_NE(view.chrome()->windowControls(), nullptr) << "a sheet of its own has the frame's close action";
@@ -142,7 +144,7 @@ TEST_F(ImageFileViewTest, the_chooser_builds_one_view_per_lower_cased_extension)
     };
     for (const ChooserCase &c : cases) {
         const QString path = project.filePath(QString::fromUtf8(c.name));
-        std::unique_ptr<QWidget> view(FileViewChooser().make(ThemeStore::shared(), path, true));
+        std::unique_ptr<QWidget> view(FileViewChooser().make(themeStore, path, true));
         if (*c.placeholder == 0) {
             auto *image = qobject_cast<ImageFileView *>(view.get());
             ASSERT_NE(image, nullptr) << c.name;
@@ -154,18 +156,17 @@ TEST_F(ImageFileViewTest, the_chooser_builds_one_view_per_lower_cased_extension)
             = placeholder ? placeholder->viewName() : QString::fromLatin1(view->metaObject()->className());
         EXPECT_EQ(shown, QString::fromUtf8(c.placeholder)) << c.name;
     }
-    std::unique_ptr<QWidget> sheet(
-        FileViewChooser().make(ThemeStore::shared(), project.filePath(QStringLiteral("x.py")), false));
+    std::unique_ptr<QWidget> sheet(FileViewChooser().make(themeStore, project.filePath(QStringLiteral("x.py")), false));
     EXPECT_EQ(QString::fromLatin1(sheet->metaObject()->className()), QStringLiteral("CodeEditorView"));
 }
 
 TEST_F(ImageFileViewTest, the_viewer_paints_on_the_theme_background_dark_and_light)
 {
-    ImageFileView view(ThemeStore::shared(), picture(QStringLiteral("wide.png"), {400, 100}), true);
+    ImageFileView view(themeStore, picture(QStringLiteral("wide.png"), {400, 100}), true);
     ASSERT_TRUE(settle(view));
     for (AppTheme theme : {AppTheme::ocean, AppTheme::light}) {
-        ThemeStore::shared().setTheme(theme);
-        const Palette palette = ThemeStore::shared().palette();
+        themeStore.setTheme(theme);
+        const Palette palette = themeStore.palette();
         const QImage shot = view.grab().toImage();
         saveScreenshot(shot, QStringLiteral("image-viewer-%1").arg(rawValue(theme)));
         ImagePictureView *picture = view.picture();

@@ -1,6 +1,8 @@
 // The panel and its sheets under a dark and a light theme palette, saved as
 // pictures under /tmp for a person to look at.
 #include "workspace-screen/DiffSheet.h"
+#include "config/AccountScope.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/SourceControlView.h"
 #include "workspace/SourceControlModel.h"
 
@@ -41,6 +43,8 @@ QPalette widgetPaletteOf(const Palette &theme)
 class SourceControlLook : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -69,7 +73,7 @@ TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_l
         QApplication::setPalette(widgetPaletteOf(Palette::forTheme(theme)));
         for (const QString &folder : {project.path(), empty.path()}) {
             ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
-            SourceControlView view(nullptr, GhSearch{});
+            SourceControlView view(themeStore, nullptr, GhSearch{});
             QSignalSpy finished(&view.model(), &SourceControlModel::refreshFinished);
             view.resize(320, 560);
             view.show();
@@ -85,7 +89,8 @@ TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_l
         DiffSheet sheet(
             {QUuid::createUuid(), QStringLiteral("main.py"),
              QStringLiteral("diff --git a/main.py b/main.py\n--- a/main.py\n+++ b/main.py\n@@ -1,2 +1,2 @@\n"
-                            " import sys\n-print('old')\n+print('new')\n")});
+                            " import sys\n-print('old')\n+print('new')\n")},
+            themeStore);
         sheet.show();
         QApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(sheet, QStringLiteral("diff-%1").arg(rawValue(theme))));

@@ -1,5 +1,7 @@
 #include "workspace-screen/SourceControlView.h"
 
+#include "config/AccountScope.h"
+#include "theme/ThemeStore.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
 #include "workspace-screen/GitChangeRow.h"
@@ -40,6 +42,8 @@ QStringList texts(const QList<GitChangeRow *> &rows)
 class SourceControlViewTest : public ::testing::Test
 {
 protected:
+    ThemeStore themeStore{AccountScope::shared()};
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -82,7 +86,7 @@ TEST_F(SourceControlViewTest, shows_branch_sections_letters_and_graph_and_its_ro
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("b.txt")});
     project.write(QStringLiteral("c é.txt"), "untracked\n");
     QFile::remove(project.filePath(QStringLiteral("src/app/d.txt")));
-    SourceControlView view(nullptr, GhSearch{});
+    SourceControlView view(themeStore, nullptr, GhSearch{});
     show(view);
 
     EXPECT_EQ(view.repositoryPage()->isVisible(), true);
@@ -122,7 +126,7 @@ TEST_F(SourceControlViewTest, ctrl_return_commits_only_while_commit_is_enabled)
     makeRepository(project, {QStringLiteral("a.txt")});
     project.write(QStringLiteral("a.txt"), "changed\n");
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("a.txt")});
-    SourceControlView view(nullptr, GhSearch{});
+    SourceControlView view(themeStore, nullptr, GhSearch{});
     show(view);
     view.activateWindow();
     // Shortcuts reach only the active window.
@@ -159,7 +163,7 @@ TEST_F(SourceControlViewTest, a_refused_commit_shows_what_git_said_under_the_com
     refuseCommitsInUsersHook("lint failed: a.txt");
     project.write(QStringLiteral("a.txt"), "changed\n");
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("a.txt")});
-    SourceControlView view(nullptr, GhSearch{});
+    SourceControlView view(themeStore, nullptr, GhSearch{});
     show(view);
     view.messageField()->setPlainText(QStringLiteral("keep me"));
 
@@ -174,7 +178,7 @@ TEST_F(SourceControlViewTest, a_name_opens_the_diff_sheet_and_closing_it_clears_
 {
     makeRepository(project, {QStringLiteral("src/app/main.c")});
     project.write(QStringLiteral("src/app/main.c"), "int main() {}\n");
-    SourceControlView view(nullptr, GhSearch{});
+    SourceControlView view(themeStore, nullptr, GhSearch{});
     show(view);
 
     row(view.changeRows(), QStringLiteral("src/app/main.c"))->nameButton()->click();
@@ -194,7 +198,7 @@ TEST_F(SourceControlViewTest, discard_asks_first_and_removes_only_after_the_answ
 {
     makeRepository(project, {QStringLiteral("a.txt")});
     project.write(QStringLiteral("notes/new é.txt"), "draft\n");
-    SourceControlView view(nullptr, GhSearch{});
+    SourceControlView view(themeStore, nullptr, GhSearch{});
     show(view);
 
     row(view.changeRows(), QStringLiteral("notes/"))->actionButton(QStringLiteral("discard"))->click();
@@ -219,7 +223,7 @@ TEST_F(SourceControlViewTest, a_folder_without_repository_offers_initialize_and_
 {
     project.write(QStringLiteral("app.py"), "print(1)\n");
     FakeGh gh;
-    SourceControlView view(nullptr, gh.search());
+    SourceControlView view(themeStore, nullptr, gh.search());
     show(view);
     ASSERT_TRUE(view.noRepositoryPage()->isVisible());
     EXPECT_FALSE(view.publishLogLabel()->isVisible());
@@ -245,7 +249,7 @@ TEST_F(SourceControlViewTest, a_folder_without_repository_offers_initialize_and_
 
 TEST_F(SourceControlViewTest, publish_log_shows_in_the_no_repository_layout_and_initialize_switches_layout)
 {
-    SourceControlView view(nullptr, GhSearch{{}, QString()});
+    SourceControlView view(themeStore, nullptr, GhSearch{{}, QString()});
     show(view);
     // A publish that ends refreshes the panel; the click waits for that.
     ASSERT_TRUE(settled(view, [&] { view.model().publish(true, QStringLiteral("demo")); }));
@@ -262,8 +266,10 @@ TEST_F(SourceControlViewTest, publish_log_shows_in_the_no_repository_layout_and_
 
 TEST(DiffSheetLook, lines_take_the_standard_hues)
 {
+    ThemeStore themeStore(AccountScope::shared());
     DiffSheet sheet(
-        {QUuid::createUuid(), QStringLiteral("f.txt"), QStringLiteral("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old\n+new\n")});
+        {QUuid::createUuid(), QStringLiteral("f.txt"), QStringLiteral("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old\n+new\n")},
+        themeStore);
     QStringList lines;
     QList<QColor> colours;
     for (QTextBlock block = sheet.textView()->document()->begin(); block.isValid(); block = block.next()) {
