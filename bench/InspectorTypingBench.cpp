@@ -6,8 +6,8 @@
 // typing reaches a frame.
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_inspector_typing_bench
 #include "FrameGapProbe.h"
-#include "design-inspector/InspectorView.h"
-#include "design-render/SpecRenderer.h"
+#include "design-screen/InspectorView.h"
+#include "design-screen/SpecRenderer.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
