@@ -3,6 +3,7 @@
 #include "design-screen/ActionSection.h"
 #include "design-screen/InspectorBindings.h"
 #include "design-screen/InspectorChoices.h"
+#include "design-screen/InspectorFields.h"
 #include "design-screen/InspectorRows.h"
 
 #include <QVBoxLayout>
@@ -11,11 +12,7 @@
 QWidget *ButtonSection::build(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("buttonSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("buttonSection"));
     layout->addWidget(rows.textFieldRow(QStringLiteral("Label"), bindings.stringBinding(QStringLiteral("label"), {})));
     layout->addWidget(rows.segmentedPicker(QStringLiteral("Style"),
                                            InspectorRows::pickerOptions(InspectorChoices::buttonStyles),

@@ -11,16 +11,6 @@
 
 namespace {
 
-QWidget *sectionColumn(const QString &name, QVBoxLayout *&layout)
-{
-    auto *section = new QWidget;
-    section->setObjectName(name);
-    layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    return section;
-}
-
 QWidget *alignPicker(const InspectorRows &rows)
 {
     return rows.segmentedPicker(QStringLiteral("Align"), InspectorRows::pickerOptions(InspectorChoices::aligns),
@@ -32,8 +22,7 @@ QWidget *alignPicker(const InspectorRows &rows)
 QWidget *InputSections::textFieldSection(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    QVBoxLayout *layout = nullptr;
-    QWidget *section = sectionColumn(QStringLiteral("textFieldSection"), layout);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("textFieldSection"));
     layout->addWidget(
         rows.textFieldRow(QStringLiteral("Placeholder"), bindings.stringBinding(QStringLiteral("placeholder"), {})));
     layout->addWidget(
@@ -59,8 +48,7 @@ QWidget *InputSections::textFieldSection(const InspectorRows &rows)
 QWidget *InputSections::labelAndFieldSection(const InspectorRows &rows, const QString &key, const QString &caption)
 {
     const InspectorBindings &bindings = rows.bindings();
-    QVBoxLayout *layout = nullptr;
-    QWidget *section = sectionColumn(QStringLiteral("labelAndFieldSection"), layout);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("labelAndFieldSection"));
     layout->addWidget(rows.textFieldRow(QStringLiteral("Label"), bindings.stringBinding(QStringLiteral("label"), {})));
     layout->addWidget(rows.textFieldRow(caption, bindings.stringBinding(key, {})));
     return section;
@@ -69,8 +57,7 @@ QWidget *InputSections::labelAndFieldSection(const InspectorRows &rows, const QS
 QWidget *InputSections::cardSection(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    QVBoxLayout *layout = nullptr;
-    QWidget *section = sectionColumn(QStringLiteral("cardSection"), layout);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("cardSection"));
     layout->addWidget(rows.colorRow(QStringLiteral("Background"), QStringLiteral("background")));
     layout->addWidget(
         rows.sliderRow(QStringLiteral("Padding"), bindings.numberBinding(QStringLiteral("padding"), 16), 0, 64));
@@ -84,8 +71,7 @@ QWidget *InputSections::cardSection(const InspectorRows &rows)
 
 QWidget *InputSections::stackSection(const InspectorRows &rows)
 {
-    QVBoxLayout *layout = nullptr;
-    QWidget *section = sectionColumn(QStringLiteral("stackSection"), layout);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("stackSection"));
     layout->addWidget(
         rows.sliderRow(QStringLiteral("Spacing"), rows.bindings().numberBinding(QStringLiteral("spacing"), 10), 0, 48));
     layout->addWidget(alignPicker(rows));

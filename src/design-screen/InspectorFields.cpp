@@ -21,6 +21,16 @@ QString InspectorFields::css(const QColor &colour)
         .arg(colour.alphaF(), 0, 'f', 3);
 }
 
+InspectorFields::Section InspectorFields::section(const QString &objectName)
+{
+    auto *widget = new QWidget;
+    widget->setObjectName(objectName);
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    return {widget, column};
+}
+
 QLineEdit *InspectorFields::field(const InspectorRows &rows, int padding, int corner, const QFont &font,
                                   QWidget *parent)
 {

@@ -7,13 +7,22 @@
 class InspectorRows;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
-// The small pieces the inspector's own sections share: the rounded field,
-// headings, help lines and a switch row, in the theme's colours.
+// The small pieces the inspector's own sections share: the section column,
+// the rounded field, headings, help lines and a switch row, in the theme's
+// colours.
 class InspectorFields
 {
 public:
+    // A section's widget and the column its rows go in: 12 apart, no margins.
+    struct Section
+    {
+        QWidget *widget;
+        QVBoxLayout *column;
+    };
+    static Section section(const QString &objectName);
     // A plain single-line field on the theme's plain colour at 8 %.
     static QLineEdit *field(const InspectorRows &rows, int padding, int corner, const QFont &font,
                             QWidget *parent = nullptr);

@@ -105,11 +105,7 @@ QWidget *LayoutSection::positionField(const InspectorRows &rows, const QString &
 QWidget *LayoutSection::build(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("layoutSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("layoutSection"));
     layout->addWidget(InspectorFields::heading(rows, QStringLiteral("LAYOUT")));
     layout->addWidget(
         rows.sliderRow(QStringLiteral("Inner padding"), bindings.numberBinding(QStringLiteral("pad"), 0), 0, 64));

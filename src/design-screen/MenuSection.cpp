@@ -13,11 +13,7 @@
 QWidget *MenuSection::build(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("menuSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("menuSection"));
     layout->addWidget(rows.segmentedPicker(
         QStringLiteral("Style"), InspectorRows::pickerOptions({QStringLiteral("plain"), QStringLiteral("floating")}),
         bindings.stringBinding(QStringLiteral("style"), QStringLiteral("plain"))));

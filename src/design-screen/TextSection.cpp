@@ -2,6 +2,7 @@
 
 #include "design-screen/InspectorBindings.h"
 #include "design-screen/InspectorChoices.h"
+#include "design-screen/InspectorFields.h"
 #include "design-screen/InspectorRows.h"
 
 #include <QVBoxLayout>
@@ -10,11 +11,7 @@
 QWidget *TextSection::build(const InspectorRows &rows)
 {
     const InspectorBindings &bindings = rows.bindings();
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("textSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    const auto [section, layout] = InspectorFields::section(QStringLiteral("textSection"));
     layout->addWidget(rows.textFieldRow(QStringLiteral("Text"), bindings.stringBinding(QStringLiteral("text"), {})));
     layout->addWidget(rows.menuPicker(QStringLiteral("Font"), InspectorRows::pickerOptions(InspectorChoices::fonts),
                                       bindings.stringBinding(QStringLiteral("font"), QStringLiteral("body")),
