@@ -1,5 +1,6 @@
 #include "design-screen/SpecRenderer.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "core/TabularDigits.h"
 #include "design-screen/SpecResizeHandle.h"
 #include "design-screen/SpecContainerViews.h"
@@ -407,9 +408,7 @@ void SpecRenderer::rebuild()
     if (m_content) {
         for (SpecRenderer *inner : m_content->findChildren<SpecRenderer *>())
             inner->retire();
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
+        detachAndDeleteLater(m_content);
     }
     if (m_placeholder) {
         m_placeholder->hide();
