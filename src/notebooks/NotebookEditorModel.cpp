@@ -2,6 +2,7 @@
 
 #include "config/RelaySession.h"
 #include "config/SettingsTable.h"
+#include "core/AssignIfChanged.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/SystemEditorClock.h"
 #include "project/ProjectFileReader.h"
@@ -195,10 +196,8 @@ std::shared_ptr<NotebookKernel> NotebookEditorModel::kernel() const
 
 void NotebookEditorModel::setEditing(std::optional<QUuid> id)
 {
-    if (id == m_editing)
-        return;
-    m_editing = id;
-    emit editingChanged();
+    if (assignIfChanged(m_editing, id))
+        emit editingChanged();
 }
 
 void NotebookEditorModel::setBanner(const QString &text)
@@ -538,10 +537,8 @@ void NotebookEditorModel::submitSaveAs(const QString &name)
 
 void NotebookEditorModel::setRunningAll(bool running)
 {
-    if (running == m_runningAll)
-        return;
-    m_runningAll = running;
-    emit runStateChanged();
+    if (assignIfChanged(m_runningAll, running))
+        emit runStateChanged();
 }
 
 QCoro::Task<void> NotebookEditorModel::runCell(qsizetype index)
