@@ -22,7 +22,7 @@
 #include "app/VantleAgentApp.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
-#include "design-tab/DesignView.h"
+#include "design-screen/DesignView.h"
 #include "design/UISpecStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"

@@ -7,8 +7,8 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_inspector_typing_bench
 #include "FrameGapProbe.h"
 #include "config/AccountScope.h"
-#include "design-inspector/InspectorView.h"
-#include "design-render/SpecRenderer.h"
+#include "design-screen/InspectorView.h"
+#include "design-screen/SpecRenderer.h"
 #include "design/ScreenTemplate.h"
 #include "design/SpecNode.h"
 #include "design/SpecState.h"

@@ -1,5 +1,7 @@
 #include "accounts/ServerStore.h"
 
+#include "core/AssignIfChanged.h"
+
 ServerStore &ServerStore::shared()
 {
     static ServerStore *store = new ServerStore; // lives as long as the process
@@ -9,10 +11,8 @@ ServerStore &ServerStore::shared()
 void ServerStore::setURL(const std::optional<QUrl> &url)
 {
     std::optional<QUrl> kept = url && isWebURL(*url) ? url : std::nullopt;
-    if (kept == m_url)
-        return;
-    m_url = std::move(kept);
-    emit urlChanged();
+    if (assignIfChanged(m_url, std::move(kept)))
+        emit urlChanged();
 }
 
 void ServerStore::bumpReloadToken()

@@ -22,7 +22,7 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "accounts/AccountStore.h"
-#include "design-tab/DesignView.h"
+#include "design-screen/DesignView.h"
 #include "design/UISpecStore.h"
 #include "project/AppRouter.h"
 #include "project/ProjectRoot.h"

@@ -3,6 +3,7 @@
 #include "bridges-screen/SSHHostEditor.h"
 #include "bridges-screen/SSHHostRow.h"
 #include "bridges/SSHHostStore.h"
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
@@ -37,12 +38,7 @@ SSHHostsView::SSHHostsView(SSHHostStore &store, ThemeStore &theme, QWidget *pare
 
 QList<SSHHostRow *> SSHHostsView::rows() const
 {
-    QList<SSHHostRow *> rows;
-    for (QWidget *row : m_list->rows()) {
-        if (auto *host = qobject_cast<SSHHostRow *>(row))
-            rows.append(host);
-    }
-    return rows;
+    return m_list->rowsOf<SSHHostRow>();
 }
 
 SSHHostEditor *SSHHostsView::editor() const
@@ -57,11 +53,7 @@ void SSHHostsView::showHosts()
     for (SSHHostRow *row : rows()) {
         if (row->hasFocus())
             focusedId = row->host().id;
-        // The change may come from the row's own switch or menu: it leaves
-        // the list now and goes once its event is over.
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
+        detachAndDeleteLater(row);
     }
     m_empty->setVisible(m_store.hosts().isEmpty());
     for (const SSHHostConfig &host : m_store.hosts()) {

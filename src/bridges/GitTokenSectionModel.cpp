@@ -2,6 +2,7 @@
 
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
+#include "core/AssignIfChanged.h"
 
 #include <QTimer>
 
@@ -19,18 +20,14 @@ GitTokenSectionModel::GitTokenSectionModel(SettingsStore &settings, QObject *par
 
 void GitTokenSectionModel::setTokenDraft(const QString &draft)
 {
-    if (draft == m_tokenDraft)
-        return;
-    m_tokenDraft = draft;
-    emit changed();
+    if (assignIfChanged(m_tokenDraft, draft))
+        emit changed();
 }
 
 void GitTokenSectionModel::setShowToken(bool show)
 {
-    if (show == m_showToken)
-        return;
-    m_showToken = show;
-    emit changed();
+    if (assignIfChanged(m_showToken, show))
+        emit changed();
 }
 
 void GitTokenSectionModel::reloadDraft()
@@ -66,18 +63,14 @@ void GitTokenSectionModel::remove()
 
 void GitTokenSectionModel::setConfirmation(Confirmation confirmation)
 {
-    if (confirmation == m_confirmation)
-        return;
-    m_confirmation = confirmation;
-    emit changed();
+    if (assignIfChanged(m_confirmation, confirmation))
+        emit changed();
 }
 
 void GitTokenSectionModel::setFailure(const QString &failure)
 {
-    if (failure == m_failure)
-        return;
-    m_failure = failure;
-    emit changed();
+    if (assignIfChanged(m_failure, failure))
+        emit changed();
 }
 
 QString GitTokenSectionModel::tokenKind(const QString &token)

@@ -1,6 +1,7 @@
 #include "bridges/SSHHostStore.h"
 
 #include "config/AccountScope.h"
+#include "core/AssignIfChanged.h"
 #include "secrets/SecretStore.h"
 
 #include <QCoreApplication>
@@ -50,10 +51,8 @@ void SSHHostStore::save()
 
 void SSHHostStore::setHosts(QList<SSHHostConfig> hosts)
 {
-    if (hosts == m_hosts)
-        return;
-    m_hosts = std::move(hosts);
-    emit hostsChanged();
+    if (assignIfChanged(m_hosts, std::move(hosts)))
+        emit hostsChanged();
 }
 
 qsizetype SSHHostStore::indexOf(const QString &id) const

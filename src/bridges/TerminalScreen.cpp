@@ -1,5 +1,7 @@
 #include "bridges/TerminalScreen.h"
 
+#include "core/AssignIfChanged.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -252,10 +254,8 @@ void TerminalScreen::resize(int rows, int columns)
 void TerminalScreen::setScrollOffset(int lines)
 {
     lines = m_alternateScreen ? 0 : std::clamp(lines, 0, scrollBackCount());
-    if (lines == m_scrollOffset)
-        return;
-    m_scrollOffset = lines;
-    emit changed();
+    if (assignIfChanged(m_scrollOffset, lines))
+        emit changed();
 }
 
 VTermScreenCell TerminalScreen::rawCell(int row, int column) const

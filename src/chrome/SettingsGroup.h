@@ -18,6 +18,17 @@ public:
     // Takes ownership; rows are stacked in the order added.
     void addRow(QWidget *row);
     QList<QWidget *> rows() const;
+    // The rows of one type, in order.
+    template<typename Row>
+    QList<Row *> rowsOf() const
+    {
+        QList<Row *> typed;
+        for (QWidget *row : rows()) {
+            if (auto *one = qobject_cast<Row *>(row))
+                typed.append(one);
+        }
+        return typed;
+    }
 
     static constexpr int CornerRadius = 10;
 

@@ -1,5 +1,6 @@
 #include "chrome/SettingsListRow.h"
 
+#include "chrome/RowInput.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsSwitch.h"
 #include "chrome/SymbolIcons.h"
@@ -126,21 +127,15 @@ void SettingsListRow::changeEvent(QEvent *event)
 void SettingsListRow::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (RowInput::isClick(*this, *event))
         emit opened();
 }
 
 void SettingsListRow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        emit deleted();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit opened();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    if (!RowInput::keyPressed(
+            *event, [this] { emit opened(); }, [this] { emit deleted(); }))
+        QFrame::keyPressEvent(event);
 }
 
 void SettingsListRow::contextMenuEvent(QContextMenuEvent *event)

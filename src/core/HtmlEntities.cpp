@@ -70,4 +70,13 @@ QString decoded(const QString &text)
     return result;
 }
 
+QString escaped(const QString &text)
+{
+    QString result = text;
+    result.replace(u'&', QStringLiteral("&amp;"));
+    result.replace(u'<', QStringLiteral("&lt;"));
+    result.replace(u'>', QStringLiteral("&gt;"));
+    return result;
+}
+
 } // namespace HtmlEntities

@@ -11,4 +11,8 @@ namespace HtmlEntities {
 // unknown name or a reference without its ";", stays as written.
 QString decoded(const QString &text);
 
+// Text for element content: "&" first, then "<" and ">"; quote marks stay as
+// they are, so the result does not go into attribute values.
+QString escaped(const QString &text);
+
 } // namespace HtmlEntities

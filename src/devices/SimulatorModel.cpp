@@ -368,10 +368,8 @@ std::optional<QString> SimulatorModel::simulatorCapturePath(const QString &exten
 void SimulatorModel::locateIdb()
 {
     const QString found = findIdb();
-    if (found == m_idbPath)
-        return;
-    m_idbPath = found;
-    emit idbPathChanged();
+    if (assignIfChanged(m_idbPath, found))
+        emit idbPathChanged();
 }
 
 void SimulatorModel::loadScreenPoints()

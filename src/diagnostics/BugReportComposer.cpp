@@ -1,6 +1,7 @@
 #include "diagnostics/BugReportComposer.h"
 
 #include "core/AppLog.h"
+#include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/LogTail.h"
@@ -99,8 +100,6 @@ void BugReportComposer::send()
     const std::optional<QUrl> url = mailURL();
     const bool opened = url && m_openURL(*url);
     std::optional<QString> status = opened ? std::nullopt : std::optional(noMailProgramText());
-    if (status == m_status)
-        return;
-    m_status = std::move(status);
-    emit statusChanged();
+    if (assignIfChanged(m_status, std::move(status)))
+        emit statusChanged();
 }

@@ -1,6 +1,7 @@
 #include "diagnostics/HelpPage.h"
 
 #include "core/AppLog.h"
+#include "core/HtmlEntities.h"
 #include "theme/Theme.h"
 
 #include <QHash>
@@ -8,15 +9,6 @@
 #include <QStringList>
 
 namespace {
-
-QString escapedHelpText(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&amp;"));
-    escaped.replace(u'<', QStringLiteral("&lt;"));
-    escaped.replace(u'>', QStringLiteral("&gt;"));
-    return escaped;
-}
 
 const char *const HelpStyleSheet = R"css(  ::-webkit-scrollbar {
     width:8px; height:8px;
@@ -124,12 +116,12 @@ QString indexHTML(const QList<HelpEntry> &entries)
     }
     QString html = QStringLiteral("<div id='index'>");
     for (const QString &group : groups) {
-        html += QStringLiteral("<div class='grp'><p class='hd'>") + escapedHelpText(group)
+        html += QStringLiteral("<div class='grp'><p class='hd'>") + HtmlEntities::escaped(group)
                 + QStringLiteral("</p><table>");
         for (const HelpEntry *entry : members.value(group)) {
             html += QStringLiteral("<tr><td class='cmd'><a href='#' onclick=\"show('") + entry->id
-                    + QStringLiteral("');return false\">") + escapedHelpText(entry->label)
-                    + QStringLiteral("</a></td><td class='desc'>") + escapedHelpText(entry->summary)
+                    + QStringLiteral("');return false\">") + HtmlEntities::escaped(entry->label)
+                    + QStringLiteral("</a></td><td class='desc'>") + HtmlEntities::escaped(entry->summary)
                     + QStringLiteral("</td></tr>");
         }
         html += QStringLiteral("</table></div>");
@@ -142,15 +134,15 @@ QString indexHTML(const QList<HelpEntry> &entries)
 QString detailHTML(const HelpEntry &entry)
 {
     QString html = QStringLiteral("<div class='detail' id='cmd-") + entry.id + QStringLiteral("'>") + BackLink;
-    html += QStringLiteral("<h1>") + escapedHelpText(entry.label) + QStringLiteral("</h1>");
-    html += QStringLiteral("<p class='sum'>") + escapedHelpText(entry.summary) + QStringLiteral("</p>");
-    html += QStringLiteral("<p class='det'>") + escapedHelpText(entry.details).replace(u'\n', QStringLiteral("<br>"))
-            + QStringLiteral("</p>");
+    html += QStringLiteral("<h1>") + HtmlEntities::escaped(entry.label) + QStringLiteral("</h1>");
+    html += QStringLiteral("<p class='sum'>") + HtmlEntities::escaped(entry.summary) + QStringLiteral("</p>");
+    html += QStringLiteral("<p class='det'>")
+            + HtmlEntities::escaped(entry.details).replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
     if (!entry.examples.isEmpty()) {
         html += QStringLiteral("<p class='hd'>Examples</p><table>");
         for (const HelpExample &example : entry.examples) {
-            html += QStringLiteral("<tr><td class='cmd'>") + escapedHelpText(example.cmd)
-                    + QStringLiteral("</td><td class='desc'>") + escapedHelpText(example.note)
+            html += QStringLiteral("<tr><td class='cmd'>") + HtmlEntities::escaped(example.cmd)
+                    + QStringLiteral("</td><td class='desc'>") + HtmlEntities::escaped(example.note)
                     + QStringLiteral("</td></tr>");
         }
         html += QStringLiteral("</table>");
@@ -208,7 +200,7 @@ QList<HelpEntry> HelpPage::withSafeIds(const QList<HelpEntry> &entries)
             safe.append(entry);
         else
             appLog(QStringLiteral("⚠️ Help: an entry whose id is not a plain word was left out: ")
-                   + escapedHelpText(entry.id.left(80)));
+                   + HtmlEntities::escaped(entry.id.left(80)));
     }
     return safe;
 }

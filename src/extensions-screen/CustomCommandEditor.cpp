@@ -1,6 +1,7 @@
 #include "extensions-screen/CustomCommandEditor.h"
 
 #include "chrome/SettingsFormSection.h"
+#include "core/TextBlanks.h"
 #include "extensions/CustomCommandStore.h"
 
 #include <QHBoxLayout>
@@ -9,20 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Blanks and tabs only: a prompt of line breaks still counts as written.
-bool isBlankLine(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c != u'\t' && c.category() != QChar::Separator_Space)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 CustomCommandEditor::CustomCommandEditor(CustomCommandStore &store, const CustomCommand &command, QWidget *parent)
     : QDialog(parent)
@@ -81,7 +68,9 @@ QString CustomCommandEditor::title() const
 
 bool CustomCommandEditor::isValid() const
 {
-    return !CustomCommand::normalizeName(m_name->text()).isEmpty() && !isBlankLine(m_prompt->toPlainText());
+    // A prompt of line breaks still counts as written.
+    return !CustomCommand::normalizeName(m_name->text()).isEmpty()
+           && !TextBlanks::isAllBlank(m_prompt->toPlainText());
 }
 
 void CustomCommandEditor::sync()

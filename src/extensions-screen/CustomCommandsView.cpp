@@ -1,5 +1,6 @@
 #include "extensions-screen/CustomCommandsView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "extensions-screen/CustomCommandEditor.h"
@@ -33,12 +34,8 @@ CustomCommandsView::CustomCommandsView(CustomCommandStore &store, QWidget *paren
 
 void CustomCommandsView::rebuild()
 {
-    // A row may be the sender of the change (its switch): take it off now, delete it later.
-    for (QWidget *row : m_list->rows()) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (QWidget *row : m_list->rows())
+        detachAndDeleteLater(row);
     const QList<CustomCommand> commands = m_store.commands();
     if (commands.isEmpty()) {
         m_list->addRow(SettingsFormSection::secondaryLabel(

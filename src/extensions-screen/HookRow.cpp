@@ -1,5 +1,6 @@
 #include "extensions-screen/HookRow.h"
 
+#include "chrome/RowInput.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsSwitch.h"
 #include "chrome/SymbolIcons.h"
@@ -68,21 +69,15 @@ void HookRow::resizeEvent(QResizeEvent *event)
 void HookRow::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (RowInput::isClick(*this, *event))
         emit openRequested(m_hook);
 }
 
 void HookRow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        emit deleteRequested(m_hook.id);
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit openRequested(m_hook);
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    if (!RowInput::keyPressed(
+            *event, [this] { emit openRequested(m_hook); }, [this] { emit deleteRequested(m_hook.id); }))
+        QFrame::keyPressEvent(event);
 }
 
 void HookRow::contextMenuEvent(QContextMenuEvent *event)

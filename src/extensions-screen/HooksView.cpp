@@ -1,5 +1,6 @@
 #include "extensions-screen/HooksView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
@@ -38,12 +39,7 @@ HooksView::HooksView(HookStore &store, ThemeStore &theme, QWidget *parent)
 
 QList<HookRow *> HooksView::rows() const
 {
-    QList<HookRow *> rows;
-    for (QWidget *row : m_list->rows()) {
-        if (auto *hook = qobject_cast<HookRow *>(row))
-            rows.append(hook);
-    }
-    return rows;
+    return m_list->rowsOf<HookRow>();
 }
 
 HookEditor *HooksView::editor() const
@@ -57,10 +53,7 @@ void HooksView::showHooks()
     for (HookRow *row : rows()) {
         if (row->hasFocus())
             focusedId = row->hook().id;
-        // A row may be the sender of the change (its switch): take it off now, delete it later.
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
+        detachAndDeleteLater(row);
     }
     m_empty->setVisible(m_store.hooks().isEmpty());
     for (const Hook &hook : m_store.hooks()) {

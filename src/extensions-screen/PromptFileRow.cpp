@@ -1,5 +1,6 @@
 #include "extensions-screen/PromptFileRow.h"
 
+#include "chrome/RowInput.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SymbolIcons.h"
 
@@ -52,25 +53,15 @@ PromptFileRow::PromptFileRow(const QString &name, const QString &description, QW
 void PromptFileRow::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (RowInput::isClick(*this, *event))
         emit openRequested();
 }
 
 void PromptFileRow::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        emit deleteRequested();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        emit openRequested();
-        return;
-    default:
+    if (!RowInput::keyPressed(
+            *event, [this] { emit openRequested(); }, [this] { emit deleteRequested(); }))
         QFrame::keyPressEvent(event);
-    }
 }
 
 void PromptFileRow::contextMenuEvent(QContextMenuEvent *event)

@@ -1,5 +1,6 @@
 #include "extensions-screen/PromptFilesView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
@@ -30,12 +31,7 @@ PromptFilesView::PromptFilesView(const Texts &texts, Source source, QWidget *par
 
 QList<PromptFileRow *> PromptFilesView::rows() const
 {
-    QList<PromptFileRow *> rows;
-    for (QWidget *row : m_list->rows()) {
-        if (auto *entry = qobject_cast<PromptFileRow *>(row))
-            rows.append(entry);
-    }
-    return rows;
+    return m_list->rowsOf<PromptFileRow>();
 }
 
 PromptFileEditor *PromptFilesView::editor() const
@@ -45,12 +41,8 @@ PromptFileEditor *PromptFilesView::editor() const
 
 void PromptFilesView::showEntries()
 {
-    for (PromptFileRow *row : rows()) {
-        // A row may be the sender of the change (its Delete): take it off now, delete it later.
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (PromptFileRow *row : rows())
+        detachAndDeleteLater(row);
     const QList<Entry> shown = m_source.entries();
     m_empty->setVisible(shown.isEmpty());
     for (int i = 0; i < shown.size(); ++i) {

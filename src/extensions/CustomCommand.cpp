@@ -1,5 +1,7 @@
 #include "extensions/CustomCommand.h"
 #include "core/StoredJsonFields.h"
+#include "core/TextBlanks.h"
+#include "core/TextTrim.h"
 
 #include <QJsonValue>
 #include <QUuid>
@@ -7,11 +9,6 @@
 namespace {
 
 const QString ArgsPlaceholder = u"%ARGS%"_qs;
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 } // namespace
 
@@ -46,14 +43,8 @@ std::optional<CustomCommand> CustomCommand::fromJson(const QJsonObject &object)
 QString CustomCommand::normalizeName(const QString &name)
 {
     const QString lower = name.toLower();
-    qsizetype start = 0;
-    qsizetype end = lower.size();
-    while (start < end && isBlank(lower.at(start)))
-        ++start;
-    while (end > start && isBlank(lower.at(end - 1)))
-        --end;
     QString kept;
-    for (const QChar c : QStringView(lower).mid(start, end - start)) {
+    for (const QChar c : TextTrim::trimmedView(QStringView(lower), TextBlanks::isBlank)) {
         if (c.isLetterOrNumber() || c.isMark() || c == u'-')
             kept.append(c);
     }

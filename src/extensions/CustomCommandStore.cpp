@@ -1,6 +1,7 @@
 #include "extensions/CustomCommandStore.h"
 
 #include "config/AccountScope.h"
+#include "core/AssignIfChanged.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -26,10 +27,8 @@ CustomCommandStore::CustomCommandStore(QObject *parent)
 
 void CustomCommandStore::setCommands(const QList<CustomCommand> &commands)
 {
-    if (commands == m_commands)
-        return;
-    m_commands = commands;
-    emit commandsChanged();
+    if (assignIfChanged(m_commands, commands))
+        emit commandsChanged();
 }
 
 void CustomCommandStore::load()

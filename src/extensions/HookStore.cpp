@@ -1,6 +1,7 @@
 #include "extensions/HookStore.h"
 
 #include "config/AccountScope.h"
+#include "core/AssignIfChanged.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -25,10 +26,8 @@ HookStore::HookStore(QObject *parent)
 
 void HookStore::setHooks(const QList<Hook> &hooks)
 {
-    if (hooks == m_hooks)
-        return;
-    m_hooks = hooks;
-    emit hooksChanged();
+    if (assignIfChanged(m_hooks, hooks))
+        emit hooksChanged();
 }
 
 void HookStore::load()

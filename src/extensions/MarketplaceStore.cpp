@@ -1,6 +1,7 @@
 #include "extensions/MarketplaceStore.h"
 
 #include "config/AccountScope.h"
+#include "core/AssignIfChanged.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -28,10 +29,8 @@ MarketplaceStore::MarketplaceStore(QObject *parent)
 
 void MarketplaceStore::publish(const QList<MarketplaceRef> &marketplaces)
 {
-    if (marketplaces == m_marketplaces)
-        return;
-    m_marketplaces = marketplaces;
-    emit marketplacesChanged();
+    if (assignIfChanged(m_marketplaces, marketplaces))
+        emit marketplacesChanged();
 }
 
 void MarketplaceStore::load()

@@ -1,5 +1,6 @@
 #include "mcp-screen/MCPBrowseRow.h"
 
+#include "chrome/RowInput.h"
 #include "chrome/SettingsFormSection.h"
 #include "core/OneLineText.h"
 #include "mcp/MCPBrowseModel.h"
@@ -158,15 +159,12 @@ void MCPBrowseRow::changeEvent(QEvent *event)
 void MCPBrowseRow::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (RowInput::isClick(*this, *event))
         emit chosen(m_server);
 }
 
 void MCPBrowseRow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit chosen(m_server);
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    if (!RowInput::keyPressed(*event, [this] { emit chosen(m_server); }))
+        QFrame::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "mcp-screen/MCPBrowseView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsForm.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
@@ -80,12 +81,7 @@ void MCPBrowseView::showEvent(QShowEvent *event)
 
 QList<MCPBrowseRow *> MCPBrowseView::rows() const
 {
-    QList<MCPBrowseRow *> rows;
-    for (QWidget *row : m_list->rows()) {
-        if (auto *server = qobject_cast<MCPBrowseRow *>(row))
-            rows.append(server);
-    }
-    return rows;
+    return m_list->rowsOf<MCPBrowseRow>();
 }
 
 QMessageBox *MCPBrowseView::alert() const
@@ -117,11 +113,8 @@ void MCPBrowseView::showRows()
         shown << row->server();
     if (shown == m_model->results())
         return;
-    for (MCPBrowseRow *row : rows()) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (MCPBrowseRow *row : rows())
+        detachAndDeleteLater(row);
     for (const MCPRegistryServer &server : m_model->results()) {
         auto *row = new MCPBrowseRow(server);
         connect(row, &MCPBrowseRow::chosen, m_model, &MCPBrowseModel::select);

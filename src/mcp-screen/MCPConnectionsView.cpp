@@ -1,5 +1,6 @@
 #include "mcp-screen/MCPConnectionsView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
@@ -40,12 +41,7 @@ MCPConnectionsView::MCPConnectionsView(MCPStore &store, ThemeStore &theme, QWidg
 
 QList<MCPServerRow *> MCPConnectionsView::rows() const
 {
-    QList<MCPServerRow *> rows;
-    for (QWidget *row : m_list->rows()) {
-        if (auto *server = qobject_cast<MCPServerRow *>(row))
-            rows.append(server);
-    }
-    return rows;
+    return m_list->rowsOf<MCPServerRow>();
 }
 
 MCPServerEditor *MCPConnectionsView::editor() const
@@ -60,11 +56,7 @@ void MCPConnectionsView::showServers()
     for (MCPServerRow *row : rows()) {
         if (row->hasFocus())
             focusedId = row->server().id;
-        // The change may come from the row's own switch or menu: it leaves
-        // the list now and goes once its event is over.
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
+        detachAndDeleteLater(row);
     }
     m_empty->setVisible(m_store.servers().isEmpty());
     for (const MCPServerConfig &server : m_store.servers()) {

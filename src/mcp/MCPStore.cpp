@@ -1,6 +1,7 @@
 #include "mcp/MCPStore.h"
 
 #include "config/AccountScope.h"
+#include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 #include "secrets/SecretTransport.h"
 
@@ -53,10 +54,8 @@ void MCPStore::save()
 
 void MCPStore::setServers(QList<MCPServerConfig> servers)
 {
-    if (servers == m_servers)
-        return;
-    m_servers = std::move(servers);
-    emit serversChanged();
+    if (assignIfChanged(m_servers, std::move(servers)))
+        emit serversChanged();
 }
 
 qsizetype MCPStore::indexOf(const QString &id) const

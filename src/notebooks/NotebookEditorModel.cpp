@@ -2,6 +2,8 @@
 
 #include "config/RelaySession.h"
 #include "config/SettingsTable.h"
+#include "core/AssignIfChanged.h"
+#include "core/TextBlanks.h"
 #include "notebooks/DeviceKernel.h"
 #include "notebooks/SystemEditorClock.h"
 #include "project/ProjectFileReader.h"
@@ -21,17 +23,6 @@
 #include <cmath>
 
 namespace {
-
-// Blanks are the Unicode space separators and the tab, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-bool onlyBlanks(const QString &source)
-{
-    return std::all_of(source.begin(), source.end(), isBlank);
-}
 
 QJsonArray linesArray(const QString &text)
 {
@@ -195,10 +186,8 @@ std::shared_ptr<NotebookKernel> NotebookEditorModel::kernel() const
 
 void NotebookEditorModel::setEditing(std::optional<QUuid> id)
 {
-    if (id == m_editing)
-        return;
-    m_editing = id;
-    emit editingChanged();
+    if (assignIfChanged(m_editing, id))
+        emit editingChanged();
 }
 
 void NotebookEditorModel::setBanner(const QString &text)
@@ -274,7 +263,7 @@ void NotebookEditorModel::closeExpanded()
 
 bool NotebookEditorModel::hasContent(const QString &text)
 {
-    return !onlyBlanks(text);
+    return !TextBlanks::isAllBlank(text);
 }
 
 QStringList NotebookEditorModel::packageNames(const QString &text)
@@ -312,7 +301,7 @@ std::optional<QString> NotebookEditorModel::lastNonBlankLine(const QString &repl
 {
     const QStringList lines = reply.split(u'\n');
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        if (!onlyBlanks(*it))
+        if (!TextBlanks::isAllBlank(*it))
             return *it;
     return std::nullopt;
 }
@@ -538,10 +527,8 @@ void NotebookEditorModel::submitSaveAs(const QString &name)
 
 void NotebookEditorModel::setRunningAll(bool running)
 {
-    if (running == m_runningAll)
-        return;
-    m_runningAll = running;
-    emit runStateChanged();
+    if (assignIfChanged(m_runningAll, running))
+        emit runStateChanged();
 }
 
 QCoro::Task<void> NotebookEditorModel::runCell(qsizetype index)
@@ -549,7 +536,7 @@ QCoro::Task<void> NotebookEditorModel::runCell(qsizetype index)
     if (index < 0 || index >= m_notebook.cells.size() || m_writesBlocked)
         co_return;
     const Notebook::Cell &asked = m_notebook.cells[index];
-    if (asked.kind != Notebook::Cell::Kind::code || onlyBlanks(asked.source))
+    if (asked.kind != Notebook::Cell::Kind::code || TextBlanks::isAllBlank(asked.source))
         co_return;
     const QUuid id = asked.id;
     // A cell waiting or running is not asked for again.

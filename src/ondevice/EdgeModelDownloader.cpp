@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "config/SettingsTable.h"
+#include "core/AssignIfChanged.h"
 #include "ondevice/DeviceFigures.h"
 #include "ondevice/EdgeModelFormat.h"
 #include "ondevice/EdgeModelCatalog.h"
@@ -267,10 +268,8 @@ void EdgeModelDownloader::refreshInstalled()
                 ids.append(name);
         }
     }
-    if (ids == m_installedIDs)
-        return;
-    m_installedIDs = ids;
-    emit installedIDsChanged();
+    if (assignIfChanged(m_installedIDs, ids))
+        emit installedIDsChanged();
 }
 
 std::optional<QString> EdgeModelDownloader::installedURL(const QString &id) const

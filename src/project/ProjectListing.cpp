@@ -92,6 +92,24 @@ void walk(const QString &folder, const std::function<Descend(const Entry &)> &vi
     }
 }
 
+// Every entry below `folder` that is no folder, in walk order; folders of an
+// excluded name are pruned, never walked.
+void walkOutsideExcludedFolders(const QString &folder, const std::function<void(const Entry &)> &visitFile)
+{
+    const QSet<QString> &excluded = excludedProjectFolders();
+    walk(folder, [&](const Entry &entry) {
+        if (isDirectory(entry))
+            return excluded.contains(entry.name) ? Descend::No : Descend::Yes;
+        visitFile(entry);
+        return Descend::No;
+    });
+}
+
+qint64 sizeOf(const Entry &entry)
+{
+    return entry.status ? qint64(entry.status->st_size) : 0;
+}
+
 // The root as read at this moment; empty when it is no local folder.
 QString rootFolder()
 {
@@ -176,13 +194,8 @@ QString projectRelativePath(const QUrl &url)
 QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder)
 {
     QList<QUrl> files;
-    const QSet<QString> &excluded = excludedProjectFolders();
-    walk(QDir::cleanPath(folder), [&](const Entry &entry) {
-        if (isDirectory(entry))
-            return excluded.contains(entry.name) ? Descend::No : Descend::Yes;
-        files.append(QUrl::fromLocalFile(entry.path));
-        return Descend::No;
-    });
+    walkOutsideExcludedFolders(QDir::cleanPath(folder),
+                               [&](const Entry &entry) { files.append(QUrl::fromLocalFile(entry.path)); });
     return files;
 }
 
@@ -192,14 +205,9 @@ QList<QUrl> listProjectFiles(qint64 maxFileSize)
     QList<QUrl> files;
     if (root.isEmpty())
         return files;
-    const QSet<QString> &excluded = excludedProjectFolders();
-    walk(root, [&](const Entry &entry) {
-        if (isDirectory(entry))
-            return excluded.contains(entry.name) ? Descend::No : Descend::Yes; // pruned, never walked
-        const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
-        if (size <= maxFileSize)
+    walkOutsideExcludedFolders(root, [&](const Entry &entry) {
+        if (sizeOf(entry) <= maxFileSize)
             files.append(QUrl::fromLocalFile(entry.path));
-        return Descend::No;
     });
     return files;
 }
@@ -210,13 +218,9 @@ QList<ProjectFileEntry> listProjectFileEntries(qint64 maxFileSize)
     QList<ProjectFileEntry> files;
     if (root.isEmpty())
         return files;
-    const QSet<QString> &excluded = excludedProjectFolders();
-    walk(root, [&](const Entry &entry) {
-        if (isDirectory(entry))
-            return excluded.contains(entry.name) ? Descend::No : Descend::Yes;
-        const qint64 size = entry.status ? qint64(entry.status->st_size) : 0;
-        if (size > maxFileSize)
-            return Descend::No;
+    walkOutsideExcludedFolders(root, [&](const Entry &entry) {
+        if (sizeOf(entry) > maxFileSize)
+            return;
         ProjectFileEntry file{entry.path, {}, std::nullopt};
         std::optional<struct stat> dated = entry.status;
         if (entry.status && S_ISLNK(entry.status->st_mode)) {
@@ -232,7 +236,6 @@ QList<ProjectFileEntry> listProjectFileEntries(qint64 maxFileSize)
         if (dated)
             file.modifiedMsecs = qint64(dated->st_mtim.tv_sec) * 1000 + dated->st_mtim.tv_nsec / 1'000'000;
         files.append(std::move(file));
-        return Descend::No;
     });
     return files;
 }

@@ -1,5 +1,6 @@
 #include "remote-screen/RemoteSettingsView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SecretField.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
@@ -438,12 +439,8 @@ void RemoteSettingsView::showHosts()
 {
     const QList<RelayAuth::HostInfo> hosts = m_model->hosts();
     const QString chosen = SettingsTable::relayHostId.value();
-    // A row's own click may lead here: rows leave now and go once its event is over.
-    for (QAbstractButton *row : std::as_const(m_hostRows)) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (QAbstractButton *row : std::as_const(m_hostRows))
+        detachAndDeleteLater(row);
     m_hostRows.clear();
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     for (const RelayAuth::HostInfo &host : hosts) {

@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -121,13 +119,7 @@ void FullScreenHTML::search()
 
 void FullScreenHTML::copy()
 {
-    QPointer<FullScreenHTML> self(this);
-    m_controller->copyText([self](bool copied) {
-        if (!self || !copied)
-            return;
-        self->setCopied(true);
-        QTimer::singleShot(CopiedMs, self, [self] { self->setCopied(false); });
-    });
+    m_controller->copyTextFlashing(this, CopiedMs, [this](bool shown) { setCopied(shown); });
 }
 
 void FullScreenHTML::setCopied(bool copied)

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -134,13 +133,7 @@ void HTMLCard::applyHeight(double reported)
 
 void HTMLCard::copy()
 {
-    QPointer<HTMLCard> self(this);
-    m_controller->copyText([self](bool copied) {
-        if (!self || !copied)
-            return;
-        self->setCopied(true);
-        QTimer::singleShot(CopiedMs, self, [self] { self->setCopied(false); });
-    });
+    m_controller->copyTextFlashing(this, CopiedMs, [this](bool shown) { setCopied(shown); });
 }
 
 void HTMLCard::setCopied(bool copied)

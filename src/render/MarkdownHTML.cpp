@@ -1,5 +1,6 @@
 #include "render/MarkdownHTML.h"
 
+#include "core/HtmlEntities.h"
 #include "core/TextBlanks.h"
 #include "render/MarkdownStyle.h"
 
@@ -267,11 +268,7 @@ QString MarkdownHTML::trimmed(const QString &line)
 
 QString MarkdownHTML::escaped(const QString &text)
 {
-    QString result = text;
-    result.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    result.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    result.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return result;
+    return HtmlEntities::escaped(text);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "render/PreviewModel.h"
 
 #include "accounts/ServerStore.h"
+#include "core/AssignIfChanged.h"
 #include "project/ProjectListing.h"
 #include "project/ProjectRoot.h"
 #include "render/WebViewController.h"
@@ -88,10 +89,8 @@ std::optional<QUrl> PreviewModel::chooseSelection(const QList<QUrl> &files, cons
 
 void PreviewModel::setSelected(const std::optional<QUrl> &file)
 {
-    if (file == m_selected)
-        return;
-    m_selected = file;
-    emit selectedChanged();
+    if (assignIfChanged(m_selected, file))
+        emit selectedChanged();
 }
 
 void PreviewModel::loadSelection()

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -31,6 +32,17 @@ void WebController::copyText(std::function<void(bool)> done)
         clipboard->setText(text);
         if (done)
             done(true);
+    });
+}
+
+void WebController::copyTextFlashing(QObject *context, int shownMs, std::function<void(bool)> show)
+{
+    const QPointer<QObject> guard(context);
+    copyText([guard, shownMs, show = std::move(show)](bool copied) {
+        if (!guard || !copied)
+            return;
+        show(true);
+        QTimer::singleShot(shownMs, guard, [show] { show(false); });
     });
 }
 

@@ -22,6 +22,9 @@ public:
     // after a copy; done(false) when the text is empty or not text; not
     // called at all without a web view.
     void copyText(std::function<void(bool copied)> done);
+    // copyText for a "Copied" flash: after a copy, show(true), then
+    // show(false) `shownMs` later; nothing once `context` is gone.
+    void copyTextFlashing(QObject *context, int shownMs, std::function<void(bool shown)> show);
     // Selects the next match of `text` (any letter case, wrapping around).
     void find(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "render/WebViewController.h"
 
 #include "config/BrowserGuardrails.h"
+#include "core/AssignIfChanged.h"
 #include "render/WebPage.h"
 #include "render/WebSchemes.h"
 #include "render/WebSnapshotter.h"
@@ -66,10 +67,8 @@ WebViewController::~WebViewController()
 
 void WebViewController::setUrlString(const QString &text)
 {
-    if (text == m_urlString)
-        return;
-    m_urlString = text;
-    emit urlStringChanged();
+    if (assignIfChanged(m_urlString, text))
+        emit urlStringChanged();
 }
 
 void WebViewController::clearBlock()
@@ -210,10 +209,8 @@ void WebViewController::syncNavigationState()
 
 void WebViewController::setLoading(bool loading)
 {
-    if (loading == m_isLoading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
+    if (assignIfChanged(m_isLoading, loading))
+        emit isLoadingChanged();
 }
 
 QString WebViewController::placeholderHTML()

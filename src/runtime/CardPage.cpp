@@ -58,11 +58,7 @@ QString cardHeightScript()
 
 QString escapeHTML(const QString &text)
 {
-    QString out = text;
-    out.replace(u'&', QStringLiteral("&amp;"));
-    out.replace(u'<', QStringLiteral("&lt;"));
-    out.replace(u'>', QStringLiteral("&gt;"));
-    return out;
+    return HtmlEntities::escaped(text);
 }
 
 QString cardPage(const QString &body)

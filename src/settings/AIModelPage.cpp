@@ -8,6 +8,7 @@
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
+#include "core/TextBlanks.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -55,16 +56,6 @@ QLabel *passiveLabel(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-// Spaces and tabs only: a key of line breaks may still be saved (and so removes the key).
-bool blankOfSpacesAndTabs(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t')
-            return false;
-    }
-    return true;
 }
 
 void setTextKeepingCursor(QLineEdit *field, const QString &text)
@@ -727,7 +718,8 @@ void AIModelPage::updateSaveLabels()
     };
     label(m_saveKey, m_actions.saved(), m_keySavedTo, tr("Save Key"));
     label(m_saveUxo, m_actions.uxoSaved(), m_uxoSavedTo, tr("Save Orvane Key"));
-    m_saveKey->setEnabled(!blankOfSpacesAndTabs(m_keyField->lineEdit()->text()));
+    // A key of line breaks may still be saved (and so removes the key).
+    m_saveKey->setEnabled(!TextBlanks::isAllSpacesAndTabs(m_keyField->lineEdit()->text()));
 }
 
 void AIModelPage::updateColours()

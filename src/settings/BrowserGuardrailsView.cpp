@@ -1,5 +1,6 @@
 #include "settings/BrowserGuardrailsView.h"
 
+#include "chrome/DetachAndDeleteLater.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsSwitch.h"
 #include "config/BrowserGuardrails.h"
@@ -122,12 +123,7 @@ void BrowserGuardrailsView::addAllowEntry()
 
 QList<GuardrailEntryRow *> BrowserGuardrailsView::rowsOf(SettingsGroup *group)
 {
-    QList<GuardrailEntryRow *> rows;
-    for (QWidget *row : group->rows()) {
-        if (auto *entry = qobject_cast<GuardrailEntryRow *>(row))
-            rows.append(entry);
-    }
-    return rows;
+    return group->rowsOf<GuardrailEntryRow>();
 }
 
 QList<GuardrailEntryRow *> BrowserGuardrailsView::denyRows() const
@@ -144,12 +140,8 @@ void BrowserGuardrailsView::showList(SettingsGroup *group, const QStringList &en
 {
     // The entry field's row stays; the list rows are made again before it.
     QWidget *fieldRow = deny ? m_denyEntryRow : m_allowEntryRow;
-    for (GuardrailEntryRow *row : rowsOf(group)) {
-        // The row may be the sender of the change (its key press): delete it later.
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (GuardrailEntryRow *row : rowsOf(group))
+        detachAndDeleteLater(row);
     fieldRow->setParent(nullptr);
     for (int i = 0; i < entries.size(); ++i) {
         auto *row = new GuardrailEntryRow(entries.at(i), i);

@@ -1,27 +1,13 @@
 #include "theme/Color.h"
 
+#include "core/Graphemes.h"
 #include "core/TextBlanks.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <limits>
 
 namespace {
-
-// Lengths count user-perceived characters, not UTF-16 units.
-QStringList graphemes(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype at = finder.position();
-        out.append(text.mid(start, at - start));
-        start = at;
-    }
-    return out;
-}
 
 int hexDigit(QChar c)
 {
@@ -65,13 +51,14 @@ QColor Color::fromHex(const QString &text)
     QString hex = TextBlanks::trimmed(text);
     if (hex.startsWith(u'#'))
         hex.remove(0, 1);
-    QStringList characters = graphemes(hex);
+    // Lengths count user-perceived characters, not UTF-16 units.
+    QStringList characters = graphemeClusters(hex);
     if (characters.size() == 3) {
         QString doubled;
         for (const QString &c : characters)
             doubled += c + c;
         hex = doubled;
-        characters = graphemes(hex);
+        characters = graphemeClusters(hex);
     }
 
     const quint64 value = leadingHexValue(hex);

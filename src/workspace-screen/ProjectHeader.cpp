@@ -1,5 +1,6 @@
 #include "workspace-screen/ProjectHeader.h"
 
+#include "chrome/RowInput.h"
 #include "theme/Color.h"
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
@@ -110,7 +111,7 @@ void ProjectHeader::paintEvent(QPaintEvent *event)
 
 void ProjectHeader::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (RowInput::isClick(*this, *event))
         emit clicked();
     QFrame::mouseReleaseEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "workspace-screen/SourceControlView.h"
 
 #include "chrome/SymbolIcons.h"
+#include "core/TextBlanks.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
 #include "chrome/ElidedLabel.h"
@@ -47,16 +48,6 @@ QLabel *secondaryText(const QString &text, double scale, QWidget *parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
-}
-
-// Spaces and tabs only: a message of line breaks still enables Commit, and
-// the model then declines it.
-bool blankOfSpacesAndTabs(const QString &text)
-{
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -459,7 +450,8 @@ void SourceControlView::syncMessage()
 void SourceControlView::updateCommitButtons()
 {
     m_stageAll->setEnabled(!m_model->changes().isEmpty());
-    m_commit->setEnabled(!m_model->staged().isEmpty() && !blankOfSpacesAndTabs(m_model->commitMessage()));
+    // A message of line breaks still enables Commit, and the model then declines it.
+    m_commit->setEnabled(!m_model->staged().isEmpty() && !TextBlanks::isAllSpacesAndTabs(m_model->commitMessage()));
 }
 
 // --- sheets ----------------------------------------------------------------------------

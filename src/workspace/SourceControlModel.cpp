@@ -1,5 +1,6 @@
 #include "workspace/SourceControlModel.h"
 
+#include "core/AssignIfChanged.h"
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
@@ -97,26 +98,20 @@ SourceControlModel::~SourceControlModel()
 
 void SourceControlModel::setCommitMessage(const QString &message)
 {
-    if (message == m_commitMessage)
-        return;
-    m_commitMessage = message;
-    emit commitMessageChanged();
+    if (assignIfChanged(m_commitMessage, message))
+        emit commitMessageChanged();
 }
 
 void SourceControlModel::setCommitError(const QString &error)
 {
-    if (error == m_commitError)
-        return;
-    m_commitError = error;
-    emit commitErrorChanged();
+    if (assignIfChanged(m_commitError, error))
+        emit commitErrorChanged();
 }
 
 void SourceControlModel::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    if (assignIfChanged(m_busy, busy))
+        emit busyChanged();
 }
 
 void SourceControlModel::clearDiff()
@@ -129,26 +124,20 @@ void SourceControlModel::clearDiff()
 
 void SourceControlModel::setDiscarding(const std::optional<GitChange> &change)
 {
-    if (change == m_discarding)
-        return;
-    m_discarding = change;
-    emit discardingChanged();
+    if (assignIfChanged(m_discarding, change))
+        emit discardingChanged();
 }
 
 void SourceControlModel::setPublishing(bool publishing)
 {
-    if (publishing == m_publishing)
-        return;
-    m_publishing = publishing;
-    emit publishingChanged();
+    if (assignIfChanged(m_publishing, publishing))
+        emit publishingChanged();
 }
 
 void SourceControlModel::setPublishFailed(bool failed)
 {
-    if (failed == m_publishFailed)
-        return;
-    m_publishFailed = failed;
-    emit publishFailedChanged();
+    if (assignIfChanged(m_publishFailed, failed))
+        emit publishFailedChanged();
 }
 
 void SourceControlModel::appendPublishLog(const QString &text)

@@ -34,4 +34,10 @@ TEST(HtmlEntitiesTest, decodes_each_reference_once_and_leaves_the_rest_as_writte
     }
 }
 
+TEST(HtmlEntitiesTest, escapes_ampersands_first_then_angle_brackets_and_keeps_quote_marks)
+{
+    EXPECT_EQ(HtmlEntities::escaped(u"a < b && \"c\" > 'd' &lt;"_qs), u"a &lt; b &amp;&amp; \"c\" &gt; 'd' &amp;lt;"_qs);
+    EXPECT_EQ(HtmlEntities::escaped(QString()), QString());
+}
+
 } // namespace

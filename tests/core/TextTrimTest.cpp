@@ -33,4 +33,18 @@ TEST(TextTrimTest, each_trim_takes_only_its_own_characters)
     }
 }
 
+// Whether a text is all blanks follows the same two sets as the trims.
+TEST(TextTrimTest, a_text_is_all_blank_by_the_same_sets)
+{
+    EXPECT_TRUE(TextBlanks::isAllBlank(QString()));
+    EXPECT_TRUE(TextBlanks::isAllBlank(u"\u00A0\t \u2003"_qs));
+    EXPECT_FALSE(TextBlanks::isAllBlank(u" \n "_qs));
+    EXPECT_FALSE(TextBlanks::isAllBlank(u" x "_qs));
+
+    EXPECT_TRUE(TextBlanks::isAllSpacesAndTabs(QString()));
+    EXPECT_TRUE(TextBlanks::isAllSpacesAndTabs(u" \t "_qs));
+    EXPECT_FALSE(TextBlanks::isAllSpacesAndTabs(u" \u00A0 "_qs));
+    EXPECT_FALSE(TextBlanks::isAllSpacesAndTabs(u"\n"_qs));
+}
+
 } // namespace

@@ -1,9 +1,0 @@
-#include "design-render/OptionalPadding.h"
-
-#include <QLayout>
-
-void OptionalPadding::apply(QLayout *layout) const
-{
-    const int pad = p ? qRound(*p) : 0;
-    layout->setContentsMargins(pad, pad, pad, pad);
-}
