@@ -17,6 +17,8 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
+#include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -244,7 +246,10 @@ int main(int argc, char **argv)
     writeSideChannel(root);
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
-    ConversationServices services = ConversationServices::defaults();
+    // The settings in the benchmark's own home, as the program makes them.
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
+    ConversationServices services = ConversationServices::defaults(settings);
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});
     };

@@ -13,6 +13,8 @@
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
+#include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,7 +146,10 @@ int main(int argc, char **argv)
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
-    ConversationServices services = ConversationServices::defaults();
+    // The settings in the benchmark's own home, as the program makes them.
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
+    ConversationServices services = ConversationServices::defaults(settings);
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };
     TerminalViewModel model(services);

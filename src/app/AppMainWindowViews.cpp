@@ -54,7 +54,9 @@ namespace {
 
 NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 {
-    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(), &appConsoleSnapshot);
+    SettingsStore &settings = services.settings();
+    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(),
+                                     [&settings] { return appConsoleSnapshot(settings); });
 }
 
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
@@ -144,8 +146,8 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         chooser.notebookView = notebookView(services);
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
-    views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
-        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+    views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
+        auto *sheet = new ProfileSheet(AccountStore::shared(), services.settings(), ThemeStore::shared(),
                                        UsageStore::shared(), parent);
         sheet->view()->setLinks(profileLinks());
         return sheet;

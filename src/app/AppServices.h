@@ -16,6 +16,8 @@ class PythonBridge;
 class SimulatorModel;
 class TerminalRegistry;
 class ToolRunner;
+class SettingsStore;
+class UserDefaults;
 
 // The stores and services the program makes once and hands down through
 // constructors: built here in dependency order (each member before what
@@ -31,6 +33,9 @@ public:
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // The standard defaults, which everything reads, and the settings over them.
+    UserDefaults &defaults() const { return *m_defaults; }
+    SettingsStore &settings() const { return *m_settings; }
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
     NotificationManager &notifications() const { return *m_notifications; }
@@ -59,6 +64,8 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;
     std::unique_ptr<DeviceSettings> m_deviceSettings;

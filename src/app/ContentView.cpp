@@ -159,7 +159,7 @@ void ContentView::updatePluginInstallSheet()
     if (!request)
         return;
     auto *sheet
-        = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(), this);
+        = new InstallPluginView(request->ref, installPluginStores(*m_services.settings), ThemeStore::shared(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;

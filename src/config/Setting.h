@@ -10,8 +10,16 @@
 #include <type_traits>
 #include <utility>
 
-// The standard defaults as a Setting reads and writes them.
+class UserDefaults;
+
+// The defaults as a Setting reads and writes them.
 namespace SettingStorage {
+QVariant read(const UserDefaults &defaults, const char *key);
+void write(UserDefaults &defaults, const char *key, const QVariant &value);
+QVariant read(const UserDefaults &defaults, const QString &key);
+void write(UserDefaults &defaults, const QString &key, const QVariant &value);
+void remove(UserDefaults &defaults, const QString &key);
+// The same in the standard defaults.
 QVariant read(const char *key);
 void write(const char *key, const QVariant &value);
 void remove(const char *key);
@@ -24,7 +32,7 @@ void remove(const QString &key);
 bool toBool(const QVariant &stored);
 } // namespace SettingStorage
 
-// One value of a settings store with its place in the standard defaults: the
+// One value of a settings store with its place in the store's defaults: the
 // key, the value it loads as when nothing (or something outside the allowed
 // values) is stored, and the allowed values (none: any value of the type).
 // It reads its stored value once, when made, and writes nothing then; every
@@ -37,8 +45,9 @@ public:
     // How a setter takes the value: scalars by value, the rest by reference.
     using Arg = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
 
-    Setting(const char *key, T fallback, std::initializer_list<T> allowed = {})
-        : m_key(key)
+    Setting(UserDefaults &defaults, const char *key, T fallback, std::initializer_list<T> allowed = {})
+        : m_defaults(defaults)
+        , m_key(key)
         , m_fallback(std::move(fallback))
         , m_allowed(allowed)
         , m_value(load())
@@ -51,7 +60,7 @@ public:
     // Stores `value`; true when it differs from the value held before.
     bool assign(Arg value)
     {
-        SettingStorage::write(m_key, QVariant::fromValue(value));
+        SettingStorage::write(m_defaults, m_key, QVariant::fromValue(value));
         if (m_value == value)
             return false;
         m_value = value;
@@ -61,7 +70,7 @@ public:
 private:
     T load() const
     {
-        const QVariant stored = SettingStorage::read(m_key);
+        const QVariant stored = SettingStorage::read(m_defaults, m_key);
         if (!stored.isValid())
             return m_fallback;
         const T value = fromStored(stored);
@@ -77,6 +86,7 @@ private:
             return stored.value<T>();
     }
 
+    UserDefaults &m_defaults;
     const char *m_key;
     T m_fallback;
     QList<T> m_allowed;

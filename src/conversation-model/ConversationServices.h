@@ -24,9 +24,12 @@
 // helpers of speech and dictation, which are the real ones.
 class ConversationStore;
 class IdleCompanion;
+class SettingsStore;
 
 struct ConversationServices
 {
+    // The program's settings, which outlive every conversation; always set.
+    SettingsStore *settings = nullptr;
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
     // Makes the console interpreter of one conversation.
@@ -72,5 +75,5 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
-    static ConversationServices defaults();
+    static ConversationServices defaults(SettingsStore &settings);
 };

@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+class SettingsStore;
+
 // The folded form of a streaming run at the top of the screen: a turning
 // sparkle and "<mascot> working… tap to expand". Pressing it expands the panel.
 class RunPill : public QPushButton
@@ -9,13 +11,15 @@ class RunPill : public QPushButton
     Q_OBJECT
 
 public:
-    explicit RunPill(QWidget *parent = nullptr);
+    // `settings` (the mascot's name) outlives the pill.
+    explicit RunPill(SettingsStore &settings, QWidget *parent = nullptr);
 
-    static QString labelText();
+    QString labelText() const;
     QString shownText() const;
     // A button's own hint knows nothing of the row inside it.
     QSize sizeHint() const override;
 
 private:
+    SettingsStore &m_settings;
     class QLabel *m_label;
 };

@@ -63,12 +63,16 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(QWidget *parent) : DesignView(UISpecStore::shared(), ThemeStore::shared(), parent) {}
+DesignView::DesignView(SettingsStore &settings, QWidget *parent)
+    : DesignView(UISpecStore::shared(), ThemeStore::shared(), settings, parent)
+{
+}
 
-DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
+DesignView::DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_theme(theme)
+    , m_settings(settings)
     , m_model(new DesignTabModel(store, this))
 {
     setObjectName(QStringLiteral("designView"));
@@ -298,7 +302,7 @@ QWidget *DesignView::buildCanvasPage()
 // The floating toolbar, with the store's flags kept up to date.
 QWidget *DesignView::makeToolbar()
 {
-    auto *toolbar = new FloatingToolbar(toolbarActions(), this, m_theme);
+    auto *toolbar = new FloatingToolbar(toolbarActions(), this, m_theme, m_settings);
     const auto showFlags = [this, toolbar] { toolbar->setFlags(m_store.dirty(), m_store.canUndo(), m_store.canRedo()); };
     for (auto flag : {&UISpecStore::dirtyChanged, &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
         connect(&m_store, flag, toolbar, showFlags);

@@ -8,12 +8,14 @@
 #include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    vantle::test::TestSettings stored;
+    SettingsView view(stored.settings, ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
@@ -24,6 +26,7 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 
 TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 {
+    vantle::test::TestSettings stored;
     disconnectRemote();
     clearRelaySession();
     const SettingsDestinations pages = appSettingsPages();
@@ -39,7 +42,7 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     EXPECT_TRUE(status.highlighted());
 
     // The list shows what the laptop page changed once it is back.
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(stored.settings, ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages());
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);

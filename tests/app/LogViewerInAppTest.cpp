@@ -13,6 +13,7 @@
 #include "support/Screenshot.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,9 +41,11 @@ void writeLogFile(const QString &name, const QByteArray &bytes)
 class LogViewerInApp : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+        view = std::make_unique<SettingsView>(stored.settings, ThemeStore::shared(), UsageStore::shared(),
                                               AccountStore::shared(), appSettingsPages());
         view->resize(700, 560);
         view->show();

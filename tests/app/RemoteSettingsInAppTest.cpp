@@ -11,6 +11,7 @@
 #include "support/Screenshot.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QLabel>
 
@@ -23,6 +24,7 @@ namespace {
 // "Remote (laptop)" destination, on the one shared mirror.
 TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
 {
+    vantle::test::TestSettings stored;
     FakeCompanion companion;
     FakeRelay relay;
     ASSERT_TRUE(companion.listen());
@@ -32,7 +34,7 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs)));
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(stored.settings, ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages());
     view.resize(820, 900);
     view.show();

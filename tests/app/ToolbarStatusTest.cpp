@@ -6,6 +6,7 @@
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QMenu>
 
@@ -29,7 +30,8 @@ TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
 
 TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 {
-    SettingsStore &settings = SettingsStore::shared();
+    vantle::test::TestSettings stored;
+    SettingsStore &settings = stored.settings;
     const Provider before = settings.provider();
     ProviderStatusView status(settings, ThemeStore::shared());
     struct Case

@@ -21,6 +21,8 @@ struct ServiceLog
 {
     // The store the conversation saves to and lists from.
     ConversationStore *conversations = nullptr;
+    // The program's settings the conversation reads.
+    SettingsStore *settings = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -35,7 +37,7 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults();
+        ConversationServices s = ConversationServices::defaults(*settings);
         s.conversations = conversations;
         s.speak = [this](const QString &text, bool force) {
             spoken.append((force ? QStringLiteral("forced: ") : QString()) + text);
@@ -59,8 +61,13 @@ struct ServiceLog
 // Voice mode on for the life of the object.
 struct VoiceMode
 {
-    VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(true); }
-    ~VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(false); }
+    explicit VoiceMode(SettingsStore &settings)
+        : settings(settings)
+    {
+        settings.setVoiceOnlyOutput(true);
+    }
+    ~VoiceMode() { settings.setVoiceOnlyOutput(false); }
+    SettingsStore &settings;
 };
 
 // Opens `root` as the current project and waits until `model` has put the
@@ -78,7 +85,11 @@ inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
 class ProjectFixture : public ::testing::Test
 {
 protected:
-    ProjectFixture() { log.conversations = &appServices.conversations(); }
+    ProjectFixture()
+    {
+        log.conversations = &appServices.conversations();
+        log.settings = &appServices.settings();
+    }
 
     void SetUp() override
     {

@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "design-tab/FloatingToolbar.h"
 #include "design-tab/LayersView.h"
 #include "design/SpecNode.h"
@@ -29,7 +30,8 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
     setReduceMotionForTesting([] { return true; });
 
     ThemeStore theme;
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     UISpecStore store;
     ASSERT_TRUE(store.apply(QStringLiteral(R"({"root": {"type": "vstack", "children": [
         {"type": "text", "text": "Welcome back"},

@@ -12,6 +12,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -69,7 +70,8 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignView view{store, ThemeStore::shared()};
+    vantle::test::TestSettings stored;
+    DesignView view{store, ThemeStore::shared(), stored.settings};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

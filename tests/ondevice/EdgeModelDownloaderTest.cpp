@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
 #include "support/QtPrinters.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,8 @@ void writeFile(const QString &path, const QByteArray &body)
 class DownloaderTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         EdgeModelPresets::reloadForTesting();
@@ -49,7 +52,7 @@ protected:
     void TearDown() override
     {
         downloader.reset();
-        SettingsStore::shared().setAPIKey(QString(), Provider::edge);
+        stored.settings.setAPIKey(QString(), Provider::edge);
     }
 
     // A preset whose size is about that of the largest file these tests serve.
@@ -279,7 +282,7 @@ TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)
 
 TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)
 {
-    SettingsStore::shared().setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
+    stored.settings.setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
     ModelFileHost other(QHostAddress(u"127.0.0.2"_qs));
     ASSERT_TRUE(other.isListening());
     const QByteArray body = ModelFileHost::sample(5000);

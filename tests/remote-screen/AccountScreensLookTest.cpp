@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Screenshot.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -45,6 +46,7 @@ void expectThemedShots(QWidget &widget, const QString &name)
 
 TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
+    vantle::test::TestSettings stored;
     AccountStore::shared().reloadForTesting();
     LoginView root(AccountStore::shared(), ThemeStore::shared());
     root.resize(900, 700);
@@ -55,7 +57,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     login.show();
     expectThemedShots(login, QStringLiteral("sign-in-sheet"));
 
-    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    ProfileSheet guest(AccountStore::shared(), stored.settings, ThemeStore::shared(), UsageStore::shared());
     guest.show();
     expectThemedShots(guest, QStringLiteral("profile-guest"));
 
@@ -64,7 +66,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
     AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    ProfileSheet signedIn(AccountStore::shared(), stored.settings, ThemeStore::shared(), UsageStore::shared());
     signedIn.show();
     expectThemedShots(signedIn, QStringLiteral("profile-signed-in"));
 

@@ -9,6 +9,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,6 +33,8 @@ namespace {
 class ProfileViewTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
@@ -63,7 +66,7 @@ protected:
 
     ProfileView *makeView()
     {
-        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), stored.settings, ThemeStore::shared(),
                                                UsageStore::shared());
         sheet->show();
         return sheet->view();

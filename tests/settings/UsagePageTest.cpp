@@ -2,6 +2,7 @@
 
 #include "chrome/SettingsFormSection.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/Color.h"
@@ -74,7 +75,8 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     ThemeStore theme;
     TempProject parent;
     std::unique_ptr<UsagePage> page;
