@@ -14,21 +14,6 @@ void write(UserDefaults &defaults, const char *key, const QVariant &value)
     defaults.setValue(QString::fromLatin1(key), value);
 }
 
-QVariant read(const UserDefaults &defaults, const QString &key)
-{
-    return defaults.value(key);
-}
-
-void write(UserDefaults &defaults, const QString &key, const QVariant &value)
-{
-    defaults.setValue(key, value);
-}
-
-void remove(UserDefaults &defaults, const QString &key)
-{
-    defaults.remove(key);
-}
-
 QVariant read(const char *key)
 {
     return read(QString::fromLatin1(key));

@@ -16,9 +16,6 @@ class UserDefaults;
 namespace SettingStorage {
 QVariant read(const UserDefaults &defaults, const char *key);
 void write(UserDefaults &defaults, const char *key, const QVariant &value);
-QVariant read(const UserDefaults &defaults, const QString &key);
-void write(UserDefaults &defaults, const QString &key, const QVariant &value);
-void remove(UserDefaults &defaults, const QString &key);
 // The same in the standard defaults.
 QVariant read(const char *key);
 void write(const char *key, const QVariant &value);
