@@ -13,6 +13,7 @@
 #include "devices/SimulatorModel.h"
 #include "secrets/SecretStore.h"
 #include "support/FakeDeveloperTools.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,7 +58,8 @@ int main(int argc, char **argv)
         screen.open(QIODevice::WriteOnly);
         screen.write(QStringLiteral(R"({"width": %1, "height": %2})").arg(ScreenWidth).arg(ScreenHeight).toUtf8());
     }
-    DeviceSettings settings;
+    UserDefaults settingsDefaults;
+    DeviceSettings settings{settingsDefaults};
     settings.setSimulatorID(QStringLiteral("U16"));
 
     ProcessToolRunner runner;

@@ -16,6 +16,7 @@ class UserDefaults;
 namespace SettingStorage {
 QVariant read(const UserDefaults &defaults, const char *key);
 void write(UserDefaults &defaults, const char *key, const QVariant &value);
+void remove(UserDefaults &defaults, const char *key);
 // The same in the standard defaults.
 QVariant read(const char *key);
 void write(const char *key, const QVariant &value);
@@ -125,10 +126,25 @@ public:
             return QString::fromLatin1(m_fallback);
     }
 
-    // The stored value; none when nothing is stored or it is no value of the type.
-    std::optional<T> stored() const
+    // The value stored in `defaults`; none when nothing is stored or it is no
+    // value of the type.
+    std::optional<T> stored(const UserDefaults &defaults) const { return read(SettingStorage::read(defaults, m_key)); }
+    T value(const UserDefaults &defaults) const { return stored(defaults).value_or(fallback()); }
+    void write(UserDefaults &defaults, Arg value) const
     {
-        const QVariant value = SettingStorage::read(m_key);
+        SettingStorage::write(defaults, m_key, QVariant::fromValue(value));
+    }
+    void remove(UserDefaults &defaults) const { SettingStorage::remove(defaults, m_key); }
+
+    // The same in the process's standard suite, for code not handed its defaults.
+    std::optional<T> stored() const { return read(SettingStorage::read(m_key)); }
+    T value() const { return stored().value_or(fallback()); }
+    void write(Arg value) const { SettingStorage::write(m_key, QVariant::fromValue(value)); }
+    void remove() const { SettingStorage::remove(m_key); }
+
+private:
+    static std::optional<T> read(const QVariant &value)
+    {
         if (!value.isValid())
             return std::nullopt;
         if constexpr (std::is_same_v<T, QVariant>)
@@ -140,11 +156,7 @@ public:
         else
             return value.value<T>();
     }
-    T value() const { return stored().value_or(fallback()); }
-    void write(Arg value) const { SettingStorage::write(m_key, QVariant::fromValue(value)); }
-    void remove() const { SettingStorage::remove(m_key); }
 
-private:
     const char *m_key;
     Fallback m_fallback;
 };

@@ -47,7 +47,7 @@ protected:
         // The file host stands in for Hugging Face.
         UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), host.url({}).toString());
         models = root.filePath(u"models"_qs);
-        downloader = std::make_unique<EdgeModelDownloader>(models);
+        downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
     }
     void TearDown() override
     {
@@ -124,11 +124,11 @@ TEST_F(DownloaderTest, a_paused_download_resumes_after_a_restart_with_a_range_an
     EXPECT_EQ(QFileInfo(part).size(), 70000);
 
     // As after a restart: a new downloader reads the stored blob.
-    downloader = std::make_unique<EdgeModelDownloader>(models);
+    downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
     ASSERT_TRUE(downloader->hasResumeData(u"big"_qs));
     downloader->start(model);
     EXPECT_FALSE(downloader->hasResumeData(u"big"_qs));
-    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData(stored.defaults).isEmpty());
     ASSERT_TRUE(awaitEnd(u"big"_qs));
 
     EXPECT_EQ(readAll(models + u"/big.gguf"_qs), body);
@@ -167,7 +167,7 @@ TEST_F(DownloaderTest, discarding_a_paused_download_forgets_the_blob_and_the_par
     downloader->discardResumeData(u"m"_qs);
 
     EXPECT_FALSE(downloader->hasResumeData(u"m"_qs));
-    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData(stored.defaults).isEmpty());
     EXPECT_FALSE(QFile::exists(models + u"/m.gguf.part"_qs));
 }
 
