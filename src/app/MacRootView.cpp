@@ -67,7 +67,7 @@ QString panelTitle(MacPanel panel)
 MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent)
     : QWidget(parent)
     , m_views(std::move(views))
-    , m_model(new MainWindowModel(AppRouter::shared(), this))
+    , m_model(new MainWindowModel(AppRouter::shared(), services.settings->defaults(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
