@@ -17,7 +17,9 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
+#include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,8 +247,11 @@ int main(int argc, char **argv)
     writeSideChannel(root);
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
+    // The settings in the benchmark's own home, as the program makes them.
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults();
+    ConversationServices services = ConversationServices::defaults(settings);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

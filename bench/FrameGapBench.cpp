@@ -13,7 +13,9 @@
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
+#include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,8 +147,11 @@ int main(int argc, char **argv)
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
+    // The settings in the benchmark's own home, as the program makes them.
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults();
+    ConversationServices services = ConversationServices::defaults(settings);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

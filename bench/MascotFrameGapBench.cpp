@@ -12,6 +12,7 @@
 #include "mascots-screen/CanvasMascotView.h"
 #include "mascots/MascotVoice.h"
 #include "secrets/SecretStore.h"
+#include "platform/UserDefaults.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -26,7 +27,9 @@ int main(int argc, char **argv)
     useHome(home.path());
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
-    SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
+    settings.setAvatarStyle(QStringLiteral("droid"));
 
     // The avatars share one poke and one voice, as on the program's screens.
     AgentPoke poke;
@@ -49,8 +52,8 @@ int main(int argc, char **argv)
     }
     auto *avatars = new QGridLayout;
     for (int a = 0; a < 20; ++a)
-        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18, MascotLinks{poke, voice}, theme), a / 10,
-                           a % 10);
+        avatars->addWidget(new AgentAvatar(AgentFeeling::Mood(a % 8), 18, MascotLinks{poke, voice, settings}, theme),
+                           a / 10, a % 10);
     auto *stageLayout = new QVBoxLayout(stage);
     stageLayout->addLayout(mascots);
     stageLayout->addLayout(avatars);

@@ -14,6 +14,7 @@
 #include "devices/SimulatorModel.h"
 #include "secrets/SecretStore.h"
 #include "support/FakeDeveloperTools.h"
+#include "platform/UserDefaults.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
         screen.open(QIODevice::WriteOnly);
         screen.write(QStringLiteral(R"({"width": %1, "height": %2})").arg(ScreenWidth).arg(ScreenHeight).toUtf8());
     }
-    DeviceSettings settings;
+    UserDefaults settingsDefaults;
+    DeviceSettings settings{settingsDefaults};
     settings.setSimulatorID(QStringLiteral("U16"));
 
     ProcessToolRunner runner;

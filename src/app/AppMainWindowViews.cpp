@@ -54,7 +54,9 @@ namespace {
 
 NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 {
-    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(), &appConsoleSnapshot);
+    SettingsStore &settings = services.settings();
+    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(),
+                                     [&settings] { return appConsoleSnapshot(settings); });
 }
 
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
@@ -152,7 +154,7 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         return chooser.make(services.theme(), url.toLocalFile(), true, parent);
     };
     views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
-        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), services.theme(),
+        auto *sheet = new ProfileSheet(AccountStore::shared(), services.settings(), services.theme(),
                                        UsageStore::shared(), parent);
         sheet->view()->setLinks(profileLinks(services.theme()));
         return sheet;

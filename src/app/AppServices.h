@@ -19,6 +19,8 @@ class SimulatorModel;
 class TerminalRegistry;
 class ThemeStore;
 class ToolRunner;
+class SettingsStore;
+class UserDefaults;
 
 // The stores and services the program makes once and hands down through
 // constructors: built here in dependency order (each member before what
@@ -36,6 +38,9 @@ public:
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // The standard defaults, which everything reads, and the settings over them.
+    UserDefaults &defaults() const { return *m_defaults; }
+    SettingsStore &settings() const { return *m_settings; }
     // The appearance every view follows: colour theme, font and text size.
     ThemeStore &theme() const { return *m_theme; }
 
@@ -73,6 +78,8 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ThemeStore> m_theme;
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<RemoteSync> m_remoteSync;

@@ -164,7 +164,7 @@ void ContentView::updatePluginInstallSheet()
     m_pluginInstallId.clear();
     if (!request)
         return;
-    auto *sheet = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), m_theme, this);
+    auto *sheet = new InstallPluginView(request->ref, installPluginStores(*m_services.settings), m_theme, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;

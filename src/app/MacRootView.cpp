@@ -72,7 +72,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     , m_theme(given              ? *given
               : m_views.services ? m_views.services->theme()
                                  : *m_ownTheme)
-    , m_model(new MainWindowModel(AppRouter::shared(), this))
+    , m_model(new MainWindowModel(AppRouter::shared(), services.settings->defaults(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
@@ -163,7 +163,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     // without the program's services has its screen keep its own.
     std::optional<MascotLinks> mascot;
     if (m_views.services)
-        mascot.emplace(MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice()});
+        mascot.emplace(
+            MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice(), m_chatVM->settings()});
     auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
@@ -175,7 +176,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
                                                   m_views.services->browserGuardrails(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
-    m_contentStack->addWidget(new DesignView(UISpecStore::shared(), m_theme, m_contentStack));
+    m_contentStack->addWidget(new DesignView(UISpecStore::shared(), m_theme, m_chatVM->settings(), m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);
@@ -322,7 +323,7 @@ void MacRootView::showSettings(bool shown)
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
     QWidget *next
-        = shown ? new SettingsView(SettingsStore::shared(), m_theme, UsageStore::shared(), AccountStore::shared(),
+        = shown ? new SettingsView(m_chatVM->settings(), m_theme, UsageStore::shared(), AccountStore::shared(),
                                    appSettingsPages(m_views.voiceOutput, m_views.services))
                 : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
@@ -543,7 +544,7 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
         AppRouter::shared().setTab(4);
     };
     m_toolbar->providerStatusHolder()->layout()->addWidget(
-        new ProviderStatusView(SettingsStore::shared(), theme, m_toolbar->providerStatusHolder()));
+        new ProviderStatusView(m_chatVM->settings(), theme, m_toolbar->providerStatusHolder()));
     auto *badge = new UsageBadge(UsageStore::shared(), theme, m_toolbar->usageBadgeHolder());
     connect(badge, &UsageBadge::clicked, this, showSettings);
     m_toolbar->usageBadgeHolder()->layout()->addWidget(badge);

@@ -57,9 +57,10 @@ MacRoute routeForTab(int tab)
     }
 }
 
-MainWindowModel::MainWindowModel(AppRouter &router, QObject *parent)
+MainWindowModel::MainWindowModel(AppRouter &router, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_router(router)
+    , m_defaults(defaults)
 {
     connect(&m_router, &AppRouter::tabChanged, this, &MainWindowModel::followTab);
     connect(&m_router, &AppRouter::fileCommandChanged, this, &MainWindowModel::followFileCommand);
@@ -114,23 +115,23 @@ void MainWindowModel::togglePanel(MacPanel panel)
 
 double MainWindowModel::panelWidth() const
 {
-    return SettingsTable::panelWidth.value();
+    return SettingsTable::panelWidth.value(m_defaults);
 }
 
 void MainWindowModel::setPanelWidth(double width)
 {
-    SettingsTable::panelWidth.write(std::clamp(width, MinPanelWidth, MaxPanelWidth));
+    SettingsTable::panelWidth.write(m_defaults, std::clamp(width, MinPanelWidth, MaxPanelWidth));
     emit panelWidthChanged();
 }
 
 double MainWindowModel::terminalHeight() const
 {
-    return SettingsTable::terminalHeight.value();
+    return SettingsTable::terminalHeight.value(m_defaults);
 }
 
 void MainWindowModel::setTerminalHeight(double height)
 {
-    SettingsTable::terminalHeight.write(std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
+    SettingsTable::terminalHeight.write(m_defaults, std::clamp(height, MinTerminalHeight, MaxTerminalHeight));
     emit terminalHeightChanged();
 }
 

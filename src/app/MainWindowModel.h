@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppRouter;
+class UserDefaults;
 
 // The main window's routes, side panels and open file tabs.
 enum class MacRoute { chat, preview, design, settings };
@@ -45,7 +46,8 @@ public:
     static constexpr double MinTerminalHeight = 120;
     static constexpr double MaxTerminalHeight = 600;
 
-    explicit MainWindowModel(AppRouter &router, QObject *parent = nullptr);
+    // The pane sizes live in `defaults` (the standard suite); both outlive the model.
+    MainWindowModel(AppRouter &router, UserDefaults &defaults, QObject *parent = nullptr);
 
     std::optional<MacRoute> route() const { return m_route; }
     void setRoute(std::optional<MacRoute> route);
@@ -105,6 +107,7 @@ private:
     void followFileCommand();
 
     AppRouter &m_router;
+    UserDefaults &m_defaults;
     std::optional<MacRoute> m_route = MacRoute::chat;
     std::optional<MacPanel> m_panel;
     bool m_terminalOpen = false;

@@ -138,11 +138,11 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
 
 void VantleAgentApp::buildVoice()
 {
-    m_voiceOutput = std::make_unique<VoiceOutput>(std::make_unique<SpeechDispatcherEngine>());
+    m_voiceOutput = std::make_unique<VoiceOutput>(m_services->settings(), std::make_unique<SpeechDispatcherEngine>());
     m_voiceInput = std::make_unique<VoiceInput>(
         std::make_unique<PocketSphinxRecognizer>(), [] { return std::make_unique<MicrophoneSource>(); },
         m_voiceOutput.get());
-    m_alwaysListening = std::make_unique<AlwaysListening>(*m_voiceInput, *m_voiceOutput);
+    m_alwaysListening = std::make_unique<AlwaysListening>(m_services->settings(), *m_voiceInput, *m_voiceOutput);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_alwaysListening.get(),
             [watchdog = m_alwaysListening.get()](Qt::ApplicationState state) {
                 watchdog->setForeground(state == Qt::ApplicationActive);
@@ -167,7 +167,7 @@ void VantleAgentApp::startEdgeServer()
     // The provider table offers the installed models, read afresh each time.
     setInstalledEdgeModelsSource([] { return EdgeModelCatalog::installedNames(); });
     EdgeServer *server = m_edgeServer.get();
-    connect(&SettingsStore::shared(), &SettingsStore::edgeModelReloadRequested, server,
+    connect(&m_services->settings(), &SettingsStore::edgeModelReloadRequested, server,
             [server] { server->reloadIfModelChanged(); });
     // While a model is loaded, the idle companion's lines come from it.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
@@ -176,7 +176,7 @@ void VantleAgentApp::startEdgeServer()
 }
 
 // The price table and the harness are read as whole snapshots.
-ConsoleSnapshot appConsoleSnapshot()
+ConsoleSnapshot appConsoleSnapshot(const SettingsStore &settings)
 {
     AgentConfigSources sources;
     sources.sshHosts = &sshHostsForAgent;
@@ -186,10 +186,9 @@ ConsoleSnapshot appConsoleSnapshot()
     sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
     sources.harnessBase64 = &Pricing::remoteHarnessBase64;
     ConsoleSnapshot snapshot;
-    snapshot.settings = AgentConfiguration::snapshot(sources);
+    snapshot.settings = AgentConfiguration::snapshot(settings, sources);
     snapshot.inputs = AgentConfiguration::gatherInputs(sources);
     snapshot.remoteModeHint = remoteModeHint();
-    SettingsStore &settings = SettingsStore::shared();
     snapshot.githubToken = settings.githubToken();
     snapshot.githubAPIBase = settings.githubAPIBase();
     snapshot.githubRawBase = settings.githubRawBase();
@@ -199,7 +198,7 @@ ConsoleSnapshot appConsoleSnapshot()
 
 void VantleAgentApp::buildConversationServices()
 {
-    ConversationServices services = ConversationServices::defaults();
+    ConversationServices services = ConversationServices::defaults(m_services->settings());
     services.conversations = &m_services->conversations();
     services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
@@ -246,9 +245,10 @@ void VantleAgentApp::buildConversationServices()
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
     // Taken afresh for every line, so edits of the stores reach the next one.
-    services.consoleSnapshot = [edge] {
-        ConsoleSnapshot snapshot = appConsoleSnapshot();
-        snapshot.window = ConsoleWindowState::fromStores(!edge->backend()->isStub());
+    const SettingsStore &settings = m_services->settings();
+    services.consoleSnapshot = [edge, &settings] {
+        ConsoleSnapshot snapshot = appConsoleSnapshot(settings);
+        snapshot.window = ConsoleWindowState::fromStores(settings, !edge->backend()->isStub());
         return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.

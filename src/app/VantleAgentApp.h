@@ -12,6 +12,7 @@
 class AlwaysListening;
 class AppServices;
 class EdgeServer;
+class SettingsStore;
 class ThemeApplier;
 class ThemeStore;
 class VoiceInput;
@@ -21,7 +22,7 @@ class VoiceOutput;
 // any window exists, then shows the one main window and starts its tasks.
 // The settings as a console (or the notebooks' AI rewrite) hands them to the
 // runtime, read on the window's thread.
-ConsoleSnapshot appConsoleSnapshot();
+ConsoleSnapshot appConsoleSnapshot(const SettingsStore &settings);
 
 class VantleAgentApp : public QObject
 {

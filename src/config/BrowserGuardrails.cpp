@@ -6,9 +6,9 @@
 
 namespace {
 // The INI file keeps a one-entry list as plain text; anything else is no list.
-QStringList storedList(const SettingKey<QVariant> &setting)
+QStringList storedList(const UserDefaults &defaults, const SettingKey<QVariant> &setting)
 {
-    const QVariant value = setting.stored().value_or(QVariant());
+    const QVariant value = setting.stored(defaults).value_or(QVariant());
     const int type = value.metaType().id();
     if (type == QMetaType::QStringList || type == QMetaType::QString)
         return value.toStringList();
@@ -25,12 +25,13 @@ QStringList storedList(const SettingKey<QVariant> &setting)
 }
 } // namespace
 
-BrowserGuardrails::BrowserGuardrails(QObject *parent)
+BrowserGuardrails::BrowserGuardrails(UserDefaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_denylist(storedList(SettingsTable::guardrailsDenylist))
-    , m_allowlist(storedList(SettingsTable::guardrailsAllowlist))
-    , m_allowlistEnabled(SettingsTable::guardrailsAllowlistEnabled.value())
-    , m_heuristicsEnabled(SettingsTable::guardrailsHeuristics.value())
+    , m_defaults(defaults)
+    , m_denylist(storedList(defaults, SettingsTable::guardrailsDenylist))
+    , m_allowlist(storedList(defaults, SettingsTable::guardrailsAllowlist))
+    , m_allowlistEnabled(SettingsTable::guardrailsAllowlistEnabled.value(defaults))
+    , m_heuristicsEnabled(SettingsTable::guardrailsHeuristics.value(defaults))
 {
 }
 
@@ -39,7 +40,7 @@ void BrowserGuardrails::setDenylist(const QStringList &list)
     if (list == m_denylist)
         return;
     m_denylist = list;
-    SettingsTable::guardrailsDenylist.write(list);
+    SettingsTable::guardrailsDenylist.write(m_defaults, list);
     emit denylistChanged();
 }
 
@@ -48,7 +49,7 @@ void BrowserGuardrails::setAllowlist(const QStringList &list)
     if (list == m_allowlist)
         return;
     m_allowlist = list;
-    SettingsTable::guardrailsAllowlist.write(list);
+    SettingsTable::guardrailsAllowlist.write(m_defaults, list);
     emit allowlistChanged();
 }
 
@@ -57,7 +58,7 @@ void BrowserGuardrails::setAllowlistEnabled(bool enabled)
     if (enabled == m_allowlistEnabled)
         return;
     m_allowlistEnabled = enabled;
-    SettingsTable::guardrailsAllowlistEnabled.write(enabled);
+    SettingsTable::guardrailsAllowlistEnabled.write(m_defaults, enabled);
     emit allowlistEnabledChanged();
 }
 
@@ -66,7 +67,7 @@ void BrowserGuardrails::setHeuristicsEnabled(bool enabled)
     if (enabled == m_heuristicsEnabled)
         return;
     m_heuristicsEnabled = enabled;
-    SettingsTable::guardrailsHeuristics.write(enabled);
+    SettingsTable::guardrailsHeuristics.write(m_defaults, enabled);
     emit heuristicsEnabledChanged();
 }
 

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The in-app browser's guard: before every navigation it answers whether a
 // URL may open, from the user's blocked and allowed sites, a strict allowlist
 // mode and three on-device checks for phishing-shaped URLs. No network, no
@@ -23,10 +25,10 @@ class BrowserGuardrails : public QObject
     Q_PROPERTY(bool heuristicsEnabled READ heuristicsEnabled WRITE setHeuristicsEnabled NOTIFY heuristicsEnabledChanged)
 
 public:
-    // Loads from the standard defaults. The program makes one (AppServices)
-    // and hands it to the browser and its settings page; tests that restart
-    // the store make another.
-    explicit BrowserGuardrails(QObject *parent = nullptr);
+    // Loads from `defaults` (the standard suite, which outlives the guard).
+    // The program makes one (AppServices) and hands it to the browser and its
+    // settings page; tests that restart the store make another.
+    explicit BrowserGuardrails(UserDefaults &defaults, QObject *parent = nullptr);
 
     QStringList denylist() const { return m_denylist; }
     void setDenylist(const QStringList &list);
@@ -66,6 +68,7 @@ private:
     // The first entry standing for `host` or one of its parent domains.
     static std::optional<QString> firstMatch(const QStringList &entries, const QString &host);
 
+    UserDefaults &m_defaults;
     QStringList m_denylist;
     QStringList m_allowlist;
     bool m_allowlistEnabled = false;

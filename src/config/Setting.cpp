@@ -4,6 +4,21 @@
 
 namespace SettingStorage {
 
+QVariant read(const UserDefaults &defaults, const char *key)
+{
+    return defaults.value(QString::fromLatin1(key));
+}
+
+void write(UserDefaults &defaults, const char *key, const QVariant &value)
+{
+    defaults.setValue(QString::fromLatin1(key), value);
+}
+
+void remove(UserDefaults &defaults, const char *key)
+{
+    defaults.remove(QString::fromLatin1(key));
+}
+
 QVariant read(const char *key)
 {
     return read(QString::fromLatin1(key));

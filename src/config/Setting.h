@@ -10,8 +10,14 @@
 #include <type_traits>
 #include <utility>
 
-// The standard defaults as a Setting reads and writes them.
+class UserDefaults;
+
+// The defaults as a Setting reads and writes them.
 namespace SettingStorage {
+QVariant read(const UserDefaults &defaults, const char *key);
+void write(UserDefaults &defaults, const char *key, const QVariant &value);
+void remove(UserDefaults &defaults, const char *key);
+// The same in the standard defaults.
 QVariant read(const char *key);
 void write(const char *key, const QVariant &value);
 void remove(const char *key);
@@ -24,7 +30,7 @@ void remove(const QString &key);
 bool toBool(const QVariant &stored);
 } // namespace SettingStorage
 
-// One value of a settings store with its place in the standard defaults: the
+// One value of a settings store with its place in the store's defaults: the
 // key, the value it loads as when nothing (or something outside the allowed
 // values) is stored, and the allowed values (none: any value of the type).
 // It reads its stored value once, when made, and writes nothing then; every
@@ -37,8 +43,9 @@ public:
     // How a setter takes the value: scalars by value, the rest by reference.
     using Arg = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
 
-    Setting(const char *key, T fallback, std::initializer_list<T> allowed = {})
-        : m_key(key)
+    Setting(UserDefaults &defaults, const char *key, T fallback, std::initializer_list<T> allowed = {})
+        : m_defaults(defaults)
+        , m_key(key)
         , m_fallback(std::move(fallback))
         , m_allowed(allowed)
         , m_value(load())
@@ -51,7 +58,7 @@ public:
     // Stores `value`; true when it differs from the value held before.
     bool assign(Arg value)
     {
-        SettingStorage::write(m_key, QVariant::fromValue(value));
+        SettingStorage::write(m_defaults, m_key, QVariant::fromValue(value));
         if (m_value == value)
             return false;
         m_value = value;
@@ -61,7 +68,7 @@ public:
 private:
     T load() const
     {
-        const QVariant stored = SettingStorage::read(m_key);
+        const QVariant stored = SettingStorage::read(m_defaults, m_key);
         if (!stored.isValid())
             return m_fallback;
         const T value = fromStored(stored);
@@ -77,6 +84,7 @@ private:
             return stored.value<T>();
     }
 
+    UserDefaults &m_defaults;
     const char *m_key;
     T m_fallback;
     QList<T> m_allowed;
@@ -118,10 +126,25 @@ public:
             return QString::fromLatin1(m_fallback);
     }
 
-    // The stored value; none when nothing is stored or it is no value of the type.
-    std::optional<T> stored() const
+    // The value stored in `defaults`; none when nothing is stored or it is no
+    // value of the type.
+    std::optional<T> stored(const UserDefaults &defaults) const { return read(SettingStorage::read(defaults, m_key)); }
+    T value(const UserDefaults &defaults) const { return stored(defaults).value_or(fallback()); }
+    void write(UserDefaults &defaults, Arg value) const
     {
-        const QVariant value = SettingStorage::read(m_key);
+        SettingStorage::write(defaults, m_key, QVariant::fromValue(value));
+    }
+    void remove(UserDefaults &defaults) const { SettingStorage::remove(defaults, m_key); }
+
+    // The same in the process's standard suite, for code not handed its defaults.
+    std::optional<T> stored() const { return read(SettingStorage::read(m_key)); }
+    T value() const { return stored().value_or(fallback()); }
+    void write(Arg value) const { SettingStorage::write(m_key, QVariant::fromValue(value)); }
+    void remove() const { SettingStorage::remove(m_key); }
+
+private:
+    static std::optional<T> read(const QVariant &value)
+    {
         if (!value.isValid())
             return std::nullopt;
         if constexpr (std::is_same_v<T, QVariant>)
@@ -133,11 +156,7 @@ public:
         else
             return value.value<T>();
     }
-    T value() const { return stored().value_or(fallback()); }
-    void write(Arg value) const { SettingStorage::write(m_key, QVariant::fromValue(value)); }
-    void remove() const { SettingStorage::remove(m_key); }
 
-private:
     const char *m_key;
     Fallback m_fallback;
 };

@@ -24,13 +24,19 @@
 // The table's rows for what the on-device host reads name the store's own keys.
 static_assert(std::string_view(SettingsTable::autocompleteEnabled.key()) == SettingsStore::kAutocomplete);
 static_assert(std::string_view(SettingsTable::autocompleteModel.key()) == SettingsStore::kAutocompleteModel);
+static_assert(std::string_view(SettingsTable::supportEmail.key()) == SettingsStore::kSupportEmail);
+static_assert(std::string_view(SettingsTable::supportEmail.fallbackConstant()) == SettingsStore::DefaultSupportEmail);
+static_assert(std::string_view(SettingsTable::helpCenterURL.key()) == SettingsStore::kHelpCenterURL);
+static_assert(std::string_view(SettingsTable::helpCenterURL.fallbackConstant()) == SettingsStore::DefaultHelpCenterURL);
 
 namespace {
 
 // A provider's model list is some hundred kilobytes at most.
 constexpr qint64 MaxModelListBytes = 4 * 1024 * 1024;
 
-UserDefaults &defaults()
+// The standard defaults for the commit identity and the agent's name, read
+// at every call on any thread.
+UserDefaults &standardDefaults()
 {
     return UserDefaults::standard();
 }
@@ -40,15 +46,15 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-QString loadString(const char *name, const QString &missing = {})
+QString loadString(const UserDefaults &defaults, const char *name, const QString &missing = {})
 {
-    const QVariant value = defaults().value(key(name));
+    const QVariant value = defaults.value(key(name));
     return value.isValid() ? value.toString() : missing;
 }
 
-Provider loadProvider()
+Provider loadProvider(const UserDefaults &defaults)
 {
-    const std::optional<Provider> stored = providerFromRawValue(loadString(SettingsStore::kProv));
+    const std::optional<Provider> stored = providerFromRawValue(loadString(defaults, SettingsStore::kProv));
     // The on-device model is never where the app starts: it may be gone since.
     if (!stored || *stored == Provider::edge)
         return Provider::claude;
@@ -60,11 +66,11 @@ QString modelKey(Provider provider)
     return key(SettingsStore::kModelPrefix) + rawValue(provider);
 }
 
-QString rememberedOrFirstPreset(Provider provider)
+QString rememberedOrFirstPreset(const UserDefaults &defaults, Provider provider)
 {
     // An empty choice is none: the on-device provider chosen before any model
     // was downloaded takes the first one downloaded since.
-    const QString stored = defaults().value(modelKey(provider)).toString();
+    const QString stored = defaults.value(modelKey(provider)).toString();
     if (!stored.isEmpty())
         return stored;
     const QStringList presets = presetModels(provider);
@@ -120,23 +126,18 @@ QString failed(const QString &description)
 
 } // namespace
 
-SettingsStore &SettingsStore::shared()
-{
-    static SettingsStore *instance = new SettingsStore; // lives as long as the process
-    return *instance;
-}
-
 // Each plain setting loads itself as its member is made.
-SettingsStore::SettingsStore(QObject *parent)
+SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_provider(loadProvider())
-    , m_model(rememberedOrFirstPreset(m_provider))
+    , m_defaults(defaults)
+    , m_provider(loadProvider(defaults))
+    , m_model(rememberedOrFirstPreset(defaults, m_provider))
 {
 }
 
 void SettingsStore::setProvider(Provider provider)
 {
-    defaults().setValue(key(kProv), rawValue(provider));
+    m_defaults.setValue(key(kProv), rawValue(provider));
     if (provider == Provider::edge)
         emit edgeModelReloadRequested();
     if (assignIfChanged(m_provider, provider))
@@ -146,7 +147,7 @@ void SettingsStore::setProvider(Provider provider)
 void SettingsStore::setModel(const QString &model)
 {
     // Stored before the reload request: the on-device host reads the key itself.
-    defaults().setValue(modelKey(m_provider), model);
+    m_defaults.setValue(modelKey(m_provider), model);
     requestEdgeReloadIfCurrent();
     if (assignIfChanged(m_model, model))
         emit modelChanged();
@@ -166,39 +167,39 @@ void SettingsStore::setFetching(bool fetching)
 
 QString SettingsStore::storedGitName()
 {
-    return loadString(kGitName);
+    return loadString(standardDefaults(), kGitName);
 }
 
 QString SettingsStore::storedGitEmail()
 {
-    return loadString(kGitEmail);
+    return loadString(standardDefaults(), kGitEmail);
 }
 
 QString SettingsStore::gitName() const
 {
-    return storedGitName();
+    return loadString(m_defaults, kGitName);
 }
 
 void SettingsStore::setGitName(const QString &name)
 {
-    defaults().setValue(key(kGitName), name);
+    m_defaults.setValue(key(kGitName), name);
     emit changed();
 }
 
 QString SettingsStore::gitEmail() const
 {
-    return storedGitEmail();
+    return loadString(m_defaults, kGitEmail);
 }
 
 void SettingsStore::setGitEmail(const QString &email)
 {
-    defaults().setValue(key(kGitEmail), email);
+    m_defaults.setValue(key(kGitEmail), email);
     emit changed();
 }
 
 QString SettingsStore::agentName()
 {
-    return loadString(kAgentName);
+    return loadString(standardDefaults(), kAgentName);
 }
 
 QString SettingsStore::githubToken() const
@@ -214,7 +215,7 @@ QString SettingsStore::uxoKey() const
 void SettingsStore::selectProvider(Provider provider)
 {
     setProvider(provider);
-    setModel(rememberedOrFirstPreset(provider));
+    setModel(rememberedOrFirstPreset(m_defaults, provider));
 }
 
 SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &value)
@@ -299,18 +300,18 @@ bool SettingsStore::hasAPIKey() const
 
 double SettingsStore::providerCredit(Provider provider) const
 {
-    return defaults().value(key(kCreditPrefix) + rawValue(provider)).toDouble();
+    return m_defaults.value(key(kCreditPrefix) + rawValue(provider)).toDouble();
 }
 
 void SettingsStore::setProviderCredit(Provider provider, double value)
 {
-    defaults().setValue(key(kCreditPrefix) + rawValue(provider), value);
+    m_defaults.setValue(key(kCreditPrefix) + rawValue(provider), value);
     emit changed();
 }
 
 QStringList SettingsStore::fetchedModels(Provider provider) const
 {
-    return defaults().value(key(kFetchedPrefix) + rawValue(provider)).toStringList();
+    return m_defaults.value(key(kFetchedPrefix) + rawValue(provider)).toStringList();
 }
 
 QStringList SettingsStore::modelChoices(Provider provider) const
@@ -347,6 +348,8 @@ QNetworkAccessManager &SettingsStore::network()
 QCoro::Task<QString> SettingsStore::fetchModels()
 {
     const Provider provider = m_provider;
+    // The defaults outlive the store, which may be gone when the reply lands.
+    UserDefaults &defaults = m_defaults;
     const QString name = displayName(provider);
     const std::optional<QString> key = storedAPIKey(provider);
     if (!key || key->isEmpty())
@@ -398,7 +401,7 @@ QCoro::Task<QString> SettingsStore::fetchModels()
             if (ids.isEmpty()) {
                 status = QStringLiteral("No models returned for ") + name + u'.';
             } else {
-                defaults().setValue(QString::fromLatin1(kFetchedPrefix) + rawValue(provider), ids);
+                defaults.setValue(QString::fromLatin1(kFetchedPrefix) + rawValue(provider), ids);
                 if (self)
                     emit self->changed();
                 status = QStringLiteral("Loaded %1 ").arg(ids.size()) + name + QStringLiteral(" models.");

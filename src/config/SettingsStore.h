@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 class QNetworkAccessManager;
+class UserDefaults;
 
 // The app-wide settings: which back-end and model the agent uses, its
 // behaviour switches, the voice, idle-companion and mascot options, the
@@ -85,12 +86,14 @@ public:                                                                         
     Q_SIGNAL void getter##Changed();                                                                                   \
                                                                                                                        \
 private:                                                                                                               \
-    Setting<Type> m_##getter{keyConstant, __VA_ARGS__};
+    Setting<Type> m_##getter{m_defaults, keyConstant, __VA_ARGS__};
 // clang-format on
 
 class SettingsStore : public QObject
 {
     Q_OBJECT
+    // Made before the settings below, which load from it.
+    UserDefaults &m_defaults;
     Q_PROPERTY(Provider provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
     VANTLE_PLAIN_SETTINGS(VANTLE_DECLARE_SETTING)
@@ -115,11 +118,12 @@ public:
 
     static constexpr int ModelListTimeoutMs = 20000;
 
-    static SettingsStore &shared();
+    // Loads from `defaults` (the standard suite, which outlives the store)
+    // and writes nothing back.
+    explicit SettingsStore(UserDefaults &defaults, QObject *parent = nullptr);
 
-    // Loads from the standard defaults and writes nothing back. Code uses
-    // shared(); a separate instance is for tests that restart the store.
-    explicit SettingsStore(QObject *parent = nullptr);
+    // The defaults the settings live in.
+    UserDefaults &defaults() const { return m_defaults; }
 
     // The back-end, and its model: the model is stored under the back-end's
     // own key, and choosing the on-device one asks its host to reload.

@@ -23,6 +23,10 @@ inline constexpr SettingKey<QString> edgeModel{"settings.model.edge"};
 inline constexpr SettingKey<bool> autocompleteEnabled{"settings.autocompleteEnabled", false};
 inline constexpr SettingKey<QString> autocompleteModel{"settings.edge.autocompleteModel"};
 
+// The support addresses, read at every use; the settings store writes these.
+inline constexpr SettingKey<QString> supportEmail{"support.email", "support@vantleagent.app"};
+inline constexpr SettingKey<QString> helpCenterURL{"support.helpCenterURL", "https://vantle.dev/help"};
+
 // The relay session and the laptop connection (the tokens live in the secret store).
 inline constexpr SettingKey<QString> relayUrl{RelayKeys::Url};
 inline constexpr SettingKey<QString> relayEmail{RelayKeys::Email};

@@ -8,13 +8,13 @@
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 
-std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(bool onDeviceModelLoaded)
+std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const SettingsStore &settings,
+                                                                                bool onDeviceModelLoaded)
 {
     auto state = std::make_shared<ConsoleWindowState>();
     const UsageStore &usage = UsageStore::shared();
     state->totalTokens = usage.totalTokens();
     state->totalCostUSD = usage.totalCostUSD();
-    const SettingsStore &settings = SettingsStore::shared();
     state->providerName = displayName(settings.provider());
     state->model = settings.model();
     state->hasAPIKey = settings.hasAPIKey();

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class SettingsStore;
+
 // What the console's commands read of the window's stores, copied on the
 // window's thread when a line is sent and only read afterwards: the usage
 // totals, the provider, the MCP servers, the marketplaces, the enabled
@@ -45,7 +47,8 @@ struct ConsoleWindowState
     bool uiWebOnDevice = false;
 
     // Taken from the program's stores; window thread only.
-    static std::shared_ptr<const ConsoleWindowState> fromStores(bool onDeviceModelLoaded);
+    static std::shared_ptr<const ConsoleWindowState> fromStores(const SettingsStore &settings,
+                                                                bool onDeviceModelLoaded);
 
     // The state of a line sent without one: empty stores.
     static const ConsoleWindowState &of(const std::shared_ptr<const ConsoleWindowState> &state);

@@ -2,6 +2,7 @@
 
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationSettings.h"
+#include "config/SettingsStore.h"
 #include "conversation-model/ConversationStore.h"
 #include "core/AssignIfChanged.h"
 #include "secrets/SecretMask.h"
@@ -354,7 +355,7 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
 
 void AgentRun::appendVoiceTranscript(const QString &userText, const QString &reply)
 {
-    if (!ConversationSettings::voiceOnlyOutput())
+    if (!m_services.settings->voiceOnlyOutput())
         return;
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
@@ -366,7 +367,7 @@ void AgentRun::appendVoiceTranscript(const QString &userText, const QString &rep
                     + QStringLiteral("\n\n");
     if (!reply.isEmpty())
         entry += QStringLiteral("**")
-                 + ConversationSettings::avatarStyleDisplayName(ConversationSettings::avatarStyle())
+                 + ConversationSettings::avatarStyleDisplayName(m_services.settings->avatarStyle())
                  + QStringLiteral(":** ") + reply + u'\n';
     const ProjectFiles files = ProjectFiles::current();
     const QString name = fileName(SideChannel::VoiceTranscript);

@@ -5,7 +5,6 @@
 #include "conversation-model/AgentRun.h"
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-model/ConversationServices.h"
-#include "conversation-model/ConversationSettings.h"
 #include "conversation-model/ExtractionProgressRelay.h"
 #include "secrets/SecretMask.h"
 #include "conversation-model/TranscriptModel.h"
@@ -158,7 +157,7 @@ void ComposerModel::updateGhostText()
 {
     const quint64 generation = ++m_ghostGeneration; // cancels the pending request
     setGhostText(QString());
-    if (!SettingsStore::shared().autocompleteEnabled())
+    if (!m_services.settings->autocompleteEnabled())
         return;
     const QString prefix = m_inputText;
     if (TextBlanks::trimmedSpacesAndTabs(prefix).size() < 3 || isQuickCommandLine(prefix))
@@ -222,7 +221,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
     if (line != trimmed)
         setInputText(line);
 
-    const QString sendCode = ConversationSettings::voiceSendCode();
+    const QString sendCode = m_services.settings->voiceSendCode();
     if (!sendCode.isEmpty()) {
         if (const auto stripped = m_services.stripSpokenSendCode(line, sendCode)) {
             const QString rest = TextBlanks::trimmedSpacesAndTabs(*stripped);

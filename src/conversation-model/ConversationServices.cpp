@@ -13,13 +13,14 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-ConversationServices ConversationServices::defaults()
+ConversationServices ConversationServices::defaults(SettingsStore &settings)
 {
     ConversationServices services;
+    services.settings = &settings;
     // The console reads the program's stores as they are when the line is sent.
-    services.consoleSnapshot = [] {
+    services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
-        snapshot.window = ConsoleWindowState::fromStores(false);
+        snapshot.window = ConsoleWindowState::fromStores(settings, false);
         return snapshot;
     };
     services.applyConsoleEffects

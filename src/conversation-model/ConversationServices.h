@@ -25,9 +25,12 @@
 class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
+class SettingsStore;
 
 struct ConversationServices
 {
+    // The program's settings, which outlive every conversation; always set.
+    SettingsStore *settings = nullptr;
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
     // The batch threads the side channel is read on; none reads it on Qt's
@@ -76,5 +79,5 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
-    static ConversationServices defaults();
+    static ConversationServices defaults(SettingsStore &settings);
 };

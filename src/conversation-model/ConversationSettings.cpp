@@ -1,29 +1,8 @@
 #include "conversation-model/ConversationSettings.h"
 
-#include "config/SettingsStore.h"
 #include "project/ProjectEnv.h"
 
 #include <QUrl>
-
-bool ConversationSettings::voiceOnlyOutput()
-{
-    return SettingsStore::shared().voiceOnlyOutput();
-}
-
-bool ConversationSettings::speakReplies()
-{
-    return SettingsStore::shared().speakReplies();
-}
-
-QString ConversationSettings::voiceSendCode()
-{
-    return SettingsStore::shared().voiceSendCode();
-}
-
-QString ConversationSettings::avatarStyle()
-{
-    return SettingsStore::shared().avatarStyle();
-}
 
 QString ConversationSettings::avatarStyleDisplayName(const QString &style)
 {

@@ -4,15 +4,11 @@
 
 #include <optional>
 
-// What the conversation model reads of the settings store and the project's
-// Python environments.
+// The mascot's shown name and the project's Python environments, as the
+// conversation model reads them.
 class ConversationSettings
 {
 public:
-    static bool voiceOnlyOutput(); // "settings.voiceOnlyOutput", false when unset
-    static bool speakReplies(); // "settings.speakReplies", false when unset
-    static QString voiceSendCode(); // "settings.voiceSendCode", empty when unset
-    static QString avatarStyle(); // "settings.avatarStyle"; unknown values read "robot"
     // "Owl", "Penguin", "Fox", "Dragon", "Droid"; anything else "Robot".
     static QString avatarStyleDisplayName(const QString &style);
 

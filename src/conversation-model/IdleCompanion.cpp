@@ -34,7 +34,7 @@ const QString IdleCompanion::GuideText = QStringLiteral(
     "You are a coding assistant's voice while its user is away from the keyboard. You say ONE short, warm, spoken "
     "sentence — under 20 words, no markdown, no lists, no emoji. Never invent facts about their code or their day.");
 
-IdleCompanion::Seams IdleCompanion::Seams::defaults()
+IdleCompanion::Seams IdleCompanion::Seams::defaults(SettingsStore &settings)
 {
     Seams seams;
     seams.now = [] { return QDateTime::currentDateTime(); };
@@ -44,7 +44,7 @@ IdleCompanion::Seams IdleCompanion::Seams::defaults()
     seams.speakSpontaneous = [](const QString &) {};
     seams.pick = [](int count) { return int(QRandomGenerator::global()->bounded(count)); };
     seams.accountDefaults = []() -> UserDefaults & { return scopedDefaults(); };
-    seams.settings = []() -> SettingsStore & { return SettingsStore::shared(); };
+    seams.settings = [&settings]() -> SettingsStore & { return settings; };
     return seams;
 }
 

@@ -49,7 +49,8 @@ public:
         std::function<UserDefaults &()> accountDefaults;
         std::function<SettingsStore &()> settings;
 
-        static Seams defaults();
+        // The real ones, over the program's settings (which outlive the companion).
+        static Seams defaults(SettingsStore &settings);
     };
 
     static constexpr int TickMs = 20000;
@@ -59,7 +60,7 @@ public:
     static const QString GuideText;
 
     // The program's one companion is made by the composition root.
-    explicit IdleCompanion(Seams seams = Seams::defaults(), QObject *parent = nullptr);
+    explicit IdleCompanion(Seams seams, QObject *parent = nullptr);
 
     // Seams the application fills once its services exist.
     void setSpeaker(std::function<void(const QString &line)> speak);

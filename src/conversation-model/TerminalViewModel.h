@@ -59,6 +59,7 @@ public:
     ComposerModel &composer() { return m_composer; }
     AgentRun &agentRun() { return m_run; }
     ConversationServices &services() { return m_services; }
+    SettingsStore &settings() const { return *m_services.settings; }
 
     // --- forwarded reads ---
     QList<TerminalLine> lines() const { return m_transcript.lines(); }

@@ -2,7 +2,7 @@
 
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationDrawMark.h"
-#include "conversation-model/ConversationSettings.h"
+#include "config/SettingsStore.h"
 #include "conversation-model/ConversationStore.h"
 #include "project/ProjectRoot.h"
 
@@ -51,7 +51,7 @@ void TranscriptModel::appendLine(const QString &text, TerminalLine::Style style)
 {
     append(TerminalLine::make(text, style));
     const bool spoken = style == TerminalLine::Style::info || style == TerminalLine::Style::error;
-    if (spoken && ConversationSettings::voiceOnlyOutput())
+    if (spoken && m_services.settings->voiceOnlyOutput())
         m_services.speak(m_services.speakableText(text), true);
 }
 

@@ -196,8 +196,8 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
         if (m_toggleDictation)
             m_toggleDictation();
     });
-    connect(&SettingsStore::shared(), &SettingsStore::voiceInputChanged, this, &Composer::syncDictation);
-    connect(&SettingsStore::shared(), &SettingsStore::voiceOnlyOutputChanged, this, &Composer::syncDictation);
+    connect(&m_vm.settings(), &SettingsStore::voiceInputChanged, this, &Composer::syncDictation);
+    connect(&m_vm.settings(), &SettingsStore::voiceOnlyOutputChanged, this, &Composer::syncDictation);
     connect(m_attach, &QToolButton::clicked, this, &Composer::filePickerRequested);
     connect(m_expand, &QToolButton::clicked, this, &Composer::expandRequested);
     connect(m_photo, &QToolButton::clicked, this, [this] {
@@ -238,7 +238,7 @@ void Composer::setDictation(VoiceInput *input, std::function<void()> toggle)
 
 void Composer::syncDictation()
 {
-    const SettingsStore &settings = SettingsStore::shared();
+    const SettingsStore &settings = m_vm.settings();
     const bool offered = m_voiceInput && (settings.voiceInput() || settings.voiceOnlyOutput());
     const bool listening = offered && m_voiceInput->isListening();
     m_dictate->setVisible(offered);

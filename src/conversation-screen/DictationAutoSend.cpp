@@ -47,7 +47,7 @@ void DictationAutoSend::setDictation(VoiceInput *input, AlwaysListening *watchdo
 void DictationAutoSend::onInputChanged(const QString &text)
 {
     scheduleAutoSend(text);
-    const QString code = SettingsStore::shared().voiceSendCode();
+    const QString code = m_vm.settings().voiceSendCode();
     if (code.isEmpty() || m_vm.isRunning())
         return;
     if (stripSpokenSendCode(text, code)) {
@@ -107,7 +107,7 @@ void DictationAutoSend::onTranscriptChanged(const QString &transcript)
         return;
     if (m_watchdog)
         m_watchdog->markHeard();
-    const QString code = SettingsStore::shared().voiceSendCode();
+    const QString code = m_vm.settings().voiceSendCode();
     if (!code.isEmpty()) {
         if (const auto rest = stripSpokenSendCode(transcript, code)) {
             m_input->stop();

@@ -82,9 +82,9 @@ QString LiveRunPanel::counterText(qint64 seconds, qint64 tokens)
     return QStringLiteral("%1s · %2 tok").arg(std::max<qint64>(seconds, 0)).arg(formatTokenCount(tokens));
 }
 
-QString LiveRunPanel::titleText()
+QString LiveRunPanel::titleText() const
 {
-    return mascotDisplayName() + tr(" working…");
+    return mascotDisplayName(m_mascot.settings) + tr(" working…");
 }
 
 LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, MascotLinks links, ThemeStore &theme,
@@ -121,8 +121,8 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     title->setMinimumWidth(1); // the title is cut before the counter
     title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     row->addWidget(title);
-    connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, title,
-            [title] { title->setText(titleText()); });
+    connect(&m_mascot.settings, &SettingsStore::avatarStyleChanged, title,
+            [this, title] { title->setText(titleText()); });
     m_counter = new QLabel(header);
     m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("runCounter"));

@@ -42,7 +42,7 @@ public:
 
     // "75s · 1.2k tok"
     static QString counterText(qint64 seconds, qint64 tokens);
-    static QString titleText();
+    QString titleText() const;
 
     Stage stage() const { return m_stage; }
     QString shownCounter() const;

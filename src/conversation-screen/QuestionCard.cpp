@@ -88,7 +88,7 @@ void QuestionCard::buildSingleQuestion()
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new AgentAvatar(AgentFeeling::Mood::waiting, 20, m_mascot, m_theme, this));
-    m_title = new QLabel(mascotDisplayName() + tr(" is asking"), this);
+    m_title = new QLabel(mascotDisplayName(m_mascot.settings) + tr(" is asking"), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(captionFont(this, 0.9, true));
     m_title->setStyleSheet(textColorCss(accent));

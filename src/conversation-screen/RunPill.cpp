@@ -11,8 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-RunPill::RunPill(ThemeStore &theme, QWidget *parent)
+RunPill::RunPill(ThemeStore &theme, SettingsStore &settings, QWidget *parent)
     : QPushButton(parent)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("runPill"));
     setCursor(Qt::PointingHandCursor);
@@ -30,7 +31,7 @@ RunPill::RunPill(ThemeStore &theme, QWidget *parent)
     m_label->setFont(font);
     m_label->setStyleSheet(textColorCss(accent));
     row->addWidget(m_label);
-    connect(&SettingsStore::shared(), &SettingsStore::avatarStyleChanged, m_label, [this] {
+    connect(&m_settings, &SettingsStore::avatarStyleChanged, m_label, [this] {
         m_label->setText(labelText());
         updateGeometry();
     });
@@ -47,9 +48,9 @@ RunPill::RunPill(ThemeStore &theme, QWidget *parent)
     setGraphicsEffect(shadow);
 }
 
-QString RunPill::labelText()
+QString RunPill::labelText() const
 {
-    return mascotDisplayName() + tr(" working… tap to expand");
+    return mascotDisplayName(m_settings) + tr(" working… tap to expand");
 }
 
 QString RunPill::shownText() const

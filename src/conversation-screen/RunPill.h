@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+class SettingsStore;
 class ThemeStore;
 
 // The folded form of a streaming run at the top of the screen: a turning
@@ -11,13 +12,15 @@ class RunPill : public QPushButton
     Q_OBJECT
 
 public:
-    explicit RunPill(ThemeStore &theme, QWidget *parent = nullptr);
+    // `settings` (the mascot's name) outlives the pill.
+    RunPill(ThemeStore &theme, SettingsStore &settings, QWidget *parent = nullptr);
 
-    static QString labelText();
+    QString labelText() const;
     QString shownText() const;
     // A button's own hint knows nothing of the row inside it.
     QSize sizeHint() const override;
 
 private:
+    SettingsStore &m_settings;
     class QLabel *m_label;
 };

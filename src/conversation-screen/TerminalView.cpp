@@ -58,7 +58,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_speaker(speaker)
     , m_ownPoke(mascot ? nullptr : std::make_unique<AgentPoke>())
     , m_ownVoice(mascot ? nullptr : std::make_unique<MascotVoice>())
-    , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice})
+    , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice, vm->settings()})
     , m_ownTheme(theme ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
     , m_theme(theme ? *theme : *m_ownTheme)
     , m_autoSend(new DictationAutoSend(*vm, this))
@@ -159,7 +159,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
             [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
     connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
     // Switching the setting itself is not animated.
-    connect(&SettingsStore::shared(), &SettingsStore::voiceOnlyOutputChanged, this, [this] { syncVoiceFace(false); });
+    connect(&m_vm->settings(), &SettingsStore::voiceOnlyOutputChanged, this, [this] { syncVoiceFace(false); });
     restyle();
     syncVoiceFace(false);
     // A command posted before the screen existed runs now.
@@ -206,7 +206,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
         if (!m_liveOverlay->isVisible())
             Transition::prepare(m_liveOverlay);
     });
-    m_pill = new RunPill(m_theme, this);
+    m_pill = new RunPill(m_theme, m_vm->settings(), this);
     m_pill->hide();
     connect(m_pill, &QPushButton::clicked, this, [this] { m_state->setShowLiveActivity(true); });
 
@@ -280,7 +280,7 @@ void TerminalView::syncRequestCards()
 
 bool TerminalView::faceShown() const
 {
-    return SettingsStore::shared().voiceOnlyOutput() && !m_state->peekTranscript();
+    return m_vm->settings().voiceOnlyOutput() && !m_state->peekTranscript();
 }
 
 void TerminalView::syncVoiceFace(bool animate)
@@ -301,7 +301,7 @@ void TerminalView::syncVoiceFace(bool animate)
         gone->hide();
         shown->show();
     }
-    m_backBar->setVisible(SettingsStore::shared().voiceOnlyOutput() && m_state->peekTranscript());
+    m_backBar->setVisible(m_vm->settings().voiceOnlyOutput() && m_state->peekTranscript());
     syncRequestCards();
 }
 

@@ -26,13 +26,15 @@ QDBusMessage serviceCall(const QString &method)
 
 } // namespace
 
-NotificationManager::NotificationManager(Clock now, QObject *parent)
-    : NotificationManager(QDBusConnection::sessionBus(), std::move(now), parent)
+NotificationManager::NotificationManager(UserDefaults &defaults, Clock now, QObject *parent)
+    : NotificationManager(defaults, QDBusConnection::sessionBus(), std::move(now), parent)
 {
 }
 
-NotificationManager::NotificationManager(const QDBusConnection &bus, Clock now, QObject *parent)
+NotificationManager::NotificationManager(UserDefaults &defaults, const QDBusConnection &bus, Clock now,
+                                         QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_bus(std::make_unique<QDBusConnection>(bus))
     , m_now(std::move(now))
     , m_reminderTimer(new QTimer(this))
@@ -163,24 +165,22 @@ void NotificationManager::scheduleVerifyReminder(const QString &email, double de
     // NaN and negative delays count as the shortest one too.
     const double delay = delaySeconds > MinimumReminderSeconds ? delaySeconds : MinimumReminderSeconds;
     const QDateTime due = now().addMSecs(qint64(delay * 1000));
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setValue(QString::fromLatin1(ReminderEmailKey), email);
-    defaults.setValue(QString::fromLatin1(ReminderDueKey), due.toUTC().toString(Qt::ISODateWithMs));
+    m_defaults.setValue(QString::fromLatin1(ReminderEmailKey), email);
+    m_defaults.setValue(QString::fromLatin1(ReminderDueKey), due.toUTC().toString(Qt::ISODateWithMs));
     armReminder();
 }
 
 void NotificationManager::removeVerifyReminder()
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.remove(QString::fromLatin1(ReminderDueKey));
-    defaults.remove(QString::fromLatin1(ReminderEmailKey));
+    m_defaults.remove(QString::fromLatin1(ReminderDueKey));
+    m_defaults.remove(QString::fromLatin1(ReminderEmailKey));
     m_reminderTimer->stop();
 }
 
 std::optional<QDateTime> NotificationManager::verifyReminderDue() const
 {
     const QDateTime due = QDateTime::fromString(
-        UserDefaults::standard().value(QString::fromLatin1(ReminderDueKey)).toString(), Qt::ISODateWithMs);
+        m_defaults.value(QString::fromLatin1(ReminderDueKey)).toString(), Qt::ISODateWithMs);
     if (!due.isValid())
         return std::nullopt;
     return due;
@@ -207,7 +207,7 @@ void NotificationManager::fireReminderIfDue()
         return;
     if (now().msecsTo(*due) > 0)
         return armReminder();
-    const QString email = UserDefaults::standard().value(QString::fromLatin1(ReminderEmailKey)).toString();
+    const QString email = m_defaults.value(QString::fromLatin1(ReminderEmailKey)).toString();
     removeVerifyReminder();
     post(verifyReminderTitle(), verifyReminderBody(email));
 }

@@ -12,6 +12,7 @@
 class QDBusConnection;
 class QDBusMessage;
 class QDBusPendingCall;
+class UserDefaults;
 class QTimer;
 
 // The program's one door to the desktop's notification service
@@ -37,10 +38,12 @@ public:
     // How long the service may take to answer before a call counts as failed.
     static constexpr int CallTimeoutMs = 5000;
 
-    // On the session bus, or on the given connection. The program's one
-    // manager is made by the composition root.
-    explicit NotificationManager(Clock now = {}, QObject *parent = nullptr);
-    explicit NotificationManager(const QDBusConnection &bus, Clock now = {}, QObject *parent = nullptr);
+    // On the session bus, or on the given connection; the reminder is kept in
+    // `defaults`, which outlive the manager. The program's one manager is
+    // made by the composition root.
+    explicit NotificationManager(UserDefaults &defaults, Clock now = {}, QObject *parent = nullptr);
+    NotificationManager(UserDefaults &defaults, const QDBusConnection &bus, Clock now = {},
+                        QObject *parent = nullptr);
     ~NotificationManager() override;
 
     // There is no permission to ask for on this desktop: the first call sets
@@ -81,6 +84,7 @@ private:
     void armReminder();
     void fireReminderIfDue();
 
+    UserDefaults &m_defaults;
     std::unique_ptr<QDBusConnection> m_bus;
     Clock m_now;
     bool m_requested = false;

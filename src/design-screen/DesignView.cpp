@@ -63,10 +63,11 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
+DesignView::DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_theme(theme)
+    , m_settings(settings)
     , m_model(new DesignTabModel(store, this))
 {
     setObjectName(QStringLiteral("designView"));
@@ -296,7 +297,7 @@ QWidget *DesignView::buildCanvasPage()
 // The floating toolbar, with the store's flags kept up to date.
 QWidget *DesignView::makeToolbar()
 {
-    auto *toolbar = new FloatingToolbar(toolbarActions(), this, m_theme);
+    auto *toolbar = new FloatingToolbar(toolbarActions(), this, m_theme, m_settings);
     const auto showFlags = [this, toolbar] { toolbar->setFlags(m_store.dirty(), m_store.canUndo(), m_store.canRedo()); };
     for (auto flag : {&UISpecStore::dirtyChanged, &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
         connect(&m_store, flag, toolbar, showFlags);

@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class SettingsStore;
 class SpecNode;
 class ThemeStore;
 class UISpecStore;
@@ -36,7 +37,8 @@ public:
     static constexpr int EditAnimationMs = 200;
     static constexpr int StepAnimationMs = 150;
 
-    explicit DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
+    // `settings` keeps where the toolbar rests.
+    DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }
@@ -94,6 +96,7 @@ private:
 
     UISpecStore &m_store;
     ThemeStore &m_theme;
+    SettingsStore &m_settings;
     DesignTabModel *m_model;
     DesignAlerts *m_alerts;
 

@@ -53,8 +53,7 @@ public:
     static constexpr int TurnMs = 200;
 
     // `canvasArea` is the tab the bar floats over; it becomes the parent.
-    FloatingToolbar(Actions actions, QWidget *canvasArea, ThemeStore &theme,
-                    SettingsStore &settings = SettingsStore::shared());
+    FloatingToolbar(Actions actions, QWidget *canvasArea, ThemeStore &theme, SettingsStore &settings);
 
     // The document's flags, as the tab reads them from its store.
     void setFlags(bool dirty, bool canUndo, bool canRedo);

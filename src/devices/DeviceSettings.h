@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class UserDefaults;
+
 // The two settings the devices pages share, in the standard defaults: the
 // iOS project folder the user chose and the signing team. Every phone and
 // simulator page sees the others' changes, and the new-project form shares
@@ -17,9 +19,12 @@ class DeviceSettings : public QObject
     Q_PROPERTY(QString devicesTab READ devicesTab WRITE setDevicesTab NOTIFY devicesTabChanged)
 
 public:
-    // The program's one instance is made by the composition root and handed
-    // to every devices page.
-    DeviceSettings() = default;
+    // The program's one instance is made by the composition root over its
+    // standard defaults (which outlive it) and handed to every devices page.
+    explicit DeviceSettings(UserDefaults &defaults)
+        : m_defaults(defaults)
+    {
+    }
 
     // Empty: the current project.
     QString projectPathOverride() const;
@@ -39,4 +44,7 @@ signals:
     void teamIDChanged();
     void simulatorIDChanged();
     void devicesTabChanged();
+
+private:
+    UserDefaults &m_defaults;
 };

@@ -1,6 +1,7 @@
 #include "diagnostics/SupportMail.h"
 
 #include "config/SettingsStore.h"
+#include "config/SettingsTable.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/MailProgram.h"
@@ -29,13 +30,13 @@ QString address()
     // Letters a mailto link reads as structure are not taken: a stored value
     // cannot add a header or a second recipient.
     static const QRegularExpression plainAddress(QStringLiteral(R"(^[^\s@?&#/:;,<>"%]+@[^\s@?&#/:;,<>"%]+$)"));
-    const QString stored = SettingsStore::shared().supportEmail().trimmed();
+    const QString stored = SettingsTable::supportEmail.value().trimmed();
     return plainAddress.match(stored).hasMatch() ? stored : QString::fromLatin1(SettingsStore::DefaultSupportEmail);
 }
 
 QUrl helpCenter()
 {
-    const QUrl stored(SettingsStore::shared().helpCenterURL().trimmed(), QUrl::StrictMode);
+    const QUrl stored(SettingsTable::helpCenterURL.value().trimmed(), QUrl::StrictMode);
     const bool web = stored.scheme() == u"https" || stored.scheme() == u"http";
     if (stored.isValid() && web && !stored.host().isEmpty())
         return stored;

@@ -2,8 +2,7 @@
 
 #include "config/SettingsStore.h"
 
-GitHubHosts GitHubHosts::fromSettings()
+GitHubHosts GitHubHosts::fromSettings(const SettingsStore &settings)
 {
-    const SettingsStore &settings = SettingsStore::shared();
     return {settings.githubAPIBase(), settings.githubRawBase(), settings.githubWebHost()};
 }

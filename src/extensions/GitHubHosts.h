@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class SettingsStore;
+
 // Where the GitHub reader goes: the REST API, the raw-content host and the web
 // host name that addresses and records show. Settings with GitHub's public
 // values; tests point them at a loopback server.
@@ -12,5 +14,5 @@ struct GitHubHosts
     QString webHost = QStringLiteral("github.com");
 
     // The values of the settings; window thread only.
-    static GitHubHosts fromSettings();
+    static GitHubHosts fromSettings(const SettingsStore &settings);
 };

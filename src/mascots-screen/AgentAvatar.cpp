@@ -87,7 +87,7 @@ AvatarFrame AgentAvatar::frameAt(const QDateTime &now) const
     in.mood = m_mood;
     in.baseSize = m_baseSize;
     in.roomy = m_roomy;
-    in.style = SettingsStore::shared().avatarStyle();
+    in.style = m_links.settings.avatarStyle();
     in.voiceSpeaking = voice.isSpeaking();
     in.voiceMouthOpen = voice.mouthOpen();
     in.pokeBeat = poke.beat();
@@ -128,6 +128,6 @@ void AgentAvatar::paintEvent(QPaintEvent *)
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintAvatarMascot(painter, box, current, SettingsStore::shared().avatarStyle(),
+    paintAvatarMascot(painter, box, current, m_links.settings.avatarStyle(),
                       AvatarInputs::at(moment, moment, moment).sinceReference, reduceMotion());
 }

@@ -12,14 +12,17 @@
 class AgentPoke;
 class MascotVoice;
 class QTimer;
+class SettingsStore;
 class ThemeStore;
 
-// What every avatar of one screen shares: the pokes and the speech output's
-// voice. The program's are made by the composition root.
+// What every avatar of one screen shares: the pokes, the speech output's
+// voice and the settings that choose the style. The program's are made by
+// the composition root.
 struct MascotLinks
 {
     AgentPoke &poke;
     MascotVoice &voice;
+    SettingsStore &settings;
 };
 
 // The agent's mascot wherever the agent is shown. Twenty times a second

@@ -2,7 +2,7 @@
 
 #include "config/SettingsStore.h"
 
-QString mascotDisplayName()
+QString mascotDisplayName(const SettingsStore &settings)
 {
-    return SettingsStore::avatarStyleDisplayName(SettingsStore::shared().avatarStyle());
+    return SettingsStore::avatarStyleDisplayName(settings.avatarStyle());
 }

@@ -3,4 +3,6 @@
 #include <QString>
 
 // The mascot's display name for the avatar style setting ("Robot" by default).
-QString mascotDisplayName();
+class SettingsStore;
+
+QString mascotDisplayName(const SettingsStore &settings);

@@ -30,11 +30,12 @@ bool isModelFileExtension(const QString &extension)
 
 } // namespace
 
-EdgeModelDownloader::EdgeModelDownloader(const QString &modelsFolder, QObject *parent)
+EdgeModelDownloader::EdgeModelDownloader(UserDefaults &defaults, const QString &modelsFolder, QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_modelsFolder(modelsFolder)
     , m_network(new QNetworkAccessManager(this))
-    , m_resumeData(loadResumeData())
+    , m_resumeData(loadResumeData(defaults))
 {
     refreshInstalled();
 }
@@ -305,12 +306,12 @@ void EdgeModelDownloader::storeResumeData()
     QVariantMap stored;
     for (auto it = m_resumeData.cbegin(); it != m_resumeData.cend(); ++it)
         stored.insert(it.key(), it.value());
-    SettingsTable::edgeDownloadResumeData.write(stored);
+    SettingsTable::edgeDownloadResumeData.write(m_defaults, stored);
 }
 
-QHash<QString, QByteArray> EdgeModelDownloader::loadResumeData()
+QHash<QString, QByteArray> EdgeModelDownloader::loadResumeData(const UserDefaults &defaults)
 {
-    const QVariant stored = SettingsTable::edgeDownloadResumeData.stored().value_or(QVariant());
+    const QVariant stored = SettingsTable::edgeDownloadResumeData.stored(defaults).value_or(QVariant());
     if (stored.typeId() != QMetaType::QVariantMap)
         return {};
     QHash<QString, QByteArray> blobs;

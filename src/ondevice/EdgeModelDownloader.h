@@ -17,6 +17,7 @@
 
 class EdgeModelTransfer;
 class QNetworkAccessManager;
+class UserDefaults;
 
 // Downloads on-device model files described by presets into the models
 // folder (Documents/models/), with progress and a failure text per preset,
@@ -47,8 +48,9 @@ public:
     static QByteArray formatMagic(const QString &extension);
 
     // A downloader over `modelsFolder`; empty follows AppPaths (Documents/models/),
-    // as the program's one, made by the composition root, does.
-    explicit EdgeModelDownloader(const QString &modelsFolder, QObject *parent = nullptr);
+    // as the program's one, made by the composition root, does. The resume
+    // blobs live in `defaults` (the standard suite, which outlives it).
+    EdgeModelDownloader(UserDefaults &defaults, const QString &modelsFolder, QObject *parent = nullptr);
     ~EdgeModelDownloader() override;
 
     // The merged catalog and the remote list's fetch (EdgeModelPresets).
@@ -78,7 +80,7 @@ public:
     std::optional<QString> installedURL(const QString &id) const;
     qint64 installedFileSize(const QString &id) const;
     void storeResumeData();
-    static QHash<QString, QByteArray> loadResumeData();
+    static QHash<QString, QByteArray> loadResumeData(const UserDefaults &defaults);
 
     // A preset from a pasted link, kept for this process and started; its id,
     // or none when the link names no model file. A name another model has
@@ -111,6 +113,7 @@ private:
     void setResume(const QString &id, const std::optional<EdgeResumeData> &resume);
     void removePart(const QString &id, const QByteArray &blob);
 
+    UserDefaults &m_defaults;
     QString m_modelsFolder;
     QNetworkAccessManager *m_network;
     QHash<QString, double> m_progress;

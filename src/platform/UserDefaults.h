@@ -9,12 +9,16 @@
 
 // A suite of user defaults: one INI file under AppPaths::configDir(). The
 // standard suite holds the app-wide keys; other suites (per-account scopes)
-// are separate files named after the suite. Each suite has one instance for
-// the life of the process, safe to use from any thread.
+// are separate files named after the suite. Safe to use from any thread.
+// Objects over one suite in one process see each other's values at once (Qt
+// shares one parsed file between them).
 class UserDefaults
 {
 public:
     static constexpr auto StandardSuiteName = "standard";
+
+    // Opens the suite under the current AppPaths::configDir().
+    explicit UserDefaults(const QString &name = QString::fromLatin1(StandardSuiteName));
 
     static UserDefaults &standard();
     static UserDefaults &suite(const QString &name);
@@ -38,7 +42,6 @@ public:
     static void reopenAllForTesting();
 
 private:
-    explicit UserDefaults(const QString &name);
     void open();
     // Writes pending changes; on a failure keeps them and warns once until a
     // write succeeds again. Called with m_mutex held.

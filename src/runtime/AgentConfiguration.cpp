@@ -57,10 +57,9 @@ QString AgentConfiguration::sshEndpoint(const AgentConfigSources::SshHost &host)
     return endpoint;
 }
 
-AgentSettingsSnapshot AgentConfiguration::snapshot(const AgentConfigSources &sources)
+AgentSettingsSnapshot AgentConfiguration::snapshot(const SettingsStore &settings, const AgentConfigSources &sources)
 {
     {
-        const SettingsStore &settings = SettingsStore::shared();
         AgentSettingsSnapshot cfg;
         cfg.provider = rawValue(settings.provider());
         cfg.model = settings.model();

@@ -7,6 +7,7 @@
 #include <optional>
 
 class PythonBridge;
+class SettingsStore;
 
 // The settings snapshot handed to the runtime: taken fresh on the main thread
 // for every request, never stored.
@@ -106,7 +107,7 @@ public:
     static constexpr auto TrustedPromptMarker = "@@TRUSTED_APP_PROMPT@@";
 
     // The settings and inputs as they are now; window's thread only.
-    static AgentSettingsSnapshot snapshot(const AgentConfigSources &sources);
+    static AgentSettingsSnapshot snapshot(const SettingsStore &settings, const AgentConfigSources &sources);
     static AgentConfigInputs gatherInputs(const AgentConfigSources &sources);
 
     // The user-facing message when the selected provider lacks what it needs.

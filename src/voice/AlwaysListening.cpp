@@ -4,8 +4,10 @@
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"
 
-AlwaysListening::AlwaysListening(VoiceInput &input, VoiceOutput &output, Clock now, QObject *parent)
+AlwaysListening::AlwaysListening(const SettingsStore &settings, VoiceInput &input, VoiceOutput &output, Clock now,
+                                 QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_input(input)
     , m_output(output)
     , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
@@ -43,7 +45,7 @@ void AlwaysListening::setForeground(bool active)
 
 void AlwaysListening::tick()
 {
-    const SettingsStore &settings = SettingsStore::shared();
+    const SettingsStore &settings = m_settings;
     if (!settings.alwaysListening())
         return;
     if (m_input.isListening()) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class SettingsStore;
 class VoiceInput;
 class VoiceOutput;
 
@@ -21,7 +22,9 @@ public:
     using Clock = std::function<QDateTime()>;
     static constexpr int TickMilliseconds = 4000;
 
-    AlwaysListening(VoiceInput &input, VoiceOutput &output, Clock now = {}, QObject *parent = nullptr);
+    // The settings, input and output outlive the watchdog.
+    AlwaysListening(const SettingsStore &settings, VoiceInput &input, VoiceOutput &output, Clock now = {},
+                    QObject *parent = nullptr);
 
     void setIsBusy(std::function<bool()> isBusy);
     void start();
@@ -37,6 +40,7 @@ public:
     void markHeard() { m_lastHeard = m_now(); }
 
 private:
+    const SettingsStore &m_settings;
     VoiceInput &m_input;
     VoiceOutput &m_output;
     Clock m_now;

@@ -12,16 +12,17 @@
 
 namespace {
 
-bool spokenRepliesOn()
+bool spokenRepliesOn(const SettingsStore &settings)
 {
-    const SettingsStore &settings = SettingsStore::shared();
     return settings.speakReplies() || settings.voiceOnlyOutput();
 }
 
 } // namespace
 
-VoiceOutput::VoiceOutput(std::unique_ptr<SpeechEngine> engine, Clock now, QObject *parent)
+VoiceOutput::VoiceOutput(const SettingsStore &settings, std::unique_ptr<SpeechEngine> engine, Clock now,
+                         QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_engine(std::move(engine))
     , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
@@ -41,7 +42,7 @@ VoiceOutput::~VoiceOutput() = default;
 
 void VoiceOutput::speak(const QString &text, bool force)
 {
-    if (!force && !spokenRepliesOn()) {
+    if (!force && !spokenRepliesOn(m_settings)) {
         qInfo().noquote() << QStringLiteral("🔇 not speaking: Speak replies is off");
         return;
     }
@@ -60,7 +61,7 @@ void VoiceOutput::speak(const QString &text, bool force)
 
 void VoiceOutput::speakSpontaneous(const QString &text)
 {
-    if (!spokenRepliesOn())
+    if (!spokenRepliesOn(m_settings))
         return;
     const QString cleaned = speakableText(text);
     if (cleaned.isEmpty())
@@ -91,7 +92,7 @@ void VoiceOutput::preview()
 
 QString VoiceOutput::chosenVoice() const
 {
-    const QString id = SettingsStore::shared().speechVoiceID();
+    const QString id = m_settings.speechVoiceID();
     if (id.isEmpty())
         return {};
     const QList<SpeechVoice> voices = m_engine->voices();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class SettingsStore;
+
 // The one speaker of the program: speaks replies and unprompted remarks with
 // the voice the user picked, and publishes whether speech is under way and
 // how far the mouth is open, driven by the synthesiser's word boundaries.
@@ -28,7 +30,9 @@ public:
     static constexpr double SpontaneousSpacingSeconds = 20.0;
     static constexpr double SpontaneousPauseSeconds = 0.25;
 
-    explicit VoiceOutput(std::unique_ptr<SpeechEngine> engine, Clock now = {}, QObject *parent = nullptr);
+    // `settings` (spoken replies, the chosen voice) outlives the output.
+    VoiceOutput(const SettingsStore &settings, std::unique_ptr<SpeechEngine> engine, Clock now = {},
+                QObject *parent = nullptr);
     ~VoiceOutput() override;
 
     bool isSpeaking() const { return m_speaking; }
@@ -80,6 +84,7 @@ private:
     void setMouth(double open);
     void setAudioError(const QString &text);
 
+    const SettingsStore &m_settings;
     std::unique_ptr<SpeechEngine> m_engine;
     Clock m_now;
     bool m_speaking = false;

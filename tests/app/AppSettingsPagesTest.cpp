@@ -10,13 +10,15 @@
 #include "settings/UsagePage.h"
 #include "support/TestServices.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
     ThemeStore themeStore(AccountScope::shared());
-    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
+    vantle::test::TestSettings stored;
+    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
@@ -28,6 +30,7 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 {
     ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestSettings stored;
     disconnectRemote();
     clearRelaySession();
     const SettingsDestinations pages = appSettingsPages();
@@ -44,7 +47,7 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 
     // The list shows what the laptop page changed once it is back.
     vantle::test::TestServices services;
-    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages(nullptr, &services));
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);

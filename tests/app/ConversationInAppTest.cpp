@@ -331,12 +331,11 @@ TEST_F(ConversationInApp, a_conversation_whose_cards_ended_the_program_is_not_re
 
 TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git_log)
 {
-    SettingsStore &settings = SettingsStore::shared();
-    settings.setGitName(QStringLiteral("Ada Lovelace"));
-    settings.setGitEmail(QStringLiteral("ada@example.com"));
-    const auto restore = qScopeGuard([&settings] {
-        settings.setGitName(QString());
-        settings.setGitEmail(QString());
+    appSettings().setGitName(QStringLiteral("Ada Lovelace"));
+    appSettings().setGitEmail(QStringLiteral("ada@example.com"));
+    const auto restore = qScopeGuard([this] {
+        appSettings().setGitName(QString());
+        appSettings().setGitEmail(QString());
     });
     QProcess init;
     init.setWorkingDirectory(project.path());

@@ -1,4 +1,5 @@
 #include "app/DesignInAppTest.h"
+#include "platform/UserDefaults.h"
 #include "config/Setting.h"
 #include "design-screen/AddElementMenu.h"
 #include "design-screen/DesignView.h"
@@ -154,7 +155,8 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
 
     // A new run of the program reads the place back.
     app.reset();
-    SettingsStore restarted;
+    UserDefaults restartedDefaults;
+    SettingsStore restarted{restartedDefaults};
     EXPECT_EQ(restarted.designToolbarOrient(), u"h"_qs);
     FloatingToolbar *again = editHome();
     ASSERT_NE(again, nullptr);

@@ -1,4 +1,5 @@
 #include "app/MainWindowModel.h"
+#include "platform/UserDefaults.h"
 #include "project/AppRouter.h"
 #include "support/QtPrinters.h"
 
@@ -44,7 +45,8 @@ protected:
 
 TEST_F(FileTabsTest, opening_appends_new_files_and_reselects_an_open_one)
 {
-    MainWindowModel model(AppRouter::shared());
+    UserDefaults defaults;
+    MainWindowModel model(AppRouter::shared(), defaults);
     for (const char *name : {"A", "B", "C"})
         model.openFile(fileTabUrl(name));
     EXPECT_EQ(tabNames(model), QStringList({"A", "B", "C"}));
@@ -78,7 +80,8 @@ TEST_F(FileTabsTest, closing_the_active_tab_activates_its_right_neighbour_else_i
         {"B", "C", {"A", "B"}, "B"},
     };
     for (const CloseCase &c : cases) {
-        MainWindowModel model(AppRouter::shared());
+        UserDefaults defaults;
+        MainWindowModel model(AppRouter::shared(), defaults);
         for (const char *name : {"A", "B", "C"})
             model.openFile(fileTabUrl(name));
         model.setActiveFileTabID(tabIdOf(model, c.activeBefore));
@@ -94,7 +97,8 @@ TEST_F(FileTabsTest, closing_the_active_tab_activates_its_right_neighbour_else_i
 
 TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
 {
-    MainWindowModel model(AppRouter::shared());
+    UserDefaults defaults;
+    MainWindowModel model(AppRouter::shared(), defaults);
     model.openFile(fileTabUrl("A"));
     EXPECT_EQ(model.content(), MainWindowModel::Content::fileTab);
 
@@ -109,7 +113,8 @@ TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
 
 TEST_F(FileTabsTest, taking_the_shown_file_away_waits_for_the_leave_guard)
 {
-    MainWindowModel model(AppRouter::shared());
+    UserDefaults defaults;
+    MainWindowModel model(AppRouter::shared(), defaults);
     std::function<void()> pending;
     int asked = 0;
     model.setFileLeaveGuard([&](std::function<void()> proceed) {

@@ -21,6 +21,7 @@
 #include "support/Wait.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -50,8 +51,8 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         AccountStore::shared().setSkipped(true);
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
+        appSettings().selectProvider(Provider::claude);
+        appSettings().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
     }
 
     void TearDown() override
@@ -59,7 +60,7 @@ protected:
         app.reset();
         // The runtime outlives the window, as in the program.
         PythonBridge::shared().shutDown();
-        SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+        appSettings().setAPIKey(QString(), Provider::claude);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
         ProjectStore::resetSharedForTesting();
@@ -147,7 +148,12 @@ protected:
         }
     }
 
+    // The program's settings once the application is made; before that a
+    // store over the same defaults, which the application's store loads.
+    SettingsStore &appSettings() { return app ? app->services().settings() : beforeApp.settings; }
+
     TempProject project;
+    TestSettings beforeApp;
     std::unique_ptr<VantleAgentApp> app;
     MainWindow *window = nullptr;
 };

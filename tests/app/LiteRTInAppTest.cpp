@@ -24,7 +24,7 @@ class LiteRTInApp : public InAppTest
 protected:
     void TearDown() override
     {
-        SettingsStore::shared().selectProvider(Provider::claude);
+        appSettings().selectProvider(Provider::claude);
         InAppTest::TearDown();
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
     }
@@ -42,8 +42,8 @@ TEST_F(LiteRTInApp, an_agent_prompt_and_edgetest_answer_that_the_runtime_is_miss
     file.close();
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    SettingsStore::shared().selectProvider(Provider::edge);
-    SettingsStore::shared().setModel(QStringLiteral("gemma-app"));
+    appSettings().selectProvider(Provider::edge);
+    appSettings().setModel(QStringLiteral("gemma-app"));
     EdgeServer &edge = app->edgeServer();
     ASSERT_TRUE(waitUntil(
         [&] { return edge.loadedModelName() == QStringLiteral("gemma-app") && !edge.isLoading(); }, 30000));

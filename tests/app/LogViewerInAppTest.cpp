@@ -14,6 +14,7 @@
 #include "support/Screenshot.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,10 +43,11 @@ class LogViewerInApp : public ::testing::Test
 {
 protected:
     ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestSettings stored;
 
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(SettingsStore::shared(), themeStore, UsageStore::shared(),
+        view = std::make_unique<SettingsView>(stored.settings, themeStore, UsageStore::shared(),
                                               AccountStore::shared(), appSettingsPages());
         view->resize(700, 560);
         view->show();

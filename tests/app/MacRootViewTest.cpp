@@ -276,11 +276,11 @@ TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
 TEST_F(MacRootViewTest, failed_speech_is_said_under_the_voice_only_face)
 {
     NoSpeechDispatcher noDaemon;
-    VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
+    VoiceOutput voice(services.settings(), std::make_unique<SpeechDispatcherEngine>());
     MainWindowViews views = appMainWindowViews(services);
     views.voiceOutput = &voice;
-    SettingsStore::shared().setVoiceOnlyOutput(true);
-    const auto voiceOnlyOff = qScopeGuard([] { SettingsStore::shared().setVoiceOnlyOutput(false); });
+    services.settings().setVoiceOnlyOutput(true);
+    const auto voiceOnlyOff = qScopeGuard([this] { services.settings().setVoiceOnlyOutput(false); });
     MacRootView root(windowServices(services), std::move(views));
     root.resize(1100, 760);
     root.show();
@@ -325,4 +325,13 @@ TEST_F(MacRootViewTest, the_window_and_its_conversation_follow_the_programs_them
     services.theme().setTheme(other);
     EXPECT_TRUE(conversation->styleSheet().contains(Color::hexString(Color::fromHex(Palette::forTheme(other).background))));
     services.theme().setTheme(before);
+}
+
+TEST_F(MacRootViewTest, the_window_and_its_avatars_read_the_programs_one_settings_store)
+{
+    MacRootView root(windowServices(services), appMainWindowViews(services));
+    EXPECT_EQ(&root.chatVM().settings(), &services.settings());
+    EXPECT_EQ(&services.settings().defaults(), &services.defaults());
+    for (AgentAvatar *avatar : root.findChildren<AgentAvatar *>())
+        EXPECT_EQ(&avatar->links().settings, &services.settings());
 }

@@ -19,6 +19,7 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "support/gguf/TinyGguf.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QLabel>
@@ -44,23 +45,28 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         AccountStore::shared().setSkipped(true);
-        providerBefore = SettingsStore::shared().provider();
+        providerBefore = appSettings().provider();
     }
     void TearDown() override
     {
         app.reset();
         PythonBridge::shared().shutDown();
-        SettingsStore::shared().setAutocompleteEnabled(false);
-        SettingsStore::shared().setAutocompleteModelName(QString());
+        appSettings().setAutocompleteEnabled(false);
+        appSettings().setAutocompleteModelName(QString());
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
-        SettingsStore::shared().setProvider(providerBefore);
+        appSettings().setProvider(providerBefore);
         AccountStore::shared().setSkipped(false);
         AccountStore::shared().reloadForTesting();
         ProjectStore::resetSharedForTesting();
     }
 
+    // The program's settings once the application is made; before that a
+    // store over the same defaults, which the application's store loads.
+    SettingsStore &appSettings() { return app ? app->services().settings() : beforeApp.settings; }
+
     TempProject project;
     Provider providerBefore = Provider::claude;
+    vantle::test::TestSettings beforeApp;
     std::unique_ptr<VantleAgentApp> app;
 };
 
@@ -74,8 +80,8 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
     model.favouredToken = TinyGguf::wordToken("\u2581hello");
     ASSERT_TRUE(model.write(models + QStringLiteral("/smol-ghost.gguf")));
     UserDefaults::standard().setValue(QStringLiteral("settings.model.edge"), QStringLiteral("smol-ghost"));
-    SettingsStore::shared().setAutocompleteEnabled(true);
-    SettingsStore::shared().setAutocompleteModelName(QStringLiteral("smol-ghost"));
+    appSettings().setAutocompleteEnabled(true);
+    appSettings().setAutocompleteModelName(QStringLiteral("smol-ghost"));
 
     app = std::make_unique<VantleAgentApp>();
     MainWindow *window = app->showMainWindow();
@@ -105,8 +111,8 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
     other.favouredToken = TinyGguf::EndOfText;
     ASSERT_TRUE(other.write(models + QStringLiteral("/other.gguf")));
     EXPECT_TRUE(presetModels(Provider::edge).contains(QStringLiteral("other")));
-    SettingsStore::shared().setProvider(Provider::edge);
-    SettingsStore::shared().setModel(QStringLiteral("other"));
+    appSettings().setProvider(Provider::edge);
+    appSettings().setModel(QStringLiteral("other"));
     ASSERT_TRUE(waitUntil(
         [&] {
             return app->edgeServer().loadedModelName() == QStringLiteral("other") && !app->edgeServer().isLoading();

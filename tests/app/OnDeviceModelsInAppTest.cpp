@@ -85,7 +85,7 @@ protected:
             app->services().modelDownloader().discardResumeData(u"loopback-tiny"_qs);
         }
         ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
-        SettingsStore::shared().setAutocompleteEnabled(false);
+        appSettings().setAutocompleteEnabled(false);
         InAppTest::TearDown();
         EdgeModelPresets::reloadForTesting();
     }
@@ -231,7 +231,7 @@ TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follo
     EXPECT_EQ(picker->itemText(0), u"None — disable"_qs);
     EXPECT_EQ(picker->itemData(1).toString(), u"loopback-tiny"_qs);
     page->autocompleteSwitch()->click();
-    EXPECT_TRUE(SettingsStore::shared().autocompleteEnabled());
+    EXPECT_TRUE(appSettings().autocompleteEnabled());
     EXPECT_TRUE(picker->isEnabled());
 }
 
@@ -263,8 +263,8 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     providers->setFocus();
     while (providers->currentIndex() != edge)
         QTest::keyClick(providers, providers->currentIndex() < edge ? Qt::Key_Down : Qt::Key_Up);
-    EXPECT_EQ(SettingsStore::shared().provider(), Provider::edge);
-    EXPECT_EQ(SettingsStore::shared().model(), u"loopback-tiny"_qs);
+    EXPECT_EQ(appSettings().provider(), Provider::edge);
+    EXPECT_EQ(appSettings().model(), u"loopback-tiny"_qs);
     ASSERT_TRUE(waitUntil(
         [&] { return app->edgeServer().loadedModelName() == u"loopback-tiny"_qs && !app->edgeServer().isLoading(); },
         30000));
@@ -282,8 +282,8 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     ASSERT_TRUE(waitUntil([&] { return !bearers->isEmpty(); }, 15000));
     EXPECT_EQ(bearers->first(), "Bearer hf_loopback_token");
 
-    SettingsStore::shared().setAPIKey(QString(), Provider::edge);
-    SettingsStore::shared().selectProvider(Provider::claude);
+    appSettings().setAPIKey(QString(), Provider::edge);
+    appSettings().selectProvider(Provider::claude);
     UserDefaults::standard().remove(u"settings.model.edge"_qs);
     app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
 }

@@ -35,8 +35,8 @@ protected:
         github.addFile(
             u"o"_qs, u"r"_qs, u".claude-plugin/marketplace.json"_qs,
             R"({"plugins":[{"name":"foo","source":"./plugins/foo"},{"name":"nourl","source":{"repo":"a/b"}}]})");
-        SettingsStore::shared().setGithubAPIBase(github.apiBase());
-        SettingsStore::shared().setGithubRawBase(github.rawBase());
+        appSettings().setGithubAPIBase(github.apiBase());
+        appSettings().setGithubRawBase(github.rawBase());
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         MarketplaceStore::shared().load();
     }
@@ -47,8 +47,8 @@ protected:
             MCPStore::shared().remove(MCPStore::shared().servers().first().id);
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         MarketplaceStore::shared().load();
-        SettingsStore::shared().setGithubAPIBase(QStringLiteral("https://api.github.com"));
-        SettingsStore::shared().setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
+        appSettings().setGithubAPIBase(QStringLiteral("https://api.github.com"));
+        appSettings().setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
         AppRouter::shared().resetForTesting();
     }
 

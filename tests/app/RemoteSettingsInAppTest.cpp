@@ -13,6 +13,7 @@
 #include "support/TestServices.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QLabel>
 
@@ -26,6 +27,7 @@ namespace {
 TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
 {
     ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestSettings stored;
     FakeCompanion companion;
     FakeRelay relay;
     ASSERT_TRUE(companion.listen());
@@ -36,7 +38,7 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
     TestServices services;
-    SettingsView view(SettingsStore::shared(), themeStore, UsageStore::shared(), AccountStore::shared(),
+    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
                       appSettingsPages(nullptr, &services));
     view.resize(820, 900);
     view.show();

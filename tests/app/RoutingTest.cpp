@@ -14,6 +14,7 @@ class RouterFixture : public ::testing::Test
 protected:
     void SetUp() override { AppRouter::shared().resetForTesting(); }
     AppRouter &router = AppRouter::shared();
+    UserDefaults defaults;
 };
 
 using AppRouterTest = RouterFixture;
@@ -78,7 +79,7 @@ using MainWindowModelTest = RouterFixture;
 
 TEST_F(MainWindowModelTest, route_and_router_tab_stay_in_step)
 {
-    MainWindowModel model(router);
+    MainWindowModel model(router, defaults);
 
     model.selectRoute(MacRoute::design);
     EXPECT_EQ(router.tab(), 2);
@@ -104,7 +105,7 @@ TEST_F(MainWindowModelTest, route_and_router_tab_stay_in_step)
 
 TEST_F(MainWindowModelTest, file_command_brings_the_files_panel)
 {
-    MainWindowModel model(router);
+    MainWindowModel model(router, defaults);
     router.setFileCommand(AppRouter::FileCommand::refresh);
     EXPECT_EQ(model.panel(), MacPanel::files);
 
@@ -124,7 +125,7 @@ TEST_F(MainWindowModelTest, file_command_brings_the_files_panel)
 
 TEST_F(MainWindowModelTest, active_file_tab_stays_in_front_of_router_changes)
 {
-    MainWindowModel model(router);
+    MainWindowModel model(router, defaults);
     model.openFile(QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")));
     EXPECT_EQ(model.content(), MainWindowModel::Content::fileTab);
 
@@ -139,7 +140,7 @@ TEST_F(MainWindowModelTest, active_file_tab_stays_in_front_of_router_changes)
 
 TEST_F(MainWindowModelTest, sizes_default_and_stay_within_bounds)
 {
-    MainWindowModel model(router);
+    MainWindowModel model(router, defaults);
     EXPECT_EQ(model.panelWidth(), 300);
     EXPECT_EQ(model.terminalHeight(), 220);
 

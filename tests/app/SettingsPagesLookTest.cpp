@@ -13,6 +13,7 @@
 #include "support/TempProject.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,15 +40,16 @@ class SettingsPagesLook : public ::testing::Test
 {
 protected:
     ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestSettings stored;
 
     void SetUp() override
     {
         setActiveAccountScope(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
-        SettingsStore::shared().selectProvider(Provider::openai);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-look-0000"), Provider::openai);
-        SettingsStore::shared().setAPIKey(QStringLiteral("sk-ant-look"), Provider::claude);
-        SettingsStore::shared().setProviderCredit(Provider::claude, 25);
-        SettingsStore::shared().setProviderCredit(Provider::openai, 0.005);
+        stored.settings.selectProvider(Provider::openai);
+        stored.settings.setAPIKey(QStringLiteral("sk-look-0000"), Provider::openai);
+        stored.settings.setAPIKey(QStringLiteral("sk-ant-look"), Provider::claude);
+        stored.settings.setProviderCredit(Provider::claude, 25);
+        stored.settings.setProviderCredit(Provider::openai, 0.005);
         UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowPricingKey), true);
         UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowStatusKey), true);
         projects.write(QStringLiteral("shop/usage_logs/2026-03-01.json"), usageLog);
@@ -57,8 +59,8 @@ protected:
     void TearDown() override
     {
         for (Provider p : {Provider::openai, Provider::claude}) {
-            SettingsStore::shared().setAPIKey(QString(), p);
-            SettingsStore::shared().setProviderCredit(p, 0);
+            stored.settings.setAPIKey(QString(), p);
+            stored.settings.setProviderCredit(p, 0);
         }
         themeStore.setTheme(AppTheme::matrix);
         ProjectStore::resetSharedForTesting();
@@ -87,7 +89,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         const QString name = rawValue(theme);
 
         SettingsPageActions actions;
-        AIModelPage aiModel(SettingsStore::shared(), actions, themeStore);
+        AIModelPage aiModel(stored.settings, actions, themeStore);
         const QImage aiPicture = picture(aiModel);
         ASSERT_FALSE(aiPicture.isNull());
         EXPECT_TRUE(saveScreenshot(aiPicture, QStringLiteral("ai-model-%1").arg(name)));
@@ -95,7 +97,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(themeStore.palette().accent));
 
-        UsagePage usage(SettingsStore::shared(), themeStore);
+        UsagePage usage(stored.settings, themeStore);
         const QImage usagePicture = picture(usage);
         ASSERT_FALSE(usagePicture.isNull());
         EXPECT_TRUE(saveScreenshot(usagePicture, QStringLiteral("usage-%1").arg(name)));

@@ -84,8 +84,8 @@ protected:
         SoftwareUpdateModel::setFetchTimeoutForTesting(0);
         Pricing::setDownloadHostForTesting(QUrl(QStringLiteral("http://127.0.0.1:9")));
         UserDefaults::standard().remove(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey));
-        SettingsStore::shared().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
-        SettingsStore::shared().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
+        services.settings().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
+        services.settings().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
         services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
@@ -201,8 +201,8 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
 {
     ASSERT_NE(settings, nullptr);
     // Both support addresses are settings.
-    SettingsStore::shared().setSupportEmail(QStringLiteral("help@example.org"));
-    SettingsStore::shared().setHelpCenterURL(QStringLiteral("https://help.example.org/start"));
+    services.settings().setSupportEmail(QStringLiteral("help@example.org"));
+    services.settings().setHelpCenterURL(QStringLiteral("https://help.example.org/start"));
     QTest::mouseClick(settings->row(SettingsPageId::about), Qt::LeftButton);
     auto *support = settings->currentPage()->findChild<SupportSection *>();
     ASSERT_NE(support, nullptr);

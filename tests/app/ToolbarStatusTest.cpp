@@ -7,6 +7,7 @@
 #include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QMenu>
 
@@ -31,7 +32,8 @@ TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
 TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 {
     ThemeStore themeStore(AccountScope::shared());
-    SettingsStore &settings = SettingsStore::shared();
+    vantle::test::TestSettings stored;
+    SettingsStore &settings = stored.settings;
     const Provider before = settings.provider();
     ProviderStatusView status(settings, themeStore);
     struct Case

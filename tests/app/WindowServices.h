@@ -13,10 +13,11 @@ namespace vantle::test {
 
 // The services a window built without the application gets: the defaults,
 // with the console on the shared runtime (started only when a line runs), and
-// the saved conversations and the idle companion of the test's services.
+// the settings, the saved conversations and the idle companion of the test's
+// services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services = ConversationServices::defaults();
+    ConversationServices services = ConversationServices::defaults(app.settings());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();

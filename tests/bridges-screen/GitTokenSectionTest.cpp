@@ -5,6 +5,7 @@
 #include "config/AccountScope.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "secrets/CredentialStorageLabel.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -50,7 +51,8 @@ protected:
     }
 
     std::shared_ptr<SettingsKeychain> keychain;
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
 };
 
 TEST(GitTokenSummary, names_the_kind_by_prefix_and_counts_the_whole_token)
@@ -197,7 +199,9 @@ TEST_F(GitTokenSectionTest, name_and_email_are_stored_on_every_keystroke)
     QTest::keyClicks(section.nameField(), QStringLiteral("Ada"));
     EXPECT_EQ(settings.gitName(), QStringLiteral("Ada"));
     QTest::keyClicks(section.emailField(), QStringLiteral("ada@example.org"));
-    EXPECT_EQ(SettingsStore().gitEmail(), QStringLiteral("ada@example.org")) << "a restarted store reads it";
+    UserDefaults restartedDefaults;
+    EXPECT_EQ(SettingsStore(restartedDefaults).gitEmail(), QStringLiteral("ada@example.org"))
+        << "a restarted store reads it";
 }
 
 } // namespace

@@ -124,7 +124,8 @@ class BrowserGuardrailsTable : public ::testing::TestWithParam<GuardCase>
 TEST_P(BrowserGuardrailsTable, answers)
 {
     const GuardCase &c = GetParam();
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     guard.setDenylist(c.lists.deny);
     guard.setAllowlist(c.lists.allow);
     guard.setAllowlistEnabled(c.lists.strict);
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Urls, BrowserGuardrailsTable, ::testing::ValuesIn(guard
 
 TEST(BrowserGuardrails, heuristic_messages_in_order)
 {
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     EXPECT_EQ(guard.check(QUrl(QStringLiteral("http://192.168.0.1")))->message(), rawIP);
     EXPECT_EQ(guard.check(QUrl(QStringLiteral("https://xn--pple-43d.com")))->message(), punycode);
     EXPECT_EQ(guard.check(QUrl(QStringLiteral("https://u@example.com")))->message(), credentials);
@@ -159,7 +161,8 @@ TEST(BrowserGuardrails, heuristic_messages_in_order)
 
 TEST(BrowserGuardrails, defaults_with_nothing_stored)
 {
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     EXPECT_TRUE(guard.heuristicsEnabled());
     EXPECT_FALSE(guard.allowlistEnabled());
     EXPECT_TRUE(guard.denylist().isEmpty());
@@ -169,7 +172,8 @@ TEST(BrowserGuardrails, defaults_with_nothing_stored)
 TEST(BrowserGuardrails, every_change_is_written_at_once_and_survives_a_restart)
 {
     {
-        BrowserGuardrails guard;
+        UserDefaults guardDefaults;
+        BrowserGuardrails guard{guardDefaults};
         QSignalSpy denied(&guard, &BrowserGuardrails::denylistChanged);
         guard.setDenylist({QStringLiteral("example.com")});
         guard.setDenylist({QStringLiteral("example.com")});
@@ -179,7 +183,8 @@ TEST(BrowserGuardrails, every_change_is_written_at_once_and_survives_a_restart)
         guard.setHeuristicsEnabled(false);
     }
     UserDefaults::reopenAllForTesting();
-    BrowserGuardrails restarted;
+    UserDefaults restartedDefaults;
+    BrowserGuardrails restarted{restartedDefaults};
     EXPECT_EQ(restarted.denylist(), QStringList{QStringLiteral("example.com")});
     EXPECT_EQ(restarted.allowlist(), (QStringList{QStringLiteral("a.org"), QStringLiteral("b.org")}));
     EXPECT_TRUE(restarted.allowlistEnabled());
@@ -187,7 +192,8 @@ TEST(BrowserGuardrails, every_change_is_written_at_once_and_survives_a_restart)
 
     restarted.setDenylist({});
     UserDefaults::reopenAllForTesting();
-    EXPECT_TRUE(BrowserGuardrails().denylist().isEmpty());
+    UserDefaults againDefaults;
+    EXPECT_TRUE(BrowserGuardrails(againDefaults).denylist().isEmpty());
 }
 
 } // namespace

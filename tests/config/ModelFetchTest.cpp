@@ -69,7 +69,8 @@ protected:
     }
 
     LocalHttpServer server;
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     int fetchingChanges = 0;
 };
 
@@ -103,7 +104,8 @@ TEST_F(ModelFetchTest, openai_list_is_filtered_sorted_and_stored)
     EXPECT_EQ(request.headers.value("authorization"), QByteArray("Bearer test-key-1"));
 
     UserDefaults::reopenAllForTesting();
-    EXPECT_EQ(SettingsStore().modelChoices(Provider::openai),
+    UserDefaults restartedDefaults;
+    EXPECT_EQ(SettingsStore(restartedDefaults).modelChoices(Provider::openai),
               (QStringList{"gpt-4o-mini", "gpt-5.4-mini", "gpt-5.4", "o3-mini", "gpt-4o"}));
 }
 
@@ -226,7 +228,8 @@ TEST_F(ModelFetchTest, a_store_gone_before_the_answer_is_left_alone)
     LocalHttpServer::Reply slow;
     slow.hang = true;
     server.setReply(slow);
-    auto doomed = std::make_unique<SettingsStore>();
+    UserDefaults doomedDefaults;
+    auto doomed = std::make_unique<SettingsStore>(doomedDefaults);
     doomed->setModelListTimeoutForTesting(300);
     doomed->setAPIKey(QStringLiteral("k"), Provider::claude);
     QString status;

@@ -52,7 +52,8 @@ protected:
 TEST_F(SettingsStoreTest, fresh_profile_loads_the_defaults_and_writes_nothing)
 {
     const QStringList keysBefore = standard().keys();
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     EXPECT_EQ(store.provider(), Provider::claude);
     EXPECT_EQ(store.model(), QStringLiteral("claude-sonnet-4-6"));
     EXPECT_EQ(store.thinking(), QStringLiteral("off"));
@@ -111,7 +112,8 @@ TEST_F(SettingsStoreTest, stored_values_outside_their_sets_load_as_defaults)
         SCOPED_TRACE(std::string(c.key) + "=" + c.value.toString().toStdString());
         storeRaw(c.key, c.value);
         UserDefaults::reopenAllForTesting();
-        SettingsStore store;
+        UserDefaults storeDefaults;
+        SettingsStore store{storeDefaults};
         if (c.property) {
             EXPECT_EQ(store.property(c.property), c.loaded);
         }
@@ -120,7 +122,8 @@ TEST_F(SettingsStoreTest, stored_values_outside_their_sets_load_as_defaults)
 
     for (const char *raw : {"edge", "Claude", "nonsense", ""}) {
         storeRaw(SettingsStore::kProv, QString::fromLatin1(raw));
-        SettingsStore store;
+        UserDefaults storeDefaults;
+        SettingsStore store{storeDefaults};
         EXPECT_EQ(store.provider(), Provider::claude) << raw;
         EXPECT_EQ(store.model(), QStringLiteral("claude-sonnet-4-6"));
     }
@@ -129,20 +132,23 @@ TEST_F(SettingsStoreTest, stored_values_outside_their_sets_load_as_defaults)
 TEST_F(SettingsStoreTest, integers_are_stored_unchecked_and_checked_at_the_next_launch)
 {
     {
-        SettingsStore store;
+        UserDefaults storeDefaults;
+        SettingsStore store{storeDefaults};
         store.setIdleChatDailyCap(7);
         EXPECT_EQ(store.idleChatDailyCap(), 7);
     }
     EXPECT_EQ(stored(QStringLiteral("settings.idleChatDailyCap")).toInt(), 7);
     UserDefaults::reopenAllForTesting();
-    SettingsStore restarted;
+    UserDefaults restartedDefaults;
+    SettingsStore restarted{restartedDefaults};
     EXPECT_EQ(restarted.idleChatDailyCap(), 10);
 }
 
 TEST_F(SettingsStoreTest, every_change_persists_across_a_restart)
 {
     {
-        SettingsStore store;
+        UserDefaults storeDefaults;
+        SettingsStore store{storeDefaults};
         store.selectProvider(Provider::google);
         store.setModel(QStringLiteral("gemini-2.5-pro"));
         store.setThinking(QStringLiteral("medium"));
@@ -175,7 +181,8 @@ TEST_F(SettingsStoreTest, every_change_persists_across_a_restart)
         store.setProviderCredit(Provider::google, 12.5);
     }
     UserDefaults::reopenAllForTesting();
-    SettingsStore s;
+    UserDefaults sDefaults;
+    SettingsStore s{sDefaults};
     EXPECT_EQ(s.provider(), Provider::google);
     EXPECT_EQ(s.model(), QStringLiteral("gemini-2.5-pro"));
     EXPECT_EQ(s.thinking(), QStringLiteral("medium"));
@@ -218,7 +225,8 @@ TEST_F(SettingsStoreTest, every_change_persists_across_a_restart)
 
 TEST_F(SettingsStoreTest, assignments_store_even_unchanged_values_and_notify_only_on_change)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     QSignalSpy thinking(&store, &SettingsStore::thinkingChanged);
     QSignalSpy cap(&store, &SettingsStore::idleChatDailyCapChanged);
     store.setThinking(QStringLiteral("off"));
@@ -292,14 +300,16 @@ TEST_F(SettingsStoreTest, every_setting_keeps_its_key_and_stored_shape)
         standard().setValue(key, row.stored);
         UserDefaults::reopenAllForTesting(); // read back from the file, as after an update
 
-        SettingsStore store;
+        UserDefaults storeDefaults;
+        SettingsStore store{storeDefaults};
         EXPECT_EQ(store.property(row.property), row.stored) << "a value stored before reads the same";
 
         EXPECT_TRUE(store.setProperty(row.property, row.assigned));
         EXPECT_EQ(stored(key), row.assigned);
         EXPECT_EQ(stored(key).typeId(), row.assigned.typeId()) << "stored as the same kind of value";
         UserDefaults::reopenAllForTesting();
-        EXPECT_EQ(SettingsStore().property(row.property), row.assigned);
+        UserDefaults restartedDefaults;
+        EXPECT_EQ(SettingsStore(restartedDefaults).property(row.property), row.assigned);
     }
 }
 
@@ -321,7 +331,8 @@ TEST_F(SettingsStoreTest, the_key_table_covers_every_published_setting)
 
 TEST_F(SettingsStoreTest, an_unchanged_assignment_is_stored_but_announces_nothing)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     for (const StoredSetting &row : storedSettings) {
         SCOPED_TRACE(row.property);
         const QMetaProperty property = store.metaObject()->property(store.metaObject()->indexOfProperty(row.property));
@@ -361,7 +372,8 @@ TEST_F(SettingsStoreTest, agent_name_is_read_as_stored_at_every_call)
 
 TEST_F(SettingsStoreTest, each_provider_remembers_its_model)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     store.selectProvider(Provider::openai);
     EXPECT_EQ(store.model(), QStringLiteral("gpt-4o-mini"));
     store.setModel(QStringLiteral("gpt-5.4"));
@@ -374,7 +386,8 @@ TEST_F(SettingsStoreTest, each_provider_remembers_its_model)
     EXPECT_EQ(stored(QStringLiteral("settings.provider")), QStringLiteral("openai"));
 
     UserDefaults::reopenAllForTesting();
-    SettingsStore restarted;
+    UserDefaults restartedDefaults;
+    SettingsStore restarted{restartedDefaults};
     EXPECT_EQ(restarted.provider(), Provider::openai);
     EXPECT_EQ(restarted.model(), QStringLiteral("gpt-5.4"));
 }
@@ -382,7 +395,8 @@ TEST_F(SettingsStoreTest, each_provider_remembers_its_model)
 TEST_F(SettingsStoreTest, on_device_choices_ask_the_host_to_reload_after_the_write)
 {
     setInstalledEdgeModelsSource([] { return QStringList{"large.gguf", "small.gguf"}; });
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     QString modelSeenByHost;
     int reloads = 0;
     QObject::connect(&store, &SettingsStore::edgeModelReloadRequested, &store, [&] {
@@ -412,13 +426,15 @@ TEST_F(SettingsStoreTest, on_device_choices_ask_the_host_to_reload_after_the_wri
     EXPECT_EQ(store.model(), QStringLiteral("small.gguf")) << "an empty choice is none: the first one downloaded since";
 
     UserDefaults::reopenAllForTesting();
-    EXPECT_EQ(SettingsStore().provider(), Provider::claude) << "the app never starts on the on-device model";
+    UserDefaults restartedDefaults;
+    EXPECT_EQ(SettingsStore(restartedDefaults).provider(), Provider::claude) << "the app never starts on the on-device model";
     setInstalledEdgeModelsSource({});
 }
 
 TEST_F(SettingsStoreTest, keys_are_trimmed_kept_only_in_the_secret_store_and_per_account)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     store.selectProvider(Provider::openai);
     QSignalSpy changed(&store, &SettingsStore::changed);
     const QString key = QStringLiteral("sk-test-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -454,7 +470,8 @@ TEST_F(SettingsStoreTest, keys_are_trimmed_kept_only_in_the_secret_store_and_per
 
 TEST_F(SettingsStoreTest, self_hosted_back_ends_need_an_address_not_a_key)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     const struct
     {
         Provider provider;
@@ -473,7 +490,8 @@ TEST_F(SettingsStoreTest, self_hosted_back_ends_need_an_address_not_a_key)
 
 TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     const QString token = QStringLiteral("ghp_") + QUuid::createUuid().toString(QUuid::Id128);
     QStringList logLines;
     static QStringList *sink = nullptr;
@@ -510,7 +528,8 @@ TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
 
 TEST_F(SettingsStoreTest, removing_the_github_token_while_the_keychain_does_not_answer_is_a_failure)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     // The real service (or none) given no time to answer.
     SecretStore::setKeychainsForTesting(
         std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0)), nullptr);
@@ -520,7 +539,8 @@ TEST_F(SettingsStoreTest, removing_the_github_token_while_the_keychain_does_not_
 
 TEST_F(SettingsStoreTest, model_choices_are_presets_then_new_fetched_ids)
 {
-    SettingsStore store;
+    UserDefaults storeDefaults;
+    SettingsStore store{storeDefaults};
     storeRaw("settings.fetched.openai", QStringList{"o3-mini", "gpt-4o-mini", "gpt-5.4", "gpt-4o"});
     EXPECT_EQ(store.modelChoices(Provider::openai),
               (QStringList{"gpt-4o-mini", "gpt-5.4-mini", "gpt-5.4", "o3-mini", "gpt-4o"}));
@@ -535,11 +555,6 @@ TEST(SettingsStoreNames, avatar_display_names)
            {"droid", "Droid"}, {"robot", "Robot"},     {"Owl", "Robot"}, {"", "Robot"}};
     for (const auto &[style, shown] : names)
         EXPECT_EQ(SettingsStore::avatarStyleDisplayName(QString::fromLatin1(style)), QString::fromLatin1(shown));
-}
-
-TEST(SettingsStoreShared, one_instance_for_the_process)
-{
-    EXPECT_EQ(&SettingsStore::shared(), &SettingsStore::shared());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ protected:
     ConsoleSnapshot snapshot() override
     {
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         snapshot.remoteModeHint = remoteModeHint;
         return snapshot;
@@ -76,7 +76,7 @@ protected:
     // The runner the dispatcher gets; before its first line only.
     void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
 
-    static SettingsStore &settings() { return SettingsStore::shared(); }
+    SettingsStore &settings() { return windowSettings.settings; }
     int configures() const { return int(runtime.calls(u"agent_ios"_qs, u"configure"_qs).size()); }
     QJsonArray lastArgs(const QString &module, const QString &function) const
     {

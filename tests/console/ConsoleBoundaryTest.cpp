@@ -29,7 +29,7 @@ protected:
         setActiveAccountScope(u"acct-boundary-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
-        SettingsStore &settings = SettingsStore::shared();
+        SettingsStore &settings = windowSettings.settings;
         settings.selectProvider(Provider::claude);
         settings.setModel(u"claude-sonnet-4-6"_qs);
         settings.setAPIKey(u"sk-ant-EDGE"_qs, Provider::claude);
@@ -50,7 +50,7 @@ protected:
     {
         const AgentConfigSources sources;
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }

@@ -36,7 +36,7 @@ protected:
         setActiveAccountScope(QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
-        SettingsStore &settings = SettingsStore::shared();
+        SettingsStore &settings = windowSettings.settings;
         settings.selectProvider(Provider::claude);
         settings.setModel(QStringLiteral("claude-sonnet-4-6"));
         settings.setAPIKey(QStringLiteral("sk-ant-AAAA"), Provider::claude);
@@ -54,7 +54,7 @@ protected:
     ConsoleSnapshot snapshot() override
     {
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }
@@ -112,7 +112,7 @@ TEST_F(DiagnosticCommandsTest, doctor_shows_five_rows_for_a_folder_with_and_with
     QFile react(project.path() + u"/vendor/react.production.min.js"_qs);
     ASSERT_TRUE(react.open(QIODevice::WriteOnly));
     react.close();
-    SettingsStore::shared().setAPIKey(QString(), Provider::claude);
+    windowSettings.settings.setAPIKey(QString(), Provider::claude);
     rows = doctorRows(pageOf(run(u"/doctor"_qs, 30000)));
     ASSERT_EQ(rows.size(), 5);
     EXPECT_TRUE(rows.at(1).contains(u"<td>⚠️</td>"_qs));

@@ -13,6 +13,7 @@
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QFuture>
 #include <QUrl>
@@ -46,6 +47,9 @@ namespace vantle::test {
 class DispatcherTest : public ::testing::Test
 {
 protected:
+    // The window's settings, which the snapshot of a line reads.
+    TestSettings windowSettings;
+
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
@@ -84,7 +88,7 @@ protected:
     // (the window's) thread.
     virtual ConsoleSnapshot snapshot() { return {}; }
     // What the window's stores hold when a line is sent (unless snapshot() says).
-    virtual std::shared_ptr<const ConsoleWindowState> windowState() { return ConsoleWindowState::fromStores(false); }
+    virtual std::shared_ptr<const ConsoleWindowState> windowState() { return ConsoleWindowState::fromStores(windowSettings.settings, false); }
     ConsoleRequest request(const QString &line)
     {
         ConsoleRequest request{line, snapshot()};

@@ -24,7 +24,7 @@ protected:
         setActiveAccountScope(QStringLiteral("acct-hooks-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
-        SettingsStore &settings = SettingsStore::shared();
+        SettingsStore &settings = windowSettings.settings;
         settings.selectProvider(Provider::claude);
         settings.setModel(QStringLiteral("claude-sonnet-4-6"));
         settings.setAPIKey(QStringLiteral("sk-ant-HOOK"), Provider::claude);
@@ -46,7 +46,7 @@ protected:
     {
         AgentConfigSources sources;
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }

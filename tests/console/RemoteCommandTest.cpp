@@ -52,9 +52,9 @@ protected:
         setActiveAccountScope(u"acct-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
-        SettingsStore::shared().selectProvider(Provider::claude);
-        SettingsStore::shared().setModel(u"claude-sonnet-4-6"_qs);
-        SettingsStore::shared().setAPIKey(u"sk-ant-AAAA"_qs, Provider::claude);
+        windowSettings.settings.selectProvider(Provider::claude);
+        windowSettings.settings.setModel(u"claude-sonnet-4-6"_qs);
+        windowSettings.settings.setAPIKey(u"sk-ant-AAAA"_qs, Provider::claude);
         runtime.setAnswer(u"agent_ios.send"_qs, u"done"_qs);
         ASSERT_TRUE(companion.listen());
         ASSERT_TRUE(relay.listen());
@@ -79,7 +79,7 @@ protected:
         AgentConfigSources sources;
         sources.remote = &remoteConnectionForAgent;
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }

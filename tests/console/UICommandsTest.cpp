@@ -78,7 +78,7 @@ protected:
         setActiveAccountScope(QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
-        SettingsStore &settings = SettingsStore::shared();
+        SettingsStore &settings = windowSettings.settings;
         settings.selectProvider(Provider::claude);
         settings.setAPIKey(QStringLiteral("sk-ant-AAAA"), Provider::claude);
         settings.setUxoKey(QString());
@@ -99,14 +99,14 @@ protected:
     ConsoleSnapshot snapshot() override
     {
         ConsoleSnapshot snapshot;
-        snapshot.settings = AgentConfiguration::snapshot(sources);
+        snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         return snapshot;
     }
     // As the window takes it: the on-device host counts once its model is loaded.
     std::shared_ptr<const ConsoleWindowState> windowState() override
     {
-        return ConsoleWindowState::fromStores(edge && !edge->backend()->isStub());
+        return ConsoleWindowState::fromStores(windowSettings.settings, edge && !edge->backend()->isStub());
     }
 
     // Every prompt the agent got, in order.
@@ -139,7 +139,7 @@ protected:
         edge->loadAtStart();
         ASSERT_TRUE(waitUntil([&] { return !edge->isLoading() && !edge->backend()->isStub(); }, 20000));
         parts.edgeServer = edge;
-        SettingsStore::shared().setUiWebOnDevice(true);
+        windowSettings.settings.setUiWebOnDevice(true);
     }
 
     static UISpecStore &store() { return UISpecStore::shared(); }
@@ -502,7 +502,7 @@ TEST_F(UICommandsTest, ui_web_uses_the_agent_while_no_model_is_loaded)
 {
     edge = std::make_shared<EdgeServer>();
     parts.edgeServer = edge;
-    SettingsStore::shared().setUiWebOnDevice(true);
+    windowSettings.settings.setUiWebOnDevice(true);
     project.write(u"design/login.json"_qs, screenSpecTitled("Login"));
 
     run(u"ui web login"_qs);

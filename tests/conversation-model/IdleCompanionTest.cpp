@@ -29,7 +29,7 @@ class CompanionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<SettingsStore>();
+        settings = std::make_unique<SettingsStore>(defaults);
         settings->setIdleChat(true);
         settings->setSpeakReplies(true);
         settings->setIdleChatMinutes(5);
@@ -41,7 +41,7 @@ protected:
 
     IdleCompanion::Seams seams()
     {
-        IdleCompanion::Seams s = IdleCompanion::Seams::defaults();
+        IdleCompanion::Seams s = IdleCompanion::Seams::defaults(*settings);
         s.now = [this] { return now; };
         s.speakSpontaneous = [this](const QString &line) { said << line; };
         s.pick = [](int) { return 0; };
@@ -58,6 +58,7 @@ protected:
     QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::LocalTime);
     // Six fixed lines to choose from, so four recent ones never use them up.
     Context context{QStringLiteral("shop"), 2, true, false};
+    UserDefaults defaults;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<IdleCompanion> companion;
     QStringList said;
@@ -299,13 +300,14 @@ TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines
     runtime.setAnswer(QStringLiteral("agent_ios.complete"),
                       QStringLiteral("@@USAGE@@ {\"input_tokens\":7,\"output_tokens\":5}\n\"Fancy a break?\"\n"));
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     settings.setIdleChat(true);
     settings.setSpeakReplies(true);
     settings.setIdleChatAI(true);
     QDateTime now = QDateTime::currentDateTime();
     QStringList said;
-    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults();
+    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings);
     seams.now = [&] { return now; };
     seams.settings = [&]() -> SettingsStore & { return settings; };
     seams.speakSpontaneous = [&](const QString &line) { said << line; };

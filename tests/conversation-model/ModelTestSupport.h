@@ -24,6 +24,8 @@ struct ServiceLog
     ConversationStore *conversations = nullptr;
     // The threads the side channel is read on.
     BackgroundPool *background = nullptr;
+    // The program's settings the conversation reads.
+    SettingsStore *settings = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -38,7 +40,7 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults();
+        ConversationServices s = ConversationServices::defaults(*settings);
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
@@ -63,8 +65,13 @@ struct ServiceLog
 // Voice mode on for the life of the object.
 struct VoiceMode
 {
-    VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(true); }
-    ~VoiceMode() { SettingsStore::shared().setVoiceOnlyOutput(false); }
+    explicit VoiceMode(SettingsStore &settings)
+        : settings(settings)
+    {
+        settings.setVoiceOnlyOutput(true);
+    }
+    ~VoiceMode() { settings.setVoiceOnlyOutput(false); }
+    SettingsStore &settings;
 };
 
 // Opens `root` as the current project and waits until `model` has put the
@@ -86,6 +93,7 @@ protected:
     {
         log.conversations = &appServices.conversations();
         log.background = &appServices.background();
+        log.settings = &appServices.settings();
     }
 
     void SetUp() override

@@ -120,8 +120,9 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
     };
     struct CodeReset
     {
-        ~CodeReset() { SettingsStore::shared().setVoiceSendCode(QString()); }
-    } reset;
+        ~CodeReset() { settings.setVoiceSendCode(QString()); }
+        SettingsStore &settings;
+    } reset{appServices.settings()};
     TerminalViewModel &vm = makeModel();
     QStringList asked;
     // Cuts a final spoken code, as dictation does.
@@ -133,7 +134,7 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
         return transcript.chopped(code.size());
     };
     for (const Row &row : rows) {
-        SettingsStore::shared().setVoiceSendCode(QString::fromUtf8(row.code));
+        appServices.settings().setVoiceSendCode(QString::fromUtf8(row.code));
         asked.clear();
         script.ran.clear();
         vm.setAttachments({file("notes.txt", "n")});
@@ -643,7 +644,7 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
 
 TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voice_mode)
 {
-    VoiceMode voice;
+    VoiceMode voice(appServices.settings());
     script.replies = {ConsoleReply::text(QStringLiteral("Here you go"))};
     TerminalViewModel &vm = makeModel();
     sendAndWait(QStringLiteral("agent say hi"));

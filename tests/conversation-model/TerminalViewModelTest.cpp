@@ -133,7 +133,7 @@ TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only
 {
     makeModel();
     model->appendLine(QStringLiteral("quiet"), TerminalLine::Style::info);
-    VoiceMode voice;
+    VoiceMode voice(appServices.settings());
 
     for (auto style : {TerminalLine::Style::plain, TerminalLine::Style::prompt, TerminalLine::Style::info,
                        TerminalLine::Style::error})
@@ -521,7 +521,7 @@ TEST_F(TerminalViewModelTest, avatar_mood_and_activity)
 
 TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_input_only)
 {
-    SettingsStore::shared().setAutocompleteEnabled(true);
+    appServices.settings().setAutocompleteEnabled(true);
     QStringList asked;
     ConversationServices services = log.services();
     services.isAutocompleteLoaded = [] { return true; };
@@ -548,5 +548,5 @@ TEST_F(TerminalViewModelTest, ghost_text_comes_after_a_pause_for_the_unchanged_i
     vm.updateGhostText(); // built-in commands get no completion
     waitUntil([] { return false; }, 1000);
     EXPECT_EQ(asked.size(), 1);
-    SettingsStore::shared().setAutocompleteEnabled(false);
+    appServices.settings().setAutocompleteEnabled(false);
 }

@@ -6,6 +6,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ protected:
     }
 
     FakeNotificationService service;
-    NotificationManager manager;
+    UserDefaults defaults;
+    NotificationManager manager{defaults};
 };
 
 } // namespace

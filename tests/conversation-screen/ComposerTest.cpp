@@ -107,8 +107,8 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
         co_return std::nullopt;
     };
     model = makeModel(services);
-    const bool wasEnabled = SettingsStore::shared().autocompleteEnabled();
-    SettingsStore::shared().setAutocompleteEnabled(true);
+    const bool wasEnabled = appServices.settings().autocompleteEnabled();
+    appServices.settings().setAutocompleteEnabled(true);
     Composer composer(*model, themeStore);
     composer.show();
     // How the row came and went, seen at each change of the suggestion.
@@ -140,7 +140,7 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     QTest::keyClicks(composer.inputField(), QStringLiteral("!"));
     EXPECT_TRUE(model->ghostText().isEmpty());
     EXPECT_FALSE(composer.ghostRow()->isVisible());
-    SettingsStore::shared().setAutocompleteEnabled(wasEnabled);
+    appServices.settings().setAutocompleteEnabled(wasEnabled);
 }
 
 TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_open)

@@ -34,20 +34,20 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        output = std::make_unique<VoiceOutput>(std::make_unique<FakeSpeechEngine>());
+        output = std::make_unique<VoiceOutput>(appServices.settings(), std::make_unique<FakeSpeechEngine>());
         auto recognizer = std::make_unique<FakeRecognizer>();
         heard = recognizer.get();
         input = std::make_unique<VoiceInput>(
             std::move(recognizer), [this] { return std::make_unique<FakeMicrophone>(mic); }, output.get());
-        watchdog = std::make_unique<AlwaysListening>(*input, *output);
+        watchdog = std::make_unique<AlwaysListening>(appServices.settings(), *input, *output);
         view = std::make_unique<TerminalView>(model.get());
         view->setDictation(input.get(), watchdog.get());
     }
     void TearDown() override
     {
         view.reset();
-        SettingsStore::shared().setVoiceSendCode(QString());
-        SettingsStore::shared().setVoiceInput(false);
+        appServices.settings().setVoiceSendCode(QString());
+        appServices.settings().setVoiceInput(false);
         ScreenFixture::TearDown();
     }
 
@@ -127,7 +127,7 @@ TEST_F(DictationAutoSendTest, typing_filling_editing_and_running_never_send_by_t
 
 TEST_F(DictationAutoSendTest, a_typed_send_code_sends_on_the_next_turn_unless_a_run_is_going)
 {
-    SettingsStore::shared().setVoiceSendCode(QStringLiteral("1234"));
+    appServices.settings().setVoiceSendCode(QStringLiteral("1234"));
     startRun();
     model->setInputText(QStringLiteral("check the build 1234"));
     QCoreApplication::processEvents();
@@ -142,7 +142,7 @@ TEST_F(DictationAutoSendTest, a_typed_send_code_sends_on_the_next_turn_unless_a_
 
 TEST_F(DictationAutoSendTest, dictation_joins_the_typed_text_and_the_spoken_code_sends)
 {
-    SettingsStore::shared().setVoiceSendCode(QStringLiteral("1234"));
+    appServices.settings().setVoiceSendCode(QStringLiteral("1234"));
     model->setInputText(QStringLiteral("please"));
     watchdog->setSuspended(true);
     rules().toggleDictation();
@@ -179,7 +179,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
     view->show();
     Composer *composer = view->composer();
     EXPECT_FALSE(composer->dictationButton()->isVisible());
-    SettingsStore::shared().setVoiceInput(true);
+    appServices.settings().setVoiceInput(true);
     ASSERT_TRUE(composer->dictationButton()->isVisible());
     EXPECT_EQ(composer->dictationButton()->accessibleName(), QStringLiteral("Dictate"));
 
@@ -209,7 +209,7 @@ TEST_F(DictationAutoSendTest, the_button_shows_with_voice_input_and_the_reason_u
 TEST_F(DictationAutoSendTest, the_button_eases_larger_while_it_listens_and_back_after)
 {
     view->show();
-    SettingsStore::shared().setVoiceInput(true);
+    appServices.settings().setVoiceInput(true);
     Composer *composer = view->composer();
     QToolButton *button = composer->dictationButton();
     ASSERT_TRUE(button->isVisible());

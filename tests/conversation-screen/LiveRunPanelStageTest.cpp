@@ -37,7 +37,7 @@ protected:
 TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_while_hidden_and_taking_a_new_theme)
 {
     TerminalViewState state;
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     LiveRunPanel panel(*model, state, mascot.links, themeStore);
     panel.resize(700, 500);
     panel.show();

@@ -27,11 +27,11 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        savedStyle = SettingsStore::shared().avatarStyle();
+        savedStyle = appServices.settings().avatarStyle();
     }
     void TearDown() override
     {
-        SettingsStore::shared().setAvatarStyle(savedStyle);
+        appServices.settings().setAvatarStyle(savedStyle);
         ScreenFixture::TearDown();
     }
     QString savedStyle;
@@ -127,11 +127,11 @@ TEST_F(MascotFollowsStateTest, the_centred_card_grows_with_a_longer_word_and_sta
 
 TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_setting)
 {
-    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+    appServices.settings().setAvatarStyle(QStringLiteral("robot"));
     TerminalViewState state;
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     LiveRunPanel panel(*model, state, mascot.links, themeStore);
-    RunPill pill(themeStore);
+    RunPill pill(themeStore, appServices.settings());
     auto *title = panel.findChild<QLabel *>(QStringLiteral("liveRunTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Robot working…"));
@@ -139,7 +139,7 @@ TEST_F(MascotFollowsStateTest, the_panel_title_and_the_pill_follow_the_mascot_se
 
     for (const auto &[style, name] :
          {std::pair{"owl", "Owl"}, std::pair{"Fox", "Robot"}, std::pair{"dragon", "Dragon"}}) {
-        SettingsStore::shared().setAvatarStyle(QString::fromLatin1(style));
+        appServices.settings().setAvatarStyle(QString::fromLatin1(style));
         EXPECT_EQ(title->text(), QString::fromLatin1(name) + QStringLiteral(" working…")) << style;
         EXPECT_EQ(pill.shownText(), QString::fromLatin1(name) + QStringLiteral(" working… tap to expand")) << style;
     }

@@ -59,10 +59,10 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
 // card's avatar, and a double click on either pokes.
 TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards_avatar)
 {
-    const QString before = SettingsStore::shared().avatarStyle();
+    const QString before = appServices.settings().avatarStyle();
     int question = 0;
     for (const char *style : {"droid", "dragon", "fox", "owl", "penguin", "robot"}) {
-        SettingsStore::shared().setAvatarStyle(QString::fromLatin1(style));
+        appServices.settings().setAvatarStyle(QString::fromLatin1(style));
         const QString id = QStringLiteral("q-%1").arg(++question);
         QFile::remove(project.path() + QStringLiteral("/.vantle/ask_response.json"));
         runtime.setAnswer(QStringLiteral("agent_ios.send"),
@@ -102,5 +102,5 @@ TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards
         ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     }
-    SettingsStore::shared().setAvatarStyle(before);
+    appServices.settings().setAvatarStyle(before);
 }

@@ -8,6 +8,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -187,7 +188,9 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
     for (const Case &c : cases)
         EXPECT_EQ(LiveTextBox::shownTail(c.text), c.shown) << c.name;
 
-    vantle::test::TestMascot mascot;
+    vantle::test::TestSettings stored;
+
+    vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.setText(lines);
     EXPECT_EQ(box.textView()->toPlainText(), LiveTextBox::shownTail(lines));
@@ -196,7 +199,8 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
     ThemeStore themeStore(AccountScope::shared());
-    vantle::test::TestMascot mascot;
+    vantle::test::TestSettings stored;
+    vantle::test::TestMascot mascot(stored.settings);
     QWidget holder;
     auto *box = new LiveTextBox(LiveTextBox::Kind::reasoning, mascot.links, themeStore, &holder);
     box->setText(QStringLiteral("first thought"));
@@ -214,7 +218,8 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
     ThemeStore themeStore(AccountScope::shared());
-    vantle::test::TestMascot mascot;
+    vantle::test::TestSettings stored;
+    vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.resize(400, 200);
     box.show();
@@ -235,7 +240,8 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
     ThemeStore themeStore(AccountScope::shared());
-    vantle::test::TestMascot mascot;
+    vantle::test::TestSettings stored;
+    vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
     box.resize(400, 200);
     box.show();

@@ -127,7 +127,7 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
         SCOPED_TRACE(c.count);
         const QList<TerminalLine> lines = textLines(c.count);
         showLines(lines);
-        TestMascot mascot;
+        TestMascot mascot(appServices.settings());
         TranscriptList list(*model, {}, mascot.links, themeStore);
         EXPECT_EQ(list.rowCount(), 400);
         EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
@@ -148,7 +148,7 @@ TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
     EXPECT_EQ(TranscriptList::liveCardIDs(lines).size(), 20);
     EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
     showLines(lines);
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     EXPECT_EQ(list.rowKindFor(lines.first().id), TranscriptList::RowKind::text);
     EXPECT_EQ(static_cast<QLabel *>(list.rowFor(lines.first().id))->text(), QStringLiteral("card 0"));
@@ -177,7 +177,7 @@ TEST_F(TranscriptTest, an_appended_line_makes_one_row_keeps_the_others_and_drops
 {
     const QList<TerminalLine> lines = textLines(400);
     showLines(lines);
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     const QList<QWidget *> before = rowsInOrder(list);
     ASSERT_EQ(before.size(), 400);
@@ -215,7 +215,7 @@ QList<int> blockSizes(const TranscriptList &list)
 TEST_F(TranscriptTest, rows_sit_in_blocks_that_new_lines_fill_at_the_end_and_old_lines_empty_at_the_start)
 {
     showLines(textLines(TranscriptList::TranscriptWindow));
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     const int blocks = TranscriptList::TranscriptWindow / TranscriptList::RowsPerBlock;
     EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
@@ -247,7 +247,7 @@ TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their
         lines[at] = TerminalLine::make(QStringLiteral("card %1").arg(at), TerminalLine::Style::info,
                                        QStringLiteral("<p>%1</p>").arg(at));
     showLines(lines);
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     // A few lines more so the first block is no longer full.
     for (int i = 0; i < 5; ++i)
@@ -284,7 +284,7 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
                                         QStringLiteral("<p>%1</p>").arg(i)));
     lines.append(TerminalLine::make(QStringLiteral("after the cards"), TerminalLine::Style::plain));
     showLines(lines);
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     const TerminalLine &oldestCard = lines[1];
     ASSERT_EQ(list.rowKindFor(oldestCard.id), TranscriptList::RowKind::card);
@@ -315,7 +315,7 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
 TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
 {
     showLines(textLines(5));
-    TestMascot mascot;
+    TestMascot mascot(appServices.settings());
     TranscriptList list(*model, {}, mascot.links, themeStore);
     QList<QPointer<QWidget>> oldRows;
     for (QWidget *row : rowsInOrder(list))

@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        SettingsStore::shared().setVoiceOnlyOutput(false);
+        appServices.settings().setVoiceOnlyOutput(false);
         AgentTurnFixture::TearDown();
     }
 
@@ -63,7 +63,7 @@ protected:
 TEST_F(VoiceFaceTest, the_frame_shows_the_face_the_transcript_or_the_body_as_the_setting_and_peek_say)
 {
     TerminalView &view = openScreen();
-    SettingsStore &settings = SettingsStore::shared();
+    SettingsStore &settings = appServices.settings();
     using Shown = std::tuple<bool, bool, bool>;
     const struct
     {
@@ -102,7 +102,7 @@ TEST_F(VoiceFaceTest, the_frame_shows_the_face_the_transcript_or_the_body_as_the
 TEST_F(VoiceFaceTest, a_double_click_only_pokes_and_a_single_click_shows_the_transcript_after_the_interval)
 {
     TerminalView &view = openScreen();
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appServices.settings().setVoiceOnlyOutput(true);
     VoiceFaceButton *face = view.voiceFace()->faceButton();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible(); }));
 
@@ -148,7 +148,7 @@ TEST_F(VoiceFaceTest, during_a_run_the_face_carries_the_question_before_the_appr
                              print("Kept.")}));
     TerminalView &view = openScreen(900);
     TerminalViewModel &vm = view.model();
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appServices.settings().setVoiceOnlyOutput(true);
     VoiceFaceView *face = view.voiceFace();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible() && face->ticker()->isVisible(); }));
 
@@ -191,7 +191,7 @@ TEST_F(VoiceFaceTest, a_peek_outlives_runs)
     runtime.setAnswer(QStringLiteral("agent_ios.send"), steps({print("Done.")}));
     TerminalView &view = openScreen();
     TerminalViewModel &vm = view.model();
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appServices.settings().setVoiceOnlyOutput(true);
     view.state().setPeekTranscript(true);
     send(QStringLiteral("agent say done"));
     ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }, 15000));
@@ -204,7 +204,7 @@ TEST_F(VoiceFaceTest, a_peek_outlives_runs)
 TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 {
     TerminalView &view = openScreen();
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appServices.settings().setVoiceOnlyOutput(true);
     QLabel *error = view.voiceFace()->audioErrorLabel();
     EXPECT_FALSE(error->isVisible());
     view.voiceFace()->setAudioError(QStringLiteral("<b>No audio device</b>"));
@@ -219,7 +219,7 @@ TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
     ThemeStore theme(AccountScope::shared());
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appServices.settings().setVoiceOnlyOutput(true);
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
         TerminalView view(&vm);

@@ -29,9 +29,10 @@ QList<FakeNotificationService::Notification> awaitNotes(const FakeNotificationSe
 
 TEST(NotificationManagerTest, a_post_reaches_the_service_with_its_body_cut_to_200_characters)
 {
+    UserDefaults defaults;
     FakeNotificationService service;
     ASSERT_TRUE(service.start());
-    NotificationManager manager;
+    NotificationManager manager(defaults);
     // Each "é" is two code points and one character.
     const QString body = QString(QStringLiteral("e\u0301")).repeated(250);
     const QString title = QString(QStringLiteral("T")).repeated(300);
@@ -49,6 +50,7 @@ TEST(NotificationManagerTest, a_post_reaches_the_service_with_its_body_cut_to_20
 
 TEST(NotificationManagerTest, agent_text_is_escaped_only_for_a_service_that_reads_markup)
 {
+    UserDefaults defaults;
     const QString text = QStringLiteral("Use <a href=\"http://x\">this</a> & <b>that</b>");
     const struct
     {
@@ -62,7 +64,7 @@ TEST(NotificationManagerTest, agent_text_is_escaped_only_for_a_service_that_read
     for (const auto &c : cases) {
         FakeNotificationService service(c.capabilities);
         ASSERT_TRUE(service.start());
-        NotificationManager manager;
+        NotificationManager manager(defaults);
         manager.post(QStringLiteral("A <title>"), text);
         const auto notes = awaitNotes(service, 1);
         ASSERT_EQ(notes.size(), 1);
@@ -73,9 +75,10 @@ TEST(NotificationManagerTest, agent_text_is_escaped_only_for_a_service_that_read
 
 TEST(NotificationManagerTest, the_first_request_reads_the_capabilities_once)
 {
+    UserDefaults defaults;
     FakeNotificationService service;
     ASSERT_TRUE(service.start());
-    NotificationManager manager;
+    NotificationManager manager(defaults);
     EXPECT_FALSE(manager.requested());
     manager.requestAuthorizationIfNeeded();
     EXPECT_TRUE(manager.requested());
@@ -87,9 +90,10 @@ TEST(NotificationManagerTest, the_first_request_reads_the_capabilities_once)
 
 TEST(NotificationManagerTest, a_click_on_our_notification_raises_the_window)
 {
+    UserDefaults defaults;
     FakeNotificationService service;
     ASSERT_TRUE(service.start());
-    NotificationManager manager;
+    NotificationManager manager(defaults);
     QSignalSpy activated(&manager, &NotificationManager::activated);
     QSignalSpy posted(&manager, &NotificationManager::postFinished);
     manager.post(QStringLiteral("t"), QStringLiteral("b"));
@@ -103,9 +107,10 @@ TEST(NotificationManagerTest, a_click_on_our_notification_raises_the_window)
 
 TEST(NotificationManagerTest, the_reminder_is_one_and_moves_to_the_later_delay)
 {
+    UserDefaults defaults;
     const QDateTime start = QDateTime::fromSecsSinceEpoch(2'000'000'000, Qt::UTC);
     QDateTime now = start;
-    NotificationManager manager([&now] { return now; });
+    NotificationManager manager(defaults, [&now] { return now; });
     manager.scheduleVerifyReminder(QStringLiteral("a@example.com"), 86400);
     now = start.addSecs(100);
     manager.scheduleVerifyReminder(QStringLiteral("b@example.com"), 86400);
@@ -131,17 +136,18 @@ TEST(NotificationManagerTest, the_reminder_is_one_and_moves_to_the_later_delay)
 
 TEST(NotificationManagerTest, a_new_manager_posts_an_overdue_reminder_once)
 {
+    UserDefaults defaults;
     FakeNotificationService service;
     ASSERT_TRUE(service.start());
     {
         // Scheduled in an earlier run, due while the program was closed.
-        NotificationManager earlier([] { return QDateTime::currentDateTimeUtc().addSecs(-3600); });
+        NotificationManager earlier(defaults, [] { return QDateTime::currentDateTimeUtc().addSecs(-3600); });
         earlier.scheduleVerifyReminder(QStringLiteral("me@example.com"), 86400);
     }
-    UserDefaults::standard().setValue(QString::fromLatin1(NotificationManager::ReminderDueKey),
+    defaults.setValue(QString::fromLatin1(NotificationManager::ReminderDueKey),
                                       QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODateWithMs));
-    NotificationManager first;
-    NotificationManager second;
+    NotificationManager first(defaults);
+    NotificationManager second(defaults);
     const auto notes = awaitNotes(service, 1);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].summary, QStringLiteral("Verify your email"));
@@ -153,19 +159,21 @@ TEST(NotificationManagerTest, a_new_manager_posts_an_overdue_reminder_once)
 
 TEST(NotificationManagerTest, a_reminder_still_due_waits_for_its_time)
 {
+    UserDefaults defaults;
     const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(3600);
-    UserDefaults::standard().setValue(QString::fromLatin1(NotificationManager::ReminderDueKey),
+    defaults.setValue(QString::fromLatin1(NotificationManager::ReminderDueKey),
                                       due.toString(Qt::ISODateWithMs));
-    NotificationManager manager;
+    NotificationManager manager(defaults);
     EXPECT_EQ(manager.verifyReminderDue(), due);
 }
 
 TEST(NotificationManagerTest, without_a_bus_or_a_service_nothing_hangs)
 {
+    UserDefaults defaults;
     QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/vantle-no-bus"),
                                                           QStringLiteral("no-bus"));
     ASSERT_FALSE(noBus.isConnected());
-    NotificationManager manager(noBus);
+    NotificationManager manager(defaults, noBus);
     QSignalSpy finished(&manager, &NotificationManager::postFinished);
     manager.requestAuthorizationIfNeeded();
     manager.post(QStringLiteral("t"), QStringLiteral("b"));
@@ -179,7 +187,7 @@ TEST(NotificationManagerTest, without_a_bus_or_a_service_nothing_hangs)
     if (QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QString::fromLatin1(NotificationManager::ServiceName)))
         return;
-    NotificationManager onBus;
+    NotificationManager onBus(defaults);
     QSignalSpy onBusFinished(&onBus, &NotificationManager::postFinished);
     onBus.post(QStringLiteral("t"), QStringLiteral("b"));
     EXPECT_TRUE(onBusFinished.isEmpty());

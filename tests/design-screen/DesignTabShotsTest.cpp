@@ -2,6 +2,7 @@
 #include "config/AccountScope.h"
 #include "design-screen/FloatingToolbar.h"
 #include "design-screen/LayersView.h"
+#include "platform/UserDefaults.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "platform/ReduceMotion.h"
@@ -30,7 +31,8 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
     setReduceMotionForTesting([] { return true; });
 
     ThemeStore theme(AccountScope::shared());
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     UISpecStore store;
     ASSERT_TRUE(store.apply(QStringLiteral(R"({"root": {"type": "vstack", "children": [
         {"type": "text", "text": "Welcome back"},

@@ -13,6 +13,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -72,7 +73,8 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignView view{store, themeStore};
+    vantle::test::TestSettings stored;
+    DesignView view{store, themeStore, stored.settings};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

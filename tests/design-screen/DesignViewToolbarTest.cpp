@@ -11,6 +11,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,19 +59,20 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignView view{store, themeStore};
+    vantle::test::TestSettings stored;
+    DesignView view{store, themeStore, stored.settings};
 };
 
 TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_over_the_tab)
 {
     EXPECT_EQ(toolbar()->parentWidget(), &view);
     EXPECT_FALSE(toolbar()->isWindow());
-    const QPointF expected = ToolbarPlace::stored(SettingsStore::shared()).restingCenter(view.size(), toolbar()->size());
+    const QPointF expected = ToolbarPlace::stored(stored.settings).restingCenter(view.size(), toolbar()->size());
     EXPECT_NEAR(QRectF(toolbar()->geometry()).center().x(), expected.x(), 1);
     EXPECT_NEAR(QRectF(toolbar()->geometry()).center().y(), expected.y(), 1);
 
     view.resize(700, 900);
-    const QPointF moved = ToolbarPlace::stored(SettingsStore::shared()).restingCenter(view.size(), toolbar()->size());
+    const QPointF moved = ToolbarPlace::stored(stored.settings).restingCenter(view.size(), toolbar()->size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QRectF(toolbar()->geometry()).center().toPoint() == moved.toPoint(); }, 30000));
 }
 

@@ -2,6 +2,7 @@
 #include "config/AccountScope.h"
 #include "design-screen/FloatingToolbar.h"
 #include "design-screen/ToolbarButton.h"
+#include "platform/UserDefaults.h"
 #include "design/SpecNode.h"
 #include "platform/ReduceMotion.h"
 #include "theme/Color.h"
@@ -75,7 +76,8 @@ protected:
 
     QWidget tab;
     ThemeStore theme{AccountScope::shared()};
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     std::unique_ptr<FloatingToolbar> toolbar;
     std::map<std::string, int> clicks;
 };
@@ -107,7 +109,8 @@ TEST_F(FloatingToolbarTest, a_drag_started_on_a_button_docks_at_the_left_edge_wi
     EXPECT_EQ(settings.designToolbarRelX(), 0.0);
 
     // A new bar after a restart comes back where this one was left.
-    SettingsStore restarted;
+    UserDefaults restartedDefaults;
+    SettingsStore restarted{restartedDefaults};
     FloatingToolbar again(FloatingToolbar::Actions{}, &tab, theme, restarted);
     EXPECT_EQ(again.place(), toolbar->place());
     EXPECT_EQ(again.geometry(), toolbar->geometry());

@@ -1,5 +1,6 @@
 #include "config/Setting.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "design-screen/ToolbarPlace.h"
 #include "support/QtPrinters.h"
 
@@ -102,14 +103,16 @@ TEST(ToolbarPlace, only_the_word_h_makes_a_row)
 TEST(ToolbarPlace, the_place_is_stored_in_the_standard_defaults_and_read_back)
 {
     {
-        SettingsStore settings;
+        UserDefaults settingsDefaults;
+        SettingsStore settings{settingsDefaults};
         EXPECT_EQ(ToolbarPlace::stored(settings), ToolbarPlace{}) << "defaults 0.95, 0.3, \"v\"";
         placeOf(0, 0.42, "h").store(settings);
     }
     EXPECT_EQ(SettingStorage::read(SettingsStore::kToolbarRelX).toDouble(), 0.0);
     EXPECT_EQ(SettingStorage::read(SettingsStore::kToolbarOrient).toString(), QStringLiteral("h"));
 
-    SettingsStore restarted;
+    UserDefaults restartedDefaults;
+    SettingsStore restarted{restartedDefaults};
     EXPECT_EQ(ToolbarPlace::stored(restarted), placeOf(0, 0.42, "h"));
 }
 
@@ -119,7 +122,8 @@ TEST(ToolbarPlace, stored_fractions_that_are_not_finite_read_as_the_defaults)
     SettingStorage::write(SettingsStore::kToolbarRelY, QStringLiteral("inf"));
     SettingStorage::write(SettingsStore::kToolbarOrient, QStringLiteral("h"));
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     const ToolbarPlace place = ToolbarPlace::stored(settings);
 
     EXPECT_EQ(place.relX, ToolbarPlace::DefaultRelX);

@@ -7,6 +7,7 @@
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +118,8 @@ protected:
 
     TempProject project;
     ProcessToolRunner runner;
-    DeviceSettings settings;
+    UserDefaults settingsDefaults;
+    DeviceSettings settings{settingsDefaults};
 };
 
 TEST_F(DevicesModelTest, the_good_road_builds_with_the_found_team_installs_and_launches)

@@ -7,6 +7,7 @@
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,8 @@ protected:
     TempProject project;
     FakeDeveloperTools tools;
     ProcessToolRunner runner;
-    DeviceSettings settings;
+    UserDefaults settingsDefaults;
+    DeviceSettings settings{settingsDefaults};
 };
 
 TEST_F(SimulatorModelTest, listing_repairs_the_selection_and_boot_starts_the_live_screen)

@@ -1,6 +1,7 @@
 #include "config/SettingsStore.h"
 #include "diagnostics/LegalDocument.h"
 #include "diagnostics/SupportMail.h"
+#include "support/TestSettings.h"
 
 #include <QUrlQuery>
 
@@ -38,7 +39,8 @@ TEST(SupportMail, no_text_can_add_a_recipient_or_a_header)
 
 TEST(SupportMail, both_addresses_are_settings_and_a_value_that_is_no_plain_address_reads_as_the_default)
 {
-    SettingsStore &settings = SettingsStore::shared();
+    vantle::test::TestSettings stored;
+    SettingsStore &settings = stored.settings;
     const QString defaultMail = QString::fromLatin1(SettingsStore::DefaultSupportEmail);
     const QUrl defaultHelp(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
     EXPECT_EQ(SupportMail::address(), QStringLiteral("support@vantleagent.app"));

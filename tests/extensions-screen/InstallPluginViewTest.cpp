@@ -19,6 +19,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +84,8 @@ TEST(InstallPluginTexts, the_support_file_line_names_the_first_folders_and_the_d
 class InstallPluginViewTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         ASSERT_TRUE(github.listen());
@@ -145,7 +148,7 @@ protected:
     FakeGitHub github;
     TempProject project;
     TempProject resources;
-    SettingsStore &settings = SettingsStore::shared();
+    SettingsStore &settings = stored.settings;
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
     HookStore hooks;

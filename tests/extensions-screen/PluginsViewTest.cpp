@@ -18,6 +18,7 @@
 #include "support/TempProject.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,8 @@ namespace {
 class PluginsViewTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -56,7 +59,7 @@ protected:
     PluginsView &show()
     {
         view = std::make_unique<PluginsView>(
-            PluginsView::Stores{{SettingsStore::shared(), skills, roles, hooks}, mcp, commands}, theme);
+            PluginsView::Stores{{stored.settings, skills, roles, hooks}, mcp, commands}, theme);
         view->setPalette(settingsPalette(theme.palette()));
         view->resize(700, 640);
         view->show();

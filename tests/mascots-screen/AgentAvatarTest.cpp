@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
+#include "support/TestSettings.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -22,12 +23,14 @@
 using Mood = AgentFeeling::Mood;
 using vantle::test::saveScreenshot;
 using vantle::test::TestMascot;
+using vantle::test::TestSettings;
 using vantle::test::waitUntil;
 
 TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 {
     ThemeStore themeStore(AccountScope::shared());
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
     auto *indicator = new ThinkingIndicator(Mood::thinking, std::nullopt, mascot.links, themeStore, &window);
@@ -58,7 +61,8 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 {
     ThemeStore themeStore(AccountScope::shared());
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     QWidget window;
     auto *avatar = new AgentAvatar(Mood::working, 26, mascot.links, themeStore, &window);
     EXPECT_FALSE(avatar->isAnimating());
@@ -72,8 +76,9 @@ TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 {
     ThemeStore themeStore(AccountScope::shared());
-    SettingsStore::shared().setAvatarStyle(QStringLiteral("droid"));
-    TestMascot mascot;
+    TestSettings stored;
+    stored.settings.setAvatarStyle(QStringLiteral("droid"));
+    TestMascot mascot(stored.settings);
     AgentAvatar big(Mood::thinking, 52, mascot.links, themeStore);
     AgentAvatar roomy(Mood::thinking, 40, mascot.links, themeStore);
     roomy.setRoomy(true);
@@ -90,7 +95,7 @@ TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
     EXPECT_DOUBLE_EQ(big.frame().mouthOpen, 0.6);
     mascot.voice.setSpeaking(false);
     EXPECT_EQ(big.frame().mouthOpen, 0);
-    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+    stored.settings.setAvatarStyle(QStringLiteral("robot"));
     EXPECT_FALSE(big.frame().droid);
 }
 
@@ -102,12 +107,13 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
     const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
                             Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
     const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};
+    TestSettings stored;
     for (const bool dark : {true, false}) {
         themeStore.setTheme(dark ? AppTheme::matrix : AppTheme::light);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QString &style : styles) {
-            SettingsStore::shared().setAvatarStyle(style);
-            TestMascot mascot;
+            stored.settings.setAvatarStyle(style);
+            TestMascot mascot(stored.settings);
             QWidget sheet;
             sheet.setAutoFillBackground(true);
             QPalette palette = sheet.palette();
@@ -140,5 +146,5 @@ TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
         poses.adjustSize();
         EXPECT_TRUE(saveScreenshot(poses, QStringLiteral("mascot-poses-%1").arg(theme)));
     }
-    SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+    stored.settings.setAvatarStyle(QStringLiteral("robot"));
 }

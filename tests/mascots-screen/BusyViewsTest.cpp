@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
+#include "support/TestSettings.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -87,7 +88,8 @@ TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
     ThemeStore themeStore(AccountScope::shared());
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 19);
     EXPECT_EQ(card.shownSpinner(), QStringLiteral("⠋"));
     EXPECT_EQ(card.shownWord(), QStringLiteral("Concocting…"));
@@ -141,7 +143,8 @@ TEST(ThinkingIndicatorTest, its_own_timer_moves_the_seconds_on_once_a_second)
 {
     ThemeStore themeStore(AccountScope::shared());
     SteppedClock clock;
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 0);
     QSignalSpy seconds(&card, &ThinkingIndicator::secondsChanged);
     card.show();
@@ -180,7 +183,8 @@ TEST(CountUpTextTest, a_new_number_rolls_in_only_while_shown_and_motion_is_welco
 
 TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 {
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 7);
     PipelinePhaseBadge badge(QStringLiteral("Building views"), themeStore);
     card.show();
@@ -212,7 +216,8 @@ TEST(ThinkingIndicatorTest, the_card_fits_each_new_word)
     SteppedClock clock;
     // Seed 9 starts at Brewing; three seconds later comes Marinating, then
     // Computing: a longer word widens the card, a shorter one narrows it.
-    TestMascot mascot;
+    TestSettings stored;
+    TestMascot mascot(stored.settings);
     ThinkingIndicator card(Mood::thinking, std::nullopt, mascot.links, themeStore, nullptr, 9);
     card.show();
     ASSERT_EQ(card.shownWord(), QStringLiteral("Brewing…"));

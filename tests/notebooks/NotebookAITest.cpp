@@ -112,14 +112,15 @@ protected:
         deleteSecret(scopedSecretName(u"claude"_qs));
         FakeRuntime::shared().setScript({});
     }
-    static SettingsStore &settings() { return SettingsStore::shared(); }
+    SettingsStore &settings() const { return services.settings(); }
 
     NotebookAI ai() const
     {
-        return NotebookAI(PythonBridge::shared(), NotebookAI::through(services.notebookDispatcher(), [] {
+        const SettingsStore &settings = services.settings();
+        return NotebookAI(PythonBridge::shared(), NotebookAI::through(services.notebookDispatcher(), [&settings] {
                               AgentConfigSources sources;
                               ConsoleSnapshot snapshot;
-                              snapshot.settings = AgentConfiguration::snapshot(sources);
+                              snapshot.settings = AgentConfiguration::snapshot(settings, sources);
                               snapshot.inputs = AgentConfiguration::gatherInputs(sources);
                               return snapshot;
                           }));

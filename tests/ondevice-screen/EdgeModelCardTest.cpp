@@ -31,11 +31,12 @@ protected:
     {
         UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), u"https://huggingface.co"_qs);
         models = root.filePath(u"models"_qs);
-        downloader = std::make_unique<EdgeModelDownloader>(models);
+        downloader = std::make_unique<EdgeModelDownloader>(defaults, models);
     }
 
     QTemporaryDir root;
     QString models;
+    UserDefaults defaults;
     std::unique_ptr<EdgeModelDownloader> downloader;
     HuggingFaceClient client;
 };

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
 #include "support/QtPrinters.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,8 @@ void writeFile(const QString &path, const QByteArray &body)
 class DownloaderTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         EdgeModelPresets::reloadForTesting();
@@ -44,12 +47,12 @@ protected:
         // The file host stands in for Hugging Face.
         UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), host.url({}).toString());
         models = root.filePath(u"models"_qs);
-        downloader = std::make_unique<EdgeModelDownloader>(models);
+        downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
     }
     void TearDown() override
     {
         downloader.reset();
-        SettingsStore::shared().setAPIKey(QString(), Provider::edge);
+        stored.settings.setAPIKey(QString(), Provider::edge);
     }
 
     // A preset whose size is about that of the largest file these tests serve.
@@ -121,11 +124,11 @@ TEST_F(DownloaderTest, a_paused_download_resumes_after_a_restart_with_a_range_an
     EXPECT_EQ(QFileInfo(part).size(), 70000);
 
     // As after a restart: a new downloader reads the stored blob.
-    downloader = std::make_unique<EdgeModelDownloader>(models);
+    downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
     ASSERT_TRUE(downloader->hasResumeData(u"big"_qs));
     downloader->start(model);
     EXPECT_FALSE(downloader->hasResumeData(u"big"_qs));
-    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData(stored.defaults).isEmpty());
     ASSERT_TRUE(awaitEnd(u"big"_qs));
 
     EXPECT_EQ(readAll(models + u"/big.gguf"_qs), body);
@@ -164,7 +167,7 @@ TEST_F(DownloaderTest, discarding_a_paused_download_forgets_the_blob_and_the_par
     downloader->discardResumeData(u"m"_qs);
 
     EXPECT_FALSE(downloader->hasResumeData(u"m"_qs));
-    EXPECT_TRUE(EdgeModelDownloader::loadResumeData().isEmpty());
+    EXPECT_TRUE(EdgeModelDownloader::loadResumeData(stored.defaults).isEmpty());
     EXPECT_FALSE(QFile::exists(models + u"/m.gguf.part"_qs));
 }
 
@@ -279,7 +282,7 @@ TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)
 
 TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)
 {
-    SettingsStore::shared().setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
+    stored.settings.setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
     ModelFileHost other(QHostAddress(u"127.0.0.2"_qs));
     ASSERT_TRUE(other.isListening());
     const QByteArray body = ModelFileHost::sample(5000);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/QtPrinters.h"
+#include "platform/UserDefaults.h"
 
 TEST(EdgeModelFormat, sizes_counts_and_shards_read_as_the_page_shows_them)
 {
@@ -49,7 +50,8 @@ TEST(EdgeModelFormat, a_relative_date_uses_full_unit_names)
 TEST(EdgeSettingsModel, the_custom_link_check_gives_its_three_messages)
 {
     QTemporaryDir root;
-    EdgeModelDownloader downloader(root.filePath(u"models"_qs));
+    UserDefaults defaults;
+    EdgeModelDownloader downloader(defaults, root.filePath(u"models"_qs));
     EdgeSettingsModel model(downloader);
     struct Case
     {

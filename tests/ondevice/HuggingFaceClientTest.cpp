@@ -5,6 +5,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Wait.h"
 #include "support/QtPrinters.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,14 @@ namespace {
 class HuggingFaceClientTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         ASSERT_TRUE(api.listen());
         UserDefaults::standard().setValue(QLatin1String(HuggingFaceClient::BaseKey), api.url().toString());
     }
-    void TearDown() override { SettingsStore::shared().setAPIKey(QString(), Provider::edge); }
+    void TearDown() override { stored.settings.setAPIKey(QString(), Provider::edge); }
 
     bool awaitIdle()
     {
@@ -92,10 +95,10 @@ TEST_F(HuggingFaceClientTest, a_body_that_does_not_decode_sets_an_error)
 TEST_F(HuggingFaceClientTest, the_token_is_sent_trimmed_and_a_blank_one_not_at_all)
 {
     api.setReply({200, R"({"id":"x"})"});
-    SettingsStore::shared().setAPIKey(u"   "_qs, Provider::edge);
+    stored.settings.setAPIKey(u"   "_qs, Provider::edge);
     client.fetchModelInfo(u"o/blank"_qs);
     ASSERT_TRUE(awaitIdle());
-    SettingsStore::shared().setAPIKey(u" hf_abc "_qs, Provider::edge);
+    stored.settings.setAPIKey(u" hf_abc "_qs, Provider::edge);
     client.fetchModelInfo(u"o/token"_qs);
     ASSERT_TRUE(awaitIdle());
 

@@ -13,6 +13,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Screenshot.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -47,6 +48,7 @@ void expectThemedShots(QWidget &widget, ThemeStore &themeStore, const QString &n
 TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
     ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestSettings stored;
     AccountStore::shared().reloadForTesting();
     LoginView root(AccountStore::shared(), themeStore);
     root.resize(900, 700);
@@ -57,7 +59,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     login.show();
     expectThemedShots(login, themeStore, QStringLiteral("sign-in-sheet"));
 
-    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), themeStore, UsageStore::shared());
+    ProfileSheet guest(AccountStore::shared(), stored.settings, themeStore, UsageStore::shared());
     guest.show();
     expectThemedShots(guest, themeStore, QStringLiteral("profile-guest"));
 
@@ -66,7 +68,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
     AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), themeStore, UsageStore::shared());
+    ProfileSheet signedIn(AccountStore::shared(), stored.settings, themeStore, UsageStore::shared());
     signedIn.show();
     expectThemedShots(signedIn, themeStore, QStringLiteral("profile-signed-in"));
 

@@ -10,6 +10,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -34,6 +35,7 @@ class ProfileViewTest : public ::testing::Test
 {
 protected:
     ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestSettings stored;
 
     void SetUp() override
     {
@@ -66,7 +68,7 @@ protected:
 
     ProfileView *makeView()
     {
-        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), SettingsStore::shared(), themeStore,
+        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), stored.settings, themeStore,
                                                UsageStore::shared());
         sheet->show();
         return sheet->view();

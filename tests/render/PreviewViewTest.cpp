@@ -14,6 +14,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QLabel>
@@ -63,7 +64,8 @@ TEST(PreviewModel, selection_after_a_scan)
 struct Preview
 {
     TempProject project;
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<PreviewView> view;
 

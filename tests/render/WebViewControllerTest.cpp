@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "theme/Palette.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 
@@ -46,7 +47,8 @@ bool waitForBody(WebViewController &web, const QString &text)
 // A controller on a guard of its own, its view on screen.
 struct Browser
 {
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     WebViewController web{guard};
 
     Browser()

@@ -90,7 +90,8 @@ protected:
         return {};
     }
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     SettingsPageActions actions;
     ThemeStore theme{AccountScope::shared()};
     std::unique_ptr<AIModelPage> page;

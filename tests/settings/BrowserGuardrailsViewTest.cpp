@@ -32,7 +32,8 @@ QStringList shownEntries(const QList<GuardrailEntryRow *> &rows)
 
 TEST(BrowserGuardrailsView, sections_and_texts)
 {
-    BrowserGuardrails guard;
+    UserDefaults guardDefaults;
+    BrowserGuardrails guard{guardDefaults};
     BrowserGuardrailsView view(guard);
     ASSERT_EQ(view.sections().size(), 3);
     EXPECT_EQ(view.headerOf(view.sections()[0]), nullptr);
@@ -51,7 +52,8 @@ TEST(BrowserGuardrailsView, sections_and_texts)
 TEST(BrowserGuardrailsView, adds_ignores_duplicates_deletes_and_keeps_entries_across_a_restart)
 {
     {
-        BrowserGuardrails guard;
+        UserDefaults guardDefaults;
+        BrowserGuardrails guard{guardDefaults};
         BrowserGuardrailsView view(guard);
         view.show();
         QLineEdit *field = view.newDenyField();
@@ -107,7 +109,8 @@ TEST(BrowserGuardrailsView, adds_ignores_duplicates_deletes_and_keeps_entries_ac
         view.addAllowButton()->click();
     }
     UserDefaults::reopenAllForTesting();
-    BrowserGuardrails restarted;
+    UserDefaults restartedDefaults;
+    BrowserGuardrails restarted{restartedDefaults};
     EXPECT_EQ(restarted.denylist(), (QStringList{QStringLiteral("example.com"), QStringLiteral("ads.example")}));
     EXPECT_EQ(restarted.allowlist(), QStringList{QStringLiteral("docs.example.org")});
     EXPECT_TRUE(restarted.allowlistEnabled());

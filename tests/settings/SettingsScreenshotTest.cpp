@@ -4,6 +4,7 @@
 #include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "settings/SettingsStatusText.h"
 #include "settings/SettingsView.h"
 #include "support/Screenshot.h"
@@ -30,7 +31,8 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
 {
     if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     settings.setGitName(QStringLiteral("Ada Lovelace"));
     settings.setGithubToken(QStringLiteral("github_pat_11EXAMPLE0000000000000000"));
     ThemeStore theme(AccountScope::shared());
@@ -81,7 +83,8 @@ TEST(SettingsScreenshots, list_and_connections_while_signed_in)
     picture.save(&buffer, "PNG");
     account.setProfilePhoto(png);
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     ThemeStore theme(AccountScope::shared());
     theme.setTheme(AppTheme::matrix);
     UsageStore usage;

@@ -10,6 +10,7 @@
 #include "config/RelaySession.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "render/FullScreenHTML.h"
 #include "secrets/CredentialStorageLabel.h"
 #include "settings/AppearanceView.h"
@@ -53,7 +54,8 @@ protected:
         return titles;
     }
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     ThemeStore theme{AccountScope::shared()};
     UsageStore usage;
 };

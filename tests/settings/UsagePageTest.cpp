@@ -3,6 +3,7 @@
 #include "chrome/SettingsFormSection.h"
 #include "config/AccountScope.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/Color.h"
@@ -75,7 +76,8 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    SettingsStore settings;
+    UserDefaults settingsDefaults;
+    SettingsStore settings{settingsDefaults};
     ThemeStore theme{AccountScope::shared()};
     TempProject parent;
     std::unique_ptr<UsagePage> page;

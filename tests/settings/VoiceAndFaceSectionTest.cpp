@@ -13,6 +13,7 @@
 #include "support/FakeSpeechEngine.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestSettings.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 #include "voice-screen/FaceTile.h"
@@ -54,8 +55,8 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         auto engine = std::make_unique<FakeSpeechEngine>();
         fake = engine.get();
-        voice = std::make_unique<VoiceOutput>(std::move(engine));
-        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults();
+        voice = std::make_unique<VoiceOutput>(settings(), std::move(engine));
+        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings());
         seams.now = [this] { return now; };
         seams.accountDefaults = []() -> UserDefaults & { return UserDefaults::suite(QStringLiteral("voice-face-test")); };
         companion = std::make_unique<IdleCompanion>(seams);
@@ -84,7 +85,7 @@ protected:
         settings().setAlwaysListeningIdleMinutes(5);
     }
 
-    static SettingsStore &settings() { return SettingsStore::shared(); }
+    SettingsStore &settings() { return stored.settings; }
 
     void type(const QString &text)
     {
@@ -98,6 +99,7 @@ protected:
         }
     }
 
+    vantle::test::TestSettings stored;
     QDateTime now = companionDay;
     FakeSpeechEngine *fake = nullptr;
     std::unique_ptr<VoiceOutput> voice;
@@ -434,19 +436,20 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
     ThemeStore themeStore(AccountScope::shared());
-    IdleCompanion companion;
+    vantle::test::TestSettings stored;
+    IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings));
     ThemeStore &theme = themeStore;
     const AppTheme before = theme.theme();
-    VoiceOutput voice(std::make_unique<FakeSpeechEngine>());
-    SettingsStore::shared().setVoiceSendCode(QStringLiteral("12"));
-    SettingsStore::shared().setIdleChat(true);
+    VoiceOutput voice(stored.settings, std::make_unique<FakeSpeechEngine>());
+    stored.settings.setVoiceSendCode(QStringLiteral("12"));
+    stored.settings.setIdleChat(true);
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
         SettingsDestinations pages;
         pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
             return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
-        SettingsView view(SettingsStore::shared(), theme, UsageStore::shared(), AccountStore::shared(), pages);
+        SettingsView view(stored.settings, theme, UsageStore::shared(), AccountStore::shared(), pages);
         view.resize(760, 1500);
         view.show();
         view.open(SettingsPageId::behaviour);
@@ -467,8 +470,8 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&droid));
         EXPECT_TRUE(saveScreenshot(droid, QStringLiteral("voice-face-droid-gallery-%1").arg(name)));
     }
-    SettingsStore::shared().setVoiceSendCode({});
-    SettingsStore::shared().setIdleChat(false);
+    stored.settings.setVoiceSendCode({});
+    stored.settings.setIdleChat(false);
     theme.setTheme(before);
 }
 

@@ -6,14 +6,20 @@
 
 namespace vantle::test {
 
-// The pokes and voice the avatars of one test's screen share, as the
+// The pokes, voice and settings the avatars of one test's screen share, as the
 // program's composition root makes them for the window. Declare it before
 // the avatars that use it, so that it outlives them.
 struct TestMascot
 {
+    // `settings` (the style) outlives the mascot.
+    explicit TestMascot(SettingsStore &settings)
+        : links{poke, voice, settings}
+    {
+    }
+
     AgentPoke poke;
     MascotVoice voice;
-    MascotLinks links{poke, voice};
+    MascotLinks links;
 };
 
 } // namespace vantle::test

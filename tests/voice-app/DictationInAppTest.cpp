@@ -23,7 +23,7 @@ class DictationInAppTest : public InAppTest
 protected:
     void TearDown() override
     {
-        SettingsStore::shared().setVoiceInput(false);
+        appSettings().setVoiceInput(false);
         InAppTest::TearDown();
     }
 
@@ -88,7 +88,7 @@ TEST_F(DictationInAppTest, dictation_joins_the_typed_text_and_stopping_on_a_comm
     const QString status = spokenWav(audio, QStringLiteral("status"), QStringLiteral("kal16"));
     ASSERT_FALSE(status.isEmpty());
 
-    SettingsStore::shared().setVoiceInput(true);
+    appSettings().setVoiceInput(true);
     TerminalView *screen = openScreen();
     ASSERT_TRUE(screen);
     QLineEdit *field = screen->composer()->inputField();

@@ -24,8 +24,8 @@ class VoiceFaceInAppTest : public InAppTest
 protected:
     void TearDown() override
     {
-        SettingsStore::shared().setVoiceOnlyOutput(false);
-        SettingsStore::shared().setAvatarStyle(QStringLiteral("robot"));
+        appSettings().setVoiceOnlyOutput(false);
+        appSettings().setAvatarStyle(QStringLiteral("robot"));
         InAppTest::TearDown();
     }
 
@@ -70,7 +70,7 @@ TEST_F(VoiceFaceInAppTest, the_face_picked_and_voice_only_chosen_in_settings_sho
                                 QJsonObject{{QStringLiteral("print"), QStringLiteral("Kept.")}}}}});
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    SettingsStore::shared().setVoiceOnlyOutput(true);
+    appSettings().setVoiceOnlyOutput(true);
     AgentAvatar *face = screen->voiceFace()->avatar();
     ASSERT_TRUE(waitUntil([&] { return face->isVisible(); }));
     const QImage robot = picture(face);
@@ -80,9 +80,9 @@ TEST_F(VoiceFaceInAppTest, the_face_picked_and_voice_only_chosen_in_settings_sho
     FaceTile *fox = section->faceTiles().at(3);
     ASSERT_EQ(fox->style(), QStringLiteral("fox"));
     QTest::mouseClick(fox, Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().avatarStyle(), QStringLiteral("fox"));
+    EXPECT_EQ(appSettings().avatarStyle(), QStringLiteral("fox"));
     QTest::mouseClick(section->screenModeSegments().at(1), Qt::LeftButton);
-    EXPECT_TRUE(SettingsStore::shared().voiceOnlyOutput());
+    EXPECT_TRUE(appSettings().voiceOnlyOutput());
     shoot(section, QStringLiteral("voice-face-settings"));
 
     AppRouter::shared().setTab(AppRouter::ConversationTab);

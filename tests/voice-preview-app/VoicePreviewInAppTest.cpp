@@ -37,7 +37,7 @@ TEST_F(VoicePreviewInAppTest, preview_is_heard_with_speak_replies_off)
     ASSERT_TRUE(sink->isReady());
     QTemporaryDir dir;
     const QString recording = dir.filePath(QStringLiteral("preview.wav"));
-    SettingsStore::shared().setSpeakReplies(false);
+    appSettings().setSpeakReplies(false);
     ASSERT_NE(openWindow(), nullptr);
     AppRouter::shared().setTab(AppRouter::SettingsTab);
     SettingsView *settings = nullptr;

@@ -5,6 +5,7 @@
 #include "config/SettingsStore.h"
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,17 @@ protected:
     {
         auto engine = std::make_unique<FakeSpeechEngine>();
         speech = engine.get();
-        output = std::make_unique<VoiceOutput>(std::move(engine), clock);
+        output = std::make_unique<VoiceOutput>(stored.settings, std::move(engine), clock);
         auto recognizer = std::make_unique<FakeRecognizer>();
         recognizerFake = recognizer.get();
         input = std::make_unique<VoiceInput>(
             std::move(recognizer), [this] { return std::make_unique<FakeMicrophone>(mic); }, output.get());
-        watchdog = std::make_unique<AlwaysListening>(*input, *output, clock);
+        watchdog = std::make_unique<AlwaysListening>(stored.settings, *input, *output, clock);
         watchdog->setIsBusy([this] { return busy; });
-        SettingsStore::shared().setAlwaysListening(true);
-        SettingsStore::shared().setAlwaysListeningIdleMinutes(2);
+        stored.settings.setAlwaysListening(true);
+        stored.settings.setAlwaysListeningIdleMinutes(2);
     }
-    void TearDown() override { SettingsStore::shared().setAlwaysListening(false); }
+    void TearDown() override { stored.settings.setAlwaysListening(false); }
 
     // Ticks every 4 s for `seconds`, as the timer would.
     void runFor(int seconds)
@@ -44,6 +45,7 @@ protected:
     FakeMicrophone::State mic;
     FakeSpeechEngine *speech = nullptr;
     FakeRecognizer *recognizerFake = nullptr;
+    vantle::test::TestSettings stored;
     std::unique_ptr<VoiceOutput> output;
     std::unique_ptr<VoiceInput> input;
     std::unique_ptr<AlwaysListening> watchdog;
@@ -101,7 +103,7 @@ TEST_F(AlwaysListeningTest, waits_while_busy_speaking_or_without_a_microphone)
         {"no microphone", [this](bool on) { mic.present = !on; }},
         {"no recogniser", [this](bool on) { recognizerFake->available = !on; }},
         {"in the background", [this](bool on) { watchdog->setForeground(!on); }},
-        {"switched off", [](bool on) { SettingsStore::shared().setAlwaysListening(!on); }},
+        {"switched off", [this](bool on) { stored.settings.setAlwaysListening(!on); }},
     };
     for (const Blocker &b : blockers) {
         b.set(true);
@@ -130,7 +132,7 @@ TEST_F(AlwaysListeningTest, background_stops_at_once_and_switching_off_leaves_a_
     watchdog->tick();
     EXPECT_TRUE(input->isListening());
 
-    SettingsStore::shared().setAlwaysListening(false);
+    stored.settings.setAlwaysListening(false);
     runFor(600);
     EXPECT_TRUE(input->isListening()); // ticks do nothing once it is off
 

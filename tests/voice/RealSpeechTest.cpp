@@ -15,6 +15,7 @@
 #include "voice/VoiceInput.h"
 #include "voice/VoiceOutput.h"
 #include "voice/WavFileSource.h"
+#include "support/TestSettings.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -95,9 +96,10 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
     ASSERT_TRUE(sink.isReady());
     QTemporaryDir dir;
     const QString recording = dir.filePath(QStringLiteral("heard.wav"));
-    SettingsStore::shared().setSpeakReplies(true);
+    vantle::test::TestSettings stored;
+    stored.settings.setSpeakReplies(true);
     {
-        VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
+        VoiceOutput voice(stored.settings, std::make_unique<SpeechDispatcherEngine>());
         QList<bool> speaking;
         QList<double> mouth;
         QObject::connect(&voice, &VoiceOutput::isSpeakingChanged, &voice, [&] { speaking.append(voice.isSpeaking()); });
@@ -135,7 +137,7 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
         EXPECT_FALSE(voice.isSpeaking());
 
         // With both settings off nothing is spoken, and the log says so.
-        SettingsStore::shared().setSpeakReplies(false);
+        stored.settings.setSpeakReplies(false);
         LogCapture log;
         voice.speak(QStringLiteral("Not to be heard."), false);
         EXPECT_TRUE(log.contains(QStringLiteral("🔇 not speaking: Speak replies is off")));
@@ -148,7 +150,8 @@ TEST(RealSpeechTest, speech_dispatcher_speaks_into_the_null_sink)
 TEST(RealSpeechTest, an_unreachable_speech_dispatcher_is_the_audio_error)
 {
     vantle::test::NoSpeechDispatcher noDaemon;
-    VoiceOutput voice(std::make_unique<SpeechDispatcherEngine>());
+    vantle::test::TestSettings stored;
+    VoiceOutput voice(stored.settings, std::make_unique<SpeechDispatcherEngine>());
     QSignalSpy errors(&voice, &VoiceOutput::audioErrorChanged);
     QSignalSpy cancelled(&voice.engine(), &SpeechEngine::cancelled);
     QList<bool> speaking;

@@ -4,6 +4,7 @@
 #include "support/FakeSpeechEngine.h"
 #include "voice/VoiceOutput.h"
 #include "support/QtPrinters.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ protected:
     {
         auto engine = std::make_unique<FakeSpeechEngine>();
         speech = engine.get();
-        output = std::make_unique<VoiceOutput>(std::move(engine));
+        output = std::make_unique<VoiceOutput>(stored.settings, std::move(engine));
         auto recognizer = std::make_unique<FakeRecognizer>();
         fake = recognizer.get();
         input = std::make_unique<VoiceInput>(
@@ -33,6 +34,7 @@ protected:
     FakeMicrophone *lastSource = nullptr;
     FakeSpeechEngine *speech = nullptr;
     FakeRecognizer *fake = nullptr;
+    vantle::test::TestSettings stored;
     std::unique_ptr<VoiceOutput> output;
     std::unique_ptr<VoiceInput> input;
 };

@@ -5,6 +5,7 @@
 #include "config/SettingsStore.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -20,19 +21,20 @@ protected:
     {
         auto engine = std::make_unique<FakeSpeechEngine>();
         fake = engine.get();
-        voice = std::make_unique<VoiceOutput>(std::move(engine), [this] { return now; });
+        voice = std::make_unique<VoiceOutput>(stored.settings, std::move(engine), [this] { return now; });
         setReplies(true, false);
     }
     void TearDown() override { setReplies(false, false); }
 
-    static void setReplies(bool speak, bool voiceOnly)
+    void setReplies(bool speak, bool voiceOnly)
     {
-        SettingsStore::shared().setSpeakReplies(speak);
-        SettingsStore::shared().setVoiceOnlyOutput(voiceOnly);
+        stored.settings.setSpeakReplies(speak);
+        stored.settings.setVoiceOnlyOutput(voiceOnly);
     }
 
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     FakeSpeechEngine *fake = nullptr;
+    vantle::test::TestSettings stored;
     std::unique_ptr<VoiceOutput> voice;
 };
 
@@ -194,15 +196,15 @@ TEST_F(VoiceOutputTest, chosen_voice_and_voice_order)
 {
     fake->installed = {{QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("de")},
                        {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("en-us")}};
-    SettingsStore::shared().setSpeechVoiceID(QString());
+    stored.settings.setSpeechVoiceID(QString());
     EXPECT_EQ(voice->chosenVoice(), QString());
-    SettingsStore::shared().setSpeechVoiceID(QStringLiteral("gone"));
+    stored.settings.setSpeechVoiceID(QStringLiteral("gone"));
     EXPECT_EQ(voice->chosenVoice(), QString()); // no longer installed: default voice
-    SettingsStore::shared().setSpeechVoiceID(QStringLiteral("b"));
+    stored.settings.setSpeechVoiceID(QStringLiteral("b"));
     EXPECT_EQ(voice->chosenVoice(), QStringLiteral("b"));
     voice->speak(QStringLiteral("hi"), true);
     EXPECT_EQ(fake->handed.last().voiceIdentifier, QStringLiteral("b"));
-    SettingsStore::shared().setSpeechVoiceID(QString());
+    stored.settings.setSpeechVoiceID(QString());
 
     const QList<SpeechVoice> voices{
         {QStringLiteral("1"), QStringLiteral("Zed"), QStringLiteral("en")},

@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
+#include "support/TestSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@ namespace {
 class PublishTest : public ::testing::Test
 {
 protected:
+    vantle::test::TestSettings stored;
+
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
@@ -68,15 +71,15 @@ TEST_F(PublishTest, the_first_commit_is_signed_with_the_settings_identity_when_g
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write("[init]\n\tdefaultBranch = main\n");
     config.close();
-    SettingsStore::shared().setGitName(QStringLiteral("Ada Lovelace"));
-    SettingsStore::shared().setGitEmail(QStringLiteral("ada@example.org"));
+    stored.settings.setGitName(QStringLiteral("Ada Lovelace"));
+    stored.settings.setGitEmail(QStringLiteral("ada@example.org"));
     FakeGh gh;
     SourceControlModel model(nullptr, gh.search());
     project.write(QStringLiteral("main.py"), "print('hi')\n");
 
     const bool done = published(model, false, QStringLiteral("demo"));
-    SettingsStore::shared().setGitName(QString());
-    SettingsStore::shared().setGitEmail(QString());
+    stored.settings.setGitName(QString());
+    stored.settings.setGitEmail(QString());
 
     ASSERT_TRUE(done);
     EXPECT_TRUE(model.publishLog().endsWith(QStringLiteral("✅ Published.\n"))) << model.publishLog().toStdString();
