@@ -54,7 +54,9 @@ namespace {
 
 NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 {
-    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(), &appConsoleSnapshot);
+    const AppServices *stores = &services;
+    return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(),
+                                     [stores] { return appConsoleSnapshot(*stores); });
 }
 
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)

@@ -1,16 +1,27 @@
 #include "app/AppServices.h"
 
+#include "accounts/ServerStore.h"
+#include "bridges/SSHHostStore.h"
 #include "bridges/TerminalRegistry.h"
 #include "config/BrowserGuardrails.h"
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
+#include "design/UISpecStore.h"
 #include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
+#include "diagnostics/CrashReporter.h"
+#include "extensions/AgentRoleStore.h"
+#include "extensions/CustomCommandStore.h"
+#include "extensions/HookStore.h"
+#include "extensions/MarketplaceStore.h"
+#include "extensions/SkillsStore.h"
 #include "mascots/MascotVoice.h"
+#include "mcp/MCPStore.h"
 #include "ondevice/EdgeModelDownloader.h"
+#include "project/AppRouter.h"
 #include "runtime/AgentRunner.h"
 
 AppServices::AppServices(PythonBridge &bridge)
@@ -26,6 +37,13 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
     , m_mascotPoke(std::make_unique<AgentPoke>())
     , m_mascotVoice(std::make_unique<MascotVoice>())
+    , m_customCommands(std::make_unique<CustomCommandStore>())
+    , m_agentRoles(std::make_unique<AgentRoleStore>())
+    , m_skills(std::make_unique<SkillsStore>())
+    , m_sshHosts(std::make_unique<SSHHostStore>())
+    , m_mcpServers(std::make_unique<MCPStore>())
+    , m_marketplaces(std::make_unique<MarketplaceStore>())
+    , m_hooks(std::make_unique<HookStore>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
@@ -34,3 +52,14 @@ AppServices::AppServices(PythonBridge &bridge)
 }
 
 AppServices::~AppServices() = default;
+
+ConsoleWindowState::Stores AppServices::consoleWindowStores() const
+{
+    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers};
+}
+
+ConsoleEffectApplier::Targets AppServices::consoleEffectTargets() const
+{
+    return {AppRouter::shared(), *m_marketplaces, CrashReporter::shared(), ServerStore::shared(),
+            UISpecStore::shared()};
+}

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "console/CommandDispatcher.h"
+#include "console/ConsoleWindowState.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 
 #include <memory>
 
 class BrowserGuardrails;
 class AgentPoke;
 class ConversationStore;
+class CustomCommandStore;
+class AgentRoleStore;
+class SkillsStore;
+class SSHHostStore;
+class MCPStore;
+class MarketplaceStore;
+class HookStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
@@ -57,6 +66,19 @@ public:
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
+    // The account's extensions, servers, hosts, usage, crash and design
+    // stores; window thread only.
+    CustomCommandStore &customCommands() const { return *m_customCommands; }
+    AgentRoleStore &agentRoles() const { return *m_agentRoles; }
+    SkillsStore &skills() const { return *m_skills; }
+    SSHHostStore &sshHosts() const { return *m_sshHosts; }
+    MCPStore &mcpServers() const { return *m_mcpServers; }
+    MarketplaceStore &marketplaces() const { return *m_marketplaces; }
+    HookStore &hooks() const { return *m_hooks; }
+    // What a console line's snapshot is copied from and its effects go to.
+    ConsoleWindowState::Stores consoleWindowStores() const;
+    ConsoleEffectApplier::Targets consoleEffectTargets() const;
+
 private:
     PythonBridge &m_bridge;
     std::unique_ptr<NotificationManager> m_notifications;
@@ -70,5 +92,12 @@ private:
     std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
     std::unique_ptr<AgentPoke> m_mascotPoke;
     std::unique_ptr<MascotVoice> m_mascotVoice;
+    std::unique_ptr<CustomCommandStore> m_customCommands;
+    std::unique_ptr<AgentRoleStore> m_agentRoles;
+    std::unique_ptr<SkillsStore> m_skills;
+    std::unique_ptr<SSHHostStore> m_sshHosts;
+    std::unique_ptr<MCPStore> m_mcpServers;
+    std::unique_ptr<MarketplaceStore> m_marketplaces;
+    std::unique_ptr<HookStore> m_hooks;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

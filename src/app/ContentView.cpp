@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "app/MacRootView.h"
+#include "app/AppServices.h"
 #include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
 #include "accounts/AccountStore.h"
@@ -156,10 +157,11 @@ void ContentView::updatePluginInstallSheet()
         m_pluginInstall->reject();
     }
     m_pluginInstallId.clear();
-    if (!request)
+    // A window built without the program's services has no stores to install into.
+    if (!request || !m_views.services)
         return;
-    auto *sheet
-        = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared()), ThemeStore::shared(), this);
+    auto *sheet = new InstallPluginView(request->ref, installPluginStores(SettingsStore::shared(), *m_views.services),
+                                        ThemeStore::shared(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;

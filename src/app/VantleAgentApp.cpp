@@ -24,9 +24,6 @@
 #include "console/ConsoleWindowState.h"
 #include "console/HookFiring.h"
 #include "extensions/AgentRoleSeeding.h"
-#include "extensions/CustomCommandStore.h"
-#include "extensions/HookStore.h"
-#include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "notebooks/PipInstaller.h"
 #include "ondevice/EdgeModelCatalog.h"
@@ -58,10 +55,10 @@
 namespace {
 
 // The stored hosts as the agent's configuration reads them.
-QList<AgentConfigSources::SshHost> sshHostsForAgent()
+QList<AgentConfigSources::SshHost> sshHostsForAgent(const SSHHostStore &store)
 {
     QList<AgentConfigSources::SshHost> hosts;
-    for (const SSHHostConfig &stored : SSHHostStore::shared().hosts()) {
+    for (const SSHHostConfig &stored : store.hosts()) {
         AgentConfigSources::SshHost host;
         host.alias = stored.alias;
         host.username = stored.username;
@@ -74,9 +71,8 @@ QList<AgentConfigSources::SshHost> sshHostsForAgent()
 }
 
 // The MCP servers as the agent's configuration reads them.
-AgentConfigSources::Mcp mcpForAgent()
+AgentConfigSources::Mcp mcpForAgent(const MCPStore &store)
 {
-    const MCPStore &store = MCPStore::shared();
     return {store.agentServersJSON().value_or(QString()), store.configSignature()};
 }
 
@@ -98,16 +94,8 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     step(QStringLiteral("theme"));
     runStartUpSequence();
     m_services = std::make_unique<AppServices>(PythonBridge::shared());
-    // Usage totals, custom slash commands and hooks live on this thread.
+    // Usage totals live on this thread.
     UsageStore::shared();
-    CustomCommandStore::shared();
-    HookStore::shared();
-    // The SSH hosts too: the agent's bridge and the settings page share them.
-    SSHHostStore::shared();
-    // The MCP servers: the settings page edits them, every request hands them on.
-    MCPStore::shared();
-    // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
-    MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();
@@ -174,11 +162,13 @@ void VantleAgentApp::startEdgeServer()
 }
 
 // The price table and the harness are read as whole snapshots.
-ConsoleSnapshot appConsoleSnapshot()
+ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
 {
     AgentConfigSources sources;
-    sources.sshHosts = &sshHostsForAgent;
-    sources.mcp = &mcpForAgent;
+    const SSHHostStore *hosts = &services.sshHosts();
+    sources.sshHosts = [hosts] { return sshHostsForAgent(*hosts); };
+    const MCPStore *mcp = &services.mcpServers();
+    sources.mcp = [mcp] { return mcpForAgent(*mcp); };
     sources.databaseProfiles = &databaseProfilesForAgent;
     sources.remote = &remoteConnectionForAgent;
     sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
@@ -197,7 +187,8 @@ ConsoleSnapshot appConsoleSnapshot()
 
 void VantleAgentApp::buildConversationServices()
 {
-    ConversationServices services = ConversationServices::defaults();
+    const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
+    ConversationServices services = ConversationServices::defaults(windowStores, m_services->consoleEffectTargets());
     services.conversations = &m_services->conversations();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
@@ -208,7 +199,8 @@ void VantleAgentApp::buildConversationServices()
     // Every console answers agent prompts, plans, loops and suggested actions
     // through the runtime.
     TerminalRegistry *terminals = &m_services->terminals();
-    services.makeDispatcher = [edge, terminals]() -> std::unique_ptr<ConversationDispatcher> {
+    SSHHostStore *sshHosts = &m_services->sshHosts();
+    services.makeDispatcher = [edge, terminals, sshHosts]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
@@ -224,8 +216,9 @@ void VantleAgentApp::buildConversationServices()
         seams.extraCard = &UICommands::afterRunCard;
         // The command bridges of one agent request: SSH starts first and
         // stops last; the terminal's stops before it.
-        seams.startExecutionBridges = [terminals](const QString &vantleFolder) -> std::function<void()> {
-            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
+        // The SSH bridge is made on the hosts' thread, the window's.
+        seams.startExecutionBridges = [terminals, sshHosts](const QString &vantleFolder) -> std::function<void()> {
+            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, *sshHosts);
             std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder, *terminals);
             return [stopSSH, stopTerminal] {
                 stopTerminal();
@@ -242,9 +235,10 @@ void VantleAgentApp::buildConversationServices()
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
     // Taken afresh for every line, so edits of the stores reach the next one.
-    services.consoleSnapshot = [edge] {
-        ConsoleSnapshot snapshot = appConsoleSnapshot();
-        snapshot.window = ConsoleWindowState::fromStores(!edge->backend()->isStub());
+    const AppServices *app = m_services.get();
+    services.consoleSnapshot = [edge, windowStores, app] {
+        ConsoleSnapshot snapshot = appConsoleSnapshot(*app);
+        snapshot.window = ConsoleWindowState::fromStores(windowStores, !edge->backend()->isStub());
         return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.

@@ -8,7 +8,7 @@
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 
-std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(bool onDeviceModelLoaded)
+std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const Stores &stores, bool onDeviceModelLoaded)
 {
     auto state = std::make_shared<ConsoleWindowState>();
     const UsageStore &usage = UsageStore::shared();
@@ -19,10 +19,10 @@ std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(bool on
     state->model = settings.model();
     state->hasAPIKey = settings.hasAPIKey();
     state->uiWebOnDevice = settings.uiWebOnDevice() && onDeviceModelLoaded;
-    state->mcpServers = MCPStore::shared().servers();
-    state->marketplaces = MarketplaceStore::shared().marketplaces();
-    state->customCommands = CustomCommandStore::shared().commands();
-    state->hooks = HookStore::shared().hooks();
+    state->mcpServers = stores.mcpServers.servers();
+    state->marketplaces = stores.marketplaces.marketplaces();
+    state->customCommands = stores.customCommands.commands();
+    state->hooks = stores.hooks.hooks();
     state->pendingCrash = CrashReporter::shared().pending();
     const UISpecStore &design = UISpecStore::shared();
     state->designFile = design.currentFile();

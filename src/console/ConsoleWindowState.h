@@ -13,6 +13,11 @@
 #include <memory>
 #include <optional>
 
+class CustomCommandStore;
+class HookStore;
+class MarketplaceStore;
+class MCPStore;
+
 // What the console's commands read of the window's stores, copied on the
 // window's thread when a line is sent and only read afterwards: the usage
 // totals, the provider, the MCP servers, the marketplaces, the enabled
@@ -44,8 +49,17 @@ struct ConsoleWindowState
     // `ui web` writes its page with the on-device model.
     bool uiWebOnDevice = false;
 
-    // Taken from the program's stores; window thread only.
-    static std::shared_ptr<const ConsoleWindowState> fromStores(bool onDeviceModelLoaded);
+    // The window's stores a line's state is copied from.
+    struct Stores
+    {
+        const CustomCommandStore &customCommands;
+        const HookStore &hooks;
+        const MarketplaceStore &marketplaces;
+        const MCPStore &mcpServers;
+    };
+
+    // Taken from the window's stores; window thread only.
+    static std::shared_ptr<const ConsoleWindowState> fromStores(const Stores &stores, bool onDeviceModelLoaded);
 
     // The state of a line sent without one: empty stores.
     static const ConsoleWindowState &of(const std::shared_ptr<const ConsoleWindowState> &state);

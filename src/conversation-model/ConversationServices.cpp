@@ -13,17 +13,26 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-ConversationServices ConversationServices::defaults()
+ConversationServices ConversationServices::defaults(ConsoleWindowState::Stores window,
+                                                    ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services;
-    // The console reads the program's stores as they are when the line is sent.
-    services.consoleSnapshot = [] {
+    ConversationServices services = defaults();
+    // The console reads the window's stores as they are when the line is sent.
+    services.consoleSnapshot = [window] {
         ConsoleSnapshot snapshot;
-        snapshot.window = ConsoleWindowState::fromStores(false);
+        snapshot.window = ConsoleWindowState::fromStores(window, false);
         return snapshot;
     };
     services.applyConsoleEffects
-        = [](const QList<ConsoleEffect> &effects) { ConsoleEffectApplier::forSharedStores().apply(effects); };
+        = [effects](const QList<ConsoleEffect> &applied) { ConsoleEffectApplier(effects).apply(applied); };
+    return services;
+}
+
+ConversationServices ConversationServices::defaults()
+{
+    ConversationServices services;
+    services.consoleSnapshot = [] { return ConsoleSnapshot(); };
+    services.applyConsoleEffects = [](const QList<ConsoleEffect> &) {};
     services.now = [] { return QDateTime::currentDateTime(); };
     services.speak = [](const QString &, bool) {};
     services.speakSpontaneous = [](const QString &) {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/ConsoleWindowState.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
 #include "runtime/ConsoleEffect.h"
@@ -72,5 +74,9 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
+    // No window stores: a line's snapshot is empty and its effects go nowhere.
     static ConversationServices defaults();
+    // A line's snapshot copied from `window` and its effects applied to
+    // `effects`, both on the window's thread.
+    static ConversationServices defaults(ConsoleWindowState::Stores window, ConsoleEffectApplier::Targets effects);
 };

@@ -11,12 +11,14 @@
 
 namespace vantle::test {
 
-// The services a window built without the application gets: the defaults,
+// The services a window built without the application gets: the defaults
+// over the test's services' window stores,
 // with the console on the shared runtime (started only when a line runs), and
 // the saved conversations and the idle companion of the test's services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services = ConversationServices::defaults();
+    ConversationServices services
+        = ConversationServices::defaults(app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {

@@ -106,7 +106,7 @@ protected:
     // As the window takes it: the on-device host counts once its model is loaded.
     std::shared_ptr<const ConsoleWindowState> windowState() override
     {
-        return ConsoleWindowState::fromStores(edge && !edge->backend()->isStub());
+        return ConsoleWindowState::fromStores(stores.windowStores(), edge && !edge->backend()->isStub());
     }
 
     // Every prompt the agent got, in order.

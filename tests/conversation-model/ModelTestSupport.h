@@ -21,6 +21,8 @@ struct ServiceLog
 {
     // The store the conversation saves to and lists from.
     ConversationStore *conversations = nullptr;
+    // The stores a line's snapshot is read from and its effects go to.
+    const AppServices *app = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -35,7 +37,9 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults();
+        ConversationServices s
+            = app ? ConversationServices::defaults(app->consoleWindowStores(), app->consoleEffectTargets())
+                  : ConversationServices::defaults();
         s.conversations = conversations;
         s.speak = [this](const QString &text, bool force) {
             spoken.append((force ? QStringLiteral("forced: ") : QString()) + text);
@@ -78,7 +82,11 @@ inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
 class ProjectFixture : public ::testing::Test
 {
 protected:
-    ProjectFixture() { log.conversations = &appServices.conversations(); }
+    ProjectFixture()
+    {
+        log.conversations = &appServices.conversations();
+        log.app = &appServices;
+    }
 
     void SetUp() override
     {
