@@ -104,9 +104,8 @@ bool isUISpecFile(const QString &path)
 
 // The spec becomes the Design tab's document, on its canvas. The project's
 // specs are listed again on a worker: the walk reads every JSON file.
-bool openSpecInDesign(const QString &path)
+bool openSpecInDesign(UISpecStore &store, const QString &path)
 {
-    UISpecStore &store = UISpecStore::shared();
     if (!store.load(QUrl::fromLocalFile(path)))
         return false;
     QtConcurrent::run(&UISpecFiles::availableSpecs, currentProjectRootPath())
@@ -135,7 +134,8 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         };
         files.newProjectSheet = newProjectWizard;
         files.isUISpec = isUISpecFile;
-        files.openInDesign = openSpecInDesign;
+        UISpecStore *design = &services.designSpecs();
+        files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share = &FileViewChooser::shareInSheet;
         return new FileBrowserView(std::move(files), parent);
     };

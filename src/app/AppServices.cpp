@@ -37,13 +37,16 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
     , m_mascotPoke(std::make_unique<AgentPoke>())
     , m_mascotVoice(std::make_unique<MascotVoice>())
+    , m_crashes(std::make_unique<CrashReporter>())
     , m_customCommands(std::make_unique<CustomCommandStore>())
-    , m_agentRoles(std::make_unique<AgentRoleStore>())
-    , m_skills(std::make_unique<SkillsStore>())
-    , m_sshHosts(std::make_unique<SSHHostStore>())
-    , m_mcpServers(std::make_unique<MCPStore>())
-    , m_marketplaces(std::make_unique<MarketplaceStore>())
     , m_hooks(std::make_unique<HookStore>())
+    , m_marketplaces(std::make_unique<MarketplaceStore>())
+    , m_skills(std::make_unique<SkillsStore>())
+    , m_agentRoles(std::make_unique<AgentRoleStore>())
+    , m_mcpServers(std::make_unique<MCPStore>())
+    , m_sshHosts(std::make_unique<SSHHostStore>())
+    , m_designSpecs(std::make_unique<UISpecStore>())
+    , m_previewServer(std::make_unique<ServerStore>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
@@ -55,11 +58,10 @@ AppServices::~AppServices() = default;
 
 ConsoleWindowState::Stores AppServices::consoleWindowStores() const
 {
-    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers};
+    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers, *m_crashes, *m_designSpecs};
 }
 
 ConsoleEffectApplier::Targets AppServices::consoleEffectTargets() const
 {
-    return {AppRouter::shared(), *m_marketplaces, CrashReporter::shared(), ServerStore::shared(),
-            UISpecStore::shared()};
+    return {AppRouter::shared(), *m_marketplaces, *m_crashes, *m_previewServer, *m_designSpecs};
 }

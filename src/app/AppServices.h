@@ -9,13 +9,16 @@
 class BrowserGuardrails;
 class AgentPoke;
 class ConversationStore;
-class CustomCommandStore;
 class AgentRoleStore;
+class CrashReporter;
+class CustomCommandStore;
+class HookStore;
+class MarketplaceStore;
+class MCPStore;
+class ServerStore;
 class SkillsStore;
 class SSHHostStore;
-class MCPStore;
-class MarketplaceStore;
-class HookStore;
+class UISpecStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
@@ -66,15 +69,19 @@ public:
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
-    // The account's extensions, servers, hosts, usage, crash and design
-    // stores; window thread only.
+    // Made at start: reads the crash the previous run left.
+    CrashReporter &crashes() const { return *m_crashes; }
+    // The account's extensions, MCP servers and SSH hosts; window thread only.
     CustomCommandStore &customCommands() const { return *m_customCommands; }
-    AgentRoleStore &agentRoles() const { return *m_agentRoles; }
-    SkillsStore &skills() const { return *m_skills; }
-    SSHHostStore &sshHosts() const { return *m_sshHosts; }
-    MCPStore &mcpServers() const { return *m_mcpServers; }
-    MarketplaceStore &marketplaces() const { return *m_marketplaces; }
     HookStore &hooks() const { return *m_hooks; }
+    MarketplaceStore &marketplaces() const { return *m_marketplaces; }
+    SkillsStore &skills() const { return *m_skills; }
+    AgentRoleStore &agentRoles() const { return *m_agentRoles; }
+    MCPStore &mcpServers() const { return *m_mcpServers; }
+    SSHHostStore &sshHosts() const { return *m_sshHosts; }
+    // The Design tab's document and the Preview tab's server address.
+    UISpecStore &designSpecs() const { return *m_designSpecs; }
+    ServerStore &previewServer() const { return *m_previewServer; }
     // What a console line's snapshot is copied from and its effects go to.
     ConsoleWindowState::Stores consoleWindowStores() const;
     ConsoleEffectApplier::Targets consoleEffectTargets() const;
@@ -92,12 +99,15 @@ private:
     std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
     std::unique_ptr<AgentPoke> m_mascotPoke;
     std::unique_ptr<MascotVoice> m_mascotVoice;
+    std::unique_ptr<CrashReporter> m_crashes;
     std::unique_ptr<CustomCommandStore> m_customCommands;
-    std::unique_ptr<AgentRoleStore> m_agentRoles;
-    std::unique_ptr<SkillsStore> m_skills;
-    std::unique_ptr<SSHHostStore> m_sshHosts;
-    std::unique_ptr<MCPStore> m_mcpServers;
-    std::unique_ptr<MarketplaceStore> m_marketplaces;
     std::unique_ptr<HookStore> m_hooks;
+    std::unique_ptr<MarketplaceStore> m_marketplaces;
+    std::unique_ptr<SkillsStore> m_skills;
+    std::unique_ptr<AgentRoleStore> m_agentRoles;
+    std::unique_ptr<MCPStore> m_mcpServers;
+    std::unique_ptr<SSHHostStore> m_sshHosts;
+    std::unique_ptr<UISpecStore> m_designSpecs;
+    std::unique_ptr<ServerStore> m_previewServer;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

@@ -46,11 +46,13 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     updatePluginInstallSheet();
 }
 
+ContentView::~ContentView()
+{
+    CrashReporter::removeSentinel();
+}
+
 void ContentView::watchCrashes()
 {
-    // Made before the first activation writes a sentinel, so the one the
-    // previous run left is read first.
-    CrashReporter &reporter = CrashReporter::shared();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             CrashReporter::writeSentinel();
@@ -59,6 +61,12 @@ void ContentView::watchCrashes()
     });
     // A quit need not pass through an inactive state first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { CrashReporter::removeSentinel(); });
+    // A window built without the program's services shows no crash alert.
+    if (!m_views.services)
+        return;
+    // The reporter was made at start, before the first activation wrote a
+    // sentinel, so the one the previous run left has been read.
+    CrashReporter &reporter = m_views.services->crashes();
     connect(&reporter, &CrashReporter::pendingChanged, this, &ContentView::updateCrashAlert);
     auto &account = AccountStore::shared();
     connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::updateCrashAlert);
@@ -77,7 +85,8 @@ void ContentView::watchCrashes()
 void ContentView::updateCrashAlert()
 {
     auto &account = AccountStore::shared();
-    const bool show = CrashReporter::shared().pending().has_value() && (account.isSignedIn() || account.skipped());
+    const bool show = m_views.services && m_views.services->crashes().pending().has_value()
+                      && (account.isSignedIn() || account.skipped());
     if (!show) {
         if (m_crashAlert) {
             m_crashAlert->disconnect(this);
@@ -108,7 +117,7 @@ void ContentView::updateCrashAlert()
 void ContentView::answerCrashAlert(bool diagnose)
 {
     if (!diagnose) {
-        CrashReporter::shared().dismiss();
+        m_views.services->crashes().dismiss();
         return;
     }
     // The console's "/crash" clears the crash, which keeps the alert away.

@@ -23,6 +23,9 @@ class ContentView : public QWidget
 
 public:
     ContentView(ConversationServices services, MainWindowViews views, QWidget *parent = nullptr);
+    // The window's end is a clean one: no sentinel is left for the next
+    // crash reporter to take for a lost session.
+    ~ContentView() override;
 
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }

@@ -166,11 +166,15 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack->addWidget(conversation);
     // A window built without the program's services has no browser guard, so no preview.
     if (m_views.services)
-        m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(),
+        m_contentStack->addWidget(new PreviewView(theme, m_views.services->previewServer(),
                                                   m_views.services->browserGuardrails(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
-    m_contentStack->addWidget(new DesignView(m_contentStack));
+    // Nor, without them, a design screen.
+    if (m_views.services)
+        m_contentStack->addWidget(new DesignView(m_views.services->designSpecs(), theme, m_contentStack));
+    else
+        m_contentStack->addWidget(new QWidget(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);

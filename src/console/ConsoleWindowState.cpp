@@ -23,8 +23,8 @@ std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const S
     state->marketplaces = stores.marketplaces.marketplaces();
     state->customCommands = stores.customCommands.commands();
     state->hooks = stores.hooks.hooks();
-    state->pendingCrash = CrashReporter::shared().pending();
-    const UISpecStore &design = UISpecStore::shared();
+    state->pendingCrash = stores.crashes.pending();
+    const UISpecStore &design = stores.designSpecs;
     state->designFile = design.currentFile();
     state->designModified = design.lastModified();
     return state;

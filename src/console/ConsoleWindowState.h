@@ -17,6 +17,7 @@ class CustomCommandStore;
 class HookStore;
 class MarketplaceStore;
 class MCPStore;
+class UISpecStore;
 
 // What the console's commands read of the window's stores, copied on the
 // window's thread when a line is sent and only read afterwards: the usage
@@ -56,6 +57,8 @@ struct ConsoleWindowState
         const HookStore &hooks;
         const MarketplaceStore &marketplaces;
         const MCPStore &mcpServers;
+        const CrashReporter &crashes;
+        const UISpecStore &designSpecs;
     };
 
     // Taken from the window's stores; window thread only.

@@ -63,8 +63,6 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(QWidget *parent) : DesignView(UISpecStore::shared(), ThemeStore::shared(), parent) {}
-
 DesignView::DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_store(store)

@@ -37,7 +37,6 @@ public:
     static constexpr int StepAnimationMs = 150;
 
     explicit DesignView(UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
-    explicit DesignView(QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }

@@ -7,6 +7,7 @@
 #include "app/VantleAgentApp.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "design/UISpecStore.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
@@ -66,6 +67,8 @@ protected:
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
+    // The program's Design tab document; the program must be running.
+    UISpecStore &designSpecs() const { return app->services().designSpecs(); }
 
     // The application's window on the test's project, once its start-up tasks are done.
     MainWindow *openWindow()

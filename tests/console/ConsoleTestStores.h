@@ -11,6 +11,8 @@
 #include "mcp/MCPStore.h"
 #include "project/AppRouter.h"
 
+#include <memory>
+
 namespace vantle::test {
 
 // The window's stores a console test's lines read and its effects write, of
@@ -22,12 +24,19 @@ struct ConsoleTestStores
     HookStore hooks;
     MarketplaceStore marketplaces;
     MCPStore mcpServers;
+    // Read from the disk as the program reads it at start; a test that leaves
+    // a sentinel makes a new one.
+    std::unique_ptr<CrashReporter> crashes = std::make_unique<CrashReporter>();
+    ServerStore previewServer;
+    UISpecStore designSpecs;
 
-    ConsoleWindowState::Stores windowStores() const { return {customCommands, hooks, marketplaces, mcpServers}; }
+    ConsoleWindowState::Stores windowStores() const
+    {
+        return {customCommands, hooks, marketplaces, mcpServers, *crashes, designSpecs};
+    }
     ConsoleEffectApplier::Targets effectTargets()
     {
-        return {AppRouter::shared(), marketplaces, CrashReporter::shared(), ServerStore::shared(),
-                UISpecStore::shared()};
+        return {AppRouter::shared(), marketplaces, *crashes, previewServer, designSpecs};
     }
 };
 

@@ -87,7 +87,6 @@ protected:
         seams.extraCard = &UICommands::afterRunCard;
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         runtime.setAnswer(u"agent_ios.send"_qs, u"Done."_qs);
-        UISpecStore::shared().clear();
         AppRouter::shared().resetForTesting();
     }
     void TearDown() override
@@ -142,7 +141,7 @@ protected:
         SettingsStore::shared().setUiWebOnDevice(true);
     }
 
-    static UISpecStore &store() { return UISpecStore::shared(); }
+    UISpecStore &store() { return stores.designSpecs; }
     static int tab() { return AppRouter::shared().tab(); }
 
     AgentConfigSources sources;
