@@ -146,9 +146,9 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         chooser.notebookView = notebookView(services);
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
-    views.profile = [](MacRootView &, QWidget *parent) -> QDialog * {
+    views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
         auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
-                                       UsageStore::shared(), parent);
+                                       services.usage(), parent);
         sheet->view()->setLinks(profileLinks());
         return sheet;
     };

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "accounts/ServerStore.h"
+#include "accounts/UsageStore.h"
 #include "bridges/SSHHostStore.h"
 #include "bridges/TerminalRegistry.h"
 #include "config/BrowserGuardrails.h"
@@ -31,7 +32,8 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_deviceSettings(std::make_unique<DeviceSettings>())
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
-    , m_companion(std::make_unique<IdleCompanion>())
+    , m_usage(std::make_unique<UsageStore>())
+    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_usage)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
@@ -58,7 +60,7 @@ AppServices::~AppServices() = default;
 
 ConsoleWindowState::Stores AppServices::consoleWindowStores() const
 {
-    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers, *m_crashes, *m_designSpecs};
+    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers, *m_crashes, *m_designSpecs, *m_usage};
 }
 
 ConsoleEffectApplier::Targets AppServices::consoleEffectTargets() const

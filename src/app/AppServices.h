@@ -19,6 +19,7 @@ class ServerStore;
 class SkillsStore;
 class SSHHostStore;
 class UISpecStore;
+class UsageStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
@@ -82,6 +83,8 @@ public:
     // The Design tab's document and the Preview tab's server address.
     UISpecStore &designSpecs() const { return *m_designSpecs; }
     ServerStore &previewServer() const { return *m_previewServer; }
+    // The account's token and cost totals; consoles post what they count to it.
+    UsageStore &usage() const { return *m_usage; }
     // What a console line's snapshot is copied from and its effects go to.
     ConsoleWindowState::Stores consoleWindowStores() const;
     ConsoleEffectApplier::Targets consoleEffectTargets() const;
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<DeviceSettings> m_deviceSettings;
     std::unique_ptr<SimulatorModel> m_simulators;
     std::unique_ptr<ConversationStore> m_conversations;
+    // Before the companion, which counts its lines' usage there.
+    std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<IdleCompanion> m_companion;
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     std::unique_ptr<TerminalRegistry> m_terminals;

@@ -46,8 +46,9 @@
 
 namespace {
 
-// The pages of the account's extensions, made with the program's stores.
-void addExtensionPages(SettingsDestinations &pages, const AppServices &services)
+// The pages made with the program's stores: the profile, the account's
+// extensions, MCP servers and SSH hosts.
+void addStorePages(SettingsDestinations &pages, const AppServices &services)
 {
     const AppServices *stores = &services;
     pages.setPage(SettingsPageId::plugins, [stores](SettingsPageContext &c) -> QWidget * {
@@ -78,6 +79,18 @@ void addExtensionPages(SettingsDestinations &pages, const AppServices &services)
     pages.setPage(SettingsPageId::customAgents, [stores](SettingsPageContext &c) -> QWidget * {
         return new AgentRolesView(stores->agentRoles(), c.theme);
     });
+    pages.setPage(SettingsPageId::profile, [stores](SettingsPageContext &c) -> QWidget * {
+        auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, stores->usage());
+        ProfileView::Links links = profileLinks();
+        SettingsView *view = &c.view;
+        SettingsStore *settings = &c.settings;
+        ThemeStore *theme = &c.theme;
+        links.openUsageReport = [view, settings, theme] {
+            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
+        };
+        page->setLinks(std::move(links));
+        return page;
+    });
     pages.setPage(SettingsPageId::slashCommands, [stores](SettingsPageContext &) -> QWidget * {
         return new CustomCommandsView(stores->customCommands());
     });
@@ -107,18 +120,6 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
                          [view] { view->open(SettingsPageId::onDeviceModels); });
         return page;
     });
-    pages.setPage(SettingsPageId::profile, [](SettingsPageContext &c) -> QWidget * {
-        auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, UsageStore::shared());
-        ProfileView::Links links = profileLinks();
-        SettingsView *view = &c.view;
-        SettingsStore *settings = &c.settings;
-        ThemeStore *theme = &c.theme;
-        links.openUsageReport = [view, settings, theme] {
-            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
-        };
-        page->setLinks(std::move(links));
-        return page;
-    });
     pages.setPage(SettingsPageId::usage,
                   [](SettingsPageContext &c) -> QWidget * { return new UsagePage(c.settings, c.theme); });
     pages.setPage(SettingsPageId::privacyPolicy,
@@ -144,7 +145,7 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
     pages.addSection(SettingsSectionSlot::support,
                      [](SettingsPageContext &c) -> QWidget * { return new SupportSection(c.view, c.theme); });
     if (services)
-        addExtensionPages(pages, *services);
+        addStorePages(pages, *services);
     return pages;
 }
 

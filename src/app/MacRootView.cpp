@@ -318,10 +318,12 @@ void MacRootView::showSettings(bool shown)
     if (shown == !m_settings.isNull())
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
+    // A window built without the program's services has no usage totals to show.
     QWidget *next
-        = shown ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
-                                   AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
-                : new QWidget;
+        = shown && m_views.services
+              ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), m_views.services->usage(),
+                                 AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
+              : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
     old->deleteLater();
@@ -541,7 +543,11 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     };
     m_toolbar->providerStatusHolder()->layout()->addWidget(
         new ProviderStatusView(SettingsStore::shared(), theme, m_toolbar->providerStatusHolder()));
-    auto *badge = new UsageBadge(UsageStore::shared(), theme, m_toolbar->usageBadgeHolder());
+    // The usage badge and the account menu show the program's usage totals.
+    if (!m_views.services)
+        return;
+    UsageStore &usage = m_views.services->usage();
+    auto *badge = new UsageBadge(usage, theme, m_toolbar->usageBadgeHolder());
     connect(badge, &UsageBadge::clicked, this, showSettings);
     m_toolbar->usageBadgeHolder()->layout()->addWidget(badge);
     AccountMenuButton::Actions actions;
@@ -551,6 +557,6 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     // Unsaved edits in a file tab are asked about first; the conversation is
     // saved on the store's announcement.
     actions.signOut = [this] { confirmLeavingFile([] { AccountStore::shared().signOut(); }); };
-    m_toolbar->accountMenuHolder()->layout()->addWidget(new AccountMenuButton(
-        AccountStore::shared(), UsageStore::shared(), std::move(actions), m_toolbar->accountMenuHolder()));
+    m_toolbar->accountMenuHolder()->layout()->addWidget(
+        new AccountMenuButton(AccountStore::shared(), usage, std::move(actions), m_toolbar->accountMenuHolder()));
 }

@@ -94,8 +94,6 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     step(QStringLiteral("theme"));
     runStartUpSequence();
     m_services = std::make_unique<AppServices>(PythonBridge::shared());
-    // Usage totals live on this thread.
-    UsageStore::shared();
     m_applier = new ThemeApplier(m_theme, this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();
@@ -200,7 +198,9 @@ void VantleAgentApp::buildConversationServices()
     // through the runtime.
     TerminalRegistry *terminals = &m_services->terminals();
     SSHHostStore *sshHosts = &m_services->sshHosts();
-    services.makeDispatcher = [edge, terminals, sshHosts]() -> std::unique_ptr<ConversationDispatcher> {
+    // The consoles post the usage they count to the window's store.
+    UsageStore *usage = &m_services->usage();
+    services.makeDispatcher = [edge, terminals, sshHosts, usage]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
@@ -209,6 +209,7 @@ void VantleAgentApp::buildConversationServices()
         parts.remote = remoteCommandSeams();
         auto pip = std::make_shared<PipInstaller>(PythonBridge::shared());
         parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
+        parts.usage = usage;
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;

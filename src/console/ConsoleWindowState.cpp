@@ -11,7 +11,7 @@
 std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const Stores &stores, bool onDeviceModelLoaded)
 {
     auto state = std::make_shared<ConsoleWindowState>();
-    const UsageStore &usage = UsageStore::shared();
+    const UsageStore &usage = stores.usage;
     state->totalTokens = usage.totalTokens();
     state->totalCostUSD = usage.totalCostUSD();
     const SettingsStore &settings = SettingsStore::shared();

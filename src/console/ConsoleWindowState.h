@@ -18,6 +18,7 @@ class HookStore;
 class MarketplaceStore;
 class MCPStore;
 class UISpecStore;
+class UsageStore;
 
 // What the console's commands read of the window's stores, copied on the
 // window's thread when a line is sent and only read afterwards: the usage
@@ -59,6 +60,7 @@ struct ConsoleWindowState
         const MCPStore &mcpServers;
         const CrashReporter &crashes;
         const UISpecStore &designSpecs;
+        const UsageStore &usage;
     };
 
     // Taken from the window's stores; window thread only.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class UsageStore;
 class QTimer;
 class SettingsStore;
 class UserDefaults;
@@ -49,7 +50,8 @@ public:
         std::function<UserDefaults &()> accountDefaults;
         std::function<SettingsStore &()> settings;
 
-        static Seams defaults();
+        // The real ones, counting the usage of its lines in `usage`.
+        static Seams defaults(UsageStore &usage);
     };
 
     static constexpr int TickMs = 20000;
@@ -59,7 +61,7 @@ public:
     static const QString GuideText;
 
     // The program's one companion is made by the composition root.
-    explicit IdleCompanion(Seams seams = Seams::defaults(), QObject *parent = nullptr);
+    explicit IdleCompanion(Seams seams, QObject *parent = nullptr);
 
     // Seams the application fills once its services exist.
     void setSpeaker(std::function<void(const QString &line)> speak);

@@ -13,8 +13,8 @@
 
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+    UsageStore usage;
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
     view.pop();
@@ -38,9 +38,9 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     EXPECT_EQ(status.text(), QStringLiteral("Ann's laptop"));
     EXPECT_TRUE(status.highlighted());
 
+    UsageStore usage;
     // The list shows what the laptop page changed once it is back.
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
         return row ? row->status() : QString();

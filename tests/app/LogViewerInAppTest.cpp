@@ -42,7 +42,7 @@ class LogViewerInApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(),
+        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), usage,
                                               AccountStore::shared(), appSettingsPages());
         view->resize(700, 560);
         view->show();
@@ -62,6 +62,7 @@ protected:
         return page;
     }
 
+    UsageStore usage;
     std::unique_ptr<SettingsView> view;
 };
 

@@ -32,8 +32,8 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), u"me@example.com"_qs, FakeRelay::tokenFor(u"me@example.com"_qs)));
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+    UsageStore usage;
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
     view.resize(820, 900);
     view.show();
     view.open(SettingsPageId::remoteLaptop);

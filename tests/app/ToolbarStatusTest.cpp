@@ -56,7 +56,8 @@ TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
 {
     AccountStore::shared().reloadForTesting();
     int profiles = 0;
-    AccountMenuButton button(AccountStore::shared(), UsageStore::shared(),
+    UsageStore usage;
+    AccountMenuButton button(AccountStore::shared(), usage,
                              AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
     EXPECT_EQ(button.text(), QStringLiteral("Sign In"));
     QStringList texts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/ServerStore.h"
+#include "accounts/UsageStore.h"
 #include "console/ConsoleWindowState.h"
 #include "conversation-model/ConsoleEffectApplier.h"
 #include "design/UISpecStore.h"
@@ -29,10 +30,11 @@ struct ConsoleTestStores
     std::unique_ptr<CrashReporter> crashes = std::make_unique<CrashReporter>();
     ServerStore previewServer;
     UISpecStore designSpecs;
+    UsageStore usage;
 
     ConsoleWindowState::Stores windowStores() const
     {
-        return {customCommands, hooks, marketplaces, mcpServers, *crashes, designSpecs};
+        return {customCommands, hooks, marketplaces, mcpServers, *crashes, designSpecs, usage};
     }
     ConsoleEffectApplier::Targets effectTargets()
     {

@@ -74,7 +74,7 @@ protected:
 
 TEST_F(DiagnosticCommandsTest, cost_shows_the_short_label_the_exact_count_and_four_decimals)
 {
-    UsageStore &usage = UsageStore::shared();
+    UsageStore &usage = stores.usage;
     usage.addUsage(1'234'567 - usage.totalTokens(), 0.5 - usage.totalCostUSD());
     const QString page = pageOf(run(u"/cost"_qs));
     EXPECT_TRUE(page.contains(u"<div class='steps'><div class='hd'>Usage this session</div>"_qs));

@@ -72,6 +72,9 @@ protected:
     CommandDispatcher &console()
     {
         if (!dispatcher) {
+            // As the window's: the console counts usage into its stores.
+            if (!parts.usage)
+                parts.usage = &stores.usage;
             dispatcher = CommandDispatcher::start(*bridge, std::move(parts));
             // As in the window: what an agent run hands over as it starts is
             // applied then, on this thread.

@@ -127,7 +127,7 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     EXPECT_TRUE(usage.contains(u"\n  uxo rate trivial|moderate|hard :: how hard is adding dark mode?\n"_qs));
 
     uxoKey = u"orv-key"_qs;
-    const qint64 tokensBefore = UsageStore::shared().uxoTokens();
+    const qint64 tokensBefore = stores.usage.uxoTokens();
     // The runtime prints the usage line; the snippet prints the answer returned.
     runtime.setAnswer(
         u"agent.uxo_direct"_qs,
@@ -144,7 +144,7 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     EXPECT_EQ(calls.first().value(u"args"_qs).toArray(),
               (QJsonArray{u"choice"_qs, u"best for a small CLI?"_qs, QJsonArray{u"go"_qs, u"rust"_qs}}));
     EXPECT_EQ(calls.first().value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-key"_qs);
-    EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().uxoTokens() == tokensBefore + 42; }));
+    EXPECT_TRUE(waitUntil([&] { return stores.usage.uxoTokens() == tokensBefore + 42; }));
 
     runtime.setAnswer(u"agent.uxo_direct"_qs, QJsonObject{{u"return"_qs, u"  "_qs}});
     EXPECT_EQ(cardOutput(run(u"uxo is water is wet"_qs)), u"Uxo didn't answer."_qs);

@@ -55,7 +55,8 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     login.show();
     expectThemedShots(login, QStringLiteral("sign-in-sheet"));
 
-    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    UsageStore usage;
+    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), usage);
     guest.show();
     expectThemedShots(guest, QStringLiteral("profile-guest"));
 
@@ -64,7 +65,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
     AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), UsageStore::shared());
+    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), usage);
     signedIn.show();
     expectThemedShots(signedIn, QStringLiteral("profile-signed-in"));
 

@@ -64,7 +64,7 @@ protected:
     ProfileView *makeView()
     {
         sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
-                                               UsageStore::shared());
+                                               usage);
         sheet->show();
         return sheet->view();
     }
@@ -85,6 +85,7 @@ protected:
     LocalHttpServer relay;
     QByteArray status = R"({"verified":false})";
     LocalHttpServer::Reply refusal = relayReply(200, "{}");
+    UsageStore usage;
     std::unique_ptr<ProfileSheet> sheet;
 };
 

@@ -52,7 +52,7 @@ protected:
         auto engine = std::make_unique<FakeSpeechEngine>();
         fake = engine.get();
         voice = std::make_unique<VoiceOutput>(std::move(engine));
-        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults();
+        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(usage);
         seams.now = [this] { return now; };
         seams.accountDefaults = []() -> UserDefaults & { return UserDefaults::suite(QStringLiteral("voice-face-test")); };
         companion = std::make_unique<IdleCompanion>(seams);
@@ -98,6 +98,7 @@ protected:
     QDateTime now = companionDay;
     FakeSpeechEngine *fake = nullptr;
     std::unique_ptr<VoiceOutput> voice;
+    UsageStore usage;
     std::unique_ptr<IdleCompanion> companion;
     std::unique_ptr<VoiceAndFaceSection> section;
 };
@@ -429,7 +430,8 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 // Pictures of the section on its page and of both galleries, dark and light, to look at.
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
-    IdleCompanion companion;
+    UsageStore usage;
+    IdleCompanion companion(IdleCompanion::Seams::defaults(usage));
     ThemeStore &theme = ThemeStore::shared();
     const AppTheme before = theme.theme();
     VoiceOutput voice(std::make_unique<FakeSpeechEngine>());
@@ -441,7 +443,7 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
             return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
-        SettingsView view(SettingsStore::shared(), theme, UsageStore::shared(), AccountStore::shared(), pages);
+        SettingsView view(SettingsStore::shared(), theme, usage, AccountStore::shared(), pages);
         view.resize(760, 1500);
         view.show();
         view.open(SettingsPageId::behaviour);
