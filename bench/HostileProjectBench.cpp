@@ -218,7 +218,7 @@ int main(int argc, char **argv)
     std::printf("opening the window ...\n");
     std::fflush(stdout);
 
-    AccountStore::shared().setSkipped(true);
+    AccountStore().setSkipped(true); // stored: the program reads it at start
     VantleAgentApp vantle;
     MainWindow *window = vantle.showMainWindow();
     {

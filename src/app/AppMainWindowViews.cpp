@@ -39,11 +39,11 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-ProfileView::Links profileLinks()
+ProfileView::Links profileLinks(AccountStore &account)
 {
     ProfileView::Links links;
-    links.presentSignIn = [](QWidget *parent) {
-        auto *sheet = new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    links.presentSignIn = [&account](QWidget *parent) {
+        auto *sheet = new LoginSheet(account, ThemeStore::shared(), parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     };
@@ -147,13 +147,13 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         return chooser.make(ThemeStore::shared(), url.toLocalFile(), true, parent);
     };
     views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
-        auto *sheet = new ProfileSheet(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(),
+        auto *sheet = new ProfileSheet(services.account(), SettingsStore::shared(), ThemeStore::shared(),
                                        services.usage(), parent);
-        sheet->view()->setLinks(profileLinks());
+        sheet->view()->setLinks(profileLinks(services.account()));
         return sheet;
     };
-    views.login = [](MacRootView &, QWidget *parent) -> QDialog * {
-        return new LoginSheet(AccountStore::shared(), ThemeStore::shared(), parent);
+    views.login = [&services](MacRootView &, QWidget *parent) -> QDialog * {
+        return new LoginSheet(services.account(), ThemeStore::shared(), parent);
     };
     views.notebookSheet = [&services](const QUrl &url, QWidget *parent) -> QDialog * {
         return new NotebookSheet(url.toLocalFile(), ThemeStore::shared(), parent, notebookRewrite(services));

@@ -3,6 +3,7 @@
 #include "app/MainWindowViews.h"
 #include "remote-screen/ProfileView.h"
 
+class AccountStore;
 class AppServices;
 
 // The views this build hosts in the main window: the side panels and sheets
@@ -11,4 +12,4 @@ class AppServices;
 MainWindowViews appMainWindowViews(const AppServices &services);
 
 // The profile page's links to the sign-in sheet, wherever the page is shown.
-ProfileView::Links profileLinks();
+ProfileView::Links profileLinks(AccountStore &account);

@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "accounts/AccountStore.h"
 #include "accounts/ServerStore.h"
 #include "accounts/UsageStore.h"
 #include "bridges/SSHHostStore.h"
@@ -39,6 +40,7 @@ AppServices::AppServices(PythonBridge &bridge)
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>())
     , m_mascotPoke(std::make_unique<AgentPoke>())
     , m_mascotVoice(std::make_unique<MascotVoice>())
+    , m_account(std::make_unique<AccountStore>())
     , m_crashes(std::make_unique<CrashReporter>())
     , m_customCommands(std::make_unique<CustomCommandStore>())
     , m_hooks(std::make_unique<HookStore>())

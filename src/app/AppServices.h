@@ -9,6 +9,7 @@
 class BrowserGuardrails;
 class AgentPoke;
 class ConversationStore;
+class AccountStore;
 class AgentRoleStore;
 class CrashReporter;
 class CustomCommandStore;
@@ -70,6 +71,8 @@ public:
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
+    // The relay account the window signs in to and out of.
+    AccountStore &account() const { return *m_account; }
     // Made at start: reads the crash the previous run left.
     CrashReporter &crashes() const { return *m_crashes; }
     // The account's extensions, MCP servers and SSH hosts; window thread only.
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
     std::unique_ptr<AgentPoke> m_mascotPoke;
     std::unique_ptr<MascotVoice> m_mascotVoice;
+    std::unique_ptr<AccountStore> m_account;
     std::unique_ptr<CrashReporter> m_crashes;
     std::unique_ptr<CustomCommandStore> m_customCommands;
     std::unique_ptr<HookStore> m_hooks;

@@ -80,8 +80,8 @@ void addStorePages(SettingsDestinations &pages, const AppServices &services)
         return new AgentRolesView(stores->agentRoles(), c.theme);
     });
     pages.setPage(SettingsPageId::profile, [stores](SettingsPageContext &c) -> QWidget * {
-        auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, stores->usage());
-        ProfileView::Links links = profileLinks();
+        auto *page = new ProfileView(stores->account(), c.settings, c.theme, stores->usage());
+        ProfileView::Links links = profileLinks(stores->account());
         SettingsView *view = &c.view;
         SettingsStore *settings = &c.settings;
         ThemeStore *theme = &c.theme;

@@ -28,14 +28,16 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));
-    auto &account = AccountStore::shared();
-    connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::chooseContent);
-    connect(&account, &AccountStore::skippedChanged, this, &ContentView::chooseContent);
-    // The open conversation is saved before the main window goes.
-    connect(&account, &AccountStore::aboutToSignOut, this, [this] {
-        if (m_root)
-            m_root->prepareForSignOut();
-    });
+    if (m_views.services) {
+        AccountStore &account = m_views.services->account();
+        connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::chooseContent);
+        connect(&account, &AccountStore::skippedChanged, this, &ContentView::chooseContent);
+        // The open conversation is saved before the main window goes.
+        connect(&account, &AccountStore::aboutToSignOut, this, [this] {
+            if (m_root)
+                m_root->prepareForSignOut();
+        });
+    }
     connect(&AppRouter::shared(), &AppRouter::openedNotebookChanged, this, &ContentView::showOpenedNotebook);
     chooseContent();
     watchCrashes();
@@ -68,7 +70,7 @@ void ContentView::watchCrashes()
     // sentinel, so the one the previous run left has been read.
     CrashReporter &reporter = m_views.services->crashes();
     connect(&reporter, &CrashReporter::pendingChanged, this, &ContentView::updateCrashAlert);
-    auto &account = AccountStore::shared();
+    AccountStore &account = m_views.services->account();
     connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::updateCrashAlert);
     connect(&account, &AccountStore::skippedChanged, this, &ContentView::updateCrashAlert);
     // A "/crash" dropped because the conversation was busy leaves the crash
@@ -84,9 +86,7 @@ void ContentView::watchCrashes()
 // content; only its two answers end it.
 void ContentView::updateCrashAlert()
 {
-    auto &account = AccountStore::shared();
-    const bool show = m_views.services && m_views.services->crashes().pending().has_value()
-                      && (account.isSignedIn() || account.skipped());
+    const bool show = m_views.services && m_views.services->crashes().pending().has_value() && showsMainWindow();
     if (!show) {
         if (m_crashAlert) {
             m_crashAlert->disconnect(this);
@@ -136,9 +136,10 @@ void ContentView::updateBugReportSheet()
         old->close();
         old->deleteLater();
     }
-    if (!draft || m_bugReport)
+    // A window built without the program's services has no account to send it from.
+    if (!draft || m_bugReport || !m_views.services)
         return;
-    auto *sheet = new BugReportReviewView(*draft, ThemeStore::shared(), this);
+    auto *sheet = new BugReportReviewView(*draft, m_views.services->account(), ThemeStore::shared(), this);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_bugReport != sheet)
             return;
@@ -213,10 +214,19 @@ void ContentView::showOpenedNotebook()
     sheet->open();
 }
 
+// Signed in, or sign-in skipped. A window built without the program's
+// services has no account to sign in to: it shows the main window.
+bool ContentView::showsMainWindow() const
+{
+    if (!m_views.services)
+        return true;
+    const AccountStore &account = m_views.services->account();
+    return account.isSignedIn() || account.skipped();
+}
+
 void ContentView::chooseContent()
 {
-    auto &account = AccountStore::shared();
-    const bool showMain = account.isSignedIn() || account.skipped();
+    const bool showMain = showsMainWindow();
     if (showMain && !m_root) {
         retire(m_signIn);
         m_signIn = nullptr;
@@ -226,7 +236,7 @@ void ContentView::chooseContent()
     } else if (!showMain && !m_signIn) {
         retire(m_root); // the main window and everything it owns end with it
         m_root = nullptr;
-        m_signIn = new LoginView(account, ThemeStore::shared(), false, this);
+        m_signIn = new LoginView(m_views.services->account(), ThemeStore::shared(), false, this);
         m_stack->addWidget(m_signIn);
         m_stack->setCurrentWidget(m_signIn);
     }

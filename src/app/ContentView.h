@@ -47,6 +47,7 @@ public:
     InstallPluginView *pluginInstallSheet() const;
 
 private:
+    bool showsMainWindow() const;
     void chooseContent();
     void retire(QWidget *old);
     void watchCrashes();

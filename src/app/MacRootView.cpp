@@ -322,7 +322,7 @@ void MacRootView::showSettings(bool shown)
     QWidget *next
         = shown && m_views.services
               ? new SettingsView(SettingsStore::shared(), ThemeStore::shared(), m_views.services->usage(),
-                                 AccountStore::shared(), appSettingsPages(m_views.voiceOutput, m_views.services))
+                                 m_views.services->account(), appSettingsPages(m_views.voiceOutput, m_views.services))
               : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
@@ -556,7 +556,8 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     actions.showLogin = [this] { setShowLogin(true); };
     // Unsaved edits in a file tab are asked about first; the conversation is
     // saved on the store's announcement.
-    actions.signOut = [this] { confirmLeavingFile([] { AccountStore::shared().signOut(); }); };
+    AccountStore *account = &m_views.services->account();
+    actions.signOut = [this, account] { confirmLeavingFile([account] { account->signOut(); }); };
     m_toolbar->accountMenuHolder()->layout()->addWidget(
-        new AccountMenuButton(AccountStore::shared(), usage, std::move(actions), m_toolbar->accountMenuHolder()));
+        new AccountMenuButton(*account, usage, std::move(actions), m_toolbar->accountMenuHolder()));
 }

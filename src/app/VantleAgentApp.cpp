@@ -106,7 +106,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
         m_window->activateWindow();
     });
     // The account store asks for the verification reminder through the service.
-    AccountStore::shared().setVerifyReminder(
+    m_services->account().setVerifyReminder(
         {[notifications](const QString &address, int delaySeconds) {
              notifications->scheduleVerifyReminder(address, delaySeconds);
          },
@@ -292,7 +292,7 @@ VantleAgentApp::~VantleAgentApp()
     // The companion lets go of the model host before the host goes; the
     // account store outlives the notification manager.
     m_services->companion().setOnDeviceModel({}, {});
-    AccountStore::shared().setVerifyReminder({});
+    m_services->account().setVerifyReminder({});
 }
 
 void VantleAgentApp::step(const QString &name)

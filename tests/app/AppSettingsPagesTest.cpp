@@ -14,7 +14,8 @@
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
     UsageStore usage;
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
+    AccountStore account;
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, account, appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
     view.pop();
@@ -40,7 +41,8 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 
     UsageStore usage;
     // The list shows what the laptop page changed once it is back.
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
+    AccountStore account;
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, account, appSettingsPages());
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
         return row ? row->status() : QString();

@@ -51,7 +51,7 @@ protected:
         CrashReporter::removeSentinel();
         UserDefaults::standard().remove(QString::fromLatin1(CrashReporter::kPendingKey));
         clearRelaySession();
-        AccountStore::shared().reloadForTesting();
+        account().reloadForTesting();
     }
 
     static void leaveSentinel(const QByteArray &bytes)
@@ -178,14 +178,14 @@ TEST_F(DiagnosticsInApp, a_program_killed_while_active_shows_the_crash_alert_at_
 TEST_F(DiagnosticsInApp, no_alert_while_the_sign_in_view_shows_then_it_comes_with_the_main_window)
 {
     leaveSentinel(R"json({"since":763047655,"build":"0.9 (7)"})json");
-    AccountStore::shared().setSkipped(false);
+    account().setSkipped(false);
     app = std::make_unique<VantleAgentApp>();
     window = app->showMainWindow();
     ContentView *content = window->contentView();
     ASSERT_NE(content->signInView(), nullptr);
     EXPECT_TRUE(app->services().crashes().pending().has_value());
     EXPECT_EQ(content->crashAlert(), nullptr);
-    AccountStore::shared().setSkipped(true);
+    account().setSkipped(true);
     EXPECT_NE(awaitAlert(), nullptr);
 }
 
@@ -258,7 +258,7 @@ TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_
     });
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"),
                                  QStringLiteral("eyJhaWQiOiJhY2N0LTEifQ.sig")));
-    AccountStore::shared().reloadForTesting();
+    account().reloadForTesting();
     ASSERT_TRUE(openWindow());
     ContentView *content = window->contentView();
     AppRouter::shared().setBugReportDraft(BugReportDraft{QStringLiteral("B1"),

@@ -50,7 +50,7 @@ protected:
         runtime().setScript({});
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
+        account().setSkipped(true);
         SettingsStore::shared().selectProvider(Provider::claude);
         SettingsStore::shared().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
     }
@@ -61,12 +61,20 @@ protected:
         // The runtime outlives the window, as in the program.
         PythonBridge::shared().shutDown();
         SettingsStore::shared().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        account().setSkipped(false);
         ProjectStore::resetSharedForTesting();
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
+    // The program's account while it runs; before or after, one of the
+    // test's own over the same stored account, read afresh.
+    AccountStore &account()
+    {
+        if (app)
+            return app->services().account();
+        storedAccount.reloadForTesting();
+        return storedAccount;
+    }
     // The program's Design tab document; the program must be running.
     UISpecStore &designSpecs() const { return app->services().designSpecs(); }
 
@@ -151,6 +159,7 @@ protected:
     }
 
     TempProject project;
+    AccountStore storedAccount;
     std::unique_ptr<VantleAgentApp> app;
     MainWindow *window = nullptr;
 };

@@ -42,8 +42,8 @@ class LogViewerInApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), usage,
-                                              AccountStore::shared(), appSettingsPages());
+        view = std::make_unique<SettingsView>(SettingsStore::shared(), ThemeStore::shared(), usage, account,
+                                              appSettingsPages());
         view->resize(700, 560);
         view->show();
     }
@@ -63,6 +63,7 @@ protected:
     }
 
     UsageStore usage;
+    AccountStore account;
     std::unique_ptr<SettingsView> view;
 };
 

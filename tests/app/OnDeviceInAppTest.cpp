@@ -43,7 +43,7 @@ protected:
         FakeRuntime::shared().setScript({});
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
+        AccountStore().setSkipped(true);
         providerBefore = SettingsStore::shared().provider();
     }
     void TearDown() override
@@ -54,8 +54,7 @@ protected:
         SettingsStore::shared().setAutocompleteModelName(QString());
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
         SettingsStore::shared().setProvider(providerBefore);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        AccountStore().setSkipped(false);
         ProjectStore::resetSharedForTesting();
     }
 

@@ -61,14 +61,14 @@ protected:
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        AccountStore::shared().setSkipped(true);
+        services.account().setSkipped(true);
     }
     void TearDown() override
     {
         services.browserGuardrails().setDenylist({});
         services.previewServer().resetForTesting();
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        services.account().setSkipped(false);
+        services.account().reloadForTesting();
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }

@@ -33,7 +33,8 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
     UsageStore usage;
-    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, AccountStore::shared(), appSettingsPages());
+    AccountStore account;
+    SettingsView view(SettingsStore::shared(), ThemeStore::shared(), usage, account, appSettingsPages());
     view.resize(820, 900);
     view.show();
     view.open(SettingsPageId::remoteLaptop);

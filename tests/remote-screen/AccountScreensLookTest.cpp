@@ -45,18 +45,19 @@ void expectThemedShots(QWidget &widget, const QString &name)
 
 TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
-    AccountStore::shared().reloadForTesting();
-    LoginView root(AccountStore::shared(), ThemeStore::shared());
+    AccountStore account;
+    account.reloadForTesting();
+    LoginView root(account, ThemeStore::shared());
     root.resize(900, 700);
     root.show();
     expectThemedShots(root, QStringLiteral("sign-in"));
 
-    LoginSheet login(AccountStore::shared(), ThemeStore::shared());
+    LoginSheet login(account, ThemeStore::shared());
     login.show();
     expectThemedShots(login, QStringLiteral("sign-in-sheet"));
 
     UsageStore usage;
-    ProfileSheet guest(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), usage);
+    ProfileSheet guest(account, SettingsStore::shared(), ThemeStore::shared(), usage);
     guest.show();
     expectThemedShots(guest, QStringLiteral("profile-guest"));
 
@@ -64,14 +65,14 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     ASSERT_TRUE(relay.listen());
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
-    AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), SettingsStore::shared(), ThemeStore::shared(), usage);
+    account.reloadForTesting();
+    ProfileSheet signedIn(account, SettingsStore::shared(), ThemeStore::shared(), usage);
     signedIn.show();
     expectThemedShots(signedIn, QStringLiteral("profile-signed-in"));
 
-    ChangeEmailSheet change(AccountStore::shared(), ThemeStore::shared());
+    ChangeEmailSheet change(account, ThemeStore::shared());
     change.show();
     expectThemedShots(change, QStringLiteral("change-email"));
     clearRelaySession();
-    AccountStore::shared().reloadForTesting();
+    account.reloadForTesting();
 }

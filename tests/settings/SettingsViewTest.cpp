@@ -35,8 +35,7 @@ class SettingsViewTest : public ::testing::Test
 protected:
     std::unique_ptr<SettingsView> makeView(SettingsDestinations destinations = {})
     {
-        auto view
-            = std::make_unique<SettingsView>(settings, theme, usage, AccountStore::shared(), std::move(destinations));
+        auto view = std::make_unique<SettingsView>(settings, theme, usage, account, std::move(destinations));
         view->resize(900, 800);
         view->show();
         return view;
@@ -55,6 +54,7 @@ protected:
     SettingsStore settings;
     ThemeStore theme;
     UsageStore usage;
+    AccountStore account;
 };
 
 TEST_F(SettingsViewTest, the_list_has_five_sections_of_nine_rows)
@@ -108,7 +108,6 @@ TEST_F(SettingsViewTest, statuses_follow_their_stores_at_once)
 
 TEST_F(SettingsViewTest, the_account_row_names_the_signed_in_email_and_shows_the_photo)
 {
-    AccountStore &account = AccountStore::shared();
     auto view = makeView();
     SettingsRow *row = view->accountRow();
     EXPECT_EQ(row->title(), QStringLiteral("Guest"));

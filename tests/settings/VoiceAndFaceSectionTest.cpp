@@ -443,7 +443,8 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
             return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
-        SettingsView view(SettingsStore::shared(), theme, usage, AccountStore::shared(), pages);
+        AccountStore account;
+        SettingsView view(SettingsStore::shared(), theme, usage, account, pages);
         view.resize(760, 1500);
         view.show();
         view.open(SettingsPageId::behaviour);
