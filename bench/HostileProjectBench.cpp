@@ -218,7 +218,7 @@ int main(int argc, char **argv)
     std::printf("opening the window ...\n");
     std::fflush(stdout);
 
-    AccountStore::shared().setSkipped(true);
+    AccountStore().setSkipped(true); // stored: the program reads it at start
     VantleAgentApp vantle;
     MainWindow *window = vantle.showMainWindow();
     {
@@ -236,7 +236,7 @@ int main(int argc, char **argv)
 
     MacRootView *root = window->contentView()->rootView();
     MainWindowModel &files = root->model();
-    UISpecStore &specs = UISpecStore::shared();
+    UISpecStore &specs = vantle.services().designSpecs();
     const auto fileShown = [root] { return root->fileView() && root->fileView()->isVisible(); };
     std::vector<CaseResult> results;
 

@@ -11,6 +11,7 @@
 #include "secrets/SecretTransport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -67,13 +68,8 @@ std::optional<QByteArray> makeProfileThumbnail(const QByteArray &data, int maxPi
     return ImageThumbnail::jpeg(data, maxPixelSize, 80);
 }
 
-AccountStore &AccountStore::shared()
-{
-    static AccountStore *store = new AccountStore;
-    return *store;
-}
-
-AccountStore::AccountStore()
+AccountStore::AccountStore(QObject *parent)
+    : QObject(parent)
 {
     load();
 }
@@ -174,7 +170,11 @@ QCoro::Task<std::optional<QString>> AccountStore::signIn(QString email, QString 
     const std::optional<QString> server = checkedServer();
     if (!server)
         co_return QString::fromLatin1(BadURLText);
+    const QPointer<AccountStore> self(this);
     const auto token = co_await RelayAuth(QUrl(*server)).login(email, password, createAccount);
+    // A store gone meanwhile has no one left to answer.
+    if (!self)
+        co_return std::nullopt;
     if (!token)
         co_return failureText(token.error);
 
@@ -199,8 +199,9 @@ QCoro::Task<> AccountStore::refreshStatus()
     const std::optional<StoredSession> session = storedSession();
     if (!session)
         co_return;
+    const QPointer<AccountStore> self(this);
     const auto status = co_await RelayAuth(session->url).status(session->token);
-    if (!status)
+    if (!self || !status)
         co_return;
     setVerification(status.value->verified, status.value->bounced);
     if (status.value->verified) {
@@ -240,7 +241,10 @@ QCoro::Task<std::optional<QString>> AccountStore::changeEmail(QString newEmail, 
     if (!session)
         co_return QString::fromLatin1(BadURLText);
     const QString address = TextBlanks::trimmed(newEmail).toLower();
+    const QPointer<AccountStore> self(this);
     const auto changed = co_await RelayAuth(session->url).changeEmail(session->token, address, password);
+    if (!self)
+        co_return std::nullopt;
     if (!changed)
         co_return failureText(changed.error);
 
@@ -279,7 +283,10 @@ QCoro::Task<std::optional<QString>> AccountStore::deleteAccount()
     const QString path = QStringLiteral("auth/delete");
     const QJsonObject noBody;
     auto deleting = relay.post(path, noBody, session->token);
+    const QPointer<AccountStore> self(this);
     const auto deleted = co_await std::move(deleting);
+    if (!self)
+        co_return std::nullopt;
     if (!deleted)
         co_return failureText(deleted.error);
     signOut();

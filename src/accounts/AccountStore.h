@@ -40,7 +40,9 @@ public:
         std::function<void(const QString &identifier)> removePending;
     };
 
-    static AccountStore &shared();
+    // Reads the stored account. The program makes one (AppServices) on the
+    // window's thread; tests make their own over their temporary home.
+    explicit AccountStore(QObject *parent = nullptr);
 
     std::optional<QString> email() const { return m_email; }
     QString emailText() const { return m_email.value_or(QString()); }
@@ -81,7 +83,6 @@ signals:
     void aboutToSignOut();
 
 private:
-    AccountStore();
     void load();
     // The trimmed server address when it may carry a password, else none.
     std::optional<QString> checkedServer() const;

@@ -2,12 +2,6 @@
 
 #include "core/AssignIfChanged.h"
 
-ServerStore &ServerStore::shared()
-{
-    static ServerStore *store = new ServerStore; // lives as long as the process
-    return *store;
-}
-
 void ServerStore::setURL(const std::optional<QUrl> &url)
 {
     std::optional<QUrl> kept = url && isWebURL(*url) ? url : std::nullopt;

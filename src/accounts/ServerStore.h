@@ -14,7 +14,10 @@ class ServerStore : public QObject
     Q_PROPERTY(int reloadToken READ reloadToken NOTIFY reloadTokenChanged)
 
 public:
-    static ServerStore &shared();
+    explicit ServerStore(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     std::optional<QUrl> url() const { return m_url; }
     // Only an http(s) address with a host is kept; anything else clears it.
@@ -33,8 +36,6 @@ signals:
     void reloadTokenChanged();
 
 private:
-    ServerStore() = default;
-
     std::optional<QUrl> m_url;
     int m_reloadToken = 0;
 };

@@ -66,18 +66,6 @@ QString formatTokenCount(qint64 count)
     return QString::number(count);
 }
 
-UsageStore &UsageStore::shared()
-{
-    static UsageStore *store = [] {
-        auto *made = new UsageStore;
-        // Whoever asks first, the store lives on the window's thread.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
-
 UsageStore::UsageStore(QObject *parent)
     : QObject(parent)
 {

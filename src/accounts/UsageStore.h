@@ -31,9 +31,8 @@ public:
     static constexpr auto UsageMarker = "@@USAGE@@";
     static constexpr auto UxoUsageMarker = "@@UXOUSAGE@@";
 
-    static UsageStore &shared();
-    // Reads the active scope's totals and follows scope changes. Views and
-    // callers use shared(); a separate instance is for tests.
+    // Reads the active scope's totals and follows scope changes. The program
+    // makes one (AppServices) on the window's thread; tests make their own.
     explicit UsageStore(QObject *parent = nullptr);
 
     qint64 totalTokens() const { return m_totalTokens; }

@@ -39,11 +39,11 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-ProfileView::Links profileLinks(ThemeStore &theme)
+ProfileView::Links profileLinks(AccountStore &account, ThemeStore &theme)
 {
     ProfileView::Links links;
-    links.presentSignIn = [&theme](QWidget *parent) {
-        auto *sheet = new LoginSheet(AccountStore::shared(), theme, parent);
+    links.presentSignIn = [&account, &theme](QWidget *parent) {
+        auto *sheet = new LoginSheet(account, theme, parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     };
@@ -54,9 +54,9 @@ namespace {
 
 NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 {
-    SettingsStore &settings = services.settings();
+    const AppServices *stores = &services;
     return NotebookKernels::rewriter(services.bridge(), services.notebookDispatcher(),
-                                     [&settings] { return appConsoleSnapshot(settings); });
+                                     [stores] { return appConsoleSnapshot(*stores); });
 }
 
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
@@ -104,9 +104,8 @@ bool isUISpecFile(const QString &path)
 
 // The spec becomes the Design tab's document, on its canvas. The project's
 // specs are listed again on a worker: the walk reads every JSON file.
-bool openSpecInDesign(const QString &path)
+bool openSpecInDesign(UISpecStore &store, const QString &path)
 {
-    UISpecStore &store = UISpecStore::shared();
     if (!store.load(QUrl::fromLocalFile(path)))
         return false;
     QtConcurrent::run(&UISpecFiles::availableSpecs, currentProjectRootPath())
@@ -139,7 +138,8 @@ MainWindowViews appMainWindowViews(const AppServices &services)
                   return newProjectWizard(theme, parent, std::move(templateId), std::move(answer));
               };
         files.isUISpec = isUISpecFile;
-        files.openInDesign = openSpecInDesign;
+        UISpecStore *design = &services.designSpecs();
+        files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
         return new FileBrowserView(theme, std::move(files), parent);
@@ -154,13 +154,13 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         return chooser.make(services.theme(), url.toLocalFile(), true, parent);
     };
     views.profile = [&services](MacRootView &, QWidget *parent) -> QDialog * {
-        auto *sheet = new ProfileSheet(AccountStore::shared(), services.settings(), services.theme(),
-                                       UsageStore::shared(), parent);
-        sheet->view()->setLinks(profileLinks(services.theme()));
+        auto *sheet = new ProfileSheet(services.account(), services.settings(), services.theme(),
+                                       services.usage(), parent);
+        sheet->view()->setLinks(profileLinks(services.account(), services.theme()));
         return sheet;
     };
     views.login = [&services](MacRootView &, QWidget *parent) -> QDialog * {
-        return new LoginSheet(AccountStore::shared(), services.theme(), parent);
+        return new LoginSheet(services.account(), services.theme(), parent);
     };
     views.notebookSheet = [&services](const QUrl &url, QWidget *parent) -> QDialog * {
         return new NotebookSheet(url.toLocalFile(), services.theme(), parent, notebookRewrite(services));

@@ -3,6 +3,7 @@
 #include "app/MainWindowViews.h"
 #include "remote-screen/ProfileView.h"
 
+class AccountStore;
 class AppServices;
 class ThemeStore;
 
@@ -12,4 +13,4 @@ class ThemeStore;
 MainWindowViews appMainWindowViews(const AppServices &services);
 
 // The profile page's links to the sign-in sheet, wherever the page is shown.
-ProfileView::Links profileLinks(ThemeStore &theme);
+ProfileView::Links profileLinks(AccountStore &account, ThemeStore &theme);

@@ -1,5 +1,9 @@
 #include "app/AppServices.h"
 
+#include "accounts/AccountStore.h"
+#include "accounts/ServerStore.h"
+#include "accounts/UsageStore.h"
+#include "bridges/SSHHostStore.h"
 #include "bridges/TerminalRegistry.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
@@ -8,13 +12,22 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "core/NotificationManager.h"
+#include "design/UISpecStore.h"
 #include "devices/DeviceSettings.h"
 #include "devices/ProcessToolRunner.h"
 #include "devices/SimulatorModel.h"
+#include "diagnostics/CrashReporter.h"
+#include "extensions/AgentRoleStore.h"
+#include "extensions/CustomCommandStore.h"
+#include "extensions/HookStore.h"
+#include "extensions/MarketplaceStore.h"
+#include "extensions/SkillsStore.h"
 #include "mascots/MascotVoice.h"
+#include "mcp/MCPStore.h"
 #include "ondevice/EdgeModelDownloader.h"
 #include "platform/BackgroundPool.h"
 #include "remote/RemoteSync.h"
+#include "project/AppRouter.h"
 #include "runtime/AgentRunner.h"
 #include "theme/ThemeStore.h"
 
@@ -30,12 +43,24 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_deviceSettings(std::make_unique<DeviceSettings>(*m_defaults))
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
-    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings)))
+    , m_usage(std::make_unique<UsageStore>())
+    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>(*m_defaults))
     , m_mascotPoke(std::make_unique<AgentPoke>())
     , m_mascotVoice(std::make_unique<MascotVoice>())
+    , m_account(std::make_unique<AccountStore>())
+    , m_crashes(std::make_unique<CrashReporter>())
+    , m_customCommands(std::make_unique<CustomCommandStore>())
+    , m_hooks(std::make_unique<HookStore>())
+    , m_marketplaces(std::make_unique<MarketplaceStore>())
+    , m_skills(std::make_unique<SkillsStore>())
+    , m_agentRoles(std::make_unique<AgentRoleStore>())
+    , m_mcpServers(std::make_unique<MCPStore>())
+    , m_sshHosts(std::make_unique<SSHHostStore>())
+    , m_designSpecs(std::make_unique<UISpecStore>())
+    , m_previewServer(std::make_unique<ServerStore>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
@@ -47,4 +72,14 @@ AppServices::~AppServices()
 {
     // A pass still in flight ends on the mirror.
     m_remoteSync.release()->retire();
+}
+
+ConsoleWindowState::Stores AppServices::consoleWindowStores() const
+{
+    return {*m_customCommands, *m_hooks, *m_marketplaces, *m_mcpServers, *m_crashes, *m_designSpecs, *m_usage};
+}
+
+ConsoleEffectApplier::Targets AppServices::consoleEffectTargets() const
+{
+    return {AppRouter::shared(), *m_marketplaces, *m_crashes, *m_previewServer, *m_designSpecs};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "console/CommandDispatcher.h"
+#include "console/ConsoleWindowState.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 
 #include <memory>
 
@@ -8,6 +10,18 @@ class BrowserGuardrails;
 class AgentPoke;
 class BackgroundPool;
 class ConversationStore;
+class AccountStore;
+class AgentRoleStore;
+class CrashReporter;
+class CustomCommandStore;
+class HookStore;
+class MarketplaceStore;
+class MCPStore;
+class ServerStore;
+class SkillsStore;
+class SSHHostStore;
+class UISpecStore;
+class UsageStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
@@ -76,6 +90,27 @@ public:
     // The console-less dispatcher the notebooks' AI rewrite configures the runtime through.
     CommandDispatcher &notebookDispatcher() const { return *m_notebookDispatcher; }
 
+    // The relay account the window signs in to and out of.
+    AccountStore &account() const { return *m_account; }
+    // Made at start: reads the crash the previous run left.
+    CrashReporter &crashes() const { return *m_crashes; }
+    // The account's extensions, MCP servers and SSH hosts; window thread only.
+    CustomCommandStore &customCommands() const { return *m_customCommands; }
+    HookStore &hooks() const { return *m_hooks; }
+    MarketplaceStore &marketplaces() const { return *m_marketplaces; }
+    SkillsStore &skills() const { return *m_skills; }
+    AgentRoleStore &agentRoles() const { return *m_agentRoles; }
+    MCPStore &mcpServers() const { return *m_mcpServers; }
+    SSHHostStore &sshHosts() const { return *m_sshHosts; }
+    // The Design tab's document and the Preview tab's server address.
+    UISpecStore &designSpecs() const { return *m_designSpecs; }
+    ServerStore &previewServer() const { return *m_previewServer; }
+    // The account's token and cost totals; consoles post what they count to it.
+    UsageStore &usage() const { return *m_usage; }
+    // What a console line's snapshot is copied from and its effects go to.
+    ConsoleWindowState::Stores consoleWindowStores() const;
+    ConsoleEffectApplier::Targets consoleEffectTargets() const;
+
 private:
     PythonBridge &m_bridge;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -89,11 +124,24 @@ private:
     std::unique_ptr<DeviceSettings> m_deviceSettings;
     std::unique_ptr<SimulatorModel> m_simulators;
     std::unique_ptr<ConversationStore> m_conversations;
+    // Before the companion, which counts its lines' usage there.
+    std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<IdleCompanion> m_companion;
     std::unique_ptr<EdgeModelDownloader> m_modelDownloader;
     std::unique_ptr<TerminalRegistry> m_terminals;
     std::unique_ptr<BrowserGuardrails> m_browserGuardrails;
     std::unique_ptr<AgentPoke> m_mascotPoke;
     std::unique_ptr<MascotVoice> m_mascotVoice;
+    std::unique_ptr<AccountStore> m_account;
+    std::unique_ptr<CrashReporter> m_crashes;
+    std::unique_ptr<CustomCommandStore> m_customCommands;
+    std::unique_ptr<HookStore> m_hooks;
+    std::unique_ptr<MarketplaceStore> m_marketplaces;
+    std::unique_ptr<SkillsStore> m_skills;
+    std::unique_ptr<AgentRoleStore> m_agentRoles;
+    std::unique_ptr<MCPStore> m_mcpServers;
+    std::unique_ptr<SSHHostStore> m_sshHosts;
+    std::unique_ptr<UISpecStore> m_designSpecs;
+    std::unique_ptr<ServerStore> m_previewServer;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

@@ -44,6 +44,62 @@
 #include "voice-screen/VoiceAndFaceSection.h"
 #include "conversation-model/IdleCompanion.h"
 
+namespace {
+
+// The pages made with the program's stores: the profile, the account's
+// extensions, MCP servers and SSH hosts.
+void addStorePages(SettingsDestinations &pages, const AppServices &services)
+{
+    const AppServices *stores = &services;
+    pages.setPage(SettingsPageId::plugins, [stores](SettingsPageContext &c) -> QWidget * {
+        auto *page = new PluginsView(
+            {installPluginStores(c.settings, *stores), stores->mcpServers(), stores->customCommands()}, c.theme);
+        QObject::connect(page, &PluginsView::pageRequested, &c.view, &SettingsView::open);
+        return page;
+    });
+    pages.setPage(SettingsPageId::mcp, [stores](SettingsPageContext &c) -> QWidget * {
+        MCPStore *servers = &stores->mcpServers();
+        auto *page = new MCPConnectionsView(*servers, c.theme);
+        SettingsView *view = &c.view;
+        ThemeStore *theme = &c.theme;
+        QObject::connect(page, &MCPConnectionsView::browseRequested, page, [view, theme, servers] {
+            view->push(new MCPBrowseView(MCPRegistry::baseURL(), *servers, *theme),
+                       QStringLiteral("Browse Community Servers"));
+        });
+        return page;
+    });
+    pages.setStatus(SettingsPageId::mcp, mcpServersStatus(stores->mcpServers()));
+    pages.setPage(SettingsPageId::sshHosts, [stores](SettingsPageContext &c) -> QWidget * {
+        return new SSHHostsView(stores->sshHosts(), c.theme);
+    });
+    pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus(stores->sshHosts()));
+    pages.setPage(SettingsPageId::skills,
+                  [stores](SettingsPageContext &c) -> QWidget * { return new SkillsView(stores->skills(), c.theme); });
+    pages.setStatus(SettingsPageId::skills, skillsStatus(stores->skills()));
+    pages.setPage(SettingsPageId::customAgents, [stores](SettingsPageContext &c) -> QWidget * {
+        return new AgentRolesView(stores->agentRoles(), c.theme);
+    });
+    pages.setPage(SettingsPageId::profile, [stores](SettingsPageContext &c) -> QWidget * {
+        auto *page = new ProfileView(stores->account(), c.settings, c.theme, stores->usage());
+        ProfileView::Links links = profileLinks(stores->account(), c.theme);
+        SettingsView *view = &c.view;
+        SettingsStore *settings = &c.settings;
+        ThemeStore *theme = &c.theme;
+        links.openUsageReport = [view, settings, theme] {
+            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
+        };
+        page->setLinks(std::move(links));
+        return page;
+    });
+    pages.setPage(SettingsPageId::slashCommands, [stores](SettingsPageContext &) -> QWidget * {
+        return new CustomCommandsView(stores->customCommands());
+    });
+    pages.setPage(SettingsPageId::hooks,
+                  [stores](SettingsPageContext &c) -> QWidget * { return new HooksView(stores->hooks(), c.theme); });
+}
+
+} // namespace
+
 SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *services)
 {
     SettingsDestinations pages;
@@ -64,18 +120,6 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
                          [view] { view->open(SettingsPageId::onDeviceModels); });
         return page;
     });
-    pages.setPage(SettingsPageId::profile, [](SettingsPageContext &c) -> QWidget * {
-        auto *page = new ProfileView(AccountStore::shared(), c.settings, c.theme, UsageStore::shared());
-        ProfileView::Links links = profileLinks(c.theme);
-        SettingsView *view = &c.view;
-        SettingsStore *settings = &c.settings;
-        ThemeStore *theme = &c.theme;
-        links.openUsageReport = [view, settings, theme] {
-            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
-        };
-        page->setLinks(std::move(links));
-        return page;
-    });
     pages.setPage(SettingsPageId::usage,
                   [](SettingsPageContext &c) -> QWidget * { return new UsagePage(c.settings, c.theme); });
     pages.setPage(SettingsPageId::privacyPolicy,
@@ -84,22 +128,7 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
                   [](SettingsPageContext &c) -> QWidget * { return new LegalView(c.theme, LegalDocument::terms); });
     // The local model servers' help: the catalogue opened on their entry.
     pages.setHelpPage([](const QString &topic) { return HelpPage::html(HelpEntry::all(), topic); });
-    pages.setPage(SettingsPageId::sshHosts, [](SettingsPageContext &c) -> QWidget * {
-        return new SSHHostsView(SSHHostStore::shared(), c.theme);
-    });
-    pages.setStatus(SettingsPageId::sshHosts, sshHostsStatus());
     pages.setStatus(SettingsPageId::remoteLaptop, remoteLaptopStatus());
-    pages.setPage(SettingsPageId::mcp, [](SettingsPageContext &c) -> QWidget * {
-        auto *page = new MCPConnectionsView(MCPStore::shared(), c.theme);
-        SettingsView *view = &c.view;
-        ThemeStore *theme = &c.theme;
-        QObject::connect(page, &MCPConnectionsView::browseRequested, page, [view, theme] {
-            view->push(new MCPBrowseView(MCPRegistry::baseURL(), MCPStore::shared(), *theme),
-                       QStringLiteral("Browse Community Servers"));
-        });
-        return page;
-    });
-    pages.setStatus(SettingsPageId::mcp, mcpServersStatus());
     // Pushed from the Plugins page; made with the program's guard.
     if (services) {
         pages.setPage(SettingsPageId::remoteLaptop, [services](SettingsPageContext &) -> QWidget * {
@@ -110,62 +139,49 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
         });
     }
     pages.setPage(SettingsPageId::logs, [](SettingsPageContext &c) -> QWidget * { return new LogViewerView(c.theme); });
-    pages.setPage(SettingsPageId::hooks,
-                  [](SettingsPageContext &c) -> QWidget * { return new HooksView(HookStore::shared(), c.theme); });
     pages.setPage(SettingsPageId::aboutApp, [](SettingsPageContext &) -> QWidget * { return new AboutView; });
     pages.setPage(SettingsPageId::softwareUpdate, [](SettingsPageContext &c) -> QWidget * {
         return new SoftwareUpdateView(c.theme, SoftwareUpdateModel::endpointsFromSettings(), &RemoteClient::pingCurrent);
     });
     pages.addSection(SettingsSectionSlot::support,
                      [](SettingsPageContext &c) -> QWidget * { return new SupportSection(c.view, c.theme); });
-    pages.setPage(SettingsPageId::plugins, [](SettingsPageContext &c) -> QWidget * {
-        auto *page = new PluginsView(
-            {installPluginStores(c.settings), MCPStore::shared(), CustomCommandStore::shared()}, c.theme);
-        QObject::connect(page, &PluginsView::pageRequested, &c.view, &SettingsView::open);
-        return page;
-    });
-    pages.setPage(SettingsPageId::skills,
-                  [](SettingsPageContext &c) -> QWidget * { return new SkillsView(SkillsStore::shared(), c.theme); });
-    pages.setStatus(SettingsPageId::skills, skillsStatus());
-    pages.setPage(SettingsPageId::customAgents, [](SettingsPageContext &c) -> QWidget * {
-        return new AgentRolesView(AgentRoleStore::shared(), c.theme);
-    });
-    pages.setPage(SettingsPageId::slashCommands, [](SettingsPageContext &) -> QWidget * {
-        return new CustomCommandsView(CustomCommandStore::shared());
-    });
+    if (services)
+        addStorePages(pages, *services);
     return pages;
 }
 
-SettingsDestinations::Status mcpServersStatus()
+SettingsDestinations::Status mcpServersStatus(const MCPStore &store)
 {
-    const auto enabled = [] {
+    const MCPStore *servers = &store;
+    const auto enabled = [servers] {
         int count = 0;
-        for (const MCPServerConfig &server : MCPStore::shared().servers())
+        for (const MCPServerConfig &server : servers->servers())
             count += server.enabled ? 1 : 0;
         return count;
     };
     SettingsDestinations::Status status;
     status.text = [enabled] { return SettingsStatusText::enabledServers(enabled()); };
     status.highlighted = [enabled] { return enabled() > 0; };
-    status.watch = [](QObject *context, std::function<void()> refresh) {
-        QObject::connect(&MCPStore::shared(), &MCPStore::serversChanged, context, std::move(refresh));
+    status.watch = [servers](QObject *context, std::function<void()> refresh) {
+        QObject::connect(servers, &MCPStore::serversChanged, context, std::move(refresh));
     };
     return status;
 }
 
-SettingsDestinations::Status sshHostsStatus()
+SettingsDestinations::Status sshHostsStatus(const SSHHostStore &store)
 {
-    const auto enabled = [] {
+    const SSHHostStore *hosts = &store;
+    const auto enabled = [hosts] {
         int count = 0;
-        for (const SSHHostConfig &host : SSHHostStore::shared().hosts())
+        for (const SSHHostConfig &host : hosts->hosts())
             count += host.enabled ? 1 : 0;
         return count;
     };
     SettingsDestinations::Status status;
     status.text = [enabled] { return SettingsStatusText::enabledHosts(enabled()); };
     status.highlighted = [enabled] { return enabled() > 0; };
-    status.watch = [](QObject *context, std::function<void()> refresh) {
-        QObject::connect(&SSHHostStore::shared(), &SSHHostStore::hostsChanged, context, std::move(refresh));
+    status.watch = [hosts](QObject *context, std::function<void()> refresh) {
+        QObject::connect(hosts, &SSHHostStore::hostsChanged, context, std::move(refresh));
     };
     return status;
 }
@@ -189,18 +205,19 @@ SettingsDestinations::Status remoteLaptopStatus()
     return status;
 }
 
-SettingsDestinations::Status skillsStatus()
+SettingsDestinations::Status skillsStatus(const SkillsStore &store)
 {
+    const SkillsStore *skills = &store;
     SettingsDestinations::Status status;
-    status.text = [] { return SettingsStatusText::skillCount(int(SkillsStore::shared().skills().size())); };
+    status.text = [skills] { return SettingsStatusText::skillCount(int(skills->skills().size())); };
     status.highlighted = [] { return false; }; // always the secondary colour
-    status.watch = [](QObject *context, std::function<void()> refresh) {
-        QObject::connect(&SkillsStore::shared(), &SkillsStore::skillsChanged, context, std::move(refresh));
+    status.watch = [skills](QObject *context, std::function<void()> refresh) {
+        QObject::connect(skills, &SkillsStore::skillsChanged, context, std::move(refresh));
     };
     return status;
 }
 
-InstallPluginModel::Stores installPluginStores(SettingsStore &settings)
+InstallPluginModel::Stores installPluginStores(SettingsStore &settings, const AppServices &services)
 {
-    return {settings, SkillsStore::shared(), AgentRoleStore::shared(), HookStore::shared()};
+    return {settings, services.skills(), services.agentRoles(), services.hooks()};
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/MacRootView.h"
+#include "app/AppServices.h"
 #include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
 #include "accounts/AccountStore.h"
@@ -31,14 +32,16 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));
-    auto &account = AccountStore::shared();
-    connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::chooseContent);
-    connect(&account, &AccountStore::skippedChanged, this, &ContentView::chooseContent);
-    // The open conversation is saved before the main window goes.
-    connect(&account, &AccountStore::aboutToSignOut, this, [this] {
-        if (m_root)
-            m_root->prepareForSignOut();
-    });
+    if (m_views.services) {
+        AccountStore &account = m_views.services->account();
+        connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::chooseContent);
+        connect(&account, &AccountStore::skippedChanged, this, &ContentView::chooseContent);
+        // The open conversation is saved before the main window goes.
+        connect(&account, &AccountStore::aboutToSignOut, this, [this] {
+            if (m_root)
+                m_root->prepareForSignOut();
+        });
+    }
     connect(&AppRouter::shared(), &AppRouter::openedNotebookChanged, this, &ContentView::showOpenedNotebook);
     chooseContent();
     watchCrashes();
@@ -49,13 +52,13 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     updatePluginInstallSheet();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    CrashReporter::removeSentinel();
+}
 
 void ContentView::watchCrashes()
 {
-    // Made before the first activation writes a sentinel, so the one the
-    // previous run left is read first.
-    CrashReporter &reporter = CrashReporter::shared();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             CrashReporter::writeSentinel();
@@ -64,8 +67,14 @@ void ContentView::watchCrashes()
     });
     // A quit need not pass through an inactive state first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { CrashReporter::removeSentinel(); });
+    // A window built without the program's services shows no crash alert.
+    if (!m_views.services)
+        return;
+    // The reporter was made at start, before the first activation wrote a
+    // sentinel, so the one the previous run left has been read.
+    CrashReporter &reporter = m_views.services->crashes();
     connect(&reporter, &CrashReporter::pendingChanged, this, &ContentView::updateCrashAlert);
-    auto &account = AccountStore::shared();
+    AccountStore &account = m_views.services->account();
     connect(&account, &AccountStore::isSignedInChanged, this, &ContentView::updateCrashAlert);
     connect(&account, &AccountStore::skippedChanged, this, &ContentView::updateCrashAlert);
     // A "/crash" dropped because the conversation was busy leaves the crash
@@ -81,8 +90,7 @@ void ContentView::watchCrashes()
 // content; only its two answers end it.
 void ContentView::updateCrashAlert()
 {
-    auto &account = AccountStore::shared();
-    const bool show = CrashReporter::shared().pending().has_value() && (account.isSignedIn() || account.skipped());
+    const bool show = m_views.services && m_views.services->crashes().pending().has_value() && showsMainWindow();
     if (!show) {
         if (m_crashAlert) {
             m_crashAlert->disconnect(this);
@@ -113,7 +121,7 @@ void ContentView::updateCrashAlert()
 void ContentView::answerCrashAlert(bool diagnose)
 {
     if (!diagnose) {
-        CrashReporter::shared().dismiss();
+        m_views.services->crashes().dismiss();
         return;
     }
     // The console's "/crash" clears the crash, which keeps the alert away.
@@ -132,9 +140,10 @@ void ContentView::updateBugReportSheet()
         old->close();
         old->deleteLater();
     }
-    if (!draft || m_bugReport)
+    // A window built without the program's services has no account to send it from.
+    if (!draft || m_bugReport || !m_views.services)
         return;
-    auto *sheet = new BugReportReviewView(*draft, m_theme, this);
+    auto *sheet = new BugReportReviewView(*draft, m_views.services->account(), m_theme, this);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_bugReport != sheet)
             return;
@@ -162,9 +171,11 @@ void ContentView::updatePluginInstallSheet()
         m_pluginInstall->reject();
     }
     m_pluginInstallId.clear();
-    if (!request)
+    // A window built without the program's services has no stores to install into.
+    if (!request || !m_views.services)
         return;
-    auto *sheet = new InstallPluginView(request->ref, installPluginStores(*m_services.settings), m_theme, this);
+    auto *sheet = new InstallPluginView(request->ref, installPluginStores(*m_services.settings, *m_views.services),
+                                        m_theme, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pluginInstall = sheet;
     m_pluginInstallId = request->id;
@@ -207,10 +218,19 @@ void ContentView::showOpenedNotebook()
     sheet->open();
 }
 
+// Signed in, or sign-in skipped. A window built without the program's
+// services has no account to sign in to: it shows the main window.
+bool ContentView::showsMainWindow() const
+{
+    if (!m_views.services)
+        return true;
+    const AccountStore &account = m_views.services->account();
+    return account.isSignedIn() || account.skipped();
+}
+
 void ContentView::chooseContent()
 {
-    auto &account = AccountStore::shared();
-    const bool showMain = account.isSignedIn() || account.skipped();
+    const bool showMain = showsMainWindow();
     if (showMain && !m_root) {
         retire(m_signIn);
         m_signIn = nullptr;
@@ -220,7 +240,7 @@ void ContentView::chooseContent()
     } else if (!showMain && !m_signIn) {
         retire(m_root); // the main window and everything it owns end with it
         m_root = nullptr;
-        m_signIn = new LoginView(account, m_theme, false, this);
+        m_signIn = new LoginView(m_views.services->account(), m_theme, false, this);
         m_stack->addWidget(m_signIn);
         m_stack->setCurrentWidget(m_signIn);
     }

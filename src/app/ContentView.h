@@ -27,6 +27,8 @@ class ContentView : public QWidget
 public:
     // Follows the program's theme (views.services), else one of its own.
     ContentView(ConversationServices services, MainWindowViews views, QWidget *parent = nullptr);
+    // The window's end is a clean one: no sentinel is left for the next
+    // crash reporter to take for a lost session.
     ~ContentView() override;
 
     MacRootView *rootView() const { return m_root; }
@@ -49,6 +51,7 @@ public:
     InstallPluginView *pluginInstallSheet() const;
 
 private:
+    bool showsMainWindow() const;
     void chooseContent();
     void retire(QWidget *old);
     void watchCrashes();

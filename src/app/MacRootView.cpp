@@ -172,11 +172,16 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     m_contentStack->addWidget(conversation);
     // A window built without the program's services has no browser guard, so no preview.
     if (m_views.services)
-        m_contentStack->addWidget(new PreviewView(theme, ServerStore::shared(),
+        m_contentStack->addWidget(new PreviewView(theme, m_views.services->previewServer(),
                                                   m_views.services->browserGuardrails(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
-    m_contentStack->addWidget(new DesignView(UISpecStore::shared(), m_theme, m_chatVM->settings(), m_contentStack));
+    // Nor, without them, a design screen.
+    if (m_views.services)
+        m_contentStack->addWidget(
+            new DesignView(m_views.services->designSpecs(), theme, m_chatVM->settings(), m_contentStack));
+    else
+        m_contentStack->addWidget(new QWidget(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the active file's view while shown
     columnLayout->addWidget(m_contentStack, 1);
@@ -322,10 +327,12 @@ void MacRootView::showSettings(bool shown)
     if (shown == !m_settings.isNull())
         return;
     QWidget *old = m_contentStack->widget(SettingsPage);
+    // A window built without the program's services has no usage totals to show.
     QWidget *next
-        = shown ? new SettingsView(m_chatVM->settings(), m_theme, UsageStore::shared(), AccountStore::shared(),
-                                   appSettingsPages(m_views.voiceOutput, m_views.services))
-                : new QWidget;
+        = shown && m_views.services
+              ? new SettingsView(m_chatVM->settings(), m_theme, m_views.services->usage(),
+                                 m_views.services->account(), appSettingsPages(m_views.voiceOutput, m_views.services))
+              : new QWidget;
     m_contentStack->insertWidget(SettingsPage, next);
     m_contentStack->removeWidget(old);
     old->deleteLater();
@@ -545,7 +552,11 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     };
     m_toolbar->providerStatusHolder()->layout()->addWidget(
         new ProviderStatusView(m_chatVM->settings(), theme, m_toolbar->providerStatusHolder()));
-    auto *badge = new UsageBadge(UsageStore::shared(), theme, m_toolbar->usageBadgeHolder());
+    // The usage badge and the account menu show the program's usage totals.
+    if (!m_views.services)
+        return;
+    UsageStore &usage = m_views.services->usage();
+    auto *badge = new UsageBadge(usage, theme, m_toolbar->usageBadgeHolder());
     connect(badge, &UsageBadge::clicked, this, showSettings);
     m_toolbar->usageBadgeHolder()->layout()->addWidget(badge);
     AccountMenuButton::Actions actions;
@@ -554,7 +565,8 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     actions.showLogin = [this] { setShowLogin(true); };
     // Unsaved edits in a file tab are asked about first; the conversation is
     // saved on the store's announcement.
-    actions.signOut = [this] { confirmLeavingFile([] { AccountStore::shared().signOut(); }); };
-    m_toolbar->accountMenuHolder()->layout()->addWidget(new AccountMenuButton(
-        AccountStore::shared(), UsageStore::shared(), std::move(actions), m_toolbar->accountMenuHolder()));
+    AccountStore *account = &m_views.services->account();
+    actions.signOut = [this, account] { confirmLeavingFile([account] { account->signOut(); }); };
+    m_toolbar->accountMenuHolder()->layout()->addWidget(
+        new AccountMenuButton(*account, usage, std::move(actions), m_toolbar->accountMenuHolder()));
 }

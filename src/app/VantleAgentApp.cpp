@@ -24,9 +24,6 @@
 #include "console/ConsoleWindowState.h"
 #include "console/HookFiring.h"
 #include "extensions/AgentRoleSeeding.h"
-#include "extensions/CustomCommandStore.h"
-#include "extensions/HookStore.h"
-#include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 #include "notebooks/PipInstaller.h"
 #include "ondevice/EdgeModelCatalog.h"
@@ -58,10 +55,10 @@
 namespace {
 
 // The stored hosts as the agent's configuration reads them.
-QList<AgentConfigSources::SshHost> sshHostsForAgent()
+QList<AgentConfigSources::SshHost> sshHostsForAgent(const SSHHostStore &store)
 {
     QList<AgentConfigSources::SshHost> hosts;
-    for (const SSHHostConfig &stored : SSHHostStore::shared().hosts()) {
+    for (const SSHHostConfig &stored : store.hosts()) {
         AgentConfigSources::SshHost host;
         host.alias = stored.alias;
         host.username = stored.username;
@@ -74,9 +71,8 @@ QList<AgentConfigSources::SshHost> sshHostsForAgent()
 }
 
 // The MCP servers as the agent's configuration reads them.
-AgentConfigSources::Mcp mcpForAgent()
+AgentConfigSources::Mcp mcpForAgent(const MCPStore &store)
 {
-    const MCPStore &store = MCPStore::shared();
     return {store.agentServersJSON().value_or(QString()), store.configSignature()};
 }
 
@@ -100,16 +96,6 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     step(QStringLiteral("theme"));
     runStartUpSequence();
     m_services = std::make_unique<AppServices>(PythonBridge::shared(), std::move(theme));
-    // Usage totals, custom slash commands and hooks live on this thread.
-    UsageStore::shared();
-    CustomCommandStore::shared();
-    HookStore::shared();
-    // The SSH hosts too: the agent's bridge and the settings page share them.
-    SSHHostStore::shared();
-    // The MCP servers: the settings page edits them, every request hands them on.
-    MCPStore::shared();
-    // The plugin marketplaces: "/plugin" reads and registers them from the console's thread.
-    MarketplaceStore::shared();
     m_applier = new ThemeApplier(m_services->theme(), this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();
@@ -122,7 +108,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
         m_window->activateWindow();
     });
     // The account store asks for the verification reminder through the service.
-    AccountStore::shared().setVerifyReminder(
+    m_services->account().setVerifyReminder(
         {[notifications](const QString &address, int delaySeconds) {
              notifications->scheduleVerifyReminder(address, delaySeconds);
          },
@@ -176,15 +162,18 @@ void VantleAgentApp::startEdgeServer()
 }
 
 // The price table and the harness are read as whole snapshots.
-ConsoleSnapshot appConsoleSnapshot(const SettingsStore &settings)
+ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
 {
     AgentConfigSources sources;
-    sources.sshHosts = &sshHostsForAgent;
-    sources.mcp = &mcpForAgent;
+    const SSHHostStore *hosts = &services.sshHosts();
+    sources.sshHosts = [hosts] { return sshHostsForAgent(*hosts); };
+    const MCPStore *mcp = &services.mcpServers();
+    sources.mcp = [mcp] { return mcpForAgent(*mcp); };
     sources.databaseProfiles = &databaseProfilesForAgent;
     sources.remote = &remoteConnectionForAgent;
     sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
     sources.harnessBase64 = &Pricing::remoteHarnessBase64;
+    const SettingsStore &settings = services.settings();
     ConsoleSnapshot snapshot;
     snapshot.settings = AgentConfiguration::snapshot(settings, sources);
     snapshot.inputs = AgentConfiguration::gatherInputs(sources);
@@ -198,7 +187,9 @@ ConsoleSnapshot appConsoleSnapshot(const SettingsStore &settings)
 
 void VantleAgentApp::buildConversationServices()
 {
-    ConversationServices services = ConversationServices::defaults(m_services->settings());
+    const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
+    ConversationServices services = ConversationServices::defaults(m_services->settings(), windowStores,
+                                                                   m_services->consoleEffectTargets());
     services.conversations = &m_services->conversations();
     services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
@@ -211,7 +202,10 @@ void VantleAgentApp::buildConversationServices()
     // through the runtime.
     TerminalRegistry *terminals = &m_services->terminals();
     RemoteSync *mirror = &m_services->remoteSync();
-    services.makeDispatcher = [edge, terminals, mirror]() -> std::unique_ptr<ConversationDispatcher> {
+    SSHHostStore *sshHosts = &m_services->sshHosts();
+    // The consoles post the usage they count to the window's store.
+    UsageStore *usage = &m_services->usage();
+    services.makeDispatcher = [edge, terminals, mirror, sshHosts, usage]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
@@ -220,6 +214,7 @@ void VantleAgentApp::buildConversationServices()
         parts.remote = remoteCommandSeams(*mirror);
         auto pip = std::make_shared<PipInstaller>(PythonBridge::shared());
         parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
+        parts.usage = usage;
         AgentRunSeams seams;
         seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
         seams.pickUpBugReport = &BugReportPickup::pickUp;
@@ -227,8 +222,9 @@ void VantleAgentApp::buildConversationServices()
         seams.extraCard = &UICommands::afterRunCard;
         // The command bridges of one agent request: SSH starts first and
         // stops last; the terminal's stops before it.
-        seams.startExecutionBridges = [terminals](const QString &vantleFolder) -> std::function<void()> {
-            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, SSHHostStore::shared());
+        // The SSH bridge is made on the hosts' thread, the window's.
+        seams.startExecutionBridges = [terminals, sshHosts](const QString &vantleFolder) -> std::function<void()> {
+            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, *sshHosts);
             std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder, *terminals);
             return [stopSSH, stopTerminal] {
                 stopTerminal();
@@ -245,10 +241,10 @@ void VantleAgentApp::buildConversationServices()
         return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
     };
     // Taken afresh for every line, so edits of the stores reach the next one.
-    const SettingsStore &settings = m_services->settings();
-    services.consoleSnapshot = [edge, &settings] {
-        ConsoleSnapshot snapshot = appConsoleSnapshot(settings);
-        snapshot.window = ConsoleWindowState::fromStores(settings, !edge->backend()->isStub());
+    const AppServices *app = m_services.get();
+    services.consoleSnapshot = [edge, windowStores, app] {
+        ConsoleSnapshot snapshot = appConsoleSnapshot(*app);
+        snapshot.window = ConsoleWindowState::fromStores(app->settings(), windowStores, !edge->backend()->isStub());
         return snapshot;
     };
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
@@ -301,7 +297,7 @@ VantleAgentApp::~VantleAgentApp()
     // The companion lets go of the model host before the host goes; the
     // account store outlives the notification manager.
     m_services->companion().setOnDeviceModel({}, {});
-    AccountStore::shared().setVerifyReminder({});
+    m_services->account().setVerifyReminder({});
 }
 
 ThemeStore &VantleAgentApp::theme() const

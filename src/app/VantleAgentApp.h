@@ -21,8 +21,8 @@ class VoiceOutput;
 // The program's application object: runs the start-up sequence once, before
 // any window exists, then shows the one main window and starts its tasks.
 // The settings as a console (or the notebooks' AI rewrite) hands them to the
-// runtime, read on the window's thread.
-ConsoleSnapshot appConsoleSnapshot(const SettingsStore &settings);
+// runtime, read on the window's thread from the program's stores.
+ConsoleSnapshot appConsoleSnapshot(const AppServices &services);
 
 class VantleAgentApp : public QObject
 {

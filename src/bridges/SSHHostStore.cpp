@@ -4,20 +4,6 @@
 #include "core/AssignIfChanged.h"
 #include "secrets/SecretStore.h"
 
-#include <QCoreApplication>
-
-SSHHostStore &SSHHostStore::shared()
-{
-    static SSHHostStore *store = [] {
-        auto *made = new SSHHostStore;
-        // Whoever asks first, the store lives on the window's thread.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
-
 SSHHostStore::SSHHostStore(QObject *parent)
     : QObject(parent)
 {

@@ -25,9 +25,8 @@ public:
     static constexpr auto kUnreadableBackup = "ssh.hosts.unreadable";
     static constexpr auto SecretPrefix = "ssh.secret.";
 
-    static SSHHostStore &shared();
     // Loads the active scope's list and follows scope changes. The program
-    // uses shared(); separate instances are for tests.
+    // makes one (AppServices); tests make their own.
     explicit SSHHostStore(QObject *parent = nullptr);
 
     const QList<SSHHostConfig> &hosts() const { return m_hosts; }

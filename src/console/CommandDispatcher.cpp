@@ -93,6 +93,11 @@ CommandDispatcher::CommandDispatcher(PythonBridge &bridge, Parts parts)
         m_parts.git = std::make_shared<GitRunner>();
 }
 
+CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge)
+{
+    return start(bridge, Parts());
+}
+
 CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge, Parts parts)
 {
     static const int registered = [] {
@@ -367,7 +372,7 @@ ConsoleReply CommandDispatcher::remoteCommand(const QStringList &words)
 
 AgentRunContext CommandDispatcher::agentContext()
 {
-    return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }, &m_hookDepth};
+    return AgentRunContext{*m_bridge, m_snapshot, [this] { announceAgentRun(); }, &m_hookDepth, {}, m_parts.usage};
 }
 
 const ConsoleWindowState &CommandDispatcher::window() const
@@ -490,7 +495,7 @@ ConsoleReply CommandDispatcher::crashCommand()
 
 GitCommands CommandDispatcher::gitCommands()
 {
-    return GitCommands({*m_bridge, *m_parts.git, m_snapshot, [this] { return ensureConfigured(); }});
+    return GitCommands({*m_bridge, *m_parts.git, m_snapshot, [this] { return ensureConfigured(); }, m_parts.usage});
 }
 
 ConsoleReply CommandDispatcher::manPage(const QStringList &arguments)
@@ -565,8 +570,8 @@ QString CommandDispatcher::uxoCommand(const QStringList &arguments)
         return uxoUsage();
     if (question->question.isEmpty())
         return u"Nothing to ask."_qs;
-    const QString answer
-        = DecisionModel::askDecisionModel(*m_bridge, question->mode, question->question, question->options, key);
+    const QString answer = DecisionModel::askDecisionModel(*m_bridge, question->mode, question->question,
+                                                           question->options, key, m_parts.usage);
     return answer.isEmpty() ? u"Uxo didn't answer."_qs : answer;
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 
+class UsageStore;
 class EdgeServer;
 class GitCommands;
 class GitRunner;
@@ -80,11 +81,16 @@ public:
         // `pip` and `pip3`: runs pip for the project (blocking) and gives
         // the reply; none answers "not available yet".
         std::function<QString(const QStringList &arguments)> pip;
+        // Where usage the runtime prints is counted: a store on the window's
+        // thread that the dispatcher's thread never reads, only posts to.
+        UsageStore *usage = nullptr;
     };
 
     // A new dispatcher on its own thread, speaking to `bridge`. Creating one
     // has no other effect.
-    static Handle start(PythonBridge &bridge, Parts parts = {});
+    static Handle start(PythonBridge &bridge, Parts parts);
+    // With no parts (an overload: Parts is not complete inside this class).
+    static Handle start(PythonBridge &bridge);
 
     // --- any thread ---
 

@@ -8,23 +8,41 @@
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
 
-std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const SettingsStore &settings,
-                                                                                bool onDeviceModelLoaded)
+namespace {
+
+void fillFromSettings(ConsoleWindowState &state, const SettingsStore &settings, bool onDeviceModelLoaded)
+{
+    state.providerName = displayName(settings.provider());
+    state.model = settings.model();
+    state.hasAPIKey = settings.hasAPIKey();
+    state.uiWebOnDevice = settings.uiWebOnDevice() && onDeviceModelLoaded;
+}
+
+} // namespace
+
+std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromSettings(const SettingsStore &settings,
+                                                                           bool onDeviceModelLoaded)
 {
     auto state = std::make_shared<ConsoleWindowState>();
-    const UsageStore &usage = UsageStore::shared();
+    fillFromSettings(*state, settings, onDeviceModelLoaded);
+    return state;
+}
+
+std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromStores(const SettingsStore &settings,
+                                                                         const Stores &stores,
+                                                                         bool onDeviceModelLoaded)
+{
+    auto state = std::make_shared<ConsoleWindowState>();
+    fillFromSettings(*state, settings, onDeviceModelLoaded);
+    const UsageStore &usage = stores.usage;
     state->totalTokens = usage.totalTokens();
     state->totalCostUSD = usage.totalCostUSD();
-    state->providerName = displayName(settings.provider());
-    state->model = settings.model();
-    state->hasAPIKey = settings.hasAPIKey();
-    state->uiWebOnDevice = settings.uiWebOnDevice() && onDeviceModelLoaded;
-    state->mcpServers = MCPStore::shared().servers();
-    state->marketplaces = MarketplaceStore::shared().marketplaces();
-    state->customCommands = CustomCommandStore::shared().commands();
-    state->hooks = HookStore::shared().hooks();
-    state->pendingCrash = CrashReporter::shared().pending();
-    const UISpecStore &design = UISpecStore::shared();
+    state->mcpServers = stores.mcpServers.servers();
+    state->marketplaces = stores.marketplaces.marketplaces();
+    state->customCommands = stores.customCommands.commands();
+    state->hooks = stores.hooks.hooks();
+    state->pendingCrash = stores.crashes.pending();
+    const UISpecStore &design = stores.designSpecs;
     state->designFile = design.currentFile();
     state->designModified = design.lastModified();
     return state;

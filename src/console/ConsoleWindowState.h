@@ -14,6 +14,12 @@
 #include <optional>
 
 class SettingsStore;
+class CustomCommandStore;
+class HookStore;
+class MarketplaceStore;
+class MCPStore;
+class UISpecStore;
+class UsageStore;
 
 // What the console's commands read of the window's stores, copied on the
 // window's thread when a line is sent and only read afterwards: the usage
@@ -46,8 +52,23 @@ struct ConsoleWindowState
     // `ui web` writes its page with the on-device model.
     bool uiWebOnDevice = false;
 
-    // Taken from the program's stores; window thread only.
-    static std::shared_ptr<const ConsoleWindowState> fromStores(const SettingsStore &settings,
+    // The window's stores a line's state is copied from.
+    struct Stores
+    {
+        const CustomCommandStore &customCommands;
+        const HookStore &hooks;
+        const MarketplaceStore &marketplaces;
+        const MCPStore &mcpServers;
+        const CrashReporter &crashes;
+        const UISpecStore &designSpecs;
+        const UsageStore &usage;
+    };
+
+    // What the settings alone tell: the provider, model and key; window thread only.
+    static std::shared_ptr<const ConsoleWindowState> fromSettings(const SettingsStore &settings,
+                                                                  bool onDeviceModelLoaded);
+    // Taken from the settings and the window's stores; window thread only.
+    static std::shared_ptr<const ConsoleWindowState> fromStores(const SettingsStore &settings, const Stores &stores,
                                                                 bool onDeviceModelLoaded);
 
     // The state of a line sent without one: empty stores.

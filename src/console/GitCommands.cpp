@@ -168,12 +168,12 @@ QString GitCommands::complete(const QString &system, const QString &user)
     const QString printed
         = m_context.bridge.run(QStringLiteral("import agent_ios\nagent_ios.complete(") + PythonLiteral::base64(system)
                                + QStringLiteral(", ") + PythonLiteral::base64(user) + u')');
-    return cleanCommitMessage(printed);
+    return cleanCommitMessage(printed, m_context.usage);
 }
 
-QString GitCommands::cleanCommitMessage(const QString &printed)
+QString GitCommands::cleanCommitMessage(const QString &printed, UsageStore *usage)
 {
-    QString text = OutputMarkers::consumeOutputMarkers(printed).text.trimmed();
+    QString text = OutputMarkers::consumeOutputMarkers(printed, usage).text.trimmed();
     const qsizetype lineBreak = text.indexOf(u'\n');
     if (lineBreak >= 0)
         text = text.left(lineBreak);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class UsageStore;
 class PythonBridge;
 struct ConsoleSnapshot;
 
@@ -28,6 +29,8 @@ public:
         const ConsoleSnapshot &snapshot;
         // The message to show when the runtime cannot be configured.
         std::function<std::optional<QString>()> ensureConfigured;
+        // Where the commit message's usage is counted (posted to its thread).
+        UsageStore *usage = nullptr;
     };
 
     static constexpr auto PullRequestBase = "main";
@@ -50,7 +53,7 @@ public:
     static bool isNetworkSubcommand(const QString &word);
     // A model's reply as a commit message: usage lines out, trimmed, first
     // line only, quotes and backquotes stripped from both ends.
-    static QString cleanCommitMessage(const QString &printed);
+    static QString cleanCommitMessage(const QString &printed, UsageStore *usage);
     // The card text for a value placed into an attribute: quotes escaped too.
     static QString escapeAttribute(const QString &text);
 

@@ -14,12 +14,6 @@ ConsoleEffectApplier::ConsoleEffectApplier(Targets targets)
 {
 }
 
-ConsoleEffectApplier ConsoleEffectApplier::forSharedStores()
-{
-    return ConsoleEffectApplier({AppRouter::shared(), MarketplaceStore::shared(), CrashReporter::shared(),
-                                 ServerStore::shared(), UISpecStore::shared()});
-}
-
 void ConsoleEffectApplier::apply(const QList<ConsoleEffect> &effects) const
 {
     for (const ConsoleEffect &effect : effects)

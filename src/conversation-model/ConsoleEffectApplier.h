@@ -25,9 +25,8 @@ public:
         UISpecStore &design;
     };
 
+    // Window thread only, like the targets.
     explicit ConsoleEffectApplier(Targets targets);
-    // The program's own stores; window thread only.
-    static ConsoleEffectApplier forSharedStores();
 
     void apply(const QList<ConsoleEffect> &effects) const;
 

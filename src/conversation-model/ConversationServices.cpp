@@ -13,18 +13,31 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+ConversationServices ConversationServices::defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
+                                                    ConsoleEffectApplier::Targets effects)
+{
+    ConversationServices services = defaults(settings);
+    // The console reads the window's stores as they are when the line is sent.
+    services.consoleSnapshot = [&settings, window] {
+        ConsoleSnapshot snapshot;
+        snapshot.window = ConsoleWindowState::fromStores(settings, window, false);
+        return snapshot;
+    };
+    services.applyConsoleEffects
+        = [effects](const QList<ConsoleEffect> &applied) { ConsoleEffectApplier(effects).apply(applied); };
+    return services;
+}
+
 ConversationServices ConversationServices::defaults(SettingsStore &settings)
 {
     ConversationServices services;
     services.settings = &settings;
-    // The console reads the program's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
-        snapshot.window = ConsoleWindowState::fromStores(settings, false);
+        snapshot.window = ConsoleWindowState::fromSettings(settings, false);
         return snapshot;
     };
-    services.applyConsoleEffects
-        = [](const QList<ConsoleEffect> &effects) { ConsoleEffectApplier::forSharedStores().apply(effects); };
+    services.applyConsoleEffects = [](const QList<ConsoleEffect> &) {};
     services.now = [] { return QDateTime::currentDateTime(); };
     services.speak = [](const QString &, bool) {};
     services.speakSpontaneous = [](const QString &) {};

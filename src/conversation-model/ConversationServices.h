@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/ConsoleWindowState.h"
+#include "conversation-model/ConsoleEffectApplier.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
 #include "runtime/ConsoleEffect.h"
@@ -79,5 +81,11 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
+    // No window stores: a line's snapshot holds only what `settings` tell,
+    // and its effects go nowhere.
     static ConversationServices defaults(SettingsStore &settings);
+    // A line's snapshot copied from `settings` and `window` and its effects
+    // applied to `effects`, both on the window's thread.
+    static ConversationServices defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
+                                         ConsoleEffectApplier::Targets effects);
 };

@@ -34,12 +34,13 @@ const QString IdleCompanion::GuideText = QStringLiteral(
     "You are a coding assistant's voice while its user is away from the keyboard. You say ONE short, warm, spoken "
     "sentence — under 20 words, no markdown, no lists, no emoji. Never invent facts about their code or their day.");
 
-IdleCompanion::Seams IdleCompanion::Seams::defaults(SettingsStore &settings)
+IdleCompanion::Seams IdleCompanion::Seams::defaults(SettingsStore &settings, UsageStore &usage)
 {
     Seams seams;
     seams.now = [] { return QDateTime::currentDateTime(); };
     seams.runPython = [](QString code) { return runPythonAsync(std::move(code)); };
-    seams.consumeUsage = [](const QString &printed) { return UsageStore::shared().consumeMarkers(printed); };
+    UsageStore *counted = &usage;
+    seams.consumeUsage = [counted](const QString &printed) { return counted->consumeMarkers(printed); };
     seams.isOnDeviceLoaded = [] { return false; };
     seams.speakSpontaneous = [](const QString &) {};
     seams.pick = [](int count) { return int(QRandomGenerator::global()->bounded(count)); };

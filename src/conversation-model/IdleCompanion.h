@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class UsageStore;
 class QTimer;
 class SettingsStore;
 class UserDefaults;
@@ -49,8 +50,9 @@ public:
         std::function<UserDefaults &()> accountDefaults;
         std::function<SettingsStore &()> settings;
 
-        // The real ones, over the program's settings (which outlive the companion).
-        static Seams defaults(SettingsStore &settings);
+        // The real ones, over the program's settings (which outlive the
+        // companion), counting the usage of its lines in `usage`.
+        static Seams defaults(SettingsStore &settings, UsageStore &usage);
     };
 
     static constexpr int TickMs = 20000;

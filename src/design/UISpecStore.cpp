@@ -9,7 +9,6 @@
 #include "project/ProjectFileReader.h"
 #include "project/ProjectRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -64,13 +63,6 @@ UISpecStore::UISpecStore(QObject *parent)
 }
 
 UISpecStore::~UISpecStore() = default;
-
-UISpecStore &UISpecStore::shared()
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-    static UISpecStore *store = new UISpecStore(QCoreApplication::instance());
-    return *store;
-}
 
 // --- published values ---
 

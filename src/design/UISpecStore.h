@@ -46,11 +46,9 @@ public:
     // Makes a new node each call; the caller of the store takes it.
     using NodeMaker = std::function<SpecNode *()>;
 
+    // The program's one (AppServices) is the Design tab's document, on the window's thread.
     explicit UISpecStore(QObject *parent = nullptr);
     ~UISpecStore() override;
-
-    // The Design tab's document, made on first use on the window's thread.
-    static UISpecStore &shared();
 
     DesignMode mode() const { return m_mode; }
     void setMode(DesignMode mode);

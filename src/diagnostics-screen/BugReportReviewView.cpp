@@ -33,10 +33,11 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
 
 } // namespace
 
-BugReportReviewView::BugReportReviewView(const BugReportDraft &draft, ThemeStore &theme, QWidget *parent)
+BugReportReviewView::BugReportReviewView(const BugReportDraft &draft, const AccountStore &account, ThemeStore &theme,
+                                         QWidget *parent)
     : QDialog(parent)
     , m_theme(theme)
-    , m_model(new BugReportReviewModel(draft, this))
+    , m_model(new BugReportReviewModel(draft, account, this))
 {
     setObjectName(QStringLiteral("bugReportReview"));
     setWindowTitle(QStringLiteral("Review bug report"));

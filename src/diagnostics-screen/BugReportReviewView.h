@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class AccountStore;
 class BugReportReviewModel;
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,8 @@ public:
         = "Drafted by the AI from the crash details and the app log with secrets removed. Edit anything before "
           "sending. It goes to the VantleAgent team as a bug report; no account email is included.";
 
-    BugReportReviewView(const BugReportDraft &draft, ThemeStore &theme, QWidget *parent = nullptr);
+    BugReportReviewView(const BugReportDraft &draft, const AccountStore &account, ThemeStore &theme,
+                        QWidget *parent = nullptr);
 
     BugReportReviewModel &model() const { return *m_model; }
     QLineEdit *titleField() const { return m_title; }

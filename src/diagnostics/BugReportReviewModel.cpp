@@ -10,8 +10,9 @@
 
 #include <QPointer>
 
-BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, QObject *parent)
+BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, const AccountStore &account, QObject *parent)
     : QObject(parent)
+    , m_account(account)
     , m_draft(std::move(draft))
     , m_openURL(&openMailLink)
 {
@@ -44,7 +45,7 @@ void BugReportReviewModel::send()
     const QUrl relay(SettingsTable::relayUrl.value(), QUrl::StrictMode);
     if (relay.isValid() && !relay.isRelative()) {
         const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-        if (token && AccountStore::shared().isSignedIn()) {
+        if (token && m_account.isSignedIn()) {
             sendToRelay(relay, *token);
             return;
         }

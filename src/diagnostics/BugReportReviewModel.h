@@ -14,6 +14,7 @@
 // edited copy, and Send. Signed in with a relay address and token, the
 // report goes to the relay's bug endpoint; otherwise a mail to the support
 // address is handed to the mail client. Nothing is sent without send().
+class AccountStore;
 class BugReportReviewModel : public QObject
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ class BugReportReviewModel : public QObject
 public:
     static constexpr auto SubjectPrefix = "[VantleAgent bug] ";
 
-    explicit BugReportReviewModel(BugReportDraft draft, QObject *parent = nullptr);
+    // Sent to the relay while `account` is signed in there, else by mail.
+    BugReportReviewModel(BugReportDraft draft, const AccountStore &account, QObject *parent = nullptr);
 
     const BugReportDraft &draft() const { return m_draft; }
     void setTitle(const QString &title);
@@ -50,6 +52,7 @@ private:
     void sendByMail();
     void finish(std::optional<QString> status, bool sent);
 
+    const AccountStore &m_account;
     BugReportDraft m_draft;
     bool m_sending = false;
     bool m_sent = false;

@@ -24,12 +24,6 @@ namespace {
 constexpr qint64 ReferenceDateOffset = 978307200;
 constexpr int ReportLogLines = 150;
 
-std::unique_ptr<CrashReporter> &sharedSlot()
-{
-    static std::unique_ptr<CrashReporter> instance;
-    return instance;
-}
-
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -123,19 +117,6 @@ std::optional<CrashReporter::Pending> CrashReporter::Pending::fromJson(const QBy
         pending.crashedAt = fromEpochSeconds(crashed.toDouble());
     pending.build = stringOr(object, "build", {});
     return pending;
-}
-
-CrashReporter &CrashReporter::shared()
-{
-    auto &slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<CrashReporter>();
-    return *slot;
-}
-
-void CrashReporter::resetSharedForTesting()
-{
-    sharedSlot().reset();
 }
 
 CrashReporter::CrashReporter(QObject *parent)

@@ -40,13 +40,8 @@ public:
         static std::optional<Pending> fromJson(const QByteArray &bytes);
     };
 
-    // Made on first use: reads the stored record, then the sentinel left by
-    // the previous run, which it always deletes.
-    static CrashReporter &shared();
-    // Forgets the shared instance so that the next shared() reads the disk
-    // again (tests only).
-    static void resetSharedForTesting();
-
+    // Reads the stored record, then the sentinel left by the previous run,
+    // which it always deletes. The program makes one at start (AppServices).
     explicit CrashReporter(QObject *parent = nullptr);
 
     const std::optional<Pending> &pending() const { return m_pending; }

@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-AgentRoleStore &AgentRoleStore::shared()
-{
-    static AgentRoleStore *const store = new AgentRoleStore;
-    return *store;
-}
-
 AgentRoleStore::AgentRoleStore(QString resourcesDir, QObject *parent)
     : QObject(parent)
     , m_resourcesDir(std::move(resourcesDir))

@@ -22,7 +22,6 @@ class AgentRoleStore : public QObject
 public:
     static constexpr auto Folder = ".vantle/agents";
 
-    static AgentRoleStore &shared();
     // `resourcesDir` holds the "agent-roles" folder that is seeded.
     explicit AgentRoleStore(QString resourcesDir = AppPaths::resourcesDir(), QObject *parent = nullptr);
 

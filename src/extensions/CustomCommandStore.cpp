@@ -3,19 +3,7 @@
 #include "config/AccountScope.h"
 #include "core/AssignIfChanged.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
-
-CustomCommandStore &CustomCommandStore::shared()
-{
-    static CustomCommandStore *const store = [] {
-        auto *made = new CustomCommandStore;
-        if (auto *app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
 
 CustomCommandStore::CustomCommandStore(QObject *parent)
     : QObject(parent)

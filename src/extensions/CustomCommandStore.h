@@ -20,7 +20,6 @@ public:
     // Where a stored value that is no list of commands is kept before a save replaces it.
     static constexpr auto kListSetAside = "custom.commands.unreadable";
 
-    static CustomCommandStore &shared();
     explicit CustomCommandStore(QObject *parent = nullptr);
 
     QList<CustomCommand> commands() const { return m_commands; }

@@ -3,19 +3,7 @@
 #include "config/AccountScope.h"
 #include "core/AssignIfChanged.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
-
-HookStore &HookStore::shared()
-{
-    static HookStore *const store = [] {
-        auto *made = new HookStore;
-        if (auto *app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
 
 HookStore::HookStore(QObject *parent)
     : QObject(parent)

@@ -20,7 +20,6 @@ public:
     // Where a stored value that is no list of hooks is kept before a save replaces it.
     static constexpr auto kListSetAside = "hooks.list.unreadable";
 
-    static HookStore &shared();
     explicit HookStore(QObject *parent = nullptr);
 
     QList<Hook> hooks() const { return m_hooks; }

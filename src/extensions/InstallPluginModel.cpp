@@ -122,7 +122,8 @@ void InstallPluginModel::fetch(const RepoRef &ref)
     emit changed();
     const QPointer<InstallPluginModel> self(this);
     runFetch(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), ref,
-             PluginPreviewer::existingInProject(currentProjectRootPath()), [self](Fetched<PluginPreview> fetched) {
+             PluginPreviewer::existingInProject(m_stores.skills, m_stores.roles, currentProjectRootPath()),
+             [self](Fetched<PluginPreview> fetched) {
                  if (fetched.ok())
                      self->finishFetch({}, std::move(fetched.value));
                  else

@@ -3,21 +3,9 @@
 #include "config/AccountScope.h"
 #include "core/AssignIfChanged.h"
 
-#include <QCoreApplication>
 #include <QUuid>
 
 #include <algorithm>
-
-MarketplaceStore &MarketplaceStore::shared()
-{
-    static MarketplaceStore *const store = [] {
-        auto *made = new MarketplaceStore;
-        if (auto *app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
 
 MarketplaceStore::MarketplaceStore(QObject *parent)
     : QObject(parent)

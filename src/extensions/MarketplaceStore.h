@@ -21,7 +21,6 @@ class MarketplaceStore : public QObject
 public:
     static constexpr auto kList = "plugin.marketplaces";
 
-    static MarketplaceStore &shared();
     explicit MarketplaceStore(QObject *parent = nullptr);
 
     QList<MarketplaceRef> marketplaces() const { return m_marketplaces; }

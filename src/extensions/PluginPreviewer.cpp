@@ -34,12 +34,13 @@ QString parentOf(const QString &path)
 
 } // namespace
 
-PluginClassifier::Existing PluginPreviewer::existingInProject(const QString &projectRoot)
+PluginClassifier::Existing PluginPreviewer::existingInProject(const SkillsStore &skills, const AgentRoleStore &roles,
+                                                              const QString &projectRoot)
 {
     PluginClassifier::Existing existing;
-    for (const SkillFile &skill : SkillsStore::shared().skills())
+    for (const SkillFile &skill : skills.skills())
         existing.skillNames.insert(skill.name.toLower());
-    for (const AgentRoleFile &role : AgentRoleStore::shared().roles())
+    for (const AgentRoleFile &role : roles.roles())
         existing.roleNames.insert(role.name.toLower());
     for (const QString &file : QDir(projectRoot + u'/' + QLatin1String(SkillsStore::Folder)).entryList(QDir::Files))
         existing.skillFiles.insert(file);

@@ -6,6 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+class AgentRoleStore;
+class SkillsStore;
+
 // The read-only first step of installing from a GitHub repository: walks the
 // plugin folders (skills, agents, hooks, the manifest's skill folders and the
 // subpath folder itself), reads each candidate file and classifies it.
@@ -22,5 +25,6 @@ public:
     static QCoro::Task<Fetched<PluginPreview>> preview(const GitHubReader &reader, RepoRef ref,
                                                        PluginClassifier::Existing existing);
     // What the project holds now (the stores as they are, the folders as they are).
-    static PluginClassifier::Existing existingInProject(const QString &projectRoot);
+    static PluginClassifier::Existing existingInProject(const SkillsStore &skills, const AgentRoleStore &roles,
+                                                        const QString &projectRoot);
 };

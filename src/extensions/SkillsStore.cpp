@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-SkillsStore &SkillsStore::shared()
-{
-    static SkillsStore *const store = new SkillsStore;
-    return *store;
-}
-
 SkillsStore::SkillsStore(QString resourcesDir, QObject *parent)
     : QObject(parent)
     , m_resourcesDir(std::move(resourcesDir))

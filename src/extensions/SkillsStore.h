@@ -22,7 +22,6 @@ class SkillsStore : public QObject
 public:
     static constexpr auto Folder = "skills";
 
-    static SkillsStore &shared();
     // `resourcesDir` holds the "agent-roles" folder that is seeded.
     explicit SkillsStore(QString resourcesDir = AppPaths::resourcesDir(), QObject *parent = nullptr);
 

@@ -5,20 +5,7 @@
 #include "core/TextBlanks.h"
 #include "secrets/SecretTransport.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
-
-MCPStore &MCPStore::shared()
-{
-    static MCPStore *store = [] {
-        auto *made = new MCPStore;
-        // Whoever asks first, the store lives on the window's thread.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
 
 MCPStore::MCPStore(QObject *parent)
     : QObject(parent)

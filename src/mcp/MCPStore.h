@@ -31,9 +31,8 @@ public:
     static constexpr auto kUnreadableBackup = "mcp.servers.unreadable";
     static constexpr auto TokenPrefix = "mcp.token.";
 
-    static MCPStore &shared();
     // Loads the active scope's list and follows scope changes. The program
-    // uses shared(); separate instances are for tests.
+    // makes one (AppServices); tests make their own.
     explicit MCPStore(QObject *parent = nullptr);
 
     const QList<MCPServerConfig> &servers() const { return m_servers; }

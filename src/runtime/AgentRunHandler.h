@@ -16,6 +16,8 @@ class PythonBridge;
 // (it clears the side channel first), the console's count of hook batches
 // running now (none: hooks never fire) and the text attached to the line,
 // which the request carries as it is after its words.
+class UsageStore;
+
 struct AgentRunContext
 {
     PythonBridge &bridge;
@@ -23,6 +25,9 @@ struct AgentRunContext
     std::function<void()> runStarting;
     int *hookDepth = nullptr;
     QString attachedText = {};
+    // Where the runs' usage is counted: a window-thread store the console
+    // only posts to (none counts nothing).
+    UsageStore *usage = nullptr;
 };
 
 // What answers the agent family of console lines (agent, plan, loop,

@@ -309,12 +309,13 @@ std::optional<ConsoleReply> AgentRunner::decisionRoute(AgentRunContext &context,
     }
     if (explicitQuestion) {
         const QString answer = DecisionModel::askDecisionModel(context.bridge, question->mode, question->question,
-                                                               question->options, key);
+                                                               question->options, key, context.usage);
         if (!answer.isEmpty())
             return card(uxo, answer);
     }
     if (const auto yesNo = DecisionModel::plainYesNoQuestion(prompt)) {
-        const QString answer = DecisionModel::askDecisionModel(context.bridge, QStringLiteral("noul"), *yesNo, {}, key);
+        const QString answer
+            = DecisionModel::askDecisionModel(context.bridge, QStringLiteral("noul"), *yesNo, {}, key, context.usage);
         if (!answer.isEmpty() && !answer.startsWith(QLatin1String("Uxo didn't answer")))
             return card(uxo,
                         answer
@@ -360,7 +361,7 @@ ConsoleReply AgentRunner::runAction(AgentRunContext &context, const QString &pay
     const QString reply
         = sendConfigured(context, QStringLiteral("import agent_ios\nagent_ios.run_action(\"")
                                       + withoutLooserPermission(*action, payload) + QStringLiteral("\")"));
-    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
+    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply, context.usage);
     ConsoleReply result = ConsoleReply::card(ReplyCard::renderAgentOutput(consumed.text));
     result.parts += imageParts(consumed.images);
     result.actions = SuggestedActions::parseSuggestedActions(consumed.text);
@@ -392,7 +393,7 @@ ConsoleReply AgentRunner::afterAgentRun(AgentRunContext &context, const QString 
                                         const QDateTime &start)
 {
     const AgentRunSeams &seams = m_seams;
-    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply);
+    const OutputMarkers::Consumed consumed = OutputMarkers::consumeOutputMarkers(reply, context.usage);
     const ConsoleReply pickedUp = seams.pickUpBugReport ? seams.pickUpBugReport(start) : ConsoleReply();
     if (seams.autoCommitAfterRun)
         seams.autoCommitAfterRun(context, prompt);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -123,7 +124,7 @@ QString DecisionModel::askSnippet(const QString &mode, const QString &question, 
 }
 
 QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mode, const QString &question,
-                                        const QStringList &options, const QString &key)
+                                        const QStringList &options, const QString &key, UsageStore *counted)
 {
     const QString snippet = askSnippet(mode, question, options, key);
     if (snippet.isEmpty())
@@ -144,9 +145,16 @@ QString DecisionModel::askDecisionModel(PythonBridge &bridge, const QString &mod
             const QJsonValue cost = usage.value(QStringLiteral("cost_usd"));
             const double dollars = cost.isDouble() ? cost.toDouble() : 0.0;
             // Counted on the store's thread; the answer does not wait for it.
-            QMetaObject::invokeMethod(
-                &UsageStore::shared(), [tokens, dollars] { UsageStore::shared().addUxoUsage(tokens, dollars); },
-                Qt::QueuedConnection);
+            if (counted) {
+                QPointer<UsageStore> target(counted);
+                QMetaObject::invokeMethod(
+                    counted,
+                    [target, tokens, dollars] {
+                        if (target)
+                            target->addUxoUsage(tokens, dollars);
+                    },
+                    Qt::QueuedConnection);
+            }
         }
     }
     return kept.join(u'\n').trimmed();

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class UsageStore;
 class PythonBridge;
 
 // Short closed questions for the outside decision model (true/false, pick
@@ -30,8 +31,9 @@ public:
 
     // The answer (possibly empty) of the decision model; usage lines are
     // counted and removed. A mode outside the three words is refused.
+    // Its usage is counted in `counted` (posted to the store's thread; none counts nothing).
     static QString askDecisionModel(PythonBridge &bridge, const QString &mode, const QString &question,
-                                    const QStringList &options, const QString &key);
+                                    const QStringList &options, const QString &key, UsageStore *counted);
     static QString askSnippet(const QString &mode, const QString &question, const QStringList &options,
                               const QString &key);
     static QStringList modes();

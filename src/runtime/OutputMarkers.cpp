@@ -7,21 +7,16 @@
 #include <QPointer>
 #include <QThread>
 
-OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &output)
-{
-    return consumeOutputMarkers(output, UsageStore::shared());
-}
-
-OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &output, UsageStore &store)
+OutputMarkers::Consumed OutputMarkers::consumeOutputMarkers(const QString &output, UsageStore *store)
 {
     UsageStore::Parsed parsed = UsageStore::parseMarkers(output);
-    if (QThread::currentThread() == store.thread()) {
-        store.record(parsed.usages);
-    } else if (!parsed.usages.isEmpty()) {
+    if (store && QThread::currentThread() == store->thread()) {
+        store->record(parsed.usages);
+    } else if (store && !parsed.usages.isEmpty()) {
         // Counted on the store's thread; the reply does not wait for it.
-        QPointer<UsageStore> target(&store);
+        QPointer<UsageStore> target(store);
         QMetaObject::invokeMethod(
-            &store,
+            store,
             [target, usages = parsed.usages] {
                 if (target)
                     target->record(usages);

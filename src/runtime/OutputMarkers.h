@@ -18,8 +18,8 @@ public:
 
     // Usage is counted on the store's own thread (the window's): from any
     // other thread it is queued there, without waiting.
-    static Consumed consumeOutputMarkers(const QString &output);
-    static Consumed consumeOutputMarkers(const QString &output, UsageStore &store);
+    // Without a store the usage is not counted.
+    static Consumed consumeOutputMarkers(const QString &output, UsageStore *store);
 
     // Takes the "@@IMAGE@@" lines out; empty payloads add no image.
     static Consumed takeImageLines(const QString &text);

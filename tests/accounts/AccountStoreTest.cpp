@@ -90,7 +90,7 @@ protected:
         store().reloadForTesting();
     }
 
-    static AccountStore &store() { return AccountStore::shared(); }
+    AccountStore &store() { return account; }
 
     std::optional<QString> signIn(const QString &email = QStringLiteral("Ann@Example.org"))
     {
@@ -110,6 +110,7 @@ protected:
     QJsonObject status{{"verified", false}, {"email", ""}, {"bounced", false}};
     QSet<QByteArray> refused;
     Reminder reminder;
+    AccountStore account;
 };
 
 } // namespace

@@ -42,8 +42,8 @@ protected:
     {
         InAppTest::SetUp();
         clearRelaySession();
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        account().setSkipped(false);
+        account().reloadForTesting();
         ASSERT_TRUE(relay.listen());
         relay.setResponder([](const LocalHttpServer::Request &request) {
             if (request.path == "/auth/login")
@@ -54,18 +54,24 @@ protected:
                 return relayReply(409, R"({"error":"companions still registered"})");
             return relayReply(200, "{}");
         });
-        AccountStore::shared().setServerURL(relay.url().toString());
     }
     void TearDown() override
     {
         InAppTest::TearDown();
         clearRelaySession();
         ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
-        AccountStore::shared().setProfilePhoto(std::nullopt);
-        AccountStore::shared().reloadForTesting();
+        account().setProfilePhoto(std::nullopt);
+        account().reloadForTesting();
     }
 
-    ContentView *start() { return openWindow() ? window->contentView() : nullptr; }
+    // The program's window, its account on the test's relay.
+    ContentView *start()
+    {
+        if (!openWindow())
+            return nullptr;
+        account().setServerURL(relay.url().toString());
+        return window->contentView();
+    }
 
     static LoginView *loginOf(ContentView &content) { return qobject_cast<LoginView *>(content.signInView()); }
 
@@ -106,7 +112,7 @@ TEST_F(AccountInApp, going_on_without_an_account_holds_after_a_restart)
 
     app.reset();
     PythonBridge::shared().shutDown();
-    AccountStore::shared().reloadForTesting();
+    account().reloadForTesting();
     content = start();
     ASSERT_NE(content, nullptr);
     EXPECT_NE(content->rootView(), nullptr);
@@ -137,7 +143,7 @@ TEST_F(AccountInApp, signing_in_and_out_through_the_window)
     auto *sheet = window->findChild<ProfileSheet *>();
     ASSERT_NE(sheet, nullptr);
     ProfileView *profile = sheet->view();
-    ASSERT_TRUE(waitUntil([&] { return AccountStore::shared().email().has_value() && relay.requests().size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return account().email().has_value() && relay.requests().size() >= 3; }));
     EXPECT_EQ(profile->titleLabel()->text(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(profile->bannerTitle()->text(), QStringLiteral("Email not verified"));
     EXPECT_TRUE(profile->resendButton()->isVisible());
@@ -147,7 +153,7 @@ TEST_F(AccountInApp, signing_in_and_out_through_the_window)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    AccountStore::shared().setProfilePhoto(png);
+    account().setProfilePhoto(png);
     EXPECT_TRUE(profile->removePhotoButton()->isVisible());
     shoot(*sheet, QStringLiteral("profile-signed-in"));
     QTest::mouseClick(profile->removePhotoButton(), Qt::LeftButton);
@@ -175,12 +181,12 @@ TEST_F(AccountInApp, signing_in_and_out_through_the_window)
     ASSERT_TRUE(waitUntil([&] { return content->signInView() != nullptr; }));
     EXPECT_EQ(content->rootView(), nullptr);
     EXPECT_EQ(chatFiles().size(), 1);
-    EXPECT_FALSE(AccountStore::shared().isSignedIn());
+    EXPECT_FALSE(account().isSignedIn());
 }
 
 TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
 {
-    AccountStore::shared().setSkipped(true);
+    account().setSkipped(true);
     ContentView *content = start();
     ASSERT_NE(content, nullptr);
     MacRootView *root = content->rootView();
@@ -197,7 +203,7 @@ TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
 
     // Signed in, the relay refuses the deletion: the alert, still signed in.
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), accountToken("acct-9")));
-    AccountStore::shared().reloadForTesting();
+    account().reloadForTesting();
     root = content->rootView();
     ASSERT_NE(root, nullptr);
     root->setShowProfile(true);
@@ -210,6 +216,6 @@ TEST_F(AccountInApp, the_guest_profile_and_a_refused_deletion)
     sheet->view()->deleteAccount();
     ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
     EXPECT_EQ(failure, QStringLiteral("relay 409: companions still registered"));
-    EXPECT_TRUE(AccountStore::shared().isSignedIn());
+    EXPECT_TRUE(account().isSignedIn());
     EXPECT_NE(content->rootView(), nullptr);
 }

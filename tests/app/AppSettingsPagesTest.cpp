@@ -18,8 +18,9 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
     ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestSettings stored;
-    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages());
+    UsageStore usage;
+    AccountStore account;
+    SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
     view.pop();
@@ -45,10 +46,11 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     EXPECT_EQ(status.text(), QStringLiteral("Ann's laptop"));
     EXPECT_TRUE(status.highlighted());
 
+    UsageStore usage;
     // The list shows what the laptop page changed once it is back.
     vantle::test::TestServices services;
-    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages(nullptr, &services));
+    AccountStore account;
+    SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages(nullptr, &services));
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
         return row ? row->status() : QString();

@@ -39,7 +39,7 @@ TEST_F(DesignCommandsInApp, ui_new_opens_the_design_route_and_ui_list_shows_its_
     ASSERT_TRUE(created);
     EXPECT_TRUE(created->text.contains(u"Created a blank screen “login”."_qs)) << created->text.toStdString();
     EXPECT_TRUE(waitUntil([&] { return model.content() == MainWindowModel::Content::design; }, 30000));
-    EXPECT_EQ(UISpecStore::shared().currentFile(), u"design/login.json"_qs);
+    EXPECT_EQ(designSpecs().currentFile(), u"design/login.json"_qs);
     EXPECT_TRUE(saveScreenshot(*screen->window(), u"ui-new-design-route"_qs));
 }
 

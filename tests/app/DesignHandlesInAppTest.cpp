@@ -41,7 +41,7 @@ protected:
     DesignView *openInbox()
     {
         DesignView *view = openDesignTab();
-        return view && UISpecStore::shared().openSpec(u"design/inbox.json"_qs) ? view : nullptr;
+        return view && designSpecs().openSpec(u"design/inbox.json"_qs) ? view : nullptr;
     }
 
     // The rendered element of the first node of a kind, once it is shown.
@@ -81,14 +81,14 @@ protected:
         }
     }
 
-    static SpecNode &badgeNode() { return *UISpecStore::shared().root()->children().at(1)->children().at(1); }
+    SpecNode &badgeNode() const { return *designSpecs().root()->children().at(1)->children().at(1); }
 };
 
 TEST_F(DesignHandlesInApp, FloatingMenuAndADraggedElementThatUndoes)
 {
     DesignView *view = openInbox();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
 
     SpecRenderer *menu = rendered(*view, u"menu"_qs);
     ASSERT_NE(menu, nullptr);

@@ -37,7 +37,7 @@ protected:
     {
         if (!openDesignTab({1180, 980}))
             return nullptr;
-        UISpecStore &store = UISpecStore::shared();
+        UISpecStore &store = designSpecs();
         if (!store.openSpec(u"design/gallery.json"_qs))
             return nullptr;
         image = store.root()->children().at(1);
@@ -96,7 +96,7 @@ TEST_F(DesignImageInApp, choose_photo_shows_the_picture_and_undo_takes_it_away)
         30000));
     themeShots(*window, u"design-image-section"_qs);
 
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     ASSERT_TRUE(store.canUndo());
     store.undo();
     // The canvas drops its old tree later; let it go before looking.
@@ -129,5 +129,5 @@ TEST_F(DesignImageInApp, browse_picks_star_fill_for_the_icon)
     star->click();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->props().value(u"systemName"_qs).toString(), u"star.fill"_qs);
-    EXPECT_TRUE(UISpecStore::shared().dirty());
+    EXPECT_TRUE(designSpecs().dirty());
 }

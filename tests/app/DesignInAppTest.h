@@ -23,23 +23,19 @@
 
 namespace vantle::test {
 
-// The whole program on the Design tab: the shared screen store starts and
-// ends each test empty.
+// The whole program on the Design tab: the program's screen store starts
+// each test empty and ends it so.
 class DesignInAppTest : public InAppTest
 {
 protected:
-    void SetUp() override
-    {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
-    }
-
     void TearDown() override
     {
-        UISpecStore &store = UISpecStore::shared();
-        // Out of editing while the screen is still there, then nothing open.
-        store.setEditing(false);
-        store.clear();
+        if (app) {
+            UISpecStore &store = designSpecs();
+            // Out of editing while the screen is still there, then nothing open.
+            store.setEditing(false);
+            store.clear();
+        }
         InAppTest::TearDown();
     }
 

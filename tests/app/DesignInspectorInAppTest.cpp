@@ -40,7 +40,7 @@ protected:
         DesignView *view = openDesignTab({1180, 900});
         if (!view)
             return nullptr;
-        UISpecStore &store = UISpecStore::shared();
+        UISpecStore &store = designSpecs();
         if (!waitUntil([&] { return store.availableSpecs().size() == 2; }, 30000))
             return nullptr;
         if (!store.openSpec(u"design/home.json"_qs) || !view->renderer())
@@ -118,7 +118,7 @@ TEST_F(DesignInspectorInApp, selecting_typing_and_choosing_a_screen_edit_the_but
 {
     DesignView *view = openHome();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     view->editButton()->click();
     ASSERT_TRUE(store.editing());
 

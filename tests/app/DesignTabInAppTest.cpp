@@ -81,7 +81,7 @@ TEST_F(DesignTabInApp, screens_diagram_flow_and_new_blank_screens)
 {
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 30000));
     EXPECT_EQ(view->currentContent(), view->emptyState());
     shots(u"empty"_qs);
@@ -167,7 +167,7 @@ TEST_F(DesignTabInApp, the_canvas_takes_the_room_the_tab_has)
         bool fillsTheHeight; // a scrolling screen takes the canvas's height too
     };
     for (const Screen &screen : {Screen{u"design/home.json"_qs, false}, Screen{u"design/every-kind.json"_qs, true}}) {
-        ASSERT_TRUE(UISpecStore::shared().openSpec(screen.path));
+        ASSERT_TRUE(designSpecs().openSpec(screen.path));
         ASSERT_TRUE(waitUntil([&] { return view->renderer() && view->renderer()->isVisible(); }, 30000));
         QCoreApplication::processEvents();
         const std::string name = screen.path.toStdString();
@@ -184,7 +184,7 @@ TEST_F(DesignTabInApp, another_project_brings_its_own_screens)
 {
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 30000));
     ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
     ASSERT_EQ(view->currentContent(), view->canvasPage());
@@ -207,7 +207,7 @@ TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)
         QFile::remove(project.filePath(file));
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     view->emptyState()->findChild<QPushButton *>(u"designNewScreen"_qs)->click();
     ASSERT_NE(view->alerts().picker(), nullptr);
     view->alerts().picker()->findChild<QAbstractButton *>(u"template:login"_qs)->click();

@@ -59,7 +59,7 @@ protected:
             ADD_FAILURE() << "no Design tab";
             return nullptr;
         }
-        if (!UISpecStore::shared().openSpec(u"design/home.json"_qs)) {
+        if (!designSpecs().openSpec(u"design/home.json"_qs)) {
             ADD_FAILURE() << "home.json did not open";
             return nullptr;
         }
@@ -97,7 +97,7 @@ TEST_F(DesignToolbarInApp, add_layers_docking_and_a_restart)
 {
     FloatingToolbar *bar = editHome();
     ASSERT_NE(bar, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     SpecNode *welcome = store.root()->children().at(0);
     store.setSelectedID(welcome->id());
 

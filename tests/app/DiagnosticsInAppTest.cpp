@@ -44,16 +44,14 @@ protected:
     {
         InAppTest::SetUp();
         CrashReporter::removeSentinel();
-        CrashReporter::resetSharedForTesting();
     }
     void TearDown() override
     {
         InAppTest::TearDown();
-        CrashReporter::resetSharedForTesting();
         CrashReporter::removeSentinel();
         UserDefaults::standard().remove(QString::fromLatin1(CrashReporter::kPendingKey));
         clearRelaySession();
-        AccountStore::shared().reloadForTesting();
+        account().reloadForTesting();
     }
 
     static void leaveSentinel(const QByteArray &bytes)
@@ -162,7 +160,7 @@ TEST_F(DiagnosticsInApp, a_program_killed_while_active_shows_the_crash_alert_at_
     EXPECT_TRUE(buttons.contains(QStringLiteral("Diagnose with AI")));
     EXPECT_TRUE(buttons.contains(QStringLiteral("Not now")));
     EXPECT_EQ(alert->defaultButton()->text(), QStringLiteral("Diagnose with AI"));
-    const auto &pending = CrashReporter::shared().pending();
+    const auto &pending = app->services().crashes().pending();
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->build, lost.value("build").toString());
     ASSERT_TRUE(pending->crashedAt.has_value());
@@ -173,21 +171,21 @@ TEST_F(DiagnosticsInApp, a_program_killed_while_active_shows_the_crash_alert_at_
     // "Not now" clears it for good.
     QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashNotNow")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return window->contentView()->crashAlert() == nullptr; }));
-    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    EXPECT_FALSE(app->services().crashes().pending().has_value());
     EXPECT_FALSE(UserDefaults::standard().contains(QString::fromLatin1(CrashReporter::kPendingKey)));
 }
 
 TEST_F(DiagnosticsInApp, no_alert_while_the_sign_in_view_shows_then_it_comes_with_the_main_window)
 {
     leaveSentinel(R"json({"since":763047655,"build":"0.9 (7)"})json");
-    AccountStore::shared().setSkipped(false);
+    account().setSkipped(false);
     app = std::make_unique<VantleAgentApp>();
     window = app->showMainWindow();
     ContentView *content = window->contentView();
     ASSERT_NE(content->signInView(), nullptr);
-    EXPECT_TRUE(CrashReporter::shared().pending().has_value());
+    EXPECT_TRUE(app->services().crashes().pending().has_value());
     EXPECT_EQ(content->crashAlert(), nullptr);
-    AccountStore::shared().setSkipped(true);
+    account().setSkipped(true);
     EXPECT_NE(awaitAlert(), nullptr);
 }
 
@@ -207,7 +205,7 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
     ASSERT_TRUE(waitUntil([&] { return sends() == before + 1; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
     EXPECT_EQ(AppRouter::shared().tab(), 0);
-    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    EXPECT_FALSE(app->services().crashes().pending().has_value());
     EXPECT_EQ(window->contentView()->crashAlert(), nullptr);
 
     const QJsonArray args
@@ -260,7 +258,7 @@ TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_
     });
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"),
                                  QStringLiteral("eyJhaWQiOiJhY2N0LTEifQ.sig")));
-    AccountStore::shared().reloadForTesting();
+    account().reloadForTesting();
     ASSERT_TRUE(openWindow());
     ContentView *content = window->contentView();
     AppRouter::shared().setBugReportDraft(BugReportDraft{QStringLiteral("B1"),

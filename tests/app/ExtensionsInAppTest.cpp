@@ -49,8 +49,10 @@ protected:
     void TearDown() override
     {
         InAppTest::TearDown();
-        HookStore::shared().setHooks({});
-        HookStore::shared().save();
+        // The program's store is gone with it: a store of the test's own clears the list.
+        HookStore hooks;
+        hooks.setHooks({});
+        hooks.save();
         qputenv("VANTLE_RESOURCES_DIR", FakeRuntime::resourcesDir().toLocal8Bit());
         AppPaths::overrideForTesting(testHome());
     }
@@ -104,13 +106,15 @@ TEST_F(ExtensionsInApp, a_fresh_project_gets_the_starter_roles_once_and_later_on
 
 TEST_F(ExtensionsInApp, after_reply_hooks_run_after_the_typed_prompt_and_only_its_reply_shows)
 {
+    // Saved before the program starts, which reads them.
+    HookStore hooks;
     for (const auto &[prompt, enabled] : {std::pair{u"run the tests"_qs, true}, std::pair{u"disabled hook"_qs, false},
                                           std::pair{u"update the changelog"_qs, true}}) {
         Hook hook = Hook::made();
         hook.name = prompt;
         hook.prompt = prompt;
         hook.enabled = enabled;
-        HookStore::shared().upsert(hook);
+        hooks.upsert(hook);
     }
     // The record is the process's: only this test's calls count.
     const qsizetype earlier = runtime().calls(u"agent_ios"_qs, u"send"_qs).size();

@@ -46,17 +46,13 @@ QAction *action(const QMenu &menu, const QString &text)
 class FileBrowserInAppTest : public InAppTest
 {
 protected:
-    void SetUp() override
-    {
-        InAppTest::SetUp();
-        UISpecStore::shared().clear();
-    }
     void TearDown() override
     {
         // The browser hands its root to the runtime on a worker: let that end first.
         if (browser)
             EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
-        UISpecStore::shared().clear();
+        if (app)
+            designSpecs().clear();
         InAppTest::TearDown();
     }
 
@@ -116,7 +112,7 @@ TEST_F(FileBrowserInAppTest, the_row_menu_opens_a_ui_spec_in_design_and_shares_e
         EXPECT_EQ(actionTexts(*menu).mid(0, c.first.size()), c.first) << c.path.toStdString();
     }
 
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     store.setMode(DesignMode::flow);
     std::unique_ptr<QMenu> specMenu = rowMenu(u"screens/home.json"_qs);
     ASSERT_TRUE(action(*specMenu, u"Open in Design"_qs));

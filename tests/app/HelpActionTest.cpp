@@ -42,12 +42,12 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        AccountStore::shared().setSkipped(true);
+        services.account().setSkipped(true);
     }
     void TearDown() override
     {
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        services.account().setSkipped(false);
+        services.account().reloadForTesting();
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }

@@ -7,6 +7,7 @@
 #include "app/VantleAgentApp.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "design/UISpecStore.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
@@ -50,7 +51,7 @@ protected:
         runtime().setScript({});
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
+        account().setSkipped(true);
         appSettings().selectProvider(Provider::claude);
         appSettings().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
     }
@@ -61,12 +62,22 @@ protected:
         // The runtime outlives the window, as in the program.
         PythonBridge::shared().shutDown();
         appSettings().setAPIKey(QString(), Provider::claude);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        account().setSkipped(false);
         ProjectStore::resetSharedForTesting();
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
+    // The program's account while it runs; before or after, one of the
+    // test's own over the same stored account, read afresh.
+    AccountStore &account()
+    {
+        if (app)
+            return app->services().account();
+        storedAccount.reloadForTesting();
+        return storedAccount;
+    }
+    // The program's Design tab document; the program must be running.
+    UISpecStore &designSpecs() const { return app->services().designSpecs(); }
 
     // The application's window on the test's project, once its start-up tasks are done.
     MainWindow *openWindow()
@@ -154,6 +165,7 @@ protected:
 
     TempProject project;
     TestSettings beforeApp;
+    AccountStore storedAccount;
     std::unique_ptr<VantleAgentApp> app;
     MainWindow *window = nullptr;
 };

@@ -47,7 +47,7 @@ protected:
     {
         setenv("XDG_RUNTIME_DIR", m_previous.constData(), 1);
         AppRouter::shared().resetForTesting();
-        AccountStore::shared().setSkipped(false);
+        AccountStore().setSkipped(false);
     }
 
     // The real program started as a second copy with `arguments`.
@@ -72,7 +72,7 @@ private:
 
 TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exits)
 {
-    AccountStore::shared().setSkipped(true);
+    AccountStore().setSkipped(true);
     VantleAgentApp app;
     InstanceChannel channel;
     QObject::connect(&channel, &InstanceChannel::urlsReceived, &app, &VantleAgentApp::openForwardedURLs);

@@ -47,8 +47,8 @@ protected:
 
     void SetUp() override
     {
-        view = std::make_unique<SettingsView>(stored.settings, themeStore, UsageStore::shared(),
-                                              AccountStore::shared(), appSettingsPages());
+        view = std::make_unique<SettingsView>(stored.settings, themeStore, usage, account,
+                                              appSettingsPages());
         view->resize(700, 560);
         view->show();
     }
@@ -67,6 +67,8 @@ protected:
         return page;
     }
 
+    UsageStore usage;
+    AccountStore account;
     std::unique_ptr<SettingsView> view;
 };
 

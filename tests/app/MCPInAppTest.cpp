@@ -61,12 +61,12 @@ protected:
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        MCPStore::shared().load();
+        services.mcpServers().load();
     }
     void TearDown() override
     {
-        while (!MCPStore::shared().servers().isEmpty())
-            MCPStore::shared().remove(MCPStore::shared().servers().first().id);
+        while (!services.mcpServers().servers().isEmpty())
+            services.mcpServers().remove(services.mcpServers().servers().first().id);
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -118,19 +118,19 @@ TEST_F(MCPInAppTest, adds_switches_edits_and_deletes_a_remote_server_with_its_ke
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr && page->rows().size() == 1; }));
 
-    const MCPServerConfig saved = MCPStore::shared().servers().at(0);
+    const MCPServerConfig saved = services.mcpServers().servers().at(0);
     EXPECT_EQ(readSecret(MCPStore::tokenKey(saved.id)), std::optional(QStringLiteral("lin-token-7")));
     MCPServerRow *row = page->rows().at(0);
     EXPECT_EQ(row->badgeText(), QStringLiteral("http"));
     EXPECT_EQ(row->targetText(), QStringLiteral("https://mcp.linear.example/mcp"));
     EXPECT_TRUE(row->showsKeyMark());
-    EXPECT_TRUE(MCPStore::shared().agentServersJSON().value_or(QString()).contains(QStringLiteral("lin-token-7")));
+    EXPECT_TRUE(services.mcpServers().agentServersJSON().value_or(QString()).contains(QStringLiteral("lin-token-7")));
 
     QTest::mouseClick(row->enabledSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(MCPStore::shared().agentServersJSON().has_value());
+    EXPECT_FALSE(services.mcpServers().agentServersJSON().has_value());
     ASSERT_TRUE(waitUntil([&] { return page->rows().size() == 1; }));
     QTest::mouseClick(page->rows().at(0)->enabledSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(MCPStore::shared().servers().at(0).enabled);
+    EXPECT_TRUE(services.mcpServers().servers().at(0).enabled);
 
     ASSERT_TRUE(waitUntil([&] { return page->rows().size() == 1; }));
     QTest::mouseClick(page->rows().at(0), Qt::LeftButton);
@@ -139,14 +139,14 @@ TEST_F(MCPInAppTest, adds_switches_edits_and_deletes_a_remote_server_with_its_ke
     typeInto(editor->findChild<QLineEdit *>(QStringLiteral("aliasField")), QStringLiteral("linear-eu"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr; }));
-    EXPECT_EQ(MCPStore::shared().servers().at(0).alias, QStringLiteral("linear-eu"));
-    EXPECT_TRUE(MCPStore::shared().servers().at(0).hasToken);
+    EXPECT_EQ(services.mcpServers().servers().at(0).alias, QStringLiteral("linear-eu"));
+    EXPECT_TRUE(services.mcpServers().servers().at(0).hasToken);
     EXPECT_EQ(readSecret(MCPStore::tokenKey(saved.id)), std::optional(QStringLiteral("lin-token-7")));
 
     ASSERT_TRUE(waitUntil([&] { return page->rows().size() == 1; }));
     page->rows().at(0)->setFocus();
     QTest::keyClick(page->rows().at(0), Qt::Key_Delete);
-    EXPECT_TRUE(MCPStore::shared().servers().isEmpty());
+    EXPECT_TRUE(services.mcpServers().servers().isEmpty());
     EXPECT_EQ(readSecret(MCPStore::tokenKey(saved.id)), std::nullopt);
 }
 
@@ -174,8 +174,8 @@ TEST_F(MCPInAppTest, browse_community_servers_lists_the_configured_registry)
     ASSERT_NE(browser->editor(), nullptr);
     QTest::mouseClick(browser->editor()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return browser->editor() == nullptr; }));
-    ASSERT_EQ(MCPStore::shared().servers().size(), 1);
-    EXPECT_EQ(MCPStore::shared().servers().at(0).alias, QStringLiteral("io-example-docs"));
+    ASSERT_EQ(services.mcpServers().servers().size(), 1);
+    EXPECT_EQ(services.mcpServers().servers().at(0).alias, QStringLiteral("io-example-docs"));
     settings->pop();
     ASSERT_TRUE(waitUntil([&] { return settings->currentTitle() == QStringLiteral("Connections (MCP)"); }));
     settings->pop();

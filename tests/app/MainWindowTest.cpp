@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        AccountStore::shared().reloadForTesting();
+        services.account().reloadForTesting();
     }
 };
 
@@ -66,17 +66,17 @@ TEST_F(MainWindowTest, opens_at_default_size_with_sign_in_until_skipped)
 
     ASSERT_NE(content->rootView(), nullptr);
     EXPECT_EQ(content->signInView(), nullptr);
-    EXPECT_TRUE(AccountStore::shared().skipped());
+    EXPECT_TRUE(services.account().skipped());
     EXPECT_EQ(contentName(*content->rootView()), QStringLiteral("terminalView"));
     saveScreenshot(window, QStringLiteral("main-window"));
 
-    AccountStore::shared().setSkipped(false);
+    services.account().setSkipped(false);
     EXPECT_EQ(content->rootView(), nullptr) << "the main window ends when sign-in returns";
 }
 
 TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
 {
-    AccountStore::shared().setSkipped(true);
+    services.account().setSkipped(true);
     MainWindow window(vantle::test::windowServices(services), appMainWindowViews(services));
     window.show();
     window.activateWindow();

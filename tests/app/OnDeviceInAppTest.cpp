@@ -44,7 +44,7 @@ protected:
         FakeRuntime::shared().setScript({});
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        AccountStore::shared().setSkipped(true);
+        AccountStore().setSkipped(true);
         providerBefore = appSettings().provider();
     }
     void TearDown() override
@@ -55,8 +55,7 @@ protected:
         appSettings().setAutocompleteModelName(QString());
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
         appSettings().setProvider(providerBefore);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        AccountStore().setSkipped(false);
         ProjectStore::resetSharedForTesting();
     }
 

@@ -38,15 +38,15 @@ protected:
         appSettings().setGithubAPIBase(github.apiBase());
         appSettings().setGithubRawBase(github.rawBase());
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
-        MarketplaceStore::shared().load();
     }
     void TearDown() override
     {
         InAppTest::TearDown();
-        while (!MCPStore::shared().servers().isEmpty())
-            MCPStore::shared().remove(MCPStore::shared().servers().first().id);
+        // The program's store is gone with it: a store of the test's own empties the list.
+        MCPStore servers;
+        while (!servers.servers().isEmpty())
+            servers.remove(servers.servers().first().id);
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
-        MarketplaceStore::shared().load();
         appSettings().setGithubAPIBase(QStringLiteral("https://api.github.com"));
         appSettings().setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
         AppRouter::shared().resetForTesting();
@@ -92,8 +92,8 @@ TEST_F(PluginsInApp, marketplace_commands_register_resolve_and_answer_with_cards
 
     const QString registered = cardFor(*screen, u"/plugin marketplace add o/r"_qs);
     EXPECT_TRUE(registered.contains(u"github.com/o/r → <code>@r</code>"_qs)) << registered.toStdString();
-    ASSERT_EQ(MarketplaceStore::shared().marketplaces().size(), 1);
-    EXPECT_EQ(MarketplaceStore::shared().marketplaces().first().alias, u"r"_qs);
+    ASSERT_EQ(app->services().marketplaces().marketplaces().size(), 1);
+    EXPECT_EQ(app->services().marketplaces().marketplaces().first().alias, u"r"_qs);
 
     const QString opening = cardFor(*screen, u"/plugin install foo@R"_qs);
     EXPECT_TRUE(opening.contains(u"Opening install preview"_qs)) << opening.toStdString();
@@ -116,7 +116,9 @@ TEST_F(PluginsInApp, the_overview_cards_list_what_is_installed_with_stored_text_
     server.id = MCPServerConfig::newId();
     server.alias = u"<i>fs</i>"_qs;
     server.url = u"https://mcp.example/a"_qs;
-    MCPStore::shared().upsert(server, std::nullopt);
+    // Saved before the program starts, which reads it.
+    MCPStore servers;
+    servers.upsert(server, std::nullopt);
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
 

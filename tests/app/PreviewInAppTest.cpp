@@ -57,18 +57,18 @@ protected:
     {
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
-        ServerStore::shared().resetForTesting();
+        services.previewServer().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        AccountStore::shared().setSkipped(true);
+        services.account().setSkipped(true);
     }
     void TearDown() override
     {
         services.browserGuardrails().setDenylist({});
-        ServerStore::shared().resetForTesting();
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        services.previewServer().resetForTesting();
+        services.account().setSkipped(false);
+        services.account().reloadForTesting();
         AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
@@ -130,15 +130,15 @@ TEST_F(PreviewInApp, files_served_site_and_guarded_addresses)
     reply.body = "<html><body>live site</body></html>";
     reply.contentType = "text/html";
     server.setReply(reply);
-    ServerStore::shared().setURL(server.url());
+    services.previewServer().setURL(server.url());
     ASSERT_TRUE(shows(*preview, QStringLiteral("live site")));
     EXPECT_EQ(preview->serverLabel()->text(), QStringLiteral("Live server: ") + server.url().toString());
-    const int token = ServerStore::shared().reloadToken();
+    const int token = services.previewServer().reloadToken();
     const qsizetype requests = server.requests().size();
     QTest::mouseClick(preview->reloadButton(), Qt::LeftButton);
-    EXPECT_EQ(ServerStore::shared().reloadToken(), token + 1);
+    EXPECT_EQ(services.previewServer().reloadToken(), token + 1);
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() > requests; }, InAppPageTimeoutMs));
-    ServerStore::shared().setURL(std::nullopt);
+    services.previewServer().setURL(std::nullopt);
     ASSERT_TRUE(shows(*preview, QStringLiteral("sub index page")));
 
     // A blocked site: Go Back only. Nothing leaves this computer: the guard stops it first.

@@ -38,8 +38,9 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
     TestServices services;
-    SettingsView view(stored.settings, themeStore, UsageStore::shared(), AccountStore::shared(),
-                      appSettingsPages(nullptr, &services));
+    UsageStore usage;
+    AccountStore account;
+    SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages(nullptr, &services));
     view.resize(820, 900);
     view.show();
     view.open(SettingsPageId::remoteLaptop);

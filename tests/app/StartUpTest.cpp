@@ -56,8 +56,7 @@ protected:
     {
         clearRelaySession();
         ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        AccountStore().setSkipped(false);
     }
 };
 
@@ -123,7 +122,7 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 {
     QSemaphore release;
     std::atomic<int> refreshed{0};
-    AccountStore::shared().setSkipped(true);
+    AccountStore().setSkipped(true);
 
     VantleAgentApp app;
     // In place of the price and harness downloads the application set up.
@@ -171,7 +170,7 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
 
 TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
 {
-    AccountStore::shared().setSkipped(true);
+    AccountStore().setSkipped(true);
     VantleAgentApp app;
     app.showMainWindow();
     ContentView *content = app.mainWindow()->contentView();

@@ -58,10 +58,11 @@ TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 
 TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
 {
-    AccountStore::shared().reloadForTesting();
+    AccountStore account;
+    account.reloadForTesting();
     int profiles = 0;
-    AccountMenuButton button(AccountStore::shared(), UsageStore::shared(),
-                             AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
+    UsageStore usage;
+    AccountMenuButton button(account, usage, AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
     EXPECT_EQ(button.text(), QStringLiteral("Sign In"));
     QStringList texts;
     for (QAction *action : button.accountMenu()->actions())

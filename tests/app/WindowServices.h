@@ -11,13 +11,15 @@
 
 namespace vantle::test {
 
-// The services a window built without the application gets: the defaults,
+// The services a window built without the application gets: the defaults
+// over the test's services' window stores,
 // with the console on the shared runtime (started only when a line runs), and
 // the settings, the saved conversations and the idle companion of the test's
 // services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services = ConversationServices::defaults(app.settings());
+    ConversationServices services
+        = ConversationServices::defaults(app.settings(), app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();

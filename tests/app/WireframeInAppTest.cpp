@@ -51,7 +51,7 @@ TEST_F(WireframeInApp, flow_shows_the_linked_screens_a_click_opens_one_and_undo_
 {
     DesignView *view = openDesignTab();
     ASSERT_NE(view, nullptr);
-    UISpecStore &store = UISpecStore::shared();
+    UISpecStore &store = designSpecs();
     ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 2; }, 30000));
     ASSERT_TRUE(store.openSpec(u"design/home.json"_qs));
 

@@ -518,7 +518,7 @@ TEST_F(AgentRunTest, an_agent_written_permission_never_loosens_approval)
 
 TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote_notice)
 {
-    const qint64 before = UsageStore::shared().totalTokens();
+    const qint64 before = stores.usage.totalTokens();
     runtime.setAnswer(u"agent_ios.send"_qs,
                       u"@@FEEL@@ happy\nBuilt it.\n@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\"}\n"
                       "@@USAGE@@ {\"input_tokens\":100,\"output_tokens\":20,\"iteration_cost_usd\":0.5}\n"
@@ -537,7 +537,7 @@ TEST_F(AgentRunTest, a_reply_is_consumed_and_rendered_with_its_images_and_remote
                     .endsWith(u"Connect a laptop in Settings → Remote (laptop) so `run` and builds execute there."_qs));
     EXPECT_EQ(parts.at(2), ReplyPart::image(u"a.png"_qs));
     EXPECT_EQ(parts.at(3), ReplyPart::image(u"b.png"_qs));
-    EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().totalTokens() == before + 120; }));
+    EXPECT_TRUE(waitUntil([&] { return stores.usage.totalTokens() == before + 120; }));
 
     // The window's hint of why the laptop did not run it replaces the default one.
     remoteModeHint = u"The laptop is asleep."_qs;
@@ -626,15 +626,16 @@ TEST_F(AgentRunTest, decision_model_usage_lines_are_read_like_every_marker_and_c
         {u"@@UXOUSAGE@@ {\"output_tokens\":7}"_qs, 7},
         {u"@@UXOUSAGE@@ {\"input_tokens\":1e300,\"output_tokens\":1e300}"_qs, Most},
     };
-    qint64 before = UsageStore::shared().uxoTokens();
+    qint64 before = stores.usage.uxoTokens();
     for (const Case &c : cases) {
         runtime.setAnswer(
             u"agent.uxo_direct"_qs,
             QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print"_qs, c.line}}}}, {u"return"_qs, u"yes"_qs}});
-        EXPECT_EQ(DecisionModel::askDecisionModel(*bridge, u"noul"_qs, u"is water wet?"_qs, {}, u"k"_qs), u"yes"_qs)
+        EXPECT_EQ(DecisionModel::askDecisionModel(*bridge, u"noul"_qs, u"is water wet?"_qs, {}, u"k"_qs, &stores.usage),
+                  u"yes"_qs)
             << c.line.toStdString();
         QCoreApplication::processEvents(); // the count lands on the store's thread
-        const qint64 after = UsageStore::shared().uxoTokens();
+        const qint64 after = stores.usage.uxoTokens();
         EXPECT_EQ(c.added == Most ? after : after - before, c.added) << c.line.toStdString();
         before = after;
     }

@@ -36,13 +36,13 @@ protected:
         parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
         runtime.setAnswer(u"agent_ios.send"_qs, u"Looked."_qs);
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
-        MarketplaceStore::shared().load();
+        stores.marketplaces.load();
     }
     void TearDown() override
     {
         DispatcherTest::TearDown();
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
-        MarketplaceStore::shared().load();
+        stores.marketplaces.load();
         deleteSecret(scopedSecretName(u"claude"_qs));
     }
 
@@ -131,16 +131,16 @@ TEST_F(ConsoleBoundaryTest, lines_that_read_or_change_window_state_complete_whil
             EXPECT_TRUE((row.asRunStarts ? startEffects : reply->effects).contains(*row.effect))
                 << row.line.toStdString();
     }
-    EXPECT_TRUE(MarketplaceStore::shared().marketplaces().isEmpty()) << "the console wrote no store itself";
+    EXPECT_TRUE(stores.marketplaces.marketplaces().isEmpty()) << "the console wrote no store itself";
 }
 
 TEST_F(ConsoleBoundaryTest, the_window_applies_the_effects_when_the_reply_reaches_it)
 {
     const std::optional<ConsoleReply> reply = runWhileWindowHeld(u"/plugin marketplace add o/r mk"_qs);
     ASSERT_TRUE(reply.has_value());
-    ConsoleEffectApplier::forSharedStores().apply(reply->effects);
-    ASSERT_EQ(MarketplaceStore::shared().marketplaces().size(), 1);
-    EXPECT_EQ(MarketplaceStore::shared().marketplaces().first().alias, u"mk"_qs);
+    applyEffects(reply->effects);
+    ASSERT_EQ(stores.marketplaces.marketplaces().size(), 1);
+    EXPECT_EQ(stores.marketplaces.marketplaces().first().alias, u"mk"_qs);
     // The next line is sent with the store as it is now.
     EXPECT_TRUE(pageOf(run(u"/plugin marketplace list"_qs)).contains(u"mk"_qs));
 }

@@ -42,12 +42,10 @@ protected:
         settings.setAPIKey(QStringLiteral("sk-ant-AAAA"), Provider::claude);
         parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});
         runtime.setAnswer(u"agent_ios.send"_qs, u"Looked at the crash."_qs);
-        CrashReporter::resetSharedForTesting();
     }
     void TearDown() override
     {
         DispatcherTest::TearDown();
-        CrashReporter::resetSharedForTesting();
         deleteSecret(scopedSecretName(QStringLiteral("claude")));
     }
 
@@ -76,7 +74,7 @@ protected:
 
 TEST_F(DiagnosticCommandsTest, cost_shows_the_short_label_the_exact_count_and_four_decimals)
 {
-    UsageStore &usage = UsageStore::shared();
+    UsageStore &usage = stores.usage;
     usage.addUsage(1'234'567 - usage.totalTokens(), 0.5 - usage.totalCostUSD());
     const QString page = pageOf(run(u"/cost"_qs));
     EXPECT_TRUE(page.contains(u"<div class='steps'><div class='hd'>Usage this session</div>"_qs));
@@ -129,11 +127,13 @@ TEST_F(DiagnosticCommandsTest, crash_hands_a_trusted_prompt_with_both_playbooks_
     ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly));
     sentinel.write(R"json({"since":763047655,"build":"0.9 (7)"})json");
     sentinel.close();
-    ASSERT_TRUE(CrashReporter::shared().pending().has_value());
+    // Read as at the program's next start.
+    stores.crashes = std::make_unique<CrashReporter>();
+    ASSERT_TRUE(stores.crashes->pending().has_value());
 
     const ConsoleReply reply = run(u"/crash"_qs, 30000);
     EXPECT_TRUE(reply.agentRan);
-    EXPECT_FALSE(CrashReporter::shared().pending().has_value());
+    EXPECT_FALSE(stores.crashes->pending().has_value());
     const auto sends = runtime.calls(u"agent_ios"_qs, u"send"_qs);
     ASSERT_EQ(sends.size(), 1);
     const QString prompt = decodedArgument(sends.last().value(u"args"_qs).toArray().at(0));

@@ -2,6 +2,7 @@
 
 #include "runtime/CardPage.h"
 #include "console/CommandDispatcher.h"
+#include "console/ConsoleTestStores.h"
 #include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleWindowState.h"
 #include "runtime/ConsoleReply.h"
@@ -75,11 +76,14 @@ protected:
     CommandDispatcher &console()
     {
         if (!dispatcher) {
+            // As the window's: the console counts usage into its stores.
+            if (!parts.usage)
+                parts.usage = &stores.usage;
             dispatcher = CommandDispatcher::start(*bridge, std::move(parts));
             // As in the window: what an agent run hands over as it starts is
             // applied then, on this thread.
             QObject::connect(&*dispatcher, &CommandDispatcher::agentRunStarted, &runStarts,
-                             [](const AgentRunStart &start) { ConsoleEffectApplier::forSharedStores().apply(start.effects); });
+                             [this](const AgentRunStart &start) { applyEffects(start.effects); });
         }
         return *dispatcher;
     }
@@ -88,7 +92,15 @@ protected:
     // (the window's) thread.
     virtual ConsoleSnapshot snapshot() { return {}; }
     // What the window's stores hold when a line is sent (unless snapshot() says).
-    virtual std::shared_ptr<const ConsoleWindowState> windowState() { return ConsoleWindowState::fromStores(windowSettings.settings, false); }
+    virtual std::shared_ptr<const ConsoleWindowState> windowState()
+    {
+        return ConsoleWindowState::fromStores(windowSettings.settings, stores.windowStores(), false);
+    }
+    // As the window applies a reply's effects: to its stores, on its thread.
+    void applyEffects(const QList<ConsoleEffect> &effects)
+    {
+        ConsoleEffectApplier(stores.effectTargets()).apply(effects);
+    }
     ConsoleRequest request(const QString &line)
     {
         ConsoleRequest request{line, snapshot()};
@@ -110,7 +122,7 @@ protected:
         // What the line handed over as its agent run started comes first, as
         // in the window, where both arrive in order.
         QCoreApplication::processEvents();
-        ConsoleEffectApplier::forSharedStores().apply(reply.effects);
+        applyEffects(reply.effects);
         return reply;
     }
 
@@ -162,6 +174,7 @@ protected:
 
     FakeRuntime runtime;
     TempProject project;
+    ConsoleTestStores stores;
     std::unique_ptr<PythonBridge> bridge;
     CommandDispatcher::Parts parts;
     QObject runStarts; // the context of the run-start connection

@@ -25,7 +25,7 @@ protected:
             u"m"_qs, u"market"_qs, u".claude-plugin/marketplace.json"_qs,
             R"({"plugins":[{"name":"foo","source":"./plugins/foo"},{"name":"bad","source":{"repo":"x/y"}}]})");
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
-        MarketplaceStore::shared().load();
+        stores.marketplaces.load();
         AppRouter::shared().resetForTesting();
     }
     void TearDown() override
@@ -33,8 +33,8 @@ protected:
         DispatcherTest::TearDown();
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         scopedDefaults().remove(QString::fromLatin1(MCPStore::kList));
-        MarketplaceStore::shared().load();
-        MCPStore::shared().load();
+        stores.marketplaces.load();
+        stores.mcpServers.load();
         AppRouter::shared().resetForTesting();
     }
 
@@ -69,8 +69,8 @@ TEST_F(PluginCommandTest, marketplaces_are_registered_and_listed)
             .startsWith(
                 u"<div class='steps'><div class='hd'>Marketplace registered</div><p class='dim'>github.com/o/r → "
                 "<code>@r</code>. Try: <code>/plugin install &lt;name&gt;@r</code></p></div>"_qs));
-    ASSERT_EQ(MarketplaceStore::shared().marketplaces().size(), 1);
-    EXPECT_EQ(MarketplaceStore::shared().marketplaces().first().alias, u"r"_qs);
+    ASSERT_EQ(stores.marketplaces.marketplaces().size(), 1);
+    EXPECT_EQ(stores.marketplaces.marketplaces().first().alias, u"r"_qs);
 
     fragment(u"/plugin marketplace add m/market <Mk>"_qs);
     fragment(u"/plugin marketplace add m/market <mk>"_qs);
@@ -91,7 +91,7 @@ TEST_F(PluginCommandTest, marketplaces_are_registered_and_listed)
 TEST_F(PluginCommandTest, install_resolves_the_plugin_and_sets_the_install_request)
 {
     EXPECT_TRUE(fragment(u"/plugin install foo@mk"_qs).contains(u"Registered: none registered yet."_qs));
-    MarketplaceStore::shared().addOrReplace(u"m"_qs, u"market"_qs, u"mk"_qs);
+    stores.marketplaces.addOrReplace(u"m"_qs, u"market"_qs, u"mk"_qs);
 
     EXPECT_TRUE(
         fragment(u"/plugin install  foo @ MK "_qs)
@@ -136,8 +136,8 @@ TEST_F(PluginCommandTest, the_overview_cards_show_their_rows_with_stored_text_es
     remote.alias = u"docs"_qs;
     remote.url = u"https://example.com/mcp?a=1&b=2"_qs;
     remote.enabled = false;
-    MCPStore::shared().upsert(local, std::nullopt);
-    MCPStore::shared().upsert(remote, std::nullopt);
+    stores.mcpServers.upsert(local, std::nullopt);
+    stores.mcpServers.upsert(remote, std::nullopt);
 
     const QString skills = fragment(u"/skills"_qs);
     EXPECT_TRUE(skills.startsWith(u"<div class='steps'><div class='hd'>skills — 2</div>"_qs));

@@ -37,7 +37,7 @@ protected:
         parts.remote = remoteCommandSeams(mirror);
         parts.remote.startMirror = [this] { ++mirrorStarts; };
         parts.remote.stopMirror = [this] { ++mirrorStops; };
-        ServerStore::shared().resetForTesting();
+        stores.previewServer.resetForTesting();
         AppRouter::shared().resetForTesting();
     }
     void TearDown() override
@@ -354,17 +354,17 @@ TEST_F(RemoteTransferCommandTest, preview_shows_a_web_address_in_the_preview_tab
         EXPECT_EQ(cardOutput(reply), usage) << line.toStdString();
     }
     QCoreApplication::processEvents();
-    EXPECT_FALSE(ServerStore::shared().url());
+    EXPECT_FALSE(stores.previewServer.url());
     EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::ConversationTab));
 
     EXPECT_EQ(runPlain(u"remote preview https://abc123.ngrok-free.app/"_qs),
               u"Showing https://abc123.ngrok-free.app/ in the Preview tab."_qs);
     EXPECT_TRUE(waitUntil([] { return AppRouter::shared().tab() == AppRouter::PreviewTab; }));
-    EXPECT_EQ(ServerStore::shared().url(), QUrl(u"https://abc123.ngrok-free.app/"_qs));
-    EXPECT_EQ(ServerStore::shared().reloadToken(), 1);
+    EXPECT_EQ(stores.previewServer.url(), QUrl(u"https://abc123.ngrok-free.app/"_qs));
+    EXPECT_EQ(stores.previewServer.reloadToken(), 1);
     // The same address again reloads it.
     run(u"remote preview https://abc123.ngrok-free.app/"_qs);
-    EXPECT_TRUE(waitUntil([] { return ServerStore::shared().reloadToken() == 2; }));
+    EXPECT_TRUE(waitUntil([this] { return stores.previewServer.reloadToken() == 2; }));
     EXPECT_TRUE(companion.requests().isEmpty());
 }
 

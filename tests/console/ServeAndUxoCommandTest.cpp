@@ -16,12 +16,12 @@ protected:
     void SetUp() override
     {
         DispatcherTest::SetUp();
-        ServerStore::shared().resetForTesting();
+        stores.previewServer.resetForTesting();
     }
     void TearDown() override
     {
         DispatcherTest::TearDown();
-        ServerStore::shared().resetForTesting();
+        stores.previewServer.resetForTesting();
     }
 
     ConsoleSnapshot snapshot() override
@@ -56,16 +56,16 @@ TEST_F(ServeAndUxoCommandTest, serve_starts_the_project_app_and_points_the_previ
     const QJsonObject env = runtime.calls(u"server_ios"_qs, u"start"_qs).last().value(u"env"_qs).toObject();
     EXPECT_EQ(env.value(u"VANTLE_SITE_PACKAGES"_qs).toString(),
               project.filePath(u".venv/lib/python3.12/site-packages"_qs));
-    ASSERT_TRUE(waitUntil([] { return ServerStore::shared().reloadToken() == 1; }));
-    EXPECT_EQ(ServerStore::shared().url(), QUrl(u"http://127.0.0.1:5005/?a=1&b=2"_qs));
+    ASSERT_TRUE(waitUntil([this] { return stores.previewServer.reloadToken() == 1; }));
+    EXPECT_EQ(stores.previewServer.url(), QUrl(u"http://127.0.0.1:5005/?a=1&b=2"_qs));
 
     runtime.setAnswer(u"server_ios.status"_qs, u"@@SERVE@@ http://127.0.0.1:5005/"_qs);
     EXPECT_EQ(runPlain(u"serve status"_qs), u"http://127.0.0.1:5005/"_qs);
     EXPECT_EQ(runPlain(u"serve stop"_qs), u"stopped"_qs);
-    ASSERT_TRUE(waitUntil([] { return !ServerStore::shared().url(); }));
+    ASSERT_TRUE(waitUntil([this] { return !stores.previewServer.url(); }));
     runtime.setAnswer(u"server_ios.status"_qs, u""_qs);
     EXPECT_EQ(runPlain(u"serve status"_qs), u"not running"_qs);
-    EXPECT_EQ(ServerStore::shared().reloadToken(), 1);
+    EXPECT_EQ(stores.previewServer.reloadToken(), 1);
 }
 
 TEST_F(ServeAndUxoCommandTest, serve_sends_nothing_for_a_missing_script_and_keeps_odd_paths_whole)
@@ -101,7 +101,7 @@ TEST_F(ServeAndUxoCommandTest, only_a_web_address_reaches_the_preview)
         {u"@@SERVE@@ http:/no-host"_qs, {}, std::nullopt, 1},
     };
     for (const Case &c : cases) {
-        ServerStore::shared().resetForTesting();
+        stores.previewServer.resetForTesting();
         runtime.setAnswer(u"server_ios.start"_qs, c.printed);
         const ConsoleReply reply = run(u"serve"_qs);
         // A marker after the reply's own hops: the store has seen them all.
@@ -111,9 +111,9 @@ TEST_F(ServeAndUxoCommandTest, only_a_web_address_reaches_the_preview)
             EXPECT_TRUE(pageOf(reply).contains(u"Python server running"_qs)) << c.printed.toStdString();
         else
             EXPECT_EQ(cardOutput(reply), c.shown) << c.printed.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return ServerStore::shared().reloadToken() == c.reloads; }))
+        EXPECT_TRUE(waitUntil([&] { return stores.previewServer.reloadToken() == c.reloads; }))
             << c.printed.toStdString();
-        EXPECT_EQ(ServerStore::shared().url(), c.url) << c.printed.toStdString();
+        EXPECT_EQ(stores.previewServer.url(), c.url) << c.printed.toStdString();
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     EXPECT_TRUE(usage.contains(u"\n  uxo rate trivial|moderate|hard :: how hard is adding dark mode?\n"_qs));
 
     uxoKey = u"orv-key"_qs;
-    const qint64 tokensBefore = UsageStore::shared().uxoTokens();
+    const qint64 tokensBefore = stores.usage.uxoTokens();
     // The runtime prints the usage line; the snippet prints the answer returned.
     runtime.setAnswer(
         u"agent.uxo_direct"_qs,
@@ -144,7 +144,7 @@ TEST_F(ServeAndUxoCommandTest, uxo_answers_usage_nothing_to_ask_or_the_decision_
     EXPECT_EQ(calls.first().value(u"args"_qs).toArray(),
               (QJsonArray{u"choice"_qs, u"best for a small CLI?"_qs, QJsonArray{u"go"_qs, u"rust"_qs}}));
     EXPECT_EQ(calls.first().value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-key"_qs);
-    EXPECT_TRUE(waitUntil([&] { return UsageStore::shared().uxoTokens() == tokensBefore + 42; }));
+    EXPECT_TRUE(waitUntil([&] { return stores.usage.uxoTokens() == tokensBefore + 42; }));
 
     runtime.setAnswer(u"agent.uxo_direct"_qs, QJsonObject{{u"return"_qs, u"  "_qs}});
     EXPECT_EQ(cardOutput(run(u"uxo is water is wet"_qs)), u"Uxo didn't answer."_qs);

@@ -87,7 +87,6 @@ protected:
         seams.extraCard = &UICommands::afterRunCard;
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         runtime.setAnswer(u"agent_ios.send"_qs, u"Done."_qs);
-        UISpecStore::shared().clear();
         AppRouter::shared().resetForTesting();
     }
     void TearDown() override
@@ -106,7 +105,8 @@ protected:
     // As the window takes it: the on-device host counts once its model is loaded.
     std::shared_ptr<const ConsoleWindowState> windowState() override
     {
-        return ConsoleWindowState::fromStores(windowSettings.settings, edge && !edge->backend()->isStub());
+        return ConsoleWindowState::fromStores(windowSettings.settings, stores.windowStores(),
+                                              edge && !edge->backend()->isStub());
     }
 
     // Every prompt the agent got, in order.
@@ -142,7 +142,7 @@ protected:
         windowSettings.settings.setUiWebOnDevice(true);
     }
 
-    static UISpecStore &store() { return UISpecStore::shared(); }
+    UISpecStore &store() { return stores.designSpecs; }
     static int tab() { return AppRouter::shared().tab(); }
 
     AgentConfigSources sources;

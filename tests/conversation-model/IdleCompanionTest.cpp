@@ -41,7 +41,7 @@ protected:
 
     IdleCompanion::Seams seams()
     {
-        IdleCompanion::Seams s = IdleCompanion::Seams::defaults(*settings);
+        IdleCompanion::Seams s = IdleCompanion::Seams::defaults(*settings, usage);
         s.now = [this] { return now; };
         s.speakSpontaneous = [this](const QString &line) { said << line; };
         s.pick = [](int) { return 0; };
@@ -60,6 +60,7 @@ protected:
     Context context{QStringLiteral("shop"), 2, true, false};
     UserDefaults defaults;
     std::unique_ptr<SettingsStore> settings;
+    UsageStore usage;
     std::unique_ptr<IdleCompanion> companion;
     QStringList said;
     QStringList codes;
@@ -307,7 +308,8 @@ TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines
     settings.setIdleChatAI(true);
     QDateTime now = QDateTime::currentDateTime();
     QStringList said;
-    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings);
+    UsageStore usage;
+    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings, usage);
     seams.now = [&] { return now; };
     seams.settings = [&]() -> SettingsStore & { return settings; };
     seams.speakSpontaneous = [&](const QString &line) { said << line; };
@@ -315,13 +317,13 @@ TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines
     IdleCompanion companion(seams);
     const Context context{QStringLiteral("quote\"and\nnewline"), 0, true, false};
     companion.setContextProvider([&] { return context; });
-    const qint64 tokensBefore = UsageStore::shared().totalTokens();
+    const qint64 tokensBefore = usage.totalTokens();
 
     now = now.addSecs(600);
     companion.tick();
     ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 20000));
     EXPECT_EQ(said, QStringList{QStringLiteral("Fancy a break?")});
-    EXPECT_EQ(UsageStore::shared().totalTokens(), tokensBefore + 12);
+    EXPECT_EQ(usage.totalTokens(), tokensBefore + 12);
 
     const auto calls = runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("complete"));
     ASSERT_EQ(calls.size(), 1);

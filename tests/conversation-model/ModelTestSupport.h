@@ -26,6 +26,8 @@ struct ServiceLog
     BackgroundPool *background = nullptr;
     // The program's settings the conversation reads.
     SettingsStore *settings = nullptr;
+    // The stores a line's snapshot is read from and its effects go to.
+    const AppServices *app = nullptr;
     QStringList spoken;
     QStringList spontaneous;
     QStringList notifications;
@@ -40,7 +42,10 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults(*settings);
+        ConversationServices s
+            = app ? ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
+                                                   app->consoleEffectTargets())
+                  : ConversationServices::defaults(*settings);
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
@@ -94,6 +99,7 @@ protected:
         log.conversations = &appServices.conversations();
         log.background = &appServices.background();
         log.settings = &appServices.settings();
+        log.app = &appServices;
     }
 
     void SetUp() override

@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         clearRelaySession();
-        AccountStore::shared().reloadForTesting();
+        account.reloadForTesting();
     }
 
     void signIn()
@@ -39,16 +39,17 @@ protected:
         ASSERT_TRUE(relay.listen());
         ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"),
                                      QStringLiteral("eyJhaWQiOiJhIn0.sig")));
-        AccountStore::shared().reloadForTesting();
-        ASSERT_TRUE(AccountStore::shared().isSignedIn());
+        account.reloadForTesting();
+        ASSERT_TRUE(account.isSignedIn());
     }
 
     LocalHttpServer relay;
+    AccountStore account;
 };
 
 TEST_F(BugReportReviewModelTest, a_title_of_blanks_and_tabs_keeps_send_off_an_empty_body_does_not)
 {
-    BugReportReviewModel model(draft(QStringLiteral(" \t ")));
+    BugReportReviewModel model(draft(QStringLiteral(" \t ")), account);
     EXPECT_FALSE(model.canSend());
     model.setTitle(QStringLiteral("\n"));
     EXPECT_TRUE(model.canSend());
@@ -61,7 +62,7 @@ TEST_F(BugReportReviewModelTest, signed_in_send_files_one_report_with_the_curren
 {
     signIn();
     relay.setRoute("POST", "/bug", relayReply(200, R"({"url":"https://bugs.example/42"})"));
-    BugReportReviewModel model(draft());
+    BugReportReviewModel model(draft(), account);
     model.setTitle(QStringLiteral("Edited title"));
     model.send();
     EXPECT_TRUE(model.sending());
@@ -82,7 +83,7 @@ TEST_F(BugReportReviewModelTest, a_reply_without_a_link_thanks_the_user)
 {
     signIn();
     relay.setRoute("POST", "/bug", relayReply(200, "{}"));
-    BugReportReviewModel model(draft());
+    BugReportReviewModel model(draft(), account);
     model.send();
     ASSERT_TRUE(waitUntil([&] { return model.sent(); }, 15000));
     EXPECT_EQ(model.status(), QStringLiteral("Sent. Thank you — the team will look at it."));
@@ -92,7 +93,7 @@ TEST_F(BugReportReviewModelTest, a_refused_upload_says_why_and_can_be_sent_again
 {
     signIn();
     relay.setRoute("POST", "/bug", relayReply(401, R"({"error":"token expired"})"));
-    BugReportReviewModel model(draft());
+    BugReportReviewModel model(draft(), account);
     model.send();
     ASSERT_TRUE(waitUntil([&] { return !model.sending(); }, 15000));
     EXPECT_FALSE(model.sent());
@@ -114,7 +115,7 @@ TEST_F(BugReportReviewModelTest, an_upload_that_ends_after_the_sheet_closed_does
     signIn();
     LocalHttpServer::Reply slow = relayReply(200, R"({"url":"https://bugs.example/1"})");
     relay.setRoute("POST", "/bug", slow);
-    auto model = std::make_unique<BugReportReviewModel>(draft());
+    auto model = std::make_unique<BugReportReviewModel>(draft(), account);
     model->send();
     ASSERT_TRUE(model->sending());
     model.reset();
@@ -131,12 +132,12 @@ TEST_F(BugReportReviewModelTest, signed_out_send_hands_an_encoded_mail_to_the_de
     // A token left behind does not count while signed out: the store reads
     // the session when it is made, so it is made signed out before the token.
     clearRelaySession();
-    AccountStore::shared().reloadForTesting();
+    account.reloadForTesting();
     ASSERT_TRUE(relay.listen());
     saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t.sig"));
-    ASSERT_FALSE(AccountStore::shared().isSignedIn());
+    ASSERT_FALSE(account.isSignedIn());
     UrlCatcher mail(QStringLiteral("mailto"));
-    BugReportReviewModel model(draft(QStringLiteral(" Crash & cc=x@y.z ")));
+    BugReportReviewModel model(draft(QStringLiteral(" Crash & cc=x@y.z ")), account);
     model.send();
     ASSERT_EQ(mail.urls.size(), 1);
     const QUrlQuery query(mail.urls.first());
@@ -154,7 +155,7 @@ TEST_F(BugReportReviewModelTest, signed_out_send_hands_an_encoded_mail_to_the_de
 
 TEST_F(BugReportReviewModelTest, a_mail_that_could_not_be_opened_says_so)
 {
-    BugReportReviewModel model(draft());
+    BugReportReviewModel model(draft(), account);
     model.setOpenURL([](const QUrl &) { return false; });
     model.send();
     ASSERT_TRUE(model.status().has_value());
@@ -168,7 +169,7 @@ TEST_F(BugReportReviewModelTest, a_desktop_without_a_mail_program_is_not_told_ma
     // names no program for mail.
     UrlCatcher desktop(QStringLiteral("mailto"));
     setMailProgramForTesting([] { return false; });
-    BugReportReviewModel model(draft());
+    BugReportReviewModel model(draft(), account);
     model.send();
     setMailProgramForTesting({});
     EXPECT_TRUE(desktop.urls.isEmpty());

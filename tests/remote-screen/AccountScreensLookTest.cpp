@@ -49,17 +49,19 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
     ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestSettings stored;
-    AccountStore::shared().reloadForTesting();
-    LoginView root(AccountStore::shared(), themeStore);
+    AccountStore account;
+    account.reloadForTesting();
+    LoginView root(account, themeStore);
     root.resize(900, 700);
     root.show();
     expectThemedShots(root, themeStore, QStringLiteral("sign-in"));
 
-    LoginSheet login(AccountStore::shared(), themeStore);
+    LoginSheet login(account, themeStore);
     login.show();
     expectThemedShots(login, themeStore, QStringLiteral("sign-in-sheet"));
 
-    ProfileSheet guest(AccountStore::shared(), stored.settings, themeStore, UsageStore::shared());
+    UsageStore usage;
+    ProfileSheet guest(account, stored.settings, themeStore, usage);
     guest.show();
     expectThemedShots(guest, themeStore, QStringLiteral("profile-guest"));
 
@@ -67,14 +69,14 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     ASSERT_TRUE(relay.listen());
     relay.setReply(vantle::test::relayReply(200, R"({"verified":false})"));
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
-    AccountStore::shared().reloadForTesting();
-    ProfileSheet signedIn(AccountStore::shared(), stored.settings, themeStore, UsageStore::shared());
+    account.reloadForTesting();
+    ProfileSheet signedIn(account, stored.settings, themeStore, usage);
     signedIn.show();
     expectThemedShots(signedIn, themeStore, QStringLiteral("profile-signed-in"));
 
-    ChangeEmailSheet change(AccountStore::shared(), themeStore);
+    ChangeEmailSheet change(account, themeStore);
     change.show();
     expectThemedShots(change, themeStore, QStringLiteral("change-email"));
     clearRelaySession();
-    AccountStore::shared().reloadForTesting();
+    account.reloadForTesting();
 }

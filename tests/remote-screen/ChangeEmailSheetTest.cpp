@@ -40,7 +40,8 @@ TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_runnin
     for (const Case &c : cases)
         EXPECT_EQ(ChangeEmailSheet::canSave(c.email, c.password, c.busy), c.enabled) << c.email.toStdString();
 
-    ChangeEmailSheet sheet(AccountStore::shared(), themeStore);
+    AccountStore account;
+    ChangeEmailSheet sheet(account, themeStore);
     sheet.show();
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
     QTest::keyClicks(sheet.emailField(), QStringLiteral("a@b"));
@@ -63,9 +64,10 @@ TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_she
         return relayReply(200, "{}");
     });
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("old@x.org"), QStringLiteral("t1")));
-    AccountStore::shared().reloadForTesting();
+    AccountStore account;
+    account.reloadForTesting();
 
-    ChangeEmailSheet sheet(AccountStore::shared(), themeStore);
+    ChangeEmailSheet sheet(account, themeStore);
     sheet.show();
     QTest::keyClicks(sheet.emailField(), QStringLiteral(" New@X.org "));
     QTest::keyClicks(sheet.passwordField(), QStringLiteral("pw"));
@@ -81,9 +83,9 @@ TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_she
     EXPECT_FALSE(sheet.errorLabel()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !sheet.isVisible(); }));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
-    EXPECT_EQ(AccountStore::shared().email(), QStringLiteral("new@x.org"));
+    EXPECT_EQ(account.email(), QStringLiteral("new@x.org"));
     EXPECT_EQ(QJsonDocument::fromJson(relay.requests().at(1).body).object().value("new_email"), "new@x.org");
 
     clearRelaySession();
-    AccountStore::shared().reloadForTesting();
+    account.reloadForTesting();
 }

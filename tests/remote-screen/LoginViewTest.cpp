@@ -36,15 +36,15 @@ protected:
                 return loginReply;
             return relayReply(200, "{}");
         });
-        AccountStore::shared().reloadForTesting();
-        AccountStore::shared().setServerURL(relay.url().toString());
+        account.reloadForTesting();
+        account.setServerURL(relay.url().toString());
     }
 
     void TearDown() override
     {
         clearRelaySession();
-        AccountStore::shared().setSkipped(false);
-        AccountStore::shared().reloadForTesting();
+        account.setSkipped(false);
+        account.reloadForTesting();
     }
 
     // Types as a keyboard would, one character at a time, also characters
@@ -58,6 +58,7 @@ protected:
     }
 
     LocalHttpServer relay;
+    AccountStore account;
     LocalHttpServer::Reply loginReply = relayReply(200, R"({"token":"tok"})");
 };
 
@@ -84,7 +85,7 @@ TEST_F(LoginViewTest, the_primary_button_follows_the_input)
         {false, QStringLiteral("a@b"), QStringLiteral("Password"), QStringLiteral("other"), true},
     };
     for (const Case &c : cases) {
-        LoginView view(AccountStore::shared(), themeStore);
+        LoginView view(account, themeStore);
         view.resize(600, 800);
         view.show();
         QTest::mouseClick(c.signUp ? view.signUpModeButton() : view.signInModeButton(), Qt::LeftButton);
@@ -102,9 +103,9 @@ TEST_F(LoginViewTest, the_primary_button_follows_the_input)
 
 TEST_F(LoginViewTest, switching_modes_clears_messages_and_keeps_fields)
 {
-    LoginView view(AccountStore::shared(), themeStore);
+    LoginView view(account, themeStore);
     view.show();
-    AccountStore::shared().setServerURL(QStringLiteral("ftp://relay.example.org"));
+    account.setServerURL(QStringLiteral("ftp://relay.example.org"));
     type(view.emailField(), QStringLiteral("a@b"));
     type(view.passwordField(), QStringLiteral("password1"));
     QTest::mouseClick(view.submitButton(), Qt::LeftButton);
@@ -126,7 +127,7 @@ TEST_F(LoginViewTest, switching_modes_clears_messages_and_keeps_fields)
 
 TEST_F(LoginViewTest, a_reset_request_shows_the_notice_with_the_address_as_typed)
 {
-    LoginView view(AccountStore::shared(), themeStore);
+    LoginView view(account, themeStore);
     view.show();
     EXPECT_FALSE(view.forgotButton()->isEnabled());
     type(view.emailField(), QStringLiteral(" Ann@Example.org "));
@@ -145,7 +146,7 @@ TEST_F(LoginViewTest, a_reset_request_shows_the_notice_with_the_address_as_typed
 
 TEST_F(LoginViewTest, return_in_a_field_starts_nothing)
 {
-    LoginView view(AccountStore::shared(), themeStore);
+    LoginView view(account, themeStore);
     view.show();
     type(view.emailField(), QStringLiteral("a@b"));
     type(view.passwordField(), QStringLiteral("password1"));
@@ -158,7 +159,7 @@ TEST_F(LoginViewTest, return_in_a_field_starts_nothing)
 
 TEST_F(LoginViewTest, the_sheet_closes_itself_after_signing_in)
 {
-    LoginSheet sheet(AccountStore::shared(), themeStore);
+    LoginSheet sheet(account, themeStore);
     sheet.show();
     LoginView *view = sheet.view();
     EXPECT_EQ(sheet.size(), QSize(480, 620));
@@ -169,13 +170,13 @@ TEST_F(LoginViewTest, the_sheet_closes_itself_after_signing_in)
     QTest::mouseClick(view->submitButton(), Qt::LeftButton);
     EXPECT_FALSE(view->submitButton()->isEnabled()); // busy
     ASSERT_TRUE(waitUntil([&] { return !sheet.isVisible(); }));
-    EXPECT_TRUE(AccountStore::shared().isSignedIn());
+    EXPECT_TRUE(account.isSignedIn());
 }
 
 TEST_F(LoginViewTest, a_refused_sign_in_shows_the_relay_text_for_an_html_body)
 {
     loginReply = relayReply(502, "<html>Bad Gateway</html>", "text/html");
-    LoginView view(AccountStore::shared(), themeStore);
+    LoginView view(account, themeStore);
     view.show();
     type(view.emailField(), QStringLiteral("a@b"));
     type(view.passwordField(), QStringLiteral("password1"));
@@ -183,5 +184,5 @@ TEST_F(LoginViewTest, a_refused_sign_in_shows_the_relay_text_for_an_html_body)
     ASSERT_TRUE(waitUntil([&] { return view.errorLabel()->isVisible(); }));
     EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("relay 502: HTTP 502"));
     EXPECT_TRUE(view.submitButton()->isEnabled());
-    EXPECT_FALSE(AccountStore::shared().isSignedIn());
+    EXPECT_FALSE(account.isSignedIn());
 }

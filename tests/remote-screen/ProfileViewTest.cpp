@@ -56,20 +56,19 @@ protected:
                 widget->close();
         }
         clearRelaySession();
-        AccountStore::shared().setProfilePhoto(std::nullopt);
-        AccountStore::shared().reloadForTesting();
+        account.setProfilePhoto(std::nullopt);
+        account.reloadForTesting();
     }
 
     void signIn()
     {
         ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("ann@example.org"), QStringLiteral("t")));
-        AccountStore::shared().reloadForTesting();
+        account.reloadForTesting();
     }
 
     ProfileView *makeView()
     {
-        sheet = std::make_unique<ProfileSheet>(AccountStore::shared(), stored.settings, themeStore,
-                                               UsageStore::shared());
+        sheet = std::make_unique<ProfileSheet>(account, stored.settings, themeStore, usage);
         sheet->show();
         return sheet->view();
     }
@@ -90,6 +89,8 @@ protected:
     LocalHttpServer relay;
     QByteArray status = R"({"verified":false})";
     LocalHttpServer::Reply refusal = relayReply(200, "{}");
+    UsageStore usage;
+    AccountStore account;
     std::unique_ptr<ProfileSheet> sheet;
 };
 
@@ -139,10 +140,10 @@ TEST_F(ProfileViewTest, signed_in_the_banner_follows_the_status_and_resend)
     EXPECT_EQ(view->bannerHint()->text(), QStringLiteral("Couldn't send right now. Try again shortly."));
 
     status = R"({"verified":false,"bounced":true})";
-    QCoro::waitFor(AccountStore::shared().refreshStatus());
-    EXPECT_TRUE(AccountStore::shared().emailBounced());
+    QCoro::waitFor(account.refreshStatus());
+    EXPECT_TRUE(account.emailBounced());
     status = R"({"verified":true})";
-    QCoro::waitFor(AccountStore::shared().refreshStatus());
+    QCoro::waitFor(account.refreshStatus());
     EXPECT_EQ(view->bannerTitle()->text(), QStringLiteral("Email verified"));
     EXPECT_FALSE(view->resendButton()->isVisible());
     EXPECT_TRUE(view->changeEmailButton()->isVisible());
@@ -151,12 +152,12 @@ TEST_F(ProfileViewTest, signed_in_the_banner_follows_the_status_and_resend)
 TEST_F(ProfileViewTest, a_photo_is_shown_and_removed)
 {
     ProfileView *view = makeView();
-    AccountStore::shared().setProfilePhoto(png());
+    account.setProfilePhoto(png());
     EXPECT_TRUE(view->removePhotoButton()->isVisible());
     EXPECT_EQ(view->avatarButton()->accessibleName(), QStringLiteral("Change your profile photo"));
     QTest::mouseClick(view->removePhotoButton(), Qt::LeftButton);
     EXPECT_FALSE(view->removePhotoButton()->isVisible());
-    EXPECT_EQ(AccountStore::shared().photo(), std::nullopt);
+    EXPECT_EQ(account.photo(), std::nullopt);
 }
 
 TEST_F(ProfileViewTest, a_refused_deletion_shows_the_alert_and_stays_signed_in)
@@ -180,12 +181,12 @@ TEST_F(ProfileViewTest, a_refused_deletion_shows_the_alert_and_stays_signed_in)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->windowTitle(), QStringLiteral("Couldn't delete account"));
     EXPECT_EQ(error->text(), QStringLiteral("relay 403: confirm by mail first"));
-    EXPECT_TRUE(AccountStore::shared().isSignedIn());
+    EXPECT_TRUE(account.isSignedIn());
     EXPECT_TRUE(view->deleteButton()->isEnabled());
     error->close();
 
     refusal = relayReply(200, "{}");
     view->deleteAccount();
-    ASSERT_TRUE(waitUntil([] { return !AccountStore::shared().isSignedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return !account.isSignedIn(); }));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Guest"));
 }

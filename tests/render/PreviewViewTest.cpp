@@ -67,6 +67,7 @@ struct Preview
     UserDefaults guardDefaults;
     BrowserGuardrails guard{guardDefaults};
     ThemeStore theme{AccountScope::shared()};
+    ServerStore store;
     std::unique_ptr<PreviewView> view;
 
     explicit Preview(const QStringList &files)
@@ -74,11 +75,9 @@ struct Preview
         for (const QString &file : files)
             project.write(file, "<html><body>page " + file.toUtf8() + "</body></html>");
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        ServerStore::shared().resetForTesting();
-        view = std::make_unique<PreviewView>(theme, ServerStore::shared(), guard);
+        view = std::make_unique<PreviewView>(theme, store, guard);
         view->resize(800, 600);
     }
-    ~Preview() { ServerStore::shared().resetForTesting(); }
 
     QString body()
     {
@@ -156,7 +155,7 @@ TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
     preview.view->show();
     ASSERT_TRUE(preview.showsBody(QStringLiteral("page index.html")));
 
-    ServerStore::shared().setURL(server.url());
+    preview.store.setURL(server.url());
     ASSERT_TRUE(preview.showsBody(QStringLiteral("served site")));
     EXPECT_TRUE(preview.view->serverLabel()->isVisible());
     EXPECT_FALSE(preview.view->fileMenuButton()->isVisible());
@@ -164,12 +163,12 @@ TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
     EXPECT_EQ(preview.view->statusSymbol(), QStringLiteral("lock.open.fill")) << "plain http claims no lock";
 
     const qsizetype before = server.requests().size();
-    const int token = ServerStore::shared().reloadToken();
+    const int token = preview.store.reloadToken();
     preview.view->reloadButton()->click();
-    EXPECT_EQ(ServerStore::shared().reloadToken(), token + 1);
+    EXPECT_EQ(preview.store.reloadToken(), token + 1);
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() > before; }, PreviewTimeoutMs));
 
-    ServerStore::shared().setURL(std::nullopt);
+    preview.store.setURL(std::nullopt);
     ASSERT_TRUE(preview.showsBody(QStringLiteral("page index.html")));
     EXPECT_FALSE(preview.view->serverLabel()->isVisible());
 }

@@ -17,7 +17,7 @@ TEST(OutputMarkers, TakesUsageAndImageLinesOut)
         QStringLiteral(
             "  @@USAGE@@ {\"input_tokens\":10,\"output_tokens\":5}\n@@IMAGE@@ shots/a.png \nkeep  \n\t@@IMAGE@@  \n"
             "@@IMAGE@@b.png\n@@FEEL@@ happy"),
-        store);
+        &store);
 
     EXPECT_EQ(consumed.text, QStringLiteral("keep  \n@@FEEL@@ happy"));
     EXPECT_EQ(consumed.images, (QStringList{QStringLiteral("shots/a.png"), QStringLiteral("b.png")}));
@@ -30,7 +30,7 @@ TEST(OutputMarkers, CountsUsageOnTheStoresThreadWhenCalledFromAWorker)
     const qint64 before = store.totalTokens();
 
     auto future = QtConcurrent::run([&store] {
-        return OutputMarkers::consumeOutputMarkers(QStringLiteral("@@USAGE@@{\"input_tokens\":7}\nreply"), store);
+        return OutputMarkers::consumeOutputMarkers(QStringLiteral("@@USAGE@@{\"input_tokens\":7}\nreply"), &store);
     });
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -39,7 +39,8 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
     UsageStore usage;
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        SettingsView view(settings, theme, usage, AccountStore::shared(), {});
+        AccountStore account;
+        SettingsView view(settings, theme, usage, account, {});
         view.resize(900, 900);
         view.show();
         const QString name = rawValue(look);
@@ -68,7 +69,7 @@ TEST(SettingsScreenshots, list_and_connections_while_signed_in)
 {
     if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    AccountStore &account = AccountStore::shared();
+    AccountStore account;
     ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.example.org"), QStringLiteral("ann@example.org"),
                                  QStringLiteral("relay-token")));
     account.reloadForTesting();

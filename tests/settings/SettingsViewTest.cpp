@@ -37,8 +37,7 @@ class SettingsViewTest : public ::testing::Test
 protected:
     std::unique_ptr<SettingsView> makeView(SettingsDestinations destinations = {})
     {
-        auto view
-            = std::make_unique<SettingsView>(settings, theme, usage, AccountStore::shared(), std::move(destinations));
+        auto view = std::make_unique<SettingsView>(settings, theme, usage, account, std::move(destinations));
         view->resize(900, 800);
         view->show();
         return view;
@@ -58,6 +57,7 @@ protected:
     SettingsStore settings{settingsDefaults};
     ThemeStore theme{AccountScope::shared()};
     UsageStore usage;
+    AccountStore account;
 };
 
 TEST_F(SettingsViewTest, the_list_has_five_sections_of_nine_rows)
@@ -111,7 +111,6 @@ TEST_F(SettingsViewTest, statuses_follow_their_stores_at_once)
 
 TEST_F(SettingsViewTest, the_account_row_names_the_signed_in_email_and_shows_the_photo)
 {
-    AccountStore &account = AccountStore::shared();
     auto view = makeView();
     SettingsRow *row = view->accountRow();
     EXPECT_EQ(row->title(), QStringLiteral("Guest"));

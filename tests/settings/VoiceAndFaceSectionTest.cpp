@@ -56,7 +56,7 @@ protected:
         auto engine = std::make_unique<FakeSpeechEngine>();
         fake = engine.get();
         voice = std::make_unique<VoiceOutput>(settings(), std::move(engine));
-        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings());
+        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings(), usage);
         seams.now = [this] { return now; };
         seams.accountDefaults = []() -> UserDefaults & { return UserDefaults::suite(QStringLiteral("voice-face-test")); };
         companion = std::make_unique<IdleCompanion>(seams);
@@ -103,6 +103,7 @@ protected:
     QDateTime now = companionDay;
     FakeSpeechEngine *fake = nullptr;
     std::unique_ptr<VoiceOutput> voice;
+    UsageStore usage;
     std::unique_ptr<IdleCompanion> companion;
     std::unique_ptr<VoiceAndFaceSection> section;
 };
@@ -437,7 +438,8 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
     ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestSettings stored;
-    IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings));
+    UsageStore usage;
+    IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings, usage));
     ThemeStore &theme = themeStore;
     const AppTheme before = theme.theme();
     VoiceOutput voice(stored.settings, std::make_unique<FakeSpeechEngine>());
@@ -449,7 +451,8 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
             return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
-        SettingsView view(stored.settings, theme, UsageStore::shared(), AccountStore::shared(), pages);
+        AccountStore account;
+        SettingsView view(stored.settings, theme, usage, account, pages);
         view.resize(760, 1500);
         view.show();
         view.open(SettingsPageId::behaviour);
