@@ -30,14 +30,13 @@ KeptLayoutLabel::~KeptLayoutLabel() = default;
 bool KeptLayoutLabel::drawsItself() const
 {
     const QString shown = text();
-    const bool plain
-        = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
     const QFont shownFont = font();
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
     return !shown.isEmpty() && plain && wordWrap() && isEnabled() && textInteractionFlags() == Qt::NoTextInteraction
            && (indent() == 0 || (indent() < 0 && frameWidth() == 0)) && !shown.isRightToLeft()
-           && !shown.contains(u'\x9c') && (align & Qt::AlignLeft) && (align & Qt::AlignTop)
-           && !shownFont.underline() && !shownFont.strikeOut() && !shownFont.overline();
+           && !shown.contains(u'\x9c') && (align & Qt::AlignLeft) && (align & Qt::AlignTop) && !shownFont.underline()
+           && !shownFont.strikeOut() && !shownFont.overline();
 }
 
 // Where QLabel draws its text: inside the contents and the margin.

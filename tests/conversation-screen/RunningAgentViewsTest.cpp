@@ -221,9 +221,9 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_FALSE(view.runPill()->isVisible());
     ASSERT_TRUE(view.todoChecklist()->isVisible());
     // The list takes the run's end a pass later.
-    EXPECT_TRUE(waitUntil(
-        [&] { return view.todoChecklist()->summaryText() == QStringLiteral("Tasks · 17/20 · run ended"); }))
-        << view.todoChecklist()->summaryText().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return view.todoChecklist()->summaryText() == QStringLiteral("Tasks · 17/20 · run ended");
+    })) << view.todoChecklist()->summaryText().toStdString();
     EXPECT_TRUE(view.todoChecklist()->clearButton()->isEnabled());
     QTest::mouseClick(view.todoChecklist()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(vm.todos().isEmpty());

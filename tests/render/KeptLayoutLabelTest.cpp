@@ -7,8 +7,17 @@
 
 namespace {
 
-void setUpLike(QLabel &label, const QString &text, int inset)
+// How a label is set around its text: margins and a style sheet.
+struct Dress
 {
+    int inset = 0;
+    QString styleSheet;
+};
+
+void setUpLike(QLabel &label, const QString &text, const Dress &dress = {})
+{
+    const int inset = dress.inset;
+    label.setStyleSheet(dress.styleSheet);
     label.setTextFormat(Qt::PlainText);
     label.setWordWrap(true);
     label.setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -48,15 +57,17 @@ TEST(KeptLayoutLabel, measures_and_draws_as_a_plain_label)
         QStringLiteral("mixed 漢字 and émoji 🙂 in one paragraph ").repeated(10),
         QStringLiteral("كلمات من اليمين إلى اليسار ").repeated(10),
     };
-    for (int inset : {0, 8}) {
+    const QList<Dress> dresses{{}, {8, QString()}, {4, QStringLiteral("color: #2a6; padding: 3px;")}};
+    for (const Dress &dress : dresses) {
         for (const QString &text : texts) {
             KeptLayoutLabel kept;
             QLabel plain;
-            setUpLike(kept, text, inset);
-            setUpLike(plain, text, inset);
+            setUpLike(kept, text, dress);
+            setUpLike(plain, text, dress);
             for (int width : {40, 180, 520, 180}) {
-                const std::string where = "inset " + std::to_string(inset) + ", width " + std::to_string(width)
-                                          + ", text " + text.left(24).toStdString();
+                const std::string where = "inset " + std::to_string(dress.inset) + " " + dress.styleSheet.toStdString()
+                                          + ", width " + std::to_string(width) + ", text "
+                                          + text.left(24).toStdString();
                 EXPECT_EQ(kept.heightForWidth(width), plain.heightForWidth(width)) << where;
                 EXPECT_TRUE(drawn(kept, width) == drawn(plain, width)) << where;
             }
@@ -74,7 +85,7 @@ TEST(KeptLayoutLabel, a_growing_text_lays_out_only_the_paragraphs_that_changed)
                        .repeated(30)
                        .chopped(1);
     KeptLayoutLabel label;
-    setUpLike(label, text, 0);
+    setUpLike(label, text);
     label.heightForWidth(300);
     int laidOut = label.paragraphsLaidOut();
     EXPECT_EQ(laidOut, 30);
