@@ -454,8 +454,23 @@ void AgentRun::beginAgentRun(const AgentRunStart &start)
     // The first look at the side channel waits for a turn of its own: waking
     // the worker that reads it can take the window's core for a while, and
     // the run's start has its panel to show.
-    inLaterPass(this, [this] { passInBackground(); });
+    firstLookWhenSettled(FirstLookSettlingTurns);
     m_pollTimer.start();
+}
+
+// The screen puts the pictures of the run's panel and pill off to later
+// turns as it hears of the run: the first look waits for them (a few turns
+// at most), so that its first words do not come in with a picture's turn.
+void AgentRun::firstLookWhenSettled(int turnsLeft)
+{
+    inLaterPass(this, [this, turnsLeft, run = m_runGeneration] {
+        if (run != m_runGeneration || !m_isStreamingRun)
+            return; // the run ended meanwhile
+        if (turnsLeft > 0 && !LaterPass::shared().isEmpty())
+            firstLookWhenSettled(turnsLeft - 1);
+        else
+            passInBackground();
+    });
 }
 
 void AgentRun::stopPolling()

@@ -197,6 +197,9 @@ private:
     void endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
                  const TranscriptModel::Owner &owner);
     void endLiveState();
+    // How many turns the first look of a run waits at most for the screen's put-off work.
+    static constexpr int FirstLookSettlingTurns = 8;
+    void firstLookWhenSettled(int turnsLeft);
     void stopPolling();
     void setRunning(bool running);
     void notifyTurnFinished(const Turn &turn, const ConsoleReply &reply);

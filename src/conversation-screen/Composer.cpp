@@ -10,6 +10,7 @@
 #include "theme/ThemeStore.h"
 #include "platform/ReduceMotion.h"
 #include "chrome/SymbolIcons.h"
+#include "core/LaterSync.h"
 #include "voice/VoiceInput.h"
 
 #include <QEvent>
@@ -211,7 +212,10 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     });
 
     connect(&m_vm, &TerminalViewModel::inputTextChanged, this, &Composer::syncFromModel);
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &Composer::syncRunning);
+    // The running look comes a pass after the change: the line sent and the
+    // run's start have their own repaint first.
+    auto *runningSync = new LaterSync(this, [this] { syncRunning(); });
+    connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
     connect(&m_vm, &TerminalViewModel::ghostTextChanged, this, &Composer::syncGhostRow);
     connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &Composer::syncAttachments);
     connect(&m_vm, &TerminalViewModel::imageAttachmentsChanged, this, &Composer::syncAttachments);
@@ -291,8 +295,9 @@ void Composer::restyle()
     for (QToolButton *button : {m_attach, m_photo, m_expand})
         button->setIcon(SymbolIcons::icon(button->property("symbol").toString(), accentAt(m_theme, 0.8),
                                           button->iconSize().width()));
-    m_send->setIcon(
-        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, m_vm.isRunning() ? 0.3 : 1.0), 30));
+    m_sendIcon = SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, 1.0), 30);
+    m_sendRunningIcon = SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, 0.3), 30);
+    m_send->setIcon(m_vm.isRunning() ? m_sendRunningIcon : m_sendIcon);
     m_ghostRow->setStyleSheet(
         QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(Color::hexString(Color::fromHex(palette.surface)), css(accentAt(m_theme, 0.25))));
@@ -338,8 +343,7 @@ void Composer::syncRunning()
     m_field->setPlaceholderText(QString::fromUtf8(running ? RunningPlaceholder : IdlePlaceholder));
     for (QToolButton *button : {m_attach, m_photo, m_expand, m_send})
         button->setEnabled(!running);
-    m_send->setIcon(
-        SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, running ? 0.3 : 1.0), 30));
+    m_send->setIcon(running ? m_sendRunningIcon : m_sendIcon);
     m_dictate->setEnabled(!running);
 }
 

@@ -5,6 +5,7 @@
 #include "extensions/SlashSpec.h"
 #include "voice/VoiceInput.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -108,4 +109,8 @@ private:
     QToolButton *m_photo;
     QToolButton *m_expand;
     QToolButton *m_send;
+    // The send button's two looks, drawn when the theme is set: a run's start
+    // and end only swap them.
+    QIcon m_sendIcon;
+    QIcon m_sendRunningIcon;
 };

@@ -3,6 +3,7 @@
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "core/LaterSync.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -47,8 +48,11 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     connect(m_newChat, &QToolButton::clicked, this, [this] { m_vm.newConversation(); });
     if (ConversationStore *conversations = m_vm.services().conversations)
         connect(conversations, &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &HeaderBar::sync);
-    connect(&m_vm, &TerminalViewModel::linesChanged, this, &HeaderBar::sync);
+    // A sent line and the run it starts come with costlier work: the header
+    // follows them a pass later.
+    auto *later = new LaterSync(this, [this] { sync(); });
+    connect(&m_vm, &TerminalViewModel::isRunningChanged, later, &LaterSync::request);
+    connect(&m_vm, &TerminalViewModel::linesChanged, later, &LaterSync::request);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
     restyle();
     sync();

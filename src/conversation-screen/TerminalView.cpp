@@ -31,6 +31,7 @@
 #include "config/SettingsStore.h"
 #include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
+#include "core/LaterSync.h"
 #include "project/AppRouter.h"
 #include "theme/Color.h"
 #include "project/ProjectRoot.h"
@@ -216,8 +217,11 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     connect(m_vm, &TerminalViewModel::pendingApprovalChanged, this, &TerminalView::syncRequestCards);
     connect(m_vm, &TerminalViewModel::pendingQuestionChanged, this, &TerminalView::syncRequestCards);
     connect(m_vm, &TerminalViewModel::todosChanged, this, [this] { m_todos->setVisible(!m_vm->todos().isEmpty()); });
-    connect(m_vm, &TerminalViewModel::isStreamingRunChanged, this, &TerminalView::syncLiveOverlays);
-    connect(m_state, &TerminalViewState::showLiveActivityChanged, this, &TerminalView::syncLiveOverlays);
+    // The panel and the pill come a pass after the news of a run: whatever
+    // brought it (the line sent, the console's start) has its repaint first.
+    auto *overlaysSync = new LaterSync(this, [this] { syncLiveOverlays(); });
+    connect(m_vm, &TerminalViewModel::isStreamingRunChanged, overlaysSync, &LaterSync::request);
+    connect(m_state, &TerminalViewState::showLiveActivityChanged, overlaysSync, &LaterSync::request);
     connect(m_state, &TerminalViewState::showingFormChanged, this, &TerminalView::openFormSheet);
     m_state->followLiveRun(*m_vm);
     m_todos->setVisible(!m_vm->todos().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "core/LaterSync.h"
 #include "conversation-screen/SystemColors.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoPaging.h"
@@ -74,7 +75,9 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, Th
     m_layout->addLayout(header);
 
     connect(&m_vm, &TerminalViewModel::todosChanged, this, &TodoChecklist::todosChanged);
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &TodoChecklist::rebuild);
+    // The running look comes a pass after a run starts or ends, with the rest of the screen's.
+    auto *runningSync = new LaterSync(this, [this] { rebuild(); });
+    connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
     connect(&m_state, &TerminalViewState::todoPageChanged, this, &TodoChecklist::rebuild);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TodoChecklist::rebuild);
     rebuild();

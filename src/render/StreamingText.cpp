@@ -1,6 +1,6 @@
 #include "render/StreamingText.h"
 
-#include "render/HeightCachingLabel.h"
+#include "render/KeptLayoutLabel.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -42,7 +42,7 @@ StreamingText::StreamingText(const QString &text, const QFont &font, const QColo
     , m_clusterEnds(clusterEnds(text))
     , m_reveal(rate, maxLag, 0)
     , m_clock(clock ? std::move(clock) : steadyClock())
-    , m_label(new HeightCachingLabel(QString(), this))
+    , m_label(new KeptLayoutLabel(this))
     , m_timer(new QTimer(this))
 {
     m_reveal = StreamingReveal(rate, maxLag, m_clock());

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class HeightCachingLabel;
+class KeptLayoutLabel;
 class QLabel;
 class QTimer;
 
@@ -48,6 +48,7 @@ private:
     qsizetype m_shownClusters = -1; // what the label holds; -1 after a new text
     StreamingReveal m_reveal;
     Clock m_clock;
-    HeightCachingLabel *m_label;
+    // Each frame adds to the text: the label lays out its newest paragraph.
+    KeptLayoutLabel *m_label;
     QTimer *m_timer;
 };

@@ -150,13 +150,16 @@ TEST_F(ComposerTest, controls_are_disabled_while_running_but_the_field_stays_ope
     EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Message VantleAgent…"));
     EXPECT_TRUE(composer.sendButton()->isEnabled());
     startRun();
-    EXPECT_EQ(composer.inputField()->placeholderText(), QStringLiteral("Send a note to the running agent…"));
+    // The running look comes a pass after the run's start.
+    ASSERT_TRUE(waitUntil([&] {
+        return composer.inputField()->placeholderText() == QStringLiteral("Send a note to the running agent…");
+    }));
     for (QToolButton *button :
          {composer.sendButton(), composer.attachButton(), composer.photoButton(), composer.expandButton()})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(composer.inputField()->isEnabled());
     finishRun();
-    EXPECT_TRUE(composer.sendButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return composer.sendButton()->isEnabled(); }));
 }
 
 // The input box wears the thicker accent border while its field has focus,
@@ -283,10 +286,12 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
 
     showLines({TerminalLine::make(QStringLiteral("$ hello there"), TerminalLine::Style::prompt),
                TerminalLine::make(QStringLiteral("hi"), TerminalLine::Style::plain)});
-    EXPECT_TRUE(header->newChatButton()->isEnabled());
+    // The header follows the lines and the run a pass later.
+    EXPECT_TRUE(waitUntil([&] { return header->newChatButton()->isEnabled(); }));
     startRun();
-    EXPECT_FALSE(header->newChatButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return !header->newChatButton()->isEnabled(); }));
     finishRun();
+    ASSERT_TRUE(waitUntil([&] { return header->newChatButton()->isEnabled(); }));
 
     header->newChatButton()->click();
     EXPECT_TRUE(model->lines().isEmpty());

@@ -138,7 +138,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     // An approval folds the panel to the pill; Allow writes the answer.
     ASSERT_TRUE(waitUntil([&] { return view.approvalCard() != nullptr; }, 15000));
     EXPECT_FALSE(view.state().showLiveActivity());
-    ASSERT_TRUE(view.runPill()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view.runPill()->isVisible(); })); // the pill comes a pass later
     EXPECT_EQ(view.runPill()->shownText(), QStringLiteral("Robot working… tap to expand"));
     EXPECT_EQ(view.approvalCard()->actionText(), QStringLiteral("Write app.py"));
     shoot(view, "approval");
@@ -220,7 +220,10 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_FALSE(view.liveRunPanel()->isVisible());
     EXPECT_FALSE(view.runPill()->isVisible());
     ASSERT_TRUE(view.todoChecklist()->isVisible());
-    EXPECT_EQ(view.todoChecklist()->summaryText(), QStringLiteral("Tasks · 17/20 · run ended"));
+    // The list takes the run's end a pass later.
+    EXPECT_TRUE(waitUntil([&] {
+        return view.todoChecklist()->summaryText() == QStringLiteral("Tasks · 17/20 · run ended");
+    })) << view.todoChecklist()->summaryText().toStdString();
     EXPECT_TRUE(view.todoChecklist()->clearButton()->isEnabled());
     QTest::mouseClick(view.todoChecklist()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(vm.todos().isEmpty());

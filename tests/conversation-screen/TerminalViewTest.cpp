@@ -51,7 +51,8 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     EXPECT_EQ(echo.text, QStringLiteral("$ agent greet by name"));
     ASSERT_EQ(view.transcript()->rowKindFor(echo.id), TranscriptList::RowKind::prompt);
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_FALSE(view.composer()->sendButton()->isEnabled());
+    // The composer's running look comes a pass later.
+    EXPECT_TRUE(waitUntil([&] { return !view.composer()->sendButton()->isEnabled(); }));
 
     // The live run shows the streamed reply, revealed by the streaming text.
     ASSERT_TRUE(waitUntil(
@@ -74,11 +75,11 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     saveShot(view, QStringLiteral("screen-mid-run"));
     // Minimize folds it to the pill; the pill opens it again.
     view.liveRunPanel()->minimizeButton()->click();
-    EXPECT_FALSE(view.liveRunPanel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !view.liveRunPanel()->isVisible(); }));
     EXPECT_TRUE(view.runPill()->isVisible());
     saveShot(view, QStringLiteral("screen-mid-run-folded"));
     view.runPill()->click();
-    EXPECT_TRUE(view.liveRunPanel()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }));
 
     project.write(QStringLiteral(".vantle/go.flag"), "");
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 20000));
@@ -86,7 +87,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     EXPECT_FALSE(view.liveRunPanel()->isVisible());
     EXPECT_FALSE(view.runPill()->isVisible());
     EXPECT_FALSE(view.queuedNotesTray()->isVisible());
-    EXPECT_TRUE(view.composer()->sendButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return view.composer()->sendButton()->isEnabled(); }));
 
     const TerminalLine card = vm.lines().last();
     ASSERT_TRUE(card.html);
