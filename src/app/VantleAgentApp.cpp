@@ -178,7 +178,7 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
     snapshot.settings = AgentConfiguration::snapshot(settings, sources);
     snapshot.inputs = AgentConfiguration::gatherInputs(sources);
     snapshot.remoteModeHint = remoteModeHint();
-    snapshot.githubToken = settings.githubToken();
+    snapshot.githubTokenSecret = SettingsStore::githubTokenSecretName();
     snapshot.githubAPIBase = settings.githubAPIBase();
     snapshot.githubRawBase = settings.githubRawBase();
     snapshot.githubWebHost = settings.githubWebHost();

@@ -313,7 +313,12 @@ void setInstalledEdgeModelsSource(std::function<QStringList()> source)
 
 std::optional<QString> storedAPIKey(Provider provider)
 {
-    return readSecret(scopedSecretName(rawValue(provider)));
+    return readSecret(apiKeySecretName(provider));
+}
+
+QString apiKeySecretName(Provider provider)
+{
+    return scopedSecretName(rawValue(provider));
 }
 
 QUrl modelsListURL(Provider provider)

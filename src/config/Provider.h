@@ -57,6 +57,8 @@ void setInstalledEdgeModelsSource(std::function<QStringList()> source);
 // The provider's API key in the active account scope, read anew on every
 // call; none when nothing is stored.
 std::optional<QString> storedAPIKey(Provider provider);
+// The secret's name that key is kept under in the active account scope.
+QString apiKeySecretName(Provider provider);
 
 // Where the live model list is fetched, and the headers that carry the key.
 QUrl modelsListURL(Provider provider);

@@ -77,9 +77,14 @@ QString rememberedOrFirstPreset(const UserDefaults &defaults, Provider provider)
     return presets.isEmpty() ? QString() : presets.first();
 }
 
+QString scopedSecretNameOf(const char *baseName)
+{
+    return scopedSecretName(key(baseName));
+}
+
 QString readScopedSecret(const char *baseName)
 {
-    return readSecret(scopedSecretName(key(baseName))).value_or(QString());
+    return readSecret(scopedSecretNameOf(baseName)).value_or(QString());
 }
 
 } // namespace
@@ -212,6 +217,16 @@ QString SettingsStore::uxoKey() const
     return readScopedSecret(kUxoKey);
 }
 
+QString SettingsStore::githubTokenSecretName()
+{
+    return scopedSecretNameOf(kGitToken);
+}
+
+QString SettingsStore::uxoKeySecretName()
+{
+    return scopedSecretNameOf(kUxoKey);
+}
+
 void SettingsStore::selectProvider(Provider provider)
 {
     setProvider(provider);
@@ -265,7 +280,7 @@ SecretWrite SettingsStore::setGithubToken(const QString &token)
         return result; // the removal's answer
 
     // Lengths and outcomes only: no character of the token is ever logged.
-    const std::optional<QString> readBack = readSecret(scopedSecretName(QString::fromLatin1(kGitToken)));
+    const std::optional<QString> readBack = readSecret(githubTokenSecretName());
     QString readBackText;
     if (!readBack)
         readBackText = QStringLiteral("nil");
@@ -282,6 +297,14 @@ SecretWrite SettingsStore::setGithubToken(const QString &token)
 
 bool SettingsStore::hasAPIKey() const
 {
+    if (const std::optional<bool> known = hasAPIKeyWithoutKeychain())
+        return *known;
+    const std::optional<QString> stored = storedAPIKey(m_provider);
+    return stored && !stored->isEmpty();
+}
+
+std::optional<bool> SettingsStore::hasAPIKeyWithoutKeychain() const
+{
     switch (m_provider) {
     case Provider::ollama:
         return !TextBlanks::trimmedSpacesAndTabs(ollamaBaseURL()).isEmpty();
@@ -291,10 +314,8 @@ bool SettingsStore::hasAPIKey() const
         return !TextBlanks::trimmedSpacesAndTabs(airllmBaseURL()).isEmpty();
     case Provider::edge:
         return true;
-    default: {
-        const std::optional<QString> stored = storedAPIKey(m_provider);
-        return stored && !stored->isEmpty();
-    }
+    default:
+        return std::nullopt;
     }
 }
 

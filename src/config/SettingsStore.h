@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class UserDefaults;
 
@@ -148,6 +150,9 @@ public:
     // Secrets of the active scope; empty when none is stored or readable.
     QString githubToken() const;
     QString uxoKey() const;
+    // Their names in the active scope, for a reader on another thread.
+    static QString githubTokenSecretName();
+    static QString uxoKeySecretName();
 
     // Switches back-end and model together: each provider remembers its model.
     void selectProvider(Provider provider);
@@ -160,6 +165,9 @@ public:
     // Whether the current provider can be used: a key for the hosted ones, a
     // base address for the self-hosted ones, always for the on-device one.
     bool hasAPIKey() const;
+    // hasAPIKey() when it can be told without the keychain; none when the
+    // stored key decides (its name: apiKeySecretName(provider())).
+    std::optional<bool> hasAPIKeyWithoutKeychain() const;
 
     double providerCredit(Provider provider) const;
     void setProviderCredit(Provider provider, double value);

@@ -10,6 +10,7 @@
 #include "diagnostics/HelpCatalogue.h"
 #include "diagnostics/HelpPage.h"
 #include "extensions/SlashSpec.h"
+#include "runtime/AgentConfiguration.h"
 #include "runtime/DecisionModel.h"
 
 #include "runtime/CardPage.h"
@@ -28,6 +29,7 @@
 #include "project/ChildEnvironment.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectRoot.h"
+#include "secrets/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -160,7 +162,7 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
         this,
         [this, promise, request = std::move(request)] {
             m_shell.beginLine();
-            m_snapshot = request.snapshot;
+            takeSnapshot(request.snapshot);
             m_attachedText = request.attachedText;
             m_lineRunning = true;
             ConsoleReply reply = dispatchLine(request.line);
@@ -347,8 +349,16 @@ std::optional<QString> CommandDispatcher::ensureConfigured()
 
 std::optional<QString> CommandDispatcher::ensureConfigured(const ConsoleSnapshot &snapshot)
 {
-    m_snapshot = snapshot;
+    takeSnapshot(snapshot);
     return ensureConfigured();
+}
+
+void CommandDispatcher::takeSnapshot(const ConsoleSnapshot &snapshot)
+{
+    m_snapshot = snapshot;
+    AgentConfiguration::readKeys(m_snapshot.settings);
+    if (!m_snapshot.githubTokenSecret.isEmpty())
+        m_snapshot.githubToken = readSecret(std::exchange(m_snapshot.githubTokenSecret, QString())).value_or(QString());
 }
 
 ConsoleReply CommandDispatcher::runAgentFamily(const QStringList &words, bool plan)

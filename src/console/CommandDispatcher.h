@@ -203,6 +203,9 @@ private:
     GitCommands gitCommands();
     // What an agent handler runs with for the line being run.
     AgentRunContext agentContext();
+    // The line's snapshot with the secrets it names read here, off the
+    // window's thread.
+    void takeSnapshot(const ConsoleSnapshot &snapshot);
     // Clears the project's side channel for a new agent request and announces it.
     void announceAgentRun();
     // The text attached to the line being run, handed to its first agent request only.

@@ -1,12 +1,14 @@
 #include "console/ConsoleWindowState.h"
 
 #include "accounts/UsageStore.h"
+#include "config/Provider.h"
 #include "config/SettingsStore.h"
 #include "design/UISpecStore.h"
 #include "extensions/CustomCommandStore.h"
 #include "extensions/HookStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "mcp/MCPStore.h"
+#include "secrets/SecretStore.h"
 
 namespace {
 
@@ -14,11 +16,22 @@ void fillFromSettings(ConsoleWindowState &state, const SettingsStore &settings, 
 {
     state.providerName = displayName(settings.provider());
     state.model = settings.model();
-    state.hasAPIKey = settings.hasAPIKey();
+    const std::optional<bool> known = settings.hasAPIKeyWithoutKeychain();
+    state.hasAPIKey = known.value_or(false);
+    if (!known)
+        state.apiKeySecret = apiKeySecretName(settings.provider());
     state.uiWebOnDevice = settings.uiWebOnDevice() && onDeviceModelLoaded;
 }
 
 } // namespace
+
+bool ConsoleWindowState::providerReady() const
+{
+    if (apiKeySecret.isEmpty())
+        return hasAPIKey;
+    const std::optional<QString> stored = readSecret(apiKeySecret);
+    return stored && !stored->isEmpty();
+}
 
 std::shared_ptr<const ConsoleWindowState> ConsoleWindowState::fromSettings(const SettingsStore &settings,
                                                                            bool onDeviceModelLoaded)

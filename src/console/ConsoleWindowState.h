@@ -35,6 +35,11 @@ struct ConsoleWindowState
     QString providerName;
     QString model;
     bool hasAPIKey = false;
+    // Set when the stored key decides instead: the secret that holds it, read
+    // by providerReady() on the console's thread.
+    QString apiKeySecret;
+    // Whether the provider can be used (SettingsStore::hasAPIKey()).
+    bool providerReady() const;
 
     QList<MCPServerConfig> mcpServers;
     QList<MarketplaceRef> marketplaces;

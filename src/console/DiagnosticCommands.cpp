@@ -101,10 +101,11 @@ QString DiagnosticCommands::doctorCard(PythonBridge &bridge, const ConsoleWindow
     const bool ready = answer.contains(u"ok"_qs);
     const QString interpreter = interpreterName(answer).value_or(u"python3"_qs);
     const QString providerText = state.providerName + u" · "_qs + state.model;
+    const bool hasKey = state.providerReady();
 
     const QList<DoctorRow> rows{
         {ready, u"Python runtime"_qs, ready ? interpreter + u" ready"_qs : u"interpreter not ready"_qs},
-        {state.hasAPIKey, u"AI provider"_qs, state.hasAPIKey ? providerText : providerText + u" — no API key"_qs},
+        {hasKey, u"AI provider"_qs, hasKey ? providerText : providerText + u" — no API key"_qs},
         {true, u"Project dir"_qs, QFileInfo(root).fileName()},
         {react, u"Offline React"_qs, react ? u"vendor/ installed"_qs : u"not installed yet"_qs},
         {git, u"Git repo"_qs, git ? u"initialized"_qs : u"run 'git init' to enable"_qs},

@@ -6,11 +6,14 @@
 #include "config/Provider.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
+#include "secrets/SecretStore.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <utility>
 
 namespace {
 
@@ -63,7 +66,7 @@ AgentSettingsSnapshot AgentConfiguration::snapshot(const SettingsStore &settings
         AgentSettingsSnapshot cfg;
         cfg.provider = rawValue(settings.provider());
         cfg.model = settings.model();
-        cfg.key = storedAPIKey(settings.provider()).value_or(QString());
+        cfg.keyNames.key = apiKeySecretName(settings.provider());
         cfg.thinking = settings.thinking();
         cfg.permission = settings.permissionAsk() ? QStringLiteral("ask") : QStringLiteral("auto");
         cfg.azureEndpoint = settings.azureEndpoint();
@@ -79,14 +82,26 @@ AgentSettingsSnapshot AgentConfiguration::snapshot(const SettingsStore &settings
         cfg.mlxBase = settings.mlxBaseURL().trimmed();
         cfg.airllmBase = settings.airllmBaseURL().trimmed();
         cfg.tokenSaver = settings.tokenSaver();
-        cfg.openaiKey = storedAPIKey(Provider::openai).value_or(QString());
-        cfg.xaiKey = storedAPIKey(Provider::xai).value_or(QString());
+        cfg.keyNames.openaiKey = apiKeySecretName(Provider::openai);
+        cfg.keyNames.xaiKey = apiKeySecretName(Provider::xai);
         cfg.ibmProjectID = settings.ibmProjectID().trimmed();
-        cfg.uxoKey = settings.uxoKey();
+        cfg.keyNames.uxoKey = SettingsStore::uxoKeySecretName();
         cfg.agentName = SettingsStore::avatarStyleDisplayName(settings.avatarStyle());
         cfg.replyStyle = settings.replyStyle();
         return cfg;
     }
+}
+
+void AgentConfiguration::readKeys(AgentSettingsSnapshot &cfg)
+{
+    const auto read = [](QString &name, QString &into) {
+        if (!name.isEmpty())
+            into = readSecret(std::exchange(name, QString())).value_or(QString());
+    };
+    read(cfg.keyNames.key, cfg.key);
+    read(cfg.keyNames.openaiKey, cfg.openaiKey);
+    read(cfg.keyNames.xaiKey, cfg.xaiKey);
+    read(cfg.keyNames.uxoKey, cfg.uxoKey);
 }
 
 AgentConfigInputs AgentConfiguration::gatherInputs(const AgentConfigSources &sources)

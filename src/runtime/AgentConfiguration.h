@@ -10,9 +10,21 @@ class PythonBridge;
 class SettingsStore;
 
 // The settings snapshot handed to the runtime: taken fresh on the main thread
-// for every request, never stored.
+// for every request, never stored. The keys are not read there: a keyring
+// that is slow to answer would hold up the window at every send.
 struct AgentSettingsSnapshot
 {
+    // The secrets to read into the key fields below, on the console's thread
+    // (AgentConfiguration::readKeys); an empty name leaves its field as it is.
+    struct KeyNames
+    {
+        QString key;
+        QString openaiKey;
+        QString xaiKey;
+        QString uxoKey;
+    };
+    KeyNames keyNames;
+
     QString provider;
     QString model;
     QString key;
@@ -108,6 +120,8 @@ public:
 
     // The settings and inputs as they are now; window's thread only.
     static AgentSettingsSnapshot snapshot(const SettingsStore &settings, const AgentConfigSources &sources);
+    // Reads the keys the snapshot names, once; any thread.
+    static void readKeys(AgentSettingsSnapshot &cfg);
     static AgentConfigInputs gatherInputs(const AgentConfigSources &sources);
 
     // The user-facing message when the selected provider lacks what it needs.

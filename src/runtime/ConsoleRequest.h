@@ -23,6 +23,9 @@ struct ConsoleSnapshot
     // The GitHub personal access token (empty: none) and the REST API's base
     // address, for git and the GitHub requests.
     QString githubToken;
+    // The secret to read into githubToken on the console's thread; empty:
+    // githubToken stands as it is.
+    QString githubTokenSecret;
     QString githubAPIBase = QStringLiteral("https://api.github.com");
     // The raw-content host and the web host name, for plugins.
     QString githubRawBase = QStringLiteral("https://raw.githubusercontent.com");

@@ -13,6 +13,7 @@
 #include "config/SettingsStore.h"
 #include "accounts/UsageStore.h"
 #include "support/QtPrinters.h"
+#include "support/SettingsKeychain.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -60,7 +61,7 @@ protected:
     void TearDown() override
     {
         DispatcherTest::TearDown();
-        for (const char *base : {"claude", "openai", "ibm", "ollama", "orvane_uxo_key"})
+        for (const char *base : {"claude", "openai", "xai", "ibm", "ollama", "orvane_uxo_key"})
             deleteSecret(scopedSecretName(QString::fromLatin1(base)));
     }
 
@@ -123,6 +124,39 @@ TEST_F(AgentRunTest, a_prompt_configures_once_then_only_when_something_changed)
     settings().setModel(u"claude-opus-4"_qs);
     run(u"agent once more"_qs);
     EXPECT_EQ(configures(), 4);
+}
+
+// A keyring slow to answer would hold up the window at every send: the
+// window names the secrets and the console's thread reads them.
+TEST_F(AgentRunTest, a_sent_line_reads_its_keys_on_the_console_thread_not_the_window_thread)
+{
+    settings().setAPIKey(u"sk-openai-1"_qs, Provider::openai);
+    settings().setAPIKey(u"xai-key-1"_qs, Provider::xai);
+    settings().setUxoKey(u"orv-key"_qs);
+    const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
+    const auto cleanup = qScopeGuard([] { SettingsKeychain::uninstall(); });
+    keychain->clearReads();
+
+    run(u"agent hi"_qs);
+    const auto calls = runtime.calls(u"agent_ios"_qs, u"configure"_qs);
+    ASSERT_EQ(calls.size(), 1);
+    const QJsonArray args = calls.first().value(u"args"_qs).toArray();
+    EXPECT_EQ(decoded(args.at(2)), u"sk-ant-AAAA"_qs);
+    EXPECT_EQ(decoded(args.at(20)), u"sk-openai-1"_qs);
+    EXPECT_EQ(decoded(args.at(21)), u"xai-key-1"_qs);
+    EXPECT_EQ(calls.first().value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString(), u"orv-key"_qs);
+
+    const QString doctor = pageOf(run(u"/doctor"_qs, 30000));
+    EXPECT_TRUE(doctor.contains(u"<tr><td>✅</td><td class='cmd'>AI provider</td>"_qs)) << doctor.toStdString();
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_TRUE(keychain->readsElsewhere().contains(apiKeySecretName(Provider::xai)));
+
+    settings().setAPIKey(QString(), Provider::claude);
+    keychain->clearReads();
+    EXPECT_TRUE(pageOf(run(u"/doctor"_qs, 30000)).contains(u" · claude-sonnet-4-6 — no API key</td>"_qs));
+
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_TRUE(keychain->readsElsewhere().contains(apiKeySecretName(Provider::claude)));
 }
 
 TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)

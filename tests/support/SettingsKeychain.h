@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -13,8 +14,9 @@
 
 // The test session's real keychain, able to refuse what a locked or broken
 // one would: additions (the secret then goes to the private file) or any
-// answer to a removal. Counts the storage probes that reach it. Install it
-// with install() and take it out with uninstall().
+// answer to a removal. Counts the storage probes that reach it and records
+// on which thread each item was read. Install it with install() and take it
+// out with uninstall().
 class SettingsKeychain : public KeychainBackend
 {
 public:
@@ -32,13 +34,20 @@ public:
     }
     static void uninstall() { SecretStore::setKeychainsForTesting(nullptr, nullptr); }
 
-    KeychainRead read(const QString &account) override { return m_real->read(account); }
+    KeychainRead read(const QString &account) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            (onWindowThread() ? m_readsOnWindowThread : m_readsElsewhere).append(account);
+        }
+        return m_real->read(account);
+    }
     bool add(const QString &account, const QByteArray &data) override
     {
         if (account.startsWith(QLatin1String(ProbeSecretPrefix))) {
             QMutexLocker lock(&m_mutex);
             probeNames.insert(account);
-            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            if (onWindowThread())
                 probeOnWindowThread = true;
         }
         if (refuseAdds)
@@ -63,8 +72,31 @@ public:
     }
     std::atomic<bool> probeOnWindowThread{false};
 
+    // The names read since the last clearReads(), by thread.
+    QStringList readsOnWindowThread() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_readsOnWindowThread;
+    }
+    QStringList readsElsewhere() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_readsElsewhere;
+    }
+    void clearReads()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_readsOnWindowThread.clear();
+        m_readsElsewhere.clear();
+    }
+
 private:
+    static bool onWindowThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+
     std::shared_ptr<KeychainBackend> m_real;
     mutable QMutex m_mutex;
     QSet<QString> probeNames;
+    QStringList m_readsOnWindowThread;
+    QStringList m_readsElsewhere;
 };
