@@ -15,13 +15,10 @@ BackgroundPool::~BackgroundPool()
 
 void BackgroundPool::markCurrentThread()
 {
-    // Starts true so that it is initialised thread data: mold 1.10 can lay a
-    // zero-filled thread-local section out just before the writable segment,
-    // outside any mapping, and the binary then fails to load.
-    thread_local bool unmarked = true;
-    if (!unmarked)
+    thread_local bool marked = false;
+    if (marked)
         return;
-    unmarked = false;
+    marked = true;
     sched_param unused{};
     sched_setscheduler(0, SCHED_BATCH, &unused); // this thread only; a refusal leaves it as it was
 }
