@@ -15,6 +15,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-model/SideChannelScan.h"
 #include "project/ProjectFiles.h"
+#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
@@ -251,7 +252,8 @@ int main(int argc, char **argv)
     UserDefaults defaults;
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    AppRouter router;
+    ConversationServices services = ConversationServices::defaults(settings, router);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

@@ -9,6 +9,7 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_file_tree_bench [files]
 #include "project/ProjectEnv.h"
 #include "config/AccountScope.h"
+#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "platform/AppPaths.h"
@@ -152,7 +153,8 @@ int main(int argc, char **argv)
     ThemeStore theme(AccountScope::shared());
     FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
-    FileBrowserView view(theme, services);
+    AppRouter router;
+    FileBrowserView view(theme, router, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload

@@ -8,6 +8,7 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_frame_gap_bench
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
+#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
@@ -151,7 +152,8 @@ int main(int argc, char **argv)
     UserDefaults defaults;
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    AppRouter router;
+    ConversationServices services = ConversationServices::defaults(settings, router);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

@@ -142,7 +142,7 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
-        return new FileBrowserView(theme, std::move(files), parent);
+        return new FileBrowserView(theme, services.router(), std::move(files), parent);
     };
     views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
         return new SourceControlView(services.theme(), parent);

@@ -61,6 +61,7 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_sshHosts(std::make_unique<SSHHostStore>())
     , m_designSpecs(std::make_unique<UISpecStore>())
     , m_previewServer(std::make_unique<ServerStore>())
+    , m_router(std::make_unique<AppRouter>())
 {
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
@@ -81,5 +82,5 @@ ConsoleWindowState::Stores AppServices::consoleWindowStores() const
 
 ConsoleEffectApplier::Targets AppServices::consoleEffectTargets() const
 {
-    return {AppRouter::shared(), *m_marketplaces, *m_crashes, *m_previewServer, *m_designSpecs};
+    return {*m_router, *m_marketplaces, *m_crashes, *m_previewServer, *m_designSpecs};
 }

@@ -8,6 +8,7 @@
 
 class BrowserGuardrails;
 class AgentPoke;
+class AppRouter;
 class BackgroundPool;
 class ConversationStore;
 class AccountStore;
@@ -105,6 +106,8 @@ public:
     // The Design tab's document and the Preview tab's server address.
     UISpecStore &designSpecs() const { return *m_designSpecs; }
     ServerStore &previewServer() const { return *m_previewServer; }
+    // The window's request hub: tabs, pending commands and sheets asked for.
+    AppRouter &router() const { return *m_router; }
     // The account's token and cost totals; consoles post what they count to it.
     UsageStore &usage() const { return *m_usage; }
     // What a console line's snapshot is copied from and its effects go to.
@@ -143,5 +146,6 @@ private:
     std::unique_ptr<SSHHostStore> m_sshHosts;
     std::unique_ptr<UISpecStore> m_designSpecs;
     std::unique_ptr<ServerStore> m_previewServer;
+    std::unique_ptr<AppRouter> m_router;
     CommandDispatcher::Handle m_notebookDispatcher;
 };

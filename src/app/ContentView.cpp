@@ -42,12 +42,12 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
                 m_root->prepareForSignOut();
         });
     }
-    connect(&AppRouter::shared(), &AppRouter::openedNotebookChanged, this, &ContentView::showOpenedNotebook);
+    connect(m_services.router, &AppRouter::openedNotebookChanged, this, &ContentView::showOpenedNotebook);
     chooseContent();
     watchCrashes();
-    connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
+    connect(m_services.router, &AppRouter::bugReportDraftChanged, this, &ContentView::updateBugReportSheet);
     updateBugReportSheet();
-    connect(&AppRouter::shared(), &AppRouter::pluginInstallRequestChanged, this,
+    connect(m_services.router, &AppRouter::pluginInstallRequestChanged, this,
             &ContentView::updatePluginInstallSheet);
     updatePluginInstallSheet();
 }
@@ -79,8 +79,8 @@ void ContentView::watchCrashes()
     connect(&account, &AccountStore::skippedChanged, this, &ContentView::updateCrashAlert);
     // A "/crash" dropped because the conversation was busy leaves the crash
     // pending: the alert comes back once the run has ended.
-    connect(&AppRouter::shared(), &AppRouter::agentRunningChanged, this, [this] {
-        if (!AppRouter::shared().agentRunning())
+    connect(m_services.router, &AppRouter::agentRunningChanged, this, [this] {
+        if (!m_services.router->agentRunning())
             updateCrashAlert();
     });
     updateCrashAlert();
@@ -125,14 +125,14 @@ void ContentView::answerCrashAlert(bool diagnose)
         return;
     }
     // The console's "/crash" clears the crash, which keeps the alert away.
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = *m_services.router;
     router.setTab(AppRouter::ConversationTab);
     router.setPendingCommand(QStringLiteral("/crash"));
 }
 
 void ContentView::updateBugReportSheet()
 {
-    const std::optional<BugReportDraft> draft = AppRouter::shared().bugReportDraft();
+    const std::optional<BugReportDraft> draft = m_services.router->bugReportDraft();
     if (m_bugReport && (!draft || m_bugReport->model().draft().id != draft->id)) {
         BugReportReviewView *old = m_bugReport;
         m_bugReport = nullptr;
@@ -149,7 +149,7 @@ void ContentView::updateBugReportSheet()
             return;
         m_bugReport = nullptr;
         sheet->deleteLater();
-        AppRouter::shared().setBugReportDraft(std::nullopt);
+        m_services.router->setBugReportDraft(std::nullopt);
     });
     m_bugReport = sheet;
     sheet->open();
@@ -162,7 +162,7 @@ InstallPluginView *ContentView::pluginInstallSheet() const
 
 void ContentView::updatePluginInstallSheet()
 {
-    const std::optional<PluginInstallRequest> request = AppRouter::shared().pluginInstallRequest();
+    const std::optional<PluginInstallRequest> request = m_services.router->pluginInstallRequest();
     if (request && request->id == m_pluginInstallId)
         return;
     // A new request takes the place of the sheet shown.
@@ -184,14 +184,14 @@ void ContentView::updatePluginInstallSheet()
         if (m_pluginInstallId != id)
             return;
         m_pluginInstallId.clear();
-        AppRouter::shared().setPluginInstallRequest(std::nullopt);
+        m_services.router->setPluginInstallRequest(std::nullopt);
     });
     sheet->open();
 }
 
 void ContentView::showOpenedNotebook()
 {
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = *m_services.router;
     const std::optional<OpenedNotebook> opened = router.openedNotebook();
     if (opened && opened->id == m_notebookSheetId)
         return;
@@ -213,7 +213,7 @@ void ContentView::showOpenedNotebook()
         if (m_notebookSheetId != id)
             return;
         m_notebookSheetId.clear();
-        AppRouter::shared().setOpenedNotebook(std::nullopt);
+        m_services.router->setOpenedNotebook(std::nullopt);
     });
     sheet->open();
 }
@@ -260,7 +260,7 @@ void ContentView::retire(QWidget *old)
 
 void ContentView::handleOpenURL(const QUrl &url)
 {
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = *m_services.router;
     if (auto notebook = OpenedNotebook::fromURL(url)) {
         router.setOpenedNotebook(std::move(notebook));
         return;

@@ -33,6 +33,8 @@ public:
 
     MacRootView *rootView() const { return m_root; }
     QWidget *signInView() const { return m_signIn; }
+    // The window's request hub its menus post to.
+    AppRouter &router() const { return *m_services.router; }
 
     // A URL the desktop handed to the program: a notebook file opens in the
     // notebook sheet, a deep link selects its area, anything else is ignored.

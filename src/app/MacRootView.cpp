@@ -72,7 +72,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     , m_theme(given              ? *given
               : m_views.services ? m_views.services->theme()
                                  : *m_ownTheme)
-    , m_model(new MainWindowModel(AppRouter::shared(), services.settings->defaults(), this))
+    , m_model(new MainWindowModel(*services.router, services.settings->defaults(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
     setObjectName(QStringLiteral("macRootView"));
@@ -229,7 +229,7 @@ void MacRootView::showEvent(QShowEvent *event)
 void MacRootView::startNewConversation()
 {
     m_chatVM->newConversation();
-    AppRouter::shared().setTab(tabForRoute(MacRoute::chat));
+    m_chatVM->router().setTab(tabForRoute(MacRoute::chat));
     m_model->setRoute(MacRoute::chat);
 }
 
@@ -548,7 +548,7 @@ void MacRootView::addToolbarStatus(ThemeStore &theme)
     // The settings action of the usage badge and the account menu.
     const auto showSettings = [this] {
         m_model->setRoute(MacRoute::settings);
-        AppRouter::shared().setTab(4);
+        m_chatVM->router().setTab(4);
     };
     m_toolbar->providerStatusHolder()->layout()->addWidget(
         new ProviderStatusView(m_chatVM->settings(), theme, m_toolbar->providerStatusHolder()));

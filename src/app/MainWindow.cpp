@@ -12,7 +12,7 @@ MainWindow::MainWindow(ConversationServices services, MainWindowViews views, QWi
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vantle Agent"));
     setCentralWidget(m_content);
-    installMenuCommands(*menuBar());
+    installMenuCommands(*menuBar(), m_content->router());
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(DefaultWidth, DefaultHeight);
 }

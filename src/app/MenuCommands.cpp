@@ -10,11 +10,6 @@
 
 namespace {
 
-void postFileCommand(AppRouter::FileCommand command)
-{
-    AppRouter::shared().setFileCommand(command);
-}
-
 void openWebPage(const QString &page)
 {
     QUrl url(makerWebsite());
@@ -26,7 +21,7 @@ void openWebPage(const QString &page)
 
 } // namespace
 
-void installMenuCommands(QMenuBar &menuBar)
+void installMenuCommands(QMenuBar &menuBar, AppRouter &router)
 {
     using FC = AppRouter::FileCommand;
     QMenu *file = menuBar.addMenu(QObject::tr("&File"));
@@ -54,7 +49,7 @@ void installMenuCommands(QMenuBar &menuBar)
         QAction *action = file->addAction(item.title);
         action->setShortcut(item.keys);
         const FC command = item.command;
-        QObject::connect(action, &QAction::triggered, file, [command] { postFileCommand(command); });
+        QObject::connect(action, &QAction::triggered, file, [&router, command] { router.setFileCommand(command); });
     }
     // The program's one way to end on purpose; the desktop's standard keys.
     file->addSeparator();
@@ -68,7 +63,7 @@ void installMenuCommands(QMenuBar &menuBar)
     help->setObjectName(QStringLiteral("helpMenu"));
     QAction *helpItem = help->addAction(QObject::tr("VantleAgent Help"));
     helpItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)); // Ctrl-? on most layouts
-    QObject::connect(helpItem, &QAction::triggered, help, [] { AppRouter::shared().requestHelp(); });
+    QObject::connect(helpItem, &QAction::triggered, help, [&router] { router.requestHelp(); });
     help->addSeparator();
     const struct
     {

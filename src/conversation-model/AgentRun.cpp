@@ -90,7 +90,7 @@ void AgentRun::setRunning(bool running)
 {
     if (assignIfChanged(m_isRunning, running))
         emit isRunningChanged();
-    AppRouter::shared().setAgentRunning(m_isRunning);
+    m_services.router->setAgentRunning(m_isRunning);
 }
 
 void AgentRun::setStreamingRun(bool streaming)

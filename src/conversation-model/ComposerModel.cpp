@@ -257,7 +257,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
             QStringLiteral("No project is open, so there's nowhere to put the work. Opening Files — "
                            "start a new project or open an existing folder, then send this again."),
             TerminalLine::Style::info);
-        AppRouter::shared().setTab(AppRouter::FilesTab);
+        m_services.router->setTab(AppRouter::FilesTab);
         return;
     }
     if (m_transcript.startedOnAnotherDay())

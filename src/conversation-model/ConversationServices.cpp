@@ -16,7 +16,7 @@
 ConversationServices ConversationServices::defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
                                                     ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services = defaults(settings);
+    ConversationServices services = defaults(settings, effects.router);
     // The console reads the window's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings, window] {
         ConsoleSnapshot snapshot;
@@ -28,10 +28,11 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, Con
     return services;
 }
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings)
+ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router)
 {
     ConversationServices services;
     services.settings = &settings;
+    services.router = &router;
     services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
         snapshot.window = ConsoleWindowState::fromSettings(settings, false);

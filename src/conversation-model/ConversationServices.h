@@ -24,6 +24,7 @@
 // watch the calls. Each is a function; the defaults do the least that is
 // still true (no console, no speech, no notification), except the pure text
 // helpers of speech and dictation, which are the real ones.
+class AppRouter;
 class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
@@ -33,6 +34,10 @@ struct ConversationServices
 {
     // The program's settings, which outlive every conversation; always set.
     SettingsStore *settings = nullptr;
+    // The window's request hub, which outlives every conversation; always
+    // set. The conversation tells it whether the agent runs and asks it for
+    // the Files tab; the window's screens read and write it too.
+    AppRouter *router = nullptr;
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
     // The batch threads the side channel is read on; none reads it on Qt's
@@ -83,7 +88,7 @@ struct ConversationServices
 
     // No window stores: a line's snapshot holds only what `settings` tell,
     // and its effects go nowhere.
-    static ConversationServices defaults(SettingsStore &settings);
+    static ConversationServices defaults(SettingsStore &settings, AppRouter &router);
     // A line's snapshot copied from `settings` and `window` and its effects
     // applied to `effects`, both on the window's thread.
     static ConversationServices defaults(SettingsStore &settings, ConsoleWindowState::Stores window,

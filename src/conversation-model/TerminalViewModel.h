@@ -60,6 +60,7 @@ public:
     AgentRun &agentRun() { return m_run; }
     ConversationServices &services() { return m_services; }
     SettingsStore &settings() const { return *m_services.settings; }
+    AppRouter &router() const { return *m_services.router; }
 
     // --- forwarded reads ---
     QList<TerminalLine> lines() const { return m_transcript.lines(); }

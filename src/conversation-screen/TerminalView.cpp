@@ -154,7 +154,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
         });
     });
     connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
-    connect(&AppRouter::shared(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
+    connect(&m_vm->router(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     connect(m_vm, &TerminalViewModel::linesChanged, this,
             [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
@@ -399,7 +399,7 @@ void TerminalView::syncImagePlaceholder()
 
 void TerminalView::takePendingCommand()
 {
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = m_vm->router();
     const auto command = router.pendingCommand();
     if (!command)
         return;

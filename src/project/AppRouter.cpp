@@ -95,12 +95,6 @@ std::optional<QUrl> OpenedNotebook::moveOutOfInbox(const QUrl &url, const QStrin
     return std::nullopt;
 }
 
-AppRouter &AppRouter::shared()
-{
-    static AppRouter *router = new AppRouter; // lives as long as the process
-    return *router;
-}
-
 void AppRouter::setTab(int tab)
 {
     m_tab = tab;
@@ -153,17 +147,4 @@ void AppRouter::setOpenedNotebook(std::optional<OpenedNotebook> notebook)
 {
     m_openedNotebook = std::move(notebook);
     emit openedNotebookChanged();
-}
-
-void AppRouter::resetForTesting()
-{
-    m_tab = 0;
-    m_fileCommand.reset();
-    m_agentRunning = false;
-    m_helpRequested = 0;
-    m_pluginInstallRequest.reset();
-    m_pendingCommand.reset();
-    m_bugReportDraft.reset();
-    m_newProjectTemplate.reset();
-    m_openedNotebook.reset();
 }

@@ -31,11 +31,12 @@ struct OpenedNotebook
     static std::optional<QUrl> moveOutOfInbox(const QUrl &url, const QString &projectRoot, const QString &inbox);
 };
 
-// The app-wide request hub: screens, menus, deep links, the console and the
+// The window's request hub: screens, menus, deep links, the console and the
 // conversation model ask each other for things through it. A producer sets a
 // property; observers act on the change; one-shot requests are set back to
 // none by their consumer. Every write signals, also when the value is equal.
-// Used on the main thread only.
+// The composition root makes one and hands it down. Used on the main thread
+// only.
 class AppRouter : public QObject
 {
     Q_OBJECT
@@ -59,7 +60,7 @@ public:
     // Main areas: 0 conversation, 1 preview, 2 design, 3 files, 4 settings.
     enum Tab { ConversationTab = 0, PreviewTab = 1, DesignTab = 2, FilesTab = 3, SettingsTab = 4 };
 
-    static AppRouter &shared();
+    AppRouter() = default;
 
     int tab() const { return m_tab; }
     void setTab(int tab);
@@ -81,9 +82,6 @@ public:
     std::optional<OpenedNotebook> openedNotebook() const { return m_openedNotebook; }
     void setOpenedNotebook(std::optional<OpenedNotebook> notebook);
 
-    // Puts every property back to its initial value (tests only).
-    void resetForTesting();
-
 signals:
     void tabChanged();
     void fileCommandChanged();
@@ -96,8 +94,6 @@ signals:
     void openedNotebookChanged();
 
 private:
-    AppRouter() = default;
-
     int m_tab = 0;
     std::optional<FileCommand> m_fileCommand;
     bool m_agentRunning = false;

@@ -63,14 +63,15 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, FileBrowserServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_theme(theme)
+    , m_router(router)
 {
     setObjectName(QStringLiteral("fileBrowserView"));
     std::function<void(const QString &)> open = m_services.openFile;
-    m_model = new FileBrowserModel(ProjectStore::shared(), AppRouter::shared(), PythonBridge::shared(), open, this);
+    m_model = new FileBrowserModel(ProjectStore::shared(), m_router, PythonBridge::shared(), open, this);
     m_items = new FileTreeItemModel(this);
     m_panelMenu = new QMenu(this);
     m_panelMenu->setObjectName(QStringLiteral("panelMenu"));
@@ -343,7 +344,7 @@ void FileBrowserView::copyFilePath(const QString &path)
 void FileBrowserView::openInDesign(const QString &path)
 {
     if (m_services.openInDesign && m_services.openInDesign(path))
-        AppRouter::shared().setTab(AppRouter::DesignTab);
+        m_router.setTab(AppRouter::DesignTab);
 }
 
 // MARK: State
@@ -604,7 +605,7 @@ void FileBrowserView::presentNewProject()
         return;
     QPointer<FileBrowserView> self(this);
     QDialog *sheet
-        = m_services.newProjectSheet(this, AppRouter::shared().newProjectTemplate(), [self](const QString &folder) {
+        = m_services.newProjectSheet(this, m_router.newProjectTemplate(), [self](const QString &folder) {
               if (self)
                   self->m_model->projectCreated(folder);
           });

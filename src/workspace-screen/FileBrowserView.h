@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppRouter;
 class FileBrowserModel;
 class FileTreeItemModel;
 class NoticeBanner;
@@ -21,7 +22,7 @@ class ThemeStore;
 // The files side panel: the project header with its menu, the tip and the
 // two notices, and the project tree, or the no-project and empty states.
 // It lays out and presents; every decision is the model's. It answers the
-// File menu through the router while it lives.
+// File menu through `router`, which outlives it, while it lives.
 class FileBrowserView : public QWidget
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ class FileBrowserView : public QWidget
 public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
-    FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent = nullptr);
+    FileBrowserView(ThemeStore &theme, AppRouter &router, FileBrowserServices services, QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }
@@ -70,6 +71,7 @@ private:
 
     FileBrowserServices m_services;
     ThemeStore &m_theme;
+    AppRouter &m_router;
     FileBrowserModel *m_model;
     FileTreeItemModel *m_items;
     QMenu *m_panelMenu;

@@ -383,7 +383,7 @@ TEST_F(ConversationInApp, the_help_button_and_menu_show_the_whole_help_page_and_
     ASSERT_TRUE(waitUntil([&] { return !root->showHelp(); }));
 
     // The Help menu shows the same page.
-    AppRouter::shared().requestHelp();
+    router().requestHelp();
     ASSERT_TRUE(waitUntil([&] { return root->showHelp(); }, 30000));
     EXPECT_EQ(root->helpSheet()->html(), page);
     root->helpSheet()->closeViewer();
@@ -409,8 +409,8 @@ TEST_F(ConversationInApp, a_bug_report_drafted_by_a_run_becomes_the_routers_draf
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent file a bug about saving")));
-    ASSERT_TRUE(waitUntil([] { return AppRouter::shared().bugReportDraft().has_value(); }, 10000));
-    EXPECT_EQ(AppRouter::shared().bugReportDraft()->title, QStringLiteral("Save fails"));
+    ASSERT_TRUE(waitUntil([&] { return router().bugReportDraft().has_value(); }, 10000));
+    EXPECT_EQ(router().bugReportDraft()->title, QStringLiteral("Save fails"));
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/bug_report.json")));
 }
 

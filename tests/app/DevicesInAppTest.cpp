@@ -8,7 +8,6 @@
 #include "app/MainWindowModel.h"
 #include "app/ThemeApplier.h"
 #include "conversation-model/ConversationStore.h"
-#include "project/AppRouter.h"
 #include "theme/Color.h"
 #include "project/ProjectStore.h"
 #include "theme/Theme.h"
@@ -63,7 +62,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         services.deviceSettings().setDevicesTab({});
         services.deviceSettings().setSimulatorID({});
@@ -72,7 +70,6 @@ protected:
     void TearDown() override
     {
         services.theme().setTheme(AppTheme::matrix);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

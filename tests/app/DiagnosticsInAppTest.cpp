@@ -204,7 +204,7 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
     QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashDiagnose")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sends() == before + 1; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
-    EXPECT_EQ(AppRouter::shared().tab(), 0);
+    EXPECT_EQ(router().tab(), 0);
     EXPECT_FALSE(app->services().crashes().pending().has_value());
     EXPECT_EQ(window->contentView()->crashAlert(), nullptr);
 
@@ -261,7 +261,7 @@ TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_
     account().reloadForTesting();
     ASSERT_TRUE(openWindow());
     ContentView *content = window->contentView();
-    AppRouter::shared().setBugReportDraft(BugReportDraft{QStringLiteral("B1"),
+    router().setBugReportDraft(BugReportDraft{QStringLiteral("B1"),
                                                          QStringLiteral("Crash when loading a model"),
                                                          QStringLiteral("## What happened\nThe app stopped.")});
     ASSERT_TRUE(waitUntil([&] { return content->bugReportSheet() && content->bugReportSheet()->isVisible(); }));
@@ -283,7 +283,7 @@ TEST_F(DiagnosticsInApp, the_review_sheet_opens_for_a_draft_and_files_it_on_the_
 
     QTest::mouseClick(sheet->discardButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return content->bugReportSheet() == nullptr; }));
-    EXPECT_FALSE(AppRouter::shared().bugReportDraft().has_value());
+    EXPECT_FALSE(router().bugReportDraft().has_value());
 }
 
 } // namespace

@@ -120,7 +120,7 @@ TEST_F(FileBrowserInAppTest, the_row_menu_opens_a_ui_spec_in_design_and_shares_e
     EXPECT_EQ(store.currentFile(), u"screens/home.json"_qs);
     EXPECT_EQ(store.title(), u"Home"_qs);
     EXPECT_EQ(store.mode(), DesignMode::canvas);
-    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::DesignTab));
+    EXPECT_EQ(router().tab(), int(AppRouter::DesignTab));
     EXPECT_TRUE(waitUntil([&] { return store.availableSpecs().contains(u"screens/home.json"_qs); }))
         << store.availableSpecs().join(u' ').toStdString();
 

@@ -6,7 +6,6 @@
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "conversation-model/ConversationStore.h"
-#include "project/AppRouter.h"
 #include "theme/AppTheme.h"
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
@@ -75,7 +74,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         makeWindow(appMainWindowViews(services));
@@ -91,7 +89,6 @@ protected:
     {
         root.reset();
         services.theme().setTheme(AppTheme::matrix);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

@@ -40,13 +40,13 @@ QString activeTabName(const MainWindowModel &model)
 class FileTabsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { AppRouter::shared().resetForTesting(); }
+    AppRouter router;
 };
 
 TEST_F(FileTabsTest, opening_appends_new_files_and_reselects_an_open_one)
 {
     UserDefaults defaults;
-    MainWindowModel model(AppRouter::shared(), defaults);
+    MainWindowModel model(router, defaults);
     for (const char *name : {"A", "B", "C"})
         model.openFile(fileTabUrl(name));
     EXPECT_EQ(tabNames(model), QStringList({"A", "B", "C"}));
@@ -81,7 +81,7 @@ TEST_F(FileTabsTest, closing_the_active_tab_activates_its_right_neighbour_else_i
     };
     for (const CloseCase &c : cases) {
         UserDefaults defaults;
-        MainWindowModel model(AppRouter::shared(), defaults);
+        MainWindowModel model(router, defaults);
         for (const char *name : {"A", "B", "C"})
             model.openFile(fileTabUrl(name));
         model.setActiveFileTabID(tabIdOf(model, c.activeBefore));
@@ -98,7 +98,7 @@ TEST_F(FileTabsTest, closing_the_active_tab_activates_its_right_neighbour_else_i
 TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
 {
     UserDefaults defaults;
-    MainWindowModel model(AppRouter::shared(), defaults);
+    MainWindowModel model(router, defaults);
     model.openFile(fileTabUrl("A"));
     EXPECT_EQ(model.content(), MainWindowModel::Content::fileTab);
 
@@ -114,7 +114,7 @@ TEST_F(FileTabsTest, closing_the_last_tab_leaves_none_and_the_route_shows)
 TEST_F(FileTabsTest, taking_the_shown_file_away_waits_for_the_leave_guard)
 {
     UserDefaults defaults;
-    MainWindowModel model(AppRouter::shared(), defaults);
+    MainWindowModel model(router, defaults);
     std::function<void()> pending;
     int asked = 0;
     model.setFileLeaveGuard([&](std::function<void()> proceed) {

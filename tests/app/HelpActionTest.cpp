@@ -7,7 +7,6 @@
 #include "app/MainWindowToolbar.h"
 #include "conversation-model/ConversationStore.h"
 #include "diagnostics/HelpEntry.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "render/FullScreenHTML.h"
 #include "render/RenderTestSupport.h"
@@ -39,7 +38,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.account().setSkipped(true);
@@ -48,7 +46,6 @@ protected:
     {
         services.account().setSkipped(false);
         services.account().reloadForTesting();
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

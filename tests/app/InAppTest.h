@@ -49,7 +49,6 @@ protected:
         // project; this one's requests must reach this project's folder.
         PythonBridge::shared().shutDown();
         runtime().setScript({});
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         account().setSkipped(true);
         appSettings().selectProvider(Provider::claude);
@@ -78,6 +77,8 @@ protected:
     }
     // The program's Design tab document; the program must be running.
     UISpecStore &designSpecs() const { return app->services().designSpecs(); }
+    // The program's router; the program must be running.
+    AppRouter &router() const { return app->services().router(); }
 
     // The application's window on the test's project, once its start-up tasks are done.
     MainWindow *openWindow()

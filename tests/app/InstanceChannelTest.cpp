@@ -40,13 +40,11 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         m_previous = qgetenv("XDG_RUNTIME_DIR");
         setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
     void TearDown() override
     {
         setenv("XDG_RUNTIME_DIR", m_previous.constData(), 1);
-        AppRouter::shared().resetForTesting();
         AccountStore().setSkipped(false);
     }
 
@@ -78,7 +76,7 @@ TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exit
     QObject::connect(&channel, &InstanceChannel::urlsReceived, &app, &VantleAgentApp::openForwardedURLs);
     ASSERT_TRUE(channel.listen());
     app.showMainWindow();
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = app.services().router();
     ASSERT_EQ(router.tab(), 0);
 
     QTemporaryDir folder;

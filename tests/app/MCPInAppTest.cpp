@@ -17,7 +17,6 @@
 #include "mcp/MCPServerEditorModel.h"
 #include "mcp/MCPStore.h"
 #include "platform/UserDefaults.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "settings/SettingsView.h"
@@ -58,7 +57,6 @@ protected:
     vantle::test::TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.mcpServers().load();
@@ -67,7 +65,6 @@ protected:
     {
         while (!services.mcpServers().servers().isEmpty())
             services.mcpServers().remove(services.mcpServers().servers().first().id);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

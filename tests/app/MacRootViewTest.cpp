@@ -61,7 +61,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
@@ -70,7 +69,6 @@ protected:
         // A run a test left going ends here, not while the program exits.
         PythonBridge::shared().shutDown();
         PythonBridge::waitForPendingCalls(10000);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 
@@ -97,7 +95,7 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
 
     EXPECT_TRUE(chat.lines().isEmpty());
     EXPECT_NE(chat.conversationID(), first);
-    EXPECT_EQ(AppRouter::shared().tab(), 0);
+    EXPECT_EQ(services.router().tab(), 0);
     EXPECT_EQ(root.model().route(), MacRoute::chat);
     EXPECT_EQ(root.currentContent()->objectName(), QStringLiteral("terminalView"));
     EXPECT_TRUE(railButton(root, "chat")->isChecked());
@@ -141,7 +139,7 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     MacRootView root(windowServices(services), appMainWindowViews(services));
     root.show();
 
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+    services.router().setFileCommand(AppRouter::FileCommand::openProject);
 
     ASSERT_TRUE(waitUntil([&] { return root.findChild<FolderPicker *>() != nullptr; }));
     auto *picker = root.findChild<FolderPicker *>();
@@ -163,9 +161,9 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
 {
     MacRootView root(windowServices(services), appMainWindowViews(services));
     root.show();
-    AppRouter::shared().setAgentRunning(true);
+    services.router().setAgentRunning(true);
 
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+    services.router().setFileCommand(AppRouter::FileCommand::openProject);
 
     ASSERT_TRUE(
         waitUntil([&] { return root.findChild<QMessageBox *>(QStringLiteral("agentRunningAlert")) != nullptr; }));
@@ -214,23 +212,23 @@ TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_ea
     ASSERT_EQ(root.findChild<FileBrowserView *>(), nullptr) << "made when its panel opens";
 
     // The command opens the Files panel; the browser made for it runs it once.
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFolder);
+    services.router().setFileCommand(AppRouter::FileCommand::newFolder);
     auto *browser = root.findChild<FileBrowserView *>();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(root.currentPanel(), browser);
     EXPECT_TRUE(
         waitUntil([&] { return root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size() == 1; }));
-    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !services.router().fileCommand().has_value(); }));
     EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
 
     // With the panel closed, a command opens it again and the new browser runs it.
     root.model().setPanel(std::nullopt);
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    services.router().setFileCommand(AppRouter::FileCommand::toggleHidden);
     browser = qobject_cast<FileBrowserView *>(root.currentPanel());
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(waitUntil([&] { return browser->model().showHidden(); }));
-    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    ASSERT_TRUE(waitUntil([&] { return !services.router().fileCommand().has_value(); }));
+    services.router().setFileCommand(AppRouter::FileCommand::toggleHidden);
     EXPECT_FALSE(browser->model().showHidden()) << "the same command twice acts twice";
     EXPECT_TRUE(waitUntil([&] { return !browser->model().isBusy(); }, 20000));
 }
@@ -243,7 +241,7 @@ TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
     root.show();
     // Each kind of file opens in its own viewer, each with its own close control.
     for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("read me.md"), QStringLiteral("icon.png")}) {
-        AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFile);
+        services.router().setFileCommand(AppRouter::FileCommand::newFile);
         QInputDialog *create = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             create = root.findChild<QInputDialog *>(QStringLiteral("createDialog"));

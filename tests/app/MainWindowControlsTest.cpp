@@ -40,7 +40,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::PanelWidthKey));
@@ -48,7 +47,6 @@ protected:
     }
     void TearDown() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         services.theme().setTheme(AppTheme::matrix);
     }
@@ -178,7 +176,7 @@ TEST_F(MainWindowControls, a_panel_view_is_made_each_time_its_panel_opens_and_op
     // A notebook link (the files tab) brings the Files panel.
     QTest::mouseClick(rail(*root, "files"), Qt::LeftButton);
     ASSERT_EQ(root->model().panel(), std::nullopt);
-    AppRouter::shared().setTab(3);
+    services.router().setTab(3);
     EXPECT_EQ(root->model().panel(), MacPanel::files);
 }
 

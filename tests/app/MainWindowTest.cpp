@@ -44,7 +44,6 @@ protected:
     vantle::test::TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         services.account().reloadForTesting();
     }
 };
@@ -85,7 +84,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     ASSERT_NE(root, nullptr);
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:design")), Qt::LeftButton);
-    EXPECT_EQ(AppRouter::shared().tab(), 2);
+    EXPECT_EQ(services.router().tab(), 2);
     EXPECT_EQ(contentName(*root), QStringLiteral("designView"));
 
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
@@ -95,7 +94,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(AppRouter::shared().fileCommand(), AppRouter::FileCommand::refresh);
+    EXPECT_EQ(services.router().fileCommand(), AppRouter::FileCommand::refresh);
     ASSERT_NE(root->currentPanel(), nullptr);
     EXPECT_EQ(root->currentPanel()->objectName(), QStringLiteral("fileBrowserView"));
     EXPECT_EQ(root->currentPanel()->width(), 300);
@@ -109,7 +108,7 @@ TEST_F(MainWindowTest, rail_and_menus_switch_routes_and_panels)
     ASSERT_NE(help, nullptr);
     help->trigger();
     help->trigger();
-    EXPECT_EQ(AppRouter::shared().helpRequested(), 2);
+    EXPECT_EQ(services.router().helpRequested(), 2);
     saveScreenshot(window, QStringLiteral("main-window-panel"));
 }
 

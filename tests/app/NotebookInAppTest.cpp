@@ -192,7 +192,7 @@ TEST_F(NotebookInAppTest, a_notebook_given_as_an_argument_or_by_a_second_start_o
     EXPECT_TRUE(sheet->isModal() || sheet->windowModality() == Qt::WindowModal);
     EXPECT_EQ(sheet->view()->model().notebook().cells.size(), 1);
     sheet->view()->chrome()->windowControls()->buttonWidget(WindowControls::Button::close)->click();
-    ASSERT_TRUE(waitUntil([&] { return !AppRouter::shared().openedNotebook(); }));
+    ASSERT_TRUE(waitUntil([&] { return !router().openedNotebook(); }));
 
     app->openForwardedURLs({url.toString()});
     sheet = awaitSheet();
@@ -219,7 +219,7 @@ TEST_F(NotebookInAppTest, inbox_notebooks_move_into_the_project_under_the_next_f
         EXPECT_EQ(sheet->view()->model().path(), project.filePath(QString::fromLatin1(expected)));
         EXPECT_FALSE(QFileInfo::exists(inboxed));
         sheet->reject();
-        ASSERT_TRUE(waitUntil([&] { return !AppRouter::shared().openedNotebook(); }));
+        ASSERT_TRUE(waitUntil([&] { return !router().openedNotebook(); }));
     }
     EXPECT_EQ(onDisk(u"a.ipynb"_qs).cells.at(0).source, u"'old'"_qs);
 }
@@ -242,7 +242,7 @@ TEST_F(NotebookInAppTest, an_unwritable_notebook_keeps_its_sheet_and_a_non_noteb
     sheet->reject(); // Escape as well
     QTest::qWait(0);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(AppRouter::shared().openedNotebook());
+    EXPECT_TRUE(router().openedNotebook());
 
     const QByteArray notNotebook = "[\"not\", \"a notebook\"]";
     project.write(u"list.ipynb"_qs, notNotebook);
@@ -259,7 +259,7 @@ TEST_F(NotebookInAppTest, an_unwritable_notebook_keeps_its_sheet_and_a_non_noteb
     QTest::keyClick(broken->view(), Qt::Key_S, Qt::ControlModifier);
     broken->view()->notebookMenu()->actions().at(2)->trigger(); // "Clear all output"
     broken->reject();
-    ASSERT_TRUE(waitUntil([&] { return !AppRouter::shared().openedNotebook(); }));
+    ASSERT_TRUE(waitUntil([&] { return !router().openedNotebook(); }));
     EXPECT_EQ(project.read(u"list.ipynb"_qs), notNotebook);
 }
 

@@ -12,7 +12,6 @@
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
@@ -42,7 +41,6 @@ protected:
     void SetUp() override
     {
         FakeRuntime::shared().setScript({});
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         AccountStore().setSkipped(true);
         providerBefore = appSettings().provider();

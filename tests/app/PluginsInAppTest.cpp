@@ -49,7 +49,6 @@ protected:
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         appSettings().setGithubAPIBase(QStringLiteral("https://api.github.com"));
         appSettings().setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
-        AppRouter::shared().resetForTesting();
     }
 
     // The card that answers the line, as HTML; empty when none came.
@@ -97,7 +96,7 @@ TEST_F(PluginsInApp, marketplace_commands_register_resolve_and_answer_with_cards
 
     const QString opening = cardFor(*screen, u"/plugin install foo@R"_qs);
     EXPECT_TRUE(opening.contains(u"Opening install preview"_qs)) << opening.toStdString();
-    const auto request = AppRouter::shared().pluginInstallRequest();
+    const auto request = router().pluginInstallRequest();
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->pluginName, u"foo"_qs);
     EXPECT_EQ(request->ref.owner + u'/' + request->ref.repo + u'/' + request->ref.subpath, u"o/r/plugins/foo"_qs);
@@ -183,7 +182,7 @@ TEST_F(PluginsInApp, plugin_install_in_the_console_opens_the_sheet_which_fetches
 
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return content->pluginInstallSheet() == nullptr; }));
-    EXPECT_FALSE(AppRouter::shared().pluginInstallRequest().has_value()) << "closing ends the request";
+    EXPECT_FALSE(router().pluginInstallRequest().has_value()) << "closing ends the request";
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "chrome/SettingsRow.h"
 #include "config/BrowserGuardrails.h"
 #include "conversation-model/ConversationStore.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "render/BlockedPage.h"
 #include "render/PreviewView.h"
@@ -55,7 +54,6 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         services.previewServer().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
@@ -69,7 +67,6 @@ protected:
         services.previewServer().resetForTesting();
         services.account().setSkipped(false);
         services.account().reloadForTesting();
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

@@ -50,9 +50,9 @@ protected:
     }
 
     // The file browser's new-project sheet with its catalogue shown and a name typed.
-    static NewProjectWizard *openWizardNamed(const QString &name)
+    NewProjectWizard *openWizardNamed(const QString &name) const
     {
-        AppRouter::shared().setFileCommand(AppRouter::FileCommand::newProject);
+        router().setFileCommand(AppRouter::FileCommand::newProject);
         if (!waitUntil([] { return openSheet<NewProjectWizard>() != nullptr; }, 15000))
             return nullptr;
         NewProjectWizard *wizard = openSheet<NewProjectWizard>();

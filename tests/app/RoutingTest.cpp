@@ -12,8 +12,7 @@ namespace {
 class RouterFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { AppRouter::shared().resetForTesting(); }
-    AppRouter &router = AppRouter::shared();
+    AppRouter router;
     UserDefaults defaults;
 };
 

@@ -7,7 +7,6 @@
 #include "app/MainWindowModel.h"
 #include "app/ThemeApplier.h"
 #include "conversation-model/ConversationStore.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "support/FakeGh.h"
 #include "support/GitRepository.h"
@@ -40,14 +39,12 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         writeGitIdentity();
     }
     void TearDown() override
     {
         services.theme().setTheme(AppTheme::matrix);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

@@ -49,7 +49,6 @@ class StartUpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
     void TearDown() override
@@ -174,7 +173,7 @@ TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
     VantleAgentApp app;
     app.showMainWindow();
     ContentView *content = app.mainWindow()->contentView();
-    AppRouter &router = AppRouter::shared();
+    AppRouter &router = app.services().router();
 
     content->handleOpenURL(QUrl(QStringLiteral("vantleagent://settings")));
     EXPECT_EQ(router.tab(), 4);

@@ -17,7 +17,6 @@
 #include "diagnostics/BugReportComposer.h"
 #include "diagnostics/SystemInfo.h"
 #include "platform/UserDefaults.h"
-#include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "settings/SettingsView.h"
 #include "settings/SupportSection.h"
@@ -65,7 +64,6 @@ protected:
     vantle::test::TestServices services;
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(host.listen());
@@ -87,7 +85,6 @@ protected:
         services.settings().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
         services.settings().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
         services.theme().setTheme(AppTheme::matrix);
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 

@@ -18,16 +18,10 @@ protected:
     void SetUp() override
     {
         DispatcherTest::SetUp();
-        AppRouter::shared().resetForTesting();
         AgentRunSeams seams;
         seams.pickUpBugReport = &BugReportPickup::pickUp;
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
-        QObject::connect(&AppRouter::shared(), &AppRouter::bugReportDraftChanged, &receiver, [this] { ++drafts; });
-    }
-    void TearDown() override
-    {
-        DispatcherTest::TearDown();
-        AppRouter::shared().resetForTesting();
+        QObject::connect(&stores.router, &AppRouter::bugReportDraftChanged, &receiver, [this] { ++drafts; });
     }
 
     ConsoleSnapshot snapshot() override
@@ -72,7 +66,7 @@ TEST_F(BugReportPickupTest, a_drafted_report_reaches_the_review_sheet_once_and_i
     runtimeDrafts(R"({"title": "Crash on save", "body": "Steps:\n1. save"})");
     runAgentLine();
     ASSERT_TRUE(waitUntil([&] { return drafts == 1; }));
-    const auto draft = AppRouter::shared().bugReportDraft();
+    const auto draft = stores.router.bugReportDraft();
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->title, u"Crash on save"_qs);
     EXPECT_EQ(draft->body, u"Steps:\n1. save"_qs);

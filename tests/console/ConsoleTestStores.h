@@ -31,6 +31,8 @@ struct ConsoleTestStores
     ServerStore previewServer;
     UISpecStore designSpecs;
     UsageStore usage;
+    // Where the effects ask for tabs and sheets.
+    AppRouter router;
 
     ConsoleWindowState::Stores windowStores() const
     {
@@ -38,7 +40,7 @@ struct ConsoleTestStores
     }
     ConsoleEffectApplier::Targets effectTargets()
     {
-        return {AppRouter::shared(), marketplaces, *crashes, previewServer, designSpecs};
+        return {router, marketplaces, *crashes, previewServer, designSpecs};
     }
 };
 

@@ -26,7 +26,6 @@ protected:
             R"({"plugins":[{"name":"foo","source":"./plugins/foo"},{"name":"bad","source":{"repo":"x/y"}}]})");
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
         stores.marketplaces.load();
-        AppRouter::shared().resetForTesting();
     }
     void TearDown() override
     {
@@ -35,7 +34,6 @@ protected:
         scopedDefaults().remove(QString::fromLatin1(MCPStore::kList));
         stores.marketplaces.load();
         stores.mcpServers.load();
-        AppRouter::shared().resetForTesting();
     }
 
     ConsoleSnapshot snapshot() override
@@ -98,13 +96,13 @@ TEST_F(PluginCommandTest, install_resolves_the_plugin_and_sets_the_install_reque
             .startsWith(
                 u"<div class='steps'><div class='hd'>Opening install preview</div><p class='dim'>Resolved \"foo\" in "
                 "@MK — review and confirm in the sheet that just opened.</p></div>"_qs));
-    const auto request = AppRouter::shared().pluginInstallRequest();
+    const auto request = stores.router.pluginInstallRequest();
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->pluginName, u"foo"_qs);
     EXPECT_EQ(request->ref.owner, u"m"_qs);
     EXPECT_EQ(request->ref.subpath, u"plugins/foo"_qs);
     EXPECT_EQ(request->id, request->id.toUpper());
-    AppRouter::shared().setPluginInstallRequest(std::nullopt);
+    stores.router.setPluginInstallRequest(std::nullopt);
 
     EXPECT_TRUE(
         fragment(u"/plugin install foo@other"_qs)
@@ -119,7 +117,7 @@ TEST_F(PluginCommandTest, install_resolves_the_plugin_and_sets_the_install_reque
     EXPECT_TRUE(fragment(u"/plugin install bad@mk"_qs).contains(u"No .claude-plugin/marketplace.json found"_qs));
     EXPECT_TRUE(fragment(u"/plugin install foo"_qs).contains(u"Usage: <code>/plugin install"_qs));
     EXPECT_TRUE(fragment(u"/plugin install @mk"_qs).contains(u"Usage: <code>/plugin install"_qs));
-    EXPECT_FALSE(AppRouter::shared().pluginInstallRequest().has_value()) << "no request for a failure";
+    EXPECT_FALSE(stores.router.pluginInstallRequest().has_value()) << "no request for a failure";
 }
 
 TEST_F(PluginCommandTest, the_overview_cards_show_their_rows_with_stored_text_escaped)

@@ -38,7 +38,6 @@ protected:
         parts.remote.startMirror = [this] { ++mirrorStarts; };
         parts.remote.stopMirror = [this] { ++mirrorStops; };
         stores.previewServer.resetForTesting();
-        AppRouter::shared().resetForTesting();
     }
     void TearDown() override
     {
@@ -355,11 +354,11 @@ TEST_F(RemoteTransferCommandTest, preview_shows_a_web_address_in_the_preview_tab
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(stores.previewServer.url());
-    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::ConversationTab));
+    EXPECT_EQ(stores.router.tab(), int(AppRouter::ConversationTab));
 
     EXPECT_EQ(runPlain(u"remote preview https://abc123.ngrok-free.app/"_qs),
               u"Showing https://abc123.ngrok-free.app/ in the Preview tab."_qs);
-    EXPECT_TRUE(waitUntil([] { return AppRouter::shared().tab() == AppRouter::PreviewTab; }));
+    EXPECT_TRUE(waitUntil([&] { return stores.router.tab() == AppRouter::PreviewTab; }));
     EXPECT_EQ(stores.previewServer.url(), QUrl(u"https://abc123.ngrok-free.app/"_qs));
     EXPECT_EQ(stores.previewServer.reloadToken(), 1);
     // The same address again reloads it.

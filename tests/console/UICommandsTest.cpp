@@ -87,7 +87,6 @@ protected:
         seams.extraCard = &UICommands::afterRunCard;
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         runtime.setAnswer(u"agent_ios.send"_qs, u"Done."_qs);
-        AppRouter::shared().resetForTesting();
     }
     void TearDown() override
     {
@@ -143,7 +142,7 @@ protected:
     }
 
     UISpecStore &store() { return stores.designSpecs; }
-    static int tab() { return AppRouter::shared().tab(); }
+    int tab() const { return stores.router.tab(); }
 
     AgentConfigSources sources;
     QTemporaryDir models;
@@ -253,7 +252,7 @@ TEST_F(UICommandsTest, ui_clear_and_ui_new)
 {
     project.write(u"design/home.json"_qs, screenSpecTitled("Home"));
     run(u"ui home"_qs);
-    AppRouter::shared().setTab(0);
+    stores.router.setTab(0);
 
     EXPECT_EQ(runPlain(u"ui clear"_qs), u"Cleared the Design tab."_qs);
     EXPECT_EQ(store().root(), nullptr);
@@ -278,7 +277,7 @@ TEST_F(UICommandsTest, ui_rename_moves_into_design_and_follows_the_open_screen)
 {
     project.write(u"design/a-b.json"_qs, screenSpecTitled("AB"));
     run(u"ui a-b"_qs);
-    AppRouter::shared().setTab(0);
+    stores.router.setTab(0);
 
     const ConsoleReply renamed = run(u"ui rename a/b c"_qs);
 
@@ -322,7 +321,7 @@ TEST_F(UICommandsTest, an_agent_run_that_writes_three_specs_gives_one_card_openi
     EXPECT_EQ(store().title(), u"B"_qs);
     EXPECT_EQ(tab(), 2);
 
-    AppRouter::shared().setTab(0);
+    stores.router.setTab(0);
     runtime.setAnswer(u"agent_ios.send"_qs, u"Nothing written."_qs);
     EXPECT_EQ(run(u"agent just talk"_qs).parts.size(), 1) << "no card when nothing was written";
     EXPECT_EQ(tab(), 0);

@@ -24,9 +24,7 @@ struct ServiceLog
     ConversationStore *conversations = nullptr;
     // The threads the side channel is read on.
     BackgroundPool *background = nullptr;
-    // The program's settings the conversation reads.
-    SettingsStore *settings = nullptr;
-    // The stores a line's snapshot is read from and its effects go to.
+    // The stores a line's snapshot is read from and its effects go to; always set.
     const AppServices *app = nullptr;
     QStringList spoken;
     QStringList spontaneous;
@@ -42,10 +40,8 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s
-            = app ? ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
-                                                   app->consoleEffectTargets())
-                  : ConversationServices::defaults(*settings);
+        ConversationServices s = ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
+                                                                app->consoleEffectTargets());
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
@@ -98,14 +94,12 @@ protected:
     {
         log.conversations = &appServices.conversations();
         log.background = &appServices.background();
-        log.settings = &appServices.settings();
         log.app = &appServices;
     }
 
     void SetUp() override
     {
         ProjectStore::resetSharedForTesting();
-        AppRouter::shared().resetForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override { ProjectStore::resetSharedForTesting(); }

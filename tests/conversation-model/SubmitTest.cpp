@@ -319,7 +319,7 @@ TEST_F(SubmitTest, without_a_project_only_quick_commands_run)
     ASSERT_EQ(vm.lines().size(), 2);
     EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ build me a site"));
     EXPECT_TRUE(vm.lines()[1].text.startsWith(QStringLiteral("No project is open")));
-    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::FilesTab));
+    EXPECT_EQ(appServices.router().tab(), int(AppRouter::FilesTab));
 
     sendAndWait(QStringLiteral("pwd"));
     EXPECT_EQ(script.ran, QStringList{QStringLiteral("pwd")});

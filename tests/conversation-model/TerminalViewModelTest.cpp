@@ -153,10 +153,10 @@ TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
     model->setInputText(QStringLiteral("pwd"));
     model->submit(false);
     EXPECT_TRUE(model->isRunning());
-    EXPECT_TRUE(AppRouter::shared().agentRunning());
+    EXPECT_TRUE(appServices.router().agentRunning());
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
 
-    EXPECT_FALSE(AppRouter::shared().agentRunning());
+    EXPECT_FALSE(appServices.router().agentRunning());
     EXPECT_EQ(spy.count(), 2);
 }
 

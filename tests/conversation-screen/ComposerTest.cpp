@@ -319,15 +319,15 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
 {
     script.replies = {ConsoleReply::text(QStringLiteral("ok"))};
     script.agentRan = false;
-    AppRouter::shared().setPendingCommand(QStringLiteral("ls"));
+    appServices.router().setPendingCommand(QStringLiteral("ls"));
     TerminalView view(model.get()); // a command waiting before the screen exists runs
-    EXPECT_FALSE(AppRouter::shared().pendingCommand());
+    EXPECT_FALSE(appServices.router().pendingCommand());
     ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
 
     startRun();
-    AppRouter::shared().setPendingCommand(QStringLiteral("pwd"));
-    EXPECT_FALSE(AppRouter::shared().pendingCommand());
+    appServices.router().setPendingCommand(QStringLiteral("pwd"));
+    EXPECT_FALSE(appServices.router().pendingCommand());
     finishRun();
     EXPECT_FALSE(script.ran.contains(QStringLiteral("pwd")));
 }

@@ -32,7 +32,7 @@ protected:
     // The settings tab on its Agent Behaviour page, and the section on it.
     VoiceAndFaceSection *openSection()
     {
-        AppRouter::shared().setTab(AppRouter::SettingsTab);
+        router().setTab(AppRouter::SettingsTab);
         SettingsView *settings = nullptr;
         if (!waitUntil([&] { return (settings = window->findChild<SettingsView *>()) && settings->isVisible(); }))
             return nullptr;
@@ -85,7 +85,7 @@ TEST_F(VoiceFaceInAppTest, the_face_picked_and_voice_only_chosen_in_settings_sho
     EXPECT_TRUE(appSettings().voiceOnlyOutput());
     shoot(section, QStringLiteral("voice-face-settings"));
 
-    AppRouter::shared().setTab(AppRouter::ConversationTab);
+    router().setTab(AppRouter::ConversationTab);
     ASSERT_TRUE(waitUntil([&] { return face->isVisible(); }));
     EXPECT_NE(picture(face), robot);
     EXPECT_FALSE(face->frame().droid);

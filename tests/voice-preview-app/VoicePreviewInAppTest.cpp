@@ -39,7 +39,7 @@ TEST_F(VoicePreviewInAppTest, preview_is_heard_with_speak_replies_off)
     const QString recording = dir.filePath(QStringLiteral("preview.wav"));
     appSettings().setSpeakReplies(false);
     ASSERT_NE(openWindow(), nullptr);
-    AppRouter::shared().setTab(AppRouter::SettingsTab);
+    router().setTab(AppRouter::SettingsTab);
     SettingsView *settings = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (settings = window->findChild<SettingsView *>()) && settings->isVisible(); }));
     settings->open(SettingsPageId::behaviour);
@@ -54,7 +54,7 @@ TEST_F(VoicePreviewInAppTest, preview_is_heard_with_speak_replies_off)
     ASSERT_TRUE(waitUntil([&] { return !voice.isSpeaking(); }, 30'000));
     sink->stopRecording();
     EXPECT_GT(PulseNullSink::rmsAmplitude(recording), 0.01);
-    AppRouter::shared().setTab(AppRouter::ConversationTab);
+    router().setTab(AppRouter::ConversationTab);
 }
 
 } // namespace

@@ -57,10 +57,10 @@ class FileBrowserViewTest : public ::testing::Test
 {
 protected:
     ThemeStore themeStore{AccountScope::shared()};
+    AppRouter router;
 
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services = FileBrowserServices::defaults(themeStore);
@@ -78,14 +78,13 @@ protected:
         if (view)
             EXPECT_TRUE(waitUntil([&] { return !view->model().isBusy(); }, 20000));
         view.reset();
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 
     FileBrowserView &show(bool chosen = true)
     {
         ProjectEnv::setProjectChosen(chosen);
-        view = std::make_unique<FileBrowserView>(themeStore, services);
+        view = std::make_unique<FileBrowserView>(themeStore, router, services);
         view->resize(320, 560);
         view->show();
         return *view;
@@ -125,7 +124,7 @@ protected:
 
 TEST_F(FileBrowserViewTest, with_no_project_only_the_title_menu_and_no_project_state_show)
 {
-    AppRouter::shared().setAgentRunning(true);
+    router.setAgentRunning(true);
     TempProject other;
     nextFolder = other.path();
     ProjectStore::shared().setCurrentRoot(ProjectStore::defaultProjectFolder(), false);
@@ -199,7 +198,7 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
 TEST_F(FileBrowserViewTest, the_tree_shows_loading_then_empty_then_follows_refresh_and_hidden_files)
 {
     ProjectEnv::setProjectChosen(true);
-    view = std::make_unique<FileBrowserView>(themeStore, services);
+    view = std::make_unique<FileBrowserView>(themeStore, router, services);
     FileBrowserView &panel = *view;
     QAbstractItemModelTester tester(panel.treeView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows until the first load is in";
@@ -258,7 +257,7 @@ TEST_F(FileBrowserViewTest, row_menus_offer_open_in_design_only_for_a_ui_spec_an
     std::unique_ptr<QMenu> spec(panel.rowContextMenu({project.filePath("screens/home.json"), false, {}}));
     action(spec.get(), QStringLiteral("Open in Design"))->trigger();
     EXPECT_EQ(designed, QStringList{project.filePath("screens/home.json")});
-    EXPECT_EQ(AppRouter::shared().tab(), int(AppRouter::DesignTab));
+    EXPECT_EQ(router.tab(), int(AppRouter::DesignTab));
 
     const QString spaced = project.filePath(QStringLiteral("my notes/a b.txt"));
     std::unique_ptr<QMenu> plain(panel.rowContextMenu({spaced, false, {}}));

@@ -33,10 +33,9 @@ class FileBrowserModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        model = std::make_unique<FileBrowserModel>(ProjectStore::shared(), AppRouter::shared(), bridge,
+        model = std::make_unique<FileBrowserModel>(ProjectStore::shared(), router, bridge,
                                                    [this](const QString &path) { opened << path; });
     }
     void TearDown() override
@@ -45,7 +44,6 @@ protected:
         if (model)
             EXPECT_TRUE(waitUntil([&] { return !model->isBusy(); }, 20000));
         model.reset();
-        AppRouter::shared().resetForTesting();
         ProjectStore::resetSharedForTesting();
     }
 
@@ -66,6 +64,7 @@ protected:
 
     FakeRuntime runtime;
     PythonBridge bridge;
+    AppRouter router;
     TempProject project;
     QStringList opened;
     std::unique_ptr<FileBrowserModel> model;
@@ -81,7 +80,7 @@ TEST_F(FileBrowserModelTest, the_tree_follows_refresh_and_show_hidden)
     EXPECT_FALSE(topNames(*model).contains(QStringLiteral(".env")));
 
     project.write(QStringLiteral("later.txt"), "");
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::refresh);
+    router.setFileCommand(AppRouter::FileCommand::refresh);
     model->setOnScreen(true);
     ASSERT_TRUE(waitUntil([&] { return topNames(*model).contains(QStringLiteral("later.txt")); }));
 
@@ -230,12 +229,12 @@ TEST_F(FileBrowserModelTest, project_changes_are_refused_while_the_agent_runs)
 {
     model->setProjectChosen(true);
     QSignalSpy chooser(model.get(), &FileBrowserModel::folderChooserRequested);
-    AppRouter::shared().setAgentRunning(true);
+    router.setAgentRunning(true);
 
     for (auto command : {AppRouter::FileCommand::closeProject, AppRouter::FileCommand::openProject,
                          AppRouter::FileCommand::newProject}) {
         model->dismissSwitchBlocked();
-        AppRouter::shared().setFileCommand(command);
+        router.setFileCommand(command);
         model->setOnScreen(true);
         EXPECT_TRUE(model->switchBlocked()) << int(command);
     }
@@ -248,7 +247,7 @@ TEST_F(FileBrowserModelTest, project_changes_are_refused_while_the_agent_runs)
     model->chooseProjectFolder();
     EXPECT_EQ(chooser.count(), 1);
 
-    AppRouter::shared().setAgentRunning(false);
+    router.setAgentRunning(false);
     model->requestCloseProject();
     EXPECT_FALSE(model->projectChosen());
     EXPECT_NE(ProjectStore::shared().path(), project.path());
@@ -260,13 +259,13 @@ TEST_F(FileBrowserModelTest, file_commands_run_once_each_also_when_sent_while_of
     QSignalSpy creating(model.get(), &FileBrowserModel::creatingInChanged);
     QSignalSpy chooser(model.get(), &FileBrowserModel::folderChooserRequested);
 
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+    router.setFileCommand(AppRouter::FileCommand::openProject);
     EXPECT_EQ(chooser.count(), 0) << "not on screen yet";
     model->setOnScreen(true);
     EXPECT_EQ(chooser.count(), 1);
-    ASSERT_TRUE(waitUntil([] { return !AppRouter::shared().fileCommand().has_value(); }));
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::openProject);
+    ASSERT_TRUE(waitUntil([&] { return !router.fileCommand().has_value(); }));
+    router.setFileCommand(AppRouter::FileCommand::openProject);
+    router.setFileCommand(AppRouter::FileCommand::openProject);
     EXPECT_EQ(chooser.count(), 3);
 
     // Hidden and shown again: a handled command is not run a second time.
@@ -275,12 +274,12 @@ TEST_F(FileBrowserModelTest, file_commands_run_once_each_also_when_sent_while_of
     EXPECT_EQ(chooser.count(), 3);
 
     model->setProjectChosen(false);
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::newFile);
+    router.setFileCommand(AppRouter::FileCommand::newFile);
     EXPECT_EQ(creating.count(), 0) << "new items need a chosen project";
     model->beginCreate(false);
     EXPECT_EQ(creating.count(), 1) << "the panel's own menu acts all the same";
 
-    AppRouter::shared().setFileCommand(AppRouter::FileCommand::toggleHidden);
+    router.setFileCommand(AppRouter::FileCommand::toggleHidden);
     EXPECT_TRUE(model->showHidden());
 }
 
@@ -315,7 +314,7 @@ TEST_F(FileBrowserModelTest, a_load_or_sync_that_ends_after_the_model_is_gone_do
     model.reset();
 
     // Another model's results arrive after both loads have finished.
-    FileBrowserModel next(ProjectStore::shared(), AppRouter::shared(), bridge);
+    FileBrowserModel next(ProjectStore::shared(), router, bridge);
     QSignalSpy synced(&next, &FileBrowserModel::agentRootSynced);
     next.setOnScreen(true);
     ASSERT_TRUE(waitUntil([&] { return synced.count() == 1 && next.treeLoaded(); }, 20000));
