@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/InstanceChannel.h"
 #include "app/MacRootView.h"
