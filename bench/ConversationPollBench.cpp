@@ -16,6 +16,7 @@
 #include "conversation-model/SideChannelScan.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectStore.h"
+#include "runtime/PythonBridge.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
@@ -251,7 +252,8 @@ int main(int argc, char **argv)
     UserDefaults defaults;
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    PythonBridge bridge;
+    ConversationServices services = ConversationServices::defaults(settings, bridge);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

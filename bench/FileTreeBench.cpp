@@ -152,7 +152,8 @@ int main(int argc, char **argv)
     ThemeStore theme(AccountScope::shared());
     FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
-    FileBrowserView view(theme, services);
+    PythonBridge bridge;
+    FileBrowserView view(theme, bridge, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload
@@ -176,6 +177,6 @@ int main(int argc, char **argv)
     const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     std::printf("window thread while loading: %zu ticks, longest gap %.2f ms = %.2f frame\n", gaps.size(), longest,
                 longest / FrameMs);
-    PythonBridge::shared().shutDown();
+    bridge.shutDown();
     return 0;
 }

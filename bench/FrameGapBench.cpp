@@ -12,6 +12,7 @@
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
+#include "runtime/PythonBridge.h"
 #include "FrameGapProbe.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
@@ -151,7 +152,8 @@ int main(int argc, char **argv)
     UserDefaults defaults;
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    PythonBridge bridge;
+    ConversationServices services = ConversationServices::defaults(settings, bridge);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

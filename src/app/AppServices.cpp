@@ -44,7 +44,7 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
     , m_usage(std::make_unique<UsageStore>())
-    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage)))
+    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage, m_bridge)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>(*m_defaults))

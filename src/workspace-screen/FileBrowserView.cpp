@@ -63,14 +63,15 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, PythonBridge &bridge, FileBrowserServices services,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_theme(theme)
 {
     setObjectName(QStringLiteral("fileBrowserView"));
     std::function<void(const QString &)> open = m_services.openFile;
-    m_model = new FileBrowserModel(ProjectStore::shared(), AppRouter::shared(), PythonBridge::shared(), open, this);
+    m_model = new FileBrowserModel(ProjectStore::shared(), AppRouter::shared(), bridge, open, this);
     m_items = new FileTreeItemModel(this);
     m_panelMenu = new QMenu(this);
     m_panelMenu->setObjectName(QStringLiteral("panelMenu"));

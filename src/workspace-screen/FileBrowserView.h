@@ -10,6 +10,7 @@ class FileBrowserModel;
 class FileTreeItemModel;
 class NoticeBanner;
 class ProjectHeader;
+class PythonBridge;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -29,7 +30,8 @@ class FileBrowserView : public QWidget
 public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
-    FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent = nullptr);
+    // The model runs the agent-root sync on `bridge`, which outlives the panel.
+    FileBrowserView(ThemeStore &theme, PythonBridge &bridge, FileBrowserServices services, QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }

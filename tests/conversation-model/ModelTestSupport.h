@@ -43,9 +43,9 @@ struct ServiceLog
     ConversationServices services()
     {
         ConversationServices s
-            = app ? ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
+            = app ? ConversationServices::defaults(app->settings(), app->bridge(), app->consoleWindowStores(),
                                                    app->consoleEffectTargets())
-                  : ConversationServices::defaults(*settings);
+                  : ConversationServices::defaults(*settings, runtimeBridge());
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
