@@ -70,8 +70,8 @@ std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> note
 QDialog *newProjectWizard(ThemeStore &theme, PythonBridge &bridge, QWidget *parent, std::optional<QString> templateId,
                           FileBrowserServices::CreatedAnswer answer)
 {
-    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme,
-                                        bridge, parent);
+    auto *wizard
+        = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme, bridge, parent);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     return wizard;
 }

@@ -206,8 +206,8 @@ void VantleAgentApp::buildConversationServices()
     // The consoles post the usage they count to the window's store.
     UsageStore *usage = &m_services->usage();
     PythonBridge *bridge = &m_services->bridge();
-    services.makeDispatcher = [edge, terminals, mirror, sshHosts, usage,
-                               bridge]() -> std::unique_ptr<ConversationDispatcher> {
+    services.makeDispatcher
+        = [edge, terminals, mirror, sshHosts, usage, bridge]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the

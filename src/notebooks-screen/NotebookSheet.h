@@ -9,9 +9,9 @@ class PythonBridge;
 class ThemeStore;
 
 // A notebook handed to the app from outside, in a window-modal sheet over
-// the window, its kernels on `bridge`. Every way of closing it (the close dots, Escape, the window's
-// close) goes through the editor's close, which saves a changed notebook
-// and keeps the sheet when that fails.
+// the window, its kernels on `bridge`. Every way of closing it (the close
+// dots, Escape, the window's close) goes through the editor's close, which
+// saves a changed notebook and keeps the sheet when that fails.
 class NotebookSheet : public QDialog
 {
     Q_OBJECT

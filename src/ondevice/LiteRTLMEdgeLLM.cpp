@@ -124,8 +124,8 @@ std::shared_ptr<LiteRTLMEdgeLLM> LiteRTLMEdgeLLM::prepare(const QUrl &modelFile,
         }
         appLog(u"🟢 LiteRTLMEdgeLLM: prepared engine for "_qs + file.fileName() + u" @ "_qs
                + QString::number(candidate) + u" tokens, vision="_qs + boolWord(vision));
-        return std::make_shared<LiteRTLMEdgeLLM>(std::move(engine), name, candidate, file.filePath(), cacheDir,
-                                                 vision, toolRuntime);
+        return std::make_shared<LiteRTLMEdgeLLM>(std::move(engine), name, candidate, file.filePath(), cacheDir, vision,
+                                                 toolRuntime);
     }
     appLog(u"🔴 LiteRTLMEdgeLLM: failed to create EngineConfig for "_qs + file.fileName());
     return nullptr;

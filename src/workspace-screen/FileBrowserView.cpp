@@ -63,8 +63,7 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(ThemeStore &theme, PythonBridge &bridge, FileBrowserServices services,
-                                 QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, PythonBridge &bridge, FileBrowserServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_theme(theme)

@@ -17,9 +17,8 @@ namespace vantle::test {
 // services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services
-        = ConversationServices::defaults(app.settings(), app.bridge(), app.consoleWindowStores(),
-                                         app.consoleEffectTargets());
+    ConversationServices services = ConversationServices::defaults(
+        app.settings(), app.bridge(), app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();
