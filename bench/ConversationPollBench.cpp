@@ -17,6 +17,7 @@
 #include "project/ProjectFiles.h"
 #include "project/AppRouter.h"
 #include "project/ProjectStore.h"
+#include "runtime/PythonBridge.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
@@ -253,7 +254,8 @@ int main(int argc, char **argv)
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
     AppRouter router;
-    ConversationServices services = ConversationServices::defaults(settings, router);
+    PythonBridge bridge;
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

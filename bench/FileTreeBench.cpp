@@ -154,7 +154,8 @@ int main(int argc, char **argv)
     FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
     AppRouter router;
-    FileBrowserView view(theme, router, services);
+    PythonBridge bridge;
+    FileBrowserView view(theme, router, bridge, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload
@@ -178,6 +179,6 @@ int main(int argc, char **argv)
     const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     std::printf("window thread while loading: %zu ticks, longest gap %.2f ms = %.2f frame\n", gaps.size(), longest,
                 longest / FrameMs);
-    PythonBridge::shared().shutDown();
+    bridge.shutDown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
+#include "runtime/PythonBridge.h"
 #include "FrameGapProbe.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
@@ -153,7 +154,8 @@ int main(int argc, char **argv)
     SettingsStore settings(defaults);
     BackgroundPool background; // as the application's services hand every conversation
     AppRouter router;
-    ConversationServices services = ConversationServices::defaults(settings, router);
+    PythonBridge bridge;
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

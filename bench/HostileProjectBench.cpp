@@ -219,7 +219,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     AccountStore().setSkipped(true); // stored: the program reads it at start
-    VantleAgentApp vantle;
+    PythonBridge bridge; // outlives the application object, as in the program
+    VantleAgentApp vantle(bridge);
     MainWindow *window = vantle.showMainWindow();
     {
         QEventLoop ready;
@@ -279,6 +280,6 @@ int main(int argc, char **argv)
                 worst->longestMs < TargetFrames * FrameMs && peak < TargetPeakMB ? "met" : "not met yet");
 
     window->close();
-    PythonBridge::shared().shutDown();
+    bridge.shutDown();
     return 0;
 }

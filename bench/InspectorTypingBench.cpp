@@ -13,6 +13,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -69,14 +70,15 @@ int main(int argc, char **argv)
     SpecNode *text = firstText(*store.root());
     store.setSelectedID(text->id());
 
+    ImageFileCache images;
     QWidget window;
     auto *row = new QHBoxLayout(&window);
     SpecState state;
     auto *canvas = new QScrollArea;
     canvas->setWidgetResizable(true);
-    canvas->setWidget(new SpecRenderer(*store.root(), state, store));
+    canvas->setWidget(new SpecRenderer(*store.root(), state, store, images));
     row->addWidget(canvas, 1);
-    auto *inspector = new InspectorView(*text, store, theme);
+    auto *inspector = new InspectorView(*text, store, theme, images);
     row->addWidget(inspector);
     window.resize(1100, 800);
     window.show();

@@ -62,15 +62,16 @@ NotebookEditorModel::Rewrite notebookRewrite(const AppServices &services)
 std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> notebookView(const AppServices &services)
 {
     return [&services](const QString &path, std::function<void()> dismiss, QWidget *parent) {
-        return NotebookView::forFile(path, services.theme(), std::move(dismiss), parent, notebookRewrite(services));
+        return NotebookView::forFile(path, services.bridge(), services.theme(), std::move(dismiss), parent,
+                                     notebookRewrite(services));
     };
 }
 
-QDialog *newProjectWizard(ThemeStore &theme, QWidget *parent, std::optional<QString> templateId,
+QDialog *newProjectWizard(ThemeStore &theme, PythonBridge &bridge, QWidget *parent, std::optional<QString> templateId,
                           FileBrowserServices::CreatedAnswer answer)
 {
-    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme,
-                                        PythonBridge::shared(), parent);
+    auto *wizard
+        = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme, bridge, parent);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     return wizard;
 }
@@ -133,16 +134,17 @@ MainWindowViews appMainWindowViews(const AppServices &services)
             chooser.laptopWriter = &RemoteLaptopWriter::current;
             return chooser.make(services.theme(), path, false, parent);
         };
-        files.newProjectSheet
-            = [&theme](QWidget *parent, std::optional<QString> templateId, FileBrowserServices::CreatedAnswer answer) {
-                  return newProjectWizard(theme, parent, std::move(templateId), std::move(answer));
-              };
+        PythonBridge *bridge = &services.bridge();
+        files.newProjectSheet = [&theme, bridge](QWidget *parent, std::optional<QString> templateId,
+                                                 FileBrowserServices::CreatedAnswer answer) {
+            return newProjectWizard(theme, *bridge, parent, std::move(templateId), std::move(answer));
+        };
         files.isUISpec = isUISpecFile;
         UISpecStore *design = &services.designSpecs();
         files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
-        return new FileBrowserView(theme, services.router(), std::move(files), parent);
+        return new FileBrowserView(theme, services.router(), services.bridge(), std::move(files), parent);
     };
     views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
         return new SourceControlView(services.theme(), parent);
@@ -163,10 +165,11 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         return new LoginSheet(services.account(), services.theme(), parent);
     };
     views.notebookSheet = [&services](const QUrl &url, QWidget *parent) -> QDialog * {
-        return new NotebookSheet(url.toLocalFile(), services.theme(), parent, notebookRewrite(services));
+        return new NotebookSheet(url.toLocalFile(), services.bridge(), services.theme(), parent,
+                                 notebookRewrite(services));
     };
-    views.assets = [](MacRootView &, QWidget *parent) -> QWidget * {
-        return new AssetsView(PythonBridge::shared(), parent);
+    views.assets = [&services](MacRootView &, QWidget *parent) -> QWidget * {
+        return new AssetsView(services.bridge(), parent);
     };
     views.projectForm = [&services](MacRootView &root, QWidget *parent) { return projectForm(services, root, parent); };
     views.devices = [&services](MacRootView &root, QWidget *parent) -> QWidget * {

@@ -22,6 +22,7 @@
 #include "extensions/HookStore.h"
 #include "extensions/MarketplaceStore.h"
 #include "extensions/SkillsStore.h"
+#include "images/ImageFileCache.h"
 #include "mascots/MascotVoice.h"
 #include "mcp/MCPStore.h"
 #include "ondevice/EdgeModelDownloader.h"
@@ -37,6 +38,7 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_settings(std::make_unique<SettingsStore>(*m_defaults))
     , m_theme(std::move(theme))
     , m_background(std::make_unique<BackgroundPool>())
+    , m_images(std::make_unique<ImageFileCache>())
     , m_remoteSync(std::make_unique<RemoteSync>())
     , m_notifications(std::make_unique<NotificationManager>(*m_defaults))
     , m_tools(std::make_unique<ProcessToolRunner>())
@@ -44,7 +46,7 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
     , m_usage(std::make_unique<UsageStore>())
-    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage)))
+    , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage, m_bridge)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>(*m_defaults))

@@ -26,6 +26,7 @@ class UsageStore;
 class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
+class ImageFileCache;
 class MascotVoice;
 class NotificationManager;
 class PythonBridge;
@@ -62,6 +63,8 @@ public:
     // The window's helpers and the open project, before what uses them.
     // Batch threads the window hands reading and parsing to.
     BackgroundPool &background() const { return *m_background; }
+    // The decoded pictures of files the transcript and the design canvas show.
+    ImageFileCache &images() const { return *m_images; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
 
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ThemeStore> m_theme;
     std::unique_ptr<BackgroundPool> m_background;
+    std::unique_ptr<ImageFileCache> m_images;
     std::unique_ptr<RemoteSync> m_remoteSync;
 
     std::unique_ptr<NotificationManager> m_notifications;

@@ -165,7 +165,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     if (m_views.services)
         mascot.emplace(
             MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice(), m_chatVM->settings()});
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme);
+    ImageFileCache *images = m_views.services ? &m_views.services->images() : nullptr;
+    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme, images);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });
@@ -178,8 +179,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
         m_contentStack->addWidget(new QWidget(m_contentStack));
     // Nor, without them, a design screen.
     if (m_views.services)
-        m_contentStack->addWidget(
-            new DesignView(m_views.services->designSpecs(), theme, m_chatVM->settings(), m_contentStack));
+        m_contentStack->addWidget(new DesignView(m_views.services->designSpecs(), theme, m_chatVM->settings(),
+                                                 m_views.services->images(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown

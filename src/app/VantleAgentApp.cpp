@@ -85,7 +85,7 @@ AgentConfigSources::Database databaseProfilesForAgent()
 
 } // namespace
 
-VantleAgentApp::VantleAgentApp(QObject *parent)
+VantleAgentApp::VantleAgentApp(PythonBridge &bridge, QObject *parent)
     : QObject(parent)
 {
     // The appearance is the previous run's scope's: the sequence below may
@@ -95,7 +95,7 @@ VantleAgentApp::VantleAgentApp(QObject *parent)
     SecretStore::installKeychains();
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    m_services = std::make_unique<AppServices>(PythonBridge::shared(), std::move(theme));
+    m_services = std::make_unique<AppServices>(bridge, std::move(theme));
     m_applier = new ThemeApplier(m_services->theme(), this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();
@@ -147,7 +147,7 @@ void VantleAgentApp::buildVoice()
 void VantleAgentApp::startEdgeServer()
 {
     EdgeServer::Options options;
-    options.liteRT = LiteRTLMEdgeLLM::loader(&LiteRTPlatformEngine::make);
+    options.liteRT = LiteRTLMEdgeLLM::loader(&LiteRTPlatformEngine::make, m_services->bridge());
     m_edgeServer = std::make_shared<EdgeServer>(std::move(options));
     m_edgeServer->loadAtStart();
     // The provider table offers the installed models, read afresh each time.
@@ -188,8 +188,8 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
 void VantleAgentApp::buildConversationServices()
 {
     const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
-    ConversationServices services = ConversationServices::defaults(m_services->settings(), windowStores,
-                                                                   m_services->consoleEffectTargets());
+    ConversationServices services = ConversationServices::defaults(m_services->settings(), m_services->bridge(),
+                                                                   windowStores, m_services->consoleEffectTargets());
     services.conversations = &m_services->conversations();
     services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
@@ -205,14 +205,16 @@ void VantleAgentApp::buildConversationServices()
     SSHHostStore *sshHosts = &m_services->sshHosts();
     // The consoles post the usage they count to the window's store.
     UsageStore *usage = &m_services->usage();
-    services.makeDispatcher = [edge, terminals, mirror, sshHosts, usage]() -> std::unique_ptr<ConversationDispatcher> {
+    PythonBridge *bridge = &m_services->bridge();
+    services.makeDispatcher
+        = [edge, terminals, mirror, sshHosts, usage, bridge]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.edgeServer = edge;
         // One git runner per console: the agent's automatic commit and the
         // git commands share its commit identity.
         parts.git = std::make_shared<GitRunner>();
         parts.remote = remoteCommandSeams(*mirror);
-        auto pip = std::make_shared<PipInstaller>(PythonBridge::shared());
+        auto pip = std::make_shared<PipInstaller>(*bridge);
         parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
         parts.usage = usage;
         AgentRunSeams seams;
@@ -238,7 +240,7 @@ void VantleAgentApp::buildConversationServices()
         OnDeviceAgentRun::addSeams(seams, edge);
         parts.agent = std::make_unique<AgentRunner>(std::move(seams));
         parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
-        return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
+        return std::make_unique<CommandDispatcherConnection>(*bridge, std::move(parts));
     };
     // Taken afresh for every line, so edits of the stores reach the next one.
     const AppServices *app = m_services.get();

@@ -12,6 +12,7 @@
 class AlwaysListening;
 class AppServices;
 class EdgeServer;
+class PythonBridge;
 class SettingsStore;
 class ThemeApplier;
 class ThemeStore;
@@ -31,8 +32,9 @@ class VantleAgentApp : public QObject
 public:
     static constexpr auto InitializingLogLine = "🚀 VantleAgentApp initializing";
 
-    // Runs the start-up sequence; the QApplication must exist.
-    explicit VantleAgentApp(QObject *parent = nullptr);
+    // Runs the start-up sequence; the QApplication must exist. Every part
+    // reaches the agent runtime through `bridge`, which outlives the object.
+    explicit VantleAgentApp(PythonBridge &bridge, QObject *parent = nullptr);
     ~VantleAgentApp() override;
 
     ThemeStore &theme() const;

@@ -36,7 +36,10 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
-    VantleAgentApp vantle;
+    // The one client of the agent runtime: made before the application
+    // object and its window, which use it, and gone after them.
+    PythonBridge bridge;
+    VantleAgentApp vantle(bridge);
     InstanceChannel channel;
     QObject::connect(&channel, &InstanceChannel::urlsReceived, &vantle, &VantleAgentApp::openForwardedURLs);
     if (!channel.listen())
@@ -57,7 +60,7 @@ int main(int argc, char *argv[])
         });
     const int code = app.exec();
     // The runtime and whatever it started end with the program.
-    PythonBridge::shared().shutDown();
+    bridge.shutDown();
     // Calls still on the pool end now that the runtime is gone; they log as
     // they end, so they finish before the settings and the log go.
     PythonBridge::waitForPendingCalls(5000);

@@ -13,10 +13,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
+ConversationServices ConversationServices::defaults(SettingsStore &settings, PythonBridge &bridge,
+                                                    ConsoleWindowState::Stores window,
                                                     ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services = defaults(settings, effects.router);
+    ConversationServices services = defaults(settings, effects.router, bridge);
     // The console reads the window's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings, window] {
         ConsoleSnapshot snapshot;
@@ -28,7 +29,7 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, Con
     return services;
 }
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router)
+ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge)
 {
     ConversationServices services;
     services.settings = &settings;
@@ -55,12 +56,12 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, App
     services.resetOnDeviceConversation = [] {};
     services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
     services.stripSpokenSendCode = &SpokenSendCode::strip;
-    services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
-        return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
-                                        decisionModelKey());
+    PythonBridge *runtime = &bridge;
+    services.routeLine = [runtime](QString line) -> QCoro::Task<std::optional<QString>> {
+        return routeLineViaAgentRuntime(*runtime, std::move(line), consoleCommandWordList(), decisionModelKey());
     };
     services.runPython
-        = [](QString code) -> QCoro::Task<QString> { return runPythonAsync(PythonBridge::shared(), std::move(code)); };
+        = [runtime](QString code) -> QCoro::Task<QString> { return runPythonAsync(*runtime, std::move(code)); };
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         // No offscreen renderer is connected: the agent learns that at once.
         QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {

@@ -28,6 +28,7 @@ class AppRouter;
 class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
+class PythonBridge;
 class SettingsStore;
 
 struct ConversationServices
@@ -87,10 +88,11 @@ struct ConversationServices
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
     // No window stores: a line's snapshot holds only what `settings` tell,
-    // and its effects go nowhere.
-    static ConversationServices defaults(SettingsStore &settings, AppRouter &router);
+    // and its effects go nowhere. Lines are routed and programs run on
+    // `bridge`, which outlives every conversation.
+    static ConversationServices defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge);
     // A line's snapshot copied from `settings` and `window` and its effects
     // applied to `effects`, both on the window's thread.
-    static ConversationServices defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
-                                         ConsoleEffectApplier::Targets effects);
+    static ConversationServices defaults(SettingsStore &settings, PythonBridge &bridge,
+                                         ConsoleWindowState::Stores window, ConsoleEffectApplier::Targets effects);
 };

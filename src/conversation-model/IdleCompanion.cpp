@@ -34,11 +34,12 @@ const QString IdleCompanion::GuideText = QStringLiteral(
     "You are a coding assistant's voice while its user is away from the keyboard. You say ONE short, warm, spoken "
     "sentence — under 20 words, no markdown, no lists, no emoji. Never invent facts about their code or their day.");
 
-IdleCompanion::Seams IdleCompanion::Seams::defaults(SettingsStore &settings, UsageStore &usage)
+IdleCompanion::Seams IdleCompanion::Seams::defaults(SettingsStore &settings, UsageStore &usage, PythonBridge &bridge)
 {
     Seams seams;
     seams.now = [] { return QDateTime::currentDateTime(); };
-    seams.runPython = [](QString code) { return runPythonAsync(std::move(code)); };
+    PythonBridge *runtime = &bridge;
+    seams.runPython = [runtime](QString code) { return runPythonAsync(*runtime, std::move(code)); };
     UsageStore *counted = &usage;
     seams.consumeUsage = [counted](const QString &printed) { return counted->consumeMarkers(printed); };
     seams.isOnDeviceLoaded = [] { return false; };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class PythonBridge;
 class UsageStore;
 class QTimer;
 class SettingsStore;
@@ -50,9 +51,10 @@ public:
         std::function<UserDefaults &()> accountDefaults;
         std::function<SettingsStore &()> settings;
 
-        // The real ones, over the program's settings (which outlive the
-        // companion), counting the usage of its lines in `usage`.
-        static Seams defaults(SettingsStore &settings, UsageStore &usage);
+        // The real ones, over the program's settings and runtime bridge
+        // (which outlive the companion), counting the usage of its lines in
+        // `usage`.
+        static Seams defaults(SettingsStore &settings, UsageStore &usage, PythonBridge &bridge);
     };
 
     static constexpr int TickMs = 20000;

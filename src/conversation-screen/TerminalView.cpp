@@ -29,6 +29,7 @@
 #include "conversation-screen/VoiceFaceView.h"
 #include "config/AccountScope.h"
 #include "config/SettingsStore.h"
+#include "images/ImageFileCache.h"
 #include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
 #include "core/LaterSync.h"
@@ -52,7 +53,7 @@
 #include <QVBoxLayout>
 
 TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot,
-                           ThemeStore *theme)
+                           ThemeStore *theme, ImageFileCache *images)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
@@ -62,6 +63,8 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice, vm->settings()})
     , m_ownTheme(theme ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
     , m_theme(theme ? *theme : *m_ownTheme)
+    , m_ownImages(images ? nullptr : std::make_unique<ImageFileCache>())
+    , m_images(images ? *images : *m_ownImages)
     , m_autoSend(new DictationAutoSend(*vm, this))
 {
     setObjectName(QStringLiteral("terminalView"));
@@ -99,7 +102,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     m_bodyColumn = new QVBoxLayout(m_body);
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_bodyColumn->setSpacing(0);
-    m_transcript = new TranscriptList(*m_vm, handlers, m_mascot, m_theme, m_body);
+    m_transcript = new TranscriptList(*m_vm, handlers, m_mascot, m_theme, m_images, m_body);
     m_centerOverlay = new CenterOverlay(*m_vm, m_mascot, m_theme, m_transcript);
     m_bodyColumn->addWidget(m_transcript, 1);
     buildLiveRegions(m_body, m_bodyColumn);

@@ -31,6 +31,7 @@ class TerminalViewState;
 class ThemeStore;
 class TodoChecklist;
 class HeaderBar;
+class ImageFileCache;
 class QLabel;
 class QueuedNotesTray;
 class ShimmerBox;
@@ -59,9 +60,11 @@ public:
     // leaves both out). Every avatar on the screen shares `mascot`, which
     // outlives the screen; without it the screen keeps a poke and a voice of
     // its own for its avatars. The screen's views follow `theme`, which
-    // outlives it; without one the screen keeps a store of its own.
+    // outlives it; without one the screen keeps a store of its own. Picture
+    // rows read `images` (likewise, or a cache of the screen's own).
     explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr,
-                          std::optional<MascotLinks> mascot = std::nullopt, ThemeStore *theme = nullptr);
+                          std::optional<MascotLinks> mascot = std::nullopt, ThemeStore *theme = nullptr,
+                          ImageFileCache *images = nullptr);
     ~TerminalView() override;
 
     TerminalViewModel &model() const { return *m_vm; }
@@ -171,6 +174,8 @@ private:
     MascotLinks m_mascot;
     std::unique_ptr<ThemeStore> m_ownTheme;
     ThemeStore &m_theme;
+    std::unique_ptr<ImageFileCache> m_ownImages;
+    ImageFileCache &m_images;
     SpeechRow *m_speechRow = nullptr;
     DictationAutoSend *m_autoSend = nullptr;
     QPointer<VoiceInput> m_voiceInput;

@@ -118,12 +118,13 @@ private:
 } // namespace
 
 TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, ThemeStore &theme,
-                               QWidget *parent)
+                               ImageFileCache &images, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_vm(vm)
     , m_handlers(std::move(handlers))
     , m_mascot(links)
+    , m_images(images)
     , m_scroll(new QScrollArea(this))
     , m_content(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_content))
@@ -551,7 +552,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
     const QUrl url = *line.imageURL;
-    const QPixmap picture = QPixmap::fromImage(cachedImage(url));
+    const QPixmap picture = QPixmap::fromImage(m_images.image(url));
     if (picture.isNull()) {
         auto *failure = new QLabel(QStringLiteral("🖼 ") + url.fileName() + QStringLiteral(" — couldn't load"), row);
         failure->setTextFormat(Qt::PlainText);

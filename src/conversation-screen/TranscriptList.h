@@ -13,6 +13,7 @@
 #include <functional>
 
 class HeightCachingLabel;
+class ImageFileCache;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -57,9 +58,10 @@ public:
         class Speaker *speaker = nullptr;
     };
 
-    // The reply rows' mascots share `links` with the screen's other avatars.
+    // The reply rows' mascots share `links` with the screen's other avatars;
+    // picture rows take their pictures from `images`, which outlives the list.
     TranscriptList(TerminalViewModel &vm, CardHandlers handlers, MascotLinks links, ThemeStore &theme,
-                   QWidget *parent = nullptr);
+                   ImageFileCache &images, QWidget *parent = nullptr);
 
     static QSet<QUuid> liveCardIDs(const QList<TerminalLine> &lines);
     static RowKind kindOf(const TerminalLine &line, const QSet<QUuid> &liveCards);
@@ -129,6 +131,7 @@ private:
     TerminalViewModel &m_vm;
     CardHandlers m_handlers;
     MascotLinks m_mascot;
+    ImageFileCache &m_images;
     QScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_rowsLayout;

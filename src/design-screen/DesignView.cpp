@@ -63,11 +63,13 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent)
+DesignView::DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, ImageFileCache &images,
+                       QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_theme(theme)
     , m_settings(settings)
+    , m_images(images)
     , m_model(new DesignTabModel(store, this))
 {
     setObjectName(QStringLiteral("designView"));
@@ -319,12 +321,12 @@ void DesignView::showLayers()
 // The inspector's place below the canvas.
 QWidget *DesignView::makeInspector(SpecNode &node)
 {
-    return new InspectorView(node, m_store, m_theme);
+    return new InspectorView(node, m_store, m_theme, m_images);
 }
 
 QWidget *DesignView::makeFlowView()
 {
-    return new WireframeView(m_store, m_theme, this);
+    return new WireframeView(m_store, m_theme, m_images, this);
 }
 
 // --- showing the store ---
@@ -431,7 +433,7 @@ void DesignView::showRenderer()
     SpecOverlayLayer::markHost(page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
-    m_renderer = new SpecRenderer(*root, m_model->state(), m_store);
+    m_renderer = new SpecRenderer(*root, m_model->state(), m_store, m_images);
     // The screen spans the canvas's width, as it would the device's; only
     // a screen that grows takes the height too.
     const bool grows = m_renderer->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class DesignAlerts;
+class ImageFileCache;
 class MermaidView;
 class QLabel;
 class QMenu;
@@ -37,8 +38,10 @@ public:
     static constexpr int EditAnimationMs = 200;
     static constexpr int StepAnimationMs = 150;
 
-    // `settings` keeps where the toolbar rests.
-    DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent = nullptr);
+    // `settings` keeps where the toolbar rests; the canvas and the inspector
+    // take pictures from `images`. Both outlive the view.
+    DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, ImageFileCache &images,
+               QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }
@@ -97,6 +100,7 @@ private:
     UISpecStore &m_store;
     ThemeStore &m_theme;
     SettingsStore &m_settings;
+    ImageFileCache &m_images;
     DesignTabModel *m_model;
     DesignAlerts *m_alerts;
 

@@ -54,14 +54,14 @@ QPixmap roundedThumbnail(const QImage &image, int side, qreal ratio)
 
 } // namespace
 
-QWidget *ImageSection::build(const InspectorRows &rows)
+QWidget *ImageSection::build(const InspectorRows &rows, ImageFileCache &images)
 {
     const InspectorBindings &bindings = rows.bindings();
     auto *section = new InspectorForm(
         bindings.node(), photoForm,
-        [&rows, &bindings](QVBoxLayout *column, QWidget *) {
+        [&rows, &bindings, &images](QVBoxLayout *column, QWidget *) {
             const bool photo = bindings.node() && bindings.node()->props().contains(assetPathKey);
-            column->addWidget(customPhotoBlock(rows));
+            column->addWidget(customPhotoBlock(rows, images));
             if (!photo) {
                 column->addWidget(IconField::build(rows, QStringLiteral("Icon"), QStringLiteral("systemName")));
                 column->addWidget(rows.colorRow(QStringLiteral("Color"), QStringLiteral("color")));
@@ -77,7 +77,7 @@ QWidget *ImageSection::build(const InspectorRows &rows)
     return section;
 }
 
-QWidget *ImageSection::thumbnail(const InspectorRows &rows, const QString &assetPath)
+QWidget *ImageSection::thumbnail(const InspectorRows &rows, ImageFileCache &images, const QString &assetPath)
 {
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("photoThumbnail"));
@@ -85,7 +85,7 @@ QWidget *ImageSection::thumbnail(const InspectorRows &rows, const QString &asset
     label->setAlignment(Qt::AlignCenter);
     // Only a file that, links followed, lies inside the project, as the canvas draws it.
     const auto file = assetPath.isEmpty() ? std::nullopt : SpecContentViews::projectAssetPath(assetPath);
-    const QImage image = file ? cachedImage(QUrl::fromLocalFile(*file)) : QImage();
+    const QImage image = file ? images.image(QUrl::fromLocalFile(*file)) : QImage();
     if (!image.isNull()) {
         label->setPixmap(roundedThumbnail(image, ThumbnailSide, label->devicePixelRatioF()));
         label->setProperty("showsPhoto", true);
@@ -98,7 +98,7 @@ QWidget *ImageSection::thumbnail(const InspectorRows &rows, const QString &asset
     return label;
 }
 
-QWidget *ImageSection::customPhotoBlock(const InspectorRows &rows)
+QWidget *ImageSection::customPhotoBlock(const InspectorRows &rows, ImageFileCache &images)
 {
     const InspectorBindings &bindings = rows.bindings();
     const QJsonValue stored = bindings.node() ? bindings.node()->props().value(assetPathKey) : QJsonValue();
@@ -113,7 +113,7 @@ QWidget *ImageSection::customPhotoBlock(const InspectorRows &rows)
 
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    line->addWidget(thumbnail(rows, hasPhoto ? stored.toString() : QString()));
+    line->addWidget(thumbnail(rows, images, hasPhoto ? stored.toString() : QString()));
     auto *choose = new QPushButton(QString::fromUtf8(hasPhoto ? ReplaceText : ChoosePhotoText), block);
     choose->setObjectName(QStringLiteral("choosePhoto"));
     choose->setAutoDefault(false);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class ImageFileCache;
 class InspectorRows;
 class QWidget;
 
@@ -18,14 +19,15 @@ public:
     static constexpr auto HintText = "Or pick a symbol below.";
     static constexpr int ThumbnailSide = 40;
 
-    static QWidget *build(const InspectorRows &rows);
+    // The photo's thumbnail comes from `images`.
+    static QWidget *build(const InspectorRows &rows, ImageFileCache &images);
     // The caption, the thumbnail with its buttons, and the hint.
-    static QWidget *customPhotoBlock(const InspectorRows &rows);
+    static QWidget *customPhotoBlock(const InspectorRows &rows, ImageFileCache &images);
     // Asks for a picture and imports it for the node (window-modal).
     static void choosePhoto(const InspectorRows &rows, QWidget *over);
     // The file filter of the photo picker.
     static QString imageFilter();
 
 private:
-    static QWidget *thumbnail(const InspectorRows &rows, const QString &assetPath);
+    static QWidget *thumbnail(const InspectorRows &rows, ImageFileCache &images, const QString &assetPath);
 };

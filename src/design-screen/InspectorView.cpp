@@ -42,11 +42,13 @@ void setDimmedWhenDisabled(QToolButton *button, bool enabled)
 
 } // namespace
 
-InspectorView::InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, QWidget *parent)
+InspectorView::InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, ImageFileCache &images,
+                             QWidget *parent)
     : QScrollArea(parent)
     , m_theme(theme)
     , m_node(&node)
     , m_store(store)
+    , m_images(images)
     , m_bindings(std::make_unique<InspectorBindings>(node, store))
 {
     setObjectName(QStringLiteral("inspector"));
@@ -214,7 +216,7 @@ QWidget *InspectorView::propertySection()
     if (kind == u"button")
         return ButtonSection::build(*m_rows);
     if (kind == u"image" || kind == u"icon")
-        return ImageSection::build(*m_rows);
+        return ImageSection::build(*m_rows, m_images);
     if (kind == u"menu" || kind == u"popupmenu")
         return MenuSection::build(*m_rows);
     if (QWidget *section = InputSections::forKind(*m_rows, kind))

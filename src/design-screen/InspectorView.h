@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ImageFileCache;
 class InspectorBindings;
 class InspectorRows;
 class QToolButton;
@@ -26,7 +27,9 @@ class InspectorView : public QScrollArea
 public:
     static constexpr auto NoPropertiesText = "No editable properties";
 
-    InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
+    // A photo's thumbnail comes from `images`, which outlives the view.
+    InspectorView(SpecNode &node, UISpecStore &store, ThemeStore &theme, ImageFileCache &images,
+                  QWidget *parent = nullptr);
     ~InspectorView() override;
 
     SpecNode *node() const { return m_node; }
@@ -52,6 +55,7 @@ private:
     ThemeStore &m_theme;
     QPointer<SpecNode> m_node;
     UISpecStore &m_store;
+    ImageFileCache &m_images;
     std::unique_ptr<InspectorBindings> m_bindings;
     std::unique_ptr<InspectorRows> m_rows;
     QWidget *m_content = nullptr;

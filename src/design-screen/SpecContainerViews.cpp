@@ -63,7 +63,7 @@ Qt::Alignment verticalFlag(SpecVerticalAlignment alignment)
 
 SpecRenderer *childRenderer(const SpecViewContext &context, SpecNode *child)
 {
-    return new SpecRenderer(*child, context.state, context.store);
+    return new SpecRenderer(*child, context.state, context.store, context.images);
 }
 
 // A column or row of the children; a spacer child takes the leftover space

@@ -112,7 +112,7 @@ QWidget *SpecContentViews::imageView(const SpecViewContext &context)
     const double side = SpecAttributes::length(context.prop("size")).value_or(22);
     if (const auto assetPath = context.text("assetPath")) {
         const auto file = projectAssetPath(*assetPath);
-        const QImage image = file ? cachedImage(QUrl::fromLocalFile(*file)) : QImage();
+        const QImage image = file ? context.images.image(QUrl::fromLocalFile(*file)) : QImage();
         if (!image.isNull()) {
             auto *label = new QLabel;
             label->setObjectName(QStringLiteral("specPicture"));

@@ -29,8 +29,9 @@ const QStringList SpecRenderer::fixedSizeKinds = {
     QStringLiteral("scroll"), QStringLiteral("scrollview"), QStringLiteral("spacer"),
 };
 
-SpecRenderer::SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store, QWidget *parent)
-    : QWidget(parent), m_node(&node), m_state(&state), m_store(&store)
+SpecRenderer::SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store, ImageFileCache &images,
+                           QWidget *parent)
+    : QWidget(parent), m_node(&node), m_state(&state), m_store(&store), m_images(&images)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -437,7 +438,7 @@ QWidget *SpecRenderer::kindView()
 {
     const SpecNode &node = *m_node;
     const QString kind = node.type().toLower();
-    const SpecViewContext context{node, *m_state, *m_store};
+    const SpecViewContext context{node, *m_state, *m_store, *m_images};
     const auto wrapped = [&](QWidget *view) { return SpecElementWrapper::wrap(view, context); };
     const auto is = [&](std::initializer_list<const char *> names) {
         for (const char *name : names) {

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class ImageFileCache;
 class UISpecStore;
 
 // One rendered element of a UI spec. The renderer is the element's slot in
@@ -38,7 +39,9 @@ public:
     // Kinds that move but never resize.
     static const QStringList fixedSizeKinds;
 
-    SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store, QWidget *parent = nullptr);
+    // Pictures come from `images`, which outlives the renderer.
+    SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store, ImageFileCache &images,
+                 QWidget *parent = nullptr);
     ~SpecRenderer() override;
 
     SpecNode &node() const { return *m_node; }
@@ -108,6 +111,7 @@ private:
     // The screen's owner may go first while an old view waits to be deleted.
     QPointer<SpecState> m_state;
     UISpecStore *m_store;
+    ImageFileCache *m_images;
     QPointer<SpecElementBody> m_body;
     QPointer<QWidget> m_content;
     QPointer<QLabel> m_placeholder;

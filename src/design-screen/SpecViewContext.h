@@ -6,12 +6,13 @@
 
 #include <optional>
 
+class ImageFileCache;
 class SpecNode;
 class SpecState;
 class UISpecStore;
 
-// What an element view is built from: its node, the screen's preview state
-// and the design store (edit mode, selection).
+// What an element view is built from: its node, the screen's preview state,
+// the design store (edit mode, selection) and the pictures of project files.
 struct SpecViewContext {
     static const QColor green;
     static const QColor orange;
@@ -19,6 +20,7 @@ struct SpecViewContext {
     const SpecNode &node;
     SpecState &state;
     UISpecStore &store;
+    ImageFileCache &images;
 
     QJsonValue prop(const char *key) const;
     std::optional<QString> text(const char *key) const;

@@ -36,9 +36,10 @@ void makeInert(QWidget *preview)
 } // namespace
 
 WireframeCard::WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore,
-                             ThemeStore &theme, QWidget *parent)
+                             ThemeStore &theme, ImageFileCache &images, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
+    , m_images(images)
     , m_id(screen.id)
     , m_root(screen.root)
     , m_state(&state)
@@ -63,7 +64,7 @@ void WireframeCard::buildPreview()
 {
     if (m_preview || !m_root || !m_state || !m_previewStore)
         return;
-    m_preview = new SpecRenderer(*m_root, *m_state, *m_previewStore, m_clip);
+    m_preview = new SpecRenderer(*m_root, *m_state, *m_previewStore, m_images, m_clip);
     // Laid out at the narrow width (wider than the padded face, like the
     // frame it stands for) and cut off below.
     const int height = m_preview->hasHeightForWidth() ? m_preview->heightForWidth(PreviewWidth)

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ImageFileCache;
 class SpecNode;
 class SpecRenderer;
 class SpecState;
@@ -25,7 +26,7 @@ public:
     static constexpr qreal Radius = 18;
 
     WireframeCard(const WireframeScreen &screen, SpecState &state, UISpecStore &previewStore, ThemeStore &theme,
-                  QWidget *parent = nullptr);
+                  ImageFileCache &images, QWidget *parent = nullptr);
 
     QString screenID() const { return m_id; }
     // Null until built.
@@ -47,6 +48,7 @@ protected:
 
 private:
     ThemeStore &m_theme;
+    ImageFileCache &m_images;
     QString m_id;
     QPointer<SpecNode> m_root;
     QPointer<SpecState> m_state;

@@ -59,10 +59,11 @@ QString targetsLine(const QStringList &targets)
 
 } // namespace
 
-WireframeView::WireframeView(UISpecStore &store, ThemeStore &theme, QWidget *parent)
+WireframeView::WireframeView(UISpecStore &store, ThemeStore &theme, ImageFileCache &images, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_store(store)
+    , m_images(images)
     , m_previewState(new SpecState(this))
     , m_previewStore(new UISpecStore(this))
 {
@@ -176,7 +177,7 @@ QScrollArea *WireframeView::buildGrid()
     m_cards.clear();
     QList<QWidget *> cells;
     for (const WireframeScreen &screen : m_screens) {
-        auto *card = new WireframeCard(screen, *m_previewState, *m_previewStore, m_theme);
+        auto *card = new WireframeCard(screen, *m_previewState, *m_previewStore, m_theme, m_images);
         connect(card, &WireframeCard::clicked, this, [this, id = screen.id] { openScreen(id); });
         m_cards.append(card);
         cells.append(buildCell(screen, card));

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+class ImageFileCache;
 class SpecState;
 class ThemeStore;
 class UISpecStore;
@@ -23,7 +24,8 @@ class WireframeView : public QWidget
     Q_OBJECT
 
 public:
-    WireframeView(UISpecStore &store, ThemeStore &theme, QWidget *parent = nullptr);
+    // The cards' previews take their pictures from `images`, which outlives the view.
+    WireframeView(UISpecStore &store, ThemeStore &theme, ImageFileCache &images, QWidget *parent = nullptr);
 
     // Reads every listed spec again and rebuilds the map.
     void reload();
@@ -53,6 +55,7 @@ private:
 
     ThemeStore &m_theme;
     UISpecStore &m_store;
+    ImageFileCache &m_images;
     SpecState *m_previewState;
     UISpecStore *m_previewStore;
     QObject *m_trees = nullptr;

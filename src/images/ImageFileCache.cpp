@@ -9,12 +9,6 @@ ImageFileCache::ImageFileCache(qint64 costLimit)
 {
 }
 
-ImageFileCache &ImageFileCache::shared()
-{
-    static ImageFileCache cache;
-    return cache;
-}
-
 QImage ImageFileCache::image(const QUrl &url)
 {
     {
@@ -67,9 +61,4 @@ int ImageFileCache::count() const
 qint64 ImageFileCache::costOf(const QSize &size)
 {
     return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
-}
-
-QImage cachedImage(const QUrl &url)
-{
-    return ImageFileCache::shared().image(url);
 }

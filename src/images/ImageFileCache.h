@@ -18,9 +18,6 @@ public:
 
     explicit ImageFileCache(qint64 costLimit = CostLimit);
 
-    // The one cache of the program, made on first use.
-    static ImageFileCache &shared();
-
     // The cached picture of the file, decoded and kept on a miss; a null image
     // when the file cannot be read as a picture (then nothing is kept, and the
     // next call reads the file again). A picture too large to keep is still
@@ -39,6 +36,3 @@ private:
     mutable QMutex m_mutex;
     QCache<QUrl, QImage> m_cache;
 };
-
-// The shared cache's picture of a file.
-QImage cachedImage(const QUrl &url);

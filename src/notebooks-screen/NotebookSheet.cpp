@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
-NotebookSheet::NotebookSheet(const QString &path, ThemeStore &theme, QWidget *parent,
+NotebookSheet::NotebookSheet(const QString &path, PythonBridge &bridge, ThemeStore &theme, QWidget *parent,
                              NotebookEditorModel::Rewrite rewrite)
     : QDialog(parent)
 {
@@ -14,7 +14,7 @@ NotebookSheet::NotebookSheet(const QString &path, ThemeStore &theme, QWidget *pa
     setWindowTitle(QFileInfo(path).fileName());
     setWindowModality(Qt::WindowModal);
     m_view = NotebookView::forFile(
-        path, theme,
+        path, bridge, theme,
         [this] {
             m_closing = true;
             accept();

@@ -100,10 +100,10 @@ NotebookView::~NotebookView()
     }
 }
 
-NotebookView *NotebookView::forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent,
-                                    NotebookEditorModel::Rewrite rewrite)
+NotebookView *NotebookView::forFile(const QString &path, PythonBridge &bridge, ThemeStore &theme, Dismiss dismiss,
+                                    QWidget *parent, NotebookEditorModel::Rewrite rewrite)
 {
-    auto model = std::make_unique<NotebookEditorModel>(path, NotebookKernels::maker(PythonBridge::shared()));
+    auto model = std::make_unique<NotebookEditorModel>(path, NotebookKernels::maker(bridge));
     model->setRewriter(std::move(rewrite));
     return new NotebookView(std::move(model), theme, std::move(dismiss), parent);
 }

@@ -14,6 +14,7 @@
 
 class NotebookCellList;
 class NotebookEditorModel;
+class PythonBridge;
 class QAction;
 class QDialog;
 class QLabel;
@@ -47,10 +48,10 @@ public:
                  QWidget *parent = nullptr);
     ~NotebookView() override;
 
-    // The editor of the file at `path` on the app's kernels (the shared
-    // Python bridge; the laptop for remote), rewriting cells with `rewrite`.
-    static NotebookView *forFile(const QString &path, ThemeStore &theme, Dismiss dismiss, QWidget *parent = nullptr,
-                                 NotebookEditorModel::Rewrite rewrite = {});
+    // The editor of the file at `path` on the app's kernels (the runtime
+    // `bridge`; the laptop for remote), rewriting cells with `rewrite`.
+    static NotebookView *forFile(const QString &path, PythonBridge &bridge, ThemeStore &theme, Dismiss dismiss,
+                                 QWidget *parent = nullptr, NotebookEditorModel::Rewrite rewrite = {});
 
     NotebookEditorModel &model() const { return *m_model; }
     NotebookCellList *cellList() const { return m_cells; }

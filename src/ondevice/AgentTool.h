@@ -7,11 +7,14 @@
 #include <QPair>
 #include <QString>
 
+class PythonBridge;
+
 using AgentToolArguments = QList<QPair<QString, QString>>;
 
 // One tool the on-device agent may call: its name, its description and its
 // string parameters, in order. It does no work of its own: a call goes, with
-// its values, to the agent runtime's tool executor.
+// its values, to the agent runtime's tool executor over `runtime`, which
+// outlives the tool.
 class AgentTool
 {
 public:
@@ -22,7 +25,7 @@ public:
         bool optional = false;
     };
 
-    AgentTool(QString name, QString description, QList<Parameter> parameters);
+    AgentTool(PythonBridge &runtime, QString name, QString description, QList<Parameter> parameters);
 
     const QString &name() const { return m_name; }
     const QString &description() const { return m_description; }
@@ -36,10 +39,11 @@ public:
     QString call(const AgentToolArguments &decoded) const;
 
 private:
+    PythonBridge *m_runtime;
     QString m_name;
     QString m_description;
     QList<Parameter> m_parameters;
 };
 
 // The eleven tools of the on-device agent, fresh, in their fixed order.
-QList<AgentTool> makeAgentTools();
+QList<AgentTool> makeAgentTools(PythonBridge &runtime);

@@ -95,11 +95,6 @@ QString AgentToolBridge::runAgentTool(PythonBridge &bridge, const QString &toolN
     return resultFromReply(bridge.run(execSnippet(toolName, argsJSON)));
 }
 
-QString AgentToolBridge::runAgentTool(const QString &toolName, const QString &argsJSON)
-{
-    return runAgentTool(PythonBridge::shared(), toolName, argsJSON);
-}
-
 QString AgentToolBridge::logLine(const QString &toolName, const AgentToolArguments &args, const QString &result)
 {
     QStringList shown;
@@ -109,9 +104,9 @@ QString AgentToolBridge::logLine(const QString &toolName, const AgentToolArgumen
            + graphemeLeft(result, LoggedResultCharacters);
 }
 
-QString AgentToolBridge::callAgentTool(const QString &toolName, const AgentToolArguments &args)
+QString AgentToolBridge::callAgentTool(PythonBridge &bridge, const QString &toolName, const AgentToolArguments &args)
 {
-    const QString result = runAgentTool(toolName, toolArgsJSON(args));
+    const QString result = runAgentTool(bridge, toolName, toolArgsJSON(args));
     // Tool arguments are the model's words and may quote a key the user typed.
     appLog(SecretMask::maskConsoleLine(logLine(toolName, args, result)));
     return result;

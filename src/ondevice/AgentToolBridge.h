@@ -7,8 +7,7 @@
 class PythonBridge;
 
 // Carries one tool call of the on-device agent to the agent runtime's
-// exec_tool on the application's shared runtime bridge and reads its result
-// line. Names and arguments reach Python only as base64.
+// exec_tool on the program's runtime bridge and reads its result line. Names and arguments reach Python only as base64.
 class AgentToolBridge
 {
 public:
@@ -16,10 +15,9 @@ public:
     static constexpr int LoggedValueCharacters = 40;
     static constexpr int LoggedResultCharacters = 120;
 
-    // Runs the tool on the shared bridge, logs one masked line, returns the
-    // whole result.
-    static QString callAgentTool(const QString &toolName, const AgentToolArguments &args);
-    static QString runAgentTool(const QString &toolName, const QString &argsJSON);
+    // Runs the tool on the bridge, logs one masked line, returns the whole
+    // result.
+    static QString callAgentTool(PythonBridge &bridge, const QString &toolName, const AgentToolArguments &args);
     static QString runAgentTool(PythonBridge &bridge, const QString &toolName, const QString &argsJSON);
 
     // {"name": "value", …} of the non-empty values, in order, on one line.

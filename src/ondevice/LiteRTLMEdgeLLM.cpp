@@ -82,13 +82,14 @@ const QString &LiteRTLMEdgeLLM::emptyAnswerText()
 }
 
 LiteRTLMEdgeLLM::LiteRTLMEdgeLLM(std::shared_ptr<LiteRTEngine> engine, QString modelName, int maxNumTokens,
-                                 QString modelPath, QString cacheDirPath, bool hasVision)
+                                 QString modelPath, QString cacheDirPath, bool hasVision, PythonBridge &toolRuntime)
     : m_engine(std::move(engine))
     , m_modelName(std::move(modelName))
     , m_maxNumTokens(maxNumTokens)
     , m_modelPath(std::move(modelPath))
     , m_cacheDirPath(std::move(cacheDirPath))
     , m_hasVision(hasVision)
+    , m_toolRuntime(toolRuntime)
 {
 }
 
@@ -103,7 +104,8 @@ QList<int> LiteRTLMEdgeLLM::candidateTokenCounts(int requested)
 }
 
 std::shared_ptr<LiteRTLMEdgeLLM> LiteRTLMEdgeLLM::prepare(const QUrl &modelFile, int requestedTokens,
-                                                          const LiteRTEngineMaker &makeEngine)
+                                                          const LiteRTEngineMaker &makeEngine,
+                                                          PythonBridge &toolRuntime)
 {
     using Backend = LiteRTEngineConfig::Backend;
     const QString cacheDir = liteRTCacheFolder();
@@ -122,17 +124,18 @@ std::shared_ptr<LiteRTLMEdgeLLM> LiteRTLMEdgeLLM::prepare(const QUrl &modelFile,
         }
         appLog(u"🟢 LiteRTLMEdgeLLM: prepared engine for "_qs + file.fileName() + u" @ "_qs
                + QString::number(candidate) + u" tokens, vision="_qs + boolWord(vision));
-        return std::make_shared<LiteRTLMEdgeLLM>(std::move(engine), name, candidate, file.filePath(), cacheDir,
-                                                 vision);
+        return std::make_shared<LiteRTLMEdgeLLM>(std::move(engine), name, candidate, file.filePath(), cacheDir, vision,
+                                                 toolRuntime);
     }
     appLog(u"🔴 LiteRTLMEdgeLLM: failed to create EngineConfig for "_qs + file.fileName());
     return nullptr;
 }
 
-EdgeBackendFactory::LiteRTLoader LiteRTLMEdgeLLM::loader(LiteRTEngineMaker makeEngine)
+EdgeBackendFactory::LiteRTLoader LiteRTLMEdgeLLM::loader(LiteRTEngineMaker makeEngine, PythonBridge &toolRuntime)
 {
-    return [makeEngine = std::move(makeEngine)](const QUrl &url, int contextTokens) -> EdgeLLMPtr {
-        return prepare(url, contextTokens, makeEngine);
+    PythonBridge *runtime = &toolRuntime;
+    return [makeEngine = std::move(makeEngine), runtime](const QUrl &url, int contextTokens) -> EdgeLLMPtr {
+        return prepare(url, contextTokens, makeEngine, *runtime);
     };
 }
 
@@ -282,7 +285,7 @@ LiteRTResult<std::shared_ptr<LiteRTConversation>> LiteRTLMEdgeLLM::createNativeC
         = LiteRTSamplerConfig::make(40, 0.95f, 0.7f, LiteRTSamplerConfig::randomSeed());
     if (!sampler.ok())
         return Result::failure(sampler.error());
-    QList<AgentTool> tools = makeAgentTools();
+    QList<AgentTool> tools = makeAgentTools(m_toolRuntime);
     const qsizetype toolCount = tools.size();
     Result created = m_engine->createConversation({systemMessage(), {}, std::move(tools), sampler.value()});
     if (!created.ok())

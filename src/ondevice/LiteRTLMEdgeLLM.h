@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+class PythonBridge;
+
 // A ".litertlm" model run by the on-device runtime. Preparing one only makes
 // the engine; the model loads on warm-up or first use, once, and a failed
 // load is tried again next time. Plain generations each get a conversation
@@ -35,10 +37,11 @@ public:
     static const QString &emptyAnswerText();
 
     // None when no engine configuration could be made for any candidate.
+    // The agent's tools run on `toolRuntime`, which outlives the model.
     static std::shared_ptr<LiteRTLMEdgeLLM> prepare(const QUrl &modelFile, int requestedTokens,
-                                                    const LiteRTEngineMaker &makeEngine);
+                                                    const LiteRTEngineMaker &makeEngine, PythonBridge &toolRuntime);
     // The model host's loader for ".litertlm" files on engines of `makeEngine`.
-    static EdgeBackendFactory::LiteRTLoader loader(LiteRTEngineMaker makeEngine);
+    static EdgeBackendFactory::LiteRTLoader loader(LiteRTEngineMaker makeEngine, PythonBridge &toolRuntime);
     static QList<int> candidateTokenCounts(int requested);
     // Prompt budget and output cap, in characters, of a plain generation.
     static int promptBudget(int maxNumTokens, int maxTokens);
@@ -72,7 +75,7 @@ public:
     QString cacheDirPath() const { return m_cacheDirPath; }
 
     LiteRTLMEdgeLLM(std::shared_ptr<LiteRTEngine> engine, QString modelName, int maxNumTokens, QString modelPath,
-                    QString cacheDirPath, bool hasVision);
+                    QString cacheDirPath, bool hasVision, PythonBridge &toolRuntime);
 
 private:
     QString runNative(const QString &prompt, QList<QByteArray> images, const TokenSink *onToken,
@@ -90,6 +93,7 @@ private:
     QString m_modelPath;
     QString m_cacheDirPath;
     bool m_hasVision;
+    PythonBridge &m_toolRuntime;
 
     // Runs on workers read it while the window's thread may reset it.
     mutable std::mutex m_convoLock;

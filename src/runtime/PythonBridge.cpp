@@ -204,12 +204,6 @@ private:
     quint64 m_number = 0;
 };
 
-PythonBridge &PythonBridge::shared()
-{
-    static PythonBridge *bridge = new PythonBridge; // lives as long as the process
-    return *bridge;
-}
-
 PythonBridge::PythonBridge()
     : m_candidates{QStringLiteral("/opt/homebrew/bin/python3"), QStringLiteral("/usr/local/bin/python3"),
                    QStringLiteral("/usr/bin/python3")}
@@ -701,13 +695,6 @@ std::optional<QString> PythonBridge::findPython3() const
     if (!path.isEmpty() && isExecutableFile(path))
         return path;
     return std::nullopt;
-}
-
-QCoro::Task<QString> runPythonAsync(QString code)
-{
-    QCoro::Task<QString> reply = runPythonAsync(PythonBridge::shared(), std::move(code));
-    const QString text = co_await std::move(reply);
-    co_return text;
 }
 
 // The future and the work it runs are named locals: g++ 12 destroys a

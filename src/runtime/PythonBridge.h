@@ -45,11 +45,9 @@ public:
     static constexpr qint64 MaxKeptReplyBytes = qint64(8) * 1024 * 1024;
     static constexpr auto ReplyCutNote = "\n… (the reply was longer than 8 MB and was cut here)";
 
-    // The application's one bridge, made on first use and never destroyed.
-    static PythonBridge &shared();
-
-    // A separate bridge with its own child (tests, benchmarks). Destroying it
-    // terminates its child.
+    // A bridge with a child of its own, started by the first request. The
+    // program makes one and hands it to every user; destroying it terminates
+    // its child.
     PythonBridge();
     ~PythonBridge();
     PythonBridge(const PythonBridge &) = delete;
@@ -158,7 +156,6 @@ private:
     std::function<QString()> m_workingFolder;
 };
 
-// Runs a snippet through the shared bridge on a worker thread and resumes the
-// caller with the reply; the caller's thread never waits.
-QCoro::Task<QString> runPythonAsync(QString code);
+// Runs a snippet through the bridge on a worker thread and resumes the caller
+// with the reply; the caller's thread never waits.
 QCoro::Task<QString> runPythonAsync(PythonBridge &bridge, QString code);

@@ -63,7 +63,8 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, FileBrowserServices services, QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, FileBrowserServices services,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_theme(theme)
@@ -71,7 +72,7 @@ FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, FileBrows
 {
     setObjectName(QStringLiteral("fileBrowserView"));
     std::function<void(const QString &)> open = m_services.openFile;
-    m_model = new FileBrowserModel(ProjectStore::shared(), m_router, PythonBridge::shared(), open, this);
+    m_model = new FileBrowserModel(ProjectStore::shared(), m_router, bridge, open, this);
     m_items = new FileTreeItemModel(this);
     m_panelMenu = new QMenu(this);
     m_panelMenu->setObjectName(QStringLiteral("panelMenu"));

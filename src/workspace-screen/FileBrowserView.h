@@ -11,6 +11,7 @@ class FileBrowserModel;
 class FileTreeItemModel;
 class NoticeBanner;
 class ProjectHeader;
+class PythonBridge;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -30,7 +31,9 @@ class FileBrowserView : public QWidget
 public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
-    FileBrowserView(ThemeStore &theme, AppRouter &router, FileBrowserServices services, QWidget *parent = nullptr);
+    // The model runs the agent-root sync on `bridge`, which outlives the panel.
+    FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, FileBrowserServices services,
+                    QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }

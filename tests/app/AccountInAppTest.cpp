@@ -9,6 +9,7 @@
 #include "remote-screen/ProfileSheet.h"
 #include "remote-screen/ProfileView.h"
 #include "runtime/SideChannel.h"
+#include "support/RuntimeBridge.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/Screenshot.h"
@@ -111,7 +112,7 @@ TEST_F(AccountInApp, going_on_without_an_account_holds_after_a_restart)
     ASSERT_NE(content->rootView(), nullptr);
 
     app.reset();
-    PythonBridge::shared().shutDown();
+    runtimeBridge().shutDown();
     account().reloadForTesting();
     content = start();
     ASSERT_NE(content, nullptr);

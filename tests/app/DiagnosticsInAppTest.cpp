@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "theme/ThemeStore.h"
 
@@ -179,7 +180,7 @@ TEST_F(DiagnosticsInApp, no_alert_while_the_sign_in_view_shows_then_it_comes_wit
 {
     leaveSentinel(R"json({"since":763047655,"build":"0.9 (7)"})json");
     account().setSkipped(false);
-    app = std::make_unique<VantleAgentApp>();
+    app = std::make_unique<VantleAgentApp>(runtimeBridge());
     window = app->showMainWindow();
     ContentView *content = window->contentView();
     ASSERT_NE(content->signInView(), nullptr);

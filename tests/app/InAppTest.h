@@ -15,7 +15,7 @@
 #include "project/ProjectRoot.h"
 #include "project/ProjectStore.h"
 #include "render/HTMLCard.h"
-#include "runtime/PythonBridge.h"
+#include "support/RuntimeBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -47,7 +47,7 @@ protected:
     {
         // A runtime an earlier test left running works in that test's
         // project; this one's requests must reach this project's folder.
-        PythonBridge::shared().shutDown();
+        runtimeBridge().shutDown();
         runtime().setScript({});
         ProjectStore::resetSharedForTesting();
         account().setSkipped(true);
@@ -59,7 +59,7 @@ protected:
     {
         app.reset();
         // The runtime outlives the window, as in the program.
-        PythonBridge::shared().shutDown();
+        runtimeBridge().shutDown();
         appSettings().setAPIKey(QString(), Provider::claude);
         account().setSkipped(false);
         ProjectStore::resetSharedForTesting();
@@ -83,7 +83,7 @@ protected:
     // The application's window on the test's project, once its start-up tasks are done.
     MainWindow *openWindow()
     {
-        app = std::make_unique<VantleAgentApp>();
+        app = std::make_unique<VantleAgentApp>(runtimeBridge());
         window = app->showMainWindow();
         if (!waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000))
             return nullptr;

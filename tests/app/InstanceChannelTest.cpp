@@ -9,6 +9,7 @@
 #include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
+#include "support/RuntimeBridge.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ private:
 TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exits)
 {
     AccountStore().setSkipped(true);
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     InstanceChannel channel;
     QObject::connect(&channel, &InstanceChannel::urlsReceived, &app, &VantleAgentApp::openForwardedURLs);
     ASSERT_TRUE(channel.listen());

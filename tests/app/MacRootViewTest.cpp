@@ -14,9 +14,9 @@
 #include "project/ProjectEnv.h"
 #include "project/ProjectStore.h"
 #include "config/SettingsStore.h"
-#include "runtime/PythonBridge.h"
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
+#include "support/RuntimeBridge.h"
 #include "support/NoSpeechDispatcher.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         // A run a test left going ends here, not while the program exits.
-        PythonBridge::shared().shutDown();
+        runtimeBridge().shutDown();
         PythonBridge::waitForPendingCalls(10000);
         ProjectStore::resetSharedForTesting();
     }

@@ -13,7 +13,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
-#include "runtime/PythonBridge.h"
+#include "support/RuntimeBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         app.reset();
-        PythonBridge::shared().shutDown();
+        runtimeBridge().shutDown();
         appSettings().setAutocompleteEnabled(false);
         appSettings().setAutocompleteModelName(QString());
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
@@ -80,7 +80,7 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
     appSettings().setAutocompleteEnabled(true);
     appSettings().setAutocompleteModelName(QStringLiteral("smol-ghost"));
 
-    app = std::make_unique<VantleAgentApp>();
+    app = std::make_unique<VantleAgentApp>(runtimeBridge());
     MainWindow *window = app->showMainWindow();
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitUntil([&] { return app->edgeServer().miniBackend() != nullptr; }, 30000));
@@ -128,7 +128,7 @@ TEST_F(OnDeviceInApp, the_idle_companion_takes_its_line_from_the_loaded_model_un
     UserDefaults::standard().setValue(QStringLiteral("settings.model.edge"), QStringLiteral("smol-chat"));
     FakeRuntime::shared().setAnswer(QStringLiteral("agent_ios.complete"), QStringLiteral("From the runtime."));
 
-    app = std::make_unique<VantleAgentApp>();
+    app = std::make_unique<VantleAgentApp>(runtimeBridge());
     app->showMainWindow();
     ASSERT_TRUE(waitUntil([&] { return !app->edgeServer().backend()->isStub(); }, 30000));
 

@@ -16,6 +16,7 @@
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "support/QtPrinters.h"
+#include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
 {
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     EXPECT_EQ(
         app.completedSteps(),
         (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
@@ -79,7 +80,7 @@ TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
 
 TEST_F(StartUpTest, without_a_relay_account_the_scope_is_left_alone)
 {
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("account.activeScope")));
     EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("guest__") + legacySecretNames().first());
 }
@@ -96,7 +97,7 @@ TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_ann
     QObject guard;
     QObject::connect(&before, &ThemeStore::themeChanged, &guard, [&] { ++scopeAnnouncements; });
 
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     EXPECT_EQ(stored(QStringLiteral("relay.accountId")), QStringLiteral("ACC42"));
     EXPECT_EQ(stored(QStringLiteral("account.activeScope")), QStringLiteral("ACC42"));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("ACC42"));
@@ -109,7 +110,7 @@ TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_ann
 
 TEST_F(StartUpTest, widget_scheme_follows_the_theme_at_once)
 {
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     for (AppTheme theme : {AppTheme::light, AppTheme::matrix, AppTheme::amber, AppTheme::ocean, AppTheme::contrast}) {
         app.theme().setTheme(theme);
         const QColor window = QApplication::palette().color(QPalette::Window);
@@ -123,7 +124,7 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
     std::atomic<int> refreshed{0};
     AccountStore().setSkipped(true);
 
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     // In place of the price and harness downloads the application set up.
     const auto slowDownload = [&] {
         release.acquire();
@@ -170,7 +171,7 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
 TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
 {
     AccountStore().setSkipped(true);
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     app.showMainWindow();
     ContentView *content = app.mainWindow()->contentView();
     AppRouter &router = app.services().router();
@@ -199,7 +200,7 @@ TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
 
 TEST_F(StartUpTest, screenshot_requests_render_through_the_offscreen_snapshotter)
 {
-    VantleAgentApp app;
+    VantleAgentApp app(vantle::test::runtimeBridge());
     ASSERT_TRUE(app.conversationServices().renderPage);
     vantle::test::TempProject project;
     project.write(QStringLiteral("index.html"), "<html><body style='background:#ff0000'>hi</body></html>");

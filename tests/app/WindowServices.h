@@ -5,7 +5,6 @@
 #include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/ConversationServices.h"
 #include "runtime/AgentRunner.h"
-#include "runtime/PythonBridge.h"
 
 #include <memory>
 
@@ -13,20 +12,21 @@ namespace vantle::test {
 
 // The services a window built without the application gets: the defaults
 // over the test's services' window stores,
-// with the console on the shared runtime (started only when a line runs), and
+// with the console on the services' runtime (started only when a line runs), and
 // the settings, the saved conversations and the idle companion of the test's
 // services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services
-        = ConversationServices::defaults(app.settings(), app.consoleWindowStores(), app.consoleEffectTargets());
+    ConversationServices services = ConversationServices::defaults(
+        app.settings(), app.bridge(), app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();
-    services.makeDispatcher = []() -> std::unique_ptr<ConversationDispatcher> {
+    PythonBridge *bridge = &app.bridge();
+    services.makeDispatcher = [bridge]() -> std::unique_ptr<ConversationDispatcher> {
         CommandDispatcher::Parts parts;
         parts.agent = std::make_unique<AgentRunner>();
-        return std::make_unique<CommandDispatcherConnection>(PythonBridge::shared(), std::move(parts));
+        return std::make_unique<CommandDispatcherConnection>(*bridge, std::move(parts));
     };
     return services;
 }

@@ -9,6 +9,7 @@
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
+#include "support/RuntimeBridge.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
 
@@ -41,7 +42,7 @@ protected:
 
     IdleCompanion::Seams seams()
     {
-        IdleCompanion::Seams s = IdleCompanion::Seams::defaults(*settings, usage);
+        IdleCompanion::Seams s = IdleCompanion::Seams::defaults(*settings, usage, vantle::test::runtimeBridge());
         s.now = [this] { return now; };
         s.speakSpontaneous = [this](const QString &line) { said << line; };
         s.pick = [](int) { return 0; };
@@ -309,11 +310,10 @@ TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines
     QDateTime now = QDateTime::currentDateTime();
     QStringList said;
     UsageStore usage;
-    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings, usage);
+    IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings, usage, bridge);
     seams.now = [&] { return now; };
     seams.settings = [&]() -> SettingsStore & { return settings; };
     seams.speakSpontaneous = [&](const QString &line) { said << line; };
-    seams.runPython = [&bridge](QString code) { return runPythonAsync(bridge, std::move(code)); };
     IdleCompanion companion(seams);
     const Context context{QStringLiteral("quote\"and\nnewline"), 0, true, false};
     companion.setContextProvider([&] { return context; });

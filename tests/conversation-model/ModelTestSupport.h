@@ -40,7 +40,7 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
+        ConversationServices s = ConversationServices::defaults(app->settings(), app->bridge(), app->consoleWindowStores(),
                                                                 app->consoleEffectTargets());
         s.conversations = conversations;
         s.background = background;

@@ -8,6 +8,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
+#include "support/RuntimeBridge.h"
 #include "support/gguf/TinyGguf.h"
 #include "support/litert/ScriptedLiteRTEngine.h"
 
@@ -59,7 +60,7 @@ protected:
         UserDefaults::standard().setValue(QStringLiteral("settings.model.edge"), QFileInfo(fileName).completeBaseName());
         EdgeServer::Options options;
         options.reloadPause = std::chrono::milliseconds(0);
-        options.liteRT = LiteRTLMEdgeLLM::loader(ScriptedLiteRTEngine::maker(script));
+        options.liteRT = LiteRTLMEdgeLLM::loader(ScriptedLiteRTEngine::maker(script), runtimeBridge());
         edge = std::make_shared<EdgeServer>(options);
         edge->loadAtStart();
         ASSERT_TRUE(waitUntil([&] { return !edge->isLoading(); }, 30000));

@@ -128,7 +128,7 @@ TEST_F(TranscriptTest, only_the_newest_400_lines_get_rows_with_a_notice_for_the_
         const QList<TerminalLine> lines = textLines(c.count);
         showLines(lines);
         TestMascot mascot(appServices.settings());
-        TranscriptList list(*model, {}, mascot.links, themeStore);
+        TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
         EXPECT_EQ(list.rowCount(), 400);
         EXPECT_EQ(!list.hiddenNotice()->isHidden(), c.notice);
         if (c.notice) {
@@ -149,7 +149,7 @@ TEST_F(TranscriptTest, only_the_newest_20_html_lines_are_cards)
     EXPECT_FALSE(TranscriptList::liveCardIDs(lines).contains(lines.first().id));
     showLines(lines);
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     EXPECT_EQ(list.rowKindFor(lines.first().id), TranscriptList::RowKind::text);
     EXPECT_EQ(static_cast<QLabel *>(list.rowFor(lines.first().id))->text(), QStringLiteral("card 0"));
     EXPECT_EQ(list.rowKindFor(lines[1].id), TranscriptList::RowKind::card);
@@ -178,7 +178,7 @@ TEST_F(TranscriptTest, an_appended_line_makes_one_row_keeps_the_others_and_drops
     const QList<TerminalLine> lines = textLines(400);
     showLines(lines);
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     const QList<QWidget *> before = rowsInOrder(list);
     ASSERT_EQ(before.size(), 400);
     EXPECT_TRUE(list.hiddenNotice()->isHidden());
@@ -216,7 +216,7 @@ TEST_F(TranscriptTest, rows_sit_in_blocks_that_new_lines_fill_at_the_end_and_old
 {
     showLines(textLines(TranscriptList::TranscriptWindow));
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     const int blocks = TranscriptList::TranscriptWindow / TranscriptList::RowsPerBlock;
     EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
     const QList<QWidget *> before = list.rowBlocks();
@@ -248,7 +248,7 @@ TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their
                                        QStringLiteral("<p>%1</p>").arg(at));
     showLines(lines);
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     // A few lines more so the first block is no longer full.
     for (int i = 0; i < 5; ++i)
         model->transcript().append(TerminalLine::make(QStringLiteral("new %1").arg(i), TerminalLine::Style::plain));
@@ -285,7 +285,7 @@ TEST_F(TranscriptTest, a_21st_card_turns_the_oldest_live_card_into_text_where_it
     lines.append(TerminalLine::make(QStringLiteral("after the cards"), TerminalLine::Style::plain));
     showLines(lines);
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     const TerminalLine &oldestCard = lines[1];
     ASSERT_EQ(list.rowKindFor(oldestCard.id), TranscriptList::RowKind::card);
     const QList<QWidget *> before = rowsInOrder(list);
@@ -316,7 +316,7 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
 {
     showLines(textLines(5));
     TestMascot mascot(appServices.settings());
-    TranscriptList list(*model, {}, mascot.links, themeStore);
+    TranscriptList list(*model, {}, mascot.links, themeStore, appServices.images());
     QList<QPointer<QWidget>> oldRows;
     for (QWidget *row : rowsInOrder(list))
         oldRows.append(row);

@@ -10,6 +10,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
@@ -73,8 +74,9 @@ protected:
 
     TempProject project;
     UISpecStore store;
+    ImageFileCache images;
     vantle::test::TestSettings stored;
-    DesignView view{store, themeStore, stored.settings};
+    DesignView view{store, themeStore, stored.settings, images};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

@@ -8,6 +8,7 @@
 #include "design-screen/ToolbarButton.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
@@ -59,8 +60,9 @@ protected:
 
     TempProject project;
     UISpecStore store;
+    ImageFileCache images;
     vantle::test::TestSettings stored;
-    DesignView view{store, themeStore, stored.settings};
+    DesignView view{store, themeStore, stored.settings, images};
 };
 
 TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_over_the_tab)

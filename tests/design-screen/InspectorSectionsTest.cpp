@@ -6,6 +6,7 @@
 #include "design-screen/ItemsEditor.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
@@ -51,7 +52,7 @@ protected:
         store.setEditing(true);
         store.resetHistory();
         SpecNode &node = *store.root()->children().first();
-        view = std::make_unique<InspectorView>(node, store, themeStore);
+        view = std::make_unique<InspectorView>(node, store, themeStore, images);
         view->resize(420, 1400);
         view->show();
         // Fields keep what the user types only while they have the focus.
@@ -92,6 +93,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
+    ImageFileCache images;
     std::unique_ptr<InspectorView> view;
 };
 

@@ -11,6 +11,7 @@
 #include "design/SpecElement.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/UnevenDigitsFont.h"
@@ -66,7 +67,7 @@ protected:
 
     InspectorView &inspect(SpecNode &node)
     {
-        view = std::make_unique<InspectorView>(node, store, themeStore);
+        view = std::make_unique<InspectorView>(node, store, themeStore, images);
         view->resize(420, 900);
         view->show();
         return *view;
@@ -142,6 +143,7 @@ protected:
     }
 
     UISpecStore store;
+    ImageFileCache images;
     std::unique_ptr<InspectorView> view;
 };
 

@@ -10,6 +10,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/UnevenDigitsFont.h"
@@ -48,7 +49,7 @@ protected:
     {
         store.setEditing(editing);
         root.reset(SpecNode::fromJSON(QJsonDocument::fromJson(json).object()));
-        view = std::make_unique<SpecRenderer>(*root, state, store);
+        view = std::make_unique<SpecRenderer>(*root, state, store, images);
         view->resize(360, 400);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -76,6 +77,7 @@ protected:
     TempProject project;
     SpecState state;
     UISpecStore store;
+    ImageFileCache images;
     std::unique_ptr<SpecNode> root;
     std::unique_ptr<SpecRenderer> view;
 };
@@ -232,7 +234,7 @@ TEST_F(SpecEditHandlesTest, EachDragUndoesInOneStep)
     store.setEditing(true);
     ASSERT_TRUE(store.apply(QStringLiteral(R"({"type": "vstack", "children": [
         {"type": "badge", "label": "Edit me", "width": 100, "height": 20}]})")));
-    view = std::make_unique<SpecRenderer>(*store.root(), state, store);
+    view = std::make_unique<SpecRenderer>(*store.root(), state, store, images);
     view->resize(360, 400);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

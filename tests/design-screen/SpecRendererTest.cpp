@@ -13,6 +13,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/ThemePalette.h"
@@ -58,7 +59,7 @@ protected:
     {
         store.setEditing(editing);
         root.reset(SpecNode::fromJSON(QJsonDocument::fromJson(json).object()));
-        view = std::make_unique<SpecRenderer>(*root, state, store);
+        view = std::make_unique<SpecRenderer>(*root, state, store, images);
         view->resize(360, 600);
         view->show();
         QCoreApplication::processEvents();
@@ -78,6 +79,7 @@ protected:
     TempProject project;
     SpecState state;
     UISpecStore store;
+    ImageFileCache images;
     std::unique_ptr<SpecNode> root;
     std::unique_ptr<SpecRenderer> view;
 };

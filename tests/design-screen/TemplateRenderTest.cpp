@@ -5,6 +5,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -65,7 +66,7 @@ protected:
         auto *layout = new QVBoxLayout(page.get());
         layout->setContentsMargins(16, 16, 16, 16);
         nodes.emplace_back(SpecNode::fromJSON(entry.root));
-        layout->addWidget(new SpecRenderer(*nodes.back(), state, store));
+        layout->addWidget(new SpecRenderer(*nodes.back(), state, store, images));
         layout->addStretch(1);
         page->resize(390, 844);
         page->show();
@@ -74,6 +75,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
+    ImageFileCache images;
     SpecState state;
     std::vector<std::unique_ptr<SpecNode>> nodes;
 };

@@ -8,6 +8,7 @@
 #include "design/SpecNode.h"
 #include "design/SpecState.h"
 #include "design/UISpecStore.h"
+#include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -60,7 +61,7 @@ protected:
     {
         store.refreshAvailableSpecs(project.path());
         if (!view) {
-            view = std::make_unique<WireframeView>(store, themeStore);
+            view = std::make_unique<WireframeView>(store, themeStore, images);
             view->resize(640, 760);
             view->show();
         }
@@ -93,6 +94,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
+    ImageFileCache images;
     std::unique_ptr<WireframeView> view;
 };
 

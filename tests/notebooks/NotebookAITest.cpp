@@ -117,7 +117,7 @@ protected:
     NotebookAI ai() const
     {
         const SettingsStore &settings = services.settings();
-        return NotebookAI(PythonBridge::shared(), NotebookAI::through(services.notebookDispatcher(), [&settings] {
+        return NotebookAI(services.bridge(), NotebookAI::through(services.notebookDispatcher(), [&settings] {
                               AgentConfigSources sources;
                               ConsoleSnapshot snapshot;
                               snapshot.settings = AgentConfiguration::snapshot(settings, sources);

@@ -4,7 +4,7 @@
 #include "ondevice/AgentToolBridge.h"
 #include "ondevice/TokenAccumulator.h"
 #include "project/ProjectStore.h"
-#include "runtime/PythonBridge.h"
+#include "support/RuntimeBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
 
@@ -30,7 +30,7 @@ QJsonObject args(std::initializer_list<std::pair<const char *, QJsonValue>> memb
 }
 
 // The tools played by a scripted model reach the fake agent runtime over the
-// application's shared bridge, started in a project of the test's own.
+// test binary's runtime bridge, started in a project of the test's own.
 class AgentToolsTest : public LiteRTFixture
 {
 protected:
@@ -40,14 +40,14 @@ protected:
         ProjectStore::resetSharedForTesting();
         ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         // A child left from an earlier test runs in that test's project.
-        PythonBridge::shared().terminate();
+        runtimeBridge().terminate();
         model = prepare();
         // The record is the test process's: earlier tests' calls stay in it.
         callsBefore = FakeRuntime::shared().calls(u"agent_ios"_qs, u"exec_tool"_qs).size();
     }
     void TearDown() override
     {
-        PythonBridge::shared().terminate();
+        runtimeBridge().terminate();
         ProjectStore::resetSharedForTesting();
     }
 
@@ -75,17 +75,17 @@ protected:
 TEST_F(AgentToolsTest, the_eleven_tools_are_declared_in_their_fixed_order)
 {
     QStringList names;
-    for (const AgentTool &tool : makeAgentTools())
+    for (const AgentTool &tool : makeAgentTools(runtimeBridge()))
         names.append(tool.name());
     EXPECT_EQ(names, (QStringList{u"web_search"_qs, u"fetch_url"_qs, u"python"_qs, u"read_file"_qs, u"write_file"_qs,
                                   u"str_replace"_qs, u"list_files"_qs, u"delete_file"_qs, u"grep"_qs, u"find"_qs,
                                   u"run"_qs}));
-    const AgentTool listFiles = makeAgentTools().at(6);
+    const AgentTool listFiles = makeAgentTools(runtimeBridge()).at(6);
     ASSERT_EQ(listFiles.parameters().size(), 1);
     EXPECT_TRUE(listFiles.parameters().first().optional);
     EXPECT_EQ(listFiles.description(),
               u"List files and folders in the project. Omit subdir (or pass '.') for the project root."_qs);
-    EXPECT_EQ(makeAgentTools().at(5).parameters().at(2).description, u"The new text"_qs);
+    EXPECT_EQ(makeAgentTools(runtimeBridge()).at(5).parameters().at(2).description, u"The new text"_qs);
 }
 
 TEST_F(AgentToolsTest, each_tool_reaches_the_runtime_with_its_arguments_and_returns_the_decoded_result)

@@ -2,6 +2,7 @@
 
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "support/litert/ScriptedLiteRTEngine.h"
+#include "support/RuntimeBridge.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ protected:
                                              int tokens = 8192)
     {
         return LiteRTLMEdgeLLM::prepare(QUrl::fromLocalFile(QDir(testHome()).filePath(fileName)), tokens,
-                                        ScriptedLiteRTEngine::maker(script));
+                                        ScriptedLiteRTEngine::maker(script), runtimeBridge());
     }
     // The texts of the messages sent so far, in order.
     QStringList sentTexts() const

@@ -12,6 +12,7 @@
 #include "settings/SettingsView.h"
 #include "support/FakeSpeechEngine.h"
 #include "support/QtPrinters.h"
+#include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TestSettings.h"
 #include "support/Wait.h"
@@ -56,7 +57,7 @@ protected:
         auto engine = std::make_unique<FakeSpeechEngine>();
         fake = engine.get();
         voice = std::make_unique<VoiceOutput>(settings(), std::move(engine));
-        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings(), usage);
+        IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings(), usage, vantle::test::runtimeBridge());
         seams.now = [this] { return now; };
         seams.accountDefaults = []() -> UserDefaults & { return UserDefaults::suite(QStringLiteral("voice-face-test")); };
         companion = std::make_unique<IdleCompanion>(seams);
@@ -439,7 +440,7 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
     ThemeStore themeStore(AccountScope::shared());
     vantle::test::TestSettings stored;
     UsageStore usage;
-    IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings, usage));
+    IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings, usage, vantle::test::runtimeBridge()));
     ThemeStore &theme = themeStore;
     const AppTheme before = theme.theme();
     VoiceOutput voice(stored.settings, std::make_unique<FakeSpeechEngine>());

@@ -17,7 +17,7 @@ public:
     FakeRuntime();
 
     // One for the test process: a runtime child reads the script's place
-    // when it starts, so every test that plays through the shared bridge
+    // when it starts, so every test that plays through the binary's one bridge
     // must use the same files.
     static FakeRuntime &shared();
 

@@ -2,21 +2,21 @@
 
 #include "app/AppServices.h"
 #include "config/AccountScope.h"
-#include "runtime/PythonBridge.h"
+#include "support/RuntimeBridge.h"
 #include "theme/ThemeStore.h"
 
 namespace vantle::test {
 
 // The program's handed-down stores and services, built as the application
 // object builds them, over the running test's own folders (every test gets
-// fresh ones). Declare it before the windows and models that use it, so that
+// fresh ones), on the test binary's one runtime bridge. Declare it before the windows and models that use it, so that
 // it outlives them, as the application's does. Only for test binaries that
 // link the application library.
 class TestServices : public AppServices
 {
 public:
     TestServices()
-        : AppServices(PythonBridge::shared(), std::make_unique<ThemeStore>(AccountScope::shared()))
+        : AppServices(runtimeBridge(), std::make_unique<ThemeStore>(AccountScope::shared()))
     {
     }
 };

@@ -4,6 +4,7 @@
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
 #include "support/QtPrinters.h"
+#include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -84,7 +85,7 @@ protected:
     FileBrowserView &show(bool chosen = true)
     {
         ProjectEnv::setProjectChosen(chosen);
-        view = std::make_unique<FileBrowserView>(themeStore, router, services);
+        view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), services);
         view->resize(320, 560);
         view->show();
         return *view;
@@ -198,7 +199,7 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
 TEST_F(FileBrowserViewTest, the_tree_shows_loading_then_empty_then_follows_refresh_and_hidden_files)
 {
     ProjectEnv::setProjectChosen(true);
-    view = std::make_unique<FileBrowserView>(themeStore, router, services);
+    view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), services);
     FileBrowserView &panel = *view;
     QAbstractItemModelTester tester(panel.treeView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows until the first load is in";
