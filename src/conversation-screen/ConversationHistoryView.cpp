@@ -49,11 +49,8 @@ ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickA
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_list);
 
-    m_chrome = new SheetChrome(
-        m_stack, tr("Conversations"), [this] { reject(); }, m_theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, m_stack, tr("Conversations"), [this] { reject(); }, m_theme);
 
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (const auto conversation = conversationOf(item))

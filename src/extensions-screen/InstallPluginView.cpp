@@ -83,11 +83,8 @@ InstallPluginView::InstallPluginView(std::optional<RepoRef> prefill, InstallPlug
     column->addLayout(toolbar);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_chrome = new SheetChrome(
-        content, QLatin1String(Title), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, content, QLatin1String(Title), [this] { reject(); }, theme);
     m_chrome->hideScrollingBackgrounds();
 
     connect(&m_model, &InstallPluginModel::changed, this, &InstallPluginView::sync);

@@ -3,12 +3,12 @@
 #include "accounts/Pricing.h"
 #include "chrome/DisclosureSection.h"
 #include "chrome/SecretField.h"
-#include "chrome/SettingsForm.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
 #include "core/TextBlanks.h"
+#include "settings/ShowCentredColumn.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -87,13 +87,7 @@ AIModelPage::AIModelPage(SettingsStore &settings, SettingsPageActions &actions, 
     buildUxoSection(page);
     buildStatusSection(page);
     page->addStretch(1);
-    // One column, as wide as the window's other forms, centred in the page.
-    content->setMaximumWidth(SettingsForm::MaxColumnWidth);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setWidget(content);
-    // The form's own background stays hidden behind the window's.
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    showCentredColumn(this, content);
 
     connect(&m_settings, &SettingsStore::providerChanged, this, [this] {
         updateProviderRows();
