@@ -1,5 +1,6 @@
 #include "conversation-screen/AttachmentChips.h"
 
+#include "chrome/CssRgba.h"
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "theme/Color.h"
@@ -13,13 +14,7 @@ namespace {
 
 QString chipColour(const QString &hex, double opacity)
 {
-    QColor colour = Color::fromHex(hex);
-    colour.setAlphaF(opacity);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
+    return cssRgba(Color::withOpacity(Color::fromHex(hex), opacity));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "conversation-screen/ConversationHistoryView.h"
 
+#include "chrome/CssRgba.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/ConversationDays.h"
@@ -19,8 +20,7 @@ namespace {
 
 QString rgbaOf(const QString &hex, double opacity)
 {
-    const QColor colour = Color::fromHex(hex);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(opacity);
+    return cssRgba(Color::fromHex(hex), opacity);
 }
 
 constexpr int SecondaryOpacityPercent = 60;

@@ -1,5 +1,6 @@
 #include "conversation-screen/SuggestionTicker.h"
 
+#include "chrome/CssRgba.h"
 #include "conversation-model/SuggestionTickerMath.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AnimationClock.h"
@@ -10,15 +11,6 @@
 #include <QPushButton>
 
 #include <cmath>
-
-namespace {
-
-QString tickerRgba(const QColor &colour, double opacity)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(opacity);
-}
-
-} // namespace
 
 SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent, AnimationClock *clock)
     : QWidget(parent)
@@ -106,7 +98,7 @@ void SuggestionTicker::restyle()
         button->setFont(theme.font(0.85));
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                                              " border-radius: %4px; padding: 9px 14px; }")
-                                  .arg(tickerRgba(accent, 1.0), tickerRgba(accent, 0.14), tickerRgba(accent, 0.35))
+                                  .arg(cssRgba(accent, 1.0), cssRgba(accent, 0.14), cssRgba(accent, 0.35))
                                   .arg(button->fontMetrics().height() / 2 + 9));
     }
     m_row->resize(m_row->sizeHint());
