@@ -1,5 +1,6 @@
 #include "conversation-screen/AttachmentChips.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/CssRgba.h"
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
@@ -51,13 +52,7 @@ QString AttachmentChips::symbolFor(const QString &name)
 
 void AttachmentChips::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater(); // a chip may be removing itself
-        }
-        delete item;
-    }
+    clearLayoutLater(m_layout); // a chip may be removing itself
     for (const PromptAttachment &file : m_vm.attachments())
         add(chip(symbolFor(file.name), file.name, &file.id));
     for (const PendingAttachment &file : m_vm.pendingAttachments()) {

@@ -1,5 +1,6 @@
 #include "conversation-screen/Composer.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/CssRgba.h"
 #include "chrome/Transition.h"
 #include "conversation-model/AttachmentContent.h"
@@ -35,17 +36,6 @@ QColor accentAt(const ThemeStore &theme, double opacity)
     QColor color = Color::fromHex(theme.palette().accent);
     color.setAlphaF(opacity);
     return color;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide(); // gone from the screen now, deleted on the next turn
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // Fades a row of the composer in or out; off screen it just shows or hides.
@@ -407,7 +397,7 @@ void Composer::attachPicture(const QByteArray &data)
 void Composer::syncAttachments()
 {
     auto *row = static_cast<QHBoxLayout *>(m_imageRow->layout());
-    clearLayout(row);
+    clearLayoutLater(row);
     for (const ImageAttachment &image : m_vm.imageAttachments()) {
         QWidget *chip = makeImageChip(image);
         chip->show(); // counted by the row's size now, not on the next turn

@@ -1,5 +1,6 @@
 #include "conversation-screen/SlashCommandMenu.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/CssRgba.h"
 #include "chrome/SymbolIcons.h"
 #include "chrome/Transition.h"
@@ -90,10 +91,7 @@ int SlashCommandMenu::dividerCount() const
 
 void SlashCommandMenu::rebuild()
 {
-    while (QLayoutItem *item = m_stack->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_stack);
     const Palette palette = m_theme.palette();
     for (qsizetype i = 0; i < m_matches.size(); ++i) {
         m_stack->addWidget(makeRow(m_matches[i]));

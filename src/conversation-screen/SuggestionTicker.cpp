@@ -1,5 +1,6 @@
 #include "conversation-screen/SuggestionTicker.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/CssRgba.h"
 #include "conversation-model/SuggestionTickerMath.h"
 #include "conversation-model/TerminalViewModel.h"
@@ -71,10 +72,7 @@ void SuggestionTicker::onFrame()
 void SuggestionTicker::rebuildChips(const QList<SuggestedAction> &chips)
 {
     m_chips = chips;
-    while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowLayout);
     for (const SuggestedAction &chip : chips) {
         auto *button = new QPushButton(chip.label, m_row);
         button->setObjectName(QStringLiteral("tickerChip"));

@@ -1,5 +1,6 @@
 #include "devices-screen/DevicesView.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/ElidedLabel.h"
 #include "chrome/SymbolIcons.h"
 #include "devices-screen/DeviceRow.h"
@@ -234,10 +235,7 @@ QString DevicesView::emptyDescription() const
 
 void DevicesView::rebuildRows()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     const bool empty = m_model->devices().isEmpty();
     m_noDevices->setVisible(empty);
     m_list->setVisible(!empty);

@@ -1,5 +1,6 @@
 #include "projects-screen/NewProjectWizard.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/FolderPicker.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SheetChrome.h"
@@ -58,18 +59,6 @@ QWidget *symbolRow(const QString &symbol, const QString &text, const QColor &col
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     return row;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // Hidden at once; a row may be in the middle of its own click.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -263,7 +252,7 @@ QList<QPushButton *> NewProjectWizard::templateRows() const
 
 void NewProjectWizard::showTemplates()
 {
-    clearLayout(m_templateLayout);
+    clearLayoutLater(m_templateLayout);
     m_rows.clear();
     const QColor accent = Color::fromHex(m_theme.palette().accent);
     if (m_model->loadFailed()) {
