@@ -7,6 +7,7 @@
 #include "theme/ThemeStore.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,15 @@ SettingsEditorSheet::SettingsEditorSheet(const QString &objectName, ThemeStore &
         SettingsFormSection::setTextColor(m_problem, QColor(m_theme.palette().error));
     });
     SettingsFormSection::setTextColor(m_problem, QColor(m_theme.palette().error));
+}
+
+QLineEdit *SettingsEditorSheet::lineField(const QString &placeholder, const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(placeholder);
+    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    return edit;
 }
 
 void SettingsEditorSheet::addSection(QWidget *section)
