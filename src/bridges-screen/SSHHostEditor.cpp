@@ -2,6 +2,7 @@
 
 #include "bridges/SSHHostEditorModel.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "theme/ThemeStore.h"
 
@@ -177,8 +178,7 @@ void SSHHostEditor::showForm()
         SymbolIcons::icon(model.showSecret() ? QStringLiteral("eye.slash") : QStringLiteral("eye"), secondary));
     m_reveal->setToolTip(model.showSecret() ? tr("Hide") : tr("Show"));
     // Switching between the two fields keeps what was typed.
-    if (m_password->text() != model.secret())
-        m_password->setText(model.secret());
+    showText(m_password, model.secret());
     if (m_key->toPlainText() != model.secret()) {
         const QSignalBlocker quiet(m_key);
         m_key->setPlainText(model.secret());

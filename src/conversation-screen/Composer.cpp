@@ -2,6 +2,7 @@
 
 #include "chrome/ClearLayout.h"
 #include "chrome/CssRgba.h"
+#include "chrome/ShowText.h"
 #include "chrome/Transition.h"
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-screen/AttachmentChips.h"
@@ -318,8 +319,7 @@ void Composer::restyleInputBox()
 
 void Composer::syncFromModel()
 {
-    if (m_field->text() != m_vm.inputText())
-        m_field->setText(m_vm.inputText());
+    showText(m_field, m_vm.inputText());
     syncSlashMenu();
 }
 

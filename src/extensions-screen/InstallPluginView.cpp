@@ -4,6 +4,7 @@
 #include "chrome/SettingsPalette.h"
 #include "chrome/SettingsSwitch.h"
 #include "chrome/SheetChrome.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "extensions-screen/PluginItemRow.h"
 #include "theme/ThemeStore.h"
@@ -292,8 +293,7 @@ void InstallPluginView::sync()
         }
     }
 
-    if (m_repoField->text() != m_model.repoText())
-        m_repoField->setText(m_model.repoText());
+    showText(m_repoField, m_model.repoText());
     m_fetch->setEnabled(m_model.canFetch());
     m_error->setText(m_model.errorText().value_or(QString()));
     m_errorSection->setVisible(m_model.errorText().has_value());

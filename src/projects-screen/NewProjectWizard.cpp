@@ -4,6 +4,7 @@
 #include "chrome/FolderPicker.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SheetChrome.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "core/TextBlanks.h"
 #include "project/ProjectRoot.h"
@@ -336,10 +337,10 @@ void NewProjectWizard::showFolder()
 
 void NewProjectWizard::showState()
 {
-    SheetText::showText(m_name, m_model->name());
-    SheetText::showText(m_summary, m_model->summary());
-    SheetText::showText(m_applicationId, m_model->bundleID());
-    SheetText::showText(m_organization, m_model->organizationID());
+    showText(m_name, m_model->name());
+    showText(m_summary, m_model->summary());
+    showText(m_applicationId, m_model->bundleID());
+    showText(m_organization, m_model->organizationID());
     m_platform->setCurrentText(m_model->applePlatform());
     m_deployment->setCurrentText(m_model->minimumDeployment());
     m_includeTests->setChecked(m_model->includeTests());

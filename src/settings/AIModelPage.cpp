@@ -4,6 +4,7 @@
 #include "chrome/DisclosureSection.h"
 #include "chrome/SecretField.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
@@ -106,12 +107,6 @@ QLabel *passiveLabel(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-void setTextKeepingCursor(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
 }
 
 } // namespace
@@ -689,7 +684,7 @@ void AIModelPage::updateModelRows()
     }
     setPriceLabel(m_price, model);
 
-    setTextKeepingCursor(m_customModel, model);
+    showText(m_customModel, model);
     const QStringList presets = presetModels(m_settings.provider());
     m_pencil->setVisible(!presets.contains(model));
     const QString first = presets.value(0);

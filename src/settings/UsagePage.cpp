@@ -2,6 +2,7 @@
 
 #include "accounts/UsageStore.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsStore.h"
 #include "project/ProjectRoot.h"
@@ -233,8 +234,7 @@ void UsagePage::updateCredits()
         const QString shown = draft != m_creditDrafts.cend() ? *draft
                               : credit > 0                   ? QString::asprintf("%g", credit)
                                                              : QString();
-        if (row.field->text() != shown)
-            row.field->setText(shown);
+        showText(row.field, shown);
 
         row.spentLine->setVisible(credit > 0);
         double spent = 0;
