@@ -98,6 +98,28 @@ void addStorePages(SettingsDestinations &pages, const AppServices &services)
                   [stores](SettingsPageContext &c) -> QWidget * { return new HooksView(stores->hooks(), c.theme); });
 }
 
+// How many of a store's entries are switched on, highlighted while any is,
+// read again whenever the store's list changes.
+template<typename Store, typename Entry>
+SettingsDestinations::Status enabledEntriesStatus(const Store &store, const QList<Entry> &(Store::*entries)() const,
+                                                  void (Store::*changed)(), QString (*text)(int))
+{
+    const Store *watched = &store;
+    const auto enabled = [watched, entries] {
+        int count = 0;
+        for (const Entry &entry : (watched->*entries)())
+            count += entry.enabled ? 1 : 0;
+        return count;
+    };
+    SettingsDestinations::Status status;
+    status.text = [enabled, text] { return text(enabled()); };
+    status.highlighted = [enabled] { return enabled() > 0; };
+    status.watch = [watched, changed](QObject *context, std::function<void()> refresh) {
+        QObject::connect(watched, changed, context, std::move(refresh));
+    };
+    return status;
+}
+
 } // namespace
 
 SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *services)
@@ -152,38 +174,14 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
 
 SettingsDestinations::Status mcpServersStatus(const MCPStore &store)
 {
-    const MCPStore *servers = &store;
-    const auto enabled = [servers] {
-        int count = 0;
-        for (const MCPServerConfig &server : servers->servers())
-            count += server.enabled ? 1 : 0;
-        return count;
-    };
-    SettingsDestinations::Status status;
-    status.text = [enabled] { return SettingsStatusText::enabledServers(enabled()); };
-    status.highlighted = [enabled] { return enabled() > 0; };
-    status.watch = [servers](QObject *context, std::function<void()> refresh) {
-        QObject::connect(servers, &MCPStore::serversChanged, context, std::move(refresh));
-    };
-    return status;
+    return enabledEntriesStatus(store, &MCPStore::servers, &MCPStore::serversChanged,
+                                &SettingsStatusText::enabledServers);
 }
 
 SettingsDestinations::Status sshHostsStatus(const SSHHostStore &store)
 {
-    const SSHHostStore *hosts = &store;
-    const auto enabled = [hosts] {
-        int count = 0;
-        for (const SSHHostConfig &host : hosts->hosts())
-            count += host.enabled ? 1 : 0;
-        return count;
-    };
-    SettingsDestinations::Status status;
-    status.text = [enabled] { return SettingsStatusText::enabledHosts(enabled()); };
-    status.highlighted = [enabled] { return enabled() > 0; };
-    status.watch = [hosts](QObject *context, std::function<void()> refresh) {
-        QObject::connect(hosts, &SSHHostStore::hostsChanged, context, std::move(refresh));
-    };
-    return status;
+    return enabledEntriesStatus(store, &SSHHostStore::hosts, &SSHHostStore::hostsChanged,
+                                &SettingsStatusText::enabledHosts);
 }
 
 SettingsDestinations::Status remoteLaptopStatus()

@@ -2,6 +2,7 @@
 
 #include "chrome/SettingsForm.h"
 #include "chrome/SettingsGroup.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsStore.h"
 #include "secrets/CredentialStorageLabel.h"
@@ -154,10 +155,8 @@ GitHubTokenSection::GitHubTokenSection(SettingsStore &settings, ThemeStore &them
     connect(&m_theme, &ThemeStore::themeChanged, this, &GitHubTokenSection::refresh);
     // The name and e-mail follow the store when something else changes them.
     connect(&m_settings, &SettingsStore::changed, this, [this] {
-        if (m_name->text() != m_settings.gitName())
-            m_name->setText(m_settings.gitName());
-        if (m_email->text() != m_settings.gitEmail())
-            m_email->setText(m_settings.gitEmail());
+        showText(m_name, m_settings.gitName());
+        showText(m_email, m_settings.gitEmail());
     });
     m_storageLabel = CredentialStorageLabel::cached();
     refresh();
@@ -187,8 +186,7 @@ void GitHubTokenSection::refresh()
 {
     if (!m_remove)
         return; // still being built
-    if (m_token->text() != m_model.tokenDraft())
-        m_token->setText(m_model.tokenDraft());
+    showText(m_token, m_model.tokenDraft());
     m_token->setEchoMode(m_model.showToken() ? QLineEdit::Normal : QLineEdit::Password);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     m_reveal->setIcon(

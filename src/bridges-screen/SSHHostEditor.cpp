@@ -2,6 +2,7 @@
 
 #include "bridges/SSHHostEditorModel.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "theme/ThemeStore.h"
 
@@ -15,15 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit *field(const QString &placeholder, const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setPlaceholderText(placeholder);
-    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    return edit;
-}
 
 QColor successColour()
 {
@@ -52,11 +44,11 @@ void SSHHostEditor::buildConnection(QWidget *form)
 {
     auto *section = new SettingsFormSection(tr("Connection"), form);
     QVBoxLayout *rows = section->contentLayout();
-    m_alias = field(tr("Alias (e.g. vps, build-box)"), QStringLiteral("aliasField"), section);
-    m_hostName = field(tr("Host (hostname or IP)"), QStringLiteral("hostField"), section);
+    m_alias = lineField(tr("Alias (e.g. vps, build-box)"), QStringLiteral("aliasField"), section);
+    m_hostName = lineField(tr("Host (hostname or IP)"), QStringLiteral("hostField"), section);
     m_hostName->setFont(SettingsFormSection::monospacedFont(0.9));
-    m_port = field(tr("Port"), QStringLiteral("portField"), section);
-    m_username = field(tr("Username"), QStringLiteral("usernameField"), section);
+    m_port = lineField(tr("Port"), QStringLiteral("portField"), section);
+    m_username = lineField(tr("Username"), QStringLiteral("usernameField"), section);
     for (QLineEdit *edit : {m_alias, m_hostName, m_port, m_username})
         rows->addWidget(edit);
     m_alias->setText(m_model->alias());
@@ -84,7 +76,7 @@ void SSHHostEditor::buildAuth(QWidget *form)
             [this](int index) { m_model->setAuthMethod(m_authMethod->itemData(index).toString()); });
 
     auto *secretRow = new QHBoxLayout;
-    m_password = field(tr("Password"), QStringLiteral("passwordField"), m_authSection);
+    m_password = lineField(tr("Password"), QStringLiteral("passwordField"), m_authSection);
     m_password->setFont(SettingsFormSection::monospacedFont(0.9));
     m_key = new QPlainTextEdit(m_authSection);
     m_key->setObjectName(QStringLiteral("keyField"));
@@ -113,7 +105,7 @@ void SSHHostEditor::buildWorkspace(QWidget *form)
 {
     auto *section = new SettingsFormSection(tr("Workspace"), form);
     section->setFooter(tr("Where the agent runs commands by default, e.g. /home/you/project."));
-    m_workspace = field(tr("Remote working directory (optional)"), QStringLiteral("workspaceField"), section);
+    m_workspace = lineField(tr("Remote working directory (optional)"), QStringLiteral("workspaceField"), section);
     m_workspace->setFont(SettingsFormSection::monospacedFont(0.9));
     m_workspace->setText(m_model->workspace());
     section->contentLayout()->addWidget(m_workspace);
@@ -186,8 +178,7 @@ void SSHHostEditor::showForm()
         SymbolIcons::icon(model.showSecret() ? QStringLiteral("eye.slash") : QStringLiteral("eye"), secondary));
     m_reveal->setToolTip(model.showSecret() ? tr("Hide") : tr("Show"));
     // Switching between the two fields keeps what was typed.
-    if (m_password->text() != model.secret())
-        m_password->setText(model.secret());
+    showText(m_password, model.secret());
     if (m_key->toPlainText() != model.secret()) {
         const QSignalBlocker quiet(m_key);
         m_key->setPlainText(model.secret());

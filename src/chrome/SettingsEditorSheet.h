@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class SheetChrome;
@@ -26,6 +27,9 @@ public:
 protected:
     SettingsEditorSheet(const QString &objectName, ThemeStore &theme, QWidget *parent);
 
+    // A one-line field of the form, named, with its placeholder, taking text
+    // as typed: no prediction, no capital put in.
+    static QLineEdit *lineField(const QString &placeholder, const QString &name, QWidget *parent);
     // The parent of the form's sections.
     QWidget *form() const { return m_form; }
     // Adds a section below the ones already there.

@@ -46,10 +46,8 @@ ShareSheet::ShareSheet(Kind kind, const QString &title, ThemeStore &theme, QWidg
     column->addWidget(m_error);
     column->addStretch(1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SheetChrome(
-        content, title, [this] { reject(); }, m_theme));
+    SheetChrome::fill(
+        this, content, title, [this] { reject(); }, m_theme);
     m_choose = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, tr("Save as"), QDir::home().filePath(suggested));
     };

@@ -63,6 +63,16 @@ SheetChrome::SheetChrome(QWidget *content, const QString &title, Action onClose,
     connect(&m_theme, &ThemeStore::themeChanged, this, &SheetChrome::applyTheme);
 }
 
+SheetChrome *SheetChrome::fill(QWidget *sheet, QWidget *content, const QString &title, Action onClose,
+                               ThemeStore &theme)
+{
+    auto *chrome = new SheetChrome(content, title, std::move(onClose), theme, sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chrome);
+    return chrome;
+}
+
 void SheetChrome::applyTheme()
 {
     const Palette p = m_theme.palette();

@@ -30,6 +30,9 @@ public:
 
     // Takes ownership of `content`.
     SheetChrome(QWidget *content, const QString &title, Action onClose, ThemeStore &theme, QWidget *parent = nullptr);
+    // A chrome over the whole of `sheet`, edge to edge, as most sheets show
+    // their content.
+    static SheetChrome *fill(QWidget *sheet, QWidget *content, const QString &title, Action onClose, ThemeStore &theme);
 
     QWidget *content() const { return m_content; }
     QWidget *header() const { return m_header; }

@@ -1,5 +1,7 @@
 #include "conversation-screen/AttachmentChips.h"
 
+#include "chrome/ClearLayout.h"
+#include "chrome/CssRgba.h"
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "theme/Color.h"
@@ -13,13 +15,7 @@ namespace {
 
 QString chipColour(const QString &hex, double opacity)
 {
-    QColor colour = Color::fromHex(hex);
-    colour.setAlphaF(opacity);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
+    return cssRgba(Color::withOpacity(Color::fromHex(hex), opacity));
 }
 
 } // namespace
@@ -56,13 +52,7 @@ QString AttachmentChips::symbolFor(const QString &name)
 
 void AttachmentChips::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater(); // a chip may be removing itself
-        }
-        delete item;
-    }
+    clearLayoutLater(m_layout); // a chip may be removing itself
     for (const PromptAttachment &file : m_vm.attachments())
         add(chip(symbolFor(file.name), file.name, &file.id));
     for (const PendingAttachment &file : m_vm.pendingAttachments()) {

@@ -1,5 +1,8 @@
 #include "conversation-screen/Composer.h"
 
+#include "chrome/ClearLayout.h"
+#include "chrome/CssRgba.h"
+#include "chrome/ShowText.h"
 #include "chrome/Transition.h"
 #include "conversation-model/AttachmentContent.h"
 #include "conversation-screen/AttachmentChips.h"
@@ -34,22 +37,6 @@ QColor accentAt(const ThemeStore &theme, double opacity)
     QColor color = Color::fromHex(theme.palette().accent);
     color.setAlphaF(opacity);
     return color;
-}
-
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide(); // gone from the screen now, deleted on the next turn
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // Fades a row of the composer in or out; off screen it just shows or hides.
@@ -300,14 +287,14 @@ void Composer::restyle()
     m_send->setIcon(m_vm.isRunning() ? m_sendRunningIcon : m_sendIcon);
     m_ghostRow->setStyleSheet(
         QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(Color::hexString(Color::fromHex(palette.surface)), css(accentAt(m_theme, 0.25))));
+            .arg(Color::hexString(Color::fromHex(palette.surface)), cssRgba(accentAt(m_theme, 0.25))));
     m_ghostIcon->setPixmap(
         SymbolIcons::pixmap(QStringLiteral("wand.and.sparkles"), accentAt(m_theme, 0.5), 11, devicePixelRatioF()));
     m_ghostAccept->setPixmap(
         SymbolIcons::pixmap(QStringLiteral("arrow.up.left"), accentAt(m_theme, 0.7), 11, devicePixelRatioF()));
     m_ghostLabel->setFont(m_theme.font(1.0));
-    m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(accentAt(m_theme, 0.6))));
-    m_unavailable->setStyleSheet(QStringLiteral("color: %1; padding: 2px 4px;").arg(css(accentAt(m_theme, 0.6))));
+    m_ghostLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(accentAt(m_theme, 0.6))));
+    m_unavailable->setStyleSheet(QStringLiteral("color: %1; padding: 2px 4px;").arg(cssRgba(accentAt(m_theme, 0.6))));
     syncSlashMenu();
     syncAttachments();
     syncDictation();
@@ -323,8 +310,8 @@ void Composer::restyleInputBox()
                          "QLineEdit { background: transparent; color: %4; selection-background-color: %5; }")
               .arg(Color::hexString(Color::fromHex(palette.surface)))
               .arg(focused ? 1.5 : 1.0)
-              .arg(focused ? css(accentAt(m_theme, 1.0)) : css(accentAt(m_theme, 0.35)),
-                   Color::hexString(Color::fromHex(palette.plain)), css(accentAt(m_theme, 0.4)));
+              .arg(focused ? cssRgba(accentAt(m_theme, 1.0)) : cssRgba(accentAt(m_theme, 0.35)),
+                   Color::hexString(Color::fromHex(palette.plain)), cssRgba(accentAt(m_theme, 0.4)));
     // A new sheet polishes the box and all it holds again.
     if (m_inputBox->styleSheet() != sheet)
         m_inputBox->setStyleSheet(sheet);
@@ -332,8 +319,7 @@ void Composer::restyleInputBox()
 
 void Composer::syncFromModel()
 {
-    if (m_field->text() != m_vm.inputText())
-        m_field->setText(m_vm.inputText());
+    showText(m_field, m_vm.inputText());
     syncSlashMenu();
 }
 
@@ -411,7 +397,7 @@ void Composer::attachPicture(const QByteArray &data)
 void Composer::syncAttachments()
 {
     auto *row = static_cast<QHBoxLayout *>(m_imageRow->layout());
-    clearLayout(row);
+    clearLayoutLater(row);
     for (const ImageAttachment &image : m_vm.imageAttachments()) {
         QWidget *chip = makeImageChip(image);
         chip->show(); // counted by the row's size now, not on the next turn
@@ -463,9 +449,9 @@ QWidget *Composer::makeImageChip(const ImageAttachment &image)
     chip->setStyleSheet(QStringLiteral("#imageChip { background: %1; border-radius: %2px; }"
                                        "#imageChip QLabel { color: %3; background: transparent; }"
                                        "#imageChip QToolButton { border: none; background: transparent; padding: 0; }")
-                            .arg(css(accentAt(m_theme, 0.12)))
+                            .arg(cssRgba(accentAt(m_theme, 0.12)))
                             .arg(height / 2)
-                            .arg(css(accentAt(m_theme, 1.0))));
+                            .arg(cssRgba(accentAt(m_theme, 1.0))));
     return chip;
 }
 

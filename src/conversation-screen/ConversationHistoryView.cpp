@@ -1,5 +1,6 @@
 #include "conversation-screen/ConversationHistoryView.h"
 
+#include "chrome/CssRgba.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/ConversationDays.h"
@@ -19,8 +20,7 @@ namespace {
 
 QString rgbaOf(const QString &hex, double opacity)
 {
-    const QColor colour = Color::fromHex(hex);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(opacity);
+    return cssRgba(Color::fromHex(hex), opacity);
 }
 
 constexpr int SecondaryOpacityPercent = 60;
@@ -49,11 +49,8 @@ ConversationHistoryView::ConversationHistoryView(ConversationStore &store, PickA
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_list);
 
-    m_chrome = new SheetChrome(
-        m_stack, tr("Conversations"), [this] { reject(); }, m_theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, m_stack, tr("Conversations"), [this] { reject(); }, m_theme);
 
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (const auto conversation = conversationOf(item))

@@ -25,11 +25,8 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, ThemeStore &theme,
     setWindowTitle(QString::fromUtf8(Title));
     setMinimumSize(560, 420);
     resize(760, 600);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *chrome = new SheetChrome(
-        buildContent(), QString::fromUtf8(Title), [this] { reject(); }, m_theme);
-    layout->addWidget(chrome);
+    SheetChrome::fill(
+        this, buildContent(), QString::fromUtf8(Title), [this] { reject(); }, m_theme);
 
     // The editor and the composer's field are one text: the model's input.
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {

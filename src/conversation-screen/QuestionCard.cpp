@@ -1,4 +1,5 @@
 #include "conversation-screen/QuestionCard.h"
+#include "chrome/ShowText.h"
 #include "core/TextBlanks.h"
 
 #include "chrome/SymbolIcons.h"
@@ -130,8 +131,7 @@ void QuestionCard::buildSingleQuestion()
                                .arg(Color::fromHex(palette.surface).lighter(125).name(), plain.name()));
     connect(m_field, &QLineEdit::textEdited, &m_state, &TerminalViewState::setAskDraft);
     connect(&m_state, &TerminalViewState::askDraftChanged, this, [this] {
-        if (m_field->text() != m_state.askDraft())
-            m_field->setText(m_state.askDraft());
+        showText(m_field, m_state.askDraft());
         updateSendEnabled();
     });
     connect(m_field, &QLineEdit::returnPressed, this, &QuestionCard::submitTypedAnswer);

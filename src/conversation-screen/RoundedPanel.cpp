@@ -1,5 +1,6 @@
 #include "conversation-screen/RoundedPanel.h"
 
+#include "chrome/CssRgba.h"
 #include <QPainter>
 #include <QPainterPath>
 
@@ -41,9 +42,5 @@ QColor withOpacity(QColor colour, double opacity)
 
 QString textColorCss(const QColor &colour)
 {
-    return QStringLiteral("color: rgba(%1,%2,%3,%4);")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
+    return QStringLiteral("color: %1;").arg(cssRgba(colour));
 }

@@ -1,5 +1,7 @@
 #include "conversation-screen/SlashCommandMenu.h"
 
+#include "chrome/ClearLayout.h"
+#include "chrome/CssRgba.h"
 #include "chrome/SymbolIcons.h"
 #include "chrome/Transition.h"
 #include "core/AssignIfChanged.h"
@@ -23,15 +25,6 @@ QColor themeColor(const QString &hex, double opacity = 1.0)
     QColor color = Color::fromHex(hex);
     color.setAlphaF(float(opacity));
     return color;
-}
-
-QString rgba(const QColor &color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
 }
 
 QLabel *passiveLabel(QWidget *parent)
@@ -98,10 +91,7 @@ int SlashCommandMenu::dividerCount() const
 
 void SlashCommandMenu::rebuild()
 {
-    while (QLayoutItem *item = m_stack->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_stack);
     const Palette palette = m_theme.palette();
     for (qsizetype i = 0; i < m_matches.size(); ++i) {
         m_stack->addWidget(makeRow(m_matches[i]));
@@ -109,7 +99,7 @@ void SlashCommandMenu::rebuild()
             auto *divider = new QFrame(m_content);
             divider->setObjectName(QStringLiteral("slashDivider"));
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(themeColor(palette.accent, 0.12))));
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(themeColor(palette.accent, 0.12))));
             m_stack->addWidget(divider);
         }
     }
@@ -144,7 +134,7 @@ QWidget *SlashCommandMenu::makeRow(const SlashSpec &spec)
     name->setFont(nameFont);
     name->setText(u'/' + spec.name);
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(themeColor(palette.accent))));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(themeColor(palette.accent))));
     auto *summary = passiveLabel(row);
     QFont captionFont = summary->font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);

@@ -1,5 +1,7 @@
 #include "conversation-screen/SuggestionTicker.h"
 
+#include "chrome/ClearLayout.h"
+#include "chrome/CssRgba.h"
 #include "conversation-model/SuggestionTickerMath.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AnimationClock.h"
@@ -10,15 +12,6 @@
 #include <QPushButton>
 
 #include <cmath>
-
-namespace {
-
-QString tickerRgba(const QColor &colour, double opacity)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(opacity);
-}
-
-} // namespace
 
 SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent, AnimationClock *clock)
     : QWidget(parent)
@@ -79,10 +72,7 @@ void SuggestionTicker::onFrame()
 void SuggestionTicker::rebuildChips(const QList<SuggestedAction> &chips)
 {
     m_chips = chips;
-    while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowLayout);
     for (const SuggestedAction &chip : chips) {
         auto *button = new QPushButton(chip.label, m_row);
         button->setObjectName(QStringLiteral("tickerChip"));
@@ -106,7 +96,7 @@ void SuggestionTicker::restyle()
         button->setFont(theme.font(0.85));
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                                              " border-radius: %4px; padding: 9px 14px; }")
-                                  .arg(tickerRgba(accent, 1.0), tickerRgba(accent, 0.14), tickerRgba(accent, 0.35))
+                                  .arg(cssRgba(accent, 1.0), cssRgba(accent, 0.14), cssRgba(accent, 0.35))
                                   .arg(button->fontMetrics().height() / 2 + 9));
     }
     m_row->resize(m_row->sizeHint());

@@ -1,5 +1,6 @@
 #include "conversation-screen/TranscriptList.h"
 
+#include "chrome/CssRgba.h"
 #include "conversation-screen/CardDrawWatch.h"
 #include "conversation-screen/CardTooLargeBar.h"
 #include "conversation-screen/ReplyActionRow.h"
@@ -37,11 +38,6 @@ QColor colorOf(const QString &hex, double opacity = 1.0)
     QColor color = Color::fromHex(hex);
     color.setAlphaF(opacity);
     return color;
-}
-
-QString cssColor(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 // Where a long row's first part ends: at a line break or a space near the
@@ -478,7 +474,7 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setContentsMargins(8, 0, 8, 0);
     label->setFont(m_theme.font(1.0));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(lineColor(line.style, palette))));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, palette))));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return isLong ? makeLongTextRow(label, line.text, block) : label;
 }
@@ -501,7 +497,7 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     showAll->setAutoRaise(true);
     showAll->setFont(m_theme.font(0.85));
     showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
-                               .arg(cssColor(colorOf(palette.accent))));
+                               .arg(cssRgba(colorOf(palette.accent))));
     layout->addWidget(showAll, 0, Qt::AlignLeft);
     connect(showAll, &QToolButton::clicked, row, [label, showAll, text] {
         label->setText(text);
@@ -566,7 +562,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
     caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("imageCaption"));
     caption->setFont(m_theme.font(0.8));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colorOf(palette.accent, 0.7))));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(colorOf(palette.accent, 0.7))));
     layout->addWidget(caption);
     return row;
 }
@@ -606,10 +602,10 @@ void TranscriptList::restyle()
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(cssColor(colorOf(palette.plain, 0.25))));
+            .arg(cssRgba(colorOf(palette.plain, 0.25))));
     const QString buttonStyle
         = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }")
-              .arg(cssColor(colorOf(palette.surface, 0.92)), cssColor(colorOf(palette.accent, 0.3)));
+              .arg(cssRgba(colorOf(palette.surface, 0.92)), cssRgba(colorOf(palette.accent, 0.3)));
     m_jumpStart->setStyleSheet(buttonStyle);
     m_jumpLatest->setStyleSheet(buttonStyle);
     m_jumpStart->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.to.line"), colorOf(palette.accent, 0.9), 14));

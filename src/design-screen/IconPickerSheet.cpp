@@ -3,6 +3,7 @@
 #include "chrome/SheetChrome.h"
 #include "design-screen/IconTile.h"
 #include "design-screen/IconTileGrid.h"
+#include "design-screen/InspectorFields.h"
 #include "design-screen/SpecSymbols.h"
 #include "design-screen/SpecTextFonts.h"
 #include "theme/Color.h"
@@ -65,12 +66,7 @@ QColor IconPickerSheet::secondaryText() const
 
 QString IconPickerSheet::secondaryTextStyle() const
 {
-    const QColor colour = secondaryText();
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
+    return QStringLiteral("color: %1;").arg(InspectorFields::css(secondaryText()));
 }
 
 IconPickerSheet *IconPickerSheet::present(QWidget *parent, ThemeStore &theme, const QString &current, PickAction onPick)

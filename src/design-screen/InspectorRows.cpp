@@ -5,6 +5,7 @@
 #include "core/TabularDigits.h"
 #include "design-screen/ColorWell.h"
 #include "design-screen/InspectorBindings.h"
+#include "design-screen/InspectorFields.h"
 #include "design-screen/SpecTextFonts.h"
 #include "design/SpecNode.h"
 #include "theme/Color.h"
@@ -24,15 +25,6 @@
 #include <limits>
 
 namespace {
-
-QString rgba(const QColor &colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
-}
 
 // A number as the slider's label shows it: cut toward zero, held to 64 bits.
 qlonglong shownWhole(double value)
@@ -96,7 +88,7 @@ QWidget *InspectorRows::caption(const QString &text, QWidget *parent) const
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(SpecTextFonts::font(SpecTextStyle::caption));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondary())));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(InspectorFields::css(secondary())));
     return label;
 }
 
@@ -109,9 +101,10 @@ QWidget *InspectorRows::textFieldRow(const QString &caption, const Binding<QStri
     field->setAccessibleName(caption);
     field->setFrame(false);
     field->setFont(SpecTextFonts::font(SpecTextStyle::subheadline));
-    field->setStyleSheet(QStringLiteral("QLineEdit { padding: 8px; border: none; border-radius: 7px;"
-                                        " background: %1; color: %2; }")
-                             .arg(rgba(Color::withOpacity(plain(), 0.08)), rgba(plain())));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { padding: 8px; border: none; border-radius: 7px;"
+                       " background: %1; color: %2; }")
+            .arg(InspectorFields::css(Color::withOpacity(plain(), 0.08)), InspectorFields::css(plain())));
     layout->addWidget(field);
     QObject::connect(field, &QLineEdit::textEdited, row, [set = binding.set](const QString &text) { set(text); });
     followNode(row, [field, get = binding.get] {
@@ -135,7 +128,7 @@ QWidget *InspectorRows::sliderRow(const QString &caption, const Binding<double> 
     auto *value = new QLabel(row);
     value->setObjectName(QStringLiteral("sliderValue"));
     value->setFont(TabularDigits::font(SpecTextFonts::font(SpecTextStyle::caption)));
-    value->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(plain())));
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(InspectorFields::css(plain())));
     header->addWidget(value);
     layout->addLayout(header);
 

@@ -1,5 +1,6 @@
 #include "design-screen/LayersView.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/WindowControls.h"
 #include "design-screen/SpecTextFonts.h"
 #include "design-screen/LayerRow.h"
@@ -159,13 +160,7 @@ void LayersView::rebuild()
             disconnect(node, nullptr, this, nullptr);
     }
     m_watched.clear();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide(); // out of sight now, deleted once the loop runs
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_rows);
     m_empty = nullptr;
 
     if (SpecNode *root = m_store.root()) {

@@ -1,5 +1,6 @@
 #include "design-screen/SpecContentViews.h"
 
+#include "chrome/ShowText.h"
 #include "design-screen/SpecActionRunner.h"
 #include "design-screen/SpecButton.h"
 #include "design-screen/SpecRoundedBox.h"
@@ -188,10 +189,8 @@ QWidget *SpecContentViews::textFieldView(const SpecViewContext &context)
     SpecState *state = &context.state;
     field->setText(state->string(key));
     QObject::connect(field, &QLineEdit::textEdited, state, [state, key](const QString &text) { state->setString(key, text); });
-    QObject::connect(state, &SpecState::stringsChanged, field, [field, state, key] {
-        if (field->text() != state->string(key))
-            field->setText(state->string(key));
-    });
+    QObject::connect(state, &SpecState::stringsChanged, field,
+                     [field, state, key] { showText(field, state->string(key)); });
     makeInert(field, context.store.editing());
     return field;
 }

@@ -1,6 +1,8 @@
 #include "devices-screen/DevicesView.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/ElidedLabel.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "devices-screen/DeviceRow.h"
 #include "devices-screen/LogMirror.h"
@@ -116,10 +118,7 @@ DevicesView::DevicesView(ToolRunner &tools, DeviceSettings &settings, ThemeStore
     connect(m_chooseProject, &QPushButton::clicked, this, &DevicesView::pickProjectFolder);
     connect(m_banner, &SigningBanner::openRequested, this, &DevicesView::openInXcode);
     connect(m_team, &QLineEdit::textEdited, m_model, &DevicesModel::setTeamID);
-    connect(m_model, &DevicesModel::teamIDChanged, this, [this] {
-        if (m_team->text() != m_model->teamID())
-            m_team->setText(m_model->teamID());
-    });
+    connect(m_model, &DevicesModel::teamIDChanged, this, [this] { showText(m_team, m_model->teamID()); });
     connect(m_model, &DevicesModel::loadingChanged, this, [this] { m_refresh->setEnabled(!m_model->loading()); });
     connect(m_model, &DevicesModel::devicesChanged, this, &DevicesView::rebuildRows);
     connect(m_model, &DevicesModel::deployingUDIDChanged, this, &DevicesView::rebuildRows);
@@ -234,10 +233,7 @@ QString DevicesView::emptyDescription() const
 
 void DevicesView::rebuildRows()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     const bool empty = m_model->devices().isEmpty();
     m_noDevices->setVisible(empty);
     m_list->setVisible(!empty);

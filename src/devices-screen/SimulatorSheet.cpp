@@ -3,8 +3,6 @@
 #include "chrome/SheetChrome.h"
 #include "devices-screen/SimulatorView.h"
 
-#include <QVBoxLayout>
-
 SimulatorSheet::SimulatorSheet(SimulatorModel &model, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
     , m_page(new SimulatorView(model, {}, SimulatorView::Form::Sheet, theme))
@@ -17,9 +15,6 @@ SimulatorSheet::SimulatorSheet(SimulatorModel &model, ThemeStore &theme, QWidget
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(FirstWidth, FirstHeight);
 
-    m_chrome = new SheetChrome(
-        m_page, title, [this] { reject(); }, theme, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, m_page, title, [this] { reject(); }, theme);
 }

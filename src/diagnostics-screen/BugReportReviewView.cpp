@@ -42,11 +42,8 @@ BugReportReviewView::BugReportReviewView(const BugReportDraft &draft, const Acco
     setObjectName(QStringLiteral("bugReportReview"));
     setWindowTitle(QStringLiteral("Review bug report"));
     setFixedSize(Width, Height);
-    m_chrome = new SheetChrome(
-        buildForm(), QStringLiteral("Review bug report"), [this] { reject(); }, theme, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, buildForm(), QStringLiteral("Review bug report"), [this] { reject(); }, theme);
 
     connect(m_model, &BugReportReviewModel::stateChanged, this, &BugReportReviewView::showState);
     connect(m_model, &BugReportReviewModel::draftChanged, this, &BugReportReviewView::showState);

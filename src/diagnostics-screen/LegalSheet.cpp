@@ -7,7 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 LegalSheet::LegalSheet(ThemeStore &theme, LegalDocument document, QWidget *parent)
     : QDialog(parent)
@@ -18,8 +17,8 @@ LegalSheet::LegalSheet(ThemeStore &theme, LegalDocument document, QWidget *paren
     setFixedSize(Width, Height);
 
     m_view = new LegalView(theme, document);
-    m_chrome = new SheetChrome(
-        m_view, Legal::title(document), [this] { reject(); }, theme, this);
+    m_chrome = SheetChrome::fill(
+        this, m_view, Legal::title(document), [this] { reject(); }, theme);
     // The confirmation action sits at the trailing end of the title bar.
     m_done = new QPushButton(tr("Done"), m_chrome->header());
     m_done->setObjectName(QStringLiteral("legalDone"));
@@ -36,8 +35,4 @@ LegalSheet::LegalSheet(ThemeStore &theme, LegalDocument document, QWidget *paren
     };
     styleDone();
     connect(&theme, &ThemeStore::themeChanged, m_done, styleDone);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
 }

@@ -21,22 +21,7 @@ PromptFilesView::Texts rolesTexts()
 } // namespace
 
 AgentRolesView::AgentRolesView(AgentRoleStore &store, ThemeStore &theme, QWidget *parent)
-    : PromptFilesView(rolesTexts(),
-                      {[&store] {
-                           QList<Entry> listed;
-                           for (const AgentRoleFile &role : store.roles())
-                               listed.append({role.name, role.description});
-                           return listed;
-                       },
-                       [&store] { store.reload(); },
-                       [&store, &theme](int index, QWidget *parent) -> PromptFileEditor * {
-                           return new AgentRoleEditor(store.roles().value(index), store, theme, parent);
-                       },
-                       [&store](int index) {
-                           if (index >= 0 && index < store.roles().size())
-                               store.remove(store.roles().at(index));
-                       }},
-                      parent)
+    : PromptFilesView(rolesTexts(), sourceOf<AgentRoleEditor>(store, &AgentRoleStore::roles, theme), parent)
 {
     connect(&store, &AgentRoleStore::rolesChanged, this, &AgentRolesView::showEntries);
     showEntries();

@@ -1,5 +1,6 @@
 #include "extensions-screen/HookEditor.h"
 
+#include "chrome/EditorSheetBody.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsPalette.h"
 #include "chrome/SheetChrome.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 HookEditor::HookEditor(const Hook &hook, HookStore &store, ThemeStore &theme, QWidget *parent)
@@ -65,32 +65,12 @@ HookEditor::HookEditor(const Hook &hook, HookStore &store, ThemeStore &theme, QW
     promptSection->setFooter(tr("Sent to the agent as a follow-up message when the event fires."));
     page->addWidget(promptSection, 1);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *scroll = new QScrollArea(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(form);
-    column->addWidget(scroll, 1);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(16, 8, 16, 12);
-    m_cancel = new QPushButton(tr("Cancel"), content);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    toolbar->addWidget(m_cancel);
-    toolbar->addStretch(1);
-    m_save = new QPushButton(tr("Save"), content);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    toolbar->addWidget(m_save);
-    column->addLayout(toolbar);
+    const EditorSheetBody body = EditorSheetBody::around(form);
+    m_cancel = body.cancel;
+    m_save = body.save;
 
-    m_chrome = new SheetChrome(
-        content, title(), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, body.content, title(), [this] { reject(); }, theme);
     m_chrome->hideScrollingBackgrounds();
 
     connect(m_name, &QLineEdit::textChanged, this, &HookEditor::sync);

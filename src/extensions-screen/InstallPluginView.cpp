@@ -4,6 +4,7 @@
 #include "chrome/SettingsPalette.h"
 #include "chrome/SettingsSwitch.h"
 #include "chrome/SheetChrome.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "extensions-screen/PluginItemRow.h"
 #include "theme/ThemeStore.h"
@@ -83,11 +84,8 @@ InstallPluginView::InstallPluginView(std::optional<RepoRef> prefill, InstallPlug
     column->addLayout(toolbar);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_chrome = new SheetChrome(
-        content, QLatin1String(Title), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, content, QLatin1String(Title), [this] { reject(); }, theme);
     m_chrome->hideScrollingBackgrounds();
 
     connect(&m_model, &InstallPluginModel::changed, this, &InstallPluginView::sync);
@@ -295,8 +293,7 @@ void InstallPluginView::sync()
         }
     }
 
-    if (m_repoField->text() != m_model.repoText())
-        m_repoField->setText(m_model.repoText());
+    showText(m_repoField, m_model.repoText());
     m_fetch->setEnabled(m_model.canFetch());
     m_error->setText(m_model.errorText().value_or(QString()));
     m_errorSection->setVisible(m_model.errorText().has_value());

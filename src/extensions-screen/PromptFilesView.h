@@ -11,6 +11,7 @@ class PromptFileRow;
 class QLabel;
 class SettingsGroup;
 class SettingsRow;
+class ThemeStore;
 
 // A list page of the project's markdown prompt files (skills, agent roles):
 // one row per file in the store's order, an empty-state text, and an add
@@ -53,6 +54,28 @@ protected:
         std::function<PromptFileEditor *(int index, QWidget *parent)> makeEditor;
         std::function<void(int index)> remove;
     };
+
+    // The Source of a store whose `files` have a name and a description and
+    // open in an `Editor` sheet made from the file, the store and the theme.
+    template<typename Editor, typename Store, typename File>
+    static Source sourceOf(Store &store, QList<File> (Store::*files)() const, ThemeStore &theme)
+    {
+        return {[&store, files] {
+                    QList<Entry> listed;
+                    for (const File &file : (store.*files)())
+                        listed.append({file.name, file.description});
+                    return listed;
+                },
+                [&store] { store.reload(); },
+                [&store, files, &theme](int index, QWidget *parent) -> PromptFileEditor * {
+                    return new Editor((store.*files)().value(index), store, theme, parent);
+                },
+                [&store, files](int index) {
+                    const QList<File> listed = (store.*files)();
+                    if (index >= 0 && index < listed.size())
+                        store.remove(listed.at(index));
+                }};
+    }
 
     PromptFilesView(const Texts &texts, Source source, QWidget *parent = nullptr);
 

@@ -21,22 +21,7 @@ PromptFilesView::Texts skillsTexts()
 } // namespace
 
 SkillsView::SkillsView(SkillsStore &store, ThemeStore &theme, QWidget *parent)
-    : PromptFilesView(skillsTexts(),
-                      {[&store] {
-                           QList<Entry> listed;
-                           for (const SkillFile &skill : store.skills())
-                               listed.append({skill.name, skill.description});
-                           return listed;
-                       },
-                       [&store] { store.reload(); },
-                       [&store, &theme](int index, QWidget *parent) -> PromptFileEditor * {
-                           return new SkillEditor(store.skills().value(index), store, theme, parent);
-                       },
-                       [&store](int index) {
-                           if (index >= 0 && index < store.skills().size())
-                               store.remove(store.skills().at(index));
-                       }},
-                      parent)
+    : PromptFilesView(skillsTexts(), sourceOf<SkillEditor>(store, &SkillsStore::skills, theme), parent)
 {
     connect(&store, &SkillsStore::skillsChanged, this, &SkillsView::showEntries);
     showEntries();

@@ -7,7 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 DroidGallerySheet::DroidGallerySheet(ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
@@ -19,10 +18,7 @@ DroidGallerySheet::DroidGallerySheet(ThemeStore &theme, QWidget *parent)
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(MinimumWidth, MinimumHeight);
 
-    auto *chrome = new SheetChrome(m_gallery, tr("Droid gallery"), {}, theme, this);
+    auto *chrome = SheetChrome::fill(this, m_gallery, tr("Droid gallery"), {}, theme);
     m_done = chrome->addTrailingButton(tr("Done"), "galleryDone");
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome);
 }

@@ -1,5 +1,6 @@
 #include "mascots-screen/ThinkingIndicator.h"
 
+#include "chrome/CssRgba.h"
 #include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/CountUpText.h"
 #include "theme/Color.h"
@@ -21,11 +22,7 @@ QColor accentAt(const ThemeStore &theme, double opacity)
 
 QString colourCss(const QColor &colour)
 {
-    return QStringLiteral("color: rgba(%1,%2,%3,%4);")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
+    return QStringLiteral("color: %1;").arg(cssRgba(colour));
 }
 
 } // namespace

@@ -16,15 +16,6 @@
 
 namespace {
 
-QLineEdit *mcpLineField(const QString &placeholder, const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setPlaceholderText(placeholder);
-    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    return edit;
-}
-
 // A plain-text field that grows with its lines, from one to four.
 QPlainTextEdit *growingField(const QString &placeholder, const QString &name, QWidget *parent)
 {
@@ -72,7 +63,7 @@ void MCPServerEditor::buildGeneral(QWidget *form)
 {
     m_general = new SettingsFormSection(QString(), form);
     QVBoxLayout *rows = m_general->contentLayout();
-    m_alias = mcpLineField(tr("Alias (e.g. github, filesystem)"), QStringLiteral("aliasField"), m_general);
+    m_alias = lineField(tr("Alias (e.g. github, filesystem)"), QStringLiteral("aliasField"), m_general);
     rows->addWidget(m_alias);
     auto *transportRow = new QHBoxLayout;
     auto *label = new QLabel(tr("Transport"), m_general);
@@ -95,7 +86,7 @@ void MCPServerEditor::buildGeneral(QWidget *form)
 void MCPServerEditor::buildRemote(QWidget *form)
 {
     m_endpoint = new SettingsFormSection(tr("Endpoint"), form);
-    m_url = mcpLineField(QStringLiteral("https://mcp.example.com/mcp"), QStringLiteral("urlField"), m_endpoint);
+    m_url = lineField(QStringLiteral("https://mcp.example.com/mcp"), QStringLiteral("urlField"), m_endpoint);
     m_url->setFont(SettingsFormSection::monospacedFont(0.9));
     m_endpoint->contentLayout()->addWidget(m_url);
     connect(m_url, &QLineEdit::textEdited, m_model, &MCPServerEditorModel::setUrl);
@@ -116,7 +107,7 @@ void MCPServerEditor::buildRemote(QWidget *form)
 void MCPServerEditor::buildLocal(QWidget *form)
 {
     m_commandSection = new SettingsFormSection(tr("Command"), form);
-    m_command = mcpLineField(tr("Command (e.g. npx)"), QStringLiteral("commandField"), m_commandSection);
+    m_command = lineField(tr("Command (e.g. npx)"), QStringLiteral("commandField"), m_commandSection);
     m_command->setFont(SettingsFormSection::monospacedFont(0.9));
     m_args = growingField(tr("Arguments (space/newline separated)"), QStringLiteral("argsField"), m_commandSection);
     m_commandSection->contentLayout()->addWidget(m_command);

@@ -110,11 +110,8 @@ CellFullScreen::CellFullScreen(NotebookEditorModel &model, ThemeStore &theme, co
         column->addWidget(m_footer);
     }
 
-    m_chrome = new SheetChrome(
-        m_body, title, [this] { reject(); }, m_theme, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, m_body, title, [this] { reject(); }, m_theme);
 
     connect(&m_model, &NotebookEditorModel::cellChanged, this, [this](const QUuid &changed) {
         if (changed == m_id)

@@ -35,11 +35,8 @@ NotebookFormSheet::NotebookFormSheet(const QString &objectName, const QString &t
     m_form = content;
     m_formLayout = column;
 
-    m_chrome = new SheetChrome(
-        content, title, [this] { reject(); }, m_theme, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, content, title, [this] { reject(); }, m_theme);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &NotebookFormSheet::restyle);

@@ -1,5 +1,6 @@
 #include "ondevice-screen/EdgeModelCard.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/SymbolIcons.h"
 #include "ondevice-screen/EdgePageStyle.h"
 #include "ondevice/DeviceFigures.h"
@@ -288,10 +289,7 @@ void EdgeModelCard::showAction()
 void EdgeModelCard::showDetails()
 {
     QLayout *box = m_details->layout();
-    while (QLayoutItem *item = box->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(box);
     if (m_repo && m_client.loadingRepos().contains(*m_repo)) {
         box->addWidget(text(tr("Loading live details…"), Caption2, QPalette::PlaceholderText, m_details));
     } else if (m_repo && m_client.cache().contains(*m_repo)) {

@@ -3,6 +3,7 @@
 #include "chrome/HorizontalDivider.h"
 #include "chrome/SegmentButton.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "chrome/WindowControls.h"
 #include "projects-screen/SheetText.h"
@@ -195,10 +196,10 @@ void NewProjectForm::showState()
     const QString platform = m_model->platform();
     m_ios->setChecked(platform == QLatin1String(NewProjectFormModel::IOS));
     m_multiplatform->setChecked(platform == QLatin1String(NewProjectFormModel::Multiplatform));
-    SheetText::showText(m_name, m_model->name());
-    SheetText::showText(m_org, m_model->orgId());
-    SheetText::showText(m_manualBundle, m_model->manualBundle());
-    SheetText::showText(m_team, m_model->team());
+    showText(m_name, m_model->name());
+    showText(m_org, m_model->orgId());
+    showText(m_manualBundle, m_model->manualBundle());
+    showText(m_team, m_model->team());
     const bool manual = m_model->overrideBundle();
     m_edit->setChecked(manual);
     m_manualBundle->setVisible(manual);

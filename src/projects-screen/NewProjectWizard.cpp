@@ -1,8 +1,10 @@
 #include "projects-screen/NewProjectWizard.h"
 
+#include "chrome/ClearLayout.h"
 #include "chrome/FolderPicker.h"
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SheetChrome.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "core/TextBlanks.h"
 #include "project/ProjectRoot.h"
@@ -58,18 +60,6 @@ QWidget *symbolRow(const QString &symbol, const QString &text, const QColor &col
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     return row;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // Hidden at once; a row may be in the middle of its own click.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -263,7 +253,7 @@ QList<QPushButton *> NewProjectWizard::templateRows() const
 
 void NewProjectWizard::showTemplates()
 {
-    clearLayout(m_templateLayout);
+    clearLayoutLater(m_templateLayout);
     m_rows.clear();
     const QColor accent = Color::fromHex(m_theme.palette().accent);
     if (m_model->loadFailed()) {
@@ -347,10 +337,10 @@ void NewProjectWizard::showFolder()
 
 void NewProjectWizard::showState()
 {
-    SheetText::showText(m_name, m_model->name());
-    SheetText::showText(m_summary, m_model->summary());
-    SheetText::showText(m_applicationId, m_model->bundleID());
-    SheetText::showText(m_organization, m_model->organizationID());
+    showText(m_name, m_model->name());
+    showText(m_summary, m_model->summary());
+    showText(m_applicationId, m_model->bundleID());
+    showText(m_organization, m_model->organizationID());
     m_platform->setCurrentText(m_model->applePlatform());
     m_deployment->setCurrentText(m_model->minimumDeployment());
     m_includeTests->setChecked(m_model->includeTests());

@@ -96,12 +96,6 @@ QLineEdit *field(const QString &title, const char *objectName, QWidget *parent)
     return edit;
 }
 
-void showText(QLineEdit *edit, const QString &text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 ButtonRow cancelCreateRow(QWidget *parent)
 {
     auto *bar = new QWidget(parent);

@@ -32,8 +32,6 @@ QLabel *symbol(const QString &name, const QColor &colour, int size, QWidget *par
 
 // A one-line field whose title is its placeholder and accessible name.
 QLineEdit *field(const QString &title, const char *objectName, QWidget *parent);
-// Shows the model's text in a field, leaving an equal text (and its cursor) alone.
-void showText(QLineEdit *edit, const QString &text);
 
 // The bottom row of a sheet: a trailing "Cancel" and a default "Create",
 // 16 points of padding.

@@ -67,11 +67,8 @@ ChangeEmailSheet::ChangeEmailSheet(AccountStore &account, ThemeStore &theme, QWi
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
 
-    m_chrome = new SheetChrome(
-        form, tr("Change Email"), [this] { reject(); }, theme, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, form, tr("Change Email"), [this] { reject(); }, theme);
 
     connect(m_email, &QLineEdit::textChanged, this, &ChangeEmailSheet::showState);
     connect(m_password, &QLineEdit::textChanged, this, &ChangeEmailSheet::showState);

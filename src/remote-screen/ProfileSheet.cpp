@@ -3,8 +3,6 @@
 #include "chrome/SheetChrome.h"
 #include "remote-screen/ProfileView.h"
 
-#include <QVBoxLayout>
-
 ProfileSheet::ProfileSheet(AccountStore &account, SettingsStore &settings, ThemeStore &theme, UsageStore &usage,
                            QWidget *parent)
     : QDialog(parent)
@@ -14,11 +12,8 @@ ProfileSheet::ProfileSheet(AccountStore &account, SettingsStore &settings, Theme
     setModal(true);
     setFixedSize(Width, Height);
     m_view = new ProfileView(account, settings, theme, usage, true);
-    m_chrome = new SheetChrome(
-        m_view, tr("Profile"), [this] { reject(); }, theme, this);
+    m_chrome = SheetChrome::fill(
+        this, m_view, tr("Profile"), [this] { reject(); }, theme);
     m_chrome->hideScrollingBackgrounds();
     connect(m_view, &ProfileView::doneRequested, this, &QDialog::accept);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
 }

@@ -5,6 +5,7 @@
 #include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsSwitch.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/RelaySession.h"
 #include "config/SettingsTable.h"
@@ -67,12 +68,6 @@ QWidget *inRow(QWidget *widget, QWidget *parent)
     widget->setParent(row);
     layout->addWidget(widget);
     return row;
-}
-
-void setTextIfDifferent(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
 }
 
 QLabel *colouredNote(const QString &objectName, const QColor &colour, QWidget *parent)
@@ -371,16 +366,16 @@ void RemoteSettingsView::redraw()
     showSection(m_directSection, direct);
     showSection(m_hostsSection, !direct && signedIn);
     showSection(m_signInSection, !direct && !signedIn);
-    setTextIfDifferent(m_directURL, m_model->directURL());
-    setTextIfDifferent(m_directToken->lineEdit(), m_model->directToken());
+    showText(m_directURL, m_model->directURL());
+    showText(m_directToken->lineEdit(), m_model->directToken());
     m_directToken->setRevealed(m_model->showToken());
     m_connect->setEnabled(m_model->canConnectDirect() && !m_model->busy());
     headerOf(m_hostsSection)->setText(tr("Your laptops · signed in as ") + SettingsTable::relayEmail.value());
     showHosts();
     m_refreshHosts->setEnabled(!m_model->busy());
-    setTextIfDifferent(m_relayURL, m_model->relayURL());
-    setTextIfDifferent(m_email, m_model->email());
-    setTextIfDifferent(m_password->lineEdit(), m_model->password());
+    showText(m_relayURL, m_model->relayURL());
+    showText(m_email, m_model->email());
+    showText(m_password->lineEdit(), m_model->password());
     m_password->setRevealed(m_model->showPassword());
     const bool canSubmit = m_model->canSubmitRelay() && !m_model->busy();
     m_signIn->setEnabled(canSubmit);

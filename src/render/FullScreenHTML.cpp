@@ -1,5 +1,6 @@
 #include "render/FullScreenHTML.h"
 
+#include "chrome/CssRgba.h"
 #include "core/AssignIfChanged.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -15,13 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-
-namespace {
-QString rgba(QColor color, double opacity)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
-}
-} // namespace
 
 FullScreenHTML::FullScreenHTML(const QString &html, const QString &title, ThemeStore &theme,
                                std::function<void()> onClose, QWidget *parent, WebPage::Content content)
@@ -146,7 +140,7 @@ void FullScreenHTML::restyle()
         QStringLiteral("#viewerHeaderRow { background: %1; }").arg(Color::hexString(Color::fromHex(palette.surface))));
     m_searchBox->setStyleSheet(QStringLiteral("#searchBox { background: %1; border-radius: 11px; }"
                                               "QLineEdit { background: transparent; color: %2; }")
-                                   .arg(rgba(plain, 0.12), Color::hexString(plain)));
+                                   .arg(cssRgba(plain, 0.12), Color::hexString(plain)));
     m_searchIcon->setIcon(SymbolIcons::icon(QStringLiteral("magnifyingglass"), secondary, 12));
     m_clear->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), secondary, 12));
     const QColor copyTint = m_copied ? accent : plain;

@@ -62,11 +62,8 @@ MarkdownView::MarkdownView(const QUrl &url, bool embedded, ThemeStore &theme, QW
     column->addWidget(m_remoteBar);
     column->addWidget(m_content, 1);
 
-    m_chrome = new SheetChrome(
-        body, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); }, m_theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
+    m_chrome = SheetChrome::fill(
+        this, body, title, embedded ? SheetChrome::Action{} : [this] { dismiss(); }, m_theme);
     if (!embedded)
         setMinimumSize(600, 460);
 

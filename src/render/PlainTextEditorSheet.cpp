@@ -55,10 +55,8 @@ PlainTextEditorSheet::PlainTextEditorSheet(const QString &path, std::function<vo
     row->addWidget(m_save);
     column->addWidget(footer);
 
-    auto *chrome = new SheetChrome(content, QFileInfo(path).fileName(), [this] { reject(); }, theme, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome);
+    SheetChrome::fill(
+        this, content, QFileInfo(path).fileName(), [this] { reject(); }, theme);
 
     const Palette palette = theme.palette();
     const QString plain = palette.plain;

@@ -1,6 +1,7 @@
 #include "render/PreviewView.h"
 
 #include "accounts/ServerStore.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/BrowserGuardrails.h"
 #include "render/BlockedPage.h"
@@ -50,8 +51,7 @@ PreviewView::PreviewView(ThemeStore &theme, ServerStore &server, BrowserGuardrai
     setObjectName(QStringLiteral("previewView"));
     build();
     connect(m_web, &WebViewController::urlStringChanged, this, [this] {
-        if (m_address->text() != m_web->urlString())
-            m_address->setText(m_web->urlString());
+        showText(m_address, m_web->urlString());
         m_clear->setVisible(!m_web->urlString().isEmpty());
     });
     connect(m_address, &QLineEdit::textEdited, m_web, &WebViewController::setUrlString);

@@ -3,12 +3,13 @@
 #include "accounts/Pricing.h"
 #include "chrome/DisclosureSection.h"
 #include "chrome/SecretField.h"
-#include "chrome/SettingsForm.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
 #include "core/TextBlanks.h"
+#include "settings/ShowCentredColumn.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -50,18 +51,62 @@ QLabel *caption(const QString &text, QWidget *parent)
     return SettingsFormSection::secondaryLabel(text, 0.8, parent);
 }
 
+// A key's Save and Remove buttons, and under them the line that says why
+// the last write failed (hidden until one does).
+struct KeyControls
+{
+    QPushButton *save;
+    QPushButton *remove;
+    QLabel *failure;
+};
+
+struct KeyControlNames
+{
+    const char *save;
+    const char *remove;
+    const char *failure;
+};
+
+KeyControls addKeyControls(QVBoxLayout *rows, const QString &removeText, KeyControlNames names, QWidget *parent)
+{
+    auto *save = new QPushButton(parent);
+    save->setObjectName(QLatin1String(names.save));
+    rows->addWidget(save);
+    auto *remove = new QPushButton(removeText, parent);
+    remove->setObjectName(QLatin1String(names.remove));
+    rows->addWidget(remove);
+    QLabel *failure = caption(QString(), parent);
+    failure->setObjectName(QLatin1String(names.failure));
+    failure->hide();
+    rows->addWidget(failure);
+    return {save, remove, failure};
+}
+
+// True when the key was saved; else the failure line says it was not.
+bool showKeySaved(SecretWrite result, QLabel *failure)
+{
+    if (result == SecretWrite::failed) {
+        failure->setText(
+            AIModelPage::tr("The key was not saved: neither the keychain nor the private file could take it."));
+        failure->show();
+        return false;
+    }
+    failure->hide();
+    return true;
+}
+
+void showKeyRemoved(SecretWrite result, QLabel *failure)
+{
+    failure->setText(AIModelPage::tr("The keychain did not answer: a copy of the key may remain there."));
+    failure->setVisible(result == SecretWrite::failed);
+}
+
 // A label that lets clicks through to the button it sits on.
 QLabel *passiveLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-void setTextKeepingCursor(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
 }
 
 } // namespace
@@ -87,13 +132,7 @@ AIModelPage::AIModelPage(SettingsStore &settings, SettingsPageActions &actions, 
     buildUxoSection(page);
     buildStatusSection(page);
     page->addStretch(1);
-    // One column, as wide as the window's other forms, centred in the page.
-    content->setMaximumWidth(SettingsForm::MaxColumnWidth);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setWidget(content);
-    // The form's own background stays hidden behind the window's.
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    showCentredColumn(this, content);
 
     connect(&m_settings, &SettingsStore::providerChanged, this, [this] {
         updateProviderRows();
@@ -418,20 +457,13 @@ void AIModelPage::buildKeySection(QVBoxLayout *page)
             [this] { QDesktopServices::openUrl(keyPageURL(m_settings.provider())); });
     rows->addWidget(m_keyPageLink, 0, Qt::AlignLeft);
 
-    m_saveKey = new QPushButton(m_keySection);
-    m_saveKey->setObjectName(QStringLiteral("saveKey"));
+    const KeyControls key
+        = addKeyControls(rows, tr("Remove Saved Key"), {"saveKey", "removeKey", "keyFailure"}, m_keySection);
+    m_saveKey = key.save;
+    m_removeKey = key.remove;
+    m_keyFailure = key.failure;
     connect(m_saveKey, &QPushButton::clicked, this, &AIModelPage::saveKey);
-    rows->addWidget(m_saveKey);
-
-    m_removeKey = new QPushButton(tr("Remove Saved Key"), m_keySection);
-    m_removeKey->setObjectName(QStringLiteral("removeKey"));
     connect(m_removeKey, &QPushButton::clicked, this, &AIModelPage::removeKey);
-    rows->addWidget(m_removeKey);
-
-    m_keyFailure = caption(QString(), m_keySection);
-    m_keyFailure->setObjectName(QStringLiteral("keyFailure"));
-    m_keyFailure->hide();
-    rows->addWidget(m_keyFailure);
     page->addWidget(m_keySection);
 }
 
@@ -439,12 +471,8 @@ void AIModelPage::saveKey()
 {
     const SecretWrite result = m_settings.setAPIKey(m_keyField->lineEdit()->text(), m_settings.provider());
     m_keySavedTo = result;
-    if (result == SecretWrite::failed) {
-        m_keyFailure->setText(tr("The key was not saved: neither the keychain nor the private file could take it."));
-        m_keyFailure->show();
+    if (!showKeySaved(result, m_keyFailure))
         return;
-    }
-    m_keyFailure->hide();
     m_actions.confirmKeySaved();
     updateSaveLabels();
 }
@@ -453,8 +481,7 @@ void AIModelPage::removeKey()
 {
     const SecretWrite result = m_settings.setAPIKey(QString(), m_settings.provider());
     m_keyField->lineEdit()->clear();
-    m_keyFailure->setText(tr("The keychain did not answer: a copy of the key may remain there."));
-    m_keyFailure->setVisible(result == SecretWrite::failed);
+    showKeyRemoved(result, m_keyFailure);
 }
 
 // MARK: Section 4, prices
@@ -550,18 +577,13 @@ void AIModelPage::buildUxoSection(QVBoxLayout *page)
     m_uxoField->setObjectName(QStringLiteral("uxoKeyField"));
     m_uxoField->lineEdit()->setPlaceholderText(QStringLiteral("ov_…"));
     rows->addWidget(m_uxoField);
-    m_saveUxo = new QPushButton(section);
-    m_saveUxo->setObjectName(QStringLiteral("saveUxoKey"));
+    const KeyControls key
+        = addKeyControls(rows, tr("Remove Key"), {"saveUxoKey", "removeUxoKey", "uxoKeyFailure"}, section);
+    m_saveUxo = key.save;
+    m_removeUxo = key.remove;
+    m_uxoFailure = key.failure;
     connect(m_saveUxo, &QPushButton::clicked, this, &AIModelPage::saveUxoKey);
-    rows->addWidget(m_saveUxo);
-    m_removeUxo = new QPushButton(tr("Remove Key"), section);
-    m_removeUxo->setObjectName(QStringLiteral("removeUxoKey"));
     connect(m_removeUxo, &QPushButton::clicked, this, &AIModelPage::removeUxoKey);
-    rows->addWidget(m_removeUxo);
-    m_uxoFailure = caption(QString(), section);
-    m_uxoFailure->setObjectName(QStringLiteral("uxoKeyFailure"));
-    m_uxoFailure->hide();
-    rows->addWidget(m_uxoFailure);
     page->addWidget(section);
 }
 
@@ -570,12 +592,8 @@ void AIModelPage::saveUxoKey()
     // An empty field may be saved: that removes the stored key.
     const SecretWrite result = m_settings.setUxoKey(m_uxoField->lineEdit()->text());
     m_uxoSavedTo = result;
-    if (result == SecretWrite::failed) {
-        m_uxoFailure->setText(tr("The key was not saved: neither the keychain nor the private file could take it."));
-        m_uxoFailure->show();
+    if (!showKeySaved(result, m_uxoFailure))
         return;
-    }
-    m_uxoFailure->hide();
     m_actions.confirmUxoKeySaved();
     updateSaveLabels();
 }
@@ -584,8 +602,7 @@ void AIModelPage::removeUxoKey()
 {
     const SecretWrite result = m_settings.setUxoKey(QString());
     m_uxoField->lineEdit()->clear();
-    m_uxoFailure->setText(tr("The keychain did not answer: a copy of the key may remain there."));
-    m_uxoFailure->setVisible(result == SecretWrite::failed);
+    showKeyRemoved(result, m_uxoFailure);
 }
 
 // MARK: Section 6, which providers have a key
@@ -667,7 +684,7 @@ void AIModelPage::updateModelRows()
     }
     setPriceLabel(m_price, model);
 
-    setTextKeepingCursor(m_customModel, model);
+    showText(m_customModel, model);
     const QStringList presets = presetModels(m_settings.provider());
     m_pencil->setVisible(!presets.contains(model));
     const QString first = presets.value(0);

@@ -1,11 +1,12 @@
 #include "settings/UsagePage.h"
 
 #include "accounts/UsageStore.h"
-#include "chrome/SettingsForm.h"
 #include "chrome/SettingsFormSection.h"
+#include "chrome/ShowText.h"
 #include "chrome/SymbolIcons.h"
 #include "config/SettingsStore.h"
 #include "project/ProjectRoot.h"
+#include "settings/ShowCentredColumn.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -88,12 +89,7 @@ UsagePage::UsagePage(SettingsStore &settings, ThemeStore &theme, QWidget *parent
     figures->setSpacing(22);
     page->addWidget(m_figuresPlace);
     page->addStretch(1);
-    // One column, as wide as the window's other forms, centred in the page.
-    content->setMaximumWidth(SettingsForm::MaxColumnWidth);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setWidget(content);
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    showCentredColumn(this, content);
 
     connect(&m_settings, &SettingsStore::changed, this, &UsagePage::updateCredits);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &UsagePage::rebuildFigures);
@@ -238,8 +234,7 @@ void UsagePage::updateCredits()
         const QString shown = draft != m_creditDrafts.cend() ? *draft
                               : credit > 0                   ? QString::asprintf("%g", credit)
                                                              : QString();
-        if (row.field->text() != shown)
-            row.field->setText(shown);
+        showText(row.field, shown);
 
         row.spentLine->setVisible(credit > 0);
         double spent = 0;

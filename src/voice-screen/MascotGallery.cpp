@@ -45,13 +45,10 @@ MascotGallery::MascotGallery(const QString &style, ThemeStore &theme, QWidget *p
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto *chrome = new SheetChrome(m_scroll, title, {}, m_theme, this);
+    auto *chrome = SheetChrome::fill(this, m_scroll, title, {}, m_theme);
     chrome->hideScrollingBackgrounds();
     m_done = chrome->addTrailingButton(tr("Done"), "galleryDone");
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome);
     resize(2 * (MinimumColumnWidth + ColumnSpacing) + 2 * GridPadding + 40, 2 * (PreviewHeight + 70) + 80);
     placeCells();
 }

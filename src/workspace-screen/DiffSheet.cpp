@@ -7,7 +7,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 DiffSheet::DiffSheet(const DiffBox &box, ThemeStore &theme, QWidget *parent)
     : QDialog(parent)
@@ -38,10 +37,7 @@ DiffSheet::DiffSheet(const DiffBox &box, ThemeStore &theme, QWidget *parent)
     }
     m_text->moveCursor(QTextCursor::Start);
 
-    auto *chrome = new SheetChrome(
-        m_text, box.title, [this] { reject(); }, theme);
+    auto *chrome = SheetChrome::fill(
+        this, m_text, box.title, [this] { reject(); }, theme);
     chrome->hideScrollingBackgrounds();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome);
 }

@@ -95,10 +95,8 @@ MoveDestinationPicker::MoveDestinationPicker(const QString &item, const QString 
     buttons->addWidget(cancel);
     column->addLayout(buttons);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new SheetChrome(
-        content, title, [this] { reject(); }, theme, this));
+    SheetChrome::fill(
+        this, content, title, [this] { reject(); }, theme);
 
     connect(m_newFolder, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_create->setEnabled(FileOperations::pickerFolderTarget(m_root, text).has_value());

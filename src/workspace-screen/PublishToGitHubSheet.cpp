@@ -85,11 +85,8 @@ PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, ThemeStore
     buttons->addWidget(m_publish);
     column->addLayout(buttons);
 
-    auto *chrome = new SheetChrome(
-        content, tr("Publish to GitHub"), [this] { reject(); }, theme);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome);
+    SheetChrome::fill(
+        this, content, tr("Publish to GitHub"), [this] { reject(); }, theme);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_publish, &QPushButton::clicked, this, [this] {

@@ -1,10 +1,12 @@
 #include "accounts/AccountStore.h"
 #include "accounts/UsageStore.h"
 #include "app/AppSettingsPages.h"
+#include "bridges/SSHHostStore.h"
 #include "chrome/SettingsRow.h"
 #include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
+#include "platform/UserDefaults.h"
 #include "settings/AIModelPage.h"
 #include "settings/SettingsView.h"
 #include "settings/UsagePage.h"
@@ -62,4 +64,32 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     clearRelaySession();
     view.pop();
     EXPECT_EQ(shown(), QStringLiteral("Off"));
+}
+
+TEST(AppSettingsPagesTest, the_ssh_row_counts_the_hosts_switched_on_and_follows_the_store)
+{
+    const auto forget = [] { scopedDefaults().remove(QString::fromLatin1(SSHHostStore::kList)); };
+    forget();
+    SSHHostStore hosts;
+    for (const char *alias : {"build", "lab"}) {
+        SSHHostConfig host;
+        host.id = QString::fromLatin1(alias).toUpper();
+        host.alias = QString::fromLatin1(alias);
+        host.host = host.alias + QStringLiteral(".example.org");
+        hosts.upsert(host, std::nullopt);
+    }
+    const SettingsDestinations::Status status = sshHostsStatus(hosts);
+    QObject context;
+    int refreshes = 0;
+    status.watch(&context, [&refreshes] { ++refreshes; });
+    EXPECT_EQ(status.text(), QStringLiteral("2 hosts"));
+    EXPECT_TRUE(status.highlighted());
+
+    hosts.setEnabled(QStringLiteral("BUILD"), false);
+    EXPECT_GT(refreshes, 0);
+    EXPECT_EQ(status.text(), QStringLiteral("1 host"));
+    hosts.setEnabled(QStringLiteral("LAB"), false);
+    EXPECT_EQ(status.text(), QStringLiteral("None"));
+    EXPECT_FALSE(status.highlighted());
+    forget();
 }

@@ -1,3 +1,4 @@
+#include "chrome/CssRgba.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
 #include "config/AccountScope.h"
@@ -6,6 +7,7 @@
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -250,6 +252,32 @@ TEST_F(SheetChromeTest, lists_show_the_sheet_background)
     const QPoint belowItems
         = list->viewport()->mapTo(&sheet, QPoint(list->viewport()->width() - 4, list->viewport()->height() - 4));
     EXPECT_TRUE(near(pixel(sheet, belowItems), Color::fromHex(theme.palette().background)));
+}
+
+TEST_F(SheetChromeTest, filling_a_sheet_covers_it_edge_to_edge_and_closing_rejects_it)
+{
+    QDialog dialog;
+    SheetChrome *chrome = SheetChrome::fill(
+        &dialog, makeContent(), QStringLiteral("Servers"), [&dialog] { dialog.reject(); }, theme);
+    EXPECT_EQ(chrome->parentWidget(), &dialog);
+    EXPECT_EQ(chrome->titleLabel()->text(), QStringLiteral("Servers"));
+    dialog.resize(420, 260);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(chrome->geometry(), dialog.rect());
+
+    ASSERT_NE(chrome->windowControls(), nullptr);
+    chrome->windowControls()->buttonWidget(WindowControls::Button::close)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CssRgba, a_colour_reads_as_rgba_with_its_own_alpha_or_the_one_given)
+{
+    const QColor colour(10, 20, 30, 255);
+    EXPECT_EQ(cssRgba(colour), QStringLiteral("rgba(10,20,30,1)"));
+    EXPECT_EQ(cssRgba(colour, 0.25), QStringLiteral("rgba(10,20,30,0.25)"));
+    EXPECT_EQ(cssRgba(QColor(10, 20, 30, 0)), QStringLiteral("rgba(10,20,30,0)"));
 }
 
 } // namespace
