@@ -13,9 +13,11 @@
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,7 +167,9 @@ int main(int argc, char **argv)
                                           TerminalLine::Style::plain);
         }
     }
-    TerminalView view(&model);
+    AccountScope scope;
+    ThemeStore theme(scope);
+    TerminalView view(&model, theme);
     view.resize(1180, 820);
     view.show();
     // Let the cards load before measuring.

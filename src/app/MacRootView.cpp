@@ -9,7 +9,6 @@
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
 #include "app/SidePanel.h"
-#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
@@ -68,10 +67,9 @@ QString panelTitle(MacPanel panel)
 MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent, ThemeStore *given)
     : QWidget(parent)
     , m_views(std::move(views))
-    , m_ownTheme(given || m_views.services ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
     , m_theme(given              ? *given
               : m_views.services ? m_views.services->theme()
-                                 : *m_ownTheme)
+                                 : *m_views.theme)
     , m_model(new MainWindowModel(AppRouter::shared(), services.settings->defaults(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
@@ -165,7 +163,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     if (m_views.services)
         mascot.emplace(
             MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice(), m_chatVM->settings()});
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme);
+    auto *conversation = new TerminalView(m_chatVM, m_theme, m_contentStack, speaker, mascot);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });

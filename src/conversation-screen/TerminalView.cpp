@@ -27,7 +27,6 @@
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
-#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "mascots/MascotVoice.h"
 #include "core/AppLog.h"
@@ -51,8 +50,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot,
-                           ThemeStore *theme)
+TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent, Speaker *speaker,
+                           std::optional<MascotLinks> mascot)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
@@ -60,8 +59,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_ownPoke(mascot ? nullptr : std::make_unique<AgentPoke>())
     , m_ownVoice(mascot ? nullptr : std::make_unique<MascotVoice>())
     , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice, vm->settings()})
-    , m_ownTheme(theme ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
-    , m_theme(theme ? *theme : *m_ownTheme)
+    , m_theme(theme)
     , m_autoSend(new DictationAutoSend(*vm, this))
 {
     setObjectName(QStringLiteral("terminalView"));

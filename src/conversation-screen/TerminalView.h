@@ -59,9 +59,9 @@ public:
     // leaves both out). Every avatar on the screen shares `mascot`, which
     // outlives the screen; without it the screen keeps a poke and a voice of
     // its own for its avatars. The screen's views follow `theme`, which
-    // outlives it; without one the screen keeps a store of its own.
-    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr,
-                          std::optional<MascotLinks> mascot = std::nullopt, ThemeStore *theme = nullptr);
+    // outlives it.
+    TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent = nullptr, Speaker *speaker = nullptr,
+                 std::optional<MascotLinks> mascot = std::nullopt);
     ~TerminalView() override;
 
     TerminalViewModel &model() const { return *m_vm; }
@@ -169,7 +169,6 @@ private:
     std::unique_ptr<AgentPoke> m_ownPoke;
     std::unique_ptr<MascotVoice> m_ownVoice;
     MascotLinks m_mascot;
-    std::unique_ptr<ThemeStore> m_ownTheme;
     ThemeStore &m_theme;
     SpeechRow *m_speechRow = nullptr;
     DictationAutoSend *m_autoSend = nullptr;

@@ -59,7 +59,7 @@ protected:
     {
         InAppTest::TearDown();
         clearRelaySession();
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         account().setProfilePhoto(std::nullopt);
         account().reloadForTesting();
     }

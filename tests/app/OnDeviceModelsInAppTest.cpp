@@ -84,7 +84,7 @@ protected:
             app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
             app->services().modelDownloader().discardResumeData(u"loopback-tiny"_qs);
         }
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         appSettings().setAutocompleteEnabled(false);
         InAppTest::TearDown();
         EdgeModelPresets::reloadForTesting();

@@ -29,7 +29,7 @@ class ProjectsInApp : public InAppTest
 protected:
     void TearDown() override
     {
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         InAppTest::TearDown();
     }
 

@@ -39,12 +39,14 @@ const QByteArray usageLog = R"({"date": "2026-03-01", "sessions": [
 class SettingsPagesLook : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
     vantle::test::TestSettings stored;
 
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(accountScope,
+                              QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         stored.settings.selectProvider(Provider::openai);
         stored.settings.setAPIKey(QStringLiteral("sk-look-0000"), Provider::openai);
         stored.settings.setAPIKey(QStringLiteral("sk-ant-look"), Provider::claude);

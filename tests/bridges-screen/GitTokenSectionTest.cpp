@@ -102,7 +102,8 @@ TEST_F(GitTokenSectionTest, a_keychain_save_confirms_for_a_while_and_stores_the_
 TEST_F(GitTokenSectionTest, a_refused_keychain_confirms_the_private_file_with_its_note)
 {
     keychain->refuseAdds = true;
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     GitHubTokenSection section(settings, theme);
     section.resize(600, 500);
     section.show();
@@ -128,7 +129,8 @@ TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_lin
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     GitHubTokenSection section(settings, theme);
     section.show();
 
@@ -164,7 +166,8 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 {
     const QString token = QStringLiteral("github_pat_neverlogged0123456789");
     settings.setGithubToken(token);
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     capturedLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     {
@@ -194,7 +197,8 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 
 TEST_F(GitTokenSectionTest, name_and_email_are_stored_on_every_keystroke)
 {
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     GitHubTokenSection section(settings, theme);
     QTest::keyClicks(section.nameField(), QStringLiteral("Ada"));
     EXPECT_EQ(settings.gitName(), QStringLiteral("Ada"));

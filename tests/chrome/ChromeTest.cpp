@@ -152,7 +152,8 @@ protected:
         return content;
     }
 
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
 };
 
 TEST_F(SheetChromeTest, themed_bar_title_and_background)

@@ -103,7 +103,8 @@ TEST(ShareActions, saving_is_atomic_and_a_failure_says_so)
 
 TEST(ShareSheet, a_text_is_copied_or_saved)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     QTemporaryDir dir;
     std::unique_ptr<ShareSheet> sheet(ShareSheet::forText(QStringLiteral("plain reply"), themeStore));
     ASSERT_TRUE(sheet->button(QStringLiteral("Copy")));
@@ -121,7 +122,8 @@ TEST(ShareSheet, a_text_is_copied_or_saved)
 
 TEST(ShareSheet, a_shared_file_offers_open_only_when_it_is_safe)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     TempProject project;
     project.write(QStringLiteral("report.md"), "# Report\n");
     project.write(QStringLiteral("install.sh"), "rm -rf x\n");

@@ -166,7 +166,8 @@ TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
 
 TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     const qsizetype tail = LiveTextBox::ShownTailChars;
     QString lines;
     for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i)
@@ -198,7 +199,8 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     QWidget holder;
@@ -217,7 +219,8 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
@@ -239,7 +242,8 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);

@@ -88,7 +88,8 @@ protected:
     }
 
     // The appearance the screen's views are made with.
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
     RecordingDispatcher::Script script;
     std::unique_ptr<TerminalViewModel> model;
 };

@@ -39,7 +39,7 @@ protected:
     // The conversation screen of a new model, shown.
     TerminalView &openScreen(int height = 700)
     {
-        screen = std::make_unique<TerminalView>(&makeModel());
+        screen = std::make_unique<TerminalView>(&makeModel(), appServices.theme());
         screen->resize(900, height);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -216,13 +216,14 @@ TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 
 TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
 {
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
     appServices.settings().setVoiceOnlyOutput(true);
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        TerminalView view(&vm);
+        TerminalView view(&vm, theme);
         view.resize(900, 700);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -58,7 +58,8 @@ protected:
         return types;
     }
 
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     UISpecStore store;
     AddElementMenu menu;
 };

@@ -30,7 +30,8 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR is not set";
     setReduceMotionForTesting([] { return true; });
 
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     UISpecStore store;

@@ -51,7 +51,8 @@ QStringList labelTexts(const QWidget &widget)
 class DesignViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

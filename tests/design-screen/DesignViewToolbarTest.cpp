@@ -30,7 +30,8 @@ using vantle::test::TempProject;
 class DesignViewToolbarTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

@@ -75,7 +75,8 @@ protected:
     }
 
     QWidget tab;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     std::unique_ptr<FloatingToolbar> toolbar;

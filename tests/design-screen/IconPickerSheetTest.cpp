@@ -32,7 +32,8 @@ QStringList selectedSymbols(const IconPickerSheet &sheet)
 
 TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     QWidget window;
     IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore, &window);
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
@@ -51,7 +52,8 @@ TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 
 TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore);
     QTest::keyClicks(sheet.searchField(), QStringLiteral("LOCK"));
     QStringList symbols;
@@ -73,14 +75,16 @@ TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 
 TEST(IconPickerSheetTest, ATypedNameOutsideTheCatalogueMarksNoTile)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     IconPickerSheet sheet(QStringLiteral("Lock.Fill"), {}, themeStore);
     EXPECT_TRUE(selectedSymbols(sheet).isEmpty()) << "exact, case-sensitive comparison";
 }
 
 TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     IconPickerSheet sheet(QStringLiteral("cart.fill"), {}, themeStore);
     sheet.setQuery(QStringLiteral("cart"));
     ASSERT_EQ(sheet.tiles().size(), 1);
@@ -92,7 +96,8 @@ TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 
 TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     QWidget window;
     window.show();
     QStringList picked;
@@ -114,7 +119,8 @@ TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 
 TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     for (const bool viaDone : {true, false}) {
         QWidget window;
         window.show();
@@ -132,7 +138,8 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 
 TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     const AppTheme before = themeStore.theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         themeStore.setTheme(theme);

@@ -46,7 +46,8 @@ QString compact(const QJsonValue &value)
 class InspectorViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void open(const char *json)
     {
@@ -497,7 +498,8 @@ namespace {
 
 TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     UISpecStore store;
     store.apply(R"({"type": "vstack", "children": [{"type": "image", "size": 500.7}]})");
     SpecNode &image = *store.root()->children().first();
@@ -521,7 +523,8 @@ TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 
 TEST(InspectorRowsTest, SliderValueDigitsAreEvenInAFontWhoseAreNot)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
     const vantle::test::UnevenDigitsAppFont uneven;
     UISpecStore store;

@@ -45,7 +45,8 @@ protected:
 
     SpecNode &child(int index) { return *store.root()->children().at(index); }
 
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     UISpecStore store;
     std::unique_ptr<LayersView> view;
 };

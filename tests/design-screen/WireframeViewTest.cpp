@@ -48,7 +48,8 @@ QByteArray screenNavigatingTo(const char *title, const QStringList &targets)
 class WireframeViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

@@ -88,7 +88,8 @@ QJsonObject prints(const QString &out, int exit = 0)
 class DevicesViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     // Two phones for the listing.
     void listPhones()

@@ -113,7 +113,8 @@ protected:
     TempProject resources; // no roles ship: nothing is seeded
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     std::unique_ptr<PromptFilesView> view;
 };
 

@@ -47,7 +47,8 @@ QString rgbPart(const QString &hex)
 class ThemeSwitch : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {
@@ -85,7 +86,8 @@ TEST(ThinkingIndicatorTest, clock_drives_spinner_word_seconds_and_mood)
 
 TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
     TestSettings stored;
@@ -104,7 +106,8 @@ TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 
 TEST(PipelinePhaseBadgeTest, phase_text_picks_the_step)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     const struct
     {
         const char *phase;
@@ -141,7 +144,8 @@ TEST(RotatingSparkleTest, angle_turns_clockwise_at_its_speed)
 
 TEST(ThinkingIndicatorTest, its_own_timer_moves_the_seconds_on_once_a_second)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     SteppedClock clock;
     TestSettings stored;
     TestMascot mascot(stored.settings);
@@ -212,7 +216,8 @@ TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 
 TEST(ThinkingIndicatorTest, the_card_fits_each_new_word)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     SteppedClock clock;
     // Seed 9 starts at Brewing; three seconds later comes Marinating, then
     // Computing: a longer word widens the card, a shorter one narrows it.

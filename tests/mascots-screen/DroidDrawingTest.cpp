@@ -140,7 +140,8 @@ TEST(DroidDrawingTest, views_are_single_accessible_elements)
 
 TEST(DroidDrawingTest, the_gallery_shows_twelve_droids_in_three_columns_at_720)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     DroidGallerySheet sheet(themeStore);
     EXPECT_GE(sheet.minimumWidth(), 720);
     EXPECT_GE(sheet.minimumHeight(), 640);

@@ -111,7 +111,8 @@ private:
 class NotebookViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

@@ -106,7 +106,8 @@ protected:
     FakeCompanion companion;
     FakeRelay relay;
     RemoteSync mirror;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     std::unique_ptr<RemoteSettingsView> view;
 };
 

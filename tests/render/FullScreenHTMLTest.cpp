@@ -47,7 +47,8 @@ int selectedOccurrence(FullScreenHTML &viewer)
 
 TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     FullScreenHTML viewer(
         QStringLiteral(
             "<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
@@ -87,7 +88,8 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 
 TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"),
                           QStringLiteral("Output"), themeStore);
     viewer.show();
@@ -116,7 +118,8 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 
 TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_else)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     int closes = 0;
     FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), themeStore, [&] { ++closes; });
     viewer.show();
@@ -143,7 +146,8 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
 // is composed into its window as on a desktop.
 TEST(FullScreenHTMLOnDisplay, a_page_painting_its_own_background_reaches_the_screen_in_a_window_and_embedded)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     const QString page = QStringLiteral("<html><head></head><body style='background:#203040'>"
                                         "<h1>Report</h1><p>all good</p></body></html>");
     for (const bool embedded : {false, true}) {

@@ -35,7 +35,8 @@ HTMLCard::Handlers recordInto(Calls &calls)
 class HTMLCardTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
 
@@ -334,7 +335,8 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
 
 TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     const qsizetype limit = HTMLCard::MaxPageChars;
     const QString paragraph = QStringLiteral("<p>words</p>");
     QString tagged;

@@ -19,7 +19,8 @@ namespace {
 // index opens a detail block in place.
 TEST(HelpPageCardTest, clicking_a_command_opens_its_details_in_place)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     themeStore.setTheme(AppTheme::matrix);
     QStringList commands;
     HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, themeStore, {[&](const QString &s) { commands << s; }, {}, {}});

@@ -31,7 +31,8 @@ namespace {
 class MarkdownCellTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
@@ -168,7 +169,8 @@ TEST_F(MarkdownCellTest, a_cell_page_restores_the_toolbar_tags_while_a_document_
 
 struct Editing
 {
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
     QWidget window;
     MarkdownCellEditor *editor;
     MarkdownToolbar *toolbar;

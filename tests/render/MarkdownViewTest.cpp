@@ -28,7 +28,8 @@ namespace {
 class MarkdownViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }

@@ -66,7 +66,8 @@ struct Preview
     TempProject project;
     UserDefaults guardDefaults;
     BrowserGuardrails guard{guardDefaults};
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     ServerStore store;
     std::unique_ptr<PreviewView> view;
 

@@ -28,7 +28,8 @@ namespace {
 class RemoteContentTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override { ASSERT_TRUE(server.listen()); }
 

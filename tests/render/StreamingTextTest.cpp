@@ -96,7 +96,8 @@ TEST(StreamingText, reveals_a_burst_by_the_injected_clock_counting_grapheme_clus
 
 TEST(ShimmerBox, the_band_sweeps_left_to_right_from_outside_to_outside)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     ShimmerBox box(QString(), themeStore);
     box.resize(400, ShimmerBox::BoxHeight);
     EXPECT_EQ(box.height(), 220);

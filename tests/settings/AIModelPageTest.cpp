@@ -37,7 +37,8 @@ class AIModelPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("page-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(accountScope,
+                              QStringLiteral("page-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         settings.selectProvider(Provider::claude);
     }
     void TearDown() override
@@ -93,7 +94,8 @@ protected:
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     SettingsPageActions actions;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     std::unique_ptr<AIModelPage> page;
 };
 

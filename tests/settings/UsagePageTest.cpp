@@ -78,7 +78,8 @@ protected:
 
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
     TempProject parent;
     std::unique_ptr<UsagePage> page;
 };

@@ -92,7 +92,8 @@ QByteArray pythonModule(int functions)
 class SourceFileEditorTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

@@ -7,16 +7,23 @@
 
 namespace vantle::test {
 
+// The account scope the services are handed, made before them (a base
+// class, so that it is built before AppServices and outlives it).
+struct TestAccountScope
+{
+    AccountScope ownScope;
+};
+
 // The program's handed-down stores and services, built as the application
 // object builds them, over the running test's own folders (every test gets
 // fresh ones). Declare it before the windows and models that use it, so that
 // it outlives them, as the application's does. Only for test binaries that
 // link the application library.
-class TestServices : public AppServices
+class TestServices : private TestAccountScope, public AppServices
 {
 public:
     TestServices()
-        : AppServices(PythonBridge::shared(), std::make_unique<ThemeStore>(AccountScope::shared()))
+        : AppServices(PythonBridge::shared(), ownScope, std::make_unique<ThemeStore>(ownScope))
     {
     }
 };

@@ -146,7 +146,8 @@ TEST(ThemeStored, unrecognised_values_fall_back)
 
 TEST(ThemeFont, sizes_are_scale_times_base)
 {
-    ThemeStore store(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore store(accountScope);
     store.setTextSize(AppTextSize::large);
     EXPECT_DOUBLE_EQ(store.font(1.0).pointSizeF(), 16.0);
     store.setTextSize(AppTextSize::small);
@@ -207,7 +208,8 @@ TEST(ThemeColours, ns_color_from_hex)
 
 TEST(ThemeStore, fresh_profile_loads_fallbacks_and_writes_nothing)
 {
-    ThemeStore store(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore store(accountScope);
     EXPECT_EQ(store.theme(), AppTheme::matrix);
     EXPECT_EQ(store.font(), AppFont::systemMono);
     EXPECT_EQ(store.textSize(), AppTextSize::medium);
@@ -218,7 +220,8 @@ TEST(ThemeStore, fresh_profile_loads_fallbacks_and_writes_nothing)
 TEST(ThemeStore, assignments_persist_across_a_restart)
 {
     {
-        ThemeStore store(AccountScope::shared());
+        AccountScope accountScope;
+        ThemeStore store(accountScope);
         QSignalSpy themeSpy(&store, &ThemeStore::themeChanged);
         QSignalSpy anySpy(&store, &ThemeStore::appearanceChanged);
         store.setTheme(AppTheme::amber);
@@ -232,7 +235,8 @@ TEST(ThemeStore, assignments_persist_across_a_restart)
     EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.theme")), QStringLiteral("amber"));
 
     UserDefaults::reopenAllForTesting();
-    ThemeStore restarted(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore restarted(accountScope);
     EXPECT_EQ(restarted.theme(), AppTheme::amber);
     EXPECT_EQ(restarted.font(), AppFont::courier);
     EXPECT_EQ(restarted.textSize(), AppTextSize::small);
@@ -240,7 +244,8 @@ TEST(ThemeStore, assignments_persist_across_a_restart)
 
 TEST(ThemeStore, assigning_an_unchanged_value_still_stores_it)
 {
-    ThemeStore store(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore store(accountScope);
     store.setFont(AppFont::systemMono);
     EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.font")), QStringLiteral("systemMono"));
     EXPECT_FALSE(scopedDefaults().contains(QStringLiteral("appearance.theme")));
@@ -248,7 +253,8 @@ TEST(ThemeStore, assigning_an_unchanged_value_still_stores_it)
 
 TEST(ThemeStore, header_gradient_runs_from_start_to_end)
 {
-    ThemeStore store(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore store(accountScope);
     store.setTheme(AppTheme::ocean);
     const QLinearGradient gradient = store.headerGradient();
     ASSERT_EQ(gradient.stops().size(), 2);
@@ -260,12 +266,13 @@ TEST(ThemeStore, header_gradient_runs_from_start_to_end)
 
 TEST(ThemeStore, scope_change_reloads_and_writes_the_new_scope)
 {
-    ThemeStore store(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore store(accountScope);
     store.setTheme(AppTheme::light);
     store.setTextSize(AppTextSize::large);
     QSignalSpy themeSpy(&store, &ThemeStore::themeChanged);
 
-    setActiveAccountScope(QStringLiteral("acct-7"));
+    setActiveAccountScope(accountScope, QStringLiteral("acct-7"));
 
     EXPECT_EQ(themeSpy.count(), 1);
     EXPECT_EQ(store.theme(), AppTheme::matrix);
@@ -276,7 +283,7 @@ TEST(ThemeStore, scope_change_reloads_and_writes_the_new_scope)
     EXPECT_EQ(suite.value(QStringLiteral("appearance.textSize")), QStringLiteral("medium"));
     EXPECT_EQ(themeCSSRootBlock(), themeCSSRootBlock(AppTheme::matrix, AppFont::systemMono, AppTextSize::medium));
 
-    setActiveAccountScope(QString());
+    setActiveAccountScope(accountScope, QString());
     EXPECT_EQ(store.theme(), AppTheme::light);
     EXPECT_EQ(store.textSize(), AppTextSize::large);
     EXPECT_EQ(appearanceKey(), QStringLiteral("light-systemMono-large"));

@@ -36,7 +36,8 @@ namespace {
 class CodeEditorViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

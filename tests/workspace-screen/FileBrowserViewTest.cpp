@@ -56,7 +56,8 @@ QAction *action(const QMenu *menu, const QString &text)
 class FileBrowserViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

@@ -25,7 +25,8 @@ namespace {
 class ImageFileViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

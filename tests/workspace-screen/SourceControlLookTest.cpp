@@ -43,7 +43,8 @@ QPalette widgetPaletteOf(const Palette &theme)
 class SourceControlLook : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {

@@ -42,7 +42,8 @@ QStringList texts(const QList<GitChangeRow *> &rows)
 class SourceControlViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {
@@ -266,7 +267,8 @@ TEST_F(SourceControlViewTest, publish_log_shows_in_the_no_repository_layout_and_
 
 TEST(DiffSheetLook, lines_take_the_standard_hues)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     DiffSheet sheet(
         {QUuid::createUuid(), QStringLiteral("f.txt"), QStringLiteral("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old\n+new\n")},
         themeStore);
