@@ -2,7 +2,6 @@
 #include "app/ContentView.h"
 #include "app/InAppTest.h"
 #include "app/MacRootView.h"
-#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "remote-screen/ChangeEmailSheet.h"
 #include "remote-screen/LoginView.h"

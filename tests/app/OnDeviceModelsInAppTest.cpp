@@ -6,7 +6,6 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowViews.h"
-#include "config/AccountScope.h"
 #include "theme/ThemeStore.h"
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgeModelCard.h"

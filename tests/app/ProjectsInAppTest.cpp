@@ -4,7 +4,6 @@
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
-#include "config/AccountScope.h"
 #include "projects-screen/AssetsView.h"
 #include "projects-screen/IconPreview.h"
 #include "projects-screen/NewProjectForm.h"

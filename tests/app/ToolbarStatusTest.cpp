@@ -8,6 +8,7 @@
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QMenu>
 
@@ -31,8 +32,7 @@ TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
 
 TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     SettingsStore &settings = stored.settings;
     const Provider before = settings.provider();

@@ -1,8 +1,8 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -152,8 +152,7 @@ protected:
         return content;
     }
 
-    AccountScope accountScope;
-    ThemeStore theme{accountScope};
+    vantle::test::TestTheme theme;
 };
 
 TEST_F(SheetChromeTest, themed_bar_title_and_background)

@@ -2,7 +2,6 @@
 
 #include "chrome/FadingPicture.h"
 #include "chrome/Transition.h"
-#include "config/AccountScope.h"
 #include "conversation-model/ConversationStore.h"
 #include "theme/Color.h"
 #include "conversation-screen/Composer.h"

@@ -1,5 +1,4 @@
 #include "conversation-screen/ApprovalCard.h"
-#include "config/AccountScope.h"
 #include "conversation-screen/FormWizardState.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
@@ -9,6 +8,7 @@
 #include "support/TestMascot.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -166,8 +166,7 @@ TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
 
 TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     const qsizetype tail = LiveTextBox::ShownTailChars;
     QString lines;
     for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i)
@@ -199,8 +198,7 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     QWidget holder;
@@ -219,8 +217,7 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
@@ -242,8 +239,7 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);

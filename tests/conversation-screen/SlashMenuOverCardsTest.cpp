@@ -1,7 +1,6 @@
 #include "ScreenFixture.h"
 
 #include "chrome/Transition.h"
-#include "config/AccountScope.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/TerminalView.h"

@@ -1,6 +1,5 @@
 #include "ScreenFixture.h"
 
-#include "config/AccountScope.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"

@@ -1,5 +1,4 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/AgentTurnSupport.h"
 #include "conversation-screen/ApprovalCard.h"
@@ -12,6 +11,7 @@
 #include "mascots-screen/AgentAvatar.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -216,8 +216,7 @@ TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 
 TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
 {
-    AccountScope accountScope;
-    ThemeStore theme(accountScope);
+    TestTheme theme;
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
     appServices.settings().setVoiceOnlyOutput(true);

@@ -1,5 +1,4 @@
 #include "design-screen/DesignPhotoImport.h"
-#include "config/AccountScope.h"
 #include "design-screen/IconPickerSheet.h"
 #include "design-screen/IconTile.h"
 #include "design-screen/InspectorView.h"
@@ -8,6 +7,7 @@
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
@@ -38,8 +38,7 @@ namespace {
 class InspectorSectionsTest : public ::testing::Test
 {
 protected:
-    AccountScope accountScope;
-    ThemeStore themeStore{accountScope};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 

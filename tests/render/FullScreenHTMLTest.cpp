@@ -1,11 +1,11 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "render/WebController.h"
 #include "chrome/WindowControls.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QClipboard>
@@ -47,8 +47,7 @@ int selectedOccurrence(FullScreenHTML &viewer)
 
 TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     FullScreenHTML viewer(
         QStringLiteral(
             "<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
@@ -88,8 +87,7 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 
 TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"),
                           QStringLiteral("Output"), themeStore);
     viewer.show();
@@ -118,8 +116,7 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 
 TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_else)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     int closes = 0;
     FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), themeStore, [&] { ++closes; });
     viewer.show();
@@ -146,8 +143,7 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
 // is composed into its window as on a desktop.
 TEST(FullScreenHTMLOnDisplay, a_page_painting_its_own_background_reaches_the_screen_in_a_window_and_embedded)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     const QString page = QStringLiteral("<html><head></head><body style='background:#203040'>"
                                         "<h1>Report</h1><p>all good</p></body></html>");
     for (const bool embedded : {false, true}) {

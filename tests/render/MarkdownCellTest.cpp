@@ -1,6 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -10,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -31,8 +31,7 @@ namespace {
 class MarkdownCellTest : public ::testing::Test
 {
 protected:
-    AccountScope accountScope;
-    ThemeStore themeStore{accountScope};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
@@ -169,8 +168,7 @@ TEST_F(MarkdownCellTest, a_cell_page_restores_the_toolbar_tags_while_a_document_
 
 struct Editing
 {
-    AccountScope accountScope;
-    ThemeStore themeStore{accountScope};
+    vantle::test::TestTheme themeStore;
     QWidget window;
     MarkdownCellEditor *editor;
     MarkdownToolbar *toolbar;

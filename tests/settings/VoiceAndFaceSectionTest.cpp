@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 #include "voice-screen/FaceTile.h"
@@ -396,8 +397,7 @@ TEST_F(VoiceAndFaceSectionTest, the_gallery_button_opens_the_gallery_of_the_chos
 
 TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_under_reduce_motion)
 {
-    AccountScope accountScope;
-    ThemeStore themeStore(accountScope);
+    vantle::test::TestTheme themeStore;
     const QStringList names{"Idle", "Talking", "Waving", "Walking"};
     // The droid has drawings of its own; a preview asked for it is the robot.
     MascotView droid(QStringLiteral("droid"), {});

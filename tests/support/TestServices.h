@@ -3,16 +3,10 @@
 #include "app/AppServices.h"
 #include "config/AccountScope.h"
 #include "runtime/PythonBridge.h"
+#include "support/TestAccountScope.h"
 #include "theme/ThemeStore.h"
 
 namespace vantle::test {
-
-// The account scope the services are handed, made before them (a base
-// class, so that it is built before AppServices and outlives it).
-struct TestAccountScope
-{
-    AccountScope ownScope;
-};
 
 // The program's handed-down stores and services, built as the application
 // object builds them, over the running test's own folders (every test gets

@@ -1,11 +1,11 @@
 #include "project/AppRouter.h"
-#include "config/AccountScope.h"
 #include "project/ProjectEnv.h"
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
@@ -56,8 +56,7 @@ QAction *action(const QMenu *menu, const QString &text)
 class FileBrowserViewTest : public ::testing::Test
 {
 protected:
-    AccountScope accountScope;
-    ThemeStore themeStore{accountScope};
+    TestTheme themeStore;
 
     void SetUp() override
     {
