@@ -150,7 +150,8 @@ int main(int argc, char **argv)
 
     ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     ProjectEnv::setProjectChosen(true);
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
     AppRouter router;

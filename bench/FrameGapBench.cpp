@@ -15,9 +15,11 @@
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
 #include "FrameGapProbe.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
+#include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -169,7 +171,9 @@ int main(int argc, char **argv)
                                           TerminalLine::Style::plain);
         }
     }
-    TerminalView view(&model);
+    AccountScope scope;
+    ThemeStore theme(scope);
+    TerminalView view(&model, theme);
     view.resize(1180, 820);
     view.show();
     // Let the cards load before measuring.

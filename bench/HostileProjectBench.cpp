@@ -20,6 +20,7 @@
 #include "app/MainWindowModel.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "config/AccountScope.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
 #include "design-screen/DesignView.h"
@@ -218,7 +219,8 @@ int main(int argc, char **argv)
     std::printf("opening the window ...\n");
     std::fflush(stdout);
 
-    AccountStore().setSkipped(true); // stored: the program reads it at start
+    AccountScope scope;
+    AccountStore(scope).setSkipped(true); // stored: the program reads it at start
     PythonBridge bridge; // outlives the application object, as in the program
     VantleAgentApp vantle(bridge);
     MainWindow *window = vantle.showMainWindow();

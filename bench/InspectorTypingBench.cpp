@@ -54,7 +54,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     // The template with the most nodes.
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     UISpecStore store;
     const ScreenTemplate *largest = nullptr;
     int most = 0;

@@ -33,7 +33,8 @@ int main(int argc, char **argv)
 
     // The avatars share one poke and one voice, as on the program's screens.
     AgentPoke poke;
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     MascotVoice voice;
     QWidget window;
     auto *column = new QVBoxLayout(&window);

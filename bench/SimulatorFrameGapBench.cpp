@@ -66,7 +66,8 @@ int main(int argc, char **argv)
 
     ProcessToolRunner runner;
     SimulatorModel model(runner, settings);
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
     SimulatorView page(model, {}, SimulatorView::Form::Panel, theme);
     page.resize(420, 900);
     page.show();

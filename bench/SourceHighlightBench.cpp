@@ -300,7 +300,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    ThemeStore theme(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
 
     std::vector<Figures> all;
     for (const int lines : {2500, 10000, 40000}) {

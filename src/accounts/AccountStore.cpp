@@ -68,8 +68,9 @@ std::optional<QByteArray> makeProfileThumbnail(const QByteArray &data, int maxPi
     return ImageThumbnail::jpeg(data, maxPixelSize, 80);
 }
 
-AccountStore::AccountStore(QObject *parent)
+AccountStore::AccountStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
+    , m_scope(scope)
 {
     load();
 }
@@ -185,7 +186,7 @@ QCoro::Task<std::optional<QString>> AccountStore::signIn(QString email, QString 
     }
     // The account id from the token reaches the file system only through
     // the scope's storage name.
-    setActiveAccountScope(storedRelayAccountID());
+    setActiveAccountScope(m_scope, storedRelayAccountID());
     reloadPhoto();
     setEmail(email);
     setSignedIn(true);
@@ -263,7 +264,7 @@ void AccountStore::signOut()
     emit aboutToSignOut();
     clearRelaySession();
     removeReminder();
-    setActiveAccountScope(QString());
+    setActiveAccountScope(m_scope, QString());
     setEmail(std::nullopt);
     setVerification(false, false);
     setSkipped(false);

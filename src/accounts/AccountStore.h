@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class AccountScope;
+
 // The user's relay-account state and the account operations of the sign-in
 // and profile screens. Every operation goes through the relay account client
 // and switches the account scope on sign-in and sign-out. Operations that can
@@ -40,9 +42,10 @@ public:
         std::function<void(const QString &identifier)> removePending;
     };
 
-    // Reads the stored account. The program makes one (AppServices) on the
+    // Reads the stored account; sign-in and sign-out switch the scope and
+    // announce it through `scope`. The program makes one (AppServices) on the
     // window's thread; tests make their own over their temporary home.
-    explicit AccountStore(QObject *parent = nullptr);
+    explicit AccountStore(AccountScope &scope, QObject *parent = nullptr);
 
     std::optional<QString> email() const { return m_email; }
     QString emailText() const { return m_email.value_or(QString()); }
@@ -93,6 +96,7 @@ private:
     void reloadPhoto();
     void removeReminder();
 
+    AccountScope &m_scope;
     std::optional<QString> m_email;
     bool m_isSignedIn = false;
     bool m_emailVerified = false;

@@ -66,12 +66,11 @@ QString formatTokenCount(qint64 count)
     return QString::number(count);
 }
 
-UsageStore::UsageStore(QObject *parent)
+UsageStore::UsageStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &UsageStore::reloadForScope,
-            Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &UsageStore::reloadForScope, Qt::QueuedConnection);
 }
 
 void UsageStore::load()

@@ -13,6 +13,7 @@ QString formatTokenCount(qint64 count);
 // decision model's. They change only through the two add operations, which
 // store both new totals in the account's defaults suite at once. Used on the
 // window's thread; callers elsewhere hop there first.
+class AccountScope;
 class QJsonObject;
 
 class UsageStore : public QObject
@@ -33,7 +34,7 @@ public:
 
     // Reads the active scope's totals and follows scope changes. The program
     // makes one (AppServices) on the window's thread; tests make their own.
-    explicit UsageStore(QObject *parent = nullptr);
+    explicit UsageStore(AccountScope &scope, QObject *parent = nullptr);
 
     qint64 totalTokens() const { return m_totalTokens; }
     double totalCostUSD() const { return m_totalCostUSD; }

@@ -5,6 +5,7 @@
 #include "accounts/UsageStore.h"
 #include "bridges/SSHHostStore.h"
 #include "bridges/TerminalRegistry.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "config/BrowserGuardrails.h"
@@ -32,8 +33,9 @@
 #include "runtime/AgentRunner.h"
 #include "theme/ThemeStore.h"
 
-AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme)
+AppServices::AppServices(PythonBridge &bridge, AccountScope &scope, std::unique_ptr<ThemeStore> theme)
     : m_bridge(bridge)
+    , m_accountScope(scope)
     , m_defaults(std::make_unique<UserDefaults>())
     , m_settings(std::make_unique<SettingsStore>(*m_defaults))
     , m_theme(std::move(theme))
@@ -45,26 +47,29 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_deviceSettings(std::make_unique<DeviceSettings>(*m_defaults))
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
     , m_conversations(std::make_unique<ConversationStore>())
-    , m_usage(std::make_unique<UsageStore>())
+    , m_usage(std::make_unique<UsageStore>(scope))
     , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage, m_bridge)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))
     , m_terminals(std::make_unique<TerminalRegistry>())
     , m_browserGuardrails(std::make_unique<BrowserGuardrails>(*m_defaults))
     , m_mascotPoke(std::make_unique<AgentPoke>())
     , m_mascotVoice(std::make_unique<MascotVoice>())
-    , m_account(std::make_unique<AccountStore>())
+    , m_account(std::make_unique<AccountStore>(scope))
     , m_crashes(std::make_unique<CrashReporter>())
-    , m_customCommands(std::make_unique<CustomCommandStore>())
-    , m_hooks(std::make_unique<HookStore>())
-    , m_marketplaces(std::make_unique<MarketplaceStore>())
+    , m_customCommands(std::make_unique<CustomCommandStore>(scope))
+    , m_hooks(std::make_unique<HookStore>(scope))
+    , m_marketplaces(std::make_unique<MarketplaceStore>(scope))
     , m_skills(std::make_unique<SkillsStore>())
     , m_agentRoles(std::make_unique<AgentRoleStore>())
-    , m_mcpServers(std::make_unique<MCPStore>())
-    , m_sshHosts(std::make_unique<SSHHostStore>())
+    , m_mcpServers(std::make_unique<MCPStore>(scope))
+    , m_sshHosts(std::make_unique<SSHHostStore>(scope))
     , m_designSpecs(std::make_unique<UISpecStore>())
     , m_previewServer(std::make_unique<ServerStore>())
     , m_router(std::make_unique<AppRouter>())
 {
+    // The project store still listens to the shared announcer.
+    QObject::connect(&scope, &AccountScope::accountScopeChanged, &AccountScope::shared(),
+                     &AccountScope::accountScopeChanged);
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
     parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});

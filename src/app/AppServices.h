@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AccountScope;
 class BrowserGuardrails;
 class AgentPoke;
 class AppRouter;
@@ -46,14 +47,17 @@ class UserDefaults;
 class AppServices
 {
 public:
-    // `theme` comes loaded by the caller: the application loads it before its
-    // start-up sequence may move the account scope.
-    AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme);
+    // `scope` announces account changes to every per-account store and
+    // outlives them; `theme` comes loaded over it by the caller: the
+    // application loads it before its start-up sequence may move the scope.
+    AppServices(PythonBridge &bridge, AccountScope &scope, std::unique_ptr<ThemeStore> theme);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     PythonBridge &bridge() const { return m_bridge; }
+    // What announces a change of the active account.
+    AccountScope &accountScope() const { return m_accountScope; }
     // The standard defaults, which everything reads, and the settings over them.
     UserDefaults &defaults() const { return *m_defaults; }
     SettingsStore &settings() const { return *m_settings; }
@@ -119,6 +123,7 @@ public:
 
 private:
     PythonBridge &m_bridge;
+    AccountScope &m_accountScope;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ThemeStore> m_theme;

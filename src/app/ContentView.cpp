@@ -6,7 +6,6 @@
 #include "app/AppSettingsPages.h"
 #include "app/DeepLink.h"
 #include "accounts/AccountStore.h"
-#include "config/AccountScope.h"
 #include "project/AppRouter.h"
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
@@ -27,8 +26,7 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
     : QWidget(parent)
     , m_services(std::move(services))
     , m_views(std::move(views))
-    , m_ownTheme(m_views.services ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
-    , m_theme(m_views.services ? m_views.services->theme() : *m_ownTheme)
+    , m_theme(m_views.services ? m_views.services->theme() : *m_views.theme)
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("contentView"));

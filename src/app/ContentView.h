@@ -25,7 +25,7 @@ class ContentView : public QWidget
     Q_OBJECT
 
 public:
-    // Follows the program's theme (views.services), else one of its own.
+    // Follows the program's theme (views.services), else views.theme.
     ContentView(ConversationServices services, MainWindowViews views, QWidget *parent = nullptr);
     // The window's end is a clean one: no sentinel is left for the next
     // crash reporter to take for a lost session.
@@ -67,7 +67,6 @@ private:
 
     ConversationServices m_services;
     MainWindowViews m_views;
-    std::unique_ptr<ThemeStore> m_ownTheme;
     ThemeStore &m_theme;
     QStackedLayout *m_stack;
     QPointer<MacRootView> m_root;

@@ -9,7 +9,6 @@
 #include "app/MainWindowModel.h"
 #include "app/MainWindowToolbar.h"
 #include "app/SidePanel.h"
-#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "conversation-model/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
@@ -68,10 +67,9 @@ QString panelTitle(MacPanel panel)
 MacRootView::MacRootView(ConversationServices services, MainWindowViews views, QWidget *parent, ThemeStore *given)
     : QWidget(parent)
     , m_views(std::move(views))
-    , m_ownTheme(given || m_views.services ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
     , m_theme(given              ? *given
               : m_views.services ? m_views.services->theme()
-                                 : *m_ownTheme)
+                                 : *m_views.theme)
     , m_model(new MainWindowModel(*services.router, services.settings->defaults(), this))
     , m_chatVM(new TerminalViewModel(std::move(services), this))
 {
@@ -166,7 +164,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
         mascot.emplace(
             MascotLinks{m_views.services->mascotPoke(), m_views.services->mascotVoice(), m_chatVM->settings()});
     ImageFileCache *images = m_views.services ? &m_views.services->images() : nullptr;
-    auto *conversation = new TerminalView(m_chatVM, m_contentStack, speaker, mascot, &m_theme, images);
+    auto *conversation = new TerminalView(m_chatVM, m_theme, m_contentStack, speaker, mascot, images);
     conversation->setDictation(m_views.voiceInput, m_views.alwaysListening);
     // The header's Help is the window's help action, so it shows the same sheet.
     conversation->setHelpAction([this] { runHelpAction(); });

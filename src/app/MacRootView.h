@@ -31,7 +31,7 @@ class MacRootView : public QWidget
 
 public:
     // The window's views follow `theme`, else the program's (views.services),
-    // else a store the window keeps of its own.
+    // else views.theme.
     explicit MacRootView(ConversationServices services, MainWindowViews views = {}, QWidget *parent = nullptr,
                          ThemeStore *theme = nullptr);
 
@@ -111,7 +111,6 @@ private:
     void followProjectForm();
 
     MainWindowViews m_views;
-    std::unique_ptr<ThemeStore> m_ownTheme;
     ThemeStore &m_theme;
     MainWindowModel *m_model;
     TerminalViewModel *m_chatVM;

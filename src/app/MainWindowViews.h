@@ -9,6 +9,7 @@ class AlwaysListening;
 class AppServices;
 class MacRootView;
 class QUrl;
+class ThemeStore;
 class VoiceInput;
 class VoiceOutput;
 
@@ -44,6 +45,8 @@ struct MainWindowViews
     // The program's services the settings pages are made with (none in a
     // window without them).
     const AppServices *services = nullptr;
+    // The appearance a window without the program's services follows.
+    ThemeStore *theme = nullptr;
     // The application's voice services (none in a window without them).
     VoiceOutput *voiceOutput = nullptr;
     VoiceInput *voiceInput = nullptr;

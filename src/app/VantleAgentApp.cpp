@@ -87,15 +87,16 @@ AgentConfigSources::Database databaseProfilesForAgent()
 
 VantleAgentApp::VantleAgentApp(PythonBridge &bridge, QObject *parent)
     : QObject(parent)
+    , m_accountScope(std::make_unique<AccountScope>())
 {
     // The appearance is the previous run's scope's: the sequence below may
     // move the scope without announcing it.
-    auto theme = std::make_unique<ThemeStore>(AccountScope::shared());
+    auto theme = std::make_unique<ThemeStore>(*m_accountScope);
     // Before the first secret is read: the start-up sequence moves some.
     SecretStore::installKeychains();
     step(QStringLiteral("theme"));
     runStartUpSequence();
-    m_services = std::make_unique<AppServices>(bridge, std::move(theme));
+    m_services = std::make_unique<AppServices>(bridge, *m_accountScope, std::move(theme));
     m_applier = new ThemeApplier(m_services->theme(), this);
     // A click on one of our notifications brings the window forward.
     NotificationManager *notifications = &m_services->notifications();

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "conversation-model/ConversationServices.h"
+class AccountScope;
 class AlwaysListening;
 class AppServices;
 class EdgeServer;
@@ -77,6 +78,8 @@ private:
 
     QStringList m_completedSteps;
     // Declared in this order so that each goes before what it uses.
+    // Before the theme and the services, which listen to it.
+    std::unique_ptr<AccountScope> m_accountScope;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<VoiceOutput> m_voiceOutput;
     std::unique_ptr<VoiceInput> m_voiceInput;

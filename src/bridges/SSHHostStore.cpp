@@ -4,12 +4,11 @@
 #include "core/AssignIfChanged.h"
 #include "secrets/SecretStore.h"
 
-SSHHostStore::SSHHostStore(QObject *parent)
+SSHHostStore::SSHHostStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &SSHHostStore::load,
-            Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &SSHHostStore::load, Qt::QueuedConnection);
 }
 
 QString SSHHostStore::sshSecretAccount(const QString &id)

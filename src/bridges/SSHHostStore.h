@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class AccountScope;
+
 // The SSH hosts of the active account, in the order the user added them, kept
 // as JSON bytes under "ssh.hosts" in the account's defaults suite; each host's
 // password or private key lives in the secret store under
@@ -27,7 +29,7 @@ public:
 
     // Loads the active scope's list and follows scope changes. The program
     // makes one (AppServices); tests make their own.
-    explicit SSHHostStore(QObject *parent = nullptr);
+    explicit SSHHostStore(AccountScope &scope, QObject *parent = nullptr);
 
     const QList<SSHHostConfig> &hosts() const { return m_hosts; }
     // The first host with that id.

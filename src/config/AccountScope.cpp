@@ -10,16 +10,20 @@
 #include <QFileInfo>
 #include <QUrl>
 
-AccountScope::AccountScope()
+AccountScope::AccountScope(QObject *parent)
+    : QObject(parent)
 {
-    // Observers live on the main thread; keep the announcer there whoever asks first.
-    if (QCoreApplication::instance())
-        moveToThread(QCoreApplication::instance()->thread());
 }
 
 AccountScope &AccountScope::shared()
 {
-    static AccountScope *instance = new AccountScope; // lives as long as the process
+    static AccountScope *instance = [] {
+        auto *scope = new AccountScope; // lives as long as the process
+        // Observers live on the main thread; keep the announcer there whoever asks first.
+        if (QCoreApplication::instance())
+            scope->moveToThread(QCoreApplication::instance()->thread());
+        return scope;
+    }();
     return *instance;
 }
 
@@ -78,14 +82,14 @@ QString scopedSecretName(const QString &name)
     return scopeStorageName(activeAccountScope()) + QString::fromLatin1(ScopedSecretSeparator) + name;
 }
 
-void setActiveAccountScope(const QString &scope)
+void setActiveAccountScope(AccountScope &announcer, const QString &scope)
 {
     const QString wanted = scope.isEmpty() ? QString::fromLatin1(GuestScope) : scope;
     if (wanted == activeAccountScope())
         return;
     // Written before the announcement, so every observer already reads the new scope.
     UserDefaults::standard().setValue(QString::fromLatin1(ActiveScopeKey), wanted);
-    emit AccountScope::shared().accountScopeChanged();
+    emit announcer.accountScopeChanged();
 }
 
 void adoptRelayAccountScope()

@@ -19,22 +19,24 @@ inline constexpr auto ScopedSecretSeparator = "__";
 inline constexpr auto AccountsFolderName = "accounts";
 inline constexpr auto LegacyProjectFolderName = "VantleAgent";
 
-// Announces scope changes. Every per-account store connects to
+// Announces scope changes. Every per-account store is handed the program's one
+// instance (made by the composition root; tests make their own), connects to
 // accountScopeChanged() with itself as context and reloads from the new scope.
 class AccountScope : public QObject
 {
     Q_OBJECT
 
 public:
+    explicit AccountScope(QObject *parent = nullptr);
+
+    // Where the project store still listens until it is handed the program's
+    // scope: AppServices passes its scope's announcements on to it.
     static AccountScope &shared();
 
     static QString accountScopeChangedName() { return QStringLiteral("accountScopeChanged"); }
 
 signals:
     void accountScopeChanged();
-
-private:
-    AccountScope();
 };
 
 // The active scope as stored ("guest" when missing or empty).
@@ -55,9 +57,9 @@ QString accountScopeDirectory();
 // The active scope, "__", then `name`.
 QString scopedSecretName(const QString &name);
 
-// Stores the scope and announces it when it differs from the stored one; an
-// empty scope means the guest.
-void setActiveAccountScope(const QString &scope);
+// Stores the scope and announces it through `announcer` when it differs from
+// the stored one; an empty scope means the guest.
+void setActiveAccountScope(AccountScope &announcer, const QString &scope);
 
 // At the first start-up with accounts (before the legacy migration ran): the
 // stored relay account id, when there is one, becomes the active scope

@@ -27,7 +27,6 @@
 #include "conversation-screen/QueuedNotesTray.h"
 #include "conversation-screen/TranscriptList.h"
 #include "conversation-screen/VoiceFaceView.h"
-#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "images/ImageFileCache.h"
 #include "mascots/MascotVoice.h"
@@ -52,8 +51,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *speaker, std::optional<MascotLinks> mascot,
-                           ThemeStore *theme, ImageFileCache *images)
+TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent, Speaker *speaker,
+                           std::optional<MascotLinks> mascot, ImageFileCache *images)
     : QWidget(parent)
     , m_vm(vm)
     , m_state(new TerminalViewState(this))
@@ -61,8 +60,7 @@ TerminalView::TerminalView(TerminalViewModel *vm, QWidget *parent, Speaker *spea
     , m_ownPoke(mascot ? nullptr : std::make_unique<AgentPoke>())
     , m_ownVoice(mascot ? nullptr : std::make_unique<MascotVoice>())
     , m_mascot(mascot ? *mascot : MascotLinks{*m_ownPoke, *m_ownVoice, vm->settings()})
-    , m_ownTheme(theme ? nullptr : std::make_unique<ThemeStore>(AccountScope::shared()))
-    , m_theme(theme ? *theme : *m_ownTheme)
+    , m_theme(theme)
     , m_ownImages(images ? nullptr : std::make_unique<ImageFileCache>())
     , m_images(images ? *images : *m_ownImages)
     , m_autoSend(new DictationAutoSend(*vm, this))

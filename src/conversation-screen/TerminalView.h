@@ -60,11 +60,10 @@ public:
     // leaves both out). Every avatar on the screen shares `mascot`, which
     // outlives the screen; without it the screen keeps a poke and a voice of
     // its own for its avatars. The screen's views follow `theme`, which
-    // outlives it; without one the screen keeps a store of its own. Picture
-    // rows read `images` (likewise, or a cache of the screen's own).
-    explicit TerminalView(TerminalViewModel *vm, QWidget *parent = nullptr, Speaker *speaker = nullptr,
-                          std::optional<MascotLinks> mascot = std::nullopt, ThemeStore *theme = nullptr,
-                          ImageFileCache *images = nullptr);
+    // outlives it. Picture rows read `images` (likewise; without one, a
+    // cache of the screen's own).
+    TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent = nullptr, Speaker *speaker = nullptr,
+                 std::optional<MascotLinks> mascot = std::nullopt, ImageFileCache *images = nullptr);
     ~TerminalView() override;
 
     TerminalViewModel &model() const { return *m_vm; }
@@ -172,7 +171,6 @@ private:
     std::unique_ptr<AgentPoke> m_ownPoke;
     std::unique_ptr<MascotVoice> m_ownVoice;
     MascotLinks m_mascot;
-    std::unique_ptr<ThemeStore> m_ownTheme;
     ThemeStore &m_theme;
     std::unique_ptr<ImageFileCache> m_ownImages;
     ImageFileCache &m_images;

@@ -5,12 +5,11 @@
 
 #include <QJsonDocument>
 
-CustomCommandStore::CustomCommandStore(QObject *parent)
+CustomCommandStore::CustomCommandStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &CustomCommandStore::load,
-            Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &CustomCommandStore::load, Qt::QueuedConnection);
 }
 
 void CustomCommandStore::setCommands(const QList<CustomCommand> &commands)

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class AccountScope;
+
 // The account's custom slash commands, kept as one JSON array in the account
 // scope's defaults and reloaded when the scope changes. Window thread only.
 class CustomCommandStore : public QObject
@@ -20,7 +22,7 @@ public:
     // Where a stored value that is no list of commands is kept before a save replaces it.
     static constexpr auto kListSetAside = "custom.commands.unreadable";
 
-    explicit CustomCommandStore(QObject *parent = nullptr);
+    explicit CustomCommandStore(AccountScope &scope, QObject *parent = nullptr);
 
     QList<CustomCommand> commands() const { return m_commands; }
     // Replaces the list without saving (the page's delete writes it, then saves).

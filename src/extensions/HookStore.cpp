@@ -5,11 +5,11 @@
 
 #include <QJsonDocument>
 
-HookStore::HookStore(QObject *parent)
+HookStore::HookStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &HookStore::load, Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &HookStore::load, Qt::QueuedConnection);
 }
 
 void HookStore::setHooks(const QList<Hook> &hooks)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+class AccountScope;
+
 // The account's prompt hooks, kept as one JSON array in the account scope's
 // defaults and reloaded when the scope changes. An entry that cannot be read
 // is skipped and written back unchanged; a stored value that is no array is
@@ -20,7 +22,7 @@ public:
     // Where a stored value that is no list of hooks is kept before a save replaces it.
     static constexpr auto kListSetAside = "hooks.list.unreadable";
 
-    explicit HookStore(QObject *parent = nullptr);
+    explicit HookStore(AccountScope &scope, QObject *parent = nullptr);
 
     QList<Hook> hooks() const { return m_hooks; }
     // Replaces the list without saving (the page's delete writes it, then saves).

@@ -7,12 +7,11 @@
 
 #include <algorithm>
 
-MarketplaceStore::MarketplaceStore(QObject *parent)
+MarketplaceStore::MarketplaceStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &MarketplaceStore::load,
-            Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &MarketplaceStore::load, Qt::QueuedConnection);
 }
 
 void MarketplaceStore::publish(const QList<MarketplaceRef> &marketplaces)

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class AccountScope;
+
 // The account's registered plugin marketplaces, in registration order, kept
 // as one JSON array in the account scope's defaults and reloaded when the
 // scope changes. An entry that cannot be read is skipped and written back
@@ -21,7 +23,7 @@ class MarketplaceStore : public QObject
 public:
     static constexpr auto kList = "plugin.marketplaces";
 
-    explicit MarketplaceStore(QObject *parent = nullptr);
+    explicit MarketplaceStore(AccountScope &scope, QObject *parent = nullptr);
 
     QList<MarketplaceRef> marketplaces() const { return m_marketplaces; }
     void load();

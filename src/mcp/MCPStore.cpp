@@ -7,11 +7,11 @@
 
 #include <QJsonDocument>
 
-MCPStore::MCPStore(QObject *parent)
+MCPStore::MCPStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
     load();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, &MCPStore::load, Qt::QueuedConnection);
+    connect(&scope, &AccountScope::accountScopeChanged, this, &MCPStore::load, Qt::QueuedConnection);
 }
 
 QString MCPStore::tokenKey(const QString &id)

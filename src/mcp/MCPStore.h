@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class AccountScope;
+
 // The MCP servers of the active account, in the user's order, kept as JSON
 // bytes under "mcp.servers" in the account's defaults suite; each bearer
 // token lives only in the secret store under tokenKey(id). Turns the list
@@ -33,7 +35,7 @@ public:
 
     // Loads the active scope's list and follows scope changes. The program
     // makes one (AppServices); tests make their own.
-    explicit MCPStore(QObject *parent = nullptr);
+    explicit MCPStore(AccountScope &scope, QObject *parent = nullptr);
 
     const QList<MCPServerConfig> &servers() const { return m_servers; }
 

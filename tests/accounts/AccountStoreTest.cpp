@@ -84,7 +84,7 @@ protected:
     void TearDown() override
     {
         clearRelaySession();
-        setActiveAccountScope({});
+        setActiveAccountScope(scope, {});
         store().setVerifyReminder({});
         store().setSkipped(false);
         store().reloadForTesting();
@@ -110,7 +110,8 @@ protected:
     QJsonObject status{{"verified", false}, {"email", ""}, {"bounced", false}};
     QSet<QByteArray> refused;
     Reminder reminder;
-    AccountStore account;
+    AccountScope scope;
+    AccountStore account{scope};
 };
 
 } // namespace
@@ -119,7 +120,7 @@ TEST_F(AccountStoreTest, sign_in_stores_the_trimmed_server_switches_scope_and_ch
 {
     store().setServerURL(QStringLiteral(" \t") + relay.url().toString() + QStringLiteral("\t "));
     store().setSkipped(true);
-    QSignalSpy scopeChanges(&AccountScope::shared(), &AccountScope::accountScopeChanged);
+    QSignalSpy scopeChanges(&scope, &AccountScope::accountScopeChanged);
 
     EXPECT_EQ(signIn(QStringLiteral(" Ann@Example.org")), std::nullopt);
 

@@ -16,10 +16,12 @@ class UsageStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("guest"));
+        setActiveAccountScope(scope, QStringLiteral("guest"));
         for (const char *key : {UsageStore::kTok, UsageStore::kCost, UsageStore::kUxoTok, UsageStore::kUxoCost})
             scopedDefaults().remove(QString::fromLatin1(key));
     }
+
+    AccountScope scope;
 };
 
 struct UsageRow
@@ -46,7 +48,7 @@ class ConsumeMarkers : public UsageStoreTest, public ::testing::WithParamInterfa
 TEST_P(ConsumeMarkers, CountsAndRemovesUsageLines)
 {
     const UsageRow row = GetParam();
-    UsageStore store;
+    UsageStore store{scope};
 
     EXPECT_EQ(store.consumeMarkers(QString::fromUtf8(row.text)), QString::fromUtf8(row.kept));
     EXPECT_EQ(store.totalTokens(), row.tokens);
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UsageStoreTest, PersistsPerAccountAndReloadsOnScopeChange)
 {
-    UsageStore store;
+    UsageStore store{scope};
     QSignalSpy tokens(&store, &UsageStore::totalTokensChanged);
     store.addUsage(100, 0.5);
     store.addUxoUsage(7, 0.25);
@@ -90,19 +92,19 @@ TEST_F(UsageStoreTest, PersistsPerAccountAndReloadsOnScopeChange)
     EXPECT_EQ(scopedDefaults().value(QString::fromLatin1(UsageStore::kTok)).toLongLong(), 100);
     EXPECT_DOUBLE_EQ(scopedDefaults().value(QString::fromLatin1(UsageStore::kUxoCost)).toDouble(), 0.25);
 
-    setActiveAccountScope(QStringLiteral("acct-2"));
+    setActiveAccountScope(scope, QStringLiteral("acct-2"));
     ASSERT_TRUE(vantle::test::waitUntil([&] { return store.totalTokens() == 0; }));
     store.addUsage(5, 0);
     EXPECT_EQ(store.totalTokens(), 5);
 
-    setActiveAccountScope(QStringLiteral("guest"));
+    setActiveAccountScope(scope, QStringLiteral("guest"));
     ASSERT_TRUE(vantle::test::waitUntil([&] { return store.totalTokens() == 100; }));
-    EXPECT_EQ(UsageStore().uxoTokens(), 7);
+    EXPECT_EQ(UsageStore(scope).uxoTokens(), 7);
 }
 
 TEST_F(UsageStoreTest, TotalsSaturateInsteadOfWrapping)
 {
-    UsageStore store;
+    UsageStore store{scope};
     store.addUsage(std::numeric_limits<qint64>::max() - 1, 0);
     store.consumeMarkers(QStringLiteral("@@USAGE@@ {\"input_tokens\":9e18,\"output_tokens\":9e18}"));
     EXPECT_EQ(store.totalTokens(), std::numeric_limits<qint64>::max());
@@ -119,7 +121,7 @@ TEST(FormatTokenCount, FollowsTheDisplayRule)
 
 TEST_F(UsageStoreTest, CostLabelShowsFourDecimalsOrAFloor)
 {
-    UsageStore store;
+    UsageStore store{scope};
     EXPECT_FALSE(store.costLabel().has_value());
     store.addUsage(0, 0.00005);
     EXPECT_EQ(store.costLabel(), QStringLiteral("<$0.0001"));

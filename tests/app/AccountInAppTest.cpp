@@ -2,7 +2,6 @@
 #include "app/ContentView.h"
 #include "app/InAppTest.h"
 #include "app/MacRootView.h"
-#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "remote-screen/ChangeEmailSheet.h"
 #include "remote-screen/LoginView.h"
@@ -60,7 +59,7 @@ protected:
     {
         InAppTest::TearDown();
         clearRelaySession();
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         account().setProfilePhoto(std::nullopt);
         account().reloadForTesting();
     }

@@ -18,10 +18,11 @@
 
 TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
-    UsageStore usage;
-    AccountStore account;
+    UsageStore usage{accountScope};
+    AccountStore account{accountScope};
     SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages());
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
@@ -32,7 +33,8 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
 
 TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     disconnectRemote();
     clearRelaySession();
@@ -48,10 +50,10 @@ TEST(AppSettingsPagesTest, the_laptop_row_says_how_the_laptop_is_connected)
     EXPECT_EQ(status.text(), QStringLiteral("Ann's laptop"));
     EXPECT_TRUE(status.highlighted());
 
-    UsageStore usage;
+    UsageStore usage{accountScope};
     // The list shows what the laptop page changed once it is back.
     vantle::test::TestServices services;
-    AccountStore account;
+    AccountStore account{accountScope};
     SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages(nullptr, &services));
     const auto shown = [&view] {
         const SettingsRow *row = view.row(SettingsPageId::remoteLaptop);
@@ -70,7 +72,8 @@ TEST(AppSettingsPagesTest, the_ssh_row_counts_the_hosts_switched_on_and_follows_
 {
     const auto forget = [] { scopedDefaults().remove(QString::fromLatin1(SSHHostStore::kList)); };
     forget();
-    SSHHostStore hosts;
+    AccountScope scope;
+    SSHHostStore hosts(scope);
     for (const char *alias : {"build", "lab"}) {
         SSHHostConfig host;
         host.id = QString::fromLatin1(alias).toUpper();

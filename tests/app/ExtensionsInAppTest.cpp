@@ -50,7 +50,7 @@ protected:
     {
         InAppTest::TearDown();
         // The program's store is gone with it: a store of the test's own clears the list.
-        HookStore hooks;
+        HookStore hooks{beforeApp.scope};
         hooks.setHooks({});
         hooks.save();
         qputenv("VANTLE_RESOURCES_DIR", FakeRuntime::resourcesDir().toLocal8Bit());
@@ -107,7 +107,7 @@ TEST_F(ExtensionsInApp, a_fresh_project_gets_the_starter_roles_once_and_later_on
 TEST_F(ExtensionsInApp, after_reply_hooks_run_after_the_typed_prompt_and_only_its_reply_shows)
 {
     // Saved before the program starts, which reads them.
-    HookStore hooks;
+    HookStore hooks{beforeApp.scope};
     for (const auto &[prompt, enabled] : {std::pair{u"run the tests"_qs, true}, std::pair{u"disabled hook"_qs, false},
                                           std::pair{u"update the changelog"_qs, true}}) {
         Hook hook = Hook::made();

@@ -83,7 +83,9 @@ using HelpOnDisplay = HelpAction;
 
 TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_before_the_console_exists)
 {
-    MainWindow window(windowServices(services));
+    MainWindowViews views;
+    views.theme = &services.theme();
+    MainWindow window(windowServices(services), views);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();
@@ -106,7 +108,9 @@ TEST_F(HelpAction, menu_toolbar_and_header_each_show_the_consoles_page_also_befo
 
 TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
 {
-    MainWindow window(windowServices(services));
+    MainWindowViews views;
+    views.theme = &services.theme();
+    MainWindow window(windowServices(services), views);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();
@@ -129,7 +133,9 @@ TEST_F(HelpAction, two_requests_fetch_twice_and_open_one_sheet)
 
 TEST_F(HelpOnDisplay, the_help_sheet_shows_its_index_on_the_screen)
 {
-    MainWindow window(windowServices(services));
+    MainWindowViews views;
+    views.theme = &services.theme();
+    MainWindow window(windowServices(services), views);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     MacRootView *root = window.contentView()->rootView();

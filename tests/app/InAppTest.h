@@ -166,7 +166,7 @@ protected:
 
     TempProject project;
     TestSettings beforeApp;
-    AccountStore storedAccount;
+    AccountStore storedAccount{beforeApp.scope};
     std::unique_ptr<VantleAgentApp> app;
     MainWindow *window = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowModel.h"
 #include "app/VantleAgentApp.h"
+#include "config/AccountScope.h"
 #include "project/AppRouter.h"
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
@@ -47,7 +48,8 @@ protected:
     void TearDown() override
     {
         setenv("XDG_RUNTIME_DIR", m_previous.constData(), 1);
-        AccountStore().setSkipped(false);
+        AccountScope scope;
+        AccountStore(scope).setSkipped(false);
     }
 
     // The real program started as a second copy with `arguments`.
@@ -72,7 +74,8 @@ private:
 
 TEST_F(InstanceChannelTest, a_second_start_hands_its_links_to_the_first_and_exits)
 {
-    AccountStore().setSkipped(true);
+    AccountScope scope;
+    AccountStore(scope).setSkipped(true);
     VantleAgentApp app(vantle::test::runtimeBridge());
     InstanceChannel channel;
     QObject::connect(&channel, &InstanceChannel::urlsReceived, &app, &VantleAgentApp::openForwardedURLs);

@@ -42,7 +42,8 @@ void writeLogFile(const QString &name, const QByteArray &bytes)
 class LogViewerInApp : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
     vantle::test::TestSettings stored;
 
     void SetUp() override
@@ -67,8 +68,8 @@ protected:
         return page;
     }
 
-    UsageStore usage;
-    AccountStore account;
+    UsageStore usage{accountScope};
+    AccountStore account{accountScope};
     std::unique_ptr<SettingsView> view;
 };
 

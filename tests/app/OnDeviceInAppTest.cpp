@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/VantleAgentApp.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/IdleCompanion.h"
 #include "conversation-screen/Composer.h"
@@ -42,7 +43,8 @@ protected:
     {
         FakeRuntime::shared().setScript({});
         ProjectStore::resetSharedForTesting();
-        AccountStore().setSkipped(true);
+        AccountScope scope;
+        AccountStore(scope).setSkipped(true);
         providerBefore = appSettings().provider();
     }
     void TearDown() override
@@ -53,7 +55,8 @@ protected:
         appSettings().setAutocompleteModelName(QString());
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
         appSettings().setProvider(providerBefore);
-        AccountStore().setSkipped(false);
+        AccountScope scope;
+        AccountStore(scope).setSkipped(false);
         ProjectStore::resetSharedForTesting();
     }
 

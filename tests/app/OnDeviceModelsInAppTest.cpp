@@ -6,7 +6,6 @@
 
 #include "app/MacRootView.h"
 #include "app/MainWindowViews.h"
-#include "config/AccountScope.h"
 #include "theme/ThemeStore.h"
 #include "ondevice-screen/EdgeDownloadView.h"
 #include "ondevice-screen/EdgeModelCard.h"
@@ -84,7 +83,7 @@ protected:
             app->services().modelDownloader().deleteModel(u"loopback-tiny"_qs);
             app->services().modelDownloader().discardResumeData(u"loopback-tiny"_qs);
         }
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         appSettings().setAutocompleteEnabled(false);
         InAppTest::TearDown();
         EdgeModelPresets::reloadForTesting();

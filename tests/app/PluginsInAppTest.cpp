@@ -43,7 +43,7 @@ protected:
     {
         InAppTest::TearDown();
         // The program's store is gone with it: a store of the test's own empties the list.
-        MCPStore servers;
+        MCPStore servers{beforeApp.scope};
         while (!servers.servers().isEmpty())
             servers.remove(servers.servers().first().id);
         scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList));
@@ -116,7 +116,7 @@ TEST_F(PluginsInApp, the_overview_cards_list_what_is_installed_with_stored_text_
     server.alias = u"<i>fs</i>"_qs;
     server.url = u"https://mcp.example/a"_qs;
     // Saved before the program starts, which reads it.
-    MCPStore servers;
+    MCPStore servers{beforeApp.scope};
     servers.upsert(server, std::nullopt);
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);

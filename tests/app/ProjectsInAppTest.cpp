@@ -4,7 +4,6 @@
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
-#include "config/AccountScope.h"
 #include "projects-screen/AssetsView.h"
 #include "projects-screen/IconPreview.h"
 #include "projects-screen/NewProjectForm.h"
@@ -29,7 +28,7 @@ class ProjectsInApp : public InAppTest
 protected:
     void TearDown() override
     {
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
+        ThemeStore(beforeApp.scope).setTheme(AppTheme::matrix);
         InAppTest::TearDown();
     }
 

@@ -26,7 +26,8 @@ namespace {
 // "Remote (laptop)" destination, on the program's mirror.
 TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in_both_themes)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     FakeCompanion companion;
     FakeRelay relay;
@@ -38,8 +39,8 @@ TEST(RemoteSettingsInApp, the_remote_laptop_destination_opens_the_laptop_page_in
     selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
 
     TestServices services;
-    UsageStore usage;
-    AccountStore account;
+    UsageStore usage{accountScope};
+    AccountStore account{accountScope};
     SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages(nullptr, &services));
     view.resize(820, 900);
     view.show();

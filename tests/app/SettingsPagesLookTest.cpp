@@ -14,6 +14,7 @@
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,12 +40,13 @@ const QByteArray usageLog = R"({"date": "2026-03-01", "sessions": [
 class SettingsPagesLook : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
 
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(themeStore.scope(),
+                              QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         stored.settings.selectProvider(Provider::openai);
         stored.settings.setAPIKey(QStringLiteral("sk-look-0000"), Provider::openai);
         stored.settings.setAPIKey(QStringLiteral("sk-ant-look"), Provider::claude);

@@ -55,8 +55,9 @@ protected:
     void TearDown() override
     {
         clearRelaySession();
-        ThemeStore(AccountScope::shared()).setTheme(AppTheme::matrix);
-        AccountStore().setSkipped(false);
+        AccountScope scope;
+        ThemeStore(scope).setTheme(AppTheme::matrix);
+        AccountStore(scope).setSkipped(false);
     }
 };
 
@@ -89,21 +90,17 @@ TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_ann
 {
     UserDefaults::standard().setValue(QStringLiteral("account.activeScope"), QStringLiteral("someone-else"));
     writeSecret(tokenFor(R"({"aid":"ACC42"})"), QStringLiteral("relay.token"));
-    // A store of the old scope: an announced change of scope would reload it.
-    ThemeStore before(AccountScope::shared());
-    before.setTheme(AppTheme::amber); // stored in the old scope
-
-    int scopeAnnouncements = 0;
-    QObject guard;
-    QObject::connect(&before, &ThemeStore::themeChanged, &guard, [&] { ++scopeAnnouncements; });
+    AccountScope accountScope;
+    ThemeStore(accountScope).setTheme(AppTheme::amber); // stored in the old scope
 
     VantleAgentApp app(vantle::test::runtimeBridge());
     EXPECT_EQ(stored(QStringLiteral("relay.accountId")), QStringLiteral("ACC42"));
     EXPECT_EQ(stored(QStringLiteral("account.activeScope")), QStringLiteral("ACC42"));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("ACC42"));
-    // Nothing announced the change: the appearance is still the old scope's.
+    // Nothing announced the change: the application's store, loaded over its
+    // scope before the sequence, would have reloaded; it still has the old
+    // scope's appearance.
     EXPECT_EQ(app.theme().theme(), AppTheme::amber);
-    EXPECT_EQ(scopeAnnouncements, 0);
     EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("ACC42__") + legacySecretNames().first());
     EXPECT_EQ(startupLegacyKeychainNames().last(), QStringLiteral("relay.token"));
 }
@@ -122,7 +119,8 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
 {
     QSemaphore release;
     std::atomic<int> refreshed{0};
-    AccountStore().setSkipped(true);
+    AccountScope scope;
+    AccountStore(scope).setSkipped(true);
 
     VantleAgentApp app(vantle::test::runtimeBridge());
     // In place of the price and harness downloads the application set up.
@@ -170,7 +168,8 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
 
 TEST_F(StartUpTest, opened_urls_reach_notebooks_and_deep_links)
 {
-    AccountStore().setSkipped(true);
+    AccountScope scope;
+    AccountStore(scope).setSkipped(true);
     VantleAgentApp app(vantle::test::runtimeBridge());
     app.showMainWindow();
     ContentView *content = app.mainWindow()->contentView();

@@ -8,6 +8,7 @@
 #include "config/SettingsStore.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QMenu>
 
@@ -31,7 +32,7 @@ TEST(ToolbarStatusTest, token_counts_costs_and_the_decision_model_line)
 
 TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     SettingsStore &settings = stored.settings;
     const Provider before = settings.provider();
@@ -58,10 +59,11 @@ TEST(ToolbarStatusTest, the_triangle_shows_for_a_provider_that_is_not_ready)
 
 TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
 {
-    AccountStore account;
+    AccountScope accountScope;
+    AccountStore account{accountScope};
     account.reloadForTesting();
     int profiles = 0;
-    UsageStore usage;
+    UsageStore usage{accountScope};
     AccountMenuButton button(account, usage, AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
     EXPECT_EQ(button.text(), QStringLiteral("Sign In"));
     QStringList texts;

@@ -2,12 +2,12 @@
 
 #include "bridges-screen/GitHubTokenSection.h"
 #include "bridges/GitTokenSectionModel.h"
-#include "config/AccountScope.h"
 #include "config/SettingsPageActions.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "secrets/CredentialStorageLabel.h"
 #include "support/QtPrinters.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -102,7 +102,7 @@ TEST_F(GitTokenSectionTest, a_keychain_save_confirms_for_a_while_and_stores_the_
 TEST_F(GitTokenSectionTest, a_refused_keychain_confirms_the_private_file_with_its_note)
 {
     keychain->refuseAdds = true;
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     GitHubTokenSection section(settings, theme);
     section.resize(600, 500);
     section.show();
@@ -128,7 +128,7 @@ TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_lin
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     GitHubTokenSection section(settings, theme);
     section.show();
 
@@ -164,7 +164,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 {
     const QString token = QStringLiteral("github_pat_neverlogged0123456789");
     settings.setGithubToken(token);
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     capturedLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     {
@@ -194,7 +194,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 
 TEST_F(GitTokenSectionTest, name_and_email_are_stored_on_every_keystroke)
 {
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     GitHubTokenSection section(settings, theme);
     QTest::keyClicks(section.nameField(), QStringLiteral("Ada"));
     EXPECT_EQ(settings.gitName(), QStringLiteral("Ada"));

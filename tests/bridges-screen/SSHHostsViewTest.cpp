@@ -69,8 +69,9 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    SSHHostStore store;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
+    ThemeStore theme{accountScope};
     std::unique_ptr<SSHHostsView> view;
 };
 

@@ -1,3 +1,4 @@
+#include "config/AccountScope.h"
 #include "support/LoopbackSshd.h"
 
 #include "bridges/SSHAgentBridge.h"
@@ -94,7 +95,8 @@ protected:
 
     vantle::test::TempProject project;
     QString vantle;
-    SSHHostStore store;
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
     std::unique_ptr<SSHAgentBridge> bridge;
     std::unique_ptr<QSignalSpy> handled;
 };

@@ -33,9 +33,10 @@ SSHHostConfig hostNamed(const QString &alias)
 
 TEST(SSHHostStoreTest, missing_keys_take_their_defaults)
 {
+    AccountScope accountScope;
     storeList(R"([{"alias":"vps","host":"10.0.0.2","username":"me"},{"id":"A-1","port":2222,"enabled":null}])");
 
-    SSHHostStore store;
+    SSHHostStore store{accountScope};
 
     ASSERT_EQ(store.hosts().size(), 2);
     const SSHHostConfig first = store.hosts().at(0);
@@ -49,7 +50,7 @@ TEST(SSHHostStoreTest, missing_keys_take_their_defaults)
     // A record without an id gets a fresh upper-case one at each load.
     EXPECT_EQ(first.id.size(), 36);
     EXPECT_EQ(first.id, first.id.toUpper());
-    EXPECT_NE(SSHHostStore().hosts().at(0).id, first.id);
+    EXPECT_NE(SSHHostStore(accountScope).hosts().at(0).id, first.id);
     const SSHHostConfig second = store.hosts().at(1);
     EXPECT_EQ(second.id, QStringLiteral("A-1"));
     EXPECT_EQ(second.port, 2222);
@@ -59,6 +60,7 @@ TEST(SSHHostStoreTest, missing_keys_take_their_defaults)
 
 TEST(SSHHostStoreTest, a_list_it_cannot_read_loads_empty_and_is_kept_aside_before_a_save)
 {
+    AccountScope accountScope;
     const QByteArray rows[] = {
         R"([{"alias":"vps","port":"22"}])", // a port of the wrong type
         R"([{"alias":"vps","port":22.5}])",
@@ -73,7 +75,7 @@ TEST(SSHHostStoreTest, a_list_it_cannot_read_loads_empty_and_is_kept_aside_befor
         scopedDefaults().remove(QString::fromLatin1(SSHHostStore::kUnreadableBackup));
         storeList(bytes);
 
-        SSHHostStore store;
+        SSHHostStore store{accountScope};
         const bool emptyAtLoad = store.hosts().isEmpty();
         const QByteArray afterLoad = storedList();
         store.upsert(hostNamed(QStringLiteral("new")), std::nullopt);
@@ -88,7 +90,8 @@ TEST(SSHHostStoreTest, a_list_it_cannot_read_loads_empty_and_is_kept_aside_befor
 
 TEST(SSHHostStoreTest, saves_the_ten_fields_as_json_bytes)
 {
-    SSHHostStore store;
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
     SSHHostConfig host = hostNamed(QStringLiteral("vps"));
     host.port = 70000;
 
@@ -102,11 +105,12 @@ TEST(SSHHostStoreTest, saves_the_ten_fields_as_json_bytes)
     EXPECT_EQ(object.keys(), (QStringList{"alias", "authMethod", "defaultWorkspace", "enabled", "hasSecret", "host",
                                           "id", "knownHostKey", "port", "username"}));
     EXPECT_EQ(object.value(QStringLiteral("port")).toInteger(), 70000);
-    EXPECT_EQ(SSHHostStore().hosts(), QList<SSHHostConfig>{host});
+    EXPECT_EQ(SSHHostStore(accountScope).hosts(), QList<SSHHostConfig>{host});
 }
 
 TEST(SSHHostStoreTest, upsert_stores_keeps_or_deletes_the_secret)
 {
+    AccountScope accountScope;
     const struct
     {
         const char *name;
@@ -123,7 +127,7 @@ TEST(SSHHostStoreTest, upsert_stores_keeps_or_deletes_the_secret)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        SSHHostStore store;
+        SSHHostStore store{accountScope};
         SSHHostConfig host = hostNamed(QStringLiteral("vps"));
         host.hasSecret = row.hadSecret;
         writeSecret(QStringLiteral("old"), SSHHostStore::sshSecretAccount(host.id));
@@ -140,9 +144,10 @@ TEST(SSHHostStoreTest, upsert_stores_keeps_or_deletes_the_secret)
 
 TEST(SSHHostStoreTest, the_first_record_of_an_id_or_alias_is_the_one_used)
 {
+    AccountScope accountScope;
     storeList(R"([{"id":"SAME","alias":"a"},{"id":"OTHER","alias":"b","enabled":false},{"id":"SAME","alias":"c"},)"
               R"({"id":"LAST","alias":"b"}])");
-    SSHHostStore store;
+    SSHHostStore store{accountScope};
 
     EXPECT_EQ(store.enabledHost(QStringLiteral("b"))->id, QStringLiteral("LAST"));
     EXPECT_EQ(store.enabledHost(QStringLiteral("B")), std::nullopt);
@@ -160,7 +165,8 @@ TEST(SSHHostStoreTest, the_first_record_of_an_id_or_alias_is_the_one_used)
 
 TEST(SSHHostStoreTest, an_alias_matches_its_canonically_equal_spelling)
 {
-    SSHHostStore store;
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
     store.upsert(hostNamed(QStringLiteral("caf\u00e9")), std::nullopt);
 
     EXPECT_TRUE(store.enabledHost(QStringLiteral("cafe\u0301")));
@@ -168,7 +174,8 @@ TEST(SSHHostStoreTest, an_alias_matches_its_canonically_equal_spelling)
 
 TEST(SSHHostStoreTest, switches_and_pins_only_known_ids)
 {
-    SSHHostStore store;
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
     const SSHHostConfig host = hostNamed(QStringLiteral("vps"));
     store.upsert(host, std::nullopt);
     const QByteArray before = storedList();
@@ -180,34 +187,35 @@ TEST(SSHHostStoreTest, switches_and_pins_only_known_ids)
     store.setKnownHostKey(host.id, QStringLiteral("SHA256:abc"));
 
     EXPECT_EQ(untouched, before);
-    const SSHHostConfig reloaded = SSHHostStore().hosts().at(0);
+    const SSHHostConfig reloaded = SSHHostStore(accountScope).hosts().at(0);
     EXPECT_FALSE(reloaded.enabled);
     EXPECT_EQ(reloaded.knownHostKey, QStringLiteral("SHA256:abc"));
 }
 
 TEST(SSHHostStoreTest, follows_the_account_scope)
 {
-    SSHHostStore store;
+    AccountScope accountScope;
+    SSHHostStore store{accountScope};
     const SSHHostConfig guestHost = hostNamed(QStringLiteral("guest-box"));
     store.upsert(guestHost, std::nullopt);
     const QString guestSecret = SSHHostStore::sshSecretAccount(guestHost.id);
     QSignalSpy changed(&store, &SSHHostStore::hostsChanged);
 
-    setActiveAccountScope(QStringLiteral("acct-2"));
+    setActiveAccountScope(accountScope, QStringLiteral("acct-2"));
     const bool reloaded = vantle::test::waitUntil([&] { return changed.count() > 0; });
     store.upsert(hostNamed(QStringLiteral("work-box")), std::nullopt);
-    setActiveAccountScope(QStringLiteral("guest"));
+    setActiveAccountScope(accountScope, QStringLiteral("guest"));
     const bool back = vantle::test::waitUntil(
         [&] { return store.hosts().size() == 1 && store.hosts().at(0).alias == u"guest-box"; });
 
     EXPECT_TRUE(reloaded);
     EXPECT_TRUE(back);
     EXPECT_EQ(guestSecret, QStringLiteral("guest__ssh.secret.") + guestHost.id);
-    setActiveAccountScope(QStringLiteral("acct-2"));
+    setActiveAccountScope(accountScope, QStringLiteral("acct-2"));
     EXPECT_EQ(SSHHostStore::sshSecretAccount(guestHost.id), QStringLiteral("acct-2__ssh.secret.") + guestHost.id);
     EXPECT_TRUE(
         vantle::test::waitUntil([&] { return store.hosts().size() == 1 && store.hosts().at(0).alias == u"work-box"; }));
-    setActiveAccountScope(QStringLiteral("guest"));
+    setActiveAccountScope(accountScope, QStringLiteral("guest"));
 }
 
 TEST(SSHHostStoreTest, endpoint_leaves_out_port_22_and_an_empty_user)

@@ -1,9 +1,9 @@
 #include "chrome/CssRgba.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -154,7 +154,7 @@ protected:
         return content;
     }
 
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
 };
 
 TEST_F(SheetChromeTest, themed_bar_title_and_background)

@@ -1,8 +1,8 @@
 #include "chrome/ShareActions.h"
 #include "chrome/ShareSheet.h"
-#include "config/AccountScope.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -103,7 +103,7 @@ TEST(ShareActions, saving_is_atomic_and_a_failure_says_so)
 
 TEST(ShareSheet, a_text_is_copied_or_saved)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     QTemporaryDir dir;
     std::unique_ptr<ShareSheet> sheet(ShareSheet::forText(QStringLiteral("plain reply"), themeStore));
     ASSERT_TRUE(sheet->button(QStringLiteral("Copy")));
@@ -121,7 +121,7 @@ TEST(ShareSheet, a_text_is_copied_or_saved)
 
 TEST(ShareSheet, a_shared_file_offers_open_only_when_it_is_safe)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     TempProject project;
     project.write(QStringLiteral("report.md"), "# Report\n");
     project.write(QStringLiteral("install.sh"), "rm -rf x\n");

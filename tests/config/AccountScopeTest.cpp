@@ -17,9 +17,10 @@ QString accountsFolder()
 
 TEST(AccountScopeTest, empty_scope_on_a_fresh_install_changes_nothing)
 {
-    QSignalSpy spy(&AccountScope::shared(), &AccountScope::accountScopeChanged);
-    setActiveAccountScope({});
-    setActiveAccountScope(QStringLiteral("guest"));
+    AccountScope scope;
+    QSignalSpy spy(&scope, &AccountScope::accountScopeChanged);
+    setActiveAccountScope(scope, {});
+    setActiveAccountScope(scope, QStringLiteral("guest"));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("account.activeScope")));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("guest"));
@@ -28,19 +29,20 @@ TEST(AccountScopeTest, empty_scope_on_a_fresh_install_changes_nothing)
 
 TEST(AccountScopeTest, change_is_announced_once_to_every_listener_after_the_write)
 {
+    AccountScope scope;
     QObject first;
     QObject second;
     int firstCalls = 0;
     int secondCalls = 0;
     QString seenScope;
-    QObject::connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, &first, [&] {
+    QObject::connect(&scope, &AccountScope::accountScopeChanged, &first, [&] {
         ++firstCalls;
         seenScope = scopedDefaults().name();
     });
-    QObject::connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, &second, [&] { ++secondCalls; });
+    QObject::connect(&scope, &AccountScope::accountScopeChanged, &second, [&] { ++secondCalls; });
 
-    setActiveAccountScope(QStringLiteral("acct-7"));
-    setActiveAccountScope(QStringLiteral("acct-7"));
+    setActiveAccountScope(scope, QStringLiteral("acct-7"));
+    setActiveAccountScope(scope, QStringLiteral("acct-7"));
 
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
@@ -49,8 +51,9 @@ TEST(AccountScopeTest, change_is_announced_once_to_every_listener_after_the_writ
 
 TEST(AccountScopeTest, scope_switches_suite_folder_and_secret_prefix)
 {
+    AccountScope scope;
     scopedDefaults().setValue(QStringLiteral("appearance.theme"), QStringLiteral("amber"));
-    setActiveAccountScope(QStringLiteral("acct-7"));
+    setActiveAccountScope(scope, QStringLiteral("acct-7"));
 
     EXPECT_FALSE(scopedDefaults().contains(QStringLiteral("appearance.theme")));
     scopedDefaults().setValue(QStringLiteral("appearance.theme"), QStringLiteral("ocean"));
@@ -81,7 +84,8 @@ TEST(AccountScopeTest, unsafe_scopes_are_encoded_into_one_path_component)
     }
     EXPECT_EQ(scopeStorageName(QStringLiteral("5f2c-Ab_9@x.y")), QStringLiteral("5f2c-Ab_9@x.y"));
 
-    setActiveAccountScope(QStringLiteral("../../escape"));
+    AccountScope announcer;
+    setActiveAccountScope(announcer, QStringLiteral("../../escape"));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("../../escape")) << "stored unchanged";
     const QString dir = accountScopeDirectory();
     EXPECT_EQ(QFileInfo(dir).absolutePath(), QDir::cleanPath(accountsFolder()));

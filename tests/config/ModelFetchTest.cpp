@@ -36,7 +36,8 @@ class ModelFetchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("fetch-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(accountScope,
+                              QStringLiteral("fetch-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         ASSERT_TRUE(server.listen());
         setModelsListServerForTesting(server.url());
         store.setModelListTimeoutForTesting(1500);
@@ -68,6 +69,7 @@ protected:
         server.setReply(reply);
     }
 
+    AccountScope accountScope;
     LocalHttpServer server;
     UserDefaults storeDefaults;
     SettingsStore store{storeDefaults};

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         scope = QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        setActiveAccountScope(scope);
+        setActiveAccountScope(accountScope, scope);
     }
     void TearDown() override
     {
@@ -46,6 +46,7 @@ protected:
             deleteSecret(scopedSecretName(base));
     }
 
+    AccountScope accountScope;
     QString scope;
 };
 
@@ -455,11 +456,11 @@ TEST_F(SettingsStoreTest, keys_are_trimmed_kept_only_in_the_secret_store_and_per
     }
 
     // Another account does not see it; provider and model stay.
-    setActiveAccountScope(QStringLiteral("other-") + scope);
+    setActiveAccountScope(accountScope, QStringLiteral("other-") + scope);
     EXPECT_FALSE(store.hasAPIKey());
     EXPECT_EQ(store.provider(), Provider::openai);
     EXPECT_EQ(store.model(), QStringLiteral("gpt-4o-mini"));
-    setActiveAccountScope(scope);
+    setActiveAccountScope(accountScope, scope);
     EXPECT_TRUE(store.hasAPIKey());
 
     store.setAPIKey(QStringLiteral(" \n\t "), Provider::openai);
@@ -513,10 +514,10 @@ TEST_F(SettingsStoreTest, github_token_and_decision_key_follow_the_scope)
     EXPECT_TRUE(store.uxoKey() == QStringLiteral("uxo-1"));
     EXPECT_TRUE(readSecret(scope + QStringLiteral("__orvane_uxo_key")).has_value());
 
-    setActiveAccountScope(QStringLiteral("other-") + scope);
+    setActiveAccountScope(accountScope, QStringLiteral("other-") + scope);
     EXPECT_TRUE(store.githubToken().isEmpty());
     EXPECT_TRUE(store.uxoKey().isEmpty());
-    setActiveAccountScope(scope);
+    setActiveAccountScope(accountScope, scope);
 
     logLines.clear();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });

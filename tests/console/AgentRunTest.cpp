@@ -44,7 +44,8 @@ protected:
     {
         // A fresh scope first: changing it moves the project back to the
         // scope's own folder, which the fixture then replaces.
-        setActiveAccountScope(QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(windowSettings.scope,
+                              QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
         settings().selectProvider(Provider::claude);
@@ -200,7 +201,7 @@ TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 
 TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
 {
-    MCPStore store;
+    MCPStore store{windowSettings.scope};
     sources.mcp = [&store] {
         return AgentConfigSources::Mcp{store.agentServersJSON().value_or(QString()), store.configSignature()};
     };

@@ -26,7 +26,8 @@ class ConsoleBoundaryTest : public DispatcherTest
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(u"acct-boundary-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(windowSettings.scope,
+                              u"acct-boundary-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
         SettingsStore &settings = windowSettings.settings;

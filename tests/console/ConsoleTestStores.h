@@ -2,6 +2,7 @@
 
 #include "accounts/ServerStore.h"
 #include "accounts/UsageStore.h"
+#include "config/AccountScope.h"
 #include "console/ConsoleWindowState.h"
 #include "conversation-model/ConsoleEffectApplier.h"
 #include "design/UISpecStore.h"
@@ -21,16 +22,23 @@ namespace vantle::test {
 // thread as the window's are on the window's.
 struct ConsoleTestStores
 {
-    CustomCommandStore customCommands;
-    HookStore hooks;
-    MarketplaceStore marketplaces;
-    MCPStore mcpServers;
+    // The account's stores follow the changes `announcer` makes; it outlives them.
+    explicit ConsoleTestStores(AccountScope &announcer)
+        : scope(announcer)
+    {
+    }
+
+    AccountScope &scope;
+    CustomCommandStore customCommands{scope};
+    HookStore hooks{scope};
+    MarketplaceStore marketplaces{scope};
+    MCPStore mcpServers{scope};
     // Read from the disk as the program reads it at start; a test that leaves
     // a sentinel makes a new one.
     std::unique_ptr<CrashReporter> crashes = std::make_unique<CrashReporter>();
     ServerStore previewServer;
     UISpecStore designSpecs;
-    UsageStore usage;
+    UsageStore usage{scope};
     // Where the effects ask for tabs and sheets.
     AppRouter router;
 

@@ -33,7 +33,8 @@ class DiagnosticCommandsTest : public DispatcherTest
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(windowSettings.scope,
+                              QStringLiteral("acct-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
         SettingsStore &settings = windowSettings.settings;

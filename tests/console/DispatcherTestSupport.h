@@ -174,7 +174,7 @@ protected:
 
     FakeRuntime runtime;
     TempProject project;
-    ConsoleTestStores stores;
+    ConsoleTestStores stores{windowSettings.scope};
     std::unique_ptr<PythonBridge> bridge;
     CommandDispatcher::Parts parts;
     QObject runStarts; // the context of the run-start connection

@@ -21,7 +21,8 @@ class HookFiringTest : public DispatcherTest
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("acct-hooks-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(windowSettings.scope,
+                              QStringLiteral("acct-hooks-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
         SettingsStore &settings = windowSettings.settings;
@@ -29,7 +30,7 @@ protected:
         settings.setModel(QStringLiteral("claude-sonnet-4-6"));
         settings.setAPIKey(QStringLiteral("sk-ant-HOOK"), Provider::claude);
         settings.setUxoKey(QString());
-        store = std::make_unique<HookStore>();
+        store = std::make_unique<HookStore>(windowSettings.scope);
         AgentRunSeams seams;
         seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart);
         seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply);

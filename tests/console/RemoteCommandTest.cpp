@@ -49,7 +49,7 @@ class RemoteCommandTest : public DispatcherTest
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(u"acct-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(windowSettings.scope, u"acct-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         DispatcherTest::SetUp();
         windowSettings.settings.selectProvider(Provider::claude);

@@ -74,7 +74,7 @@ protected:
         return state;
     }
 
-    CustomCommandStore store;
+    CustomCommandStore store{windowSettings.scope};
 };
 
 TEST_F(SlashCommandTest, prompt_commands_send_their_lead_in_followed_by_the_arguments)

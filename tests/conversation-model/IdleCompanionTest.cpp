@@ -61,7 +61,8 @@ protected:
     Context context{QStringLiteral("shop"), 2, true, false};
     UserDefaults defaults;
     std::unique_ptr<SettingsStore> settings;
-    UsageStore usage;
+    AccountScope accountScope;
+    UsageStore usage{accountScope};
     std::unique_ptr<IdleCompanion> companion;
     QStringList said;
     QStringList codes;
@@ -292,6 +293,7 @@ TEST_F(CompanionTest, an_on_device_model_answers_uncounted)
 
 TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines_are_counted)
 {
+    AccountScope accountScope;
     ChildEnvironment::resetForTesting();
     AppPaths::overrideForTesting(vantle::test::testHome());
     FakeRuntime runtime;
@@ -309,7 +311,7 @@ TEST(IdleCompanionRuntime, the_runtime_gets_both_texts_as_base64_and_usage_lines
     settings.setIdleChatAI(true);
     QDateTime now = QDateTime::currentDateTime();
     QStringList said;
-    UsageStore usage;
+    UsageStore usage{accountScope};
     IdleCompanion::Seams seams = IdleCompanion::Seams::defaults(settings, usage, bridge);
     seams.now = [&] { return now; };
     seams.settings = [&]() -> SettingsStore & { return settings; };

@@ -65,7 +65,7 @@ TEST_F(AnsweredRequestFocusTest, after_an_answer_a_typed_space_goes_to_the_input
     // A conversation with something in it, so New chat is offered.
     showLines({TerminalLine::make(QStringLiteral("$ agent fix it"), TerminalLine::Style::prompt),
                TerminalLine::make(QStringLiteral("Working on it"), TerminalLine::Style::info)});
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(900, 700);
     view.show();
     QApplication::setActiveWindow(&view);

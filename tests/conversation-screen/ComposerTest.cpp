@@ -2,7 +2,6 @@
 
 #include "chrome/FadingPicture.h"
 #include "chrome/Transition.h"
-#include "config/AccountScope.h"
 #include "conversation-model/ConversationStore.h"
 #include "theme/Color.h"
 #include "conversation-screen/Composer.h"
@@ -278,7 +277,7 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
 
 TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
 {
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.show();
     HeaderBar *header = view.headerBar();
     EXPECT_FALSE(header->historyButton()->isVisible());
@@ -301,7 +300,7 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
 TEST_F(ComposerTest, help_shows_the_interpreters_page_over_the_screen_and_closes)
 {
     script.helpPage = QStringLiteral("<html><head></head><body><h1>Help page</h1></body></html>");
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 600);
     view.show();
     view.headerBar()->helpButton()->click();
@@ -320,7 +319,7 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
     script.replies = {ConsoleReply::text(QStringLiteral("ok"))};
     script.agentRan = false;
     appServices.router().setPendingCommand(QStringLiteral("ls"));
-    TerminalView view(model.get()); // a command waiting before the screen exists runs
+    TerminalView view(model.get(), themeStore); // a command waiting before the screen exists runs
     EXPECT_FALSE(appServices.router().pendingCommand());
     ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
@@ -372,7 +371,7 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
         QStringLiteral("<html><head></head><body><div style=\"height:200px\">card</div></body></html>"));
     lines.insert(20, card);
     showLines(lines);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(700, 500);
     view.show();
     TranscriptList *list = view.transcript();
@@ -397,7 +396,7 @@ TEST_F(ComposerTest, a_fully_done_todo_list_is_cleared_on_the_first_appearance_o
 {
     project.write(QStringLiteral(".vantle/todos.json"),
                   R"([{"content":"a","status":"completed"},{"content":"b","status":"completed"}])");
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.show();
     EXPECT_TRUE(model->todos().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
@@ -409,7 +408,7 @@ TEST_F(ComposerTest, a_fully_done_todo_list_is_cleared_on_the_first_appearance_o
 
     project.write(QStringLiteral(".vantle/todos.json"),
                   R"([{"content":"a","status":"completed"},{"content":"b","status":"in_progress"}])");
-    TerminalView other(model.get());
+    TerminalView other(model.get(), themeStore);
     other.show();
     EXPECT_EQ(model->todos().size(), 2); // one open item keeps the whole list
 }

@@ -40,7 +40,7 @@ protected:
         input = std::make_unique<VoiceInput>(
             std::move(recognizer), [this] { return std::make_unique<FakeMicrophone>(mic); }, output.get());
         watchdog = std::make_unique<AlwaysListening>(appServices.settings(), *input, *output);
-        view = std::make_unique<TerminalView>(model.get());
+        view = std::make_unique<TerminalView>(model.get(), themeStore);
         view->setDictation(input.get(), watchdog.get());
     }
     void TearDown() override

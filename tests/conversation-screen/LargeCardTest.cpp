@@ -66,7 +66,7 @@ TEST_P(LargeCardTest, a_card_of_megabytes_draws_its_start_and_shows_the_rest_on_
 {
     const TerminalLine line = largeCard(GetParam());
     showLines({TerminalLine::make(QStringLiteral("$ agent write a long report"), TerminalLine::Style::prompt), line});
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -116,7 +116,7 @@ TEST_F(CardDrawMarkTest, the_conversation_is_marked_while_its_cards_are_drawn_an
         = TerminalLine::make(QStringLiteral("Done"), TerminalLine::Style::plain, QStringLiteral("<p>Done</p>"));
     showLines({card});
     ConversationDrawMark::clear();
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 600);
     view.show();
 

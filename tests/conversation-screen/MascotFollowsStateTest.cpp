@@ -41,7 +41,7 @@ protected:
 
 TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps_its_clock)
 {
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 600);
     view.show();
     startRun(true);
@@ -83,7 +83,7 @@ TEST_F(MascotFollowsStateTest, the_centred_card_grows_with_a_longer_word_and_sta
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
     const auto restoreClock = qScopeGuard([] { MascotClock::setNowForTesting(nullptr); });
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 600);
     view.show();
     startRun(true);

@@ -27,7 +27,7 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
                       steps({write(".vantle/ask_request.json", R"({"id":"q-1","question":"Keep the old API?"})"),
                              waitFor(".vantle/ask_response.json"), print("Kept.")}));
     TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
+    TerminalView view(&vm, appServices.theme());
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -70,7 +70,7 @@ TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards
                                        QStringLiteral(R"({"id":"%1","question":"Keep the old API?"})").arg(id)),
                                  waitFor(".vantle/ask_response.json"), print("Kept.")}));
         TerminalViewModel &vm = makeModel();
-        TerminalView view(&vm);
+        TerminalView view(&vm, appServices.theme());
         view.resize(900, 700);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -71,7 +71,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
 {
     const TerminalLine card = TerminalLine::make(QStringLiteral("Build fixed"), TerminalLine::Style::plain, replyPage);
     showLines({card});
-    TerminalView view(model.get(), nullptr, &speaker);
+    TerminalView view(model.get(), themeStore, nullptr, &speaker);
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -112,7 +112,7 @@ TEST_F(ReplyActionsTest, a_card_copies_reads_aloud_and_shares_its_text)
 TEST_F(ReplyActionsTest, a_reply_sharing_a_file_opens_the_file_share_sheet)
 {
     project.write(QStringLiteral("report.md"), "# Report\n");
-    TerminalView view(model.get(), nullptr, &speaker);
+    TerminalView view(model.get(), themeStore, nullptr, &speaker);
     view.show();
     ConsoleReply reply = RecordingDispatcher::Script::text({QStringLiteral("Here it is.")});
     reply.parts.append(ReplyPart::share(QStringLiteral("report.md")));

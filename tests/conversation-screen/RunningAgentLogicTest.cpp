@@ -1,5 +1,4 @@
 #include "conversation-screen/ApprovalCard.h"
-#include "config/AccountScope.h"
 #include "conversation-screen/FormWizardState.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
@@ -9,6 +8,7 @@
 #include "support/TestMascot.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -166,7 +166,7 @@ TEST(ApprovalCardTest, line_breaks_and_hidden_characters_are_marked)
 
 TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const qsizetype tail = LiveTextBox::ShownTailChars;
     QString lines;
     for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i)
@@ -198,7 +198,7 @@ TEST(LiveTextBoxTest, megabytes_of_live_text_show_only_their_newest_part)
 
 TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     QWidget holder;
@@ -217,7 +217,7 @@ TEST(LiveTextBoxTest, a_hidden_box_shows_the_newest_text_once_shown)
 
 TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);
@@ -239,7 +239,7 @@ TEST(LiveTextBoxTest, short_text_shows_whole_and_long_text_follows_its_end)
 
 TEST(LiveTextBoxTest, a_growing_reply_past_the_shown_tail_reads_as_the_tail_at_every_step)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     vantle::test::TestSettings stored;
     vantle::test::TestMascot mascot(stored.settings);
     LiveTextBox box(LiveTextBox::Kind::reply, mascot.links, themeStore);

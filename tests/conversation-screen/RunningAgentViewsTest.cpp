@@ -99,7 +99,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
              waitFor(".vantle/cancel.flag"),
              print("Stopped as asked.")}));
     TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
+    TerminalView view(&vm, appServices.theme());
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "config/AccountScope.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemeStore.h"
 
@@ -8,6 +7,7 @@
 #include "conversation-model/RecordingDispatcher.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 
 #include <QWidget>
@@ -88,7 +88,7 @@ protected:
     }
 
     // The appearance the screen's views are made with.
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
     RecordingDispatcher::Script script;
     std::unique_ptr<TerminalViewModel> model;
 };

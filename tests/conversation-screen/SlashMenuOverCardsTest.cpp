@@ -1,7 +1,6 @@
 #include "ScreenFixture.h"
 
 #include "chrome/Transition.h"
-#include "config/AccountScope.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/SlashCommandMenu.h"
 #include "conversation-screen/TerminalView.h"
@@ -35,7 +34,7 @@ TEST_F(SlashMenuOverCardsTest, the_menu_over_a_conversation_with_cards_paints_it
     const TerminalLine card = TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain,
                                                  QStringLiteral("<html><body><p>Result</p></body></html>"));
     showLines({TerminalLine::make(QStringLiteral("$ agent check"), TerminalLine::Style::prompt), card});
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -34,7 +34,7 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
                              waitFor(".vantle/go.flag"),
                              print("Updated app.py: the greeting now uses the full name.\n1 file changed")}));
     TerminalViewModel &vm = makeModel();
-    TerminalView view(&vm);
+    TerminalView view(&vm, appServices.theme());
     view.resize(900, 700);
     view.show();
     QApplication::setActiveWindow(&view);

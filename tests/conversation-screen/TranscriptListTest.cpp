@@ -1,6 +1,5 @@
 #include "ScreenFixture.h"
 
-#include "config/AccountScope.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
@@ -55,7 +54,7 @@ TEST_F(TranscriptTest, rows_take_their_form_from_the_line_kind)
         TerminalLine::make(QStringLiteral("gone"), TerminalLine::Style::plain, std::nullopt, missing),
     };
     showLines(lines);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     TranscriptList *list = view.transcript();
@@ -89,7 +88,7 @@ TEST_F(TranscriptTest, a_very_long_line_shows_its_start_and_the_rest_on_demand)
     QList<TerminalLine> lines{TerminalLine::make(words, TerminalLine::Style::plain),
                               TerminalLine::make(fits, TerminalLine::Style::info)};
     showLines(lines);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     TranscriptList *list = view.transcript();
@@ -353,7 +352,7 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
 TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_lines)
 {
     showLines(textLines(6));
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(600, 400);
     view.show();
     TranscriptList *list = view.transcript();
@@ -380,7 +379,7 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
 TEST_F(TranscriptTest, a_tap_on_the_transcript_takes_the_focus_from_the_input)
 {
     showLines(textLines(3));
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(600, 400);
     view.show();
     QApplication::setActiveWindow(&view);
@@ -406,7 +405,7 @@ TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
                            QUrl::fromLocalFile(project.filePath(QStringLiteral("pic.png")))),
     };
     showLines(lines);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     QApplication::setActiveWindow(&view);

@@ -46,7 +46,7 @@ void expectShownAsPlainText(QWidget *widget, const QString &text, const char *wh
 
 TEST_F(UntrustedTextViewsTest, a_command_hidden_below_line_breaks_is_wholly_readable_before_allow)
 {
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     startRun(true);
@@ -89,7 +89,7 @@ TEST_F(UntrustedTextViewsTest, markup_in_transcript_lines_and_questions_is_shown
             QUrl::fromLocalFile(project.filePath(QStringLiteral("shots/") + Markup + QStringLiteral(".png")))),
     };
     showLines(lines);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     for (const TerminalLine &line : lines)

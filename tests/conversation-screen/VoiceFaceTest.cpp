@@ -1,5 +1,4 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/AgentTurnSupport.h"
 #include "conversation-screen/ApprovalCard.h"
@@ -12,6 +11,7 @@
 #include "mascots-screen/AgentAvatar.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -39,7 +39,7 @@ protected:
     // The conversation screen of a new model, shown.
     TerminalView &openScreen(int height = 700)
     {
-        screen = std::make_unique<TerminalView>(&makeModel());
+        screen = std::make_unique<TerminalView>(&makeModel(), appServices.theme());
         screen->resize(900, height);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -216,13 +216,13 @@ TEST_F(VoiceFaceTest, the_audio_error_has_its_place_under_the_card)
 
 TEST_F(VoiceFaceTest, screenshots_of_the_face_in_dark_and_light)
 {
-    ThemeStore theme(AccountScope::shared());
+    TestTheme theme;
     const AppTheme before = theme.theme();
     TerminalViewModel &vm = makeModel();
     appServices.settings().setVoiceOnlyOutput(true);
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        TerminalView view(&vm);
+        TerminalView view(&vm, theme);
         view.resize(900, 700);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

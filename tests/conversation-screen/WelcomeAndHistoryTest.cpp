@@ -144,7 +144,7 @@ TEST_F(WelcomeTest, animations_follow_their_clock_and_stand_still_under_reduce_m
 
 TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_first_line)
 {
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -180,7 +180,7 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
     saveChat(QStringLiteral("add a button"), now.addSecs(-120));
     saveChat(QStringLiteral("write the docs"), now.addSecs(-60));
     const QByteArray yesterdayBytes = contents(yesterdayFile);
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -253,7 +253,7 @@ TEST_F(HistoryTest, a_delete_the_store_cannot_carry_out_keeps_the_row)
 TEST_F(HistoryTest, a_pick_during_a_run_leaves_the_reply_in_the_chat_it_started_in)
 {
     saveChat(QStringLiteral("another chat"), QDateTime::currentDateTime().addDays(-1));
-    TerminalView view(model.get());
+    TerminalView view(model.get(), themeStore);
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

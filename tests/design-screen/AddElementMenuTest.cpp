@@ -1,9 +1,9 @@
 #include "chrome/SymbolIcons.h"
-#include "config/AccountScope.h"
 #include "design-screen/AddElementMenu.h"
 #include "design/SpecElement.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -58,7 +58,7 @@ protected:
         return types;
     }
 
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     UISpecStore store;
     AddElementMenu menu;
 };

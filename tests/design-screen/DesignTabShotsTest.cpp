@@ -1,5 +1,4 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "design-screen/FloatingToolbar.h"
 #include "design-screen/LayersView.h"
 #include "platform/UserDefaults.h"
@@ -7,6 +6,7 @@
 #include "design/UISpecStore.h"
 #include "platform/ReduceMotion.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -30,7 +30,7 @@ TEST(DesignTabShots, bar_and_layers_in_dark_and_light)
         GTEST_SKIP() << "VANTLE_SCREENSHOT_DIR is not set";
     setReduceMotionForTesting([] { return true; });
 
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     UISpecStore store;

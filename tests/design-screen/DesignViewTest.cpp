@@ -1,5 +1,4 @@
 #include "chrome/SheetChrome.h"
-#include "config/AccountScope.h"
 #include "design-screen/SpecButton.h"
 #include "design-screen/SpecRenderer.h"
 #include "design-screen/SpecToggle.h"
@@ -15,6 +14,7 @@
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -52,7 +52,7 @@ QStringList labelTexts(const QWidget &widget)
 class DesignViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override
     {

@@ -1,5 +1,4 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "design-screen/DesignTabModel.h"
 #include "design-screen/DesignView.h"
 #include "design-screen/FloatingToolbar.h"
@@ -13,6 +12,7 @@
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,7 @@ using vantle::test::TempProject;
 class DesignViewToolbarTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override
     {

@@ -1,10 +1,10 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "design-screen/FloatingToolbar.h"
 #include "design-screen/ToolbarButton.h"
 #include "platform/UserDefaults.h"
 #include "design/SpecNode.h"
 #include "platform/ReduceMotion.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -75,7 +75,7 @@ protected:
     }
 
     QWidget tab;
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     std::unique_ptr<FloatingToolbar> toolbar;

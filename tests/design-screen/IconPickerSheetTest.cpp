@@ -1,9 +1,9 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "design-screen/IconPickerSheet.h"
 #include "design-screen/IconTile.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ QStringList selectedSymbols(const IconPickerSheet &sheet)
 
 TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     QWidget window;
     IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore, &window);
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
@@ -51,7 +51,7 @@ TEST(IconPickerSheetTest, OpensWithTheWholeCatalogueAndItsHeader)
 
 TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     IconPickerSheet sheet(QStringLiteral("lock.fill"), {}, themeStore);
     QTest::keyClicks(sheet.searchField(), QStringLiteral("LOCK"));
     QStringList symbols;
@@ -73,14 +73,14 @@ TEST(IconPickerSheetTest, TypingNarrowsTheGridAndKeepsTheCurrentTileMarked)
 
 TEST(IconPickerSheetTest, ATypedNameOutsideTheCatalogueMarksNoTile)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     IconPickerSheet sheet(QStringLiteral("Lock.Fill"), {}, themeStore);
     EXPECT_TRUE(selectedSymbols(sheet).isEmpty()) << "exact, case-sensitive comparison";
 }
 
 TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     IconPickerSheet sheet(QStringLiteral("cart.fill"), {}, themeStore);
     sheet.setQuery(QStringLiteral("cart"));
     ASSERT_EQ(sheet.tiles().size(), 1);
@@ -92,7 +92,7 @@ TEST(IconPickerSheetTest, SelectedTileIsOnTheSystemHighlightInWhite)
 
 TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     QWidget window;
     window.show();
     QStringList picked;
@@ -114,7 +114,7 @@ TEST(IconPickerSheetTest, ATileStoresItsNameBeforeTheSheetCloses)
 
 TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     for (const bool viaDone : {true, false}) {
         QWidget window;
         window.show();
@@ -132,7 +132,7 @@ TEST(IconPickerSheetTest, DoneAndTheCloseCircleNeverPick)
 
 TEST(IconPickerSheetTest, ScreenshotsInADarkAndALightTheme)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const AppTheme before = themeStore.theme();
     for (const AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         themeStore.setTheme(theme);

@@ -1,5 +1,4 @@
 #include "design-screen/DesignPhotoImport.h"
-#include "config/AccountScope.h"
 #include "design-screen/IconPickerSheet.h"
 #include "design-screen/IconTile.h"
 #include "design-screen/InspectorView.h"
@@ -9,6 +8,7 @@
 #include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
@@ -39,7 +39,7 @@ namespace {
 class InspectorSectionsTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 

@@ -1,5 +1,4 @@
 #include "core/TabularDigits.h"
-#include "config/AccountScope.h"
 #include "design-screen/ActionSection.h"
 #include "design-screen/AddElementMenu.h"
 #include "design-screen/ButtonSection.h"
@@ -14,6 +13,7 @@
 #include "images/ImageFileCache.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/UnevenDigitsFont.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -47,7 +47,7 @@ QString compact(const QJsonValue &value)
 class InspectorViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void open(const char *json)
     {
@@ -499,7 +499,7 @@ namespace {
 
 TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     UISpecStore store;
     store.apply(R"({"type": "vstack", "children": [{"type": "image", "size": 500.7}]})");
     SpecNode &image = *store.root()->children().first();
@@ -523,7 +523,7 @@ TEST(InspectorRowsTest, SliderShowsTheStoredWholeValueAndWritesOnlyWhenMoved)
 
 TEST(InspectorRowsTest, SliderValueDigitsAreEvenInAFontWhoseAreNot)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     ASSERT_FALSE(vantle::test::unevenDigitsFamily().isEmpty());
     const vantle::test::UnevenDigitsAppFont uneven;
     UISpecStore store;

@@ -1,9 +1,9 @@
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "design-screen/LayerRow.h"
 #include "design-screen/LayersView.h"
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -45,7 +45,7 @@ protected:
 
     SpecNode &child(int index) { return *store.root()->children().at(index); }
 
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     UISpecStore store;
     std::unique_ptr<LayersView> view;
 };

@@ -1,5 +1,4 @@
 #include "design-screen/SpecButton.h"
-#include "config/AccountScope.h"
 #include "design-screen/SpecRenderer.h"
 #include "design-screen/WireframeArrows.h"
 #include "design-screen/WireframeCard.h"
@@ -12,6 +11,7 @@
 #include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -49,7 +49,7 @@ QByteArray screenNavigatingTo(const char *title, const QStringList &targets)
 class WireframeViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override
     {

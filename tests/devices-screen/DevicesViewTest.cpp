@@ -3,7 +3,6 @@
 // the signing banner, in the colours of the theme shown.
 #include "chrome/ElidedLabel.h"
 #include "chrome/SymbolIcons.h"
-#include "config/AccountScope.h"
 #include "devices-screen/CapsuleBadge.h"
 #include "devices-screen/DeviceRow.h"
 #include "devices-screen/DevicesView.h"
@@ -16,6 +15,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestServices.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/Theme.h"
@@ -88,7 +88,7 @@ QJsonObject prints(const QString &out, int exit = 0)
 class DevicesViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     // Two phones for the listing.
     void listPhones()

@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "diagnostics/BugReportReviewModel.h"
 #include "diagnostics/SupportMail.h"
@@ -44,7 +45,8 @@ protected:
     }
 
     LocalHttpServer relay;
-    AccountStore account;
+    AccountScope accountScope;
+    AccountStore account{accountScope};
 };
 
 TEST_F(BugReportReviewModelTest, a_title_of_blanks_and_tabs_keeps_send_off_an_empty_body_does_not)

@@ -1,3 +1,4 @@
+#include "config/AccountScope.h"
 #include "extensions-screen/CustomCommandsView.h"
 
 #include "chrome/SettingsGroup.h"
@@ -30,7 +31,8 @@ QList<QPushButton *> commandRows(const CustomCommandsView &page)
 
 TEST(CustomCommandsViewTest, a_command_saved_on_the_page_is_stored_under_its_normal_name)
 {
-    CustomCommandStore store;
+    AccountScope accountScope;
+    CustomCommandStore store{accountScope};
     CustomCommandsView page(store);
     page.show();
     EXPECT_TRUE(commandRows(page).isEmpty());
@@ -60,7 +62,8 @@ TEST(CustomCommandsViewTest, a_command_saved_on_the_page_is_stored_under_its_nor
 
 TEST(CustomCommandsViewTest, the_switch_disables_and_a_blank_name_keeps_save_off)
 {
-    CustomCommandStore store;
+    AccountScope accountScope;
+    CustomCommandStore store{accountScope};
     CustomCommand command = CustomCommand::made();
     command.name = u"standup"_qs;
     command.prompt = u"Summarise"_qs;

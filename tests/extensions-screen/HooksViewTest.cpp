@@ -52,7 +52,7 @@ protected:
         view->resize(700, 600);
         view->show();
     }
-    void TearDown() override { setActiveAccountScope({}); }
+    void TearDown() override { setActiveAccountScope(accountScope, {}); }
 
     HookEditor *openAdd()
     {
@@ -67,8 +67,9 @@ protected:
         QTest::keyClicks(editor->promptField(), prompt);
     }
 
-    HookStore store;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    HookStore store{accountScope};
+    ThemeStore theme{accountScope};
     std::unique_ptr<HooksView> view;
 };
 
@@ -128,7 +129,7 @@ TEST_F(HooksViewTest, adds_edits_toggles_and_deletes_hooks)
     QTest::keyClick(view->rows().first(), Qt::Key_Delete);
     ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 1; }));
     EXPECT_EQ(hookNames(store), QStringList{u"conventions"_qs});
-    EXPECT_EQ(HookStore().hooks(), store.hooks()) << "saved";
+    EXPECT_EQ(HookStore(accountScope).hooks(), store.hooks()) << "saved";
 }
 
 TEST_F(HooksViewTest, save_stays_disabled_for_a_blank_name_or_prompt)
@@ -164,14 +165,14 @@ TEST_F(HooksViewTest, a_scope_switch_swaps_the_list)
     store.upsert(guest);
     ASSERT_EQ(view->rows().size(), 1);
 
-    setActiveAccountScope(u"acct-hooks-view"_qs);
+    setActiveAccountScope(accountScope, u"acct-hooks-view"_qs);
     ASSERT_TRUE(waitUntil([&] { return view->rows().isEmpty() && view->emptyLabel()->isVisible(); }));
     HookEditor *editor = openAdd();
     typeInto(editor, u"account hook"_qs, u"q"_qs);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 1; }));
 
-    setActiveAccountScope({});
+    setActiveAccountScope(accountScope, {});
     ASSERT_TRUE(waitUntil([&] { return hookNames(store) == QStringList{u"guest hook"_qs}; }));
     ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 1; }));
     EXPECT_EQ(view->rows().first()->hook().name, u"guest hook"_qs);

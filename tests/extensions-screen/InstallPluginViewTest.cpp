@@ -151,8 +151,9 @@ protected:
     SettingsStore &settings = stored.settings;
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    HookStore hooks;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    HookStore hooks{accountScope};
+    ThemeStore theme{accountScope};
     std::unique_ptr<InstallPluginView> view;
 };
 

@@ -71,10 +71,11 @@ protected:
     TempProject resources;
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    HookStore hooks;
-    CustomCommandStore commands;
-    MCPStore mcp;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    HookStore hooks{accountScope};
+    CustomCommandStore commands{accountScope};
+    MCPStore mcp{accountScope};
+    ThemeStore theme{accountScope};
     std::unique_ptr<PluginsView> view;
 };
 

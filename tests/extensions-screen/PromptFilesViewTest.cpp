@@ -4,7 +4,6 @@
 #include "chrome/SettingsRow.h"
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "extensions-screen/AgentRolesView.h"
 #include "extensions-screen/PromptFileEditor.h"
 #include "extensions-screen/PromptFileRow.h"
@@ -15,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -113,7 +113,7 @@ protected:
     TempProject resources; // no roles ship: nothing is seeded
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     std::unique_ptr<PromptFilesView> view;
 };
 

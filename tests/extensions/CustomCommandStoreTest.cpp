@@ -55,7 +55,8 @@ TEST(CustomCommandTest, decoding_fills_missing_keys_and_refuses_wrong_types)
 
 TEST(CustomCommandStoreTest, saved_commands_are_normalised_kept_in_order_and_found_when_enabled)
 {
-    CustomCommandStore store;
+    AccountScope accountScope;
+    CustomCommandStore store{accountScope};
     CustomCommand first = command(u"/Stand Up!"_qs, u"first"_qs, false);
     store.upsert(first);
     store.upsert(command(u"STANDUP"_qs, u"second"_qs));
@@ -73,7 +74,7 @@ TEST(CustomCommandStoreTest, saved_commands_are_normalised_kept_in_order_and_fou
     // the list reloads from what was written.
     first.prompt = u"edited"_qs;
     store.upsert(first);
-    CustomCommandStore reloaded;
+    CustomCommandStore reloaded{accountScope};
     EXPECT_EQ(reloaded.commands(), store.commands());
     EXPECT_EQ(reloaded.commands()[0].prompt, u"edited"_qs);
     EXPECT_FALSE(reloaded.commands()[0].enabled);
@@ -84,25 +85,27 @@ TEST(CustomCommandStoreTest, saved_commands_are_normalised_kept_in_order_and_fou
 
 TEST(CustomCommandStoreTest, a_scope_switch_swaps_the_list)
 {
-    CustomCommandStore store;
+    AccountScope accountScope;
+    CustomCommandStore store{accountScope};
     store.upsert(command(u"guestonly"_qs, u"guest prompt"_qs));
     QSignalSpy changed(&store, &CustomCommandStore::commandsChanged);
-    setActiveAccountScope(u"acct-custom"_qs);
+    setActiveAccountScope(accountScope, u"acct-custom"_qs);
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     EXPECT_TRUE(store.commands().isEmpty());
     store.upsert(command(u"accountonly"_qs, u"account prompt"_qs));
-    setActiveAccountScope({});
+    setActiveAccountScope(accountScope, {});
     ASSERT_TRUE(waitUntil([&] { return store.lookup(u"guestonly"_qs).has_value(); }));
     EXPECT_FALSE(store.lookup(u"accountonly"_qs).has_value());
 }
 
 TEST(CustomCommandStoreTest, an_unreadable_entry_is_skipped_and_written_back_unchanged)
 {
+    AccountScope accountScope;
     const QJsonArray stored{QJsonObject{{u"name"_qs, u"good"_qs}, {u"prompt"_qs, u"p"_qs}},
                             QJsonObject{{u"name"_qs, 42}}, u"not a command"_qs};
     scopedDefaults().setValue(QString::fromLatin1(CustomCommandStore::kList),
                               QJsonDocument(stored).toJson(QJsonDocument::Compact));
-    CustomCommandStore store;
+    CustomCommandStore store{accountScope};
     ASSERT_EQ(store.commands().size(), 1);
     store.upsert(command(u"added"_qs, u"q"_qs));
     const QJsonArray written = QJsonDocument::fromJson(storedList()).array();
@@ -113,9 +116,10 @@ TEST(CustomCommandStoreTest, an_unreadable_entry_is_skipped_and_written_back_unc
 
 TEST(CustomCommandStoreTest, a_stored_value_that_is_no_list_is_set_aside_before_a_save)
 {
+    AccountScope accountScope;
     const QByteArray broken = "{\"name\": \"half";
     scopedDefaults().setValue(QString::fromLatin1(CustomCommandStore::kList), broken);
-    CustomCommandStore store;
+    CustomCommandStore store{accountScope};
     EXPECT_TRUE(store.commands().isEmpty());
     store.upsert(command(u"fresh"_qs, u"p"_qs));
     EXPECT_EQ(scopedDefaults().value(QString::fromLatin1(CustomCommandStore::kListSetAside)).toByteArray(), broken);

@@ -57,7 +57,8 @@ TEST(HookTest, decoding_fills_defaults_and_refuses_wrong_types_and_unknown_event
 
 TEST(HookStoreTest, upsert_set_enabled_and_remove_keep_the_order)
 {
-    HookStore store;
+    AccountScope accountScope;
+    HookStore store{accountScope};
     EXPECT_TRUE(store.hooks().isEmpty());
     Hook first = hook(u"first"_qs);
     store.upsert(first);
@@ -79,7 +80,7 @@ TEST(HookStoreTest, upsert_set_enabled_and_remove_keep_the_order)
     store.setEnabled(first.id, true);
     EXPECT_TRUE(store.hooks().at(0).enabled);
 
-    EXPECT_EQ(HookStore().hooks(), store.hooks()) << "saved as it stands";
+    EXPECT_EQ(HookStore(accountScope).hooks(), store.hooks()) << "saved as it stands";
     store.remove(first.id);
     ASSERT_EQ(store.hooks().size(), 1);
     EXPECT_EQ(store.hooks().first().name, u"second"_qs);
@@ -88,7 +89,8 @@ TEST(HookStoreTest, upsert_set_enabled_and_remove_keep_the_order)
 
 TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread_in_a_copy_of_the_list)
 {
-    HookStore store;
+    AccountScope accountScope;
+    HookStore store{accountScope};
     store.upsert(hook(u"a"_qs));
     store.upsert(hook(u"off"_qs, HookEvent::afterAgentReply, false));
     store.upsert(hook(u"start"_qs, HookEvent::sessionStart));
@@ -108,11 +110,12 @@ TEST(HookStoreTest, enabled_hooks_of_an_event_are_read_from_another_thread_in_a_
 
 TEST(HookStoreTest, a_bad_entry_is_skipped_and_written_back_unchanged)
 {
+    AccountScope accountScope;
     const QJsonArray stored{QJsonObject{{u"name"_qs, u"good"_qs}, {u"prompt"_qs, u"p"_qs}},
                             QJsonObject{{u"name"_qs, u"future"_qs}, {u"event"_qs, u"on_commit"_qs}},
                             QJsonObject{{u"enabled"_qs, u"yes"_qs}}};
     storeList(QJsonDocument(stored).toJson(QJsonDocument::Compact));
-    HookStore store;
+    HookStore store{accountScope};
     ASSERT_EQ(store.hooks().size(), 1);
     EXPECT_EQ(store.hooks().first().name, u"good"_qs);
     store.upsert(hook(u"added"_qs));
@@ -124,9 +127,10 @@ TEST(HookStoreTest, a_bad_entry_is_skipped_and_written_back_unchanged)
 
 TEST(HookStoreTest, a_stored_value_that_is_no_list_is_set_aside_before_a_save)
 {
+    AccountScope accountScope;
     const QByteArray broken = "[{\"name\": ";
     storeList(broken);
-    HookStore store;
+    HookStore store{accountScope};
     EXPECT_TRUE(store.hooks().isEmpty());
     store.upsert(hook(u"fresh"_qs));
     EXPECT_EQ(scopedDefaults().value(QString::fromLatin1(HookStore::kListSetAside)).toByteArray(), broken);
@@ -135,15 +139,16 @@ TEST(HookStoreTest, a_stored_value_that_is_no_list_is_set_aside_before_a_save)
 
 TEST(HookStoreTest, a_scope_switch_swaps_the_list_and_later_saves_go_to_the_new_scope)
 {
-    HookStore store;
+    AccountScope accountScope;
+    HookStore store{accountScope};
     store.upsert(hook(u"guest"_qs));
     QSignalSpy changed(&store, &HookStore::hooksChanged);
-    setActiveAccountScope(u"acct-hooks"_qs);
+    setActiveAccountScope(accountScope, u"acct-hooks"_qs);
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     EXPECT_TRUE(store.hooks().isEmpty());
     store.upsert(hook(u"account"_qs));
     EXPECT_EQ(storedHooks().size(), 1);
-    setActiveAccountScope({});
+    setActiveAccountScope(accountScope, {});
     ASSERT_TRUE(waitUntil([&] { return store.hooks().size() == 1 && store.hooks().first().name == u"guest"; }));
 }
 

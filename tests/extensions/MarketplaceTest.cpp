@@ -24,11 +24,13 @@ class MarketplaceStoreTest : public ::testing::Test
 protected:
     void SetUp() override { scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList)); }
     void TearDown() override { scopedDefaults().remove(QString::fromLatin1(MarketplaceStore::kList)); }
+
+    AccountScope accountScope;
 };
 
 TEST_F(MarketplaceStoreTest, add_or_replace_matches_aliases_ignoring_case_and_keeps_place_and_id)
 {
-    MarketplaceStore store;
+    MarketplaceStore store{accountScope};
     store.addOrReplace(u"acme"_qs, u"tools"_qs, u"TOOLS"_qs);
     store.addOrReplace(u"acme"_qs, u"skills"_qs);
     store.addOrReplace(u"o"_qs, u"r"_qs, u""_qs);
@@ -42,7 +44,7 @@ TEST_F(MarketplaceStoreTest, add_or_replace_matches_aliases_ignoring_case_and_ke
     ASSERT_EQ(store.marketplaces().size(), 3);
     EXPECT_EQ(store.marketplaces().first(), (MarketplaceRef{firstId, u"tools"_qs, u"owner2"_qs, u"tools"_qs}));
 
-    MarketplaceStore reloaded;
+    MarketplaceStore reloaded{accountScope};
     EXPECT_EQ(reloaded.marketplaces(), store.marketplaces());
     EXPECT_EQ(reloaded.find(u"SKILLS"_qs)->repo, u"skills"_qs);
     EXPECT_FALSE(reloaded.find(u"nope"_qs).has_value());
@@ -52,11 +54,11 @@ TEST_F(MarketplaceStoreTest, a_bad_entry_is_skipped_and_written_back_and_missing
 {
     scopedDefaults().setValue(QString::fromLatin1(MarketplaceStore::kList),
                               QByteArray(R"([{"alias":"a","owner":"o","repo":"r"},{"alias":7},"junk"])"));
-    MarketplaceStore store;
+    MarketplaceStore store{accountScope};
     ASSERT_EQ(store.marketplaces().size(), 1);
     const QString id = store.marketplaces().first().id;
     EXPECT_FALSE(id.isEmpty());
-    EXPECT_NE(MarketplaceStore().marketplaces().first().id, id) << "a fresh id until the next save";
+    EXPECT_NE(MarketplaceStore(accountScope).marketplaces().first().id, id) << "a fresh id until the next save";
 
     store.addOrReplace(u"x"_qs, u"y"_qs);
     const QJsonArray stored = storedMarketplaces();

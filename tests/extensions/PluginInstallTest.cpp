@@ -90,7 +90,8 @@ protected:
     TempProject resources;
     SkillsStore skills{resources.path()};
     AgentRoleStore roles{resources.path()};
-    HookStore hooks;
+    AccountScope accountScope;
+    HookStore hooks{accountScope};
 };
 
 TEST_F(PluginInstallTest, a_skill_with_support_files_an_agent_and_a_hook_are_written_with_their_footers)

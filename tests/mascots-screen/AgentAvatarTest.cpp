@@ -1,5 +1,4 @@
 #include "config/SettingsStore.h"
-#include "config/AccountScope.h"
 #include "conversation-model/AgentPoke.h"
 #include "mascots-screen/AgentAvatar.h"
 #include "mascots-screen/MascotView.h"
@@ -9,6 +8,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -28,7 +28,7 @@ using vantle::test::waitUntil;
 
 TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     TestSettings stored;
     TestMascot mascot(stored.settings);
     QWidget window;
@@ -60,7 +60,7 @@ TEST(AgentAvatarTest, a_double_click_on_one_avatar_bounces_every_avatar)
 
 TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     TestSettings stored;
     TestMascot mascot(stored.settings);
     QWidget window;
@@ -75,7 +75,7 @@ TEST(AgentAvatarTest, a_hidden_avatar_stops_its_clock)
 
 TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     TestSettings stored;
     stored.settings.setAvatarStyle(QStringLiteral("droid"));
     TestMascot mascot(stored.settings);
@@ -103,7 +103,7 @@ TEST(AgentAvatarTest, the_frame_reads_the_style_the_voice_and_the_size)
 // talking, waving and walking, in both themes, for a look by eye.
 TEST(AgentAvatarTest, pictures_of_every_style_in_both_themes)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const QList<Mood> moods{Mood::thinking, Mood::working, Mood::done,     Mood::waiting,
                             Mood::stuck,    Mood::asking,  Mood::longHaul, Mood::speaking};
     const QStringList styles{"droid", "dragon", "fox", "owl", "penguin", "robot"};

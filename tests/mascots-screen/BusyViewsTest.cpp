@@ -1,5 +1,4 @@
 #include "mascots-screen/CountUpText.h"
-#include "config/AccountScope.h"
 #include "mascots-screen/PipelinePhaseBadge.h"
 #include "mascots-screen/RotatingSparkle.h"
 #include "mascots-screen/ThinkingIndicator.h"
@@ -9,6 +8,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMascot.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -47,7 +47,7 @@ QString rgbPart(const QString &hex)
 class ThemeSwitch : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {
@@ -85,7 +85,7 @@ TEST(ThinkingIndicatorTest, clock_drives_spinner_word_seconds_and_mood)
 
 TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     MascotClock::setNowForTesting([&now] { return now; });
     TestSettings stored;
@@ -104,7 +104,7 @@ TEST(ThinkingIndicatorTest, the_card_counts_from_when_it_came_up)
 
 TEST(PipelinePhaseBadgeTest, phase_text_picks_the_step)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     const struct
     {
         const char *phase;
@@ -141,7 +141,7 @@ TEST(RotatingSparkleTest, angle_turns_clockwise_at_its_speed)
 
 TEST(ThinkingIndicatorTest, its_own_timer_moves_the_seconds_on_once_a_second)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     SteppedClock clock;
     TestSettings stored;
     TestMascot mascot(stored.settings);
@@ -212,7 +212,7 @@ TEST_F(ThemeSwitch, the_busy_cards_take_the_new_theme_while_they_are_up)
 
 TEST(ThinkingIndicatorTest, the_card_fits_each_new_word)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     SteppedClock clock;
     // Seed 9 starts at Brewing; three seconds later comes Marinating, then
     // Computing: a longer word widens the card, a shorter one narrows it.

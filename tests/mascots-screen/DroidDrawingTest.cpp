@@ -1,5 +1,4 @@
 #include "mascots/DroidBody.h"
-#include "config/AccountScope.h"
 #include "mascots/DroidBodyCache.h"
 #include "mascots/DroidFace.h"
 #include "mascots-screen/DroidFaceView.h"
@@ -9,6 +8,7 @@
 #include "mascots-screen/DroidRobotView.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QComboBox>
@@ -140,7 +140,7 @@ TEST(DroidDrawingTest, views_are_single_accessible_elements)
 
 TEST(DroidDrawingTest, the_gallery_shows_twelve_droids_in_three_columns_at_720)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     DroidGallerySheet sheet(themeStore);
     EXPECT_GE(sheet.minimumWidth(), 720);
     EXPECT_GE(sheet.minimumHeight(), 640);

@@ -87,8 +87,9 @@ protected:
 
     LocalHttpServer registry;
     bool registryDown = false;
-    MCPStore store;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    MCPStore store{accountScope};
+    ThemeStore theme{accountScope};
 };
 
 MCPBrowseRow *rowNamed(const MCPBrowseView &view, const QString &name)

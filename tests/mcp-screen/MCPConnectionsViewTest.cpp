@@ -75,8 +75,9 @@ protected:
     }
     static QString titleOf(MCPServerEditor *editor) { return editor->model().title(); }
 
-    MCPStore store;
-    ThemeStore theme{AccountScope::shared()};
+    AccountScope accountScope;
+    MCPStore store{accountScope};
+    ThemeStore theme{accountScope};
     std::unique_ptr<MCPConnectionsView> view;
 };
 

@@ -1,3 +1,4 @@
+#include "config/AccountScope.h"
 #include "mcp/MCPServerEditorModel.h"
 #include "mcp/MCPStore.h"
 #include "platform/KeychainBackend.h"
@@ -28,6 +29,7 @@ MCPServerConfig remoteEntry(const QString &url, bool hasToken = false)
 
 TEST(MCPServerEditorModelTest, save_needs_an_alias_and_a_command_or_a_url_beginning_with_http)
 {
+    AccountScope accountScope;
     struct Case
     {
         const char *alias;
@@ -48,7 +50,7 @@ TEST(MCPServerEditorModelTest, save_needs_an_alias_and_a_command_or_a_url_beginn
         {"fs", "stdio", "", "npx", true},
         {"fs", "stdio", "https://a.example/mcp", " \t", false},
     };
-    MCPStore store;
+    MCPStore store{accountScope};
     for (const Case &c : cases) {
         MCPServerEditorModel model(MCPServerConfig::newServer(), store);
         model.setAlias(QString::fromUtf8(c.alias));
@@ -61,7 +63,8 @@ TEST(MCPServerEditorModelTest, save_needs_an_alias_and_a_command_or_a_url_beginn
 
 TEST(MCPServerEditorModelTest, fills_the_form_from_the_entry_and_titles_it_by_the_alias_as_typed)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     MCPServerEditorModel fresh(MCPServerConfig::newServer(), store);
     EXPECT_EQ(fresh.title(), QStringLiteral("Add Server"));
     EXPECT_EQ(fresh.transport(), QStringLiteral("http"));
@@ -91,7 +94,8 @@ TEST(MCPServerEditorModelTest, fills_the_form_from_the_entry_and_titles_it_by_th
 
 TEST(MCPServerEditorModelTest, the_token_field_keeps_replaces_or_clears_the_stored_token)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     ASSERT_NE(store.upsert(remoteEntry(QStringLiteral("https://a.example/mcp")), QStringLiteral("first")),
               SecretWrite::failed);
     const MCPServerConfig stored = store.servers().at(0);
@@ -134,7 +138,8 @@ TEST(MCPServerEditorModelTest, the_token_field_keeps_replaces_or_clears_the_stor
 
 TEST(MCPServerEditorModelTest, saves_trimmed_alias_url_and_command_and_untouched_lists)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     MCPServerEditorModel model(MCPServerConfig::newServer(), store);
     model.setAlias(QStringLiteral(" \tdocs  "));
     model.setUrl(QStringLiteral("https://docs.example/mcp \t"));
@@ -155,6 +160,7 @@ TEST(MCPServerEditorModelTest, saves_trimmed_alias_url_and_command_and_untouched
 
 TEST(MCPServerEditorModelTest, a_token_for_plain_http_to_another_machine_holds_save_back)
 {
+    AccountScope accountScope;
     struct Case
     {
         const char *url;
@@ -169,7 +175,7 @@ TEST(MCPServerEditorModelTest, a_token_for_plain_http_to_another_machine_holds_s
         {"http://127.0.0.1:8080/mcp", "t", false, "http", false}, {"http://localhost/mcp", "", true, "http", false},
         {"http://10.0.0.5/mcp", "t", true, "stdio", false},
     };
-    MCPStore store;
+    MCPStore store{accountScope};
     for (const Case &c : cases) {
         MCPServerConfig entry = remoteEntry(QString::fromUtf8(c.url), c.hasToken);
         entry.command = QStringLiteral("npx");
@@ -186,7 +192,8 @@ TEST(MCPServerEditorModelTest, a_token_for_plain_http_to_another_machine_holds_s
 
 TEST(MCPServerEditorModelTest, a_half_filled_environment_line_is_saved_but_not_handed_over)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     MCPServerEditorModel model(MCPServerConfig::newServer(), store);
     model.setAlias(QStringLiteral("weather"));
     model.setTransport(QStringLiteral("stdio"));
@@ -210,6 +217,7 @@ public:
 
 TEST(MCPServerEditorModelTest, a_token_kept_nowhere_is_said_and_the_entry_is_saved_without_it)
 {
+    AccountScope accountScope;
     auto refusing = std::make_shared<RefusingKeychain>();
     SecretStore::setKeychainsForTesting(refusing, refusing);
     // A plain file where the private secrets folder belongs: no file store either.
@@ -220,7 +228,7 @@ TEST(MCPServerEditorModelTest, a_token_kept_nowhere_is_said_and_the_entry_is_sav
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    MCPStore store;
+    MCPStore store{accountScope};
     MCPServerEditorModel model(remoteEntry(QStringLiteral("https://a.example/mcp")), store);
     model.setToken(QStringLiteral("tok-nowhere"));
     QSignalSpy saved(&model, &MCPServerEditorModel::saved);

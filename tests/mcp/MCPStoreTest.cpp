@@ -47,7 +47,8 @@ QJsonArray handOff(const MCPStore &store)
 
 TEST(MCPStoreTest, a_local_entry_is_handed_over_with_its_arguments_and_signature)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     store.upsert(localServer(), std::nullopt);
 
     const QString json = *store.agentServersJSON();
@@ -62,7 +63,8 @@ TEST(MCPStoreTest, a_local_entry_is_handed_over_with_its_arguments_and_signature
 
 TEST(MCPStoreTest, only_enabled_entries_with_a_target_are_handed_over_but_all_enabled_are_signed)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     EXPECT_FALSE(store.agentServersJSON().has_value());
     EXPECT_EQ(store.configSignature(), QString());
 
@@ -129,7 +131,8 @@ TEST(MCPStoreTest, parses_environment_lines)
 
 TEST(MCPStoreTest, the_token_lives_only_in_the_secret_store_and_reaches_the_hand_off)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     const MCPServerConfig secure = remoteServer(QStringLiteral("gh"), QStringLiteral("https://gh.example/mcp"));
     const MCPServerConfig plain = remoteServer(QStringLiteral("lan"), QStringLiteral("http://10.0.0.5/mcp"));
     EXPECT_NE(store.upsert(secure, QStringLiteral("tok-SECRET-1")), SecretWrite::failed);
@@ -162,10 +165,11 @@ TEST(MCPStoreTest, the_token_lives_only_in_the_secret_store_and_reaches_the_hand
 
 TEST(MCPStoreTest, missing_keys_take_the_values_of_a_new_entry)
 {
+    AccountScope accountScope;
     scopedDefaults().setValue(
         QString::fromLatin1(MCPStore::kList),
         QByteArray(R"([{"alias":"a","url":"https://a.example"},{"id":"X","transport":null,"enabled":null}])"));
-    MCPStore store;
+    MCPStore store{accountScope};
     ASSERT_EQ(store.servers().size(), 2);
     const MCPServerConfig first = store.servers().at(0);
     EXPECT_EQ(first.id.size(), 36);
@@ -184,10 +188,11 @@ TEST(MCPStoreTest, missing_keys_take_the_values_of_a_new_entry)
 
 TEST(MCPStoreTest, an_entry_it_cannot_read_is_skipped_and_written_back_unchanged)
 {
+    AccountScope accountScope;
     const QByteArray bad = R"({"id":"BAD","alias":"b","enabled":"yes"})";
     scopedDefaults().setValue(QString::fromLatin1(MCPStore::kList),
                               QByteArray("[") + bad + R"(,{"id":"GOOD","alias":"g","url":"https://g.example"}])");
-    MCPStore store;
+    MCPStore store{accountScope};
     ASSERT_EQ(store.servers().size(), 1);
     EXPECT_EQ(store.servers().at(0).id, QStringLiteral("GOOD"));
 
@@ -201,8 +206,9 @@ TEST(MCPStoreTest, an_entry_it_cannot_read_is_skipped_and_written_back_unchanged
 
 TEST(MCPStoreTest, a_list_that_is_not_json_loads_empty_and_is_kept_aside_before_a_save)
 {
+    AccountScope accountScope;
     scopedDefaults().setValue(QString::fromLatin1(MCPStore::kList), QByteArray("{not json"));
-    MCPStore store;
+    MCPStore store{accountScope};
     EXPECT_TRUE(store.servers().isEmpty());
     EXPECT_EQ(storedList(), QByteArray("{not json"));
 
@@ -214,12 +220,13 @@ TEST(MCPStoreTest, a_list_that_is_not_json_loads_empty_and_is_kept_aside_before_
 
 TEST(MCPStoreTest, entries_and_tokens_follow_the_account_scope)
 {
-    MCPStore store;
+    AccountScope accountScope;
+    MCPStore store{accountScope};
     const MCPServerConfig guestServer = remoteServer(QStringLiteral("g"), QStringLiteral("https://g.example"));
     store.upsert(guestServer, QStringLiteral("guest-token"));
     QSignalSpy changed(&store, &MCPStore::serversChanged);
 
-    setActiveAccountScope(QStringLiteral("acct42"));
+    setActiveAccountScope(accountScope, QStringLiteral("acct42"));
     ASSERT_TRUE(waitUntil([&] { return store.servers().isEmpty(); }));
     EXPECT_FALSE(store.agentServersJSON().has_value());
     // The guest's token is not found under the new scope.
@@ -228,7 +235,7 @@ TEST(MCPStoreTest, entries_and_tokens_follow_the_account_scope)
     EXPECT_FALSE(handOff(store).at(0).toObject().contains(QStringLiteral("headers")));
     store.remove(guestServer.id);
 
-    setActiveAccountScope(QString());
+    setActiveAccountScope(accountScope, QString());
     ASSERT_TRUE(waitUntil([&] { return store.servers().size() == 1; }));
     EXPECT_EQ(handOff(store).at(0)["headers"]["Authorization"].toString(), QStringLiteral("Bearer guest-token"));
     EXPECT_GE(changed.size(), 2);

@@ -1,6 +1,5 @@
 #include "notebooks-screen/NotebookView.h"
 
-#include "config/AccountScope.h"
 #include "project/ChildEnvironment.h"
 #include "theme/Color.h"
 #include "project/ProjectRoot.h"
@@ -23,6 +22,7 @@
 #include "support/FakeRuntime.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "workspace-screen/SyntaxTextView.h"
 
@@ -111,7 +111,7 @@ private:
 class NotebookViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {

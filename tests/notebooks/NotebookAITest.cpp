@@ -102,7 +102,8 @@ protected:
     {
         FakeRuntime::shared();
         ChildEnvironment::resetForTesting();
-        setActiveAccountScope(u"acct-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(services.accountScope(),
+                              u"acct-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(12));
         QCoreApplication::processEvents();
         settings().selectProvider(Provider::claude);
         settings().setModel(u"claude-sonnet-4-6"_qs);

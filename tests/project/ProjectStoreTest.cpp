@@ -115,13 +115,15 @@ TEST_F(ProjectStoreTest, scope_change_switches_to_the_accounts_own_folder_and_ba
     store.openFolder(QUrl::fromLocalFile(project.path()));
     changes.clear();
 
-    setActiveAccountScope(QStringLiteral("acct-42"));
+    // The project store still listens to the shared announcer.
+    AccountScope &scope = AccountScope::shared();
+    setActiveAccountScope(scope, QStringLiteral("acct-42"));
     ASSERT_TRUE(waitUntil([&] { return changes.count() == 1; }));
     EXPECT_EQ(store.path(), internalFolder(QStringLiteral("acct-42")));
     EXPECT_FALSE(store.isExternal());
     EXPECT_FALSE(store.bookmarkBroken());
 
-    setActiveAccountScope({});
+    setActiveAccountScope(scope, {});
     ASSERT_TRUE(waitUntil([&] { return changes.count() == 2; }));
     EXPECT_EQ(store.path(), project.path());
     EXPECT_TRUE(store.isExternal());

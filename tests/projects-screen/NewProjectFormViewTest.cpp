@@ -1,12 +1,12 @@
 #include "projects-screen/NewProjectForm.h"
 
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -26,7 +26,7 @@ namespace {
 class NewProjectFormView : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {

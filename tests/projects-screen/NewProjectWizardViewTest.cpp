@@ -1,12 +1,12 @@
 #include "projects-screen/NewProjectWizard.h"
 
 #include "chrome/FolderPicker.h"
-#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -44,7 +44,7 @@ QString catalogLine()
 class NewProjectWizardView : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {

@@ -47,9 +47,10 @@ void expectThemedShots(QWidget &widget, ThemeStore &themeStore, const QString &n
 
 TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
-    AccountStore account;
+    AccountStore account{accountScope};
     account.reloadForTesting();
     LoginView root(account, themeStore);
     root.resize(900, 700);
@@ -60,7 +61,7 @@ TEST(AccountScreensLookTest, sign_in_change_email_and_profile_in_both_themes)
     login.show();
     expectThemedShots(login, themeStore, QStringLiteral("sign-in-sheet"));
 
-    UsageStore usage;
+    UsageStore usage{accountScope};
     ProfileSheet guest(account, stored.settings, themeStore, usage);
     guest.show();
     expectThemedShots(guest, themeStore, QStringLiteral("profile-guest"));

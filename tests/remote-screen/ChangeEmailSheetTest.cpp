@@ -23,7 +23,8 @@ using vantle::test::waitUntil;
 
 TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_running)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     struct Case
     {
         QString email;
@@ -40,7 +41,7 @@ TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_runnin
     for (const Case &c : cases)
         EXPECT_EQ(ChangeEmailSheet::canSave(c.email, c.password, c.busy), c.enabled) << c.email.toStdString();
 
-    AccountStore account;
+    AccountStore account{accountScope};
     ChangeEmailSheet sheet(account, themeStore);
     sheet.show();
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
@@ -52,7 +53,8 @@ TEST(ChangeEmailSheetTest, save_needs_an_at_sign_a_password_and_no_change_runnin
 
 TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_sheet)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     LocalHttpServer relay;
     ASSERT_TRUE(relay.listen());
     int failures = 1;
@@ -64,7 +66,7 @@ TEST(ChangeEmailSheetTest, a_failure_shows_its_text_and_a_success_closes_the_she
         return relayReply(200, "{}");
     });
     ASSERT_TRUE(saveRelaySession(relay.url().toString(), QStringLiteral("old@x.org"), QStringLiteral("t1")));
-    AccountStore account;
+    AccountStore account{accountScope};
     account.reloadForTesting();
 
     ChangeEmailSheet sheet(account, themeStore);

@@ -26,7 +26,8 @@ namespace {
 class LoginViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {
@@ -58,7 +59,7 @@ protected:
     }
 
     LocalHttpServer relay;
-    AccountStore account;
+    AccountStore account{accountScope};
     LocalHttpServer::Reply loginReply = relayReply(200, R"({"token":"tok"})");
 };
 

@@ -34,7 +34,8 @@ namespace {
 class ProfileViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
     vantle::test::TestSettings stored;
 
     void SetUp() override
@@ -89,8 +90,8 @@ protected:
     LocalHttpServer relay;
     QByteArray status = R"({"verified":false})";
     LocalHttpServer::Reply refusal = relayReply(200, "{}");
-    UsageStore usage;
-    AccountStore account;
+    UsageStore usage{accountScope};
+    AccountStore account{accountScope};
     std::unique_ptr<ProfileSheet> sheet;
 };
 

@@ -1,6 +1,5 @@
 #include "chrome/SecretField.h"
 #include "chrome/SettingsPalette.h"
-#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
@@ -12,6 +11,7 @@
 #include "support/FakeRelay.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -106,7 +106,7 @@ protected:
     FakeCompanion companion;
     FakeRelay relay;
     RemoteSync mirror;
-    ThemeStore theme{AccountScope::shared()};
+    TestTheme theme;
     std::unique_ptr<RemoteSettingsView> view;
 };
 

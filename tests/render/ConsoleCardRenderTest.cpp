@@ -1,12 +1,12 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "runtime/CardPage.h"
 #include "runtime/ReplyCard.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -60,7 +60,7 @@ double pageHeight(HTMLCard &card)
 // when a code block is collapsed.
 TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_block)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     const QString reply = QStringLiteral(
         "I built the landing page.\n  → checked the layout\n✓ all 12 tests pass\n"
         "@@TOOL@@ {\"name\":\"write_file\",\"path\":\"index.html\",\"result\":\"wrote 2 KB\"}\n"
@@ -85,7 +85,7 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
 
 TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")), themeStore);
     ASSERT_TRUE(waitForLoad(command->webView()->page()));
     keepShot(*command, QStringLiteral("command-card"));

@@ -1,11 +1,11 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "render/WebController.h"
 #include "chrome/WindowControls.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QClipboard>
@@ -47,7 +47,7 @@ int selectedOccurrence(FullScreenHTML &viewer)
 
 TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     FullScreenHTML viewer(
         QStringLiteral(
             "<html><head></head><body><p>alpha beta</p><p>ALPHA gamma</p><p>say \"x\\y\" now</p></body></html>"),
@@ -87,7 +87,7 @@ TEST(FullScreenHTML, searches_with_return_stepping_through_matches_in_any_case)
 
 TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     FullScreenHTML viewer(QStringLiteral("<html><head></head><body>\n  <h1>Report</h1><p>all good</p>\n</body></html>"),
                           QStringLiteral("Output"), themeStore);
     viewer.show();
@@ -116,7 +116,7 @@ TEST(FullScreenHTML, copies_visible_text_but_not_white_space)
 
 TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_else)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     int closes = 0;
     FullScreenHTML viewer(QStringLiteral("<p>help</p>"), QStringLiteral("Help"), themeStore, [&] { ++closes; });
     viewer.show();
@@ -143,7 +143,7 @@ TEST(FullScreenHTML, with_an_on_close_action_both_controls_call_it_and_nothing_e
 // is composed into its window as on a desktop.
 TEST(FullScreenHTMLOnDisplay, a_page_painting_its_own_background_reaches_the_screen_in_a_window_and_embedded)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const QString page = QStringLiteral("<html><head></head><body style='background:#203040'>"
                                         "<h1>Report</h1><p>all good</p></body></html>");
     for (const bool embedded : {false, true}) {

@@ -1,12 +1,12 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/WebPage.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ HTMLCard::Handlers recordInto(Calls &calls)
 class HTMLCardTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
 
@@ -334,7 +334,7 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
 
 TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const qsizetype limit = HTMLCard::MaxPageChars;
     const QString paragraph = QStringLiteral("<p>words</p>");
     QString tagged;

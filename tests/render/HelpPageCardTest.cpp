@@ -1,10 +1,10 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 // index opens a detail block in place.
 TEST(HelpPageCardTest, clicking_a_command_opens_its_details_in_place)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     themeStore.setTheme(AppTheme::matrix);
     QStringList commands;
     HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, themeStore, {[&](const QString &s) { commands << s; }, {}, {}});

@@ -1,6 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/MarkdownCellEditor.h"
 #include "render/MarkdownCellView.h"
 #include "render/MarkdownToolbar.h"
@@ -10,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -31,7 +31,7 @@ namespace {
 class MarkdownCellTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
@@ -168,7 +168,7 @@ TEST_F(MarkdownCellTest, a_cell_page_restores_the_toolbar_tags_while_a_document_
 
 struct Editing
 {
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
     QWidget window;
     MarkdownCellEditor *editor;
     MarkdownToolbar *toolbar;

@@ -1,12 +1,12 @@
 #include "RenderTestSupport.h"
 
 #include "chrome/SheetChrome.h"
-#include "config/AccountScope.h"
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/Theme.h"
 #include "theme/ThemeStore.h"
@@ -28,7 +28,7 @@ namespace {
 class MarkdownViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }

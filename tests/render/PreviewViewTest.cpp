@@ -1,7 +1,6 @@
 #include "RenderTestSupport.h"
 
 #include "accounts/ServerStore.h"
-#include "config/AccountScope.h"
 #include "config/BrowserGuardrails.h"
 #include "project/ProjectStore.h"
 #include "render/BlockedPage.h"
@@ -13,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 #include "platform/UserDefaults.h"
 
@@ -66,7 +66,7 @@ struct Preview
     TempProject project;
     UserDefaults guardDefaults;
     BrowserGuardrails guard{guardDefaults};
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     ServerStore store;
     std::unique_ptr<PreviewView> view;
 

@@ -1,6 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include "config/AccountScope.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/MarkdownCellView.h"
@@ -11,6 +10,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/UrlCatcher.h"
 #include "theme/ThemeStore.h"
 
@@ -28,7 +28,7 @@ namespace {
 class RemoteContentTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override { ASSERT_TRUE(server.listen()); }
 

@@ -1,8 +1,8 @@
 #include "render/ShimmerBox.h"
-#include "config/AccountScope.h"
 #include "render/StreamingReveal.h"
 #include "render/StreamingText.h"
 #include "support/QtPrinters.h"
+#include "support/TestTheme.h"
 #include "theme/ThemeStore.h"
 
 #include <QLabel>
@@ -96,7 +96,7 @@ TEST(StreamingText, reveals_a_burst_by_the_injected_clock_counting_grapheme_clus
 
 TEST(ShimmerBox, the_band_sweeps_left_to_right_from_outside_to_outside)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     ShimmerBox box(QString(), themeStore);
     box.resize(400, ShimmerBox::BoxHeight);
     EXPECT_EQ(box.height(), 220);

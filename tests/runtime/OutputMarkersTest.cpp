@@ -1,3 +1,4 @@
+#include "config/AccountScope.h"
 #include "runtime/OutputMarkers.h"
 #include "accounts/UsageStore.h"
 #include "support/QtPrinters.h"
@@ -10,7 +11,8 @@ namespace {
 
 TEST(OutputMarkers, TakesUsageAndImageLinesOut)
 {
-    UsageStore store;
+    AccountScope accountScope;
+    UsageStore store{accountScope};
     const qint64 before = store.totalTokens();
 
     const auto consumed = OutputMarkers::consumeOutputMarkers(
@@ -26,7 +28,8 @@ TEST(OutputMarkers, TakesUsageAndImageLinesOut)
 
 TEST(OutputMarkers, CountsUsageOnTheStoresThreadWhenCalledFromAWorker)
 {
-    UsageStore store;
+    AccountScope accountScope;
+    UsageStore store{accountScope};
     const qint64 before = store.totalTokens();
 
     auto future = QtConcurrent::run([&store] {

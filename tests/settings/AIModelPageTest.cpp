@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -37,7 +38,8 @@ class AIModelPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setActiveAccountScope(QStringLiteral("page-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        setActiveAccountScope(theme.scope(),
+                              QStringLiteral("page-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         settings.selectProvider(Provider::claude);
     }
     void TearDown() override
@@ -93,7 +95,7 @@ protected:
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
     SettingsPageActions actions;
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     std::unique_ptr<AIModelPage> page;
 };
 

@@ -2,6 +2,7 @@
 #include "config/AccountScope.h"
 #include "settings/AppearanceView.h"
 #include "support/QtPrinters.h"
+#include "support/TestTheme.h"
 #include "theme/AppTextSize.h"
 #include "theme/Color.h"
 #include "theme/Theme.h"
@@ -32,7 +33,7 @@ int checkedFonts(const AppearanceView &page)
 
 TEST(AppearanceView, a_tap_restyles_the_page_at_once_and_moves_the_single_checkmark)
 {
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     theme.setTheme(AppTheme::matrix);
     AppearanceView page(theme);
     page.resize(900, 1600);
@@ -61,7 +62,7 @@ TEST(AppearanceView, a_tap_restyles_the_page_at_once_and_moves_the_single_checkm
 
 TEST(AppearanceView, text_size_scales_the_preview_lines_but_not_the_font_samples)
 {
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     AppearanceView page(theme);
     page.resize(900, 1600);
     page.show();
@@ -81,22 +82,22 @@ TEST(AppearanceView, choices_persist_per_account_across_a_store_restart)
 {
     const QString first = activeAccountScope();
     {
-        ThemeStore theme(AccountScope::shared());
+        vantle::test::TestTheme theme;
         AppearanceView page(theme);
         page.resize(900, 1600);
         page.show();
         QTest::mouseClick(page.themeRow(AppTheme::ocean), Qt::LeftButton);
         QTest::mouseClick(page.textSizeButton(AppTextSize::large), Qt::LeftButton);
     }
-    ThemeStore restarted(AccountScope::shared());
+    vantle::test::TestTheme restarted;
     EXPECT_EQ(restarted.theme(), AppTheme::ocean);
     EXPECT_EQ(restarted.textSize(), AppTextSize::large);
 
-    setActiveAccountScope(QStringLiteral("second-account"));
+    setActiveAccountScope(restarted.scope(), QStringLiteral("second-account"));
     EXPECT_EQ(restarted.theme(), AppTheme::matrix) << "another account keeps its own appearance";
     AppearanceView page(restarted);
     EXPECT_TRUE(page.themeRow(AppTheme::matrix)->showsCheckmark());
-    setActiveAccountScope(first);
+    setActiveAccountScope(restarted.scope(), first);
     EXPECT_EQ(restarted.theme(), AppTheme::ocean);
     EXPECT_TRUE(page.themeRow(AppTheme::ocean)->showsCheckmark()) << "the page follows the account";
 }

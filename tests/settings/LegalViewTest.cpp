@@ -1,5 +1,4 @@
 #include "diagnostics-screen/LegalSheet.h"
-#include "config/AccountScope.h"
 #include "diagnostics-screen/LegalView.h"
 
 #include "chrome/SheetChrome.h"
@@ -7,6 +6,7 @@
 #include "settings/SettingsDestinations.h"
 #include "settings/SettingsView.h"
 #include "support/Screenshot.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -33,7 +33,7 @@ QList<QLabel *> labelsNamed(const QWidget &view, const char *name)
 
 TEST(LegalViewTest, renders_the_date_line_headings_bullets_and_the_online_link)
 {
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     theme.setTheme(AppTheme::light);
     QList<QUrl> opened;
     LegalView view(theme, LegalDocument::privacy, [&](const QUrl &url) { opened.append(url); });
@@ -69,7 +69,7 @@ TEST(LegalViewTest, renders_the_date_line_headings_bullets_and_the_online_link)
 
 TEST(LegalViewTest, done_and_the_close_control_both_dismiss_the_sheet)
 {
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     for (const bool viaDone : {true, false}) {
         LegalSheet sheet(theme, LegalDocument::terms);
         QSignalSpy finished(&sheet, &QDialog::finished);
@@ -92,7 +92,7 @@ TEST(LegalViewTest, screenshots_in_dark_and_light)
 {
     if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    ThemeStore theme(AccountScope::shared());
+    vantle::test::TestTheme theme;
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
         LegalSheet sheet(theme, LegalDocument::privacy);

@@ -35,11 +35,12 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
     SettingsStore settings{settingsDefaults};
     settings.setGitName(QStringLiteral("Ada Lovelace"));
     settings.setGithubToken(QStringLiteral("github_pat_11EXAMPLE0000000000000000"));
-    ThemeStore theme(AccountScope::shared());
-    UsageStore usage;
+    AccountScope accountScope;
+    ThemeStore theme(accountScope);
+    UsageStore usage{accountScope};
     for (AppTheme look : {AppTheme::matrix, AppTheme::light}) {
         theme.setTheme(look);
-        AccountStore account;
+        AccountStore account{accountScope};
         SettingsView view(settings, theme, usage, account, {});
         view.resize(900, 900);
         view.show();
@@ -67,9 +68,10 @@ TEST(SettingsScreenshots, list_appearance_and_git_section_in_dark_and_light)
 // The list and the Connections page of a signed-in account with a photo.
 TEST(SettingsScreenshots, list_and_connections_while_signed_in)
 {
+    AccountScope accountScope;
     if (screenshotFolder().isEmpty())
         GTEST_SKIP() << "set VANTLE_SCREENSHOT_DIR to take the pictures";
-    AccountStore account;
+    AccountStore account{accountScope};
     ASSERT_TRUE(saveRelaySession(QStringLiteral("https://relay.example.org"), QStringLiteral("ann@example.org"),
                                  QStringLiteral("relay-token")));
     account.reloadForTesting();
@@ -86,9 +88,9 @@ TEST(SettingsScreenshots, list_and_connections_while_signed_in)
 
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
-    ThemeStore theme(AccountScope::shared());
+    ThemeStore theme(accountScope);
     theme.setTheme(AppTheme::matrix);
-    UsageStore usage;
+    UsageStore usage{accountScope};
     // The laptop row reads the relay sign-in as the app's status source does.
     SettingsDestinations destinations;
     destinations.setStatus(SettingsPageId::remoteLaptop,

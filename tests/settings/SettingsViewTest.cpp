@@ -55,9 +55,10 @@ protected:
 
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
-    ThemeStore theme{AccountScope::shared()};
-    UsageStore usage;
-    AccountStore account;
+    AccountScope accountScope;
+    ThemeStore theme{accountScope};
+    UsageStore usage{accountScope};
+    AccountStore account{accountScope};
 };
 
 TEST_F(SettingsViewTest, the_list_has_five_sections_of_nine_rows)

@@ -1,11 +1,11 @@
 #include "settings/UsagePage.h"
 
 #include "chrome/SettingsFormSection.h"
-#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -78,7 +78,7 @@ protected:
 
     UserDefaults settingsDefaults;
     SettingsStore settings{settingsDefaults};
-    ThemeStore theme{AccountScope::shared()};
+    vantle::test::TestTheme theme;
     TempProject parent;
     std::unique_ptr<UsagePage> page;
 };

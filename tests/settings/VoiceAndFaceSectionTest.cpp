@@ -15,6 +15,7 @@
 #include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TestSettings.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 #include "voice-screen/FaceTile.h"
@@ -49,7 +50,8 @@ const QDateTime companionDay(QDate(2026, 3, 4), QTime(12, 0));
 class VoiceAndFaceSectionTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    AccountScope accountScope;
+    ThemeStore themeStore{accountScope};
 
     void SetUp() override
     {
@@ -104,7 +106,7 @@ protected:
     QDateTime now = companionDay;
     FakeSpeechEngine *fake = nullptr;
     std::unique_ptr<VoiceOutput> voice;
-    UsageStore usage;
+    UsageStore usage{accountScope};
     std::unique_ptr<IdleCompanion> companion;
     std::unique_ptr<VoiceAndFaceSection> section;
 };
@@ -396,7 +398,7 @@ TEST_F(VoiceAndFaceSectionTest, the_gallery_button_opens_the_gallery_of_the_chos
 
 TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_under_reduce_motion)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    vantle::test::TestTheme themeStore;
     const QStringList names{"Idle", "Talking", "Waving", "Walking"};
     // The droid has drawings of its own; a preview asked for it is the robot.
     MascotView droid(QStringLiteral("droid"), {});
@@ -437,9 +439,10 @@ TEST(MascotGalleryTest, robot_and_unknown_styles_show_four_robot_previews_still_
 // Pictures of the section on its page and of both galleries, dark and light, to look at.
 TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    AccountScope accountScope;
+    ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
-    UsageStore usage;
+    UsageStore usage{accountScope};
     IdleCompanion companion(IdleCompanion::Seams::defaults(stored.settings, usage, vantle::test::runtimeBridge()));
     ThemeStore &theme = themeStore;
     const AppTheme before = theme.theme();
@@ -452,7 +455,7 @@ TEST(VoiceAndFaceScreenshots, section_and_galleries_in_dark_and_light)
         pages.addSection(SettingsSectionSlot::voiceAndFace, [&](SettingsPageContext &c) -> QWidget * {
             return new VoiceAndFaceSection(c.settings, c.theme, &voice, companion);
         });
-        AccountStore account;
+        AccountStore account{accountScope};
         SettingsView view(stored.settings, theme, usage, account, pages);
         view.resize(760, 1500);
         view.show();

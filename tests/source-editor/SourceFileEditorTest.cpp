@@ -1,5 +1,4 @@
 #include "source-editor/Grammars.h"
-#include "config/AccountScope.h"
 #include "source-editor/HighlightQuery.h"
 #include "source-editor/SourceEditorTheme.h"
 #include "source-editor/SourceFileEditor.h"
@@ -7,6 +6,7 @@
 #include "source-editor/TreeSitterHighlighter.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -92,7 +92,7 @@ QByteArray pythonModule(int functions)
 class SourceFileEditorTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "config/AccountScope.h"
 #include "support/RuntimeBridge.h"
+#include "support/TestAccountScope.h"
 #include "theme/ThemeStore.h"
 
 namespace vantle::test {
@@ -12,11 +13,11 @@ namespace vantle::test {
 // fresh ones), on the test binary's one runtime bridge. Declare it before the windows and models that use it, so that
 // it outlives them, as the application's does. Only for test binaries that
 // link the application library.
-class TestServices : public AppServices
+class TestServices : private TestAccountScope, public AppServices
 {
 public:
     TestServices()
-        : AppServices(runtimeBridge(), std::make_unique<ThemeStore>(AccountScope::shared()))
+        : AppServices(runtimeBridge(), ownScope, std::make_unique<ThemeStore>(ownScope))
     {
     }
 };

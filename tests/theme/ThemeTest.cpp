@@ -1,6 +1,7 @@
 #include "config/AccountScope.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
+#include "support/TestTheme.h"
 #include "theme/Color.h"
 #include "theme/Palette.h"
 #include "theme/Theme.h"
@@ -146,7 +147,7 @@ TEST(ThemeStored, unrecognised_values_fall_back)
 
 TEST(ThemeFont, sizes_are_scale_times_base)
 {
-    ThemeStore store(AccountScope::shared());
+    vantle::test::TestTheme store;
     store.setTextSize(AppTextSize::large);
     EXPECT_DOUBLE_EQ(store.font(1.0).pointSizeF(), 16.0);
     store.setTextSize(AppTextSize::small);
@@ -207,7 +208,7 @@ TEST(ThemeColours, ns_color_from_hex)
 
 TEST(ThemeStore, fresh_profile_loads_fallbacks_and_writes_nothing)
 {
-    ThemeStore store(AccountScope::shared());
+    vantle::test::TestTheme store;
     EXPECT_EQ(store.theme(), AppTheme::matrix);
     EXPECT_EQ(store.font(), AppFont::systemMono);
     EXPECT_EQ(store.textSize(), AppTextSize::medium);
@@ -218,7 +219,7 @@ TEST(ThemeStore, fresh_profile_loads_fallbacks_and_writes_nothing)
 TEST(ThemeStore, assignments_persist_across_a_restart)
 {
     {
-        ThemeStore store(AccountScope::shared());
+        vantle::test::TestTheme store;
         QSignalSpy themeSpy(&store, &ThemeStore::themeChanged);
         QSignalSpy anySpy(&store, &ThemeStore::appearanceChanged);
         store.setTheme(AppTheme::amber);
@@ -232,7 +233,7 @@ TEST(ThemeStore, assignments_persist_across_a_restart)
     EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.theme")), QStringLiteral("amber"));
 
     UserDefaults::reopenAllForTesting();
-    ThemeStore restarted(AccountScope::shared());
+    vantle::test::TestTheme restarted;
     EXPECT_EQ(restarted.theme(), AppTheme::amber);
     EXPECT_EQ(restarted.font(), AppFont::courier);
     EXPECT_EQ(restarted.textSize(), AppTextSize::small);
@@ -240,7 +241,7 @@ TEST(ThemeStore, assignments_persist_across_a_restart)
 
 TEST(ThemeStore, assigning_an_unchanged_value_still_stores_it)
 {
-    ThemeStore store(AccountScope::shared());
+    vantle::test::TestTheme store;
     store.setFont(AppFont::systemMono);
     EXPECT_EQ(scopedDefaults().value(QStringLiteral("appearance.font")), QStringLiteral("systemMono"));
     EXPECT_FALSE(scopedDefaults().contains(QStringLiteral("appearance.theme")));
@@ -248,7 +249,7 @@ TEST(ThemeStore, assigning_an_unchanged_value_still_stores_it)
 
 TEST(ThemeStore, header_gradient_runs_from_start_to_end)
 {
-    ThemeStore store(AccountScope::shared());
+    vantle::test::TestTheme store;
     store.setTheme(AppTheme::ocean);
     const QLinearGradient gradient = store.headerGradient();
     ASSERT_EQ(gradient.stops().size(), 2);
@@ -260,12 +261,12 @@ TEST(ThemeStore, header_gradient_runs_from_start_to_end)
 
 TEST(ThemeStore, scope_change_reloads_and_writes_the_new_scope)
 {
-    ThemeStore store(AccountScope::shared());
+    vantle::test::TestTheme store;
     store.setTheme(AppTheme::light);
     store.setTextSize(AppTextSize::large);
     QSignalSpy themeSpy(&store, &ThemeStore::themeChanged);
 
-    setActiveAccountScope(QStringLiteral("acct-7"));
+    setActiveAccountScope(store.scope(), QStringLiteral("acct-7"));
 
     EXPECT_EQ(themeSpy.count(), 1);
     EXPECT_EQ(store.theme(), AppTheme::matrix);
@@ -276,7 +277,7 @@ TEST(ThemeStore, scope_change_reloads_and_writes_the_new_scope)
     EXPECT_EQ(suite.value(QStringLiteral("appearance.textSize")), QStringLiteral("medium"));
     EXPECT_EQ(themeCSSRootBlock(), themeCSSRootBlock(AppTheme::matrix, AppFont::systemMono, AppTextSize::medium));
 
-    setActiveAccountScope(QString());
+    setActiveAccountScope(store.scope(), QString());
     EXPECT_EQ(store.theme(), AppTheme::light);
     EXPECT_EQ(store.textSize(), AppTextSize::large);
     EXPECT_EQ(appearanceKey(), QStringLiteral("light-systemMono-large"));

@@ -1,8 +1,8 @@
 #include "chrome/SheetChrome.h"
-#include "config/AccountScope.h"
 #include "source-editor/SourceFileEditor.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -36,7 +36,7 @@ namespace {
 class CodeEditorViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    vantle::test::TestTheme themeStore;
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

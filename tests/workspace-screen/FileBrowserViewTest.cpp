@@ -1,5 +1,4 @@
 #include "project/AppRouter.h"
-#include "config/AccountScope.h"
 #include "project/ProjectEnv.h"
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
@@ -7,6 +6,7 @@
 #include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
@@ -57,7 +57,7 @@ QAction *action(const QMenu *menu, const QString &text)
 class FileBrowserViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
     AppRouter router;
 
     void SetUp() override

@@ -1,8 +1,8 @@
 #include "chrome/SheetChrome.h"
 #include "chrome/WindowControls.h"
-#include "config/AccountScope.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemeStore.h"
@@ -25,7 +25,7 @@ namespace {
 class ImageFileViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void TearDown() override { themeStore.setTheme(AppTheme::matrix); }
 

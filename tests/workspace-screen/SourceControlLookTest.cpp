@@ -1,7 +1,6 @@
 // The panel and its sheets under a dark and a light theme palette, saved as
 // pictures under /tmp for a person to look at.
 #include "workspace-screen/DiffSheet.h"
-#include "config/AccountScope.h"
 #include "theme/ThemeStore.h"
 #include "workspace-screen/SourceControlView.h"
 #include "workspace/SourceControlModel.h"
@@ -10,6 +9,7 @@
 #include "support/GitRepository.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/Palette.h"
@@ -43,7 +43,7 @@ QPalette widgetPaletteOf(const Palette &theme)
 class SourceControlLook : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {

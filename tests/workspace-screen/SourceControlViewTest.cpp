@@ -1,6 +1,5 @@
 #include "workspace-screen/SourceControlView.h"
 
-#include "config/AccountScope.h"
 #include "theme/ThemeStore.h"
 #include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/DiffSheet.h"
@@ -14,6 +13,7 @@
 #include "support/GitRepository.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestTheme.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -42,7 +42,7 @@ QStringList texts(const QList<GitChangeRow *> &rows)
 class SourceControlViewTest : public ::testing::Test
 {
 protected:
-    ThemeStore themeStore{AccountScope::shared()};
+    TestTheme themeStore;
 
     void SetUp() override
     {
@@ -266,7 +266,7 @@ TEST_F(SourceControlViewTest, publish_log_shows_in_the_no_repository_layout_and_
 
 TEST(DiffSheetLook, lines_take_the_standard_hues)
 {
-    ThemeStore themeStore(AccountScope::shared());
+    TestTheme themeStore;
     DiffSheet sheet(
         {QUuid::createUuid(), QStringLiteral("f.txt"), QStringLiteral("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old\n+new\n")},
         themeStore);
