@@ -42,6 +42,7 @@
 #include "accounts/AccountStore.h"
 #include "core/NotificationManager.h"
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "secrets/SecretStore.h"
 #include "theme/ThemeStore.h"
 #include "remote/RemoteConnectionSeams.h"
@@ -76,11 +77,10 @@ AgentConfigSources::Mcp mcpForAgent(const MCPStore &store)
     return {store.agentServersJSON().value_or(QString()), store.configSignature()};
 }
 
-// The open project's database profiles with their passwords.
-AgentConfigSources::Database databaseProfilesForAgent()
+// The open project's database profiles, their passwords named only.
+AgentConfigInputs::DatabaseSetup databaseProfilesForAgent()
 {
-    const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(currentProjectRootPath());
-    return {profiles.json, profiles.signature, profiles.passwordDigest};
+    return DatabaseProfiles::namedForAgent(currentProjectRootPath());
 }
 
 } // namespace
@@ -170,14 +170,13 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
     const MCPStore *mcp = &services.mcpServers();
     sources.mcp = [mcp] { return mcpForAgent(*mcp); };
     sources.databaseProfiles = &databaseProfilesForAgent;
-    sources.remote = &remoteConnectionForAgent;
+    sources.remote = &RemoteSetup::stored;
     sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
     sources.harnessBase64 = &Pricing::remoteHarnessBase64;
     const SettingsStore &settings = services.settings();
     ConsoleSnapshot snapshot;
     snapshot.settings = AgentConfiguration::snapshot(settings, sources);
     snapshot.inputs = AgentConfiguration::gatherInputs(sources);
-    snapshot.remoteModeHint = remoteModeHint();
     snapshot.githubTokenSecret = SettingsStore::githubTokenSecretName();
     snapshot.githubAPIBase = settings.githubAPIBase();
     snapshot.githubRawBase = settings.githubRawBase();

@@ -17,6 +17,7 @@
 #include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/DatabaseCommand.h"
+#include "console/DatabaseProfiles.h"
 #include "console/DiagnosticCommands.h"
 #include "console/EnvironmentCommands.h"
 #include "console/GitCommands.h"
@@ -357,6 +358,10 @@ void CommandDispatcher::takeSnapshot(const ConsoleSnapshot &snapshot)
 {
     m_snapshot = snapshot;
     AgentConfiguration::readKeys(m_snapshot.settings);
+    AgentConfiguration::readSecrets(m_snapshot.inputs);
+    DatabaseProfiles::readPasswords(m_snapshot.inputs);
+    if (!m_snapshot.remoteModeHint && m_snapshot.inputs.remoteSetup)
+        m_snapshot.remoteModeHint = m_snapshot.inputs.remoteSetup->modeHint();
     if (!m_snapshot.githubTokenSecret.isEmpty())
         m_snapshot.githubToken = readSecret(std::exchange(m_snapshot.githubTokenSecret, QString())).value_or(QString());
 }

@@ -7,8 +7,11 @@
 #include "runtime/DecisionModel.h"
 #include "runtime/SideChannel.h"
 #include "config/AccountScope.h"
+#include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "core/AppLog.h"
 #include "mcp/MCPStore.h"
+#include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
 #include "accounts/UsageStore.h"
@@ -159,12 +162,75 @@ TEST_F(AgentRunTest, a_sent_line_reads_its_keys_on_the_console_thread_not_the_wi
     EXPECT_TRUE(keychain->readsElsewhere().contains(apiKeySecretName(Provider::claude)));
 }
 
+// The laptop's token and a project's database passwords too, in either way
+// of reaching the laptop.
+TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_token_and_database_passwords_on_the_console_thread)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> connect;
+        QString url;
+        QString token;
+        QString relayHostId;
+        const char *tokenSecret;
+    };
+    const QList<Case> cases{
+        {"relay laptop",
+         [] {
+             saveRelaySession(u"https://relay.example"_qs, u"me@example.com"_qs, u"relay-tok-1"_qs);
+             selectRelayHost(u"H1"_qs, u"Laptop"_qs, std::nullopt);
+         },
+         u"https://relay.example"_qs, u"relay-tok-1"_qs, u"H1"_qs, RelayKeys::Token},
+        {"tunnel",
+         [] {
+             UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), u"https://tunnel.example"_qs);
+             writeSecret(u"tunnel-tok-1"_qs, QString::fromLatin1(RelayKeys::RemoteToken));
+         },
+         u"https://tunnel.example"_qs, u"tunnel-tok-1"_qs, QString(), RelayKeys::RemoteToken},
+    };
+    const auto disconnect = [] {
+        clearRelaySession();
+        disconnectRemote();
+    };
+    const auto cleanup = qScopeGuard([&] {
+        SettingsKeychain::uninstall();
+        disconnect();
+        UserDefaults::standard().remove(QString::fromLatin1(RelayKeys::RemoteAgentMode));
+        DatabaseProfiles::forgetPassword(u"pg"_qs);
+    });
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), true);
+    sources.remote = &RemoteSetup::stored;
+    sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
+    run(u"db add pg kind=postgres host=dbhost user=app password=pw-AAAA"_qs);
+    const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
+
+    for (const Case &c : cases) {
+        disconnect();
+        c.connect();
+        keychain->clearReads();
+        run(u"agent hi"_qs);
+        const QJsonArray args = lastArgs(u"agent_ios"_qs, u"configure"_qs);
+        EXPECT_EQ(decoded(args.at(6)), c.url) << c.name;
+        EXPECT_EQ(decoded(args.at(7)), c.token) << c.name;
+        EXPECT_EQ(decoded(args.at(8)), c.relayHostId) << c.name;
+        const QJsonObject profiles = QJsonDocument::fromJson(decoded(args.at(12)).toUtf8()).object();
+        EXPECT_EQ(profiles.value(u"pg"_qs)[u"password"_qs], u"pw-AAAA"_qs) << c.name;
+        EXPECT_EQ(decoded(args.at(2)), u"sk-ant-AAAA"_qs) << c.name;
+
+        EXPECT_TRUE(pageOf(run(u"/doctor"_qs, 30000)).contains(u"<tr><td>✅</td><td class='cmd'>AI provider</td>"_qs))
+            << c.name;
+        EXPECT_EQ(keychain->readsOnWindowThread(), QStringList()) << c.name;
+        const QStringList elsewhere = keychain->readsElsewhere();
+        EXPECT_TRUE(elsewhere.contains(QString::fromLatin1(c.tokenSecret))) << c.name;
+        EXPECT_TRUE(elsewhere.contains(DatabaseProfiles::secretName(u"pg"_qs))) << c.name;
+    }
+    EXPECT_EQ(configures(), 2) << "each laptop reached the runtime";
+}
+
 TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 {
-    sources.databaseProfiles = [this] {
-        const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(project.path());
-        return AgentConfigSources::Database{profiles.json, profiles.signature, profiles.passwordDigest};
-    };
+    sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
     auto handedOver = [&] {
         return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(12)).toUtf8()).object();
     };
