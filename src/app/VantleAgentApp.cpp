@@ -71,10 +71,12 @@ QList<AgentConfigSources::SshHost> sshHostsForAgent(const SSHHostStore &store)
     return hosts;
 }
 
-// The MCP servers as the agent's configuration reads them.
+// The MCP servers as the agent's configuration reads them, their tokens
+// named only.
 AgentConfigSources::Mcp mcpForAgent(const MCPStore &store)
 {
-    return {store.agentServersJSON().value_or(QString()), store.configSignature()};
+    const MCPStore::NamedServers named = store.agentServersNamed().value_or(MCPStore::NamedServers());
+    return {named.json, store.configSignature(), named.tokenSecrets};
 }
 
 // The open project's database profiles, their passwords named only.

@@ -77,6 +77,7 @@ AgentSettingsSnapshot AgentConfiguration::snapshot(const SettingsStore &settings
             const AgentConfigSources::Mcp mcp = sources.mcp();
             cfg.mcpJSON = mcp.json;
             cfg.mcpSig = mcp.signature;
+            cfg.keyNames.mcpTokens = mcp.tokenSecrets;
         }
         cfg.gitName = settings.gitName();
         cfg.gitEmail = settings.gitEmail();

@@ -26,6 +26,9 @@ struct AgentSettingsSnapshot
         QString openaiKey;
         QString xaiKey;
         QString uxoKey;
+        // For each server in mcpJSON, in order, the secret of its bearer
+        // token (empty: none); read into mcpJSON by the console's dispatcher.
+        QStringList mcpTokens;
     };
     KeyNames keyNames;
 
@@ -96,6 +99,8 @@ struct AgentConfigSources
     {
         QString json;
         QString signature;
+        // Each server's token secret, when `json` leaves the tokens out.
+        QStringList tokenSecrets = {};
     };
     struct Remote
     {

@@ -38,6 +38,13 @@ QString decoded(const QJsonValue &value)
     return QString::fromUtf8(QByteArray::fromBase64(value.toString().toLatin1()));
 }
 
+// The MCP servers as the window hands them over: the tokens named only.
+AgentConfigSources::Mcp mcpNamed(const MCPStore &store)
+{
+    const MCPStore::NamedServers named = store.agentServersNamed().value_or(MCPStore::NamedServers());
+    return {named.json, store.configSignature(), named.tokenSecrets};
+}
+
 // Agent requests end to end: a dispatcher with the agent runner, on its own
 // bridge to the fake runtime, with a fresh account scope holding a key.
 class AgentRunTest : public DispatcherTest
@@ -162,9 +169,9 @@ TEST_F(AgentRunTest, a_sent_line_reads_its_keys_on_the_console_thread_not_the_wi
     EXPECT_TRUE(keychain->readsElsewhere().contains(apiKeySecretName(Provider::claude)));
 }
 
-// The laptop's token and a project's database passwords too, in either way
-// of reaching the laptop.
-TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_token_and_database_passwords_on_the_console_thread)
+// The laptop's token, a project's database passwords and the MCP servers'
+// tokens too, in either way of reaching the laptop.
+TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_and_database_and_mcp_secrets_on_the_console_thread)
 {
     struct Case
     {
@@ -203,6 +210,13 @@ TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_token_and_database_passwords_o
     sources.remote = &RemoteSetup::stored;
     sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
     run(u"db add pg kind=postgres host=dbhost user=app password=pw-AAAA"_qs);
+    MCPStore mcp;
+    sources.mcp = [&mcp] { return mcpNamed(mcp); };
+    MCPServerConfig server = MCPServerConfig::newServer();
+    server.alias = u"docs"_qs;
+    server.url = u"https://docs.example/mcp"_qs;
+    mcp.upsert(server, u"tok-MCP-AAAA"_qs);
+    const auto forgetServer = qScopeGuard([&] { mcp.remove(server.id); });
     const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
 
     for (const Case &c : cases) {
@@ -217,6 +231,9 @@ TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_token_and_database_passwords_o
         const QJsonObject profiles = QJsonDocument::fromJson(decoded(args.at(12)).toUtf8()).object();
         EXPECT_EQ(profiles.value(u"pg"_qs)[u"password"_qs], u"pw-AAAA"_qs) << c.name;
         EXPECT_EQ(decoded(args.at(2)), u"sk-ant-AAAA"_qs) << c.name;
+        EXPECT_EQ(decoded(args.at(11)), u"[{\"alias\":\"docs\",\"headers\":{\"Authorization\":\"Bearer "
+                                        u"tok-MCP-AAAA\"},\"url\":\"https://docs.example/mcp\"}]"_qs)
+            << c.name;
 
         EXPECT_TRUE(pageOf(run(u"/doctor"_qs, 30000)).contains(u"<tr><td>✅</td><td class='cmd'>AI provider</td>"_qs))
             << c.name;
@@ -224,6 +241,7 @@ TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_token_and_database_passwords_o
         const QStringList elsewhere = keychain->readsElsewhere();
         EXPECT_TRUE(elsewhere.contains(QString::fromLatin1(c.tokenSecret))) << c.name;
         EXPECT_TRUE(elsewhere.contains(DatabaseProfiles::secretName(u"pg"_qs))) << c.name;
+        EXPECT_TRUE(elsewhere.contains(MCPStore::tokenKey(server.id))) << c.name;
     }
     EXPECT_EQ(configures(), 2) << "each laptop reached the runtime";
 }
@@ -267,9 +285,7 @@ TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
 {
     MCPStore store;
-    sources.mcp = [&store] {
-        return AgentConfigSources::Mcp{store.agentServersJSON().value_or(QString()), store.configSignature()};
-    };
+    sources.mcp = [&store] { return mcpNamed(store); };
     MCPServerConfig server = MCPServerConfig::newServer();
     server.alias = u"docs"_qs;
     server.url = u"https://docs.example/mcp"_qs;
