@@ -84,6 +84,17 @@ protected:
         snapshot.remoteModeHint = remoteModeHint;
         return snapshot;
     }
+    // A remote MCP server "docs" with a bearer token, handed over as the
+    // window hands it: the token named only.
+    MCPServerConfig useDocsServer(MCPStore &store)
+    {
+        sources.mcp = [&store] { return mcpNamed(store); };
+        MCPServerConfig server = MCPServerConfig::newServer();
+        server.alias = u"docs"_qs;
+        server.url = u"https://docs.example/mcp"_qs;
+        store.upsert(server, u"tok-MCP-AAAA"_qs);
+        return server;
+    }
     // The runner the dispatcher gets; before its first line only.
     void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
 
@@ -211,11 +222,7 @@ TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_and_database_and_mcp_secrets_o
     sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
     run(u"db add pg kind=postgres host=dbhost user=app password=pw-AAAA"_qs);
     MCPStore mcp;
-    sources.mcp = [&mcp] { return mcpNamed(mcp); };
-    MCPServerConfig server = MCPServerConfig::newServer();
-    server.alias = u"docs"_qs;
-    server.url = u"https://docs.example/mcp"_qs;
-    mcp.upsert(server, u"tok-MCP-AAAA"_qs);
+    const MCPServerConfig server = useDocsServer(mcp);
     const auto forgetServer = qScopeGuard([&] { mcp.remove(server.id); });
     const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
 
@@ -285,11 +292,7 @@ TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
 {
     MCPStore store;
-    sources.mcp = [&store] { return mcpNamed(store); };
-    MCPServerConfig server = MCPServerConfig::newServer();
-    server.alias = u"docs"_qs;
-    server.url = u"https://docs.example/mcp"_qs;
-    store.upsert(server, u"tok-MCP-AAAA"_qs);
+    MCPServerConfig server = useDocsServer(store);
     auto handedOver
         = [&] { return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(11)).toUtf8()); };
 
