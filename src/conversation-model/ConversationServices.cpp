@@ -3,6 +3,7 @@
 #include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/ConsoleWindowState.h"
+#include "config/SettingsStore.h"
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
 #include "project/ProjectStore.h"
@@ -55,8 +56,8 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings)
     services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
     services.stripSpokenSendCode = &SpokenSendCode::strip;
     services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
-        return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
-                                        decisionModelKey());
+        return routeLineReadingKey(PythonBridge::shared(), std::move(line), consoleCommandWordList(),
+                                   SettingsStore::uxoKeySecretName());
     };
     services.runPython
         = [](QString code) -> QCoro::Task<QString> { return runPythonAsync(PythonBridge::shared(), std::move(code)); };
