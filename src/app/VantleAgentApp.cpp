@@ -42,6 +42,7 @@
 #include "accounts/AccountStore.h"
 #include "core/NotificationManager.h"
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "secrets/SecretStore.h"
 #include "theme/ThemeStore.h"
 #include "remote/RemoteConnectionSeams.h"
@@ -70,17 +71,18 @@ QList<AgentConfigSources::SshHost> sshHostsForAgent(const SSHHostStore &store)
     return hosts;
 }
 
-// The MCP servers as the agent's configuration reads them.
+// The MCP servers as the agent's configuration reads them, their tokens
+// named only.
 AgentConfigSources::Mcp mcpForAgent(const MCPStore &store)
 {
-    return {store.agentServersJSON().value_or(QString()), store.configSignature()};
+    const MCPStore::NamedServers named = store.agentServersNamed().value_or(MCPStore::NamedServers());
+    return {named.json, store.configSignature(), named.tokenSecrets};
 }
 
-// The open project's database profiles with their passwords.
-AgentConfigSources::Database databaseProfilesForAgent()
+// The open project's database profiles, their passwords named only.
+AgentConfigInputs::DatabaseSetup databaseProfilesForAgent()
 {
-    const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(currentProjectRootPath());
-    return {profiles.json, profiles.signature, profiles.passwordDigest};
+    return DatabaseProfiles::namedForAgent(currentProjectRootPath());
 }
 
 } // namespace
@@ -171,14 +173,13 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
     const MCPStore *mcp = &services.mcpServers();
     sources.mcp = [mcp] { return mcpForAgent(*mcp); };
     sources.databaseProfiles = &databaseProfilesForAgent;
-    sources.remote = &remoteConnectionForAgent;
+    sources.remote = &RemoteSetup::stored;
     sources.priceTableBase64 = &Pricing::agentPriceTableJSON;
     sources.harnessBase64 = &Pricing::remoteHarnessBase64;
     const SettingsStore &settings = services.settings();
     ConsoleSnapshot snapshot;
     snapshot.settings = AgentConfiguration::snapshot(settings, sources);
     snapshot.inputs = AgentConfiguration::gatherInputs(sources);
-    snapshot.remoteModeHint = remoteModeHint();
     snapshot.githubTokenSecret = SettingsStore::githubTokenSecretName();
     snapshot.githubAPIBase = settings.githubAPIBase();
     snapshot.githubRawBase = settings.githubRawBase();

@@ -1,11 +1,11 @@
 #include "config/RelaySession.h"
 
+#include "config/RemoteSetup.h"
 #include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace {
 
@@ -20,46 +20,26 @@ QString storedText(const char *name)
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-bool parsesAsUrl(const QString &text)
-{
-    return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
-}
-
-bool hasSecret(const char *name)
-{
-    const std::optional<QString> value = readSecret(settingKey(name));
-    return value && !value->isEmpty();
-}
-
-bool directMethodConfigured()
-{
-    return parsesAsUrl(storedText(RelayKeys::RemoteUrl)) && hasSecret(RelayKeys::RemoteToken);
-}
-
 } // namespace
 
 bool isRelaySignedIn()
 {
-    return parsesAsUrl(storedText(RelayKeys::Url)) && hasSecret(RelayKeys::Token);
+    return RemoteSetup::read().relaySignedIn();
 }
 
 bool hasRelayHost()
 {
-    return isRelaySignedIn() && !storedText(RelayKeys::HostId).isEmpty();
+    return RemoteSetup::read().hasRelayHost();
 }
 
 bool isRemoteAvailable()
 {
-    return hasRelayHost() || directMethodConfigured();
+    return RemoteSetup::read().available();
 }
 
 std::optional<RemoteMethod> currentRemoteMethod()
 {
-    if (hasRelayHost())
-        return RemoteMethod::relay;
-    if (directMethodConfigured())
-        return RemoteMethod::direct;
-    return std::nullopt;
+    return RemoteSetup::read().method();
 }
 
 bool isAgentRemoteModeOn()
@@ -84,20 +64,7 @@ bool isRemoteWatchOn()
 
 std::optional<QString> remoteModeHint()
 {
-    if (isRemoteAvailable() && isAgentRemoteModeOn())
-        return std::nullopt;
-    if (isRelaySignedIn() && !hasRelayHost())
-        return QStringLiteral(
-            "You're signed in to the relay but no laptop is selected yet. Run `remote hosts`, then "
-            "`remote use <n>` — or pick a host in Settings → Remote (laptop). Make sure the companion "
-            "app is running and signed in on the laptop.");
-    if (isRemoteAvailable() && !isAgentRemoteModeOn())
-        return QStringLiteral("A laptop is connected but agent remote mode is OFF, so commands run on-device. Turn it "
-                              "on with `remote mode on`, then retry.");
-    if (!isRelaySignedIn() && !parsesAsUrl(storedText(RelayKeys::RemoteUrl)))
-        return std::nullopt;
-    return QStringLiteral("Your laptop isn't connected right now. Check `remote status` and reconnect (the companion "
-                          "app must be running on the laptop).");
+    return RemoteSetup::read().modeHint();
 }
 
 std::optional<QString> relayAccountID(const QString &token)

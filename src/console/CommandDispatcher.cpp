@@ -10,6 +10,7 @@
 #include "diagnostics/HelpCatalogue.h"
 #include "diagnostics/HelpPage.h"
 #include "extensions/SlashSpec.h"
+#include "mcp/MCPStore.h"
 #include "runtime/AgentConfiguration.h"
 #include "runtime/DecisionModel.h"
 
@@ -17,6 +18,7 @@
 #include "runtime/SideChannel.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/DatabaseCommand.h"
+#include "console/DatabaseProfiles.h"
 #include "console/DiagnosticCommands.h"
 #include "console/EnvironmentCommands.h"
 #include "console/GitCommands.h"
@@ -357,6 +359,13 @@ void CommandDispatcher::takeSnapshot(const ConsoleSnapshot &snapshot)
 {
     m_snapshot = snapshot;
     AgentConfiguration::readKeys(m_snapshot.settings);
+    AgentSettingsSnapshot &settings = m_snapshot.settings;
+    if (!settings.keyNames.mcpTokens.isEmpty())
+        settings.mcpJSON = MCPStore::withTokens({settings.mcpJSON, std::exchange(settings.keyNames.mcpTokens, {})});
+    AgentConfiguration::readSecrets(m_snapshot.inputs);
+    DatabaseProfiles::readPasswords(m_snapshot.inputs);
+    if (!m_snapshot.remoteModeHint && m_snapshot.inputs.remoteSetup)
+        m_snapshot.remoteModeHint = m_snapshot.inputs.remoteSetup->modeHint();
     if (!m_snapshot.githubTokenSecret.isEmpty())
         m_snapshot.githubToken = readSecret(std::exchange(m_snapshot.githubTokenSecret, QString())).value_or(QString());
 }

@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -157,9 +158,14 @@ void DatabaseProfiles::forgetPassword(const QString &name)
     SettingsTable::databaseBinding.remove(name);
 }
 
+bool DatabaseProfiles::isBound(const QString &name, const QJsonObject &profile)
+{
+    return SettingsTable::databaseBinding.stored(name) == bindingOf(profile);
+}
+
 std::optional<QString> DatabaseProfiles::attachedPassword(const QString &name, const QJsonObject &profile)
 {
-    if (SettingsTable::databaseBinding.stored(name) != bindingOf(profile))
+    if (!isBound(name, profile))
         return std::nullopt;
     return readSecret(secretName(name));
 }
@@ -176,17 +182,37 @@ bool DatabaseProfiles::movePasswordFromFile(const QString &name, QJsonObject &pr
 
 DatabaseProfiles::ForAgent DatabaseProfiles::forAgent(const QString &root)
 {
-    const std::optional<QJsonObject> stored = read(root);
-    if (!stored)
+    return forAgent(namedForAgent(root));
+}
+
+AgentConfigInputs::DatabaseSetup DatabaseProfiles::namedForAgent(const QString &root)
+{
+    AgentConfigInputs::DatabaseSetup setup;
+    setup.profiles = read(root);
+    if (!setup.profiles)
+        return setup;
+    const QJsonObject &profiles = *setup.profiles;
+    for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+        if (isBound(it.key(), it.value().toObject()))
+            setup.passwordSecrets.insert(it.key(), secretName(it.key()));
+    }
+    return setup;
+}
+
+DatabaseProfiles::ForAgent DatabaseProfiles::forAgent(const AgentConfigInputs::DatabaseSetup &setup)
+{
+    if (!setup.profiles)
         return {QStringLiteral("{}"), QStringLiteral("none"), {}};
-    const QJsonObject &profiles = *stored;
+    const QJsonObject &profiles = *setup.profiles;
 
     QJsonObject result;
     QStringList entries;
     QMessageAuthenticationCode digest(QCryptographicHash::Sha256, passwordDigestKey());
     for (auto it = profiles.begin(); it != profiles.end(); ++it) {
         QJsonObject profile = it.value().toObject();
-        const QString password = attachedPassword(it.key(), profile).value_or(text(profile, StoredPasswordKey));
+        const QString secret = setup.passwordSecrets.value(it.key());
+        const std::optional<QString> stored = secret.isEmpty() ? std::nullopt : readSecret(secret);
+        const QString password = stored.value_or(text(profile, StoredPasswordKey));
         if (password.isEmpty()) {
             profile.remove(StoredPasswordKey);
         } else {
@@ -200,4 +226,15 @@ DatabaseProfiles::ForAgent DatabaseProfiles::forAgent(const QString &root)
     entries.sort();
     return {QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)), entries.join(u','),
             QString::fromLatin1(digest.result().toHex())};
+}
+
+void DatabaseProfiles::readPasswords(AgentConfigInputs &inputs)
+{
+    const std::optional<AgentConfigInputs::DatabaseSetup> setup = std::exchange(inputs.databaseSetup, std::nullopt);
+    if (!setup)
+        return;
+    const ForAgent profiles = forAgent(*setup);
+    inputs.databaseJSON = profiles.json;
+    inputs.databaseSignature = profiles.signature;
+    inputs.databasePasswordDigest = profiles.passwordDigest;
 }

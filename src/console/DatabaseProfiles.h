@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/AgentConfiguration.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -61,10 +63,19 @@ public:
         QString passwordDigest;
     };
     static ForAgent forAgent(const QString &root);
+    // The same in two steps, so that the window's thread reads no keyring at
+    // a send: the profiles with their bound passwords named only, then, on
+    // any thread, with those passwords read.
+    static AgentConfigInputs::DatabaseSetup namedForAgent(const QString &root);
+    static ForAgent forAgent(const AgentConfigInputs::DatabaseSetup &setup);
+    // Reads the passwords the inputs name into their database fields, once.
+    static void readPasswords(AgentConfigInputs &inputs);
 
 private:
     // None when the file is missing, unreadable or not an object of objects.
     static std::optional<QJsonObject> read(const QString &root);
     static QString bindingOf(const QJsonObject &profile);
+    // Whether the stored password of `name` was saved for this profile.
+    static bool isBound(const QString &name, const QJsonObject &profile);
     static void listInGitIgnore(const QString &root);
 };

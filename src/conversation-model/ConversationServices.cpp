@@ -3,6 +3,7 @@
 #include "conversation-model/ConsoleEffectApplier.h"
 #include "console/ConsoleLineClassification.h"
 #include "console/ConsoleWindowState.h"
+#include "config/SettingsStore.h"
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
 #include "project/ProjectStore.h"
@@ -58,7 +59,8 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, App
     services.stripSpokenSendCode = &SpokenSendCode::strip;
     PythonBridge *runtime = &bridge;
     services.routeLine = [runtime](QString line) -> QCoro::Task<std::optional<QString>> {
-        return routeLineViaAgentRuntime(*runtime, std::move(line), consoleCommandWordList(), decisionModelKey());
+        return routeLineReadingKey(*runtime, std::move(line), consoleCommandWordList(),
+                                   SettingsStore::uxoKeySecretName());
     };
     services.runPython
         = [runtime](QString code) -> QCoro::Task<QString> { return runPythonAsync(*runtime, std::move(code)); };

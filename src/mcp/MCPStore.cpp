@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 MCPStore::MCPStore(AccountScope &scope, QObject *parent)
     : QObject(parent)
 {
@@ -134,30 +136,63 @@ QJsonObject MCPStore::agentServerEntry(const MCPServerConfig &config)
             {QStringLiteral("env"), env},
         };
     }
-    QJsonObject entry{{QStringLiteral("alias"), config.alias}, {QStringLiteral("url"), config.url}};
+    return QJsonObject{{QStringLiteral("alias"), config.alias}, {QStringLiteral("url"), config.url}};
+}
+
+QString MCPStore::agentTokenSecret(const MCPServerConfig &config)
+{
     // Read anew at every hand-off; a token never travels in the clear to
     // another machine.
-    if (config.hasToken && SecretTransport::mayCarrySecret(QUrl(config.url))) {
-        const QString token = storedToken(config.id);
-        if (!token.isEmpty())
-            entry.insert(QStringLiteral("headers"),
-                         QJsonObject{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}});
-    }
-    return entry;
+    if (config.isLocal() || !config.hasToken || !SecretTransport::mayCarrySecret(QUrl(config.url)))
+        return {};
+    return tokenKey(config.id);
 }
 
 std::optional<QString> MCPStore::agentServersJSON() const
 {
+    const std::optional<NamedServers> named = agentServersNamed();
+    if (!named)
+        return std::nullopt;
+    return withTokens(*named);
+}
+
+std::optional<MCPStore::NamedServers> MCPStore::agentServersNamed() const
+{
     QJsonArray array;
+    QStringList tokenSecrets;
     for (const MCPServerConfig &config : m_servers) {
         if (!config.enabled)
             continue;
         if (config.isLocal() ? config.command.isEmpty() : config.url.isEmpty())
             continue;
         array.append(agentServerEntry(config));
+        tokenSecrets.append(agentTokenSecret(config));
     }
     if (array.isEmpty())
         return std::nullopt;
+    const bool anyToken
+        = std::any_of(tokenSecrets.cbegin(), tokenSecrets.cend(), [](const QString &name) { return !name.isEmpty(); });
+    if (!anyToken)
+        tokenSecrets.clear();
+    return NamedServers{QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)), tokenSecrets};
+}
+
+QString MCPStore::withTokens(const NamedServers &named)
+{
+    if (named.tokenSecrets.isEmpty())
+        return named.json;
+    QJsonArray array = QJsonDocument::fromJson(named.json.toUtf8()).array();
+    for (qsizetype i = 0; i < array.size() && i < named.tokenSecrets.size(); ++i) {
+        if (named.tokenSecrets.at(i).isEmpty())
+            continue;
+        const QString token = readSecret(named.tokenSecrets.at(i)).value_or(QString());
+        if (token.isEmpty())
+            continue;
+        QJsonObject entry = array.at(i).toObject();
+        entry.insert(QStringLiteral("headers"),
+                     QJsonObject{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}});
+        array.replace(i, entry);
+    }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

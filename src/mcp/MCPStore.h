@@ -58,10 +58,25 @@ public:
     // The compact JSON array of the enabled entries that have something to
     // connect to; none when no entry qualifies.
     std::optional<QString> agentServersJSON() const;
+    // The same with the bearer tokens named only, so that the window's thread
+    // reads no keyring at a send: the array without any token, and for each
+    // entry in order the secret its token is read from (empty: none); no
+    // names at all when no entry carries a token.
+    struct NamedServers
+    {
+        QString json;
+        QStringList tokenSecrets;
+    };
+    std::optional<NamedServers> agentServersNamed() const;
+    // agentServersJSON() from agentServersNamed(): reads the named tokens; any thread.
+    static QString withTokens(const NamedServers &named);
     // alias|transport|url|command|argsText|hasToken per enabled entry, joined by ";".
     QString configSignature() const;
 
+    // The entry without its token, and the secret that token is read from
+    // (empty: none, or not to be sent to that address).
     static QJsonObject agentServerEntry(const MCPServerConfig &config);
+    static QString agentTokenSecret(const MCPServerConfig &config);
     static QStringList splitArgs(const MCPServerConfig &config);
     static QMap<QString, QString> parseEnv(const MCPServerConfig &config);
 

@@ -7,11 +7,13 @@
 #include "config/RelaySession.h"
 #include "config/SettingsStore.h"
 #include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <utility>
 
@@ -75,6 +77,7 @@ AgentSettingsSnapshot AgentConfiguration::snapshot(const SettingsStore &settings
             const AgentConfigSources::Mcp mcp = sources.mcp();
             cfg.mcpJSON = mcp.json;
             cfg.mcpSig = mcp.signature;
+            cfg.keyNames.mcpTokens = mcp.tokenSecrets;
         }
         cfg.gitName = settings.gitName();
         cfg.gitEmail = settings.gitEmail();
@@ -108,21 +111,10 @@ AgentConfigInputs AgentConfiguration::gatherInputs(const AgentConfigSources &sou
 {
     AgentConfigInputs inputs;
     inputs.projectRoot = currentProjectRootPath();
-    if (sources.remote) {
-        const AgentConfigSources::Remote remote = sources.remote();
-        if (remote.on) {
-            inputs.remoteURL = remote.url;
-            inputs.remoteToken = remote.token;
-            inputs.relayHostId = remote.relayHostId;
-            inputs.remoteFlag = true;
-        }
-    }
-    if (sources.databaseProfiles) {
-        const AgentConfigSources::Database database = sources.databaseProfiles();
-        inputs.databaseJSON = database.json;
-        inputs.databaseSignature = database.signature;
-        inputs.databasePasswordDigest = database.passwordDigest;
-    }
+    if (sources.remote)
+        inputs.remoteSetup = sources.remote();
+    if (sources.databaseProfiles)
+        inputs.databaseSetup = sources.databaseProfiles();
     if (sources.sshHosts) {
         const auto hosts = sources.sshHosts();
         QJsonArray array;
@@ -143,6 +135,36 @@ AgentConfigInputs AgentConfiguration::gatherInputs(const AgentConfigSources &sou
         inputs.priceTable = sources.priceTableBase64();
     inputs.simulatorDevice = remoteSimulatorDevice();
     return inputs;
+}
+
+void AgentConfiguration::readSecrets(AgentConfigInputs &inputs)
+{
+    if (!inputs.remoteSetup)
+        return;
+    inputs.remoteSetup->readTokens();
+    const AgentConfigSources::Remote remote = remoteConnection(*inputs.remoteSetup);
+    if (remote.on) {
+        inputs.remoteURL = remote.url;
+        inputs.remoteToken = remote.token;
+        inputs.relayHostId = remote.relayHostId;
+        inputs.remoteFlag = true;
+    }
+}
+
+AgentConfigSources::Remote AgentConfiguration::remoteConnection(const RemoteSetup &setup)
+{
+    const std::optional<RemoteMethod> method = setup.method();
+    if (!method || !setup.agentModeOn)
+        return {};
+    const bool relay = *method == RemoteMethod::relay;
+    AgentConfigSources::Remote remote;
+    remote.url = relay ? setup.relayUrl : setup.remoteUrl;
+    remote.token = relay ? setup.relayToken : setup.remoteToken;
+    remote.relayHostId = relay ? setup.relayHostId : QString();
+    remote.on = true;
+    if (!SecretTransport::mayCarrySecret(QUrl(remote.url, QUrl::StrictMode)))
+        return {};
+    return remote;
 }
 
 std::optional<QString> AgentConfiguration::prerequisiteMessage(const AgentSettingsSnapshot &cfg)

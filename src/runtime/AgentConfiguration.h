@@ -1,5 +1,9 @@
 #pragma once
 
+#include "config/RemoteSetup.h"
+
+#include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +26,9 @@ struct AgentSettingsSnapshot
         QString openaiKey;
         QString xaiKey;
         QString uxoKey;
+        // For each server in mcpJSON, in order, the secret of its bearer
+        // token (empty: none); read into mcpJSON by the console's dispatcher.
+        QStringList mcpTokens;
     };
     KeyNames keyNames;
 
@@ -51,6 +58,21 @@ struct AgentSettingsSnapshot
 // Everything else the configuration carries, gathered per request.
 struct AgentConfigInputs
 {
+    // A project's database profiles as its file holds them, each stored
+    // password named only: the secret it is kept under, by profile, for the
+    // passwords still bound to their profile.
+    struct DatabaseSetup
+    {
+        // None when the file is missing, unreadable or not an object of objects.
+        std::optional<QJsonObject> profiles;
+        QMap<QString, QString> passwordSecrets;
+    };
+    // Taken on the window's thread with their secrets named only; the
+    // console's thread reads them into the laptop and database fields below
+    // (AgentConfiguration::readSecrets, DatabaseProfiles::readPasswords).
+    std::optional<RemoteSetup> remoteSetup;
+    std::optional<DatabaseSetup> databaseSetup;
+
     QString projectRoot;
     QString remoteURL;
     QString remoteToken;
@@ -77,6 +99,8 @@ struct AgentConfigSources
     {
         QString json;
         QString signature;
+        // Each server's token secret, when `json` leaves the tokens out.
+        QStringList tokenSecrets = {};
     };
     struct Remote
     {
@@ -84,12 +108,6 @@ struct AgentConfigSources
         QString token;
         QString relayHostId;
         bool on = false;
-    };
-    struct Database
-    {
-        QString json;
-        QString signature;
-        QString passwordDigest;
     };
     struct SshHost
     {
@@ -104,8 +122,9 @@ struct AgentConfigSources
     std::function<Mcp()> mcp;
     // The SSH hosts as stored, in order.
     std::function<QList<SshHost>()> sshHosts;
-    std::function<Remote()> remote;
-    std::function<Database()> databaseProfiles;
+    // These two name their secrets only: no keyring read at a send.
+    std::function<RemoteSetup()> remote;
+    std::function<AgentConfigInputs::DatabaseSetup()> databaseProfiles;
     std::function<QString()> harnessBase64;
     std::function<QString()> priceTableBase64;
 };
@@ -123,6 +142,14 @@ public:
     // Reads the keys the snapshot names, once; any thread.
     static void readKeys(AgentSettingsSnapshot &cfg);
     static AgentConfigInputs gatherInputs(const AgentConfigSources &sources);
+    // Reads the laptop's token the inputs name and fills in the laptop
+    // connection, once; any thread.
+    static void readSecrets(AgentConfigInputs &inputs);
+    // The laptop the agent works on: the chosen relay laptop, else the
+    // tunnel, only while agent remote mode is on. An address that may not
+    // carry the token (not https, plain http elsewhere than this computer)
+    // sends nothing. `setup` has its tokens read.
+    static AgentConfigSources::Remote remoteConnection(const RemoteSetup &setup);
 
     // The user-facing message when the selected provider lacks what it needs.
     static std::optional<QString> prerequisiteMessage(const AgentSettingsSnapshot &cfg);

@@ -18,7 +18,9 @@ struct ConsoleSnapshot
 {
     AgentSettingsSnapshot settings;
     AgentConfigInputs inputs;
-    // Why a command did not run on the laptop, when the laptop connection knows.
+    // Why a command did not run on the laptop, when the laptop connection
+    // knows. None here: the console's thread works it out from the inputs'
+    // laptop setup once its tokens are read.
     std::optional<QString> remoteModeHint;
     // The GitHub personal access token (empty: none) and the REST API's base
     // address, for git and the GitHub requests.

@@ -1,14 +1,11 @@
 #include "runtime/ConsoleRouter.h"
 
 #include "runtime/PythonBridge.h"
-#include "config/AccountScope.h"
 #include "secrets/SecretStore.h"
 #include "core/TextBlanks.h"
 
-QString decisionModelKey()
-{
-    return readSecret(scopedSecretName(u"orvane_uxo_key"_qs)).value_or(QString());
-}
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 QString routeSnippet(const QString &line, QStringList commandWords)
 {
@@ -42,4 +39,17 @@ QCoro::Task<std::optional<QString>> routeLineViaAgentRuntime(PythonBridge &bridg
     QCoro::Task<QString> call = runPythonAsync(bridge, std::move(snippet));
     const QString reply = co_await std::move(call);
     co_return parseRouteAnswer(reply);
+}
+
+// The future and the work it runs are named locals: g++ 12 destroys a
+// temporary with an init-capture inside a co_await expression twice.
+QCoro::Task<std::optional<QString>> routeLineReadingKey(PythonBridge &bridge, QString line, QStringList commandWords,
+                                                        QString keySecret)
+{
+    const auto read = [keySecret] { return readSecret(keySecret).value_or(QString()); };
+    QFuture<QString> key = QtConcurrent::run(read);
+    co_await qCoro(key).waitForFinished();
+    QCoro::Task<std::optional<QString>> route = routeLineViaAgentRuntime(
+        bridge, std::move(line), std::move(commandWords), key.resultCount() > 0 ? key.result() : QString());
+    co_return co_await std::move(route);
 }

@@ -13,10 +13,6 @@ class PythonBridge;
 // is an ambiguous line (a command word followed by plain words) meant for the
 // shell or for the agent? Asked only when the decision-model key is set.
 
-// The decision-model key of the current account scope ("orvane_uxo_key"),
-// the empty text when none is stored.
-QString decisionModelKey();
-
 inline constexpr auto RouteMarker = "@@ROUTE@@";
 
 // The router call for a line: the base64 of the line and of the console's
@@ -27,6 +23,10 @@ QString routeSnippet(const QString &line, QStringList commandWords);
 std::optional<QString> parseRouteAnswer(const QString &output);
 
 // "shell", "agent", or nothing (no key, no usable answer, bridge failure).
-// The key is read by the caller (the settings store on the window's thread).
 QCoro::Task<std::optional<QString>> routeLineViaAgentRuntime(PythonBridge &bridge, QString line,
                                                              QStringList commandWords, QString uxoKey);
+// The same with the key named only (its secret in the account scope of the
+// call), read on a worker thread: a keyring slow to answer would otherwise
+// hold up the window at every shell-like line.
+QCoro::Task<std::optional<QString>> routeLineReadingKey(PythonBridge &bridge, QString line, QStringList commandWords,
+                                                        QString keySecret);

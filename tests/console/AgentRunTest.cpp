@@ -7,8 +7,11 @@
 #include "runtime/DecisionModel.h"
 #include "runtime/SideChannel.h"
 #include "config/AccountScope.h"
+#include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "core/AppLog.h"
 #include "mcp/MCPStore.h"
+#include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
 #include "accounts/UsageStore.h"
@@ -33,6 +36,13 @@ namespace {
 QString decoded(const QJsonValue &value)
 {
     return QString::fromUtf8(QByteArray::fromBase64(value.toString().toLatin1()));
+}
+
+// The MCP servers as the window hands them over: the tokens named only.
+AgentConfigSources::Mcp mcpNamed(const MCPStore &store)
+{
+    const MCPStore::NamedServers named = store.agentServersNamed().value_or(MCPStore::NamedServers());
+    return {named.json, store.configSignature(), named.tokenSecrets};
 }
 
 // Agent requests end to end: a dispatcher with the agent runner, on its own
@@ -74,6 +84,17 @@ protected:
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);
         snapshot.remoteModeHint = remoteModeHint;
         return snapshot;
+    }
+    // A remote MCP server "docs" with a bearer token, handed over as the
+    // window hands it: the token named only.
+    MCPServerConfig useDocsServer(MCPStore &store)
+    {
+        sources.mcp = [&store] { return mcpNamed(store); };
+        MCPServerConfig server = MCPServerConfig::newServer();
+        server.alias = u"docs"_qs;
+        server.url = u"https://docs.example/mcp"_qs;
+        store.upsert(server, u"tok-MCP-AAAA"_qs);
+        return server;
     }
     // The runner the dispatcher gets; before its first line only.
     void useSeams(AgentRunSeams seams) { parts.agent = std::make_unique<AgentRunner>(std::move(seams)); }
@@ -160,12 +181,82 @@ TEST_F(AgentRunTest, a_sent_line_reads_its_keys_on_the_console_thread_not_the_wi
     EXPECT_TRUE(keychain->readsElsewhere().contains(apiKeySecretName(Provider::claude)));
 }
 
+// The laptop's token, a project's database passwords and the MCP servers'
+// tokens too, in either way of reaching the laptop.
+TEST_F(AgentRunTest, a_sent_line_reads_the_laptop_and_database_and_mcp_secrets_on_the_console_thread)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> connect;
+        QString url;
+        QString token;
+        QString relayHostId;
+        const char *tokenSecret;
+    };
+    const QList<Case> cases{
+        {"relay laptop",
+         [] {
+             saveRelaySession(u"https://relay.example"_qs, u"me@example.com"_qs, u"relay-tok-1"_qs);
+             selectRelayHost(u"H1"_qs, u"Laptop"_qs, std::nullopt);
+         },
+         u"https://relay.example"_qs, u"relay-tok-1"_qs, u"H1"_qs, RelayKeys::Token},
+        {"tunnel",
+         [] {
+             UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), u"https://tunnel.example"_qs);
+             writeSecret(u"tunnel-tok-1"_qs, QString::fromLatin1(RelayKeys::RemoteToken));
+         },
+         u"https://tunnel.example"_qs, u"tunnel-tok-1"_qs, QString(), RelayKeys::RemoteToken},
+    };
+    const auto disconnect = [] {
+        clearRelaySession();
+        disconnectRemote();
+    };
+    const auto cleanup = qScopeGuard([&] {
+        SettingsKeychain::uninstall();
+        disconnect();
+        UserDefaults::standard().remove(QString::fromLatin1(RelayKeys::RemoteAgentMode));
+        DatabaseProfiles::forgetPassword(u"pg"_qs);
+    });
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteAgentMode), true);
+    sources.remote = &RemoteSetup::stored;
+    sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
+    run(u"db add pg kind=postgres host=dbhost user=app password=pw-AAAA"_qs);
+    MCPStore mcp{windowSettings.scope};
+    const MCPServerConfig server = useDocsServer(mcp);
+    const auto forgetServer = qScopeGuard([&] { mcp.remove(server.id); });
+    const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
+
+    for (const Case &c : cases) {
+        disconnect();
+        c.connect();
+        keychain->clearReads();
+        run(u"agent hi"_qs);
+        const QJsonArray args = lastArgs(u"agent_ios"_qs, u"configure"_qs);
+        EXPECT_EQ(decoded(args.at(6)), c.url) << c.name;
+        EXPECT_EQ(decoded(args.at(7)), c.token) << c.name;
+        EXPECT_EQ(decoded(args.at(8)), c.relayHostId) << c.name;
+        const QJsonObject profiles = QJsonDocument::fromJson(decoded(args.at(12)).toUtf8()).object();
+        EXPECT_EQ(profiles.value(u"pg"_qs)[u"password"_qs], u"pw-AAAA"_qs) << c.name;
+        EXPECT_EQ(decoded(args.at(2)), u"sk-ant-AAAA"_qs) << c.name;
+        EXPECT_EQ(decoded(args.at(11)), u"[{\"alias\":\"docs\",\"headers\":{\"Authorization\":\"Bearer "
+                                        u"tok-MCP-AAAA\"},\"url\":\"https://docs.example/mcp\"}]"_qs)
+            << c.name;
+
+        EXPECT_TRUE(pageOf(run(u"/doctor"_qs, 30000)).contains(u"<tr><td>✅</td><td class='cmd'>AI provider</td>"_qs))
+            << c.name;
+        EXPECT_EQ(keychain->readsOnWindowThread(), QStringList()) << c.name;
+        const QStringList elsewhere = keychain->readsElsewhere();
+        EXPECT_TRUE(elsewhere.contains(QString::fromLatin1(c.tokenSecret))) << c.name;
+        EXPECT_TRUE(elsewhere.contains(DatabaseProfiles::secretName(u"pg"_qs))) << c.name;
+        EXPECT_TRUE(elsewhere.contains(MCPStore::tokenKey(server.id))) << c.name;
+    }
+    EXPECT_EQ(configures(), 2) << "each laptop reached the runtime";
+}
+
 TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 {
-    sources.databaseProfiles = [this] {
-        const DatabaseProfiles::ForAgent profiles = DatabaseProfiles::forAgent(project.path());
-        return AgentConfigSources::Database{profiles.json, profiles.signature, profiles.passwordDigest};
-    };
+    sources.databaseProfiles = [this] { return DatabaseProfiles::namedForAgent(project.path()); };
     auto handedOver = [&] {
         return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(12)).toUtf8()).object();
     };
@@ -202,13 +293,7 @@ TEST_F(AgentRunTest, database_profiles_reach_the_runtime_with_their_passwords)
 TEST_F(AgentRunTest, mcp_server_changes_configure_the_runtime_again)
 {
     MCPStore store{windowSettings.scope};
-    sources.mcp = [&store] {
-        return AgentConfigSources::Mcp{store.agentServersJSON().value_or(QString()), store.configSignature()};
-    };
-    MCPServerConfig server = MCPServerConfig::newServer();
-    server.alias = u"docs"_qs;
-    server.url = u"https://docs.example/mcp"_qs;
-    store.upsert(server, u"tok-MCP-AAAA"_qs);
+    MCPServerConfig server = useDocsServer(store);
     auto handedOver
         = [&] { return QJsonDocument::fromJson(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(11)).toUtf8()); };
 

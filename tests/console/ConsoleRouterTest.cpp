@@ -1,12 +1,16 @@
+#include "config/SettingsStore.h"
 #include "console/ConsoleLineClassification.h"
 #include "runtime/ConsoleRouter.h"
 #include "runtime/PythonBridge.h"
+#include "secrets/SecretStore.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
+#include "support/SettingsKeychain.h"
 #include "support/TempProject.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -80,4 +84,40 @@ TEST_F(ConsoleRouterTest, a_bridge_failure_is_no_answer)
 {
     runtime.setAnswer(u"agent_ios.route"_qs, QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"exit"_qs, 3}}}}});
     EXPECT_EQ(route(u"grep main src"_qs, u"key"_qs), std::nullopt);
+}
+
+// A keyring slow to answer would hold up the window at every shell-like
+// line: the key is named there and read on a worker.
+TEST_F(ConsoleRouterTest, the_decision_model_key_is_read_off_the_window_thread)
+{
+    struct Case
+    {
+        QString storedKey;
+        std::optional<QString> answer;
+        qsizetype routeCalls;
+    };
+    const Case cases[] = {{u"uxo-key-1"_qs, u"agent"_qs, 1}, {QString(), std::nullopt, 0}};
+    runtime.setAnswer(u"agent_ios.route"_qs, u"@@ROUTE@@ agent\n"_qs);
+    const QString name = SettingsStore::uxoKeySecretName();
+    const std::shared_ptr<SettingsKeychain> keychain = SettingsKeychain::install();
+    const auto cleanup = qScopeGuard([&] {
+        SettingsKeychain::uninstall();
+        deleteSecret(name);
+    });
+    qsizetype calls = 0;
+    for (const Case &c : cases) {
+        if (c.storedKey.isEmpty())
+            deleteSecret(name);
+        else
+            writeSecret(c.storedKey, name);
+        keychain->clearReads();
+        const std::optional<QString> answer
+            = QCoro::waitFor(routeLineReadingKey(bridge, u"grep main src"_qs, consoleCommandWordList(), name));
+
+        EXPECT_EQ(answer, c.answer) << c.storedKey.toStdString();
+        calls += c.routeCalls;
+        EXPECT_EQ(runtime.calls(u"agent_ios"_qs, u"route"_qs).size(), calls) << c.storedKey.toStdString();
+        EXPECT_EQ(keychain->readsOnWindowThread(), QStringList()) << c.storedKey.toStdString();
+        EXPECT_TRUE(keychain->readsElsewhere().contains(name)) << c.storedKey.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "config/AccountScope.h"
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteConnectionSeams.h"
@@ -77,7 +78,7 @@ protected:
     ConsoleSnapshot snapshot() override
     {
         AgentConfigSources sources;
-        sources.remote = &remoteConnectionForAgent;
+        sources.remote = &RemoteSetup::stored;
         ConsoleSnapshot snapshot;
         snapshot.settings = AgentConfiguration::snapshot(windowSettings.settings, sources);
         snapshot.inputs = AgentConfiguration::gatherInputs(sources);

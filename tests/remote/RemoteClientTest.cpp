@@ -1,7 +1,8 @@
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteClient.h"
-#include "remote/RemoteConnectionSeams.h"
+#include "runtime/AgentConfiguration.h"
 #include "secrets/SecretStore.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
@@ -216,17 +217,17 @@ TEST_F(RemoteClientTest, the_agent_gets_the_laptop_only_in_remote_mode_and_over_
 {
     setDefault(RelayKeys::RemoteUrl, u"https://tunnel.example"_qs);
     writeSecret(u"tok"_qs, QString::fromLatin1(RelayKeys::RemoteToken));
-    const AgentConfigSources::Remote direct = remoteConnectionForAgent();
+    const AgentConfigSources::Remote direct = AgentConfiguration::remoteConnection(RemoteSetup::read());
     EXPECT_TRUE(direct.on);
     EXPECT_EQ(direct.url, u"https://tunnel.example"_qs);
     EXPECT_EQ(direct.token, u"tok"_qs);
     EXPECT_EQ(direct.relayHostId, QString());
 
     setDefault(RelayKeys::RemoteAgentMode, false);
-    EXPECT_FALSE(remoteConnectionForAgent().on);
+    EXPECT_FALSE(AgentConfiguration::remoteConnection(RemoteSetup::read()).on);
     setDefault(RelayKeys::RemoteAgentMode, true);
     setDefault(RelayKeys::RemoteUrl, u"http://tunnel.example"_qs);
-    const AgentConfigSources::Remote plain = remoteConnectionForAgent();
+    const AgentConfigSources::Remote plain = AgentConfiguration::remoteConnection(RemoteSetup::read());
     EXPECT_FALSE(plain.on);
     EXPECT_EQ(plain.token, QString()) << "the token is not handed on for a plain-http address";
 }

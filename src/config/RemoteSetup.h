@@ -1,0 +1,40 @@
+#pragma once
+
+#include "config/RelaySession.h"
+
+#include <QString>
+
+#include <optional>
+
+// The stored settings that decide the laptop connection, taken at one moment
+// with its tokens named only. A keyring slow to answer must not hold up the
+// window's thread, so that thread takes stored() and another one calls
+// readTokens() before asking anything that depends on a token.
+struct RemoteSetup
+{
+    QString relayUrl;
+    QString relayHostId;
+    QString remoteUrl;
+    bool agentModeOn = false;
+    // The secrets to read into the tokens below (readTokens); empty once read.
+    QString relayTokenSecret;
+    QString remoteTokenSecret;
+    QString relayToken;
+    QString remoteToken;
+
+    // The settings as stored now; no secret is read.
+    static RemoteSetup stored();
+    // stored() with its tokens read.
+    static RemoteSetup read();
+    // Reads each named token whose address is usable; any thread.
+    void readTokens();
+
+    bool relaySignedIn() const;
+    bool hasRelayHost() const;
+    bool directConfigured() const;
+    bool available() const;
+    std::optional<RemoteMethod> method() const;
+    // Why a command would not run on the laptop; none when it would, or when
+    // no laptop was ever set up.
+    std::optional<QString> modeHint() const;
+};
