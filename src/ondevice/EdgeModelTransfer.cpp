@@ -126,7 +126,10 @@ bool EdgeModelTransfer::acceptHead()
     m_expectedTotal = known && length >= 0 ? m_offset + length : -1;
     if (m_expectedTotal >= 0 && !fitsLimits(m_expectedTotal))
         return false;
-    const QIODevice::OpenMode mode = m_offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    // Unbuffered: each network chunk goes to the disk as it comes, so the part
+    // always holds what was counted and a pause or a crash keeps all of it.
+    const QIODevice::OpenMode mode = QIODevice::Unbuffered
+                                     | (m_offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate);
     m_written = m_offset;
     if (!m_part.open(mode)) {
         fail(QStringLiteral("Couldn't save the downloaded file."));
