@@ -294,6 +294,12 @@ const QHash<QString, QChar> &longOptionsFor(const QString &command)
     return found == tables.constEnd() ? none : *found;
 }
 
+// "<command>: <operand>: <why>", the form of every failure that names what it failed on.
+QString operandFailure(const QString &command, const QString &operand, const QString &why)
+{
+    return command + u": "_qs + operand + u": "_qs + why;
+}
+
 ParsedOptions parse(const QStringList &words, const QString &letters, const QString &command)
 {
     return parseBuiltinOptions(words, letters, longOptionsFor(command), command);
@@ -317,7 +323,7 @@ QString moveOrCopyItem(const QString &source, const QString &destination, const 
         if (options.contains(u'n'))
             return {};
         if (!options.contains(u'f'))
-            return command + u": "_qs + destination + u": already exists (use -f to replace)"_qs;
+            return operandFailure(command, destination, u"already exists (use -f to replace)"_qs);
         if (resolvedPhysicalPath(to) == resolvedPhysicalPath(from))
             return {};
         error = replaceItem(from, to, copy);
@@ -455,7 +461,7 @@ QString builtinLs(const QStringList &arguments, const ConsolePathContext &contex
 
     DIR *dir = ::opendir(native(folder).constData());
     if (!dir)
-        return u"ls: "_qs + folder + u": "_qs + describe(errno);
+        return operandFailure(u"ls"_qs, folder, describe(errno));
     QStringList names;
     while (struct dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
@@ -500,7 +506,7 @@ QString builtinCat(const QStringList &arguments, const ConsolePathContext &conte
     for (const QString &operand : parsed.operands) {
         const TextRead read = readUtf8File(resolveProjectPath(operand, context));
         if (!read.text) {
-            parts.append(u"cat: "_qs + operand + u": "_qs + read.error);
+            parts.append(operandFailure(u"cat"_qs, operand, read.error));
             continue;
         }
         QString text = *read.text;
@@ -547,16 +553,16 @@ QString builtinMkdir(const QStringList &arguments, const ConsolePathContext &con
         const QString path = resolveProjectPath(operand, context);
         if (!parents) {
             if (existsNoFollow(path)) {
-                lines.append(u"mkdir: "_qs + operand + u": File exists"_qs);
+                lines.append(operandFailure(u"mkdir"_qs, operand, u"File exists"_qs));
                 continue;
             }
             if (!isDirectory(parentOf(path))) {
-                lines.append(u"mkdir: "_qs + operand + u": No such file or directory"_qs);
+                lines.append(operandFailure(u"mkdir"_qs, operand, u"No such file or directory"_qs));
                 continue;
             }
         }
         if (const int error = makePath(path)) {
-            lines.append(u"mkdir: "_qs + operand + u": "_qs + describe(error));
+            lines.append(operandFailure(u"mkdir"_qs, operand, describe(error)));
             continue;
         }
         if (parsed.options.contains(u'v'))
@@ -581,17 +587,17 @@ QString builtinRm(const QStringList &arguments, const ConsolePathContext &contex
         struct stat info;
         if (::stat(native(path).constData(), &info) != 0) {
             if (!force)
-                lines.append(u"rm: "_qs + operand + u": No such file or directory"_qs);
+                lines.append(operandFailure(u"rm"_qs, operand, u"No such file or directory"_qs));
             continue;
         }
         if (S_ISDIR(info.st_mode) && !recursive) {
-            lines.append(u"rm: "_qs + operand + u": is a directory"_qs);
+            lines.append(operandFailure(u"rm"_qs, operand, u"is a directory"_qs));
             continue;
         }
         // A link is removed itself; the folder it points to is left alone.
         if (const int error = removeTree(path)) {
             if (!force)
-                lines.append(u"rm: "_qs + operand + u": "_qs + describe(error));
+                lines.append(operandFailure(u"rm"_qs, operand, describe(error)));
             continue;
         }
         if (o.contains(u'v'))
@@ -620,7 +626,7 @@ QString builtinCp(const QStringList &arguments, const ConsolePathContext &contex
     const QString source = parsed.operands.at(0);
     const bool recursive = parsed.options.contains(u'r') || parsed.options.contains(u'R');
     if (isDirectory(resolveProjectPath(source, context)) && !recursive)
-        return u"cp: "_qs + source + u": is a directory (use -r)"_qs;
+        return operandFailure(u"cp"_qs, source, u"is a directory (use -r)"_qs);
     return moveOrCopyItem(source, parsed.operands.at(1), parsed.options, u"cp"_qs, true, context);
 }
 
@@ -642,7 +648,7 @@ QString builtinTouch(const QStringList &arguments, const ConsolePathContext &con
             continue;
         const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
-            lines.append(u"touch: "_qs + operand + u": cannot create"_qs);
+            lines.append(operandFailure(u"touch"_qs, operand, u"cannot create"_qs));
             continue;
         }
         ::close(fd);
