@@ -119,8 +119,9 @@ QString PluginCommand::install(const QStringList &rest)
               return QCoro::waitFor(MarketplaceResolver::resolveMarketplacePlugin(reader, name, marketplaceRef));
           }).result();
     if (!resolved.ok())
-        return ConsoleText::stepsFragment(u"Couldn't resolve plugin"_qs,
-                                          u"<p class='dim'>"_qs + escapeHTML(resolved.error->description()) + u"</p>"_qs);
+        return ConsoleText::stepsFragment(u"Couldn't resolve plugin"_qs, u"<p class='dim'>"_qs
+                                                                             + escapeHTML(resolved.error->description())
+                                                                             + u"</p>"_qs);
 
     const PluginInstallRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), resolved.value,
                                        name};

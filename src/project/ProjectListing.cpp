@@ -216,9 +216,8 @@ QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder)
 QList<QUrl> listProjectFiles(qint64 maxFileSize)
 {
     QList<QUrl> files;
-    walkProjectFilesUpTo(maxFileSize, [&](const QString &, const Entry &entry) {
-        files.append(QUrl::fromLocalFile(entry.path));
-    });
+    walkProjectFilesUpTo(maxFileSize,
+                         [&](const QString &, const Entry &entry) { files.append(QUrl::fromLocalFile(entry.path)); });
     return files;
 }
 
