@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QUuid>
@@ -647,28 +648,31 @@ QString builtinTouch(const QStringList &arguments, const ConsolePathContext &con
     });
 }
 
+namespace {
+
+using Builtin = QString (*)(const QStringList &arguments, const ConsolePathContext &context);
+
+// Each built-in under its command word.
+const QHash<QString, Builtin> &builtins()
+{
+    static const QHash<QString, Builtin> table{
+        {u"ls"_qs, &builtinLs}, {u"cat"_qs, &builtinCat}, {u"mkdir"_qs, &builtinMkdir}, {u"rm"_qs, &builtinRm},
+        {u"mv"_qs, &builtinMv}, {u"cp"_qs, &builtinCp},   {u"touch"_qs, &builtinTouch},
+    };
+    return table;
+}
+
+} // namespace
+
 bool isBuiltin(const QString &command)
 {
-    static const QSet<QString> words{u"ls"_qs, u"cat"_qs, u"mkdir"_qs, u"rm"_qs, u"mv"_qs, u"cp"_qs, u"touch"_qs};
-    return words.contains(command);
+    return builtins().contains(command);
 }
 
 QString run(const QString &command, const QStringList &arguments, const ConsolePathContext &context)
 {
-    if (command == u"ls")
-        return builtinLs(arguments, context);
-    if (command == u"cat")
-        return builtinCat(arguments, context);
-    if (command == u"mkdir")
-        return builtinMkdir(arguments, context);
-    if (command == u"rm")
-        return builtinRm(arguments, context);
-    if (command == u"mv")
-        return builtinMv(arguments, context);
-    if (command == u"cp")
-        return builtinCp(arguments, context);
-    if (command == u"touch")
-        return builtinTouch(arguments, context);
+    if (const Builtin builtin = builtins().value(command))
+        return builtin(arguments, context);
     return command + u": not a built-in"_qs;
 }
 
