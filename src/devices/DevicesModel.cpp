@@ -137,10 +137,8 @@ QCoro::Task<> DevicesModel::list()
     const QList<IOSDevice> found = co_await listing;
     if (!self)
         co_return;
-    if (found != m_devices) {
-        m_devices = found;
+    if (assignIfChanged(m_devices, found))
         emit devicesChanged();
-    }
     setLoading(false);
     emit refreshFinished();
 }

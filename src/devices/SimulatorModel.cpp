@@ -172,10 +172,8 @@ QCoro::Task<> SimulatorModel::list()
     const QList<Simulator> found = co_await listing;
     if (!self)
         co_return;
-    if (found != m_sims) {
-        m_sims = found;
+    if (assignIfChanged(m_sims, found))
         emit simsChanged();
-    }
     const std::optional<Simulator> selected = selectedSimulator();
     if (selected && selected->id != selectedID())
         m_settings.setSimulatorID(selected->id);
