@@ -163,13 +163,18 @@ QCoro::Task<RelayAuth::Result<QString>> RelayAuth::login(QString email, QString 
     co_return Result<QString>{token.toString(), std::nullopt};
 }
 
-QCoro::Task<RelayAuth::Result<RelayAuth::Done>> RelayAuth::forgotPassword(QString email) const
+QCoro::Task<RelayAuth::Result<RelayAuth::Done>> RelayAuth::postEmail(QString path, QString email) const
 {
     const QJsonObject body{{QStringLiteral("email"), email}};
-    const auto reply = co_await post(QStringLiteral("auth/forgot"), body, std::nullopt);
+    const auto reply = co_await post(path, body, std::nullopt);
     if (!reply)
         co_return passOn<Done>(reply);
     co_return Result<Done>{Done{}, std::nullopt};
+}
+
+QCoro::Task<RelayAuth::Result<RelayAuth::Done>> RelayAuth::forgotPassword(QString email) const
+{
+    return postEmail(QStringLiteral("auth/forgot"), std::move(email));
 }
 
 QCoro::Task<RelayAuth::Result<RelayAuth::Status>> RelayAuth::status(QString token) const
@@ -185,11 +190,7 @@ QCoro::Task<RelayAuth::Result<RelayAuth::Status>> RelayAuth::status(QString toke
 
 QCoro::Task<RelayAuth::Result<RelayAuth::Done>> RelayAuth::resendVerification(QString email) const
 {
-    const QJsonObject body{{QStringLiteral("email"), email}};
-    const auto reply = co_await post(QStringLiteral("auth/resend-verification"), body, std::nullopt);
-    if (!reply)
-        co_return passOn<Done>(reply);
-    co_return Result<Done>{Done{}, std::nullopt};
+    return postEmail(QStringLiteral("auth/resend-verification"), std::move(email));
 }
 
 QCoro::Task<RelayAuth::Result<RelayAuth::ChangedEmail>> RelayAuth::changeEmail(QString token, QString newEmail,

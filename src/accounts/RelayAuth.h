@@ -98,6 +98,8 @@ public:
     static Result<QJsonObject> readReply(QNetworkReply &reply);
 
 private:
+    // Posts {"email": email} to `path`; done on any 2xx answer.
+    QCoro::Task<Result<Done>> postEmail(QString path, QString email) const;
     QCoro::Task<Result<QJsonObject>> send(QByteArray method, QString path, std::optional<QByteArray> body,
                                           std::optional<QString> token) const;
 

@@ -6,6 +6,22 @@
 #include <QJsonValue>
 #include <QUuid>
 
+namespace {
+
+const StoredJsonFields::Field<SSHHostConfig> sshHostFields[] = {
+    {"id", &SSHHostConfig::id},
+    {"alias", &SSHHostConfig::alias},
+    {"host", &SSHHostConfig::host},
+    {"port", &SSHHostConfig::port},
+    {"username", &SSHHostConfig::username},
+    {"authMethod", &SSHHostConfig::authMethod},
+    {"defaultWorkspace", &SSHHostConfig::defaultWorkspace},
+    {"enabled", &SSHHostConfig::enabled},
+    {"hasSecret", &SSHHostConfig::hasSecret},
+    {"knownHostKey", &SSHHostConfig::knownHostKey},
+};
+
+} // namespace
 
 QString SSHHostConfig::newId()
 {
@@ -32,36 +48,15 @@ QString SSHHostConfig::endpoint() const
 
 QJsonObject SSHHostConfig::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("alias"), alias},
-        {QStringLiteral("host"), host},
-        {QStringLiteral("port"), double(port)},
-        {QStringLiteral("username"), username},
-        {QStringLiteral("authMethod"), authMethod},
-        {QStringLiteral("defaultWorkspace"), defaultWorkspace},
-        {QStringLiteral("enabled"), enabled},
-        {QStringLiteral("hasSecret"), hasSecret},
-        {QStringLiteral("knownHostKey"), knownHostKey},
-    };
+    return StoredJsonFields::write<SSHHostConfig>(*this, sshHostFields);
 }
 
 std::optional<SSHHostConfig> SSHHostConfig::fromJson(const QJsonObject &object)
 {
     SSHHostConfig config;
-    const bool readable = StoredJsonFields::readText(object, "id", config.id)
-                          && StoredJsonFields::readText(object, "alias", config.alias)
-                          && StoredJsonFields::readText(object, "host", config.host)
-                          && StoredJsonFields::readInteger(object, "port", config.port)
-                          && StoredJsonFields::readText(object, "username", config.username)
-                          && StoredJsonFields::readText(object, "authMethod", config.authMethod)
-                          && StoredJsonFields::readText(object, "defaultWorkspace", config.defaultWorkspace)
-                          && StoredJsonFields::readFlag(object, "enabled", config.enabled)
-                          && StoredJsonFields::readFlag(object, "hasSecret", config.hasSecret)
-                          && StoredJsonFields::readText(object, "knownHostKey", config.knownHostKey);
-    if (!readable)
+    if (!StoredJsonFields::read<SSHHostConfig>(object, sshHostFields, config))
         return std::nullopt;
-    if (!object.contains(QLatin1String("id")) || object.value(QLatin1String("id")).isNull())
+    if (StoredJsonFields::isAbsent(object, "id"))
         config.id = newId();
     return config;
 }

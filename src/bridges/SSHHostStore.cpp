@@ -1,6 +1,7 @@
 #include "bridges/SSHHostStore.h"
 
 #include "config/AccountScope.h"
+#include "config/RecordsById.h"
 #include "core/AssignIfChanged.h"
 #include "secrets/SecretStore.h"
 
@@ -40,21 +41,12 @@ void SSHHostStore::setHosts(QList<SSHHostConfig> hosts)
         emit hostsChanged();
 }
 
-qsizetype SSHHostStore::indexOf(const QString &id) const
-{
-    for (qsizetype i = 0; i < m_hosts.size(); ++i) {
-        if (m_hosts.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 std::optional<SSHHostConfig> SSHHostStore::host(const QString &id) const
 {
-    const qsizetype index = indexOf(id);
-    if (index < 0)
+    const SSHHostConfig *found = RecordsById::find(m_hosts, id);
+    if (!found)
         return std::nullopt;
-    return m_hosts.at(index);
+    return *found;
 }
 
 std::optional<SSHHostConfig> SSHHostStore::enabledHost(const QString &alias) const
@@ -77,11 +69,7 @@ void SSHHostStore::upsert(SSHHostConfig host, const std::optional<QString> &secr
         host.hasSecret = false;
     }
     QList<SSHHostConfig> hosts = m_hosts;
-    const qsizetype index = indexOf(host.id);
-    if (index >= 0)
-        hosts[index] = host;
-    else
-        hosts.append(host);
+    RecordsById::upsert(hosts, host);
     setHosts(std::move(hosts));
     save();
 }
@@ -90,29 +78,27 @@ void SSHHostStore::remove(const SSHHostConfig &host)
 {
     deleteSecret(sshSecretAccount(host.id));
     QList<SSHHostConfig> hosts = m_hosts;
-    hosts.removeIf([&](const SSHHostConfig &stored) { return stored.id == host.id; });
+    RecordsById::remove(hosts, host.id);
     setHosts(std::move(hosts));
     save();
 }
 
 void SSHHostStore::setEnabled(const QString &id, bool enabled)
 {
-    const qsizetype index = indexOf(id);
-    if (index < 0)
-        return;
-    QList<SSHHostConfig> hosts = m_hosts;
-    hosts[index].enabled = enabled;
-    setHosts(std::move(hosts));
-    save();
+    editAndSave(id, [&](SSHHostConfig &host) { host.enabled = enabled; });
 }
 
 void SSHHostStore::setKnownHostKey(const QString &id, const QString &fingerprint)
 {
-    const qsizetype index = indexOf(id);
-    if (index < 0)
-        return;
+    editAndSave(id, [&](SSHHostConfig &host) { host.knownHostKey = fingerprint; });
+}
+
+template<typename Change>
+void SSHHostStore::editAndSave(const QString &id, Change change)
+{
     QList<SSHHostConfig> hosts = m_hosts;
-    hosts[index].knownHostKey = fingerprint;
+    if (!RecordsById::edit(hosts, id, change))
+        return;
     setHosts(std::move(hosts));
     save();
 }

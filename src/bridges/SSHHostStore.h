@@ -61,7 +61,9 @@ signals:
 
 private:
     void setHosts(QList<SSHHostConfig> hosts);
-    qsizetype indexOf(const QString &id) const;
+    // Changes the first host with that id and saves; nothing for an unknown id.
+    template<typename Change>
+    void editAndSave(const QString &id, Change change);
 
     QList<SSHHostConfig> m_hosts;
     // One unreadable host makes the whole list unreadable: it is kept aside

@@ -9,8 +9,13 @@
 
 QString ConsoleText::stepsCard(const QString &title, const QString &body)
 {
-    return cardPage(QStringLiteral("<div class='steps'><div class='hd'>") + title + QStringLiteral("</div>") + body
-                    + QStringLiteral("</div>"));
+    return cardPage(stepsFragment(title, body));
+}
+
+QString ConsoleText::stepsFragment(const QString &title, const QString &body)
+{
+    return QStringLiteral("<div class='steps'><div class='hd'>") + title + QStringLiteral("</div>") + body
+           + QStringLiteral("</div>");
 }
 
 std::optional<ConsoleText::GitHubRepo> ConsoleText::parseGitHubRemote(const QString &remote)

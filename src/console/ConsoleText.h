@@ -28,6 +28,8 @@ public:
 
     // The titled "steps" card; title and body go in as given (callers escape).
     static QString stepsCard(const QString &title, const QString &body);
+    // The same card as a fragment, for a page that holds more than it.
+    static QString stepsFragment(const QString &title, const QString &body);
     // Owner and repository of a GitHub remote, web or secure-shell form; a
     // line of `git remote -v` is read from after its first tab.
     static std::optional<GitHubRepo> parseGitHubRemote(const QString &remote);

@@ -1,5 +1,6 @@
 #include "console/ExtensionCards.h"
 
+#include "console/ConsoleText.h"
 #include "console/ConsoleWindowState.h"
 #include "extensions/AgentRoleStore.h"
 #include "extensions/SkillsStore.h"
@@ -32,18 +33,20 @@ QString ExtensionCards::overviewFragment(const Counts &counts)
     for (const auto &[name, count, description] : rows)
         table += u"<tr><td class='cmd'>"_qs + QString::fromUtf8(name) + u"</td><td>"_qs + QString::number(count)
                  + u"</td><td class='desc'>"_qs + QString::fromUtf8(description) + u"</td></tr>"_qs;
-    return u"<div class='steps'><div class='hd'>Plugins</div>\n  <table>"_qs + table
-           + u"</table>\n  <p class='dim'>Manage all of these in <b>Settings → Plugins</b>.</p>\n</div>"_qs;
+    return ConsoleText::stepsFragment(u"Plugins"_qs, u"\n  <table>"_qs + table
+                                                         + u"</table>\n  <p class='dim'>Manage all of these in "
+                                                           "<b>Settings → Plugins</b>.</p>\n"_qs);
 }
 
 QString ExtensionCards::mcpFragment(const QList<MCPServerConfig> &servers)
 {
     if (servers.isEmpty())
-        return u"<div class='steps'><div class='hd'>MCP servers</div>\n  <p class='dim'>No MCP servers configured. "
-               "Add one in\n  <b>Settings → Connections (MCP)</b> to give the agent extra tools\n  (GitHub, docs, "
-               "filesystem, hosted tool servers…). Remote HTTP\n  servers run on-device; local stdio servers run on "
-               "your connected\n  laptop. Tools appear to the agent as\n  <code>mcp__&lt;alias&gt;__&lt;tool&gt;"
-               "</code>.</p>\n</div>"_qs;
+        return ConsoleText::stepsFragment(
+            u"MCP servers"_qs,
+            u"\n  <p class='dim'>No MCP servers configured. Add one in\n  <b>Settings → Connections (MCP)</b> to give "
+            "the agent extra tools\n  (GitHub, docs, filesystem, hosted tool servers…). Remote HTTP\n  servers run "
+            "on-device; local stdio servers run on your connected\n  laptop. Tools appear to the agent as\n  "
+            "<code>mcp__&lt;alias&gt;__&lt;tool&gt;</code>.</p>\n"_qs);
     QString rows;
     for (const MCPServerConfig &server : servers) {
         const bool local = server.transport == u"stdio";
@@ -53,32 +56,35 @@ QString ExtensionCards::mcpFragment(const QList<MCPServerConfig> &servers)
                 + escapeHTML(server.alias) + u"</td><td class='desc'>"_qs + escapeHTML(kind)
                 + u"<br><span class='dim'>"_qs + escapeHTML(target) + u"</span></td></tr>"_qs;
     }
-    return u"<div class='steps'><div class='hd'>MCP servers — "_qs + QString::number(enabledCount(servers)) + u'/'
-           + QString::number(servers.size()) + u" enabled</div>\n  <table>"_qs + rows
-           + u"</table>\n  <p class='dim'>Tools appear to the agent as\n  "
-             u"<code>mcp__&lt;alias&gt;__&lt;tool&gt;</code>. "
-             "Just ask the agent in\n  plain language — it calls the tool itself; you don't type the tool\n  name. "
-             "Manage servers in Settings → Connections (MCP).</p>\n</div>"_qs;
+    return ConsoleText::stepsFragment(
+        u"MCP servers — "_qs + QString::number(enabledCount(servers)) + u'/' + QString::number(servers.size())
+            + u" enabled"_qs,
+        u"\n  <table>"_qs + rows
+            + u"</table>\n  <p class='dim'>Tools appear to the agent as\n  <code>mcp__&lt;alias&gt;__&lt;tool&gt;"
+              "</code>. Just ask the agent in\n  plain language — it calls the tool itself; you don't type the "
+              "tool\n  name. Manage servers in Settings → Connections (MCP).</p>\n"_qs);
 }
 
 QString ExtensionCards::skillsFragment(const QList<SkillFile> &skills)
 {
     if (skills.isEmpty())
-        return u"<div class='steps'><div class='hd'>skills</div>\n  <p class='dim'>No skills yet. Skills are "
-               "reusable, step-by-step\n  playbooks the agent loads only when relevant (a release checklist,\n  a "
-               "review rubric, how to use an internal API…). Add one in\n  <b>Settings → Skills</b>, drop a markdown "
-               "file in the\n  project's <code>skills/</code> folder, or just ask the agent to\n  \"save this as a "
-               "skill\".</p>\n</div>"_qs;
+        return ConsoleText::stepsFragment(
+            u"skills"_qs,
+            u"\n  <p class='dim'>No skills yet. Skills are reusable, step-by-step\n  playbooks the agent loads only "
+            "when relevant (a release checklist,\n  a review rubric, how to use an internal API…). Add one in\n  "
+            "<b>Settings → Skills</b>, drop a markdown file in the\n  project's <code>skills/</code> folder, or just "
+            "ask the agent to\n  \"save this as a skill\".</p>\n"_qs);
     QString rows;
     for (const SkillFile &skill : skills)
         rows += u"<tr><td class='cmd'>"_qs + escapeHTML(skill.name) + u"</td><td class='desc'>"_qs
                 + escapeHTML(skill.description.isEmpty() ? u"(no description)"_qs : skill.description)
                 + u"</td></tr>"_qs;
-    return u"<div class='steps'><div class='hd'>skills — "_qs + QString::number(skills.size()) + u"</div>\n  <table>"_qs
-           + rows
-           + u"</table>\n  <p class='dim'>The agent sees each skill's name + description every turn\n  and loads the "
-             "full playbook on demand with the <code>use_skill</code>\n  tool. Just describe your task — it picks "
-             "the right skill. Edit in\n  Settings → Skills.</p>\n</div>"_qs;
+    return ConsoleText::stepsFragment(
+        u"skills — "_qs + QString::number(skills.size()),
+        u"\n  <table>"_qs + rows
+            + u"</table>\n  <p class='dim'>The agent sees each skill's name + description every turn\n  and loads "
+              "the full playbook on demand with the <code>use_skill</code>\n  tool. Just describe your task — it "
+              "picks the right skill. Edit in\n  Settings → Skills.</p>\n"_qs);
 }
 
 QString ExtensionCards::extensionsOverview(const ConsoleWindowState &state)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QUuid>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -294,6 +296,30 @@ const QHash<QString, QChar> &longOptionsFor(const QString &command)
     return found == tables.constEnd() ? none : *found;
 }
 
+// "<command>: <operand>: <why>", the form of every failure that names what it failed on.
+QString operandFailure(const QString &command, const QString &operand, const QString &why)
+{
+    return command + u": "_qs + operand + u": "_qs + why;
+}
+
+// How a built-in that works operand by operand answers: the parse's
+// message, `missing` without an operand, else the line each operand gives
+// (when it gives one), joined.
+template<typename LineFor>
+QString eachOperand(const ParsedOptions &parsed, const QString &missing, LineFor lineFor)
+{
+    if (parsed.message)
+        return *parsed.message;
+    if (parsed.operands.isEmpty())
+        return missing;
+    QStringList lines;
+    for (const QString &operand : parsed.operands) {
+        if (const std::optional<QString> line = lineFor(operand))
+            lines.append(*line);
+    }
+    return lines.join(u'\n');
+}
+
 ParsedOptions parse(const QStringList &words, const QString &letters, const QString &command)
 {
     return parseBuiltinOptions(words, letters, longOptionsFor(command), command);
@@ -317,7 +343,7 @@ QString moveOrCopyItem(const QString &source, const QString &destination, const 
         if (options.contains(u'n'))
             return {};
         if (!options.contains(u'f'))
-            return command + u": "_qs + destination + u": already exists (use -f to replace)"_qs;
+            return operandFailure(command, destination, u"already exists (use -f to replace)"_qs);
         if (resolvedPhysicalPath(to) == resolvedPhysicalPath(from))
             return {};
         error = replaceItem(from, to, copy);
@@ -455,7 +481,7 @@ QString builtinLs(const QStringList &arguments, const ConsolePathContext &contex
 
     DIR *dir = ::opendir(native(folder).constData());
     if (!dir)
-        return u"ls: "_qs + folder + u": "_qs + describe(errno);
+        return operandFailure(u"ls"_qs, folder, describe(errno));
     QStringList names;
     while (struct dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
@@ -488,116 +514,95 @@ QString builtinLs(const QStringList &arguments, const ConsolePathContext &contex
     return lines.join(u'\n');
 }
 
+// What cat shows of a file's text with its options.
+QString catShown(QString text, const QSet<QChar> &o)
+{
+    if (o.contains(u'E')) {
+        QStringList pieces = text.split(u'\n');
+        for (QString &piece : pieces)
+            piece += u'$';
+        text = pieces.join(u'\n');
+    }
+    if (o.contains(u'n') || o.contains(u'b') || o.contains(u's')) {
+        const QStringList pieces = text.split(u'\n');
+        QStringList kept;
+        for (const QString &line : pieces) {
+            if (o.contains(u's') && line.isEmpty() && !kept.isEmpty() && kept.last().isEmpty())
+                continue;
+            kept.append(line);
+        }
+        if (o.contains(u'n') || o.contains(u'b')) {
+            int counter = 0;
+            for (QString &line : kept) {
+                if (o.contains(u'b') && line.isEmpty())
+                    line = u"      \t"_qs;
+                else
+                    line = QString::asprintf("%6d\t", ++counter) + line;
+            }
+        }
+        text = kept.join(u'\n');
+    }
+    return text;
+}
+
 QString builtinCat(const QStringList &arguments, const ConsolePathContext &context)
 {
     const ParsedOptions parsed = parse(arguments, u"nbsE"_qs, u"cat"_qs);
-    if (parsed.message)
-        return *parsed.message;
-    if (parsed.operands.isEmpty())
-        return u"cat: missing filename"_qs;
-    const QSet<QChar> &o = parsed.options;
-    QStringList parts;
-    for (const QString &operand : parsed.operands) {
+    return eachOperand(parsed, u"cat: missing filename"_qs, [&](const QString &operand) {
         const TextRead read = readUtf8File(resolveProjectPath(operand, context));
-        if (!read.text) {
-            parts.append(u"cat: "_qs + operand + u": "_qs + read.error);
-            continue;
-        }
-        QString text = *read.text;
-        if (o.contains(u'E')) {
-            QStringList pieces = text.split(u'\n');
-            for (QString &piece : pieces)
-                piece += u'$';
-            text = pieces.join(u'\n');
-        }
-        if (o.contains(u'n') || o.contains(u'b') || o.contains(u's')) {
-            const QStringList pieces = text.split(u'\n');
-            QStringList kept;
-            for (const QString &line : pieces) {
-                if (o.contains(u's') && line.isEmpty() && !kept.isEmpty() && kept.last().isEmpty())
-                    continue;
-                kept.append(line);
-            }
-            if (o.contains(u'n') || o.contains(u'b')) {
-                int counter = 0;
-                for (QString &line : kept) {
-                    if (o.contains(u'b') && line.isEmpty())
-                        line = u"      \t"_qs;
-                    else
-                        line = QString::asprintf("%6d\t", ++counter) + line;
-                }
-            }
-            text = kept.join(u'\n');
-        }
-        parts.append(text);
-    }
-    return parts.join(u'\n');
+        if (!read.text)
+            return operandFailure(u"cat"_qs, operand, read.error);
+        return catShown(*read.text, parsed.options);
+    });
 }
 
 QString builtinMkdir(const QStringList &arguments, const ConsolePathContext &context)
 {
     const ParsedOptions parsed = parse(arguments, u"pv"_qs, u"mkdir"_qs);
-    if (parsed.message)
-        return *parsed.message;
-    if (parsed.operands.isEmpty())
-        return u"mkdir: missing operand"_qs;
     const bool parents = parsed.options.contains(u'p');
-    QStringList lines;
-    for (const QString &operand : parsed.operands) {
+    return eachOperand(parsed, u"mkdir: missing operand"_qs, [&](const QString &operand) -> std::optional<QString> {
         const QString path = resolveProjectPath(operand, context);
         if (!parents) {
-            if (existsNoFollow(path)) {
-                lines.append(u"mkdir: "_qs + operand + u": File exists"_qs);
-                continue;
-            }
-            if (!isDirectory(parentOf(path))) {
-                lines.append(u"mkdir: "_qs + operand + u": No such file or directory"_qs);
-                continue;
-            }
+            if (existsNoFollow(path))
+                return operandFailure(u"mkdir"_qs, operand, u"File exists"_qs);
+            if (!isDirectory(parentOf(path)))
+                return operandFailure(u"mkdir"_qs, operand, u"No such file or directory"_qs);
         }
-        if (const int error = makePath(path)) {
-            lines.append(u"mkdir: "_qs + operand + u": "_qs + describe(error));
-            continue;
-        }
+        if (const int error = makePath(path))
+            return operandFailure(u"mkdir"_qs, operand, describe(error));
         if (parsed.options.contains(u'v'))
-            lines.append(u"mkdir: created directory '"_qs + operand + u'\'');
-    }
-    return lines.join(u'\n');
+            return u"mkdir: created directory '"_qs + operand + u'\'';
+        return std::nullopt;
+    });
 }
 
 QString builtinRm(const QStringList &arguments, const ConsolePathContext &context)
 {
     const ParsedOptions parsed = parse(arguments, u"rRfvd"_qs, u"rm"_qs);
-    if (parsed.message)
-        return *parsed.message;
     const QSet<QChar> &o = parsed.options;
     const bool force = o.contains(u'f');
     const bool recursive = o.contains(u'r') || o.contains(u'R');
-    if (parsed.operands.isEmpty())
-        return force ? QString() : u"rm: missing operand"_qs;
-    QStringList lines;
-    for (const QString &operand : parsed.operands) {
+    const QString missing = force ? QString() : u"rm: missing operand"_qs;
+    return eachOperand(parsed, missing, [&](const QString &operand) -> std::optional<QString> {
         const QString path = resolveProjectPath(operand, context);
         struct stat info;
         if (::stat(native(path).constData(), &info) != 0) {
-            if (!force)
-                lines.append(u"rm: "_qs + operand + u": No such file or directory"_qs);
-            continue;
+            if (force)
+                return std::nullopt;
+            return operandFailure(u"rm"_qs, operand, u"No such file or directory"_qs);
         }
-        if (S_ISDIR(info.st_mode) && !recursive) {
-            lines.append(u"rm: "_qs + operand + u": is a directory"_qs);
-            continue;
-        }
+        if (S_ISDIR(info.st_mode) && !recursive)
+            return operandFailure(u"rm"_qs, operand, u"is a directory"_qs);
         // A link is removed itself; the folder it points to is left alone.
         if (const int error = removeTree(path)) {
-            if (!force)
-                lines.append(u"rm: "_qs + operand + u": "_qs + describe(error));
-            continue;
+            if (force)
+                return std::nullopt;
+            return operandFailure(u"rm"_qs, operand, describe(error));
         }
         if (o.contains(u'v'))
-            lines.append(u"removed '"_qs + operand + u'\'');
-    }
-    return lines.join(u'\n');
+            return u"removed '"_qs + operand + u'\'';
+        return std::nullopt;
+    });
 }
 
 QString builtinMv(const QStringList &arguments, const ConsolePathContext &context)
@@ -620,58 +625,54 @@ QString builtinCp(const QStringList &arguments, const ConsolePathContext &contex
     const QString source = parsed.operands.at(0);
     const bool recursive = parsed.options.contains(u'r') || parsed.options.contains(u'R');
     if (isDirectory(resolveProjectPath(source, context)) && !recursive)
-        return u"cp: "_qs + source + u": is a directory (use -r)"_qs;
+        return operandFailure(u"cp"_qs, source, u"is a directory (use -r)"_qs);
     return moveOrCopyItem(source, parsed.operands.at(1), parsed.options, u"cp"_qs, true, context);
 }
 
 QString builtinTouch(const QStringList &arguments, const ConsolePathContext &context)
 {
     const ParsedOptions parsed = parse(arguments, u"ca"_qs, u"touch"_qs);
-    if (parsed.message)
-        return *parsed.message;
-    if (parsed.operands.isEmpty())
-        return u"touch: missing operand"_qs;
-    QStringList lines;
-    for (const QString &operand : parsed.operands) {
+    return eachOperand(parsed, u"touch: missing operand"_qs, [&](const QString &operand) -> std::optional<QString> {
         const QString path = resolveProjectPath(operand, context);
         if (existsNoFollow(path)) {
             ::utimensat(AT_FDCWD, native(path).constData(), nullptr, 0);
-            continue;
+            return std::nullopt;
         }
         if (parsed.options.contains(u'c'))
-            continue;
+            return std::nullopt;
         const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            lines.append(u"touch: "_qs + operand + u": cannot create"_qs);
-            continue;
-        }
+        if (fd < 0)
+            return operandFailure(u"touch"_qs, operand, u"cannot create"_qs);
         ::close(fd);
-    }
-    return lines.join(u'\n');
+        return std::nullopt;
+    });
 }
+
+namespace {
+
+using Builtin = QString (*)(const QStringList &arguments, const ConsolePathContext &context);
+
+// Each built-in under its command word.
+const QHash<QString, Builtin> &builtins()
+{
+    static const QHash<QString, Builtin> table{
+        {u"ls"_qs, &builtinLs}, {u"cat"_qs, &builtinCat}, {u"mkdir"_qs, &builtinMkdir}, {u"rm"_qs, &builtinRm},
+        {u"mv"_qs, &builtinMv}, {u"cp"_qs, &builtinCp},   {u"touch"_qs, &builtinTouch},
+    };
+    return table;
+}
+
+} // namespace
 
 bool isBuiltin(const QString &command)
 {
-    static const QSet<QString> words{u"ls"_qs, u"cat"_qs, u"mkdir"_qs, u"rm"_qs, u"mv"_qs, u"cp"_qs, u"touch"_qs};
-    return words.contains(command);
+    return builtins().contains(command);
 }
 
 QString run(const QString &command, const QStringList &arguments, const ConsolePathContext &context)
 {
-    if (command == u"ls")
-        return builtinLs(arguments, context);
-    if (command == u"cat")
-        return builtinCat(arguments, context);
-    if (command == u"mkdir")
-        return builtinMkdir(arguments, context);
-    if (command == u"rm")
-        return builtinRm(arguments, context);
-    if (command == u"mv")
-        return builtinMv(arguments, context);
-    if (command == u"cp")
-        return builtinCp(arguments, context);
-    if (command == u"touch")
-        return builtinTouch(arguments, context);
+    if (const Builtin builtin = builtins().value(command))
+        return builtin(arguments, context);
     return command + u": not a built-in"_qs;
 }
 

@@ -258,37 +258,40 @@ QString rev(const QString &input)
     return joinLines(out);
 }
 
+using Filter = QString (*)(const FilterArguments &args, const QString &input);
+
+// Each filter under its command word.
+const QHash<QString, Filter> &filters()
+{
+    static const QHash<QString, Filter> table{
+        {u"grep"_qs, &grep},
+        {u"head"_qs, [](const FilterArguments &args, const QString &input) { return headOrTail(true, args, input); }},
+        {u"tail"_qs, [](const FilterArguments &args, const QString &input) { return headOrTail(false, args, input); }},
+        {u"wc"_qs, &wc},
+        {u"sort"_qs, &sort},
+        {u"uniq"_qs, &uniq},
+        {u"cut"_qs, &cut},
+        {u"tr"_qs, &tr},
+        {u"nl"_qs, [](const FilterArguments &, const QString &input) { return nl(input); }},
+        {u"rev"_qs, [](const FilterArguments &, const QString &input) { return rev(input); }},
+    };
+    return table;
+}
+
 } // namespace
 
 const QSet<QString> &filterNames()
 {
-    static const QSet<QString> names{u"grep"_qs, u"head"_qs, u"tail"_qs, u"wc"_qs, u"sort"_qs,
-                                     u"uniq"_qs, u"cut"_qs,  u"tr"_qs,   u"nl"_qs, u"rev"_qs};
+    static const QSet<QString> names(filters().keyBegin(), filters().keyEnd());
     return names;
 }
 
 QString applyFilter(const QString &command, const QStringList &arguments, const QString &input)
 {
-    if (!filterNames().contains(command))
+    const Filter filter = filters().value(command);
+    if (!filter)
         return command + u": cannot read from a pipe here"_qs;
-    const FilterArguments args = parseFilterArguments(command, arguments);
-    if (command == u"grep")
-        return grep(args, input);
-    if (command == u"head" || command == u"tail")
-        return headOrTail(command == u"head", args, input);
-    if (command == u"wc")
-        return wc(args, input);
-    if (command == u"sort")
-        return sort(args, input);
-    if (command == u"uniq")
-        return uniq(args, input);
-    if (command == u"cut")
-        return cut(args, input);
-    if (command == u"tr")
-        return tr(args, input);
-    if (command == u"nl")
-        return nl(input);
-    return rev(input);
+    return filter(parseFilterArguments(command, arguments), input);
 }
 
 } // namespace ShellOperators

@@ -1,5 +1,6 @@
 #include "console/PluginCommand.h"
 
+#include "console/ConsoleText.h"
 #include "extensions/MarketplaceResolver.h"
 #include "runtime/CardPage.h"
 
@@ -10,10 +11,10 @@
 
 namespace {
 
-const QString AddUsage = u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Usage: <code>/plugin "
-                         "marketplace add owner/repo [alias]</code></p></div>"_qs;
-const QString InstallUsage = u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Usage: <code>/plugin "
-                             "install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p></div>"_qs;
+const QString AddUsage = ConsoleText::stepsFragment(
+    u"Plugin"_qs, u"<p class='dim'>Usage: <code>/plugin marketplace add owner/repo [alias]</code></p>"_qs);
+const QString InstallUsage = ConsoleText::stepsFragment(
+    u"Plugin"_qs, u"<p class='dim'>Usage: <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p>"_qs);
 
 } // namespace
 
@@ -36,17 +37,18 @@ QString PluginCommand::run(const QString &argument)
 {
     const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
-        return u"<div class='steps'><div class='hd'>Plugin</div>\n  <p class='dim'>Usage:<br>\n  <code>/plugin "
-               "marketplace add &lt;owner&gt;/&lt;repo&gt; [alias]</code><br>\n  <code>/plugin marketplace "
-               "list</code><br>\n  <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code></p>\n</div>"_qs;
+        return ConsoleText::stepsFragment(
+            u"Plugin"_qs, u"\n  <p class='dim'>Usage:<br>\n  <code>/plugin marketplace add &lt;owner&gt;/&lt;repo&gt; "
+                          "[alias]</code><br>\n  <code>/plugin marketplace list</code><br>\n  <code>/plugin install "
+                          "&lt;name&gt;@&lt;marketplace-alias&gt;</code></p>\n"_qs);
     if (words.first() == u"marketplace")
         return marketplace(words.mid(1));
     if (words.first() == u"install")
         return install(words.mid(1));
-    return u"<div class='steps'><div class='hd'>Plugin</div><p class='dim'>Unknown subcommand \""_qs
-           + escapeHTML(words.first())
-           + u"\". Usage: <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code> or <code>/plugin "
-             "marketplace add|list</code></p></div>"_qs;
+    return ConsoleText::stepsFragment(
+        u"Plugin"_qs, u"<p class='dim'>Unknown subcommand \""_qs + escapeHTML(words.first())
+                          + u"\". Usage: <code>/plugin install &lt;name&gt;@&lt;marketplace-alias&gt;</code> or "
+                            "<code>/plugin marketplace add|list</code></p>"_qs);
 }
 
 QString PluginCommand::marketplace(const QStringList &rest)
@@ -62,23 +64,25 @@ QString PluginCommand::marketplace(const QStringList &rest)
     const std::optional<QString> alias = words.size() > 1 ? std::optional(words.at(1)) : std::nullopt;
     m_effects.append(ConsoleEffects::RegisterMarketplace{parsed->owner, parsed->repo, alias});
     const QString shown = escapeHTML(alias && !alias->isEmpty() ? *alias : parsed->repo);
-    return u"<div class='steps'><div class='hd'>Marketplace registered</div><p class='dim'>"_qs + m_hosts.webHost + u'/'
-           + escapeHTML(parsed->owner) + u'/' + escapeHTML(parsed->repo) + u" → <code>@"_qs + shown
-           + u"</code>. Try: <code>/plugin install &lt;name&gt;@"_qs + shown + u"</code></p></div>"_qs;
+    return ConsoleText::stepsFragment(u"Marketplace registered"_qs,
+                                      u"<p class='dim'>"_qs + m_hosts.webHost + u'/' + escapeHTML(parsed->owner) + u'/'
+                                          + escapeHTML(parsed->repo) + u" → <code>@"_qs + shown
+                                          + u"</code>. Try: <code>/plugin install &lt;name&gt;@"_qs + shown
+                                          + u"</code></p>"_qs);
 }
 
 QString PluginCommand::marketplaceList() const
 {
     const QList<MarketplaceRef> &marketplaces = m_marketplaces;
     if (marketplaces.isEmpty())
-        return u"<div class='steps'><div class='hd'>Marketplaces</div><p class='dim'>None registered. Add one: "
-               "<code>/plugin marketplace add owner/repo [alias]</code></p></div>"_qs;
+        return ConsoleText::stepsFragment(u"Marketplaces"_qs, u"<p class='dim'>None registered. Add one: <code>/plugin "
+                                                              "marketplace add owner/repo [alias]</code></p>"_qs);
     QString rows;
     for (const MarketplaceRef &entry : marketplaces)
         rows += u"<tr><td class='cmd'>"_qs + escapeHTML(entry.alias) + u"</td><td class='desc'>"_qs + m_hosts.webHost
                 + u'/' + escapeHTML(entry.owner) + u'/' + escapeHTML(entry.repo) + u"</td></tr>"_qs;
-    return u"<div class='steps'><div class='hd'>Marketplaces — "_qs + QString::number(marketplaces.size())
-           + u"</div><table>"_qs + rows + u"</table></div>"_qs;
+    return ConsoleText::stepsFragment(u"Marketplaces — "_qs + QString::number(marketplaces.size()),
+                                      u"<table>"_qs + rows + u"</table>"_qs);
 }
 
 QString PluginCommand::install(const QStringList &rest)
@@ -95,11 +99,11 @@ QString PluginCommand::install(const QStringList &rest)
     for (const MarketplaceRef &entry : m_marketplaces)
         registered.append(entry.alias);
     if (!found)
-        return u"<div class='steps'><div class='hd'>Unknown marketplace</div><p class='dim'>No marketplace named \""_qs
-               + escapeHTML(alias) + u"\". Registered: "_qs
-               + escapeHTML(registered.isEmpty() ? u"none registered yet"_qs : registered.join(u", "_qs))
-               + u". Add one: <code>/plugin marketplace add owner/repo "_qs + escapeHTML(alias)
-               + u"</code></p></div>"_qs;
+        return ConsoleText::stepsFragment(
+            u"Unknown marketplace"_qs,
+            u"<p class='dim'>No marketplace named \""_qs + escapeHTML(alias) + u"\". Registered: "_qs
+                + escapeHTML(registered.isEmpty() ? u"none registered yet"_qs : registered.join(u", "_qs))
+                + u". Add one: <code>/plugin marketplace add owner/repo "_qs + escapeHTML(alias) + u"</code></p>"_qs);
 
     RepoRef marketplaceRef;
     marketplaceRef.owner = found->owner;
@@ -115,13 +119,15 @@ QString PluginCommand::install(const QStringList &rest)
               return QCoro::waitFor(MarketplaceResolver::resolveMarketplacePlugin(reader, name, marketplaceRef));
           }).result();
     if (!resolved.ok())
-        return u"<div class='steps'><div class='hd'>Couldn't resolve plugin</div><p class='dim'>"_qs
-               + escapeHTML(resolved.error->description()) + u"</p></div>"_qs;
+        return ConsoleText::stepsFragment(u"Couldn't resolve plugin"_qs, u"<p class='dim'>"_qs
+                                                                             + escapeHTML(resolved.error->description())
+                                                                             + u"</p>"_qs);
 
     const PluginInstallRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), resolved.value,
                                        name};
     m_effects.append(ConsoleEffects::InstallPlugin{request});
-    return u"<div class='steps'><div class='hd'>Opening install preview</div><p class='dim'>Resolved \""_qs
-           + escapeHTML(name) + u"\" in @"_qs + escapeHTML(alias)
-           + u" — review and confirm in the sheet that just opened.</p></div>"_qs;
+    return ConsoleText::stepsFragment(u"Opening install preview"_qs,
+                                      u"<p class='dim'>Resolved \""_qs + escapeHTML(name) + u"\" in @"_qs
+                                          + escapeHTML(alias)
+                                          + u" — review and confirm in the sheet that just opened.</p>"_qs);
 }

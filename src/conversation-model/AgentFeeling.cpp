@@ -1,64 +1,50 @@
 #include "conversation-model/AgentFeeling.h"
 
-#include <array>
-#include <utility>
+#include "core/RawValueTable.h"
 
 namespace {
 
-constexpr std::array<std::pair<const char *, AgentFeeling::Mood>, 8> moodNames{{
-    {"thinking", AgentFeeling::Mood::thinking},
-    {"working", AgentFeeling::Mood::working},
-    {"done", AgentFeeling::Mood::done},
-    {"waiting", AgentFeeling::Mood::waiting},
-    {"stuck", AgentFeeling::Mood::stuck},
-    {"asking", AgentFeeling::Mood::asking},
-    {"longHaul", AgentFeeling::Mood::longHaul},
-    {"speaking", AgentFeeling::Mood::speaking},
-}};
+const RawValueRow<AgentFeeling::Mood> MoodRows[]{
+    {AgentFeeling::Mood::thinking, "thinking"},
+    {AgentFeeling::Mood::working, "working"},
+    {AgentFeeling::Mood::done, "done"},
+    {AgentFeeling::Mood::waiting, "waiting"},
+    {AgentFeeling::Mood::stuck, "stuck"},
+    {AgentFeeling::Mood::asking, "asking"},
+    {AgentFeeling::Mood::longHaul, "longHaul"},
+    {AgentFeeling::Mood::speaking, "speaking"},
+};
 
-constexpr std::array<std::pair<const char *, AgentFeeling::Gesture>, 5> gestureNames{{
-    {"none", AgentFeeling::Gesture::none},
-    {"nod", AgentFeeling::Gesture::nod},
-    {"shake", AgentFeeling::Gesture::shake},
-    {"bounce", AgentFeeling::Gesture::bounce},
-    {"tilt", AgentFeeling::Gesture::tilt},
-}};
+const RawValueRow<AgentFeeling::Gesture> GestureRows[]{
+    {AgentFeeling::Gesture::none, "none"},
+    {AgentFeeling::Gesture::nod, "nod"},
+    {AgentFeeling::Gesture::shake, "shake"},
+    {AgentFeeling::Gesture::bounce, "bounce"},
+    {AgentFeeling::Gesture::tilt, "tilt"},
+};
 
 } // namespace
 
 std::optional<AgentFeeling::Mood> AgentFeeling::moodFromName(const QString &word)
 {
+    const std::optional<Mood> mood = valueForRaw(MoodRows, word);
     // Only the six moods an agent may report; longHaul and speaking are the app's own.
-    for (int i = 0; i < 6; ++i) {
-        if (word == QLatin1String(moodNames[i].first))
-            return moodNames[i].second;
-    }
-    return std::nullopt;
+    if (mood == Mood::longHaul || mood == Mood::speaking)
+        return std::nullopt;
+    return mood;
 }
 
 std::optional<AgentFeeling::Gesture> AgentFeeling::gestureFromName(const QString &word)
 {
-    for (const auto &[name, gesture] : gestureNames) {
-        if (word == QLatin1String(name))
-            return gesture;
-    }
-    return std::nullopt;
+    return valueForRaw(GestureRows, word);
 }
 
 QString AgentFeeling::moodName(Mood mood)
 {
-    for (const auto &[name, value] : moodNames) {
-        if (value == mood)
-            return QString::fromLatin1(name);
-    }
-    return {};
+    return rawValueIn(MoodRows, mood);
 }
 
 QString AgentFeeling::gestureName(Gesture gesture)
 {
-    for (const auto &[name, value] : gestureNames) {
-        if (value == gesture)
-            return QString::fromLatin1(name);
-    }
-    return {};
+    return rawValueIn(GestureRows, gesture);
 }

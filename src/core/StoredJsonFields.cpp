@@ -15,6 +15,11 @@ bool absent(const QJsonValue &value)
 
 } // namespace
 
+bool isAbsent(const QJsonObject &object, const char *key)
+{
+    return absent(object.value(QLatin1String(key)));
+}
+
 bool readText(const QJsonObject &object, const char *key, QString &field)
 {
     const QJsonValue value = object.value(QLatin1String(key));

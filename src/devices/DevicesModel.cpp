@@ -137,10 +137,8 @@ QCoro::Task<> DevicesModel::list()
     const QList<IOSDevice> found = co_await listing;
     if (!self)
         co_return;
-    if (found != m_devices) {
-        m_devices = found;
+    if (assignIfChanged(m_devices, found))
         emit devicesChanged();
-    }
     setLoading(false);
     emit refreshFinished();
 }
@@ -178,7 +176,7 @@ QCoro::Task<> DevicesModel::deploy(XcodeContainer container, IOSDevice device)
     setLog(QStringLiteral("▶ Building %1 for %2…\n").arg(QFileInfo(container.path).fileName(), device.name));
 
     const ToolCall listSchemes = XcodeTools::listSchemes(container.isWorkspace, container.path);
-    QFuture<ToolResult> listing = QtConcurrent::run([&runner, listSchemes] { return runner.execute(listSchemes); });
+    QFuture<ToolResult> listing = runner.executeOnWorker(listSchemes);
     const ToolResult schemes = co_await listing;
     if (!self)
         co_return;
@@ -237,7 +235,7 @@ QCoro::Task<> DevicesModel::deploy(XcodeContainer container, IOSDevice device)
     if (app->bundleIdentifier) {
         appendLog(QStringLiteral("🚀 Launching %1…\n").arg(*app->bundleIdentifier));
         const ToolCall launchCall = XcodeTools::launchOnDevice(device.id, *app->bundleIdentifier);
-        QFuture<ToolResult> launch = QtConcurrent::run([&runner, launchCall] { return runner.execute(launchCall); });
+        QFuture<ToolResult> launch = runner.executeOnWorker(launchCall);
         const ToolResult launched = co_await launch;
         if (!self)
             co_return;

@@ -172,10 +172,8 @@ QCoro::Task<> SimulatorModel::list()
     const QList<Simulator> found = co_await listing;
     if (!self)
         co_return;
-    if (found != m_sims) {
-        m_sims = found;
+    if (assignIfChanged(m_sims, found))
         emit simsChanged();
-    }
     const std::optional<Simulator> selected = selectedSimulator();
     if (selected && selected->id != selectedID())
         m_settings.setSimulatorID(selected->id);
@@ -326,8 +324,7 @@ void SimulatorModel::openInSimulatorApp()
     const ToolCall open{QString::fromLatin1(OpenTool),
                         {QStringLiteral("-a"), QStringLiteral("Simulator"), QStringLiteral("--args"),
                          QStringLiteral("-CurrentDeviceUDID"), selectedID()}};
-    ToolRunner &runner = m_runner;
-    QtConcurrent::run([&runner, open] { runner.execute(open); });
+    m_runner.executeOnWorker(open);
 }
 
 QCoro::Task<> SimulatorModel::runSimctl(QStringList arguments, QString failureLine)
@@ -335,7 +332,7 @@ QCoro::Task<> SimulatorModel::runSimctl(QStringList arguments, QString failureLi
     QPointer<SimulatorModel> self(this);
     ToolRunner &runner = m_runner;
     const ToolCall call = simctl(arguments, ToolCall::Wait::Unbounded);
-    QFuture<ToolResult> running = QtConcurrent::run([&runner, call] { return runner.execute(call); });
+    QFuture<ToolResult> running = runner.executeOnWorker(call);
     const ToolResult result = co_await running;
     if (!self)
         co_return;
@@ -456,7 +453,7 @@ QCoro::Task<> SimulatorModel::build(XcodeContainer container, Simulator simulato
     ToolRunner &runner = m_runner;
 
     const ToolCall listSchemes = XcodeTools::listSchemes(container.isWorkspace, container.path);
-    QFuture<ToolResult> listing = QtConcurrent::run([&runner, listSchemes] { return runner.execute(listSchemes); });
+    QFuture<ToolResult> listing = runner.executeOnWorker(listSchemes);
     const ToolResult schemes = co_await listing;
     if (!self)
         co_return;
@@ -468,7 +465,7 @@ QCoro::Task<> SimulatorModel::build(XcodeContainer container, Simulator simulato
 
     if (!simulator.isBooted()) {
         const ToolCall bootCall = simctl({QStringLiteral("boot"), simulator.id}, ToolCall::Wait::Unbounded);
-        QFuture<ToolResult> booting = QtConcurrent::run([&runner, bootCall] { return runner.execute(bootCall); });
+        QFuture<ToolResult> booting = runner.executeOnWorker(bootCall);
         co_await booting;
         if (!self)
             co_return;
@@ -505,7 +502,7 @@ QCoro::Task<> SimulatorModel::build(XcodeContainer container, Simulator simulato
 
     appendLog(QStringLiteral("📦 Installing…\n"));
     const ToolCall installCall = simctl({QStringLiteral("install"), simulator.id, app}, ToolCall::Wait::Unbounded);
-    QFuture<ToolResult> installing = QtConcurrent::run([&runner, installCall] { return runner.execute(installCall); });
+    QFuture<ToolResult> installing = runner.executeOnWorker(installCall);
     const ToolResult installed = co_await installing;
     if (!self)
         co_return;
@@ -524,7 +521,7 @@ QCoro::Task<> SimulatorModel::build(XcodeContainer container, Simulator simulato
         appendLog(QStringLiteral("🚀 Launching %1…\n").arg(*bundleIdentifier));
         const ToolCall launchCall
             = simctl({QStringLiteral("launch"), simulator.id, *bundleIdentifier}, ToolCall::Wait::Unbounded);
-        QFuture<ToolResult> launching = QtConcurrent::run([&runner, launchCall] { return runner.execute(launchCall); });
+        QFuture<ToolResult> launching = runner.executeOnWorker(launchCall);
         const ToolResult launched = co_await launching;
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,9 @@ public:
     // worker. Each piece goes to `onPiece` when given, and also into the
     // result; a tool that does not start hands over its "ERROR: " line.
     virtual ToolResult execute(const ToolCall &call, const PieceHandler &onPiece = {}) = 0;
+
+    // execute() on a worker, started at once; the runner must outlive the run.
+    QFuture<ToolResult> executeOnWorker(ToolCall call, PieceHandler onPiece = {});
 
     // The whole output of a bounded run; empty when the tool did not start.
     // Blocking, like execute().

@@ -38,9 +38,6 @@ public:
     // Removes the role's file (only a plain name inside the folder), then reloads.
     void remove(const AgentRoleFile &role);
 
-    // Ascending by lower-cased, composed name; equal names keep their order.
-    static void sortByName(QList<AgentRoleFile> &roles);
-
 signals:
     void rolesChanged();
 

@@ -10,6 +10,14 @@ namespace {
 
 const QString ArgsPlaceholder = u"%ARGS%"_qs;
 
+const StoredJsonFields::Field<CustomCommand> customCommandFields[] = {
+    {"id", &CustomCommand::id},
+    {"name", &CustomCommand::name},
+    {"prompt", &CustomCommand::prompt},
+    {"description", &CustomCommand::description},
+    {"enabled", &CustomCommand::enabled},
+};
+
 } // namespace
 
 CustomCommand CustomCommand::made()
@@ -19,25 +27,15 @@ CustomCommand CustomCommand::made()
 
 QJsonObject CustomCommand::toJson() const
 {
-    return QJsonObject{{u"id"_qs, id},
-                       {u"name"_qs, name},
-                       {u"prompt"_qs, prompt},
-                       {u"description"_qs, description},
-                       {u"enabled"_qs, enabled}};
+    return StoredJsonFields::write<CustomCommand>(*this, customCommandFields);
 }
 
 std::optional<CustomCommand> CustomCommand::fromJson(const QJsonObject &object)
 {
-    const auto id
-        = StoredJsonFields::textOr(object, u"id"_qs, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const auto name = StoredJsonFields::textOr(object, u"name"_qs, {});
-    const auto prompt = StoredJsonFields::textOr(object, u"prompt"_qs, {});
-    const auto description = StoredJsonFields::textOr(object, u"description"_qs, {});
-    const QJsonValue enabled = object.value(u"enabled"_qs);
-    const bool enabledValid = enabled.isUndefined() || enabled.isNull() || enabled.isBool();
-    if (!id || !name || !prompt || !description || !enabledValid)
+    CustomCommand command = made();
+    if (!StoredJsonFields::read<CustomCommand>(object, customCommandFields, command))
         return std::nullopt;
-    return CustomCommand{*id, *name, *prompt, *description, enabled.isBool() ? enabled.toBool() : true};
+    return command;
 }
 
 QString CustomCommand::normalizeName(const QString &name)

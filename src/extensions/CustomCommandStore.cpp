@@ -1,6 +1,7 @@
 #include "extensions/CustomCommandStore.h"
 
 #include "config/AccountScope.h"
+#include "config/RecordsById.h"
 #include "core/AssignIfChanged.h"
 
 #include <QJsonDocument>
@@ -32,12 +33,7 @@ void CustomCommandStore::upsert(CustomCommand command)
 {
     command.name = CustomCommand::normalizeName(command.name);
     QList<CustomCommand> updated = m_commands;
-    const auto same = std::find_if(updated.begin(), updated.end(),
-                                   [&](const CustomCommand &existing) { return existing.id == command.id; });
-    if (same != updated.end())
-        *same = command;
-    else
-        updated.append(command);
+    RecordsById::upsert(updated, command);
     setCommands(updated);
     save();
 }
@@ -45,11 +41,8 @@ void CustomCommandStore::upsert(CustomCommand command)
 void CustomCommandStore::setEnabled(const QString &id, bool enabled)
 {
     QList<CustomCommand> updated = m_commands;
-    const auto same = std::find_if(updated.begin(), updated.end(),
-                                   [&](const CustomCommand &existing) { return existing.id == id; });
-    if (same == updated.end())
+    if (!RecordsById::edit(updated, id, [&](CustomCommand &command) { command.enabled = enabled; }))
         return;
-    same->enabled = enabled;
     setCommands(updated);
     save();
 }
@@ -57,7 +50,7 @@ void CustomCommandStore::setEnabled(const QString &id, bool enabled)
 void CustomCommandStore::remove(const QString &id)
 {
     QList<CustomCommand> kept = m_commands;
-    kept.removeIf([&](const CustomCommand &command) { return command.id == id; });
+    RecordsById::remove(kept, id);
     setCommands(kept);
     save();
 }

@@ -203,15 +203,20 @@ QCoro::Task<GitHubReader::Answer> GitHubReader::send(QNetworkRequest request, qi
     co_return answer;
 }
 
+std::optional<InstallError> GitHubReader::failureOf(const Answer &answer)
+{
+    if (answer.failure)
+        return answer.failure;
+    return checkResponse(answer.status, answer.body, answer.rateLimitSpent);
+}
+
 QCoro::Task<Fetched<QString>> GitHubReader::headCommit(RepoRef ref) const
 {
     const auto repoUrl = restUrl(ref, {});
     if (!repoUrl)
         co_return Fetched<QString>::failed(InstallError::badRepo());
     const Answer repo = co_await getRest(*repoUrl);
-    if (repo.failure)
-        co_return Fetched<QString>::failed(*repo.failure);
-    if (const auto error = checkResponse(repo.status, repo.body, repo.rateLimitSpent))
+    if (const auto error = failureOf(repo))
         co_return Fetched<QString>::failed(*error);
     const QJsonValue branch = QJsonDocument::fromJson(repo.body).object().value(QStringLiteral("default_branch"));
     if (!branch.isString())
@@ -222,9 +227,7 @@ QCoro::Task<Fetched<QString>> GitHubReader::headCommit(RepoRef ref) const
     if (!commitUrl)
         co_return Fetched<QString>::failed(InstallError::badRepo());
     const Answer commit = co_await getRest(*commitUrl);
-    if (commit.failure)
-        co_return Fetched<QString>::failed(*commit.failure);
-    if (const auto error = checkResponse(commit.status, commit.body, commit.rateLimitSpent))
+    if (const auto error = failureOf(commit))
         co_return Fetched<QString>::failed(*error);
     const QJsonValue sha = QJsonDocument::fromJson(commit.body).object().value(QStringLiteral("sha"));
     co_return Fetched<QString>{sha.isString() ? sha.toString() : branch.toString(), std::nullopt};
@@ -240,9 +243,7 @@ QCoro::Task<Fetched<QList<DirEntry>>> GitHubReader::fetchTree(RepoRef ref, QStri
     if (!url)
         co_return Result::failed(InstallError::badRepo());
     const Answer answer = co_await getRest(*url);
-    if (answer.failure)
-        co_return Result::failed(*answer.failure);
-    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
+    if (const auto error = failureOf(answer))
         co_return Result::failed(*error);
     Result result;
     const QJsonValue tree = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("tree"));
@@ -263,11 +264,9 @@ QCoro::Task<Fetched<QList<DirEntry>>> GitHubReader::listDirectory(RepoRef ref, Q
     if (!url)
         co_return Result::failed(InstallError::badRepo());
     const Answer answer = co_await getRest(*url);
-    if (answer.failure)
-        co_return Result::failed(*answer.failure);
-    if (answer.status == 404)
+    if (!answer.failure && answer.status == 404)
         co_return Result{};
-    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
+    if (const auto error = failureOf(answer))
         co_return Result::failed(*error);
     Result result;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
@@ -288,9 +287,7 @@ QCoro::Task<Fetched<QByteArray>> GitHubReader::contents(RepoRef ref, QString pat
     if (!url)
         co_return Result::failed(InstallError::badRepo());
     const Answer answer = co_await getRest(*url, "application/vnd.github.raw+json", cap);
-    if (answer.failure)
-        co_return Result::failed(*answer.failure);
-    if (const auto error = checkResponse(answer.status, answer.body, answer.rateLimitSpent))
+    if (const auto error = failureOf(answer))
         co_return Result::failed(*error);
     co_return Result{decodedContents(answer.body).value_or(answer.body), std::nullopt};
 }

@@ -72,6 +72,8 @@ private:
     // The REST address /repos/<owner>/<repo> followed by `tail` (already encoded).
     std::optional<QUrl> restUrl(const RepoRef &ref, const QByteArray &tail) const;
     std::optional<QUrl> rawUrl(const RepoRef &ref, const QString &commit, const QString &path) const;
+    // The transport failure, else what checkResponse finds in the answer.
+    static std::optional<InstallError> failureOf(const Answer &answer);
     // Sends a REST request (with the token when there is one).
     QCoro::Task<Answer> getRest(QUrl url, QByteArray accept = {}, qint64 cap = 0) const;
     QCoro::Task<Answer> send(QNetworkRequest request, qint64 cap) const;

@@ -11,6 +11,14 @@ QString freshHookId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The event is kept by its raw value, beside these.
+const StoredJsonFields::Field<Hook> hookFields[] = {
+    {"id", &Hook::id},
+    {"name", &Hook::name},
+    {"prompt", &Hook::prompt},
+    {"enabled", &Hook::enabled},
+};
+
 } // namespace
 
 Hook Hook::made()
@@ -20,25 +28,23 @@ Hook Hook::made()
 
 QJsonObject Hook::toJson() const
 {
-    return QJsonObject{{u"id"_qs, id},
-                       {u"name"_qs, name},
-                       {u"event"_qs, hookEventRawValue(event)},
-                       {u"prompt"_qs, prompt},
-                       {u"enabled"_qs, enabled}};
+    QJsonObject object = StoredJsonFields::write<Hook>(*this, hookFields);
+    object.insert(u"event"_qs, hookEventRawValue(event));
+    return object;
 }
 
 std::optional<Hook> Hook::fromJson(const QJsonObject &object)
 {
-    const auto id = StoredJsonFields::textOr(object, u"id"_qs, freshHookId());
-    const auto name = StoredJsonFields::textOr(object, u"name"_qs, {});
-    const auto prompt = StoredJsonFields::textOr(object, u"prompt"_qs, {});
-    const auto eventText = StoredJsonFields::textOr(object, u"event"_qs, hookEventRawValue(HookEvent::afterAgentReply));
-    const auto event = eventText ? hookEventFromRawValue(*eventText) : std::nullopt;
-    const QJsonValue enabled = object.value(u"enabled"_qs);
-    const bool enabledValid = enabled.isUndefined() || enabled.isNull() || enabled.isBool();
-    if (!id || !name || !prompt || !event || !enabledValid)
+    Hook hook = made();
+    QString eventText = hookEventRawValue(hook.event);
+    if (!StoredJsonFields::read<Hook>(object, hookFields, hook)
+        || !StoredJsonFields::readText(object, "event", eventText))
         return std::nullopt;
-    return Hook{*id, *name, *event, *prompt, enabled.isBool() ? enabled.toBool() : true};
+    const std::optional<HookEvent> event = hookEventFromRawValue(eventText);
+    if (!event)
+        return std::nullopt;
+    hook.event = *event;
+    return hook;
 }
 
 QList<Hook> Hook::enabledOf(const QList<Hook> &hooks, HookEvent event)

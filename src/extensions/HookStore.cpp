@@ -1,6 +1,7 @@
 #include "extensions/HookStore.h"
 
 #include "config/AccountScope.h"
+#include "config/RecordsById.h"
 #include "core/AssignIfChanged.h"
 
 #include <QJsonDocument>
@@ -31,12 +32,7 @@ void HookStore::save()
 void HookStore::upsert(const Hook &hook)
 {
     QList<Hook> updated = m_hooks;
-    const auto same
-        = std::find_if(updated.begin(), updated.end(), [&](const Hook &existing) { return existing.id == hook.id; });
-    if (same != updated.end())
-        *same = hook;
-    else
-        updated.append(hook);
+    RecordsById::upsert(updated, hook);
     setHooks(updated);
     save();
 }
@@ -44,11 +40,8 @@ void HookStore::upsert(const Hook &hook)
 void HookStore::setEnabled(const QString &id, bool enabled)
 {
     QList<Hook> updated = m_hooks;
-    const auto same
-        = std::find_if(updated.begin(), updated.end(), [&](const Hook &existing) { return existing.id == id; });
-    if (same == updated.end())
+    if (!RecordsById::edit(updated, id, [&](Hook &hook) { hook.enabled = enabled; }))
         return;
-    same->enabled = enabled;
     setHooks(updated);
     save();
 }
@@ -56,7 +49,7 @@ void HookStore::setEnabled(const QString &id, bool enabled)
 void HookStore::remove(const QString &id)
 {
     QList<Hook> kept = m_hooks;
-    kept.removeIf([&](const Hook &hook) { return hook.id == id; });
+    RecordsById::remove(kept, id);
     setHooks(kept);
     save();
 }

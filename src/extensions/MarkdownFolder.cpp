@@ -28,3 +28,21 @@ QList<MarkdownFolder::Entry> MarkdownFolder::read(const QString &projectRoot, co
     }
     return entries;
 }
+
+QString MarkdownFolder::fileNameToSave(const std::optional<QString> &existing, const QString &named)
+{
+    return existing && !existing->isEmpty() ? *existing : named;
+}
+
+void MarkdownFolder::write(const QString &projectRoot, const QString &folder, const QString &fileName,
+                           const QString &text)
+{
+    if (ProjectFiles::isSafeFileName(fileName))
+        ProjectFiles(projectRoot).write(folder + u'/' + fileName, text.toUtf8());
+}
+
+void MarkdownFolder::remove(const QString &projectRoot, const QString &folder, const QString &fileName)
+{
+    if (ProjectFiles::isSafeFileName(fileName))
+        ProjectFiles(projectRoot).remove(folder + u'/' + fileName);
+}

@@ -38,9 +38,6 @@ public:
     // Removes the skill's file (only a plain name inside the folder), then reloads.
     void remove(const SkillFile &skill);
 
-    // Ascending by lower-cased, composed name; equal names keep their order.
-    static void sortByName(QList<SkillFile> &skills);
-
 signals:
     void skillsChanged();
 

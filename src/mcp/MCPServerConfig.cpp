@@ -4,6 +4,22 @@
 #include <QJsonValue>
 #include <QUuid>
 
+namespace {
+
+const StoredJsonFields::Field<MCPServerConfig> mcpServerFields[] = {
+    {"id", &MCPServerConfig::id},
+    {"alias", &MCPServerConfig::alias},
+    {"transport", &MCPServerConfig::transport},
+    {"url", &MCPServerConfig::url},
+    {"command", &MCPServerConfig::command},
+    {"argsText", &MCPServerConfig::argsText},
+    {"envText", &MCPServerConfig::envText},
+    {"enabled", &MCPServerConfig::enabled},
+    {"hasToken", &MCPServerConfig::hasToken},
+};
+
+} // namespace
+
 QString MCPServerConfig::newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -18,34 +34,15 @@ MCPServerConfig MCPServerConfig::newServer()
 
 QJsonObject MCPServerConfig::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("alias"), alias},
-        {QStringLiteral("transport"), transport},
-        {QStringLiteral("url"), url},
-        {QStringLiteral("command"), command},
-        {QStringLiteral("argsText"), argsText},
-        {QStringLiteral("envText"), envText},
-        {QStringLiteral("enabled"), enabled},
-        {QStringLiteral("hasToken"), hasToken},
-    };
+    return StoredJsonFields::write<MCPServerConfig>(*this, mcpServerFields);
 }
 
 std::optional<MCPServerConfig> MCPServerConfig::fromJson(const QJsonObject &object)
 {
     MCPServerConfig config;
-    const bool readable = StoredJsonFields::readText(object, "id", config.id)
-                          && StoredJsonFields::readText(object, "alias", config.alias)
-                          && StoredJsonFields::readText(object, "transport", config.transport)
-                          && StoredJsonFields::readText(object, "url", config.url)
-                          && StoredJsonFields::readText(object, "command", config.command)
-                          && StoredJsonFields::readText(object, "argsText", config.argsText)
-                          && StoredJsonFields::readText(object, "envText", config.envText)
-                          && StoredJsonFields::readFlag(object, "enabled", config.enabled)
-                          && StoredJsonFields::readFlag(object, "hasToken", config.hasToken);
-    if (!readable)
+    if (!StoredJsonFields::read<MCPServerConfig>(object, mcpServerFields, config))
         return std::nullopt;
-    if (!object.contains(QLatin1String("id")) || object.value(QLatin1String("id")).isNull())
+    if (StoredJsonFields::isAbsent(object, "id"))
         config.id = newId();
     return config;
 }

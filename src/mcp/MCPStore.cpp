@@ -1,6 +1,7 @@
 #include "mcp/MCPStore.h"
 
 #include "config/AccountScope.h"
+#include "config/RecordsById.h"
 #include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 #include "secrets/SecretTransport.h"
@@ -47,15 +48,6 @@ void MCPStore::setServers(QList<MCPServerConfig> servers)
         emit serversChanged();
 }
 
-qsizetype MCPStore::indexOf(const QString &id) const
-{
-    for (qsizetype i = 0; i < m_servers.size(); ++i) {
-        if (m_servers.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::optional<QString> &token)
 {
     std::optional<SecretWrite> outcome;
@@ -67,11 +59,7 @@ std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::o
         config.hasToken = false;
     }
     QList<MCPServerConfig> servers = m_servers;
-    const qsizetype index = indexOf(config.id);
-    if (index >= 0)
-        servers[index] = config;
-    else
-        servers.append(config);
+    RecordsById::upsert(servers, config);
     setServers(std::move(servers));
     save();
     return outcome;
@@ -79,11 +67,9 @@ std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::o
 
 void MCPStore::setEnabled(const QString &id, bool enabled)
 {
-    const qsizetype index = indexOf(id);
-    if (index < 0)
-        return;
     QList<MCPServerConfig> servers = m_servers;
-    servers[index].enabled = enabled;
+    if (!RecordsById::edit(servers, id, [&](MCPServerConfig &server) { server.enabled = enabled; }))
+        return;
     setServers(std::move(servers));
     save();
 }
@@ -92,7 +78,7 @@ void MCPStore::remove(const QString &id)
 {
     deleteSecret(tokenKey(id));
     QList<MCPServerConfig> servers = m_servers;
-    servers.removeIf([&](const MCPServerConfig &stored) { return stored.id == id; });
+    RecordsById::remove(servers, id);
     setServers(std::move(servers));
     save();
 }

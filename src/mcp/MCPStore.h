@@ -91,7 +91,6 @@ signals:
 
 private:
     void setServers(QList<MCPServerConfig> servers);
-    qsizetype indexOf(const QString &id) const;
 
     QList<MCPServerConfig> m_servers;
     StoredList<MCPServerConfig> m_stored{{kList, kUnreadableBackup}, "MCP servers"};

@@ -57,30 +57,32 @@ Roots &roots()
     return r;
 }
 
+QString lockedRoot(QString Roots::*member)
+{
+    QMutexLocker lock(&rootsMutex);
+    return roots().*member;
+}
+
 } // namespace
 
 QString AppPaths::documentsDir()
 {
-    QMutexLocker lock(&rootsMutex);
-    return roots().documents;
+    return lockedRoot(&Roots::documents);
 }
 
 QString AppPaths::appDataDir()
 {
-    QMutexLocker lock(&rootsMutex);
-    return roots().appData;
+    return lockedRoot(&Roots::appData);
 }
 
 QString AppPaths::configDir()
 {
-    QMutexLocker lock(&rootsMutex);
-    return roots().config;
+    return lockedRoot(&Roots::config);
 }
 
 QString AppPaths::cacheDir()
 {
-    QMutexLocker lock(&rootsMutex);
-    return roots().cache;
+    return lockedRoot(&Roots::cache);
 }
 
 QString AppPaths::inboxDir()
@@ -90,8 +92,7 @@ QString AppPaths::inboxDir()
 
 QString AppPaths::homeDir()
 {
-    QMutexLocker lock(&rootsMutex);
-    return roots().home;
+    return lockedRoot(&Roots::home);
 }
 
 QString AppPaths::resourcesDir()

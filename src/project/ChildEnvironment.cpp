@@ -24,6 +24,23 @@ ConsoleValues &consoleValues()
     return values;
 }
 
+// One value written or read under the lock.
+template<typename T>
+void storeValue(T ConsoleValues::*member, const T &value)
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    values.*member = value;
+}
+
+template<typename T>
+T storedValue(T ConsoleValues::*member)
+{
+    ConsoleValues &values = consoleValues();
+    QMutexLocker lock(&values.mutex);
+    return values.*member;
+}
+
 // Settings that make a project-side child read the user's own dot-files
 // rather than ones a cloned project might bring along.
 void shieldFromProjectDotFiles(QProcessEnvironment &env)
@@ -52,23 +69,17 @@ void addProgramValues(QProcessEnvironment &env)
 
 void ChildEnvironment::setProjectHome(const QString &folder)
 {
-    ConsoleValues &values = consoleValues();
-    QMutexLocker lock(&values.mutex);
-    values.projectHome = folder;
+    storeValue(&ConsoleValues::projectHome, folder);
 }
 
 QString ChildEnvironment::projectHome()
 {
-    ConsoleValues &values = consoleValues();
-    QMutexLocker lock(&values.mutex);
-    return values.projectHome;
+    return storedValue(&ConsoleValues::projectHome);
 }
 
 void ChildEnvironment::setWorkingFolder(const QString &folder)
 {
-    ConsoleValues &values = consoleValues();
-    QMutexLocker lock(&values.mutex);
-    values.workingFolder = folder;
+    storeValue(&ConsoleValues::workingFolder, folder);
 }
 
 QString ChildEnvironment::workingFolder()
@@ -85,16 +96,12 @@ QString ChildEnvironment::workingFolder()
 
 void ChildEnvironment::setEdgeContextTokens(int tokens)
 {
-    ConsoleValues &values = consoleValues();
-    QMutexLocker lock(&values.mutex);
-    values.edgeContextTokens = tokens;
+    storeValue(&ConsoleValues::edgeContextTokens, tokens);
 }
 
 int ChildEnvironment::edgeContextTokens()
 {
-    ConsoleValues &values = consoleValues();
-    QMutexLocker lock(&values.mutex);
-    return values.edgeContextTokens;
+    return storedValue(&ConsoleValues::edgeContextTokens);
 }
 
 QString ChildEnvironment::realHome()

@@ -147,6 +147,20 @@ QString lastPathComponent(const QUrl &url)
     return cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Visits each file below the project root, outside the excluded folders, of
+// at most `maxFileSize` bytes, with the root; nothing without a project.
+template<typename Visit>
+void walkProjectFilesUpTo(qint64 maxFileSize, Visit visit)
+{
+    const QString root = rootFolder();
+    if (root.isEmpty())
+        return;
+    walkOutsideExcludedFolders(root, [&](const Entry &entry) {
+        if (sizeOf(entry) <= maxFileSize)
+            visit(root, entry);
+    });
+}
+
 } // namespace
 
 const QSet<QString> &excludedProjectFolders()
@@ -201,26 +215,16 @@ QList<QUrl> listFilesOutsideExcludedFolders(const QString &folder)
 
 QList<QUrl> listProjectFiles(qint64 maxFileSize)
 {
-    const QString root = rootFolder();
     QList<QUrl> files;
-    if (root.isEmpty())
-        return files;
-    walkOutsideExcludedFolders(root, [&](const Entry &entry) {
-        if (sizeOf(entry) <= maxFileSize)
-            files.append(QUrl::fromLocalFile(entry.path));
-    });
+    walkProjectFilesUpTo(maxFileSize,
+                         [&](const QString &, const Entry &entry) { files.append(QUrl::fromLocalFile(entry.path)); });
     return files;
 }
 
 QList<ProjectFileEntry> listProjectFileEntries(qint64 maxFileSize)
 {
-    const QString root = rootFolder();
     QList<ProjectFileEntry> files;
-    if (root.isEmpty())
-        return files;
-    walkOutsideExcludedFolders(root, [&](const Entry &entry) {
-        if (sizeOf(entry) > maxFileSize)
-            return;
+    walkProjectFilesUpTo(maxFileSize, [&](const QString &root, const Entry &entry) {
         ProjectFileEntry file{entry.path, {}, std::nullopt};
         std::optional<struct stat> dated = entry.status;
         if (entry.status && S_ISLNK(entry.status->st_mode)) {

@@ -118,10 +118,8 @@ void RemoteSettingsModel::setHosts(const QList<RelayAuth::HostInfo> &hosts)
 void RemoteSettingsModel::setAgentUsesRemote(bool on)
 {
     SettingsTable::remoteAgentMode.write(on);
-    if (m_agentUsesRemote != on) {
-        m_agentUsesRemote = on;
+    if (assignIfChanged(m_agentUsesRemote, on))
         emit changed();
-    }
 }
 
 void RemoteSettingsModel::setWatchEnabled(bool on)
@@ -131,10 +129,8 @@ void RemoteSettingsModel::setWatchEnabled(bool on)
         m_mirror.start();
     else
         m_mirror.stop();
-    if (m_watchEnabled != on) {
-        m_watchEnabled = on;
+    if (assignIfChanged(m_watchEnabled, on))
         emit changed();
-    }
 }
 
 void RemoteSettingsModel::setSelectedSimulatorDevice(const std::optional<QString> &name)
@@ -143,10 +139,8 @@ void RemoteSettingsModel::setSelectedSimulatorDevice(const std::optional<QString
         SettingsTable::remoteSimulatorDevice.write(*name);
     else
         SettingsTable::remoteSimulatorDevice.remove();
-    if (m_selectedSimulatorDevice != name) {
-        m_selectedSimulatorDevice = name;
+    if (assignIfChanged(m_selectedSimulatorDevice, name))
         emit changed();
-    }
 }
 
 void RemoteSettingsModel::setStatus(const QString &symbol, Tint tint, const QString &title,

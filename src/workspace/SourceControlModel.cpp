@@ -177,22 +177,14 @@ void SourceControlModel::applyStatus(const StatusRead &read)
         m_isRepo = true;
         emit isRepoChanged();
     }
-    if (status.branch != m_branch) {
-        m_branch = status.branch;
+    if (assignIfChanged(m_branch, status.branch))
         emit branchChanged();
-    }
-    if (status.staged != m_staged) {
-        m_staged = status.staged;
+    if (assignIfChanged(m_staged, status.staged))
         emit stagedChanged();
-    }
-    if (status.changes != m_changes) {
-        m_changes = status.changes;
+    if (assignIfChanged(m_changes, status.changes))
         emit changesChanged();
-    }
-    if (read.graph != m_graph) {
-        m_graph = read.graph;
+    if (assignIfChanged(m_graph, read.graph))
         emit graphChanged();
-    }
 }
 
 void SourceControlModel::refresh()
