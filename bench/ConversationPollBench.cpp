@@ -15,6 +15,7 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-model/SideChannelScan.h"
 #include "project/ProjectFiles.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "config/SettingsStore.h"
@@ -245,13 +246,14 @@ int main(int argc, char **argv)
     QTemporaryDir project;
     const QString root = project.path();
     writeSideChannel(root);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
     // The settings in the benchmark's own home, as the program makes them.
     UserDefaults defaults;
     SettingsStore settings(defaults);
+    ProjectStore projectStore(AccountScope::shared(), defaults);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    ConversationServices services = ConversationServices::defaults(settings, projectStore);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

@@ -147,12 +147,13 @@ int main(int argc, char **argv)
     std::printf("project: %d files; plain listing %lld entries, tree %lld nodes\n", files, listed, loaded);
     std::printf("load: tree %.1f ms, plain listing %.1f ms, ratio %.2f\n", treeMs, plainMs, treeMs / plainMs);
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    ProjectStore projectStore(AccountScope::shared(), UserDefaults::standard());
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     ProjectEnv::setProjectChosen(true);
     ThemeStore theme(AccountScope::shared());
     FileBrowserServices services = FileBrowserServices::defaults(theme);
     services.openFile = [](const QString &) {};
-    FileBrowserView view(theme, services);
+    FileBrowserView view(theme, projectStore, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload

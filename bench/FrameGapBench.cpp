@@ -8,6 +8,7 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_frame_gap_bench
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
@@ -145,13 +146,14 @@ int main(int argc, char **argv)
 
     QTemporaryDir project;
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
     // The settings in the benchmark's own home, as the program makes them.
     UserDefaults defaults;
     SettingsStore settings(defaults);
+    ProjectStore projectStore(AccountScope::shared(), defaults);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
-    ConversationServices services = ConversationServices::defaults(settings);
+    ConversationServices services = ConversationServices::defaults(settings, projectStore);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

@@ -66,10 +66,10 @@ std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> note
     };
 }
 
-QDialog *newProjectWizard(ThemeStore &theme, QWidget *parent, std::optional<QString> templateId,
+QDialog *newProjectWizard(ThemeStore &theme, ProjectStore &project, QWidget *parent, std::optional<QString> templateId,
                           FileBrowserServices::CreatedAnswer answer)
 {
-    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme,
+    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), project, theme,
                                         PythonBridge::shared(), parent);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     return wizard;
@@ -133,16 +133,17 @@ MainWindowViews appMainWindowViews(const AppServices &services)
             chooser.laptopWriter = &RemoteLaptopWriter::current;
             return chooser.make(services.theme(), path, false, parent);
         };
-        files.newProjectSheet
-            = [&theme](QWidget *parent, std::optional<QString> templateId, FileBrowserServices::CreatedAnswer answer) {
-                  return newProjectWizard(theme, parent, std::move(templateId), std::move(answer));
-              };
+        ProjectStore *project = &services.project();
+        files.newProjectSheet = [&theme, project](QWidget *parent, std::optional<QString> templateId,
+                                                  FileBrowserServices::CreatedAnswer answer) {
+            return newProjectWizard(theme, *project, parent, std::move(templateId), std::move(answer));
+        };
         files.isUISpec = isUISpecFile;
         UISpecStore *design = &services.designSpecs();
         files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
-        return new FileBrowserView(theme, std::move(files), parent);
+        return new FileBrowserView(theme, services.project(), std::move(files), parent);
     };
     views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
         return new SourceControlView(services.theme(), parent);

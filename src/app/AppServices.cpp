@@ -5,6 +5,7 @@
 #include "accounts/UsageStore.h"
 #include "bridges/SSHHostStore.h"
 #include "bridges/TerminalRegistry.h"
+#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "config/BrowserGuardrails.h"
@@ -28,6 +29,7 @@
 #include "platform/BackgroundPool.h"
 #include "remote/RemoteSync.h"
 #include "project/AppRouter.h"
+#include "project/ProjectStore.h"
 #include "runtime/AgentRunner.h"
 #include "theme/ThemeStore.h"
 
@@ -38,11 +40,12 @@ AppServices::AppServices(PythonBridge &bridge, std::unique_ptr<ThemeStore> theme
     , m_theme(std::move(theme))
     , m_background(std::make_unique<BackgroundPool>())
     , m_remoteSync(std::make_unique<RemoteSync>())
+    , m_project(std::make_unique<ProjectStore>(AccountScope::shared(), *m_defaults))
     , m_notifications(std::make_unique<NotificationManager>(*m_defaults))
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>(*m_defaults))
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
-    , m_conversations(std::make_unique<ConversationStore>())
+    , m_conversations(std::make_unique<ConversationStore>(m_project->root()))
     , m_usage(std::make_unique<UsageStore>())
     , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))

@@ -27,6 +27,7 @@ class EdgeModelDownloader;
 class IdleCompanion;
 class MascotVoice;
 class NotificationManager;
+class ProjectStore;
 class PythonBridge;
 class RemoteSync;
 class SimulatorModel;
@@ -63,6 +64,8 @@ public:
     BackgroundPool &background() const { return *m_background; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
+    // The open project folder; the window's start-up tasks restore it.
+    ProjectStore &project() const { return *m_project; }
 
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<ThemeStore> m_theme;
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<RemoteSync> m_remoteSync;
+    std::unique_ptr<ProjectStore> m_project;
 
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;

@@ -13,10 +13,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
+ConversationServices ConversationServices::defaults(SettingsStore &settings, ProjectStore &project,
+                                                    ConsoleWindowState::Stores window,
                                                     ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services = defaults(settings);
+    ConversationServices services = defaults(settings, project);
     // The console reads the window's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings, window] {
         ConsoleSnapshot snapshot;
@@ -28,10 +29,11 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, Con
     return services;
 }
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings)
+ConversationServices ConversationServices::defaults(SettingsStore &settings, ProjectStore &project)
 {
     ConversationServices services;
     services.settings = &settings;
+    services.project = &project;
     services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
         snapshot.window = ConsoleWindowState::fromSettings(settings, false);
@@ -52,7 +54,7 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings)
     };
     services.recordActivity = [] {};
     services.resetOnDeviceConversation = [] {};
-    services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
+    services.isProjectOpen = [&project] { return ProjectEnv::isProjectChosen() || project.isExternal(); };
     services.stripSpokenSendCode = &SpokenSendCode::strip;
     services.routeLine = [](QString line) -> QCoro::Task<std::optional<QString>> {
         return routeLineViaAgentRuntime(PythonBridge::shared(), std::move(line), consoleCommandWordList(),

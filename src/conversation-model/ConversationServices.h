@@ -27,12 +27,15 @@
 class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
+class ProjectStore;
 class SettingsStore;
 
 struct ConversationServices
 {
     // The program's settings, which outlive every conversation; always set.
     SettingsStore *settings = nullptr;
+    // The open project, whose root changes the conversation follows; always set.
+    ProjectStore *project = nullptr;
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
     // The batch threads the side channel is read on; none reads it on Qt's
@@ -83,9 +86,9 @@ struct ConversationServices
 
     // No window stores: a line's snapshot holds only what `settings` tell,
     // and its effects go nowhere.
-    static ConversationServices defaults(SettingsStore &settings);
+    static ConversationServices defaults(SettingsStore &settings, ProjectStore &project);
     // A line's snapshot copied from `settings` and `window` and its effects
     // applied to `effects`, both on the window's thread.
-    static ConversationServices defaults(SettingsStore &settings, ConsoleWindowState::Stores window,
-                                         ConsoleEffectApplier::Targets effects);
+    static ConversationServices defaults(SettingsStore &settings, ProjectStore &project,
+                                         ConsoleWindowState::Stores window, ConsoleEffectApplier::Targets effects);
 };

@@ -16,7 +16,7 @@
 
 #include <utility>
 
-DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
+DesignTabModel::DesignTabModel(UISpecStore &store, ProjectStore &project, QObject *parent)
     : QObject(parent), m_store(store), m_state(new SpecState(this))
 {
     // No preview input survives into another document state.
@@ -27,7 +27,7 @@ DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
                          &UISpecStore::availableSpecsChanged, &UISpecStore::currentFileChanged,
                          &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
         connect(&store, changed, this, &DesignTabModel::viewChanged);
-    connect(&ProjectStore::shared(), &ProjectStore::urlChanged, this, &DesignTabModel::followProject);
+    connect(&project, &ProjectStore::urlChanged, this, &DesignTabModel::followProject);
 }
 
 // --- flags ---

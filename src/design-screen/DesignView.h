@@ -11,6 +11,7 @@
 
 class DesignAlerts;
 class MermaidView;
+class ProjectStore;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -38,7 +39,8 @@ public:
     static constexpr int StepAnimationMs = 150;
 
     // `settings` keeps where the toolbar rests.
-    DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, QWidget *parent = nullptr);
+    DesignView(UISpecStore &store, ProjectStore &project, ThemeStore &theme, SettingsStore &settings,
+               QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }

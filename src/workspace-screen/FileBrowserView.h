@@ -10,6 +10,7 @@ class FileBrowserModel;
 class FileTreeItemModel;
 class NoticeBanner;
 class ProjectHeader;
+class ProjectStore;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -29,7 +30,7 @@ class FileBrowserView : public QWidget
 public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
-    FileBrowserView(ThemeStore &theme, FileBrowserServices services, QWidget *parent = nullptr);
+    FileBrowserView(ThemeStore &theme, ProjectStore &project, FileBrowserServices services, QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }
@@ -70,6 +71,7 @@ private:
 
     FileBrowserServices m_services;
     ThemeStore &m_theme;
+    ProjectStore &m_project;
     FileBrowserModel *m_model;
     FileTreeItemModel *m_items;
     QMenu *m_panelMenu;

@@ -64,16 +64,15 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
         services.deviceSettings().setDevicesTab({});
         services.deviceSettings().setSimulatorID({});
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override
     {
         services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     DevicesPanel *openPanel(MacRootView &root)

@@ -76,8 +76,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         makeWindow(appMainWindowViews(services));
     }
     void makeWindow(MainWindowViews views)
@@ -92,7 +91,7 @@ protected:
         root.reset();
         services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // Opens a project file through the window's tab opener, the one the

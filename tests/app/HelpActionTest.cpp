@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.account().setSkipped(true);
     }
     void TearDown() override
@@ -49,7 +48,7 @@ protected:
         services.account().setSkipped(false);
         services.account().reloadForTesting();
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     static QAction *helpMenuItem(MainWindow &window)

@@ -50,7 +50,7 @@ protected:
         PythonBridge::shared().shutDown();
         runtime().setScript({});
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
         account().setSkipped(true);
         appSettings().selectProvider(Provider::claude);
         appSettings().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
@@ -63,7 +63,7 @@ protected:
         PythonBridge::shared().shutDown();
         appSettings().setAPIKey(QString(), Provider::claude);
         account().setSkipped(false);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
@@ -93,7 +93,7 @@ protected:
         if (screen)
             opened.emplace(&screen->model(), &TerminalViewModel::projectOpened);
         const bool changes = currentProjectRootPath() != QDir::cleanPath(project.path());
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         if (opened && changes && opened->isEmpty() && !opened->wait(15000))
             return nullptr;
         return window;

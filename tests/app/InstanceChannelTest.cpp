@@ -41,7 +41,7 @@ protected:
         m_previous = qgetenv("XDG_RUNTIME_DIR");
         setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
     void TearDown() override
     {

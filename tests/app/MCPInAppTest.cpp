@@ -59,8 +59,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.mcpServers().load();
     }
     void TearDown() override
@@ -68,7 +67,7 @@ protected:
         while (!services.mcpServers().servers().isEmpty())
             services.mcpServers().remove(services.mcpServers().servers().first().id);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // Settings → Connections → Connections (MCP), by clicks.

@@ -62,8 +62,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override
     {
@@ -71,7 +70,7 @@ protected:
         PythonBridge::shared().shutDown();
         PythonBridge::waitForPendingCalls(10000);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     QToolButton *railButton(MacRootView &root, const char *name)
@@ -151,8 +150,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     picker->selectFile(chosen);
     QTest::mouseClick(picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open), Qt::LeftButton);
 
-    EXPECT_EQ(ProjectStore::shared().path(), chosen);
-    EXPECT_TRUE(ProjectStore::shared().isExternal());
+    EXPECT_EQ(services.project().path(), chosen);
+    EXPECT_TRUE(services.project().isExternal());
     // The environment commands work in a project the user chose.
     EXPECT_TRUE(ProjectEnv::isProjectChosen());
     // The file browser hands the new root to the runtime on a worker.
@@ -176,7 +175,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
     EXPECT_EQ(alert->informativeText(),
               QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
                              "Stop it in the Terminal tab first, or wait for it to finish."));
-    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+    EXPECT_EQ(services.project().path(), project.path());
 }
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)

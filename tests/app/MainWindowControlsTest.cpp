@@ -41,15 +41,14 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::PanelWidthKey));
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::TerminalHeightKey));
     }
     void TearDown() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
         services.theme().setTheme(AppTheme::matrix);
     }
 

@@ -43,7 +43,7 @@ protected:
     {
         FakeRuntime::shared().setScript({});
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
         AccountStore().setSkipped(true);
         providerBefore = appSettings().provider();
     }
@@ -56,7 +56,7 @@ protected:
         UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
         appSettings().setProvider(providerBefore);
         AccountStore().setSkipped(false);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // The program's settings once the application is made; before that a
@@ -95,7 +95,7 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
         log.contains(QStringLiteral("🟢 EdgeBackend: sharing primary backend for autocomplete (same model)")));
 
     ASSERT_TRUE(waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     auto *screen = window->findChild<TerminalView *>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 30000));

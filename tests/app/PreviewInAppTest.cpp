@@ -56,11 +56,10 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
         services.previewServer().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.account().setSkipped(true);
     }
     void TearDown() override
@@ -70,7 +69,7 @@ protected:
         services.account().setSkipped(false);
         services.account().reloadForTesting();
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     static QString body(PreviewView &preview)

@@ -13,6 +13,7 @@
 #include "support/TempProject.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
+#include "support/TestProjectStore.h"
 #include "support/TestSettings.h"
 
 #include <QApplication>
@@ -39,6 +40,9 @@ const QByteArray usageLog = R"({"date": "2026-03-01", "sessions": [
 class SettingsPagesLook : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     ThemeStore themeStore{AccountScope::shared()};
     vantle::test::TestSettings stored;
 
@@ -54,7 +58,7 @@ protected:
         UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowStatusKey), true);
         projects.write(QStringLiteral("shop/usage_logs/2026-03-01.json"), usageLog);
         projects.write(QStringLiteral("blog/usage_logs/2026-02-11.json"), usageLog);
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(projects.filePath(QStringLiteral("shop"))), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(projects.filePath(QStringLiteral("shop"))), true);
     }
     void TearDown() override
     {
@@ -63,7 +67,7 @@ protected:
             stored.settings.setProviderCredit(p, 0);
         }
         themeStore.setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // The whole scrolled content, not only what the viewport shows.
@@ -97,7 +101,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(themeStore.palette().accent));
 
-        UsagePage usage(stored.settings, themeStore);
+        UsagePage usage(stored.settings, themeStore, projectStore.root());
         const QImage usagePicture = picture(usage);
         ASSERT_FALSE(usagePicture.isNull());
         EXPECT_TRUE(saveScreenshot(usagePicture, QStringLiteral("usage-%1").arg(name)));

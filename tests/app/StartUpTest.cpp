@@ -18,6 +18,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
     void TearDown() override
     {
@@ -158,8 +159,9 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
         QMutexLocker lock(&mutex);
         ranOn.append(QThread::currentThread());
     };
+    vantle::test::TestProjectStore project;
     for (int i = 0; i < 20; ++i) {
-        StartUpTasks tasks({record, record});
+        StartUpTasks tasks(project, {record, record});
         tasks.start();
         tasks.waitForRefreshes(); // before a worker may even have picked them up
     }

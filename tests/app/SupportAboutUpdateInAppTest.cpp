@@ -66,8 +66,7 @@ protected:
     void SetUp() override
     {
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(host.listen());
         UserDefaults::standard().setValue(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey),
                                           host.url().toString());
@@ -88,7 +87,7 @@ protected:
         services.settings().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
         services.theme().setTheme(AppTheme::matrix);
         AppRouter::shared().resetForTesting();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // Settings → `section` → the row titled `title`, by clicks.

@@ -18,8 +18,8 @@ namespace vantle::test {
 // services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services
-        = ConversationServices::defaults(app.settings(), app.consoleWindowStores(), app.consoleEffectTargets());
+    ConversationServices services = ConversationServices::defaults(
+        app.settings(), app.project(), app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();

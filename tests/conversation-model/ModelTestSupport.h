@@ -26,6 +26,8 @@ struct ServiceLog
     BackgroundPool *background = nullptr;
     // The program's settings the conversation reads.
     SettingsStore *settings = nullptr;
+    // The open project, when there are no services.
+    ProjectStore *project = nullptr;
     // The stores a line's snapshot is read from and its effects go to.
     const AppServices *app = nullptr;
     QStringList spoken;
@@ -43,9 +45,9 @@ struct ServiceLog
     ConversationServices services()
     {
         ConversationServices s
-            = app ? ConversationServices::defaults(app->settings(), app->consoleWindowStores(),
+            = app ? ConversationServices::defaults(app->settings(), app->project(), app->consoleWindowStores(),
                                                    app->consoleEffectTargets())
-                  : ConversationServices::defaults(*settings);
+                  : ConversationServices::defaults(*settings, *project);
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
@@ -79,17 +81,17 @@ struct VoiceMode
     SettingsStore &settings;
 };
 
-// Opens `root` as the current project and waits until `model` has put the
-// project's transcript in place: its saved conversations are read off the
-// window thread, so that happens on a later turn.
+// Opens `root` as the current project of `model`'s store and waits until
+// `model` has put the project's transcript in place: its saved conversations
+// are read off the window thread, so that happens on a later turn.
 inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
 {
     QSignalSpy opened(&model, &TerminalViewModel::projectOpened);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
+    model.services().project->setCurrentRoot(QUrl::fromLocalFile(root), true);
     return !opened.isEmpty() || opened.wait(DefaultWaitMs);
 }
 
-// Opens a temporary project as the current one, with fresh shared stores
+// Opens a temporary project as the current one, with fresh stores
 // and the program's services of the test's own.
 class ProjectFixture : public ::testing::Test
 {
@@ -99,16 +101,16 @@ protected:
         log.conversations = &appServices.conversations();
         log.background = &appServices.background();
         log.settings = &appServices.settings();
+        log.project = &appServices.project();
         log.app = &appServices;
     }
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
         AppRouter::shared().resetForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     TestServices appServices;
     TempProject project;

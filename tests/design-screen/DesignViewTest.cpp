@@ -13,6 +13,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestProjectStore.h"
 #include "support/TestSettings.h"
 
 #include <QAbstractButton>
@@ -51,12 +52,14 @@ QStringList labelTexts(const QWidget &widget)
 class DesignViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     ThemeStore themeStore{AccountScope::shared()};
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         view.resize(700, 800);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -74,7 +77,7 @@ protected:
     TempProject project;
     UISpecStore store;
     vantle::test::TestSettings stored;
-    DesignView view{store, themeStore, stored.settings};
+    DesignView view{store, projectStore, themeStore, stored.settings};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

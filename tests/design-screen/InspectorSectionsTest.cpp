@@ -8,6 +8,7 @@
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
@@ -38,9 +39,12 @@ namespace {
 class InspectorSectionsTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     ThemeStore themeStore{AccountScope::shared()};
 
-    void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     SpecNode &open(const QJsonObject &element)
     {
