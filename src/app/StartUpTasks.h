@@ -8,9 +8,9 @@
 class ProjectStore;
 
 // The three tasks started when the window's content is first shown: the
-// project task restores the store's project folder on the main thread; the price and
-// harness refreshes run on worker threads. None waits for another and none
-// reports anything to the user.
+// project task restores the store's project folder on the main thread; the
+// price and harness refreshes run on worker threads. None waits for another
+// and none reports anything to the user.
 class StartUpTasks : public QObject
 {
     Q_OBJECT

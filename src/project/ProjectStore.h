@@ -34,9 +34,9 @@ public:
     static constexpr auto InternalLocationLabel = "Internal · VantleAgent";
     static constexpr auto InsideAppDetail = "⚠︎ Inside the app — erased if VantleAgent is deleted";
 
-    // Cheap: reads no bookmark and checks no folder; restore() does that.
-    // `defaults` are the standard defaults, where the safety notice's
-    // dismissal is kept.
+    // Starts on the current root: it neither reads the bookmark nor checks
+    // its folder, restore() does. `defaults` are the standard defaults, which
+    // keep the safety notice's dismissal.
     ProjectStore(AccountScope &scope, UserDefaults &defaults, QObject *parent = nullptr);
 
     // The first load: the scope's bookmarked folder becomes the root, or the
