@@ -16,6 +16,7 @@
 #include "conversation-model/SideChannelScan.h"
 #include "project/ProjectFiles.h"
 #include "project/AppRouter.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "secrets/SecretStore.h"
@@ -247,15 +248,17 @@ int main(int argc, char **argv)
     QTemporaryDir project;
     const QString root = project.path();
     writeSideChannel(root);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
 
     // The settings in the benchmark's own home, as the program makes them.
     UserDefaults defaults;
     SettingsStore settings(defaults);
+    AccountScope projectScope;
+    ProjectStore projectStore(projectScope, defaults);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
     AppRouter router;
     PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge);
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

@@ -148,7 +148,10 @@ int main(int argc, char **argv)
     std::printf("project: %d files; plain listing %lld entries, tree %lld nodes\n", files, listed, loaded);
     std::printf("load: tree %.1f ms, plain listing %.1f ms, ratio %.2f\n", treeMs, plainMs, treeMs / plainMs);
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    AccountScope projectScope;
+
+    ProjectStore projectStore(projectScope, UserDefaults::standard());
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     ProjectEnv::setProjectChosen(true);
     AccountScope accountScope;
     ThemeStore theme(accountScope);
@@ -156,7 +159,7 @@ int main(int argc, char **argv)
     services.openFile = [](const QString &) {};
     AppRouter router;
     PythonBridge bridge;
-    FileBrowserView view(theme, router, bridge, services);
+    FileBrowserView view(theme, router, bridge, projectStore, services);
     view.resize(320, 800);
 
     // The first showing lays out and paints the window; measure a reload

@@ -9,13 +9,13 @@
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
 #include "project/AppRouter.h"
+#include "config/AccountScope.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
 #include "runtime/PythonBridge.h"
 #include "FrameGapProbe.h"
-#include "config/AccountScope.h"
 #include "config/SettingsStore.h"
 #include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
@@ -149,15 +149,17 @@ int main(int argc, char **argv)
 
     QTemporaryDir project;
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const QString root = project.path();
     // The settings in the benchmark's own home, as the program makes them.
     UserDefaults defaults;
     SettingsStore settings(defaults);
+    AccountScope projectScope;
+    ProjectStore projectStore(projectScope, defaults);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
     AppRouter router;
     PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge);
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

@@ -245,7 +245,7 @@ int main(int argc, char **argv)
 
     results.push_back(measure(
         "project with 120 conversations of 15 MB",
-        [&] { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
+        [&] { vantle.services().project().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
         [&vantle] { return !vantle.services().conversations().conversations().isEmpty(); }));
     results.push_back(measure(
         "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown));

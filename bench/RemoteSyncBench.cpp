@@ -7,6 +7,7 @@
 //
 //   build/bench/vantle_remote_sync_bench [files]
 
+#include "config/AccountScope.h"
 #include "config/RelaySession.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectRoot.h"
@@ -138,7 +139,9 @@ int main(int argc, char **argv)
         file.write("line\n");
         times.insert(relative, 1000.0);
     }
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    AccountScope projectScope;
+    ProjectStore projectStore(projectScope, UserDefaults::standard());
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // The companion answers on a thread of its own, as a laptop would apart
     // from the mirror.
     QThread companionThread;

@@ -11,6 +11,8 @@
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring): bench/vantle_startup_bench [vantle-agent] [starts]
 // The program defaults to the one built beside this bench.
+#include "config/AccountScope.h"
+#include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 
 #include <QCoreApplication>
@@ -196,8 +198,10 @@ int openProject(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
-    ProjectStore::shared().openFolder(QUrl::fromLocalFile(folder));
-    if (ProjectStore::shared().path() != QDir::cleanPath(folder) || !ProjectStore::shared().isExternal()) {
+    AccountScope projectScope;
+    ProjectStore store(projectScope, UserDefaults::standard());
+    store.openFolder(QUrl::fromLocalFile(folder));
+    if (store.path() != QDir::cleanPath(folder) || !store.isExternal()) {
         std::fprintf(stderr, "could not open the project %s\n", argv[2]);
         return 1;
     }

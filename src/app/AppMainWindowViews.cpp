@@ -67,11 +67,10 @@ std::function<QWidget *(const QString &, std::function<void()>, QWidget *)> note
     };
 }
 
-QDialog *newProjectWizard(ThemeStore &theme, PythonBridge &bridge, QWidget *parent, std::optional<QString> templateId,
-                          FileBrowserServices::CreatedAnswer answer)
+QDialog *newProjectWizard(ThemeStore &theme, PythonBridge &bridge, ProjectStore &project, QWidget *parent,
+                          std::optional<QString> templateId, FileBrowserServices::CreatedAnswer answer)
 {
-    auto *wizard
-        = new NewProjectWizard(std::move(templateId), std::move(answer), ProjectStore::shared(), theme, bridge, parent);
+    auto *wizard = new NewProjectWizard(std::move(templateId), std::move(answer), project, theme, bridge, parent);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     return wizard;
 }
@@ -135,16 +134,18 @@ MainWindowViews appMainWindowViews(const AppServices &services)
             return chooser.make(services.theme(), path, false, parent);
         };
         PythonBridge *bridge = &services.bridge();
-        files.newProjectSheet = [&theme, bridge](QWidget *parent, std::optional<QString> templateId,
-                                                 FileBrowserServices::CreatedAnswer answer) {
-            return newProjectWizard(theme, *bridge, parent, std::move(templateId), std::move(answer));
+        ProjectStore *project = &services.project();
+        files.newProjectSheet = [&theme, bridge, project](QWidget *parent, std::optional<QString> templateId,
+                                                          FileBrowserServices::CreatedAnswer answer) {
+            return newProjectWizard(theme, *bridge, *project, parent, std::move(templateId), std::move(answer));
         };
         files.isUISpec = isUISpecFile;
         UISpecStore *design = &services.designSpecs();
         files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
-        return new FileBrowserView(theme, services.router(), services.bridge(), std::move(files), parent);
+        return new FileBrowserView(theme, services.router(), services.bridge(), services.project(), std::move(files),
+                                   parent);
     };
     views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
         return new SourceControlView(services.theme(), parent);

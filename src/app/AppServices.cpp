@@ -30,6 +30,7 @@
 #include "platform/BackgroundPool.h"
 #include "remote/RemoteSync.h"
 #include "project/AppRouter.h"
+#include "project/ProjectStore.h"
 #include "runtime/AgentRunner.h"
 #include "theme/ThemeStore.h"
 
@@ -42,11 +43,12 @@ AppServices::AppServices(PythonBridge &bridge, AccountScope &scope, std::unique_
     , m_background(std::make_unique<BackgroundPool>())
     , m_images(std::make_unique<ImageFileCache>())
     , m_remoteSync(std::make_unique<RemoteSync>())
+    , m_project(std::make_unique<ProjectStore>(scope, *m_defaults))
     , m_notifications(std::make_unique<NotificationManager>(*m_defaults))
     , m_tools(std::make_unique<ProcessToolRunner>())
     , m_deviceSettings(std::make_unique<DeviceSettings>(*m_defaults))
     , m_simulators(std::make_unique<SimulatorModel>(*m_tools, *m_deviceSettings))
-    , m_conversations(std::make_unique<ConversationStore>())
+    , m_conversations(std::make_unique<ConversationStore>(m_project->root()))
     , m_usage(std::make_unique<UsageStore>(scope))
     , m_companion(std::make_unique<IdleCompanion>(IdleCompanion::Seams::defaults(*m_settings, *m_usage, m_bridge)))
     , m_modelDownloader(std::make_unique<EdgeModelDownloader>(*m_defaults, QString()))
@@ -67,9 +69,6 @@ AppServices::AppServices(PythonBridge &bridge, AccountScope &scope, std::unique_
     , m_previewServer(std::make_unique<ServerStore>())
     , m_router(std::make_unique<AppRouter>())
 {
-    // The project store still listens to the shared announcer.
-    QObject::connect(&scope, &AccountScope::accountScopeChanged, &AccountScope::shared(),
-                     &AccountScope::accountScopeChanged);
     m_conversations->refresh();
     CommandDispatcher::Parts parts;
     parts.agent = std::make_unique<AgentRunner>(AgentRunSeams{});

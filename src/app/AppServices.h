@@ -30,6 +30,7 @@ class IdleCompanion;
 class ImageFileCache;
 class MascotVoice;
 class NotificationManager;
+class ProjectStore;
 class PythonBridge;
 class RemoteSync;
 class SimulatorModel;
@@ -71,6 +72,8 @@ public:
     ImageFileCache &images() const { return *m_images; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
+    // The open project folder; the window's start-up tasks restore it.
+    ProjectStore &project() const { return *m_project; }
 
     // Local notifications; made at start so that a verification reminder
     // of an earlier run is re-armed.
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<ImageFileCache> m_images;
     std::unique_ptr<RemoteSync> m_remoteSync;
+    std::unique_ptr<ProjectStore> m_project;
 
     std::unique_ptr<NotificationManager> m_notifications;
     std::unique_ptr<ToolRunner> m_tools;

@@ -21,6 +21,7 @@
 #include "extensions/SkillsStore.h"
 #include "mcp/MCPRegistry.h"
 #include "mcp/MCPStore.h"
+#include "project/ProjectStore.h"
 #include "config/BrowserGuardrails.h"
 #include "ondevice-screen/EdgeSettingsView.h"
 #include "settings/AIModelPage.h"
@@ -46,8 +47,8 @@
 
 namespace {
 
-// The pages made with the program's stores: the profile, the account's
-// extensions, MCP servers and SSH hosts.
+// The pages made with the program's stores: the profile and the usage, the
+// account's extensions, MCP servers and SSH hosts.
 void addStorePages(SettingsDestinations &pages, const AppServices &services)
 {
     const AppServices *stores = &services;
@@ -85,11 +86,15 @@ void addStorePages(SettingsDestinations &pages, const AppServices &services)
         SettingsView *view = &c.view;
         SettingsStore *settings = &c.settings;
         ThemeStore *theme = &c.theme;
-        links.openUsageReport = [view, settings, theme] {
-            view->push(new UsagePage(*settings, *theme), settingsPageTitle(SettingsPageId::usage));
+        links.openUsageReport = [view, settings, theme, stores] {
+            view->push(new UsagePage(*settings, *theme, stores->project().root()),
+                       settingsPageTitle(SettingsPageId::usage));
         };
         page->setLinks(std::move(links));
         return page;
+    });
+    pages.setPage(SettingsPageId::usage, [stores](SettingsPageContext &c) -> QWidget * {
+        return new UsagePage(c.settings, c.theme, stores->project().root());
     });
     pages.setPage(SettingsPageId::slashCommands, [stores](SettingsPageContext &) -> QWidget * {
         return new CustomCommandsView(stores->customCommands());
@@ -142,8 +147,6 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
                          [view] { view->open(SettingsPageId::onDeviceModels); });
         return page;
     });
-    pages.setPage(SettingsPageId::usage,
-                  [](SettingsPageContext &c) -> QWidget * { return new UsagePage(c.settings, c.theme); });
     pages.setPage(SettingsPageId::privacyPolicy,
                   [](SettingsPageContext &c) -> QWidget * { return new LegalView(c.theme, LegalDocument::privacy); });
     pages.setPage(SettingsPageId::termsOfUse,

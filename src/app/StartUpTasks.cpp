@@ -14,8 +14,9 @@ void runOn(QThreadPool &pool, const StartUpTasks::Refresher &refresher)
 
 } // namespace
 
-StartUpTasks::StartUpTasks(Refreshers refreshers, QObject *parent)
+StartUpTasks::StartUpTasks(ProjectStore &project, Refreshers refreshers, QObject *parent)
     : QObject(parent)
+    , m_project(project)
     , m_refreshers(std::move(refreshers))
 {
     m_refreshes.setMaxThreadCount(2);
@@ -31,10 +32,10 @@ void StartUpTasks::start()
     if (m_started)
         return;
     m_started = true;
-    // The project task runs on the main thread after the window is up: the
-    // store's first use restores the scope's project folder as the root.
+    // The project task runs on the main thread after the window is up: it
+    // restores the scope's project folder as the root.
     QTimer::singleShot(0, this, [this] {
-        ProjectStore::shared();
+        m_project.restore();
         m_projectDone = true;
         emit projectTaskFinished();
     });

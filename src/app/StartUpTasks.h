@@ -5,10 +5,12 @@
 
 #include <functional>
 
+class ProjectStore;
+
 // The three tasks started when the window's content is first shown: the
-// project task restores the project folder on the main thread; the price and
-// harness refreshes run on worker threads. None waits for another and none
-// reports anything to the user.
+// project task restores the store's project folder on the main thread; the
+// price and harness refreshes run on worker threads. None waits for another
+// and none reports anything to the user.
 class StartUpTasks : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
         Refresher harness;
     };
 
-    explicit StartUpTasks(Refreshers refreshers = {}, QObject *parent = nullptr);
+    explicit StartUpTasks(ProjectStore &project, Refreshers refreshers = {}, QObject *parent = nullptr);
     ~StartUpTasks() override;
 
     void start();
@@ -37,6 +39,7 @@ signals:
 private:
     bool m_started = false;
     bool m_projectDone = false;
+    ProjectStore &m_project;
     Refreshers m_refreshers;
     // A pool of their own: waiting on a future may run a task not yet begun
     // on the waiting thread, and a refresh must never run on the window's.

@@ -190,8 +190,9 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
 void VantleAgentApp::buildConversationServices()
 {
     const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
-    ConversationServices services = ConversationServices::defaults(m_services->settings(), m_services->bridge(),
-                                                                   windowStores, m_services->consoleEffectTargets());
+    ConversationServices services
+        = ConversationServices::defaults(m_services->settings(), m_services->bridge(), m_services->project(),
+                                         windowStores, m_services->consoleEffectTargets());
     services.conversations = &m_services->conversations();
     services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
@@ -344,7 +345,7 @@ MainWindow *VantleAgentApp::showMainWindow()
 {
     if (!m_window) {
         m_window = new MainWindow(m_conversationServices, m_mainWindowViews);
-        m_tasks = new StartUpTasks(m_refreshers, m_window);
+        m_tasks = new StartUpTasks(m_services->project(), m_refreshers, m_window);
     }
     m_window->show();
     // Started by the user, the window takes the focus (a window manager may

@@ -5,7 +5,6 @@
 #include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -13,18 +12,6 @@
 AccountScope::AccountScope(QObject *parent)
     : QObject(parent)
 {
-}
-
-AccountScope &AccountScope::shared()
-{
-    static AccountScope *instance = [] {
-        auto *scope = new AccountScope; // lives as long as the process
-        // Observers live on the main thread; keep the announcer there whoever asks first.
-        if (QCoreApplication::instance())
-            scope->moveToThread(QCoreApplication::instance()->thread());
-        return scope;
-    }();
-    return *instance;
 }
 
 QString activeAccountScope()

@@ -29,10 +29,6 @@ class AccountScope : public QObject
 public:
     explicit AccountScope(QObject *parent = nullptr);
 
-    // Where the project store still listens until it is handed the program's
-    // scope: AppServices passes its scope's announcements on to it.
-    static AccountScope &shared();
-
     static QString accountScopeChangedName() { return QStringLiteral("accountScopeChanged"); }
 
 signals:

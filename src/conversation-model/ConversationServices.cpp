@@ -15,10 +15,10 @@
 #include <QTimer>
 
 ConversationServices ConversationServices::defaults(SettingsStore &settings, PythonBridge &bridge,
-                                                    ConsoleWindowState::Stores window,
+                                                    ProjectStore &project, ConsoleWindowState::Stores window,
                                                     ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services = defaults(settings, effects.router, bridge);
+    ConversationServices services = defaults(settings, effects.router, bridge, project);
     // The console reads the window's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings, window] {
         ConsoleSnapshot snapshot;
@@ -30,11 +30,13 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, Pyt
     return services;
 }
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge)
+ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
+                                                    ProjectStore &project)
 {
     ConversationServices services;
     services.settings = &settings;
     services.router = &router;
+    services.project = &project;
     services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
         snapshot.window = ConsoleWindowState::fromSettings(settings, false);
@@ -55,7 +57,7 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, App
     };
     services.recordActivity = [] {};
     services.resetOnDeviceConversation = [] {};
-    services.isProjectOpen = [] { return ProjectEnv::isProjectChosen() || ProjectStore::shared().isExternal(); };
+    services.isProjectOpen = [&project] { return ProjectEnv::isProjectChosen() || project.isExternal(); };
     services.stripSpokenSendCode = &SpokenSendCode::strip;
     PythonBridge *runtime = &bridge;
     services.routeLine = [runtime](QString line) -> QCoro::Task<std::optional<QString>> {

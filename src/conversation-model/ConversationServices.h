@@ -29,6 +29,7 @@ class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
 class PythonBridge;
+class ProjectStore;
 class SettingsStore;
 
 struct ConversationServices
@@ -39,6 +40,8 @@ struct ConversationServices
     // set. The conversation tells it whether the agent runs and asks it for
     // the Files tab; the window's screens read and write it too.
     AppRouter *router = nullptr;
+    // The open project, whose root changes the conversation follows; always set.
+    ProjectStore *project = nullptr;
     // The open project's saved conversations; none keeps nothing and lists none.
     ConversationStore *conversations = nullptr;
     // The batch threads the side channel is read on; none reads it on Qt's
@@ -90,9 +93,10 @@ struct ConversationServices
     // No window stores: a line's snapshot holds only what `settings` tell,
     // and its effects go nowhere. Lines are routed and programs run on
     // `bridge`, which outlives every conversation.
-    static ConversationServices defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge);
+    static ConversationServices defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
+                                         ProjectStore &project);
     // A line's snapshot copied from `settings` and `window` and its effects
     // applied to `effects`, both on the window's thread.
-    static ConversationServices defaults(SettingsStore &settings, PythonBridge &bridge,
+    static ConversationServices defaults(SettingsStore &settings, PythonBridge &bridge, ProjectStore &project,
                                          ConsoleWindowState::Stores window, ConsoleEffectApplier::Targets effects);
 };

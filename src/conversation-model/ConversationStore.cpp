@@ -28,9 +28,9 @@ QString folderOf(const QString &root)
 
 } // namespace
 
-ConversationStore::ConversationStore()
+ConversationStore::ConversationStore(ProjectRoot &root)
 {
-    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
+    connect(&root, &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
 }
 
 void ConversationStore::projectChanged()

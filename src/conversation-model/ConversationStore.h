@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class ProjectRoot;
 class QThread;
 
 // The saved conversations of the open project: one JSON file each in
@@ -38,8 +39,8 @@ public:
     static constexpr auto UntitledTitle = "Untitled chat";
 
     // The program's one store is made by the composition root, which starts
-    // its first read.
-    ConversationStore();
+    // its first read; it follows the roots `root` announces.
+    explicit ConversationStore(ProjectRoot &root);
 
     // One read of a project's folder and the thread that made it.
     struct Listing

@@ -1,6 +1,6 @@
 #include "conversation-model/TerminalViewModel.h"
 
-#include "project/ProjectRoot.h"
+#include "project/ProjectStore.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -20,7 +20,7 @@ TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *par
     // turn that needs it earlier makes it then.
     QTimer::singleShot(0, this, [this] { m_run.resolveDispatcher(); });
     qInfo().noquote() << QStringLiteral("🟢 TerminalViewModel init started");
-    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this,
+    connect(&m_services.project->root(), &ProjectRoot::vantleProjectChanged, this,
             [this](const QUrl &root) { onProjectChanged(root); });
     qInfo().noquote()
         << QStringLiteral("🟢 TerminalViewModel init completed - lines count: %1").arg(m_transcript.lines().size());

@@ -16,8 +16,10 @@
 
 #include <utility>
 
-DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
-    : QObject(parent), m_store(store), m_state(new SpecState(this))
+DesignTabModel::DesignTabModel(UISpecStore &store, ProjectStore &project, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_state(new SpecState(this))
 {
     // No preview input survives into another document state.
     connect(&store, &UISpecStore::versionChanged, this, &DesignTabModel::resetPreviewState);
@@ -27,7 +29,7 @@ DesignTabModel::DesignTabModel(UISpecStore &store, QObject *parent)
                          &UISpecStore::availableSpecsChanged, &UISpecStore::currentFileChanged,
                          &UISpecStore::canUndoChanged, &UISpecStore::canRedoChanged})
         connect(&store, changed, this, &DesignTabModel::viewChanged);
-    connect(&ProjectStore::shared(), &ProjectStore::urlChanged, this, &DesignTabModel::followProject);
+    connect(&project, &ProjectStore::urlChanged, this, &DesignTabModel::followProject);
 }
 
 // --- flags ---

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class ProjectStore;
 class SpecNode;
 class SpecState;
 class UISpecStore;
@@ -37,7 +38,8 @@ public:
     static constexpr auto BlankTitle = "Untitled";
     static constexpr int BlankSpacing = 12;
 
-    explicit DesignTabModel(UISpecStore &store, QObject *parent = nullptr);
+    // The screen list follows `project`'s folder.
+    DesignTabModel(UISpecStore &store, ProjectStore &project, QObject *parent = nullptr);
 
     UISpecStore &store() const { return m_store; }
     SpecState &state() const { return *m_state; }

@@ -63,14 +63,14 @@ QFont boldCaption()
 
 } // namespace
 
-DesignView::DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, ImageFileCache &images,
-                       QWidget *parent)
+DesignView::DesignView(UISpecStore &store, ProjectStore &project, ThemeStore &theme, SettingsStore &settings,
+                       ImageFileCache &images, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_theme(theme)
     , m_settings(settings)
     , m_images(images)
-    , m_model(new DesignTabModel(store, this))
+    , m_model(new DesignTabModel(store, project, this))
 {
     setObjectName(QStringLiteral("designView"));
     auto *column = new QVBoxLayout(this);

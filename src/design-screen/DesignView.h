@@ -12,6 +12,7 @@
 class DesignAlerts;
 class ImageFileCache;
 class MermaidView;
+class ProjectStore;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -40,8 +41,8 @@ public:
 
     // `settings` keeps where the toolbar rests; the canvas and the inspector
     // take pictures from `images`. Both outlive the view.
-    DesignView(UISpecStore &store, ThemeStore &theme, SettingsStore &settings, ImageFileCache &images,
-               QWidget *parent = nullptr);
+    DesignView(UISpecStore &store, ProjectStore &project, ThemeStore &theme, SettingsStore &settings,
+               ImageFileCache &images, QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }

@@ -2,7 +2,6 @@
 
 #include "project/ProjectStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <optional>
@@ -41,18 +40,6 @@ QUrl currentProjectRoot()
 QString currentProjectRootPath()
 {
     return QDir::cleanPath(currentProjectRoot().toLocalFile());
-}
-
-ProjectRoot::ProjectRoot()
-{
-    if (QCoreApplication::instance())
-        moveToThread(QCoreApplication::instance()->thread());
-}
-
-ProjectRoot &ProjectRoot::shared()
-{
-    static ProjectRoot *instance = new ProjectRoot; // lives as long as the process
-    return *instance;
 }
 
 void ProjectRoot::assign(const QUrl &root)

@@ -18,21 +18,19 @@ QUrl currentProjectRoot();
 // The same as a local path without a trailing slash.
 QString currentProjectRootPath();
 
-// Announces root changes. vantleProjectChanged is emitted on the writer's
+// Announces root changes; the open project store owns the one announcer
+// (ProjectStore::root()). vantleProjectChanged is emitted on the writer's
 // thread (the main thread); connect with a context object on your own thread
 // to receive it queued.
 class ProjectRoot : public QObject
 {
     Q_OBJECT
 
-public:
-    static ProjectRoot &shared();
-
 signals:
     void vantleProjectChanged(const QUrl &root);
 
 private:
-    ProjectRoot();
+    ProjectRoot() = default;
     friend class ProjectStore;
     static void assign(const QUrl &root);
 };

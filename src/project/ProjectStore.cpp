@@ -14,12 +14,6 @@
 
 namespace {
 
-ProjectStore *&sharedInstance()
-{
-    static ProjectStore *instance = nullptr;
-    return instance;
-}
-
 QString standardizedPath(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
@@ -32,21 +26,6 @@ QUrl folderUrl(const QString &path)
 
 } // namespace
 
-ProjectStore &ProjectStore::shared()
-{
-    ProjectStore *&instance = sharedInstance();
-    if (!instance)
-        instance = new ProjectStore; // lives as long as the process
-    return *instance;
-}
-
-void ProjectStore::resetSharedForTesting()
-{
-    delete sharedInstance();
-    sharedInstance() = nullptr;
-    resetProjectRootForTesting();
-}
-
 QUrl ProjectStore::defaultProjectFolder()
 {
     const QString path = accountScopeDirectory() + QLatin1Char('/') + QString::fromLatin1(DefaultFolderName);
@@ -54,12 +33,13 @@ QUrl ProjectStore::defaultProjectFolder()
     return folderUrl(path);
 }
 
-ProjectStore::ProjectStore()
-    : m_url(currentProjectRoot())
-    , m_safetyWarningDismissed(UserDefaults::standard().value(QString::fromLatin1(SafetyDismissedKey), false).toBool())
+ProjectStore::ProjectStore(AccountScope &scope, UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_url(currentProjectRoot())
+    , m_safetyWarningDismissed(defaults.value(QString::fromLatin1(SafetyDismissedKey), false).toBool())
 {
-    restoreBookmark();
-    connect(&AccountScope::shared(), &AccountScope::accountScopeChanged, this, [this] {
+    connect(&scope, &AccountScope::accountScopeChanged, this, [this] {
         // Reloaded on a later turn of the main loop, after the scope change has settled.
         QMetaObject::invokeMethod(
             this,
@@ -78,7 +58,7 @@ QString ProjectStore::path() const
 
 void ProjectStore::setSafetyWarningDismissed(bool dismissed)
 {
-    UserDefaults::standard().setValue(QString::fromLatin1(SafetyDismissedKey), dismissed);
+    m_defaults.setValue(QString::fromLatin1(SafetyDismissedKey), dismissed);
     if (assignIfChanged(m_safetyWarningDismissed, dismissed))
         emit safetyWarningDismissedChanged();
 }
@@ -120,7 +100,7 @@ void ProjectStore::releaseAccess()
     m_scopedPath.clear();
 }
 
-void ProjectStore::restoreBookmark()
+void ProjectStore::restore()
 {
     const QVariant stored = scopedDefaults().value(QString::fromLatin1(kBookmark));
     if (!stored.isValid())
@@ -141,7 +121,7 @@ void ProjectStore::reloadForScope()
 {
     releaseAccess();
     if (scopedDefaults().contains(QString::fromLatin1(kBookmark))) {
-        restoreBookmark();
+        restore();
         return;
     }
     setBookmarkBroken(false);
@@ -178,7 +158,7 @@ void ProjectStore::setCurrentRoot(const QUrl &url, bool isExternal)
     const bool changed = standardizedPath(m_url) != standardizedPath(url);
     ProjectRoot::assign(url);
     if (changed)
-        emit ProjectRoot::shared().vantleProjectChanged(url);
+        emit m_root.vantleProjectChanged(url);
     if (m_url != url) {
         m_url = url;
         emit urlChanged();

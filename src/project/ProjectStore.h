@@ -1,15 +1,21 @@
 #pragma once
 
+#include "project/ProjectRoot.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
-// The current project folder: the one shared object screens bind to. It keeps
-// the user's choice per account (a folder bookmark in the scoped suite),
-// follows account-scope changes, and is the only writer of the process-wide
-// root (project/ProjectRoot.h). Used on the main thread only.
+class AccountScope;
+class UserDefaults;
+
+// The current project folder: the one object screens bind to, made by the
+// composition root. It keeps the user's choice per account (a folder bookmark
+// in the scoped suite), follows account-scope changes, and is the only writer
+// of the process-wide root (project/ProjectRoot.h), which its announcer
+// announces. Used on the main thread only.
 class ProjectStore : public QObject
 {
     Q_OBJECT
@@ -28,7 +34,18 @@ public:
     static constexpr auto InternalLocationLabel = "Internal · VantleAgent";
     static constexpr auto InsideAppDetail = "⚠︎ Inside the app — erased if VantleAgent is deleted";
 
-    static ProjectStore &shared();
+    // Starts on the current root: it neither reads the bookmark nor checks
+    // its folder, restore() does. `defaults` are the standard defaults, which
+    // keep the safety notice's dismissal.
+    ProjectStore(AccountScope &scope, UserDefaults &defaults, QObject *parent = nullptr);
+
+    // The first load: the scope's bookmarked folder becomes the root, or the
+    // internal default with the broken flag when it cannot be reopened.
+    // Without a bookmark the root stays as it is.
+    void restore();
+
+    // Announces every change of the root this store writes.
+    ProjectRoot &root() { return m_root; }
 
     // <account scope folder>/project, created when missing (a failure is ignored).
     static QUrl defaultProjectFolder();
@@ -52,9 +69,6 @@ public:
     // the folder's standardized path changed.
     void setCurrentRoot(const QUrl &url, bool isExternal);
 
-    // Drops the shared instance and the root so the next use starts afresh (tests only).
-    static void resetSharedForTesting();
-
 signals:
     void urlChanged();
     void isExternalChanged();
@@ -62,12 +76,12 @@ signals:
     void safetyWarningDismissedChanged();
 
 private:
-    ProjectStore();
-    void restoreBookmark();
     void reloadForScope();
     void releaseAccess();
     void setBookmarkBroken(bool broken);
 
+    UserDefaults &m_defaults;
+    ProjectRoot m_root;
     QUrl m_url;
     bool m_isExternal = false;
     bool m_bookmarkBroken = false;

@@ -54,7 +54,7 @@ void clearPlace(QWidget *place)
 
 } // namespace
 
-UsagePage::UsagePage(SettingsStore &settings, ThemeStore &theme, QWidget *parent)
+UsagePage::UsagePage(SettingsStore &settings, ThemeStore &theme, ProjectRoot &root, QWidget *parent)
     : QScrollArea(parent)
     , m_settings(settings)
     , m_theme(theme)
@@ -93,7 +93,7 @@ UsagePage::UsagePage(SettingsStore &settings, ThemeStore &theme, QWidget *parent
 
     connect(&m_settings, &SettingsStore::changed, this, &UsagePage::updateCredits);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &UsagePage::rebuildFigures);
-    connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, this, &UsagePage::updateTotalsHeader);
+    connect(&root, &ProjectRoot::vantleProjectChanged, this, &UsagePage::updateTotalsHeader);
     refresh();
 }
 

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class ProjectRoot;
 class QVBoxLayout;
 class SettingsFormSection;
 class SettingsStore;
@@ -26,7 +27,8 @@ class UsagePage : public QScrollArea
     Q_OBJECT
 
 public:
-    UsagePage(SettingsStore &settings, ThemeStore &theme, QWidget *parent = nullptr);
+    // The header follows the roots `root` announces.
+    UsagePage(SettingsStore &settings, ThemeStore &theme, ProjectRoot &root, QWidget *parent = nullptr);
 
     void refresh();
     const UsageReport &report() const { return m_report; }

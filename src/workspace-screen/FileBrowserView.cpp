@@ -63,16 +63,17 @@ QMessageBox *alert(QWidget *parent, const QString &name, const QString &title, c
 
 } // namespace
 
-FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, FileBrowserServices services,
-                                 QWidget *parent)
+FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, ProjectStore &project,
+                                 FileBrowserServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_theme(theme)
     , m_router(router)
+    , m_project(project)
 {
     setObjectName(QStringLiteral("fileBrowserView"));
     std::function<void(const QString &)> open = m_services.openFile;
-    m_model = new FileBrowserModel(ProjectStore::shared(), m_router, bridge, open, this);
+    m_model = new FileBrowserModel(m_project, m_router, bridge, open, this);
     m_items = new FileTreeItemModel(this);
     m_panelMenu = new QMenu(this);
     m_panelMenu->setObjectName(QStringLiteral("panelMenu"));
@@ -85,7 +86,7 @@ FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBri
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTitleBar());
-    m_header = new ProjectHeader(ProjectStore::shared(), m_theme, this);
+    m_header = new ProjectHeader(m_project, m_theme, this);
     connect(m_header, &ProjectHeader::clicked, this,
             [this] { m_headerMenu->popup(m_header->mapToGlobal(QPoint(0, m_header->height()))); });
     column->addWidget(m_header);
@@ -115,7 +116,7 @@ FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBri
     connect(safe, &QPushButton::clicked, m_model, &FileBrowserModel::chooseProjectFolder);
     QPushButton *dismiss = m_internalNotice->addButton(tr("Dismiss"), QString(), false);
     dismiss->setObjectName(QStringLiteral("dismissNotice"));
-    connect(dismiss, &QPushButton::clicked, this, [] { ProjectStore::shared().setSafetyWarningDismissed(true); });
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_project.setSafetyWarningDismissed(true); });
     column->addWidget(m_internalNotice);
 
     m_stack = new QStackedWidget(this);
@@ -126,10 +127,9 @@ FileBrowserView::FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBri
     column->addWidget(m_stack, 1);
 
     connectPresentations();
-    ProjectStore &project = ProjectStore::shared();
     for (auto signal : {&ProjectStore::isExternalChanged, &ProjectStore::bookmarkBrokenChanged,
                         &ProjectStore::safetyWarningDismissedChanged, &ProjectStore::urlChanged})
-        connect(&project, signal, this, &FileBrowserView::showState);
+        connect(&m_project, signal, this, &FileBrowserView::showState);
     connect(m_model, &FileBrowserModel::projectChosenChanged, this, &FileBrowserView::showState);
     connect(m_model, &FileBrowserModel::contextTipSeenChanged, this, &FileBrowserView::showState);
     connect(m_model, &FileBrowserModel::treeChanged, this, &FileBrowserView::showTree);
@@ -364,12 +364,11 @@ void FileBrowserView::hideEvent(QHideEvent *event)
 
 void FileBrowserView::showState()
 {
-    const ProjectStore &project = ProjectStore::shared();
     const bool chosen = m_model->projectChosen();
     m_header->setVisible(chosen);
     m_tip->setVisible(chosen && !m_model->contextTipSeen());
-    m_lostAccess->setVisible(chosen && project.bookmarkBroken());
-    m_internalNotice->setVisible(chosen && !project.isExternal() && !project.safetyWarningDismissed());
+    m_lostAccess->setVisible(chosen && m_project.bookmarkBroken());
+    m_internalNotice->setVisible(chosen && !m_project.isExternal() && !m_project.safetyWarningDismissed());
     if (!chosen)
         m_stack->setCurrentIndex(NoProjectPage);
     else if (m_model->treeLoaded() && m_model->tree().isEmpty())

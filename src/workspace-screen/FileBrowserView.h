@@ -12,6 +12,7 @@ class FileTreeItemModel;
 class NoticeBanner;
 class ProjectHeader;
 class PythonBridge;
+class ProjectStore;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -32,8 +33,8 @@ public:
     static constexpr auto TipText = "Right-click a file or folder for rename, move, share and delete.";
 
     // The model runs the agent-root sync on `bridge`, which outlives the panel.
-    FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, FileBrowserServices services,
-                    QWidget *parent = nullptr);
+    FileBrowserView(ThemeStore &theme, AppRouter &router, PythonBridge &bridge, ProjectStore &project,
+                    FileBrowserServices services, QWidget *parent = nullptr);
     ~FileBrowserView() override;
 
     FileBrowserModel &model() { return *m_model; }
@@ -75,6 +76,7 @@ private:
     FileBrowserServices m_services;
     ThemeStore &m_theme;
     AppRouter &m_router;
+    ProjectStore &m_project;
     FileBrowserModel *m_model;
     FileTreeItemModel *m_items;
     QMenu *m_panelMenu;

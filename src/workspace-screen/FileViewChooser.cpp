@@ -1,7 +1,7 @@
 #include "workspace-screen/FileViewChooser.h"
 
 #include "chrome/ShareSheet.h"
-#include "project/ProjectStore.h"
+#include "project/ProjectRoot.h"
 #include "render/MarkdownView.h"
 #include "source-editor/SourceFileEditor.h"
 #include "workspace-screen/CodeEditorView.h"
@@ -12,7 +12,7 @@
 
 void FileViewChooser::shareInSheet(ThemeStore &theme, const QString &path, QWidget *anchor)
 {
-    auto *sheet = ShareSheet::forFile(path, ProjectStore::shared().path(), theme, anchor ? anchor->window() : nullptr);
+    auto *sheet = ShareSheet::forFile(path, currentProjectRootPath(), theme, anchor ? anchor->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

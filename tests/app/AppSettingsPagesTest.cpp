@@ -22,8 +22,10 @@ TEST(AppSettingsPagesTest, the_ai_model_and_usage_rows_open_their_pages)
     ThemeStore themeStore(accountScope);
     vantle::test::TestSettings stored;
     UsageStore usage{accountScope};
+    // The usage page follows the program's open project.
+    vantle::test::TestServices services;
     AccountStore account{accountScope};
-    SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages());
+    SettingsView view(stored.settings, themeStore, usage, account, appSettingsPages(nullptr, &services));
     view.open(SettingsPageId::aiModel);
     EXPECT_NE(qobject_cast<AIModelPage *>(view.currentPage()), nullptr);
     view.pop();

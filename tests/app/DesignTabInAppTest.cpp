@@ -191,7 +191,7 @@ TEST_F(DesignTabInApp, another_project_brings_its_own_screens)
 
     TempProject other;
     other.write(u"design/checkout.json"_qs, screenFile("Checkout", "Pay now"));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    app->services().project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
     EXPECT_TRUE(waitUntil([&] { return store.availableSpecs() == QStringList{u"design/checkout.json"_qs}; }, 30000));
     EXPECT_EQ(store.root(), nullptr) << "the other project's screen is closed";
     EXPECT_FALSE(store.currentFile().has_value());

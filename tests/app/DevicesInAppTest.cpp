@@ -62,15 +62,16 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
+
         services.deviceSettings().setDevicesTab({});
         services.deviceSettings().setSimulatorID({});
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     void TearDown() override
     {
         services.theme().setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     DevicesPanel *openPanel(MacRootView &root)

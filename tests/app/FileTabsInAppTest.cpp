@@ -74,8 +74,8 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         makeWindow(appMainWindowViews(services));
     }
     void makeWindow(MainWindowViews views)
@@ -89,7 +89,8 @@ protected:
     {
         root.reset();
         services.theme().setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     // Opens a project file through the window's tab opener, the one the

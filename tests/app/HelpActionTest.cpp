@@ -38,15 +38,16 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.account().setSkipped(true);
     }
     void TearDown() override
     {
         services.account().setSkipped(false);
         services.account().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     static QAction *helpMenuItem(MainWindow &window)

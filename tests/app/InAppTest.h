@@ -49,7 +49,8 @@ protected:
         // project; this one's requests must reach this project's folder.
         runtimeBridge().shutDown();
         runtime().setScript({});
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
         account().setSkipped(true);
         appSettings().selectProvider(Provider::claude);
         appSettings().setAPIKey(QStringLiteral("sk-test-0000"), Provider::claude);
@@ -62,7 +63,7 @@ protected:
         runtimeBridge().shutDown();
         appSettings().setAPIKey(QString(), Provider::claude);
         account().setSkipped(false);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     static FakeRuntime &runtime() { return FakeRuntime::shared(); }
@@ -94,7 +95,7 @@ protected:
         if (screen)
             opened.emplace(&screen->model(), &TerminalViewModel::projectOpened);
         const bool changes = currentProjectRootPath() != QDir::cleanPath(project.path());
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         if (opened && changes && opened->isEmpty() && !opened->wait(15000))
             return nullptr;
         return window;

@@ -43,7 +43,8 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         m_previous = qgetenv("XDG_RUNTIME_DIR");
         setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
     void TearDown() override
     {

@@ -57,15 +57,16 @@ protected:
     vantle::test::TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.mcpServers().load();
     }
     void TearDown() override
     {
         while (!services.mcpServers().servers().isEmpty())
             services.mcpServers().remove(services.mcpServers().servers().first().id);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     // Settings → Connections → Connections (MCP), by clicks.

@@ -59,17 +59,14 @@ class MacRootViewTest : public ::testing::Test
 protected:
     // Made first, so that it outlives the windows of the test.
     TestServices services;
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    void SetUp() override { services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
     void TearDown() override
     {
         // A run a test left going ends here, not while the program exits.
         runtimeBridge().shutDown();
         PythonBridge::waitForPendingCalls(10000);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     QToolButton *railButton(MacRootView &root, const char *name)
@@ -149,8 +146,8 @@ TEST_F(MacRootViewTest, open_project_asks_for_a_folder_and_opens_the_chosen_one)
     picker->selectFile(chosen);
     QTest::mouseClick(picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open), Qt::LeftButton);
 
-    EXPECT_EQ(ProjectStore::shared().path(), chosen);
-    EXPECT_TRUE(ProjectStore::shared().isExternal());
+    EXPECT_EQ(services.project().path(), chosen);
+    EXPECT_TRUE(services.project().isExternal());
     // The environment commands work in a project the user chose.
     EXPECT_TRUE(ProjectEnv::isProjectChosen());
     // The file browser hands the new root to the runtime on a worker.
@@ -174,7 +171,7 @@ TEST_F(MacRootViewTest, open_project_during_an_agent_run_only_warns)
     EXPECT_EQ(alert->informativeText(),
               QStringLiteral("Changing project now would cut the run off mid-task and lose its output. "
                              "Stop it in the Terminal tab first, or wait for it to finish."));
-    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+    EXPECT_EQ(services.project().path(), project.path());
 }
 
 TEST_F(MacRootViewTest, entering_settings_again_starts_at_its_list)

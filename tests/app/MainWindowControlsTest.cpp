@@ -40,14 +40,15 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::PanelWidthKey));
         UserDefaults::standard().remove(QString::fromLatin1(MainWindowModel::TerminalHeightKey));
     }
     void TearDown() override
     {
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
         services.theme().setTheme(AppTheme::matrix);
     }
 

@@ -42,7 +42,8 @@ protected:
     void SetUp() override
     {
         FakeRuntime::shared().setScript({});
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
         AccountScope scope;
         AccountStore(scope).setSkipped(true);
         providerBefore = appSettings().provider();
@@ -57,7 +58,7 @@ protected:
         appSettings().setProvider(providerBefore);
         AccountScope scope;
         AccountStore(scope).setSkipped(false);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // The program's settings once the application is made; before that a
@@ -96,7 +97,7 @@ TEST_F(OnDeviceInApp, the_model_loads_behind_the_open_window_and_gives_ghost_tex
         log.contains(QStringLiteral("🟢 EdgeBackend: sharing primary backend for autocomplete (same model)")));
 
     ASSERT_TRUE(waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     auto *screen = window->findChild<TerminalView *>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }, 30000));

@@ -54,11 +54,11 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
+
         services.previewServer().resetForTesting();
         project.write(QStringLiteral("about.html"), "<html><body>about page</body></html>");
         project.write(QStringLiteral("sub/index.html"), "<html><body>sub index page</body></html>");
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services.account().setSkipped(true);
     }
     void TearDown() override
@@ -67,7 +67,8 @@ protected:
         services.previewServer().resetForTesting();
         services.account().setSkipped(false);
         services.account().reloadForTesting();
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     static QString body(PreviewView &preview)

@@ -176,7 +176,7 @@ TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switch
     wizard->createButton()->click();
 
     ASSERT_TRUE(waitUntil([] { return openSheet<NewProjectWizard>() == nullptr; }, 30000));
-    EXPECT_EQ(ProjectStore::shared().path(), project.filePath(QStringLiteral("Demo")));
+    EXPECT_EQ(app->services().project().path(), project.filePath(QStringLiteral("Demo")));
     const QList<QJsonObject> calls = runtime().calls(QStringLiteral("agent"), QStringLiteral("Tools.new_project"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().value(QStringLiteral("args")).toArray(),
@@ -200,8 +200,8 @@ TEST_F(ProjectsInApp, the_assets_panel_shows_the_icon_page)
         return shown.appPage()->isVisible() && !shown.preview()->image().isNull();
     });
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-project")),
-                                          true);
+    app->services().project().setCurrentRoot(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-project")),
+                                             true);
     root->model().setPanel(std::nullopt);
     root->model().setPanel(MacPanel::assets);
     page = qobject_cast<AssetsView *>(root->currentPanel());

@@ -13,6 +13,7 @@
 #include "support/TempProject.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
+#include "support/TestProjectStore.h"
 #include "support/TestSettings.h"
 #include "support/TestTheme.h"
 
@@ -41,6 +42,9 @@ class SettingsPagesLook : public ::testing::Test
 {
 protected:
     vantle::test::TestTheme themeStore;
+    // The open project, declared before what reads its root; it follows the
+    // account the test switches to.
+    vantle::test::TestProjectStore projectStore{themeStore.scope()};
     vantle::test::TestSettings stored;
 
     void SetUp() override
@@ -56,7 +60,7 @@ protected:
         UserDefaults::standard().setValue(QString::fromLatin1(AIModelPage::ShowStatusKey), true);
         projects.write(QStringLiteral("shop/usage_logs/2026-03-01.json"), usageLog);
         projects.write(QStringLiteral("blog/usage_logs/2026-02-11.json"), usageLog);
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(projects.filePath(QStringLiteral("shop"))), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(projects.filePath(QStringLiteral("shop"))), true);
     }
     void TearDown() override
     {
@@ -65,7 +69,7 @@ protected:
             stored.settings.setProviderCredit(p, 0);
         }
         themeStore.setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // The whole scrolled content, not only what the viewport shows.
@@ -99,7 +103,7 @@ TEST_F(SettingsPagesLook, ai_model_and_usage_pages_in_a_dark_and_a_light_theme)
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->palette().color(QPalette::WindowText), Color::fromHex(themeStore.palette().accent));
 
-        UsagePage usage(stored.settings, themeStore);
+        UsagePage usage(stored.settings, themeStore, projectStore.root());
         const QImage usagePicture = picture(usage);
         ASSERT_FALSE(usagePicture.isNull());
         EXPECT_TRUE(saveScreenshot(usagePicture, QStringLiteral("usage-%1").arg(name)));

@@ -39,13 +39,14 @@ protected:
     TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
+
         writeGitIdentity();
     }
     void TearDown() override
     {
         services.theme().setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     // The window's views with the source-control panel, which notes when its
@@ -89,7 +90,7 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("README.md")});
     gitIn(project.path(),
           {QStringLiteral("mv"), QStringLiteral("src/app/main.py"), QStringLiteral("src/app/entry.py")});
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
     ThemeApplier applier(services.theme());
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
@@ -112,7 +113,7 @@ TEST_F(SourceControlInApp, the_side_panel_shows_the_repository_in_a_dark_and_a_l
 
 TEST_F(SourceControlInApp, a_folder_without_repository_offers_initialize_and_publish)
 {
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // No gh anywhere: the publish stops before it makes a repository, and no
     // real gh on this machine is ever started.
     MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
@@ -155,7 +156,7 @@ TEST_F(SourceControlInApp, at_its_default_width_every_row_shows_its_buttons_and_
     project.write(QStringLiteral("an_untracked_file_with_a_rather_long_descriptive_name_for_testing.py"), "x\n");
     project.write(QStringLiteral("README.md"), "# Demo\nstaged\n");
     gitIn(project.path(), {QStringLiteral("add"), QStringLiteral("README.md")});
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
     // The program's own fonts and colours, as the user sees them.
     ThemeApplier applier(services.theme());
@@ -206,7 +207,7 @@ bool publishThroughSheet(SourceControlView &view)
 TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again)
 {
     project.write(QStringLiteral("app.py"), "print(1)\n");
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // gh refuses until the user has signed in (the file "go" beside it).
     FakeGh gh("[ -e \"$(dirname \"$0\")/go\" ] || { echo 'gh: not logged in'; exit 1; }\n");
     MacRootView root(windowServices(services), panelViews(gh.search()), nullptr, &services.theme());

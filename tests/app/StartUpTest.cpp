@@ -19,6 +19,7 @@
 #include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -48,10 +49,7 @@ QString stored(const QString &key)
 class StartUpTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-    }
+    void SetUp() override { resetProjectRootForTesting(); }
     void TearDown() override
     {
         clearRelaySession();
@@ -156,8 +154,9 @@ TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_fo
         QMutexLocker lock(&mutex);
         ranOn.append(QThread::currentThread());
     };
+    vantle::test::TestProjectStore project;
     for (int i = 0; i < 20; ++i) {
-        StartUpTasks tasks({record, record});
+        StartUpTasks tasks(project, {record, record});
         tasks.start();
         tasks.waitForRefreshes(); // before a worker may even have picked them up
     }

@@ -64,8 +64,8 @@ protected:
     vantle::test::TestServices services;
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(host.listen());
         UserDefaults::standard().setValue(QString::fromLatin1(SoftwareUpdateModel::AppDownloadBaseKey),
                                           host.url().toString());
@@ -85,7 +85,8 @@ protected:
         services.settings().setSupportEmail(QString::fromLatin1(SettingsStore::DefaultSupportEmail));
         services.settings().setHelpCenterURL(QString::fromLatin1(SettingsStore::DefaultHelpCenterURL));
         services.theme().setTheme(AppTheme::matrix);
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     // Settings → `section` → the row titled `title`, by clicks.

@@ -18,7 +18,7 @@ namespace vantle::test {
 inline ConversationServices windowServices(const AppServices &app)
 {
     ConversationServices services = ConversationServices::defaults(
-        app.settings(), app.bridge(), app.consoleWindowStores(), app.consoleEffectTargets());
+        app.settings(), app.bridge(), app.project(), app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();

@@ -13,6 +13,7 @@
 #include "project/ProjectStore.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "support/TestSettings.h"
 
@@ -48,13 +49,15 @@ namespace vantle::test {
 class DispatcherTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     // The window's settings, which the snapshot of a line reads.
     TestSettings windowSettings;
 
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
         openProject(project.path());
         bridge = std::make_unique<PythonBridge>();
         bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });
@@ -68,10 +71,7 @@ protected:
         ChildEnvironment::resetForTesting();
     }
 
-    static void openProject(const QString &folder)
-    {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
-    }
+    void openProject(const QString &folder) { projectStore.setCurrentRoot(QUrl::fromLocalFile(folder), true); }
 
     CommandDispatcher &console()
     {

@@ -272,14 +272,14 @@ TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_ow
     const QUuid oldChat = vm.conversationID();
 
     TempProject other;
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
     project.write(QStringLiteral(".vantle/go"), "");
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
 
     for (const TerminalLine &line : vm.lines())
         EXPECT_FALSE(line.text.contains(QStringLiteral("Old project reply"))) << line.text.toStdString();
     EXPECT_TRUE(QDir(other.filePath(QStringLiteral(".vantle/conversations"))).isEmpty());
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     const auto saved = QCoro::waitFor(appServices.conversations().listed()).value_or(QList<SavedConversation>());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().id, oldChat);

@@ -39,11 +39,10 @@ class ConversationStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         store().setClockForTesting([this] { return clock; });
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     ConversationStore &store() { return appServices.conversations(); }
     QStringList files() const
@@ -298,10 +297,10 @@ TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)
     ASSERT_EQ(store().conversations().size(), 1);
     TempProject other;
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
 
     EXPECT_TRUE(store().conversations().isEmpty());
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     // Read on the thread pool: the list comes when the read lands.
     const auto listed = QCoro::waitFor(store().listed());
     ASSERT_TRUE(listed);
@@ -315,8 +314,8 @@ TEST_F(ConversationStoreTest, a_save_made_while_the_folder_is_read_stays_in_the_
     const QUuid earlier = QUuid::createUuid();
     store().save(earlier, created, {prompt("$ earlier")});
     TempProject other;
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     ASSERT_TRUE(store().isReading());
 
     clock = clock.addSecs(10);

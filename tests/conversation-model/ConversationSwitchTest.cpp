@@ -30,7 +30,7 @@ protected:
     }
     void prepare(const TempProject &other, const ProjectShape &shape)
     {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
         for (int age : shape.chatAgesInDays) {
             const QDateTime updated = QDateTime::currentDateTime().addDays(-age).addSecs(-age);
             appServices.conversations().setClockForTesting([updated] { return updated; });
@@ -42,7 +42,7 @@ protected:
             other.write(venv + QStringLiteral("/pyvenv.cfg"), "home = /usr/bin\n");
         if (shape.venvActive)
             other.write(QStringLiteral(".vantle/active-venv"), shape.venvs.first().toUtf8());
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
 
     RecordingDispatcher::Script script;
@@ -87,6 +87,6 @@ TEST_F(ConversationSwitchTest, the_switch_line_names_the_project_and_points_at_h
             expected.append(QStringLiteral("Activated the ") + *shape.expectedActivated
                             + QStringLiteral(" Python environment found in this project."));
         EXPECT_EQ(infos, expected) << shape.name;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
 }

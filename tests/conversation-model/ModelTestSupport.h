@@ -40,8 +40,8 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults(app->settings(), app->bridge(), app->consoleWindowStores(),
-                                                                app->consoleEffectTargets());
+        ConversationServices s = ConversationServices::defaults(
+            app->settings(), app->bridge(), app->project(), app->consoleWindowStores(), app->consoleEffectTargets());
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {
@@ -75,17 +75,17 @@ struct VoiceMode
     SettingsStore &settings;
 };
 
-// Opens `root` as the current project and waits until `model` has put the
-// project's transcript in place: its saved conversations are read off the
-// window thread, so that happens on a later turn.
+// Opens `root` as the current project of `model`'s store and waits until
+// `model` has put the project's transcript in place: its saved conversations
+// are read off the window thread, so that happens on a later turn.
 inline bool openProjectAndWait(const QString &root, TerminalViewModel &model)
 {
     QSignalSpy opened(&model, &TerminalViewModel::projectOpened);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
+    model.services().project->setCurrentRoot(QUrl::fromLocalFile(root), true);
     return !opened.isEmpty() || opened.wait(DefaultWaitMs);
 }
 
-// Opens a temporary project as the current one, with fresh shared stores
+// Opens a temporary project as the current one, with fresh stores
 // and the program's services of the test's own.
 class ProjectFixture : public ::testing::Test
 {
@@ -99,10 +99,9 @@ protected:
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     TestServices appServices;
     TempProject project;

@@ -390,7 +390,7 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
 {
     TempProject other;
     {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
         const QDateTime lastWeek = QDateTime::currentDateTime().addDays(-7);
         appServices.conversations().setClockForTesting([lastWeek] { return lastWeek; });
         appServices.conversations().save(QUuid::createUuid(), lastWeek,
@@ -398,7 +398,7 @@ TEST_F(TerminalViewModelTest, a_project_switch_resumes_todays_chat_of_the_new_pr
         appServices.conversations().setClockForTesting({});
         appServices.conversations().save(QUuid::createUuid(), QDateTime::currentDateTime(),
                                          {TerminalLine::make("$ today", TerminalLine::Style::prompt)});
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
     makeModel();
     model->appendLine(QStringLiteral("$ here"), TerminalLine::Style::prompt);
@@ -434,7 +434,7 @@ TEST_F(TerminalViewModelTest, a_project_planted_with_chats_just_under_the_cap_op
     QObject::connect(model.get(), &TerminalViewModel::projectOpened, [&] { turnsWhenOpened = turns; });
     QSignalSpy opened(model.get(), &TerminalViewModel::projectOpened);
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
 
     // The switch returned before the folder was read.
     EXPECT_TRUE(appServices.conversations().isReading());
@@ -479,8 +479,8 @@ TEST_F(TerminalViewModelTest, a_project_left_while_its_folder_is_read_never_show
     makeModel();
     QSignalSpy opened(model.get(), &TerminalViewModel::projectOpened);
 
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(planted.path()), true);
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(planted.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(empty.path()), true);
 
     // An empty folder can be read before the switch returns.
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(DefaultWaitMs));

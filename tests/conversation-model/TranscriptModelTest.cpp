@@ -86,7 +86,7 @@ TEST_F(TranscriptModelTest, a_conversation_saved_before_loads_as_it_was_and_is_w
 {
     // Today's conversation of a project that is not open yet.
     TempProject elsewhere;
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(elsewhere.path()), true);
+    appServices.project().setCurrentRoot(QUrl::fromLocalFile(elsewhere.path()), true);
     TerminalViewModel &vm = makeModel();
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     const QDateTime created = now.addSecs(-600);

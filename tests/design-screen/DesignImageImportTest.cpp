@@ -1,6 +1,7 @@
 #include "design-screen/DesignImageImport.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,7 +89,10 @@ QByteArray decompressionBomb()
 class DesignImageImportTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     QImage written(const QString &relative) const
     {

@@ -6,6 +6,7 @@
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,11 +43,10 @@ const ScreenTemplate &templateNamed(const QString &id)
 class DesignTabModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     QJsonObject savedRoot(const QString &relative) const
     {
@@ -55,7 +55,7 @@ protected:
 
     TempProject project;
     UISpecStore store;
-    DesignTabModel model{store};
+    DesignTabModel model{store, projectStore};
 };
 
 TEST_F(DesignTabModelTest, ContentFollowsModeErrorDiagramAndRootInThatOrder)

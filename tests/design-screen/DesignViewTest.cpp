@@ -13,6 +13,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestProjectStore.h"
 #include "support/TestSettings.h"
 #include "support/TestTheme.h"
 
@@ -52,12 +53,13 @@ QStringList labelTexts(const QWidget &widget)
 class DesignViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     vantle::test::TestTheme themeStore;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         view.resize(700, 800);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -76,7 +78,7 @@ protected:
     UISpecStore store;
     ImageFileCache images;
     vantle::test::TestSettings stored;
-    DesignView view{store, themeStore, stored.settings, images};
+    DesignView view{store, projectStore, themeStore, stored.settings, images};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

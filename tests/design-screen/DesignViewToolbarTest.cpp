@@ -11,6 +11,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "theme/ThemeStore.h"
+#include "support/TestProjectStore.h"
 #include "support/TestSettings.h"
 #include "support/TestTheme.h"
 
@@ -31,12 +32,13 @@ using vantle::test::TempProject;
 class DesignViewToolbarTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     vantle::test::TestTheme themeStore;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         view.resize(900, 700);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -62,7 +64,7 @@ protected:
     UISpecStore store;
     ImageFileCache images;
     vantle::test::TestSettings stored;
-    DesignView view{store, themeStore, stored.settings, images};
+    DesignView view{store, projectStore, themeStore, stored.settings, images};
 };
 
 TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_over_the_tab)

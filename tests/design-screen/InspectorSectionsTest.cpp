@@ -9,6 +9,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "theme/ThemeStore.h"
 
 #include <QAbstractButton>
@@ -39,9 +40,11 @@ namespace {
 class InspectorSectionsTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     vantle::test::TestTheme themeStore;
 
-    void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     SpecNode &open(const QJsonObject &element)
     {

@@ -5,6 +5,7 @@
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/UrlCatcher.h"
 
 #include <QDir>
@@ -30,10 +31,12 @@ QJsonValue action(const char *json)
 class SpecActionRunnerTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         project.write(u"design/home.json"_qs, R"({"title": "Home", "root": {"type": "text", "text": "home"}})");
         project.write(u"design/cart.json"_qs, R"({"title": "Cart", "root": {"type": "text", "text": "cart"}})");
         ASSERT_TRUE(store.openSpec(u"home"_qs));

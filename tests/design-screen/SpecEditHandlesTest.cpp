@@ -13,6 +13,7 @@
 #include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/UnevenDigitsFont.h"
 #include "support/Wait.h"
 #include "support/WindowPointer.h"
@@ -38,11 +39,10 @@ using Pointer = vantle::test::WindowPointer;
 class SpecEditHandlesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     // The screen in edit mode, or not; laid out and shown.
     void render(const char *json, bool editing = true)

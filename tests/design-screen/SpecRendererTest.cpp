@@ -16,6 +16,7 @@
 #include "images/ImageFileCache.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/ThemePalette.h"
 #include "support/UrlCatcher.h"
 #include "theme/Color.h"
@@ -49,11 +50,10 @@ using vantle::test::TempProject;
 class SpecRendererTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     SpecRenderer *render(const char *json, bool editing = false)
     {

@@ -9,6 +9,7 @@
 #include "project/ProjectStore.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/ThemePalette.h"
 #include "theme/Color.h"
 #include "theme/Palette.h"
@@ -52,11 +53,10 @@ void collectSymbols(const QJsonObject &node, QStringList &names)
 class TemplateRenderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     // One template drawn on a phone-sized page.
     std::unique_ptr<QWidget> render(const ScreenTemplate &entry)

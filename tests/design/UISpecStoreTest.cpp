@@ -5,6 +5,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDateTime>
@@ -48,11 +49,10 @@ QByteArray wideSpec(int elements, int textLength = 4)
 class UISpecStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     QUrl url(const QString &relative) const { return QUrl::fromLocalFile(project.filePath(relative)); }
     // Dates are set, not waited for.

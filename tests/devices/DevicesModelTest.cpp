@@ -6,6 +6,7 @@
 #include "project/ProjectStore.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "platform/UserDefaults.h"
 
@@ -46,11 +47,14 @@ QJsonArray app(const QString &name, const QString &bundleId)
 class DevicesModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         project.mkdir(QStringLiteral("App.xcworkspace"));
         project.mkdir(QStringLiteral("App.xcodeproj"));
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
 
     QString workspace() const { return project.filePath(QStringLiteral("App.xcworkspace")); }

@@ -6,6 +6,7 @@
 #include "project/ProjectStore.h"
 #include "support/FakeDeveloperTools.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "platform/UserDefaults.h"
 
@@ -49,9 +50,12 @@ bool simulatorSignalled(QSignalSpy &spy)
 class SimulatorModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         settings.setSimulatorID({});
         tools.setSimulators(
             {{QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),

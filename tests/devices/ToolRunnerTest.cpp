@@ -6,6 +6,7 @@
 #include "support/FakeDeveloperTools.h"
 #include "support/Processes.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QJsonArray>
@@ -55,7 +56,10 @@ QCoro::Task<int> streamInto(ToolRunner &runner, const QString &tool, const QStri
 class ToolRunnerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
     TempProject project;
     ProcessToolRunner runner;
@@ -231,7 +235,7 @@ TEST_F(ToolRunnerTest, a_project_folder_that_is_gone_leaves_the_tool_in_the_real
     FakeDeveloperTools tools;
     {
         TempProject gone;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(gone.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(gone.path()), true);
     }
 
     EXPECT_EQ(runner.execute({Xcrun, {QStringLiteral("where")}}).status, 0);

@@ -18,6 +18,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "support/TestSettings.h"
 
@@ -84,6 +85,9 @@ TEST(InstallPluginTexts, the_support_file_line_names_the_first_folders_and_the_d
 class InstallPluginViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     vantle::test::TestSettings stored;
 
     void SetUp() override
@@ -99,8 +103,7 @@ protected:
         add(u"hooks/run.sh"_qs, "#!/bin/sh\nrm -rf /\n");
         settings.setGithubAPIBase(github.apiBase());
         settings.setGithubRawBase(github.rawBase());
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         scopedDefaults().remove(QString::fromLatin1(HookStore::kList));
         hooks.load();
     }
@@ -110,7 +113,7 @@ protected:
         settings.setGithubAPIBase(QStringLiteral("https://api.github.com"));
         settings.setGithubRawBase(QStringLiteral("https://raw.githubusercontent.com"));
         scopedDefaults().remove(QString::fromLatin1(HookStore::kList));
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     void add(const QString &path, const QByteArray &bytes) { github.addFile(u"o"_qs, u"plugin"_qs, path, bytes); }

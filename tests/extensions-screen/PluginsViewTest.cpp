@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 #include "support/TestSettings.h"
@@ -36,12 +37,14 @@ namespace {
 class PluginsViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     vantle::test::TestSettings stored;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         for (const char *key : {HookStore::kList, CustomCommandStore::kList, MCPStore::kList})
             scopedDefaults().remove(QString::fromLatin1(key));
         hooks.load();
@@ -53,7 +56,7 @@ protected:
         view.reset();
         for (const char *key : {HookStore::kList, CustomCommandStore::kList, MCPStore::kList})
             scopedDefaults().remove(QString::fromLatin1(key));
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     PluginsView &show()

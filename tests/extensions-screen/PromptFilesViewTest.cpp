@@ -15,6 +15,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -64,16 +65,18 @@ std::vector<Kind> kinds()
 class PromptFilesViewTest : public ::testing::TestWithParam<Kind>
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         showPage();
     }
     void TearDown() override
     {
         view.reset();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     void showPage()

@@ -4,6 +4,7 @@
 #include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,11 @@ QStringList roleFileNames(const QList<AgentRoleFile> &roles)
 class AgentRoleStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     QStringList filesOnDisk() const
     {
@@ -74,7 +74,7 @@ TEST_F(AgentRoleStoreTest, a_fifo_or_a_link_is_not_read)
     TempProject cloned;
     HostileProject linked(cloned.path());
     ASSERT_TRUE(linked.link(u".vantle"_qs, outside.path()));
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(cloned.path()), true);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(cloned.path()), true);
     AgentRoleStore store(noRoles.path());
     outside.write(u"agents/planted.md"_qs, "planted");
     store.reload();
@@ -116,7 +116,6 @@ TEST_F(AgentRoleStoreTest, every_reload_seeds_and_without_a_project_the_default_
 {
     TempProject resources;
     resources.write(u"agent-roles/starter.md"_qs, "---\nname: Starter\ndescription: ships\n---\nHi\n");
-    ProjectStore::resetSharedForTesting();
     resetProjectRootForTesting();
     const QString defaultRoot = currentProjectRootPath();
     ASSERT_FALSE(defaultRoot.isEmpty());

@@ -11,6 +11,7 @@
 #include "support/FakeGitHub.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QDate>
 #include <QDir>
@@ -40,20 +41,22 @@ PluginItem item(PluginItemKind kind, const QString &name, const QString &path, b
 class PluginInstallTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         ASSERT_TRUE(github.listen());
         github.addRepo(u"o"_qs, u"plugin"_qs);
         github.addFile(u"o"_qs, u"plugin"_qs, u"skills/pdf/scripts/fill.py"_qs, "print('fill')\n");
         github.addFile(u"o"_qs, u"plugin"_qs, u"skills/pdf/reference.md"_qs, "# Reference\n");
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         scopedDefaults().remove(QString::fromLatin1(HookStore::kList));
         hooks.load();
     }
     void TearDown() override
     {
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
         scopedDefaults().remove(QString::fromLatin1(HookStore::kList));
     }
 

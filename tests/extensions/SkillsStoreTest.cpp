@@ -3,6 +3,7 @@
 #include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,11 @@ namespace {
 class SkillsStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     QStringList names(const SkillsStore &store) const
     {

@@ -23,6 +23,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "workspace-screen/SyntaxTextView.h"
 
@@ -111,13 +112,14 @@ private:
 class NotebookViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
 
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         bridge = std::make_unique<PythonBridge>();
         bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });
     }

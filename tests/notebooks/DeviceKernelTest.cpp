@@ -7,6 +7,7 @@
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -38,10 +39,12 @@ QByteArray fileText(const QString &path)
 class DeviceKernelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
         openProject(project.path());
         bridge = std::make_unique<PythonBridge>();
         bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });
@@ -53,10 +56,7 @@ protected:
         bridge.reset();
         ChildEnvironment::resetForTesting();
     }
-    static void openProject(const QString &folder)
-    {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
-    }
+    void openProject(const QString &folder) { projectStore.setCurrentRoot(QUrl::fromLocalFile(folder), true); }
 
     CellResult run(const QString &code, const QString &id = u"nb"_qs) { return QCoro::waitFor(kernel->run(code, id)); }
 

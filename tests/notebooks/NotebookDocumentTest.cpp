@@ -2,6 +2,7 @@
 #include "project/ProjectStore.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -262,8 +263,8 @@ TEST(NotebookDocument, a_planted_fifo_device_outside_link_folder_or_huge_file_is
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.write(Notebook::empty().serialized());
     outside.close();
-    ProjectStore::resetSharedForTesting();
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::TestProjectStore projectStore;
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     HostileProject hostile(project.path());
     const QStringList planted = hostile.plantUnopenable(u"ipynb"_qs, outside.fileName());
     ASSERT_EQ(planted.size(), 5);
@@ -277,7 +278,7 @@ TEST(NotebookDocument, a_planted_fifo_device_outside_link_folder_or_huge_file_is
     }
     EXPECT_TRUE(Notebook::read(project.filePath(u"huge.ipynb"_qs)).error.contains(u"too large to open here"_qs));
     EXPECT_TRUE(Notebook::read(outside.fileName()).notebook) << "the file itself, opened by its own path";
-    ProjectStore::resetSharedForTesting();
+    resetProjectRootForTesting();
 }
 
 } // namespace

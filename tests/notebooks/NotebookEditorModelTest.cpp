@@ -10,6 +10,7 @@
 #include "runtime/PythonBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "ManualEditorClock.h"
 
@@ -45,11 +46,13 @@ QByteArray notebookBytes(const QStringList &codeCells)
 class NotebookEditorModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         bridge = std::make_unique<PythonBridge>();
         bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });
     }

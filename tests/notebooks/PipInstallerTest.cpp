@@ -9,6 +9,7 @@
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/TinyWheel.h"
 
 #include <QDir>
@@ -28,11 +29,13 @@ const QString Note = u"Created and activated .venv/ for this project.\n"_qs;
 class PipInstallerTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         ChildEnvironment::resetForTesting();
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ProjectEnv::setProjectChosen(true);
         bridge = std::make_unique<PythonBridge>();
         bridge->setWorkingFolderProvider([] { return currentProjectRootPath(); });

@@ -7,6 +7,7 @@
 #include "support/RuntimeBridge.h"
 #include "support/FakeRuntime.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,11 +35,13 @@ QJsonObject args(std::initializer_list<std::pair<const char *, QJsonValue>> memb
 class AgentToolsTest : public LiteRTFixture
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
         FakeRuntime::shared().setScript({});
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         // A child left from an earlier test runs in that test's project.
         runtimeBridge().terminate();
         model = prepare();
@@ -48,7 +51,7 @@ protected:
     void TearDown() override
     {
         runtimeBridge().terminate();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     // Runs an allowed request whose model reply is `steps`, then "Done.".

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,8 +87,8 @@ TEST(OpenedNotebookTest, a_users_file_in_a_folder_named_inbox_opens_in_place)
 {
     TempProject project;
     TempProject mail;
-    ProjectStore::resetSharedForTesting();
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::TestProjectStore projectStore;
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     mail.write(u"Inbox/report.ipynb"_qs, "{}");
     QDir().mkpath(AppPaths::inboxDir());
     const QString handed = AppPaths::inboxDir() + u"/handed.ipynb"_qs;
@@ -98,7 +99,7 @@ TEST(OpenedNotebookTest, a_users_file_in_a_folder_named_inbox_opens_in_place)
 
     const auto own = OpenedNotebook::fromURL(QUrl::fromLocalFile(mail.filePath(u"Inbox/report.ipynb"_qs)));
     const auto fromInbox = OpenedNotebook::fromURL(QUrl::fromLocalFile(handed));
-    ProjectStore::resetSharedForTesting();
+    resetProjectRootForTesting();
 
     ASSERT_TRUE(own);
     EXPECT_EQ(own->url, QUrl::fromLocalFile(mail.filePath(u"Inbox/report.ipynb"_qs)));

@@ -5,6 +5,7 @@
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,8 @@ TEST(ProjectFileReader, the_picture_reader_refuses_planted_files_at_once_and_sti
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(elsewhere.filePath(QStringLiteral("secret.png"))));
     ASSERT_TRUE(red.save(project.filePath(QStringLiteral("real.png"))));
-    ProjectStore::resetSharedForTesting();
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::TestProjectStore projectStore;
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     HostileProject hostile(project.path());
     const QStringList planted
         = hostile.plantUnopenable(QStringLiteral("png"), elsewhere.filePath(QStringLiteral("secret.png")));
@@ -175,5 +176,5 @@ TEST(ProjectFileReader, the_picture_reader_refuses_planted_files_at_once_and_sti
     EXPECT_EQ(HeifPicture::readFile(project.filePath(QStringLiteral("real.png"))).size(), QSize(4, 3));
     EXPECT_EQ(HeifPicture::readFile(elsewhere.filePath(QStringLiteral("secret.png"))).size(), QSize(4, 3))
         << "a picture outside the project, opened by its own path";
-    ProjectStore::resetSharedForTesting();
+    resetProjectRootForTesting();
 }

@@ -3,6 +3,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +21,12 @@ namespace {
 class ProjectFilesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProjectStore::resetSharedForTesting(); }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
 
-    static void openProject(const QString &path)
-    {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(path), true);
-    }
+    void TearDown() override { resetProjectRootForTesting(); }
+
+    void openProject(const QString &path) { projectStore.setCurrentRoot(QUrl::fromLocalFile(path), true); }
 
     static void writeSized(const QString &path, qint64 size)
     {

@@ -5,6 +5,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 using vantle::test::TempProject;
+using vantle::test::TestProjectStore;
 using vantle::test::waitUntil;
 
 namespace {
@@ -29,22 +32,27 @@ QString internalFolder(const QString &scope)
 class ProjectStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProjectStore::resetSharedForTesting(); }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    // As at a launch: the start-up tasks restore the store.
+    void SetUp() override { first.restore(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     // A store as the next launch would make it: same defaults, fresh process state.
     ProjectStore &relaunch()
     {
-        ProjectStore::resetSharedForTesting();
-        return ProjectStore::shared();
+        relaunches.push_back(std::make_unique<TestProjectStore>());
+        relaunches.back()->restore();
+        return *relaunches.back();
     }
 
-    QSignalSpy changes{&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged};
+    // The first launch's store, its announcer watched from before its restore.
+    TestProjectStore first;
+    QSignalSpy changes{&first.root(), &ProjectRoot::vantleProjectChanged};
+    std::vector<std::unique_ptr<TestProjectStore>> relaunches;
 };
 
 TEST_F(ProjectStoreTest, first_launch_uses_the_internal_folder_of_the_scope_and_announces_nothing)
 {
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
 
     EXPECT_EQ(store.path(), internalFolder(QStringLiteral("guest")));
     EXPECT_TRUE(QDir(store.path()).exists());
@@ -58,7 +66,7 @@ TEST_F(ProjectStoreTest, first_launch_uses_the_internal_folder_of_the_scope_and_
 TEST_F(ProjectStoreTest, opened_folder_is_announced_once_and_restored_on_the_next_launch)
 {
     TempProject project;
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
 
     store.openFolder(QUrl::fromLocalFile(project.path()));
     ASSERT_EQ(changes.count(), 1);
@@ -79,10 +87,26 @@ TEST_F(ProjectStoreTest, opened_folder_is_announced_once_and_restored_on_the_nex
     EXPECT_FALSE(again.bookmarkBroken());
 }
 
+TEST_F(ProjectStoreTest, a_new_store_reopens_the_bookmarked_folder_only_when_restored)
+{
+    TempProject project;
+    first.openFolder(QUrl::fromLocalFile(project.path()));
+
+    TestProjectStore next;
+    EXPECT_EQ(next.path(), internalFolder(QStringLiteral("guest")));
+    EXPECT_FALSE(next.isExternal());
+    QSignalSpy restored(&next.root(), &ProjectRoot::vantleProjectChanged);
+    next.restore();
+    EXPECT_EQ(next.path(), project.path());
+    EXPECT_EQ(currentProjectRootPath(), project.path());
+    EXPECT_TRUE(next.isExternal());
+    EXPECT_EQ(restored.count(), 1);
+}
+
 TEST_F(ProjectStoreTest, folder_that_cannot_be_bookmarked_opens_but_the_earlier_bookmark_stays)
 {
     TempProject earlier;
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     store.openFolder(QUrl::fromLocalFile(earlier.path()));
 
     const QString missing = earlier.path() + QStringLiteral("-gone");
@@ -96,7 +120,7 @@ TEST_F(ProjectStoreTest, folder_that_cannot_be_bookmarked_opens_but_the_earlier_
 TEST_F(ProjectStoreTest, deleted_bookmarked_folder_falls_back_and_sets_the_broken_flag)
 {
     auto project = std::make_unique<TempProject>();
-    ProjectStore::shared().openFolder(QUrl::fromLocalFile(project->path()));
+    first.openFolder(QUrl::fromLocalFile(project->path()));
     project.reset();
 
     ProjectStore &store = relaunch();
@@ -111,12 +135,11 @@ TEST_F(ProjectStoreTest, deleted_bookmarked_folder_falls_back_and_sets_the_broke
 TEST_F(ProjectStoreTest, scope_change_switches_to_the_accounts_own_folder_and_back)
 {
     TempProject project;
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     store.openFolder(QUrl::fromLocalFile(project.path()));
     changes.clear();
 
-    // The project store still listens to the shared announcer.
-    AccountScope &scope = AccountScope::shared();
+    AccountScope &scope = first.scope();
     setActiveAccountScope(scope, QStringLiteral("acct-42"));
     ASSERT_TRUE(waitUntil([&] { return changes.count() == 1; }));
     EXPECT_EQ(store.path(), internalFolder(QStringLiteral("acct-42")));
@@ -131,7 +154,7 @@ TEST_F(ProjectStoreTest, scope_change_switches_to_the_accounts_own_folder_and_ba
 
 TEST_F(ProjectStoreTest, closing_forgets_the_bookmark_and_is_silent_when_already_internal)
 {
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     TempProject project;
     store.openFolder(QUrl::fromLocalFile(project.path()));
     store.closeProject();
@@ -146,7 +169,7 @@ TEST_F(ProjectStoreTest, closing_forgets_the_bookmark_and_is_silent_when_already
 
 TEST_F(ProjectStoreTest, safety_notice_dismissal_is_app_wide_and_persisted)
 {
-    ProjectStore::shared().setSafetyWarningDismissed(true);
+    first.setSafetyWarningDismissed(true);
     EXPECT_TRUE(UserDefaults::standard().value(QStringLiteral("project.safetyDismissed")).toBool());
     EXPECT_TRUE(relaunch().safetyWarningDismissed());
 }
@@ -167,7 +190,7 @@ TEST_F(ProjectStoreTest, location_detail_tells_where_the_folder_lives)
         {QStringLiteral("/var/File Provider Storage/Projects/app"), QStringLiteral("On My iPhone/Projects")},
         {QStringLiteral("/Users/x/Code/app"), QStringLiteral("/Users/x/Code")},
     };
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     for (const Case &c : cases) {
         store.setCurrentRoot(QUrl::fromLocalFile(c.folder), true);
         EXPECT_EQ(store.locationDetail(), c.detail) << c.folder.toStdString();
@@ -179,7 +202,7 @@ TEST_F(ProjectStoreTest, worker_threads_read_whole_roots_while_the_main_thread_s
 {
     TempProject a;
     TempProject b;
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     const QString internal = store.path();
     std::atomic<bool> stop = false;
     std::atomic<int> bad = 0;
@@ -210,14 +233,14 @@ TEST_F(ProjectStoreTest, worker_threads_read_whole_roots_while_the_main_thread_s
 TEST_F(ProjectStoreTest, listener_on_another_thread_receives_the_change_queued)
 {
     TempProject project;
-    ProjectStore &store = ProjectStore::shared();
+    ProjectStore &store = first;
     QThread worker;
     QObject listener;
     listener.moveToThread(&worker);
     std::atomic<bool> onWorker = false;
     QString received;
     QMutex receivedLock;
-    QObject::connect(&ProjectRoot::shared(), &ProjectRoot::vantleProjectChanged, &listener, [&](const QUrl &root) {
+    QObject::connect(&store.root(), &ProjectRoot::vantleProjectChanged, &listener, [&](const QUrl &root) {
         onWorker = QThread::currentThread() == &worker;
         QMutexLocker locker(&receivedLock);
         received = root.toLocalFile();

@@ -7,6 +7,7 @@
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QFileDialog>
@@ -25,11 +26,10 @@ namespace {
 class AssetsViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
     void TearDown() override
     {
         if (view) {
@@ -37,7 +37,7 @@ protected:
         }
         view.reset();
         bridge.shutDown();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     AssetsView &shown()

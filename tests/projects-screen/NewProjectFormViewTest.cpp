@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -26,15 +27,16 @@ namespace {
 class NewProjectFormView : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QLatin1String(NewProjectFormModel::SavedTeamKey));
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     NewProjectForm *openForm(std::optional<QString> detected = std::nullopt)
     {

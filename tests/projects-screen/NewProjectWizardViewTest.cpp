@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
 
@@ -44,17 +45,15 @@ QString catalogLine()
 class NewProjectWizardView : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
 
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
     void TearDown() override
     {
         bridge.shutDown();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     void scriptCatalog(const QString &printed)
@@ -67,8 +66,8 @@ protected:
     NewProjectWizard *openWizard(std::optional<QString> preselect = std::nullopt)
     {
         auto *wizard = new NewProjectWizard(
-            std::move(preselect), [this](const QString &folder) { created << folder; }, ProjectStore::shared(),
-            themeStore, bridge);
+            std::move(preselect), [this](const QString &folder) { created << folder; }, projectStore, themeStore,
+            bridge);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
@@ -130,7 +129,7 @@ TEST_F(NewProjectWizardView, an_unreadable_catalogue_says_so)
 
 TEST_F(NewProjectWizardView, the_internal_folder_blocks_create_until_a_folder_is_chosen)
 {
-    ProjectStore::shared().closeProject();
+    projectStore.closeProject();
     scriptCatalog(catalogLine());
     QPointer<NewProjectWizard> wizard = openWizard(QStringLiteral("cli"));
     ASSERT_TRUE(waitUntil([&] { return wizard->model().selected().has_value(); }, 20000));
@@ -148,8 +147,8 @@ TEST_F(NewProjectWizardView, the_internal_folder_blocks_create_until_a_folder_is
     picker->setDirectory(project.path());
     picker->selectFile(project.path());
     static_cast<QDialog *>(picker)->accept(); // as if Choose was pressed
-    ASSERT_TRUE(waitUntil([&] { return ProjectStore::shared().isExternal(); }));
-    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+    ASSERT_TRUE(waitUntil([&] { return projectStore.isExternal(); }));
+    EXPECT_EQ(projectStore.path(), project.path());
     EXPECT_TRUE(wizard->createButton()->isEnabled());
     EXPECT_FALSE(wizard->folderWarning()->isVisibleTo(wizard));
     EXPECT_EQ(wizard->folderTitle()->text(), QStringLiteral("Your folder"));

@@ -5,6 +5,7 @@
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QBuffer>
@@ -31,11 +32,10 @@ QByteArray pngOf(const QColor &colour)
 class AssetsModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
     void TearDown() override
     {
         if (model) {
@@ -43,7 +43,7 @@ protected:
         }
         model.reset();
         bridge.shutDown();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     AssetsModel &refreshed()
@@ -97,7 +97,7 @@ TEST_F(AssetsModelTest, finds_the_app_and_the_app_argument)
     for (const Case &c : cases) {
         // Folders inside the project the runtime started in, which stays.
         const QString root = project.filePath(QStringLiteral("case%1").arg(++index));
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(root), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
         for (const QString &name : c.folders)
             project.mkdir(QStringLiteral("case%1/").arg(index) + name);
         AssetsModel &assets = refreshed();

@@ -5,6 +5,7 @@
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QFile>
@@ -22,13 +23,15 @@ namespace {
 class NewProjectFormModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         UserDefaults::standard().remove(QLatin1String(NewProjectFormModel::SavedTeamKey));
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     std::unique_ptr<NewProjectFormModel> makeForm(std::function<std::optional<QString>()> detect = {})
     {

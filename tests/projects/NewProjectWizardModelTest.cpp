@@ -5,6 +5,7 @@
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -42,22 +43,20 @@ QString catalogLine()
 class NewProjectWizardModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    }
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
+    void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
     void TearDown() override
     {
         bridge.shutDown();
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     std::unique_ptr<NewProjectWizardModel> makeWizard(std::optional<QString> preselect = {})
     {
         return std::make_unique<NewProjectWizardModel>(
-            std::move(preselect), [this](const QString &folder) { created << folder; }, ProjectStore::shared(),
-            bridge);
+            std::move(preselect), [this](const QString &folder) { created << folder; }, projectStore, bridge);
     }
 
     // A wizard whose catalogue has arrived.
@@ -203,10 +202,10 @@ TEST_F(NewProjectWizardModelTest, create_needs_a_name_a_template_and_a_folder_th
     wizard->setName(QStringLiteral("Demo"));
     EXPECT_TRUE(wizard->canCreate());
 
-    ProjectStore::shared().closeProject(); // the internal folder
+    projectStore.closeProject(); // the internal folder
     EXPECT_FALSE(wizard->canCreate());
     TempProject chosen;
-    ProjectStore::shared().openFolder(QUrl::fromLocalFile(chosen.path()));
+    projectStore.openFolder(QUrl::fromLocalFile(chosen.path()));
     EXPECT_TRUE(wizard->canCreate());
 }
 

@@ -12,6 +12,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -189,8 +190,8 @@ TEST_F(RemoteSettingsViewTest, progress_line_counts_and_times_the_passes)
     EXPECT_EQ(RemoteSettingsView::progressText(0, std::nullopt, 0, 0), u"Waiting for the first pass…"_qs);
 
     TempProject project;
-    ProjectStore::resetSharedForTesting();
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::TestProjectStore projectStore;
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     project.write(u"a.txt"_qs, "a");
     project.write(u"b.txt"_qs, "b");
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());

@@ -6,6 +6,7 @@
 #include "secrets/SecretStore.h"
 #include "support/FakeCompanion.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QFile>
@@ -38,10 +39,12 @@ void dateLocalFile(const QString &path, const QDateTime &when)
 class RemoteSyncTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         ASSERT_TRUE(companion.listen());
         mirror.setInterval(150ms);
         QObject::connect(&mirror, &RemoteSync::passEnded, &mirror, [this] { ++passes; });

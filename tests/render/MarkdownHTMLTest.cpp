@@ -4,6 +4,7 @@
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,8 @@ TEST(MarkdownHTML, a_planted_fifo_device_outside_link_folder_or_huge_file_is_ref
     QFile outside(elsewhere.filePath(QStringLiteral("secret.md")));
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly) && outside.write("# secret") == 8);
     outside.close();
-    ProjectStore::resetSharedForTesting();
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    vantle::test::TestProjectStore projectStore;
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     vantle::test::HostileProject hostile(project.path());
     const QStringList planted = hostile.plantUnopenable(QStringLiteral("md"), outside.fileName());
     ASSERT_EQ(planted.size(), 5);
@@ -176,5 +177,5 @@ TEST(MarkdownHTML, a_planted_fifo_device_outside_link_folder_or_huge_file_is_ref
     }
     EXPECT_EQ(MarkdownHTML::readMarkdownFile(project.filePath(QStringLiteral("huge.md"))).outcome,
               ProjectFileReader::Outcome::TooLarge);
-    ProjectStore::resetSharedForTesting();
+    resetProjectRootForTesting();
 }

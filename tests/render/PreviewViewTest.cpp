@@ -13,6 +13,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "theme/ThemeStore.h"
 #include "platform/UserDefaults.h"
 
@@ -63,6 +64,9 @@ TEST(PreviewModel, selection_after_a_scan)
 // A preview over a temporary project, on screen, with a guard and theme of its own.
 struct Preview
 {
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     TempProject project;
     UserDefaults guardDefaults;
     BrowserGuardrails guard{guardDefaults};
@@ -74,7 +78,7 @@ struct Preview
     {
         for (const QString &file : files)
             project.write(file, "<html><body>page " + file.toUtf8() + "</body></html>");
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         view = std::make_unique<PreviewView>(theme, store, guard);
         view->resize(800, 600);
     }

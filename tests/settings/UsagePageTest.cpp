@@ -6,6 +6,7 @@
 #include "project/ProjectStore.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -30,18 +31,21 @@ const QByteArray alphaLog = R"({"date": "2026-03-01", "sessions": [
 class UsagePageTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void TearDown() override
     {
         page.reset();
         for (Provider p : nonEdgeProviders())
             settings.setProviderCredit(p, 0);
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     UsagePage &openOn(const QString &project)
     {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project), true);
-        page = std::make_unique<UsagePage>(settings, theme);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project), true);
+        page = std::make_unique<UsagePage>(settings, theme, projectStore.root());
         page->resize(640, 1400);
         page->show();
         return *page;

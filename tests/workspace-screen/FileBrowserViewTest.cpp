@@ -7,6 +7,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
@@ -57,13 +58,15 @@ QAction *action(const QMenu *menu, const QString &text)
 class FileBrowserViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
     AppRouter router;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         services = FileBrowserServices::defaults(themeStore);
         services.openFile = [this](const QString &path) { opened << path; };
         services.chooseFolder = [this](QWidget *, FileBrowserServices::FolderAnswer answer) {
@@ -79,13 +82,14 @@ protected:
         if (view)
             EXPECT_TRUE(waitUntil([&] { return !view->model().isBusy(); }, 20000));
         view.reset();
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     FileBrowserView &show(bool chosen = true)
     {
         ProjectEnv::setProjectChosen(chosen);
-        view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), services);
+        view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), projectStore, services);
         view->resize(320, 560);
         view->show();
         return *view;
@@ -128,7 +132,7 @@ TEST_F(FileBrowserViewTest, with_no_project_only_the_title_menu_and_no_project_s
     router.setAgentRunning(true);
     TempProject other;
     nextFolder = other.path();
-    ProjectStore::shared().setCurrentRoot(ProjectStore::defaultProjectFolder(), false);
+    projectStore.setCurrentRoot(ProjectStore::defaultProjectFolder(), false);
     FileBrowserView &panel = show(false);
 
     EXPECT_EQ(page()->objectName(), QStringLiteral("noProjectState"));
@@ -140,7 +144,7 @@ TEST_F(FileBrowserViewTest, with_no_project_only_the_title_menu_and_no_project_s
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("noProjectOpenProject")), Qt::LeftButton);
 
     EXPECT_EQ(folderChoosers, 1);
-    EXPECT_EQ(ProjectStore::shared().path(), other.path());
+    EXPECT_EQ(projectStore.path(), other.path());
     EXPECT_TRUE(panel.model().projectChosen());
     EXPECT_TRUE(panel.findChild<QWidget *>(QStringLiteral("projectHeader"))->isVisible());
 }
@@ -167,13 +171,13 @@ TEST_F(FileBrowserViewTest, the_header_menus_tip_and_notices_follow_the_project)
     EXPECT_FALSE(tip->isVisible());
     EXPECT_TRUE(panel.model().contextTipSeen());
 
-    ProjectStore::shared().setCurrentRoot(ProjectStore::defaultProjectFolder(), false);
+    projectStore.setCurrentRoot(ProjectStore::defaultProjectFolder(), false);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->findChild<QLabel *>(QStringLiteral("noticeText"))->text(),
               QStringLiteral("Deleting the app erases it. Choose a folder of your own to keep it safe."));
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("dismissNotice")), Qt::LeftButton);
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_TRUE(ProjectStore::shared().safetyWarningDismissed());
+    EXPECT_TRUE(projectStore.safetyWarningDismissed());
 }
 
 TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folder_is_picked_again)
@@ -181,10 +185,10 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
     TempProject lost;
     const QString gone = lost.filePath(QStringLiteral("gone"));
     lost.mkdir(QStringLiteral("gone"));
-    ProjectStore::shared().openFolder(QUrl::fromLocalFile(gone));
+    projectStore.openFolder(QUrl::fromLocalFile(gone));
     QDir(gone).removeRecursively();
-    ProjectStore::resetSharedForTesting();
-    ASSERT_TRUE(ProjectStore::shared().bookmarkBroken());
+    projectStore.restore(); // as the next launch's start-up does
+    ASSERT_TRUE(projectStore.bookmarkBroken());
     nextFolder = project.path();
     FileBrowserView &panel = show();
 
@@ -193,13 +197,13 @@ TEST_F(FileBrowserViewTest, a_lost_project_folder_shows_the_banner_until_a_folde
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("repickProjectFolder")), Qt::LeftButton);
 
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+    EXPECT_EQ(projectStore.path(), project.path());
 }
 
 TEST_F(FileBrowserViewTest, the_tree_shows_loading_then_empty_then_follows_refresh_and_hidden_files)
 {
     ProjectEnv::setProjectChosen(true);
-    view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), services);
+    view = std::make_unique<FileBrowserView>(themeStore, router, runtimeBridge(), projectStore, services);
     FileBrowserView &panel = *view;
     QAbstractItemModelTester tester(panel.treeView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(page()->objectName(), QStringLiteral("fileTree")) << "the list shows until the first load is in";
@@ -348,7 +352,7 @@ TEST_F(FileBrowserViewTest, the_panel_paints_in_the_theme_colours_dark_and_light
     project.write(QStringLiteral("logo.png"), "");
     project.write(QStringLiteral("index.html"), "");
     project.write(QStringLiteral("data.json"), "");
-    ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), false);
+    projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), false);
     FileBrowserView &panel = show();
     ASSERT_TRUE(treeShows(QStringLiteral("README.md")));
     panel.treeView()->expandAll();

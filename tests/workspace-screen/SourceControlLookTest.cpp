@@ -10,6 +10,7 @@
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/Palette.h"
@@ -43,17 +44,15 @@ QPalette widgetPaletteOf(const Palette &theme)
 class SourceControlLook : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
 
-    void SetUp() override
-    {
-        ProjectStore::resetSharedForTesting();
-        writeGitIdentity();
-    }
+    void SetUp() override { writeGitIdentity(); }
     void TearDown() override
     {
         QApplication::setPalette(QPalette());
-        ProjectStore::resetSharedForTesting();
+        resetProjectRootForTesting();
     }
 
     TempProject project;
@@ -72,7 +71,7 @@ TEST_F(SourceControlLook, repository_and_no_repository_layouts_in_a_dark_and_a_l
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         QApplication::setPalette(widgetPaletteOf(Palette::forTheme(theme)));
         for (const QString &folder : {project.path(), empty.path()}) {
-            ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
+            projectStore.setCurrentRoot(QUrl::fromLocalFile(folder), true);
             SourceControlView view(themeStore, nullptr, GhSearch{});
             QSignalSpy finished(&view.model(), &SourceControlModel::refreshFinished);
             view.resize(320, 560);

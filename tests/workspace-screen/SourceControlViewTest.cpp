@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -42,15 +43,16 @@ QStringList texts(const QList<GitChangeRow *> &rows)
 class SourceControlViewTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
     TestTheme themeStore;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
         writeGitIdentity();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     // Shows the panel and waits for the refresh that showing starts.
     void show(SourceControlView &view)

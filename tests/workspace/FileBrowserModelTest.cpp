@@ -5,6 +5,7 @@
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace/FileOperations.h"
@@ -31,11 +32,14 @@ QStringList topNames(const FileBrowserModel &model)
 class FileBrowserModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-        model = std::make_unique<FileBrowserModel>(ProjectStore::shared(), router, bridge,
+
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        model = std::make_unique<FileBrowserModel>(projectStore, router, bridge,
                                                    [this](const QString &path) { opened << path; });
     }
     void TearDown() override
@@ -44,7 +48,8 @@ protected:
         if (model)
             EXPECT_TRUE(waitUntil([&] { return !model->isBusy(); }, 20000));
         model.reset();
-        ProjectStore::resetSharedForTesting();
+
+        resetProjectRootForTesting();
     }
 
     // Refreshes and waits until the tree shows `name` at its top (or not).
@@ -239,7 +244,7 @@ TEST_F(FileBrowserModelTest, project_changes_are_refused_while_the_agent_runs)
         EXPECT_TRUE(model->switchBlocked()) << int(command);
     }
 
-    EXPECT_EQ(ProjectStore::shared().path(), project.path());
+    EXPECT_EQ(projectStore.path(), project.path());
     EXPECT_TRUE(model->projectChosen());
     EXPECT_FALSE(model->startingProject());
     EXPECT_EQ(chooser.count(), 0);
@@ -250,7 +255,7 @@ TEST_F(FileBrowserModelTest, project_changes_are_refused_while_the_agent_runs)
     router.setAgentRunning(false);
     model->requestCloseProject();
     EXPECT_FALSE(model->projectChosen());
-    EXPECT_NE(ProjectStore::shared().path(), project.path());
+    EXPECT_NE(projectStore.path(), project.path());
 }
 
 TEST_F(FileBrowserModelTest, file_commands_run_once_each_also_when_sent_while_off_screen)
@@ -314,7 +319,7 @@ TEST_F(FileBrowserModelTest, a_load_or_sync_that_ends_after_the_model_is_gone_do
     model.reset();
 
     // Another model's results arrive after both loads have finished.
-    FileBrowserModel next(ProjectStore::shared(), router, bridge);
+    FileBrowserModel next(projectStore, router, bridge);
     QSignalSpy synced(&next, &FileBrowserModel::agentRootSynced);
     next.setOnScreen(true);
     ASSERT_TRUE(waitUntil([&] { return synced.count() == 1 && next.treeLoaded(); }, 20000));

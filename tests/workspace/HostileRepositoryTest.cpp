@@ -8,6 +8,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -40,11 +41,13 @@ void writeExecutable(const QString &path, const QByteArray &script)
 class HostileRepositoryTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
         writeGitIdentity();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
         makeRepository(project, {QStringLiteral("notes.txt"), QStringLiteral("data.bin")});
         writeExecutable(script(), "#!/bin/sh\necho \"$0 $*\" >> '" + marker().toUtf8() + "'\ncat\n");
@@ -68,7 +71,7 @@ protected:
             writeExecutable(project.filePath(QStringLiteral(".git/hooks/") + QLatin1String(hook)),
                             "#!/bin/sh\necho \"hook $0\" >> '" + marker().toUtf8() + "'\n");
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     QString script() const { return outside.filePath(QStringLiteral("evil.sh")); }
     QString marker() const { return outside.filePath(QStringLiteral("ran.txt")); }

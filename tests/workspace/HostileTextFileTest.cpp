@@ -2,6 +2,7 @@
 #include "support/HostileProject.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "workspace/CodeEditorModel.h"
 #include "workspace/TextFile.h"
@@ -21,14 +22,16 @@ using Outcome = ProjectFileReader::Outcome;
 class HostileTextFileTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         QFile secret(elsewhere.filePath(u"bashrc"_qs));
         ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("keep me") == 7);
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     QString outside() const { return elsewhere.filePath(u"bashrc"_qs); }
     QByteArray outsideContent() const

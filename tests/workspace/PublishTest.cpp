@@ -7,6 +7,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 #include "support/TestSettings.h"
 
@@ -22,15 +23,17 @@ namespace {
 class PublishTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     vantle::test::TestSettings stored;
 
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
         writeGitIdentity();
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
     bool published(SourceControlModel &model, bool isPrivate, const QString &name)
     {
@@ -152,7 +155,7 @@ TEST_F(PublishTest, flows_that_stop_before_or_at_gh)
     for (const Case &c : cases) {
         writeGitIdentity();
         TempProject folder;
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder.path()), true);
+        projectStore.setCurrentRoot(QUrl::fromLocalFile(folder.path()), true);
         c.arrange(folder);
         FakeGh gh(c.ghExtra, c.ghExit);
         const GhSearch search

@@ -5,6 +5,7 @@
 #include "project/ProjectStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempProject.h"
+#include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -29,18 +30,17 @@ QStringList rowsOf(const QList<GitChange> &list)
 class SourceControlModelTest : public ::testing::Test
 {
 protected:
+    // The open project, declared before what reads its root.
+    vantle::test::TestProjectStore projectStore;
+
     void SetUp() override
     {
-        ProjectStore::resetSharedForTesting();
         writeGitIdentity();
         openProject(project.path());
     }
-    void TearDown() override { ProjectStore::resetSharedForTesting(); }
+    void TearDown() override { resetProjectRootForTesting(); }
 
-    static void openProject(const QString &folder)
-    {
-        ProjectStore::shared().setCurrentRoot(QUrl::fromLocalFile(folder), true);
-    }
+    void openProject(const QString &folder) { projectStore.setCurrentRoot(QUrl::fromLocalFile(folder), true); }
 
     // Starts `action` and waits for the refresh it ends with.
     template<typename Action>
