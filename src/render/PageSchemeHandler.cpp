@@ -3,25 +3,23 @@
 #include "render/WebSchemes.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
-PageSchemeHandler &PageSchemeHandler::shared()
+PageSchemeHandler &PageSchemeHandler::of(QWebEngineProfile *profile)
 {
-    static PageSchemeHandler *handler = [] {
-        auto *made = new PageSchemeHandler;
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        profile->installUrlSchemeHandler(WebSchemes::Page, made);
-        profile->installUrlSchemeHandler(WebSchemes::Command, made);
-        return made;
-    }();
-    return *handler;
+    const QWebEngineUrlSchemeHandler *installed = profile->urlSchemeHandler(WebSchemes::Page);
+    if (auto *handler = qobject_cast<PageSchemeHandler *>(const_cast<QWebEngineUrlSchemeHandler *>(installed)))
+        return *handler;
+    auto *made = new PageSchemeHandler(profile);
+    profile->installUrlSchemeHandler(WebSchemes::Page, made);
+    profile->installUrlSchemeHandler(WebSchemes::Command, made);
+    return *made;
 }
 
-PageSchemeHandler::PageSchemeHandler()
-    : QWebEngineUrlSchemeHandler(QCoreApplication::instance())
+PageSchemeHandler::PageSchemeHandler(QWebEngineProfile *profile)
+    : QWebEngineUrlSchemeHandler(profile)
 {
 }
 

@@ -4,16 +4,21 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+class QWebEngineProfile;
+
 // Serves pages larger than setHtml accepts from memory under the page scheme,
 // and refuses every request of the command scheme (command links are handled
 // before they become requests; anything else asking for one gets nothing).
-// One instance, installed on the default profile on first use.
+// One instance per web profile, installed on it and owned by it at the first
+// page made there: making the profile sets up the web engine, which the
+// program puts off until a page is first shown.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
 
 public:
-    static PageSchemeHandler &shared();
+    // The handler serving `profile`, installed there if it has none yet.
+    static PageSchemeHandler &of(QWebEngineProfile *profile);
 
     // Keeps `html` until release() and returns the URL that serves it.
     QUrl publish(const QString &html);
@@ -23,7 +28,7 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
-    PageSchemeHandler();
+    explicit PageSchemeHandler(QWebEngineProfile *profile);
 
     QHash<QString, QByteArray> m_pages;
 };

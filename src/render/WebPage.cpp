@@ -90,7 +90,7 @@ WebPage::WebPage(QObject *parent)
     , m_channel(new QWebChannel(this))
     , m_guard(new PageRequestGuard(this))
 {
-    PageSchemeHandler::shared(); // the schemes' handler exists before any load
+    PageSchemeHandler::of(profile()); // the schemes' handler exists before any load
     UserGesture::watch();
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -203,7 +203,7 @@ void WebPage::loadHtml(const QString &html)
         setHtml(html);
         return;
     }
-    m_publishedUrl = PageSchemeHandler::shared().publish(html);
+    m_publishedUrl = PageSchemeHandler::of(profile()).publish(html);
     load(m_publishedUrl);
 }
 
@@ -220,7 +220,7 @@ bool WebPage::fitsInline(const QString &html)
 void WebPage::releasePublishedPage()
 {
     if (m_publishedUrl.isValid())
-        PageSchemeHandler::shared().release(m_publishedUrl);
+        PageSchemeHandler::of(profile()).release(m_publishedUrl);
     m_publishedUrl = QUrl();
 }
 

@@ -79,10 +79,10 @@ TEST(WebPage, pages_over_the_inline_limit_are_served_by_the_page_scheme)
     ASSERT_TRUE(waitUntil([&] { return !probed.posts.isEmpty(); }, 20000));
     EXPECT_EQ(probed.posts[0].toString(), QStringLiteral("big"));
 
-    const qsizetype published = PageSchemeHandler::shared().publishedCount();
+    const qsizetype published = PageSchemeHandler::of(probed.page->profile()).publishedCount();
     probed.page->loadHtml(QStringLiteral("<p>small</p>"));
     EXPECT_FALSE(probed.page->servedByScheme());
-    EXPECT_EQ(PageSchemeHandler::shared().publishedCount(), published - 1); // the big page is let go
+    EXPECT_EQ(PageSchemeHandler::of(probed.page->profile()).publishedCount(), published - 1); // the big page is let go
 }
 
 TEST(WebPage, pages_that_grow_past_the_data_url_limit_when_encoded_load_too)
