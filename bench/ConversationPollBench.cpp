@@ -17,6 +17,7 @@
 #include "project/ProjectFiles.h"
 #include "project/AppRouter.h"
 #include "config/AccountScope.h"
+#include "core/LaterPass.h"
 #include "project/ProjectStore.h"
 #include "runtime/PythonBridge.h"
 #include "secrets/SecretStore.h"
@@ -256,9 +257,10 @@ int main(int argc, char **argv)
     ProjectStore projectStore(projectScope, defaults);
     projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
+    LaterPass later; // the window's one queue of put-off work, as the services hand it down
     AppRouter router;
     PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore);
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore, later);
     services.background = &background;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});

@@ -10,6 +10,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "project/AppRouter.h"
 #include "config/AccountScope.h"
+#include "core/LaterPass.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
@@ -157,9 +158,10 @@ int main(int argc, char **argv)
     ProjectStore projectStore(projectScope, defaults);
     projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
     BackgroundPool background; // as the application's services hand every conversation
+    LaterPass later; // the window's one queue of put-off work, as the services hand it down
     AppRouter router;
     PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore);
+    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore, later);
     services.background = &background;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };

@@ -12,6 +12,7 @@
 #include "conversation-model/AgentPoke.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/IdleCompanion.h"
+#include "core/LaterPass.h"
 #include "core/NotificationManager.h"
 #include "design/UISpecStore.h"
 #include "devices/DeviceSettings.h"
@@ -43,6 +44,7 @@ AppServices::AppServices(PythonBridge &bridge, AccountScope &scope, std::unique_
     , m_background(std::make_unique<BackgroundPool>())
     , m_images(std::make_unique<ImageFileCache>())
     , m_remoteSync(std::make_unique<RemoteSync>())
+    , m_later(std::make_unique<LaterPass>())
     , m_project(std::make_unique<ProjectStore>(scope, *m_defaults))
     , m_notifications(std::make_unique<NotificationManager>(*m_defaults))
     , m_tools(std::make_unique<ProcessToolRunner>())

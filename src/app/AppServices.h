@@ -28,6 +28,7 @@ class DeviceSettings;
 class EdgeModelDownloader;
 class IdleCompanion;
 class ImageFileCache;
+class LaterPass;
 class MascotVoice;
 class NotificationManager;
 class ProjectStore;
@@ -72,6 +73,9 @@ public:
     ImageFileCache &images() const { return *m_images; }
     // The laptop file mirror the laptop page and the console start and stop.
     RemoteSync &remoteSync() const { return *m_remoteSync; }
+    // The window's one queue of work put off by a moment: every view and
+    // model of the window shares it, so that its jobs keep their order.
+    LaterPass &later() const { return *m_later; }
     // The open project folder; the window's start-up tasks restore it.
     ProjectStore &project() const { return *m_project; }
 
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<BackgroundPool> m_background;
     std::unique_ptr<ImageFileCache> m_images;
     std::unique_ptr<RemoteSync> m_remoteSync;
+    std::unique_ptr<LaterPass> m_later;
     std::unique_ptr<ProjectStore> m_project;
 
     std::unique_ptr<NotificationManager> m_notifications;

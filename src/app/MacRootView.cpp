@@ -178,7 +178,8 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     // Nor, without them, a design screen.
     if (m_views.services)
         m_contentStack->addWidget(new DesignView(m_views.services->designSpecs(), m_views.services->project(), theme,
-                                                 m_chatVM->settings(), m_views.services->images(), m_contentStack));
+                                                 m_chatVM->settings(), m_views.services->images(),
+                                                 m_views.services->later(), m_contentStack));
     else
         m_contentStack->addWidget(new QWidget(m_contentStack));
     m_contentStack->addWidget(new QWidget(m_contentStack)); // the settings screen while shown

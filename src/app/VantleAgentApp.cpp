@@ -192,7 +192,7 @@ void VantleAgentApp::buildConversationServices()
     const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
     ConversationServices services
         = ConversationServices::defaults(m_services->settings(), m_services->bridge(), m_services->project(),
-                                         windowStores, m_services->consoleEffectTargets());
+                                         m_services->later(), windowStores, m_services->consoleEffectTargets());
     services.conversations = &m_services->conversations();
     services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.

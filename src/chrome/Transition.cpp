@@ -100,16 +100,17 @@ constexpr int SettlingTurns = 8;
 
 // Draws the backdrop of `picture` a part a turn, then starts `group`: drawing
 // what lies beneath costs as much as the picture, or more.
-void startOverBackdrop(QPointer<FadingPicture> picture, QParallelAnimationGroup *group, QObject *context)
+void startOverBackdrop(LaterPass &later, QPointer<FadingPicture> picture, QParallelAnimationGroup *group,
+                       QObject *context)
 {
-    inLaterPass(context, [picture, group, context] {
+    later.add(context, [&later, picture, group, context] {
         // The picture goes with its parent, which may have gone meanwhile.
         if (!picture)
             return;
         if (picture->drawBackdropPart())
             group->start();
         else
-            startOverBackdrop(picture, group, context);
+            startOverBackdrop(later, picture, group, context);
     });
 }
 
@@ -117,26 +118,23 @@ void startOverBackdrop(QPointer<FadingPicture> picture, QParallelAnimationGroup 
 // for the work the window has put off (the end of a run sets its last rows
 // and state a few turns later), so that the backdrop shows what the widget
 // leaves behind, not what will change under it on the way.
-void runOutOverBackdrop(FadingPicture *picture, QParallelAnimationGroup *group, int turnsLeft)
+void runOutOverBackdrop(LaterPass &later, FadingPicture *picture, QParallelAnimationGroup *group, int turnsLeft)
 {
-    inLaterPass(picture, [picture, group, turnsLeft] {
-        if (turnsLeft > 0 && !LaterPass::shared().isEmpty())
-            runOutOverBackdrop(picture, group, turnsLeft - 1);
+    later.add(picture, [&later, picture, group, turnsLeft] {
+        if (turnsLeft > 0 && !later.isEmpty())
+            runOutOverBackdrop(later, picture, group, turnsLeft - 1);
         else
-            startOverBackdrop(picture, group, picture);
+            startOverBackdrop(later, picture, group, picture);
     });
 }
 
-// A picture that goes away: it moves out, fades and deletes itself. One that
-// fades over a backdrop stands where it is until it has the backdrop.
-void runOut(FadingPicture *picture, Transition::Edge edge, int durationMs, bool overBackdrop)
+// The way out of a picture that goes away, not started yet: it moves out,
+// fades and deletes itself.
+QParallelAnimationGroup *wayOut(FadingPicture *picture, Transition::Edge edge, int durationMs)
 {
     QParallelAnimationGroup *group = animate(picture, picture, picture, edge, picture->place(), durationMs, false);
     QObject::connect(group, &QAbstractAnimation::finished, picture, &QObject::deleteLater);
-    if (overBackdrop)
-        runOutOverBackdrop(picture, group, SettlingTurns);
-    else
-        group->start();
+    return group;
 }
 
 // A picture of a widget that covers its parent stands in the widget's place
@@ -169,7 +167,8 @@ void moveIn(QWidget *widget, Transition::Edge edge, int durationMs)
 }
 
 // Takes the picture and starts the fade of a widget that waits undrawn.
-void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Edge edge, int durationMs)
+void startFadeIn(LaterPass &later, QWidget *widget, QParallelAnimationGroup *group, Transition::Edge edge,
+                 int durationMs)
 {
     if (!widget->parentWidget() || !widget->isVisible()) {
         // Taken out of its parent or hidden meanwhile: nothing left to show coming in.
@@ -202,7 +201,7 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
         return;
     }
     // The backdrop in turns of its own, as the picture had.
-    startOverBackdrop(picture, group, group);
+    startOverBackdrop(later, picture, group, group);
 }
 
 // The widget stands in its place from the start, undrawn, while a picture of
@@ -210,7 +209,7 @@ void startFadeIn(QWidget *widget, QParallelAnimationGroup *group, Transition::Ed
 // picture is taken in a later turn of the event loop, one picture a turn, so
 // that drawing it adds neither to the work of whatever showed the widget nor
 // to the repaint that follows, nor to another widget's picture.
-void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
+void fadeIn(LaterPass &later, QWidget *widget, Transition::Edge edge, int durationMs)
 {
     if (Transition::isRunning(widget))
         widget->move(homeOf(widget));
@@ -219,12 +218,13 @@ void fadeIn(QWidget *widget, Transition::Edge edge, int durationMs)
     widget->show();
     auto *group = new QParallelAnimationGroup(widget);
     widget->setProperty(RunningProperty, QVariant::fromValue<QObject *>(group));
-    inLaterPass(group, [widget, group, edge, durationMs] { startFadeIn(widget, group, edge, durationMs); });
+    later.add(group,
+              [&later, widget, group, edge, durationMs] { startFadeIn(later, widget, group, edge, durationMs); });
 }
 
 } // namespace
 
-void Transition::enter(QWidget *widget, Edge edge, int durationMs)
+void Transition::enter(LaterPass &later, QWidget *widget, Edge edge, int durationMs)
 {
     if (!widget)
         return;
@@ -242,12 +242,12 @@ void Transition::enter(QWidget *widget, Edge edge, int durationMs)
     if (hasOwnEffect)
         moveIn(widget, edge, durationMs);
     else
-        fadeIn(widget, edge, durationMs);
+        fadeIn(later, widget, edge, durationMs);
 }
 
 // The widget itself hides at once, so whoever reads its state sees it gone;
 // a picture of it makes the way out.
-void Transition::leave(QWidget *widget, Edge edge, int durationMs)
+void Transition::leave(LaterPass &later, QWidget *widget, Edge edge, int durationMs)
 {
     if (!widget)
         return;
@@ -261,15 +261,21 @@ void Transition::leave(QWidget *widget, Edge edge, int durationMs)
     FadingPicture *picture = animate ? FadingPicture::of(widget) : nullptr;
     const bool overBackdrop = picture && standInPlace(picture, widget);
     widget->hide();
-    if (picture)
-        runOut(picture, edge, durationMs, overBackdrop);
+    if (!picture)
+        return;
+    // One that fades over a backdrop stands where it is until it has the backdrop.
+    QParallelAnimationGroup *group = wayOut(picture, edge, durationMs);
+    if (overBackdrop)
+        runOutOverBackdrop(later, picture, group, SettlingTurns);
+    else
+        group->start();
 }
 
 void Transition::fadeOutPicture(QWidget *widget, int durationMs)
 {
     if (!widget || !widget->isVisible() || !widget->parentWidget() || reduceMotion() || durationMs <= 0)
         return;
-    runOut(FadingPicture::of(widget), Edge::none, durationMs, false);
+    wayOut(FadingPicture::of(widget), Edge::none, durationMs)->start();
 }
 
 void Transition::prepare(QWidget *widget)

@@ -233,7 +233,7 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     }
     // The reply shows in a later turn of the event loop: the live panel's way
     // out and the reply's new rows together would hold the window past a frame.
-    co_await laterPass();
+    co_await m_services.later->turn();
     if (!self)
         co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
@@ -241,7 +241,7 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
     // The turn ends in a turn of the event loop of its own: the reply's new
     // rows, the idle screen's return and the saving together held the window
     // past a frame.
-    co_await laterPass();
+    co_await m_services.later->turn();
     if (!self)
         co_return;
     endTurn(shown, reply, turn, owner);
@@ -463,10 +463,10 @@ void AgentRun::beginAgentRun(const AgentRunStart &start)
 // at most), so that its first words do not come in with a picture's turn.
 void AgentRun::firstLookWhenSettled(int turnsLeft)
 {
-    inLaterPass(this, [this, turnsLeft, run = m_runGeneration] {
+    m_services.later->add(this, [this, turnsLeft, run = m_runGeneration] {
         if (run != m_runGeneration || !m_isStreamingRun)
             return; // the run ended meanwhile
-        if (turnsLeft > 0 && !LaterPass::shared().isEmpty())
+        if (turnsLeft > 0 && !m_services.later->isEmpty())
             firstLookWhenSettled(turnsLeft - 1);
         else
             passInBackground();

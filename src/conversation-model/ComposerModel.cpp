@@ -64,7 +64,7 @@ ComposerModel::ComposerModel(ConversationServices &services, TranscriptModel &tr
     connect(&m_run, &AgentRun::turnFinished, this, &ComposerModel::clearInbox);
     // The masking patterns compile on their first use; a later pass pays for
     // that ahead of the first line sent, which has a run to start.
-    inLaterPass(this, [] { SecretMask::maskConsoleLine(QStringLiteral("warm")); });
+    m_services.later->add(this, [] { SecretMask::maskConsoleLine(QStringLiteral("warm")); });
 }
 
 void ComposerModel::setInputText(const QString &text)

@@ -15,10 +15,11 @@
 #include <QTimer>
 
 ConversationServices ConversationServices::defaults(SettingsStore &settings, PythonBridge &bridge,
-                                                    ProjectStore &project, ConsoleWindowState::Stores window,
+                                                    ProjectStore &project, LaterPass &later,
+                                                    ConsoleWindowState::Stores window,
                                                     ConsoleEffectApplier::Targets effects)
 {
-    ConversationServices services = defaults(settings, effects.router, bridge, project);
+    ConversationServices services = defaults(settings, effects.router, bridge, project, later);
     // The console reads the window's stores as they are when the line is sent.
     services.consoleSnapshot = [&settings, window] {
         ConsoleSnapshot snapshot;
@@ -31,12 +32,13 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, Pyt
 }
 
 ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
-                                                    ProjectStore &project)
+                                                    ProjectStore &project, LaterPass &later)
 {
     ConversationServices services;
     services.settings = &settings;
     services.router = &router;
     services.project = &project;
+    services.later = &later;
     services.consoleSnapshot = [&settings] {
         ConsoleSnapshot snapshot;
         snapshot.window = ConsoleWindowState::fromSettings(settings, false);

@@ -28,6 +28,7 @@ class AppRouter;
 class BackgroundPool;
 class ConversationStore;
 class IdleCompanion;
+class LaterPass;
 class PythonBridge;
 class ProjectStore;
 class SettingsStore;
@@ -47,6 +48,9 @@ struct ConversationServices
     // The batch threads the side channel is read on; none reads it on Qt's
     // common pool.
     BackgroundPool *background = nullptr;
+    // The window's one queue of put-off work, which the conversation's
+    // models and views share with the rest of the window; always set.
+    LaterPass *later = nullptr;
     // Makes the console interpreter of one conversation.
     ConversationDispatcher::Factory makeDispatcher;
     // What the console needs from the window's side for one line.
@@ -94,9 +98,10 @@ struct ConversationServices
     // and its effects go nowhere. Lines are routed and programs run on
     // `bridge`, which outlives every conversation.
     static ConversationServices defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
-                                         ProjectStore &project);
+                                         ProjectStore &project, LaterPass &later);
     // A line's snapshot copied from `settings` and `window` and its effects
     // applied to `effects`, both on the window's thread.
     static ConversationServices defaults(SettingsStore &settings, PythonBridge &bridge, ProjectStore &project,
-                                         ConsoleWindowState::Stores window, ConsoleEffectApplier::Targets effects);
+                                         LaterPass &later, ConsoleWindowState::Stores window,
+                                         ConsoleEffectApplier::Targets effects);
 };

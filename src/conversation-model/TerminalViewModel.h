@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class LaterPass;
+
 // The conversation of one agent console as the screen sees it: the
 // transcript, the composer and the agent run, each the only writer of what
 // it publishes. This object owns the three and the services they share, and
@@ -61,6 +63,8 @@ public:
     ConversationServices &services() { return m_services; }
     SettingsStore &settings() const { return *m_services.settings; }
     AppRouter &router() const { return *m_services.router; }
+    // The window's queue of put-off work, which the screen's views share.
+    LaterPass &later() const { return *m_services.later; }
 
     // --- forwarded reads ---
     QList<TerminalLine> lines() const { return m_transcript.lines(); }

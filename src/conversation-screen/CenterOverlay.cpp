@@ -58,7 +58,7 @@ void CenterOverlay::refresh()
         hide();
         if (!m_contentQueued) {
             m_contentQueued = true;
-            inLaterPass(this, [this] {
+            m_vm.later().add(this, [this] {
                 m_contentQueued = false;
                 showBusyContent();
             });
@@ -88,7 +88,7 @@ void CenterOverlay::showBusyContent()
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     centre();
     m_content->show();
-    Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
+    Transition::enter(m_vm.later(), this, Transition::Edge::none, Transition::ShortMs);
 }
 
 void CenterOverlay::centre()

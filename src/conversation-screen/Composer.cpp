@@ -40,16 +40,16 @@ QColor accentAt(const ThemeStore &theme, double opacity)
 }
 
 // Fades a row of the composer in or out; off screen it just shows or hides.
-void fadeRow(QWidget *row, bool shown)
+void fadeRow(LaterPass &later, QWidget *row, bool shown)
 {
     if (row->isHidden() != shown)
         return;
     if (!row->parentWidget() || !row->parentWidget()->isVisible())
         row->setVisible(shown);
     else if (shown)
-        Transition::enter(row, Transition::Edge::none, Transition::ShortMs);
+        Transition::enter(later, row, Transition::Edge::none, Transition::ShortMs);
     else
-        Transition::leave(row, Transition::Edge::none, Transition::ShortMs);
+        Transition::leave(later, row, Transition::Edge::none, Transition::ShortMs);
 }
 
 // The caption-2 text style: a step below the caption under the body text.
@@ -104,7 +104,7 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     m_ghostRow->hide(); // until there is a suggestion
     column->addWidget(m_ghostRow);
 
-    m_slashMenu = new SlashCommandMenu(m_theme, this);
+    m_slashMenu = new SlashCommandMenu(m_theme, m_vm.later(), this);
     connect(m_slashMenu, &SlashCommandMenu::selected, this, &Composer::pickSlashCommand);
     column->addWidget(m_slashMenu);
 
@@ -201,7 +201,7 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     connect(&m_vm, &TerminalViewModel::inputTextChanged, this, &Composer::syncFromModel);
     // The running look comes a pass after the change: the line sent and the
     // run's start have their own repaint first.
-    auto *runningSync = new LaterSync(this, [this] { syncRunning(); });
+    auto *runningSync = new LaterSync(m_vm.later(), this, [this] { syncRunning(); });
     connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
     connect(&m_vm, &TerminalViewModel::ghostTextChanged, this, &Composer::syncGhostRow);
     connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &Composer::syncAttachments);
@@ -357,7 +357,7 @@ void Composer::syncGhostRow()
     // A row on its way out keeps its last words while it fades.
     if (!ghost.isEmpty())
         m_ghostLabel->setText(QStringLiteral("…") + ghost);
-    fadeRow(m_ghostRow, !ghost.isEmpty());
+    fadeRow(m_vm.later(), m_ghostRow, !ghost.isEmpty());
 }
 
 void Composer::acceptGhostText()

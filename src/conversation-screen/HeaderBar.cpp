@@ -50,7 +50,7 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
         connect(conversations, &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
     // A sent line and the run it starts come with costlier work: the header
     // follows them a pass later.
-    auto *later = new LaterSync(this, [this] { sync(); });
+    auto *later = new LaterSync(m_vm.later(), this, [this] { sync(); });
     connect(&m_vm, &TerminalViewModel::isRunningChanged, later, &LaterSync::request);
     connect(&m_vm, &TerminalViewModel::linesChanged, later, &LaterSync::request);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);

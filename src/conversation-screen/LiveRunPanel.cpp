@@ -255,7 +255,7 @@ void LiveRunPanel::refreshStage()
         buildStage();
     } else if (!m_stageBuildQueued) {
         m_stageBuildQueued = true;
-        inLaterPass(this, [this] {
+        m_vm.later().add(this, [this] {
             m_stageBuildQueued = false;
             buildStage();
         });

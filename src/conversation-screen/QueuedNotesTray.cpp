@@ -60,9 +60,9 @@ void QueuedNotesTray::sync()
     if (!parentWidget() || !parentWidget()->isVisible())
         setVisible(shown);
     else if (shown)
-        Transition::enter(this, Transition::Edge::none, Transition::ShortMs);
+        Transition::enter(m_vm.later(), this, Transition::Edge::none, Transition::ShortMs);
     else
-        Transition::leave(this, Transition::Edge::none, Transition::ShortMs);
+        Transition::leave(m_vm.later(), this, Transition::Edge::none, Transition::ShortMs);
 }
 
 void QueuedNotesTray::restyle()

@@ -37,9 +37,10 @@ QLabel *passiveLabel(QWidget *parent)
 
 } // namespace
 
-SlashCommandMenu::SlashCommandMenu(ThemeStore &theme, QWidget *parent)
+SlashCommandMenu::SlashCommandMenu(ThemeStore &theme, LaterPass &later, QWidget *parent)
     : QScrollArea(parent)
     , m_theme(theme)
+    , m_later(later)
     , m_content(new QWidget)
     , m_stack(new QVBoxLayout(m_content))
 {
@@ -67,9 +68,9 @@ void SlashCommandMenu::present(bool shown)
     // a standing opacity effect come out black in a window that also holds
     // a web page (the window is then composed on the graphics card).
     if (shown)
-        Transition::enter(this, Transition::Edge::none, FadeMilliseconds);
+        Transition::enter(m_later, this, Transition::Edge::none, FadeMilliseconds);
     else
-        Transition::leave(this, Transition::Edge::none, FadeMilliseconds);
+        Transition::leave(m_later, this, Transition::Edge::none, FadeMilliseconds);
 }
 
 void SlashCommandMenu::setMatches(const QList<SlashSpec> &matches)

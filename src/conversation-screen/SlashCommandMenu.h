@@ -5,13 +5,15 @@
 #include <QList>
 #include <QScrollArea>
 
+class LaterPass;
 class QAbstractButton;
 class QVBoxLayout;
 class ThemeStore;
 
 // The popup that offers the slash commands matching what is typed: one
 // tappable row per command (symbol, "/name", summary), a divider between
-// rows, at most six rows tall before it scrolls. It follows the theme.
+// rows, at most six rows tall before it scrolls. It follows the theme, and
+// fades in passes of `later`, the window's queue of put-off work.
 class SlashCommandMenu : public QScrollArea
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ public:
     static constexpr int RowHeight = 34;
     static constexpr int MaxHeight = 210;
 
-    explicit SlashCommandMenu(ThemeStore &theme, QWidget *parent = nullptr);
+    SlashCommandMenu(ThemeStore &theme, LaterPass &later, QWidget *parent = nullptr);
 
     static constexpr int FadeMilliseconds = 150;
 
@@ -44,6 +46,7 @@ private:
     QWidget *makeRow(const SlashSpec &spec);
 
     ThemeStore &m_theme;
+    LaterPass &m_later;
     QList<SlashSpec> m_matches;
     bool m_shown = false;
     QWidget *m_content;

@@ -220,7 +220,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     connect(m_vm, &TerminalViewModel::todosChanged, this, [this] { m_todos->setVisible(!m_vm->todos().isEmpty()); });
     // The panel and the pill come a pass after the news of a run: whatever
     // brought it (the line sent, the console's start) has its repaint first.
-    auto *overlaysSync = new LaterSync(this, [this] { syncLiveOverlays(); });
+    auto *overlaysSync = new LaterSync(m_vm->later(), this, [this] { syncLiveOverlays(); });
     connect(m_vm, &TerminalViewModel::isStreamingRunChanged, overlaysSync, &LaterSync::request);
     connect(m_state, &TerminalViewState::showLiveActivityChanged, overlaysSync, &LaterSync::request);
     connect(m_state, &TerminalViewState::showingFormChanged, this, &TerminalView::openFormSheet);
@@ -300,8 +300,8 @@ void TerminalView::syncVoiceFace(bool animate)
     QWidget *shown = face ? static_cast<QWidget *>(m_face) : m_body;
     QWidget *gone = face ? m_body : static_cast<QWidget *>(m_face);
     if (animate && shown->isHidden()) {
-        Transition::leave(gone, Transition::Edge::none, Transition::ShortMs);
-        Transition::enter(shown, Transition::Edge::none, Transition::ShortMs);
+        Transition::leave(m_vm->later(), gone, Transition::Edge::none, Transition::ShortMs);
+        Transition::enter(m_vm->later(), shown, Transition::Edge::none, Transition::ShortMs);
     } else {
         gone->hide();
         shown->show();
@@ -318,15 +318,15 @@ void TerminalView::syncLiveOverlays()
     // The panel comes up from the bottom edge, the pill down from the top.
     if (expanded != m_liveOverlay->isVisible()) {
         if (expanded)
-            Transition::enter(m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
+            Transition::enter(m_vm->later(), m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
         else
-            Transition::leave(m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
+            Transition::leave(m_vm->later(), m_liveOverlay, Transition::Edge::bottom, Transition::LongMs);
     }
     if (pill != m_pill->isVisible()) {
         if (pill)
-            Transition::enter(m_pill, Transition::Edge::top, Transition::LongMs);
+            Transition::enter(m_vm->later(), m_pill, Transition::Edge::top, Transition::LongMs);
         else
-            Transition::leave(m_pill, Transition::Edge::top, Transition::LongMs);
+            Transition::leave(m_vm->later(), m_pill, Transition::Edge::top, Transition::LongMs);
     }
     m_liveOverlay->raise();
     m_pill->raise();

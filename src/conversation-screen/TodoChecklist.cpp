@@ -76,7 +76,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, Th
 
     connect(&m_vm, &TerminalViewModel::todosChanged, this, &TodoChecklist::todosChanged);
     // The running look comes a pass after a run starts or ends, with the rest of the screen's.
-    auto *runningSync = new LaterSync(this, [this] { rebuild(); });
+    auto *runningSync = new LaterSync(m_vm.later(), this, [this] { rebuild(); });
     connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
     connect(&m_state, &TerminalViewState::todoPageChanged, this, &TodoChecklist::rebuild);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TodoChecklist::rebuild);

@@ -291,7 +291,7 @@ void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
             if (spreadLongRows && kind == RowKind::text && line.text.size() > LongRowShownChars) {
                 QWidget *widget = row.widget;
                 widget->hide();
-                inLaterPass(widget, [widget] { widget->show(); });
+                m_vm.later().add(widget, [widget] { widget->show(); });
             }
         }
         kept.insert(line.id, row);
@@ -401,7 +401,7 @@ void TranscriptList::letGo(const Row &row)
     QWidget *widget = row.widget;
     widget->hide();
     if (row.kind == RowKind::card)
-        inLaterPass(widget, [widget] { widget->deleteLater(); });
+        m_vm.later().add(widget, [widget] { widget->deleteLater(); });
     else
         widget->deleteLater();
 }
@@ -578,7 +578,7 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     // no script and nothing remote, and its action links do nothing.
     const bool live = line.madeThisSession;
     auto *card = new HTMLCard(
-        *line.html, CardMaxHeight, true, m_theme,
+        *line.html, CardMaxHeight, true, m_theme, m_vm.later(),
         {m_handlers.onCommand, m_handlers.onFill, live ? m_handlers.onAction : std::function<void(const QString &)>()},
         row, live ? WebPage::Content::live : WebPage::Content::inert);
     m_drawWatch->watch(card);

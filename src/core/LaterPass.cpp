@@ -1,21 +1,12 @@
 #include "core/LaterPass.h"
 
-void inLaterPass(QObject *context, std::function<void()> job)
-{
-    LaterPass::shared().add(context, std::move(job));
-}
+#include <utility>
 
 // The queue itself is the context: the coroutine always resumes, and checks
 // for itself whether what it works on is still there.
-void LaterPassTurn::await_suspend(std::coroutine_handle<> waiting) const
+void LaterPass::Turn::await_suspend(std::coroutine_handle<> waiting) const
 {
-    inLaterPass(&LaterPass::shared(), [waiting] { waiting.resume(); });
-}
-
-LaterPass &LaterPass::shared()
-{
-    static auto *queue = new LaterPass; // lives as long as the event loop it runs in
-    return *queue;
+    queue.add(&queue, [waiting] { waiting.resume(); });
 }
 
 LaterPass::LaterPass()
@@ -31,6 +22,22 @@ void LaterPass::add(QObject *context, std::function<void()> job)
     m_jobs.push_back(Job{context, std::move(job)});
     if (!m_running && !m_nextTurnPosted && !m_turn.isActive())
         m_turn.start();
+}
+
+void LaterPass::addTogether(QObject *context, std::function<void()> job)
+{
+    if (m_together.empty())
+        add(this, [this] { runTogether(); });
+    m_together.push_back(Job{context, std::move(job)});
+}
+
+void LaterPass::runTogether()
+{
+    const std::vector<Job> due = std::exchange(m_together, {});
+    for (const Job &job : due) {
+        if (job.context)
+            job.work();
+    }
 }
 
 void LaterPass::flush()

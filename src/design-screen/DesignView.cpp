@@ -64,12 +64,13 @@ QFont boldCaption()
 } // namespace
 
 DesignView::DesignView(UISpecStore &store, ProjectStore &project, ThemeStore &theme, SettingsStore &settings,
-                       ImageFileCache &images, QWidget *parent)
+                       ImageFileCache &images, LaterPass &later, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_theme(theme)
     , m_settings(settings)
     , m_images(images)
+    , m_later(later)
     , m_model(new DesignTabModel(store, project, this))
 {
     setObjectName(QStringLiteral("designView"));
@@ -466,7 +467,7 @@ void DesignView::showInspector()
     if (!wasShown) {
         // Its place in the column first, so that it slides into it.
         m_canvasPage->layout()->activate();
-        Transition::enter(m_inspectorPlace, Transition::Edge::bottom, EditAnimationMs);
+        Transition::enter(m_later, m_inspectorPlace, Transition::Edge::bottom, EditAnimationMs);
     }
 }
 
@@ -478,9 +479,9 @@ void DesignView::showToolbar()
     if (show) {
         placeToolbar();
         m_toolbar->raise();
-        Transition::enter(m_toolbar, Transition::Edge::none, EditAnimationMs);
+        Transition::enter(m_later, m_toolbar, Transition::Edge::none, EditAnimationMs);
     } else if (m_toolbar->isVisible()) {
-        Transition::leave(m_toolbar, Transition::Edge::none, EditAnimationMs);
+        Transition::leave(m_later, m_toolbar, Transition::Edge::none, EditAnimationMs);
     }
 }
 

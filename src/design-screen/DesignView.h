@@ -11,6 +11,7 @@
 
 class DesignAlerts;
 class ImageFileCache;
+class LaterPass;
 class MermaidView;
 class ProjectStore;
 class QLabel;
@@ -40,9 +41,10 @@ public:
     static constexpr int StepAnimationMs = 150;
 
     // `settings` keeps where the toolbar rests; the canvas and the inspector
-    // take pictures from `images`. Both outlive the view.
+    // take pictures from `images`; the toolbar and the inspector fade in
+    // passes of `later`, the window's queue of put-off work. All outlive the view.
     DesignView(UISpecStore &store, ProjectStore &project, ThemeStore &theme, SettingsStore &settings,
-               ImageFileCache &images, QWidget *parent = nullptr);
+               ImageFileCache &images, LaterPass &later, QWidget *parent = nullptr);
 
     DesignTabModel &model() const { return *m_model; }
     DesignAlerts &alerts() const { return *m_alerts; }
@@ -102,6 +104,7 @@ private:
     ThemeStore &m_theme;
     SettingsStore &m_settings;
     ImageFileCache &m_images;
+    LaterPass &m_later;
     DesignTabModel *m_model;
     DesignAlerts *m_alerts;
 

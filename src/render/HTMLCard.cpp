@@ -20,8 +20,8 @@ constexpr int HeaderHeight = 34;
 constexpr double CornerRadius = 12;
 } // namespace
 
-HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, Handlers handlers,
-                   QWidget *parent, WebPage::Content content)
+HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, LaterPass &later,
+                   Handlers handlers, QWidget *parent, WebPage::Content content)
     : QWidget(parent)
     , m_html(boundedPage(html))
     , m_content(content)
@@ -35,7 +35,7 @@ HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     HTMLWebView::Handlers viewHandlers{handlers.onCommand, handlers.onFill, handlers.onAction,
                                        [this](double height) { applyHeight(height); }};
-    m_webView = new HTMLWebView(m_html, m_controller, std::move(viewHandlers), this, m_content);
+    m_webView = new HTMLWebView(m_html, later, m_controller, std::move(viewHandlers), this, m_content);
     m_webView->setPassesScroll(!clamped());
     if (!m_flush && !isChromeless(m_html))
         buildHeaderRow();

@@ -12,6 +12,7 @@
 #include <functional>
 
 class HTMLWebView;
+class LaterPass;
 class QAbstractButton;
 class QToolButton;
 class ThemeStore;
@@ -53,9 +54,10 @@ public:
     static constexpr int CopiedMs = 1400;
 
     // An inert card (restored from a saved file) runs no script, loads
-    // nothing remote, and so does its full-screen viewer.
-    HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, Handlers handlers = {},
-             QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
+    // nothing remote, and so does its full-screen viewer. Its page starts in
+    // a pass of `later`, the window's queue of put-off work.
+    HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, LaterPass &later,
+             Handlers handlers = {}, QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
     ~HTMLCard() override;
 
     static bool isChromeless(const QString &html);

@@ -15,8 +15,8 @@
 #include <QWebEngineScript>
 #include <QWheelEvent>
 
-HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent,
-                         WebPage::Content content)
+HTMLWebView::HTMLWebView(const QString &html, LaterPass &later, WebController *controller, Handlers handlers,
+                         QWidget *parent, WebPage::Content content)
     : QWebEngineView(parent)
     , m_html(html)
     , m_handlers(std::move(handlers))
@@ -43,7 +43,7 @@ HTMLWebView::HTMLWebView(const QString &html, WebController *controller, Handler
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { loadThemedPage(); });
     // Starting a page is the costliest part of a new card: it waits for a
     // turn of its own, unless a change of theme has loaded it by then.
-    inLaterPass(this, [this] {
+    later.add(this, [this] {
         if (m_loadCount == 0)
             loadThemedPage();
     });

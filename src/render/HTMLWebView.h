@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class LaterPass;
 class WebController;
 
 // The web view inside an HTML card. It loads the themed page from text, sizes
@@ -28,11 +29,11 @@ public:
         std::function<void(double)> onHeight;
     };
 
-    // Loads the page, themed with the current appearance, in a later turn of
-    // the event loop (see `inLaterPass`). An inert page (restored from a
-    // saved file) runs no script of its own and loads nothing remote.
-    HTMLWebView(const QString &html, WebController *controller, Handlers handlers, QWidget *parent = nullptr,
-                WebPage::Content content = WebPage::Content::live);
+    // Loads the page, themed with the current appearance, in a pass of
+    // `later` (see LaterPass). An inert page (restored from a saved file)
+    // runs no script of its own and loads nothing remote.
+    HTMLWebView(const QString &html, LaterPass &later, WebController *controller, Handlers handlers,
+                QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
 
     // The page with the theme's style block as the last element of its head,
     // or in front of it when it has no "</head>".

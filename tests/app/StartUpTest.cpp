@@ -70,6 +70,8 @@ TEST_F(StartUpTest, runs_the_steps_in_order_and_logs_the_start)
                      QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
                      QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
     EXPECT_EQ(&app.theme(), &app.services().theme());
+    // Every conversation puts work off on the services' one queue, which the window's screens share.
+    EXPECT_EQ(app.conversationServices().later, &app.services().later());
 
     appLogQueue().sync([] {});
     QFile log(appLogFileForToday());

@@ -17,8 +17,9 @@ namespace vantle::test {
 // services.
 inline ConversationServices windowServices(const AppServices &app)
 {
-    ConversationServices services = ConversationServices::defaults(
-        app.settings(), app.bridge(), app.project(), app.consoleWindowStores(), app.consoleEffectTargets());
+    ConversationServices services
+        = ConversationServices::defaults(app.settings(), app.bridge(), app.project(), app.later(),
+                                         app.consoleWindowStores(), app.consoleEffectTargets());
     services.conversations = &app.conversations();
     services.companion = &app.companion();
     services.background = &app.background();

@@ -1,5 +1,6 @@
 #include "chrome/Transition.h"
 #include "chrome/FadingPicture.h"
+#include "core/LaterPass.h"
 #include "platform/ReduceMotion.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -23,6 +24,7 @@ struct Stage
         pill->hide();
         window.show();
     }
+    LaterPass later;
     QWidget window;
     QLabel *pill;
 
@@ -83,6 +85,7 @@ struct CoveredStage : QObject
         return picture->grab().toImage().pixelColor(point);
     }
 
+    LaterPass later;
     QWidget window;
     QWidget *beneath;
     QWidget *cover;
@@ -99,10 +102,10 @@ TEST(TransitionTest, a_widget_that_covers_its_parent_moves_and_fades_over_a_stil
         CoveredStage stage;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
         if (entering) {
-            Transition::enter(stage.cover, Transition::Edge::bottom, Transition::LongMs);
+            Transition::enter(stage.later, stage.cover, Transition::Edge::bottom, Transition::LongMs);
         } else {
             stage.cover->show();
-            Transition::leave(stage.cover, Transition::Edge::bottom, Transition::LongMs);
+            Transition::leave(stage.later, stage.cover, Transition::Edge::bottom, Transition::LongMs);
             EXPECT_FALSE(stage.cover->isVisible());
         }
         ASSERT_TRUE(waitUntil([&] { return stage.stagePicture() != nullptr; }));
@@ -129,7 +132,7 @@ TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_w
 {
     Stage stage;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
-    Transition::enter(stage.pill, Transition::Edge::top, Transition::LongMs);
+    Transition::enter(stage.later, stage.pill, Transition::Edge::top, Transition::LongMs);
     EXPECT_TRUE(stage.pill->isVisible());
     EXPECT_TRUE(Transition::isRunning(stage.pill));
     EXPECT_EQ(stage.pill->pos(), QPoint(150, 6)); // the widget keeps its place, undrawn
@@ -149,9 +152,9 @@ TEST(TransitionTest, entering_moves_a_fading_picture_in_from_the_edge_over_the_w
 
     // Entering again while it runs leaves one picture, not two.
     stage.pill->hide();
-    Transition::enter(stage.pill, Transition::Edge::top, Transition::LongMs);
+    Transition::enter(stage.later, stage.pill, Transition::Edge::top, Transition::LongMs);
     ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
-    Transition::enter(stage.pill, Transition::Edge::bottom, Transition::LongMs);
+    Transition::enter(stage.later, stage.pill, Transition::Edge::bottom, Transition::LongMs);
     EXPECT_TRUE(stage.pictures().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return stage.pictures().size() == 1; }));
     EXPECT_GT(stage.pictures().constFirst()->y(), 6);
@@ -162,15 +165,15 @@ TEST(TransitionTest, leaving_hides_at_once_while_a_picture_makes_the_way_out)
     Stage stage;
     stage.pill->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
-    Transition::leave(stage.pill, Transition::Edge::top, Transition::LongMs);
+    Transition::leave(stage.later, stage.pill, Transition::Edge::top, Transition::LongMs);
     EXPECT_FALSE(stage.pill->isVisible());
     EXPECT_EQ(stage.pill->pos(), QPoint(150, 6));
     EXPECT_EQ(stage.pictures().size(), 1);
     EXPECT_TRUE(waitUntil([&] { return stage.pictures().isEmpty(); }));
 
     // Leaving in the middle of entering puts the widget back in its place.
-    Transition::enter(stage.pill, Transition::Edge::bottom, Transition::LongMs);
-    Transition::leave(stage.pill, Transition::Edge::bottom, Transition::LongMs);
+    Transition::enter(stage.later, stage.pill, Transition::Edge::bottom, Transition::LongMs);
+    Transition::leave(stage.later, stage.pill, Transition::Edge::bottom, Transition::LongMs);
     EXPECT_FALSE(Transition::isRunning(stage.pill));
     EXPECT_EQ(stage.pill->pos(), QPoint(150, 6));
 }
@@ -180,11 +183,11 @@ TEST(TransitionTest, with_reduced_motion_everything_is_instant)
     setReduceMotionForTesting([] { return true; });
     Stage stage;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
-    Transition::enter(stage.pill, Transition::Edge::top, Transition::LongMs);
+    Transition::enter(stage.later, stage.pill, Transition::Edge::top, Transition::LongMs);
     EXPECT_TRUE(stage.pill->isVisible());
     EXPECT_FALSE(Transition::isRunning(stage.pill));
     EXPECT_EQ(stage.pill->pos(), QPoint(150, 6));
-    Transition::leave(stage.pill, Transition::Edge::top, Transition::LongMs);
+    Transition::leave(stage.later, stage.pill, Transition::Edge::top, Transition::LongMs);
     EXPECT_FALSE(stage.pill->isVisible());
     EXPECT_TRUE(stage.pictures().isEmpty());
     setReduceMotionForTesting({});

@@ -40,8 +40,9 @@ struct ServiceLog
 
     ConversationServices services()
     {
-        ConversationServices s = ConversationServices::defaults(
-            app->settings(), app->bridge(), app->project(), app->consoleWindowStores(), app->consoleEffectTargets());
+        ConversationServices s
+            = ConversationServices::defaults(app->settings(), app->bridge(), app->project(), app->later(),
+                                             app->consoleWindowStores(), app->consoleEffectTargets());
         s.conversations = conversations;
         s.background = background;
         s.speak = [this](const QString &text, bool force) {

@@ -14,12 +14,13 @@ using vantle::test::waitUntil;
 // a sync that asks for another one leaves it for a pass of its own.
 TEST(LaterSyncTest, syncs_asked_for_in_a_turn_run_once_each_in_one_later_pass)
 {
+    LaterPass later;
     QObject owner;
     QStringList log;
-    auto *header = new LaterSync(&owner, [&] { log << QStringLiteral("header"); });
+    auto *header = new LaterSync(later, &owner, [&] { log << QStringLiteral("header"); });
     auto gone = std::make_unique<QObject>();
-    auto *goneSync = new LaterSync(gone.get(), [&] { log << QStringLiteral("gone"); });
-    auto *composer = new LaterSync(&owner, [&] {
+    auto *goneSync = new LaterSync(later, gone.get(), [&] { log << QStringLiteral("gone"); });
+    auto *composer = new LaterSync(later, &owner, [&] {
         log << QStringLiteral("composer");
         if (log.count(QStringLiteral("composer")) == 1) {
             header->request();
@@ -43,5 +44,5 @@ TEST(LaterSyncTest, syncs_asked_for_in_a_turn_run_once_each_in_one_later_pass)
                            QStringLiteral("posted by the composer"), QStringLiteral("header")}));
     EXPECT_FALSE(header->isPending());
     EXPECT_FALSE(composer->isPending());
-    EXPECT_TRUE(LaterPass::shared().isEmpty());
+    EXPECT_TRUE(later.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "chrome/SheetChrome.h"
+#include "core/LaterPass.h"
 #include "design-screen/SpecButton.h"
 #include "design-screen/SpecRenderer.h"
 #include "design-screen/SpecToggle.h"
@@ -77,8 +78,9 @@ protected:
     TempProject project;
     UISpecStore store;
     ImageFileCache images;
+    LaterPass later;
     vantle::test::TestSettings stored;
-    DesignView view{store, projectStore, themeStore, stored.settings, images};
+    DesignView view{store, projectStore, themeStore, stored.settings, images, later};
 };
 
 TEST_F(DesignViewTest, EmptyStateSaysWhereScreensComeFrom)

@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "core/LaterPass.h"
 #include "design-screen/DesignTabModel.h"
 #include "design-screen/DesignView.h"
 #include "design-screen/FloatingToolbar.h"
@@ -63,8 +64,9 @@ protected:
     TempProject project;
     UISpecStore store;
     ImageFileCache images;
+    LaterPass later;
     vantle::test::TestSettings stored;
-    DesignView view{store, projectStore, themeStore, stored.settings, images};
+    DesignView view{store, projectStore, themeStore, stored.settings, images, later};
 };
 
 TEST_F(DesignViewToolbarTest, while_editing_the_bar_floats_at_its_resting_place_over_the_tab)

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/LaterPass.h"
 #include "runtime/CardPage.h"
 #include "runtime/ReplyCard.h"
 #include "render/FullScreenHTML.h"
@@ -18,9 +19,9 @@
 namespace vantle::test {
 namespace {
 
-std::unique_ptr<HTMLCard> shown(const QString &page, ThemeStore &theme)
+std::unique_ptr<HTMLCard> shown(const QString &page, ThemeStore &theme, LaterPass &later)
 {
-    auto card = std::make_unique<HTMLCard>(page, 2000, false, theme);
+    auto card = std::make_unique<HTMLCard>(page, 2000, false, theme, later);
     card->resize(640, card->height());
     card->show();
     return card;
@@ -60,6 +61,7 @@ double pageHeight(HTMLCard &card)
 // when a code block is collapsed.
 TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_block)
 {
+    LaterPass later;
     TestTheme themeStore;
     const QString reply = QStringLiteral(
         "I built the landing page.\n  → checked the layout\n✓ all 12 tests pass\n"
@@ -69,7 +71,7 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
         "@@ACTIONS@@ {\"actions\":[{\"id\":\"t\",\"label\":\"Run the tests\",\"description\":\"pytest "
         "-q\",\"kind\":\"tool\",\"tool\":\"run\"},"
         "{\"id\":\"d\",\"label\":\"Deploy to staging\",\"kind\":\"prompt\"}]}");
-    auto card = shown(ReplyCard::renderAgentOutput(reply), themeStore);
+    auto card = shown(ReplyCard::renderAgentOutput(reply), themeStore, later);
 
     EXPECT_TRUE(HTMLCard::isChromeless(card->html()));
     ASSERT_TRUE(waitForLoad(card->webView()->page()));
@@ -85,15 +87,17 @@ TEST(ConsoleCardRender, a_reply_card_sizes_itself_and_follows_a_collapsed_code_b
 
 TEST(ConsoleCardRender, a_command_card_and_the_default_tips_render)
 {
+    LaterPass later;
     TestTheme themeStore;
-    auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")), themeStore);
+    auto command = shown(commandCard(QStringLiteral("ls"), QStringLiteral("ls: missing: No such file or directory")), themeStore,
+                         later);
     ASSERT_TRUE(waitForLoad(command->webView()->page()));
     keepShot(*command, QStringLiteral("command-card"));
     EXPECT_EQ(
         evaluate(command->webView()->page(), QStringLiteral("document.querySelector('pre').className")).toString(),
         QStringLiteral("body err"));
 
-    auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")), themeStore);
+    auto tips = shown(ReplyCard::renderAgentOutput(QStringLiteral("Done.")), themeStore, later);
     ASSERT_TRUE(waitUntil([&] { return tips->cardHeight() > 60; }, 15000)) << tips->cardHeight();
     keepShot(*tips, QStringLiteral("reply-tips"));
 }

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/LaterPass.h"
 #include "render/FullScreenHTML.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
@@ -35,6 +36,7 @@ HTMLCard::Handlers recordInto(Calls &calls)
 class HTMLCardTest : public ::testing::Test
 {
 protected:
+    LaterPass later;
     vantle::test::TestTheme themeStore;
 
     void SetUp() override { themeStore.setTheme(AppTheme::matrix); }
@@ -42,7 +44,7 @@ protected:
     std::unique_ptr<HTMLCard> showCard(const QString &html, double maxHeight = 620, bool flush = false,
                                        HTMLCard::Handlers handlers = {})
     {
-        auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, themeStore, std::move(handlers));
+        auto card = std::make_unique<HTMLCard>(html, maxHeight, flush, themeStore, later, std::move(handlers));
         card->resize(600, card->height());
         card->show();
         return card;
@@ -100,14 +102,14 @@ TEST_F(HTMLCardTest, height_rule_floors_caps_and_clamps)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        HTMLCard card(QStringLiteral("<p>x</p>"), c.maxHeight, c.flush, themeStore);
+        HTMLCard card(QStringLiteral("<p>x</p>"), c.maxHeight, c.flush, themeStore, later);
         card.applyHeight(c.reported);
         EXPECT_EQ(card.cardHeight(), c.expected);
         EXPECT_EQ(card.clamped(), c.clamped);
         EXPECT_EQ(card.webView()->passesScroll(), !c.clamped);
     }
     // A clamped card that shrinks passes scrolling on again.
-    HTMLCard card(QStringLiteral("<p>x</p>"), 620, false, themeStore);
+    HTMLCard card(QStringLiteral("<p>x</p>"), 620, false, themeStore, later);
     card.applyHeight(2000);
     EXPECT_FALSE(card.webView()->passesScroll());
     card.applyHeight(300);
@@ -209,19 +211,19 @@ TEST_F(HTMLCardTest, a_card_without_a_command_handler_swallows_command_links)
 
 TEST_F(HTMLCardTest, nochrome_pages_and_flush_cards_have_no_header_row)
 {
-    HTMLCard framed(reportingCardPage(QStringLiteral("<p>x</p>")), 620, false, themeStore);
+    HTMLCard framed(reportingCardPage(QStringLiteral("<p>x</p>")), 620, false, themeStore, later);
     EXPECT_TRUE(framed.hasHeaderRow());
     ASSERT_NE(framed.zoomButton(), nullptr);
     ASSERT_NE(framed.copyButton(), nullptr);
 
     HTMLCard steps(
         QStringLiteral("<!doctype html><html><head></head><body><!--vantle:nochrome--><p>steps</p></body></html>"), 620,
-        false, themeStore);
+        false, themeStore, later);
     EXPECT_TRUE(HTMLCard::isChromeless(steps.html()));
     EXPECT_FALSE(steps.hasHeaderRow());
     EXPECT_EQ(steps.copyButton(), nullptr);
 
-    HTMLCard flush(reportingCardPage(QStringLiteral("<p>x</p>")), 620, true, themeStore);
+    HTMLCard flush(reportingCardPage(QStringLiteral("<p>x</p>")), 620, true, themeStore, later);
     EXPECT_FALSE(flush.hasHeaderRow());
     EXPECT_FALSE(HTMLCard::isChromeless(QStringLiteral("VANTLE:NOCHROME")));
 }
@@ -334,6 +336,7 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
 
 TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
 {
+    LaterPass later;
     vantle::test::TestTheme themeStore;
     const qsizetype limit = HTMLCard::MaxPageChars;
     const QString paragraph = QStringLiteral("<p>words</p>");
@@ -361,7 +364,7 @@ TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)
         const QString shown = HTMLCard::boundedPage(c.page);
         EXPECT_EQ(shown.size(), c.expectedSize);
         EXPECT_TRUE(c.page.startsWith(shown));
-        HTMLCard card(c.page, 620, true, themeStore);
+        HTMLCard card(c.page, 620, true, themeStore, later);
         EXPECT_EQ(card.cut(), c.expectedSize != c.page.size());
         EXPECT_EQ(card.html(), shown);
     }

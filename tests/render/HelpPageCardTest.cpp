@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/LaterPass.h"
 #include "diagnostics/HelpEntry.h"
 #include "diagnostics/HelpPage.h"
 #include "render/HTMLCard.h"
@@ -19,10 +20,11 @@ namespace {
 // index opens a detail block in place.
 TEST(HelpPageCardTest, clicking_a_command_opens_its_details_in_place)
 {
+    LaterPass later;
     vantle::test::TestTheme themeStore;
     themeStore.setTheme(AppTheme::matrix);
     QStringList commands;
-    HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, themeStore, {[&](const QString &s) { commands << s; }, {}, {}});
+    HTMLCard card(HelpPage::html(HelpEntry::all()), 20000, false, themeStore, later, {[&](const QString &s) { commands << s; }, {}, {}});
     card.resize(600, card.height());
     card.show();
     QWebEnginePage *page = card.webView()->page();

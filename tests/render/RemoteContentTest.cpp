@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/LaterPass.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/MarkdownCellView.h"
@@ -28,6 +29,7 @@ namespace {
 class RemoteContentTest : public ::testing::Test
 {
 protected:
+    LaterPass later;
     TestTheme themeStore;
 
     void SetUp() override { ASSERT_TRUE(server.listen()); }
@@ -125,13 +127,13 @@ TEST_F(RemoteContentTest, an_inert_card_runs_no_script_loads_nothing_remote_and_
             .arg(remote("/img") + tag, remote("/background") + tag, remote("/style") + tag, remote("/frame") + tag,
                  remote("/script") + tag, remote("/refresh") + tag);
     };
-    HTMLCard live(page(QStringLiteral("-live")), 620, false, themeStore);
+    HTMLCard live(page(QStringLiteral("-live")), 620, false, themeStore, later);
     live.resize(500, 400);
     live.show();
     ASSERT_TRUE(waitUntil(
         [&] { return hits("/img-live") >= 1 && hits("/script-live") >= 1 && hits("/refresh-live") >= 1; }));
 
-    HTMLCard card(page(QStringLiteral("-saved")), 620, false, themeStore, {}, nullptr, WebPage::Content::inert);
+    HTMLCard card(page(QStringLiteral("-saved")), 620, false, themeStore, later, {}, nullptr, WebPage::Content::inert);
     card.resize(500, 400);
     card.show();
     ASSERT_TRUE(waitForLoad(card.webView()->page()));
