@@ -66,10 +66,12 @@ protected:
         return p;
     }
 
+    // Installed, or ended with no progress left. A progress of 1.0 alone is
+    // not the end: the last bytes are counted before the file is checked.
     bool awaitEnd(const QString &id)
     {
         return waitUntil(
-            [&] { return !downloader->progress().contains(id) || downloader->progress().value(id) == 1.0; }, 15000);
+            [&] { return !downloader->progress().contains(id) || downloader->installedIDs().contains(id); }, 15000);
     }
 
     QTemporaryDir root;
