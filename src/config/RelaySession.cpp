@@ -20,26 +20,37 @@ QString storedText(const char *name)
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
+// The stored setup with no more secrets read than the answer needs: the
+// relay's token first, the direct address's only when no relay laptop is set.
+RemoteSetup setupReadFor(bool needsDirect)
+{
+    RemoteSetup setup = RemoteSetup::stored();
+    setup.readRelayToken();
+    if (needsDirect && !setup.hasRelayHost())
+        setup.readRemoteToken();
+    return setup;
+}
+
 } // namespace
 
 bool isRelaySignedIn()
 {
-    return RemoteSetup::read().relaySignedIn();
+    return setupReadFor(false).relaySignedIn();
 }
 
 bool hasRelayHost()
 {
-    return RemoteSetup::read().hasRelayHost();
+    return setupReadFor(false).hasRelayHost();
 }
 
 bool isRemoteAvailable()
 {
-    return RemoteSetup::read().available();
+    return setupReadFor(true).available();
 }
 
 std::optional<RemoteMethod> currentRemoteMethod()
 {
-    return RemoteSetup::read().method();
+    return setupReadFor(true).method();
 }
 
 bool isAgentRemoteModeOn()

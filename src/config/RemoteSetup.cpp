@@ -44,7 +44,17 @@ RemoteSetup RemoteSetup::read()
 
 void RemoteSetup::readTokens()
 {
+    readRelayToken();
+    readRemoteToken();
+}
+
+void RemoteSetup::readRelayToken()
+{
     readToken(relayUrl, relayTokenSecret, relayToken);
+}
+
+void RemoteSetup::readRemoteToken()
+{
     readToken(remoteUrl, remoteTokenSecret, remoteToken);
 }
 

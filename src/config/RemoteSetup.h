@@ -28,6 +28,9 @@ struct RemoteSetup
     static RemoteSetup read();
     // Reads each named token whose address is usable; any thread.
     void readTokens();
+    // The same for one of the two.
+    void readRelayToken();
+    void readRemoteToken();
 
     bool relaySignedIn() const;
     bool hasRelayHost() const;
