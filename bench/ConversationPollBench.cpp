@@ -12,18 +12,11 @@
 // with the lowest and highest round median and the 90th percentile of all
 // passes, each case's ratio to the baseline of the same round, and the targets.
 // Run it from the build folder: bench/vantle_conversation_poll_bench [passes per block] [rounds]
+#include "BenchConversationStores.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-model/SideChannelScan.h"
 #include "project/ProjectFiles.h"
-#include "project/AppRouter.h"
-#include "config/AccountScope.h"
-#include "core/LaterPass.h"
-#include "project/ProjectStore.h"
-#include "runtime/PythonBridge.h"
 #include "secrets/SecretStore.h"
-#include "config/SettingsStore.h"
-#include "platform/BackgroundPool.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,17 +244,8 @@ int main(int argc, char **argv)
     writeSideChannel(root);
 
     // The settings in the benchmark's own home, as the program makes them.
-    UserDefaults defaults;
-    SettingsStore settings(defaults);
-    AccountScope projectScope;
-    ProjectStore projectStore(projectScope, defaults);
-    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
-    BackgroundPool background; // as the application's services hand every conversation
-    LaterPass later; // the window's one queue of put-off work, as the services hand it down
-    AppRouter router;
-    PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore, later);
-    services.background = &background;
+    BenchConversationStores stores(root);
+    ConversationServices &services = stores.services;
     services.renderPage = [](const PageRenderJob &, std::function<void(PageRenderOutcome)> done) {
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});
     };

@@ -8,18 +8,11 @@
 // Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_frame_gap_bench
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/TerminalView.h"
-#include "project/AppRouter.h"
-#include "config/AccountScope.h"
-#include "core/LaterPass.h"
-#include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
 #include "runtime/CardPage.h"
-#include "runtime/PythonBridge.h"
+#include "BenchConversationStores.h"
 #include "FrameGapProbe.h"
-#include "config/SettingsStore.h"
-#include "platform/BackgroundPool.h"
-#include "platform/UserDefaults.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
@@ -152,17 +145,8 @@ int main(int argc, char **argv)
     QDir(project.path()).mkpath(QStringLiteral(".vantle"));
     const QString root = project.path();
     // The settings in the benchmark's own home, as the program makes them.
-    UserDefaults defaults;
-    SettingsStore settings(defaults);
-    AccountScope projectScope;
-    ProjectStore projectStore(projectScope, defaults);
-    projectStore.setCurrentRoot(QUrl::fromLocalFile(root), true);
-    BackgroundPool background; // as the application's services hand every conversation
-    LaterPass later; // the window's one queue of put-off work, as the services hand it down
-    AppRouter router;
-    PythonBridge bridge;
-    ConversationServices services = ConversationServices::defaults(settings, router, bridge, projectStore, later);
-    services.background = &background;
+    BenchConversationStores stores(root);
+    ConversationServices &services = stores.services;
     RuntimeWriter writer(root);
     services.makeDispatcher = [root, &writer] { return std::make_unique<ScriptedRun>(root, &writer); };
     TerminalViewModel model(services);
