@@ -414,7 +414,7 @@ TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
     auto *card = list->rowFor(lines[2].id)->findChild<HTMLCard *>();
     ASSERT_NE(card, nullptr);
     // The card's page draws into a child of its own once it has loaded.
-    ASSERT_TRUE(waitUntil([&] { return card->webView()->focusProxy() != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return card->webView() && card->webView()->focusProxy() != nullptr; }, 15000));
 
     QLineEdit *field = view.composer()->inputField();
     for (const TerminalLine &line : lines) {
