@@ -30,6 +30,7 @@ QString folderOf(const QString &root)
 
 ConversationStore::ConversationStore(ProjectRoot &root)
 {
+    m_writer.setMaxThreadCount(1);
     connect(&root, &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
 }
 
@@ -206,8 +207,8 @@ void ConversationStore::load()
     emit conversationsChanged();
 }
 
-std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
-                                             const QList<TerminalLine> &lines, const QString &projectRoot)
+std::optional<SavedConversation> ConversationStore::recordOf(const QUuid &id, const QDateTime &createdAt,
+                                                             const QList<TerminalLine> &lines) const
 {
     const auto heading = title(lines);
     if (!heading)
@@ -216,16 +217,56 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     record.lines.reserve(lines.size());
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
+    return record;
+}
 
+QString ConversationStore::relativePathOf(const SavedConversation &record)
+{
+    return QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+}
+
+std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
+                                             const QList<TerminalLine> &lines, const QString &projectRoot)
+{
+    std::optional<SavedConversation> record = recordOf(id, createdAt, lines);
+    if (!record)
+        return std::nullopt;
+    // After the saves still being written, never before them.
+    m_writer.waitForDone();
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
-    m_lastSaveFailed = !files.write(relativePath, record.encode());
-    if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
-        record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
+    const bool written = files.write(relativePathOf(*record), record->encode());
+    landed(std::move(*record), files.root(), written);
+    return id;
+}
+
+QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &id, const QDateTime &createdAt,
+                                                                   const QList<TerminalLine> &lines,
+                                                                   const QString &projectRoot)
+{
+    std::optional<SavedConversation> record = recordOf(id, createdAt, lines);
+    if (!record)
+        co_return std::nullopt;
+    QPointer<ConversationStore> self(this);
+    const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
+    QFuture<bool> writing = QtConcurrent::run(&m_writer, [files, record = *record] {
+        return files.write(relativePathOf(record), record.encode());
+    });
+    co_await qCoro(writing).waitForFinished();
+    if (!self)
+        co_return std::nullopt;
+    self->landed(std::move(*record), files.root(), writing.result());
+    co_return id;
+}
+
+void ConversationStore::landed(SavedConversation record, const QString &projectRoot, bool written)
+{
+    m_lastSaveFailed = !written;
+    if (written && isOpenProject(projectRoot)) {
+        record.sourceFile
+            = QFileInfo(ProjectFiles(projectRoot).absolutePath(relativePathOf(record))).absoluteFilePath();
         noteWritten(record);
     }
-    prune(KeepLimit, id);
-    return id;
+    prune(KeepLimit, record.id);
 }
 
 bool ConversationStore::isOpenProject(const QString &projectRoot)

@@ -706,8 +706,10 @@ void TranscriptList::scrollTo(int value, int durationMs)
 void TranscriptList::onRangeChanged(int max)
 {
     requestCardSync();
-    if (!m_following)
+    if (!m_following) {
+        keepAnchor();
         return;
+    }
     if (m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running) {
         m_scrollAnimation->setEndValue(max);
         return;
@@ -724,6 +726,42 @@ void TranscriptList::onValueChanged(int value)
     requestCardSync();
     if (!m_movingItself)
         m_following = value >= m_scroll->verticalScrollBar()->maximum();
+    noteAnchor();
+}
+
+void TranscriptList::noteAnchor()
+{
+    const int top = m_scroll->verticalScrollBar()->value();
+    m_anchorRow = nullptr;
+    for (QWidget *block : std::as_const(m_blocks)) {
+        if (block->geometry().bottom() < top)
+            continue;
+        QVBoxLayout *layout = blockLayout(block);
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget *row = layout->itemAt(i)->widget();
+            if (!row || row->isHidden())
+                continue;
+            const int rowTop = row->mapTo(m_content, QPoint(0, 0)).y();
+            if (rowTop + row->height() > top) {
+                m_anchorRow = row;
+                m_anchorOffset = top - rowTop;
+                return;
+            }
+        }
+    }
+}
+
+void TranscriptList::keepAnchor()
+{
+    if (!m_anchorRow || !m_anchorRow->isVisible())
+        return;
+    const int wanted = m_anchorRow->mapTo(m_content, QPoint(0, 0)).y() + m_anchorOffset;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (wanted == bar->value())
+        return;
+    m_movingItself = true;
+    bar->setValue(wanted);
+    m_movingItself = false;
 }
 
 void TranscriptList::requestCardSync()
@@ -740,7 +778,7 @@ void TranscriptList::syncCardPages()
     const int viewHeight = m_scroll->viewport()->height();
     const int top = bar->value();
     const int bottom = top + viewHeight;
-    const int near = int(NearScreens * viewHeight);
+    const int nearBy = int(NearScreens * viewHeight);
     struct Candidate
     {
         HTMLCard *card;
@@ -756,16 +794,18 @@ void TranscriptList::syncCardPages()
     }
     std::stable_sort(cards.begin(), cards.end(),
                      [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
-    int pages = 0;
+    // Pages let go first: their teardown is queued before the new pages' loads.
+    QList<HTMLCard *> near;
     for (const Candidate &candidate : std::as_const(cards)) {
-        const bool keep = candidate.distance == 0 || (candidate.distance <= near && pages < MaxCardPages);
-        if (keep) {
-            candidate.card->restorePage();
-            ++pages;
-        } else {
+        const bool keep = candidate.distance == 0
+                          || (candidate.distance <= nearBy && near.size() < MaxCardPages);
+        if (keep)
+            near.append(candidate.card);
+        else
             candidate.card->releasePage();
-        }
     }
+    for (HTMLCard *card : std::as_const(near))
+        card->restorePage();
 }
 
 void TranscriptList::jumpToStart()

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -153,6 +154,11 @@ private:
     // its own, once the rows have been laid out).
     void requestCardSync();
     void syncCardPages();
+    // The row at the top of the view and how far into it the view starts:
+    // rows above that change height (a card measured, a page made again at
+    // another width) move the view with them, not what the user reads.
+    void noteAnchor();
+    void keepAnchor();
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
@@ -175,4 +181,6 @@ private:
     bool m_movingItself = false;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     QTimer *m_cardSync;
+    QPointer<QWidget> m_anchorRow;
+    int m_anchorOffset = 0;
 };

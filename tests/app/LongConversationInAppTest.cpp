@@ -147,7 +147,10 @@ TEST_F(LongConversationInApp, a_long_chat_from_history_keeps_pages_only_near_the
         if (!card)
             continue;
         list->scrollArea()->ensureWidgetVisible(card, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000)) << i;
+        ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000))
+            << i << " page " << card->hasPage() << " measured " << card->measured() << " at "
+            << placeInView(*list, list->rowFor(vm.lines()[i].id)).y() << " bar " << bar->value() << "/" << bar->maximum()
+            << " following " << list->followsLatest();
         ASSERT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << i;
     }
     EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
