@@ -11,6 +11,7 @@
 #include "images/ImageFileCache.h"
 #include "project/ProjectListing.h"
 #include "project/ProjectRoot.h"
+#include "render/AnywhereWrappingText.h"
 #include "render/HTMLCard.h"
 #include "render/HeightCachingLabel.h"
 #include "theme/Color.h"
@@ -477,22 +478,39 @@ TranscriptList::Row TranscriptList::makeRow(const TerminalLine &line, RowKind ki
 
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = m_theme.palette();
     const bool isLong = line.text.size() > LongRowShownChars;
-    auto *label = new HeightCachingLabel(isLong ? line.text.left(longRowCut(line.text)) : line.text, block);
-    label->setObjectName(QStringLiteral("textRow"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setContentsMargins(8, 0, 8, 0);
-    label->setFont(m_theme.font(1.0));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, palette))));
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return isLong ? makeLongTextRow(label, line.text, block) : label;
+    const QString shown = isLong ? line.text.left(longRowCut(line.text)) : line.text;
+    const QString colour = QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, m_theme.palette())));
+    QWidget *row = nullptr;
+    std::function<void(const QString &)> showWhole;
+    // A run too long for the row (a path, an escaped printout) breaks
+    // anywhere: a label lets it run past the right edge and asks for its
+    // whole width, which pushed every row of the transcript past the view.
+    if (AnywhereWrappingText::longestUnbrokenRun(shown) > LongRunChars) {
+        auto *text = new AnywhereWrappingText(shown, block);
+        text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; %1 }").arg(colour));
+        text->setInsets(8, 8);
+        showWhole = [text](const QString &whole) { text->setText(whole); };
+        row = text;
+    } else {
+        auto *label = new HeightCachingLabel(shown, block);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setStyleSheet(colour);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        label->setContentsMargins(8, 0, 8, 0);
+        showWhole = [label](const QString &whole) { label->setText(whole); };
+        row = label;
+    }
+    row->setObjectName(QStringLiteral("textRow"));
+    row->setFont(m_theme.font(1.0));
+    return isLong ? makeLongTextRow(row, line.text.size() - shown.size(), line.text, showWhole, block) : row;
 }
 
 // The first part of a long line, and a button that shows the rest in place.
-QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block)
+QWidget *TranscriptList::makeLongTextRow(QWidget *text, qsizetype rest, const QString &whole,
+                                         const std::function<void(const QString &)> &showWhole, QWidget *block)
 {
     const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
@@ -500,9 +518,8 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    label->setParent(row);
-    layout->addWidget(label);
-    const qsizetype rest = text.size() - label->text().size();
+    text->setParent(row);
+    layout->addWidget(text);
     auto *showAll = new QToolButton(row);
     showAll->setObjectName(QStringLiteral("showWholeRow"));
     showAll->setText(tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
@@ -511,8 +528,8 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
                                .arg(cssRgba(colorOf(palette.accent))));
     layout->addWidget(showAll, 0, Qt::AlignLeft);
-    connect(showAll, &QToolButton::clicked, row, [label, showAll, text] {
-        label->setText(text);
+    connect(showAll, &QToolButton::clicked, row, [showAll, whole, showWhole] {
+        showWhole(whole);
         showAll->hide();
     });
     return row;
@@ -526,7 +543,7 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(0);
-    layout->addSpacing(40);
+    layout->addSpacing(PromptLeadingRoom);
     layout->addStretch(1);
     // The user's photo and the tail come with account photos; without one the bubble stands alone.
     auto *bubble = new QLabel(bubbleText(line.text), row);
@@ -543,10 +560,14 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     int widest = 0;
     for (const QString &part : bubble->text().split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(part));
-    if (widest + 30 <= 560)
+    if (widest + 30 <= WideBubbleWidth) {
         bubble->setWordWrap(false);
-    else
-        bubble->setMinimumWidth(560);
+    } else {
+        // Never wider than the row: a wider minimum pushed the transcript past the view.
+        row->setProperty("wideBubble", true);
+        row->installEventFilter(this);
+        bubble->setMinimumWidth(WideBubbleWidth);
+    }
     layout->addWidget(bubble, 0, Qt::AlignTop);
     return row;
 }
@@ -648,6 +669,13 @@ void TranscriptList::resizeEvent(QResizeEvent *event)
 
 bool TranscriptList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched->property("wideBubble").toBool()) {
+        auto *row = static_cast<QWidget *>(watched);
+        const QMargins insets = row->layout()->contentsMargins();
+        const int room = row->width() - insets.left() - insets.right() - PromptLeadingRoom;
+        if (auto *bubble = row->findChild<QLabel *>(QStringLiteral("promptBubble")))
+            bubble->setMinimumWidth(std::clamp(room, 0, int(WideBubbleWidth)));
+    }
     if (watched == m_scroll->viewport() && event->type() == QEvent::MouseButtonPress)
         emit tapped();
     return QWidget::eventFilter(watched, event);

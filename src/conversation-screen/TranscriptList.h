@@ -13,7 +13,6 @@
 #include <functional>
 
 class HTMLCard;
-class HeightCachingLabel;
 class ImageFileCache;
 class QPropertyAnimation;
 class QLabel;
@@ -50,6 +49,13 @@ public:
     // resumed chat of a few long replies shows them all in one turn, so each
     // first part is about 40 lines of the panel.
     static constexpr qsizetype LongRowShownChars = 6000;
+    // A text row with a stretch longer than this that the line-break rules
+    // do not break wraps it anywhere.
+    static constexpr qsizetype LongRunChars = 40;
+    // A prompt bubble of more than a line is this wide, or the row's width
+    // less its insets when that is less.
+    static constexpr int WideBubbleWidth = 560;
+    static constexpr int PromptLeadingRoom = 40;
     // A card holds a web view while it is in view, or within this many
     // screens of it and among the nearest MaxCardPages; each page's engine
     // keeps a picture of the whole card, so memory follows what is near the
@@ -139,7 +145,8 @@ private:
     static QVBoxLayout *blockLayout(QWidget *block);
     Row makeRow(const TerminalLine &line, RowKind kind, QWidget *block, bool withPage);
     QWidget *makeTextRow(const TerminalLine &line, QWidget *block);
-    QWidget *makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block);
+    QWidget *makeLongTextRow(QWidget *text, qsizetype rest, const QString &whole,
+                             const std::function<void(const QString &)> &showWhole, QWidget *block);
     QWidget *makePromptRow(const TerminalLine &line, QWidget *block);
     QWidget *makeImageRow(const TerminalLine &line, QWidget *block);
     QWidget *makeCardRow(const TerminalLine &line, QWidget *block, bool withPage, HTMLCard **card);
