@@ -2,7 +2,7 @@
 // saved chat of 300 turns, 100 of them answered by HTML cards of a few
 // thousand pixels, is opened as History does, then the transcript is scrolled
 // from its newest line to its first and back, a screen at a time, each step
-// given time to load and draw the cards it brings near. A thread samples the
+// given 300 ms to load and draw the cards it brings near. A thread samples the
 // proportional memory (PSS) of the program and of every process it started
 // (the web engine's renderers) every 100 ms; the peak is printed with the
 // most card web views that were alive at once.
@@ -211,13 +211,13 @@ int runOnce(bool withCards)
     const int page = std::max(1, bar->pageStep());
     for (int value = bar->maximum(); value > 0; value -= page) {
         bar->setValue(value);
-        step(600);
+        step(300);
     }
     bar->setValue(0);
     step(1000);
     for (int value = 0; value < bar->maximum(); value += page) {
         bar->setValue(value);
-        step(600);
+        step(300);
     }
     bar->setValue(bar->maximum());
     step(2000);

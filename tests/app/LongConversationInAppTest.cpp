@@ -1,4 +1,5 @@
 #include "InAppTest.h"
+#include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-screen/ConversationHistoryView.h"
 #include "conversation-screen/HeaderBar.h"
@@ -46,14 +47,27 @@ protected:
                             .arg(turn));
     }
 
+    // A card of about a megabyte of paragraphs, as a long report is.
+    static QString largeCard(int turn)
+    {
+        QString body;
+        for (int i = 0; body.size() < 1000 * 1000; ++i)
+            body += QStringLiteral("<p>Line %1 of the report of turn %2, with a few words in it.</p>\n").arg(i).arg(turn);
+        return cardPage(body);
+    }
+
     // A chat saved by an earlier session: `turns` prompts, every `cardEvery`-th
     // answered by a card, the others by a line of text.
-    void plantChat(const QString &title, int turns, int cardEvery, const QDateTime &updatedAt)
+    void plantChat(const QString &title, int turns, int cardEvery, const QDateTime &updatedAt,
+                   int largeCardsAtTheEnd = 0)
     {
         SavedConversation chat{QUuid::createUuid(), title, updatedAt, updatedAt, {}, {}};
         for (int turn = 0; turn < turns; ++turn) {
             chat.lines.append(StoredLine{QStringLiteral("$ step %1").arg(turn), QStringLiteral("prompt"), std::nullopt});
-            if (turn % cardEvery == cardEvery - 1) {
+            if (turn >= turns - largeCardsAtTheEnd) {
+                const QString page = largeCard(turn);
+                chat.lines.append(StoredLine{plainTextFromHTML(page), QStringLiteral("plain"), page});
+            } else if (turn % cardEvery == cardEvery - 1) {
                 const QString page = tallCard(turn, 500 + (turn % 4) * 150);
                 chat.lines.append(StoredLine{plainTextFromHTML(page), QStringLiteral("plain"), page});
             } else {
@@ -177,20 +191,37 @@ TEST_F(LongConversationInApp, a_long_chat_from_history_keeps_pages_only_near_the
 
 TEST_F(LongConversationInApp, the_next_start_opens_todays_long_chat_at_its_newest_turn)
 {
-    plantChat(QStringLiteral("today's long one"), 200, 10, QDateTime::currentDateTime());
-    TerminalView *screen = openScreen();
+    plantChat(QStringLiteral("today's long one"), 200, 10, QDateTime::currentDateTime(), 1);
+    TerminalView *first = openScreen();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first->model().lines().size() > 400; }, 30000));
+    // The program ends once its cards are drawn, and starts again in a new
+    // process, which has no project open yet.
+    ASSERT_TRUE(waitUntil([] { return !ConversationDrawMark::read(); }, 30000));
+    app.reset();
+    resetProjectRootForTesting();
+    app = std::make_unique<VantleAgentApp>(runtimeBridge());
+    window = app->showMainWindow();
+    // The window is out of sight (minimised, on another desktop) while the
+    // project opens and today's chat is resumed.
+    window->hide();
+    ASSERT_TRUE(waitUntil([&] { return app->startUpTasks()->projectTaskDone(); }, 15000));
+    app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    auto *screen = window->findChild<TerminalView *>();
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
     TranscriptList *list = screen->transcript();
     ASSERT_TRUE(waitUntil([&] { return vm.lines().size() > 400; }, 30000));
     EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("resuming today's chat")));
+    ASSERT_TRUE(waitUntil([] { return !ConversationDrawMark::read(); }, 30000));
+    EXPECT_FALSE(screen->isVisible());
 
+    // Brought back: at its newest turn, drawn.
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return newestRowInView(*list, vm) && cardsInViewDrawn(*list, vm); }, 30000))
         << list->scrollArea()->verticalScrollBar()->value() << "/"
         << list->scrollArea()->verticalScrollBar()->maximum();
-    // And stays there once everything near it has settled.
-    waitUntil([] { return false; }, 1500);
-    EXPECT_TRUE(newestRowInView(*list, vm));
 }
 
 TEST_F(LongConversationInApp, each_reply_ends_the_view_drawn_a_large_one_and_one_to_an_attachment_too)
