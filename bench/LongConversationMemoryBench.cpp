@@ -1,6 +1,7 @@
 // How much memory a long conversation holds on the conversation screen: a
 // saved chat of 300 turns, 100 of them answered by HTML cards of a few
-// thousand pixels, is opened as History does, then the transcript is scrolled
+// thousand pixels (the newest twenty shown as cards, the others as their text),
+// is opened as History does, then the transcript is scrolled
 // from its newest line to its first and back, a screen at a time, each step
 // given 300 ms to load and draw the cards it brings near. A thread samples the
 // proportional memory (PSS) of the program and of every process it started
@@ -10,8 +11,12 @@
 // The baseline does the same work on the same chat with its cards' text in
 // place of the cards. Each run is a process of its own (the program starts
 // itself twice), so one run's memory does not hide in the other's figures.
-// The bound: the chat with its cards peaks below 1000 MB in all, and no more
-// than 400 MB above its baseline; the exit status is non-zero when it does not.
+// The bound: the chat with its cards peaks below 800 MB in all (the web views
+// of the twenty newest cards kept alive at once took 2 GB), and scrolled
+// through all its cards and back it holds no more than 150 MB above what it
+// held when opened, so memory does not grow with the cards passed; the exit
+// status is non-zero when either fails. Also printed: the same figures for
+// the baseline.
 //
 // Run it from the build folder under a display, as the program runs:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" bench/vantle_long_conversation_bench
@@ -53,8 +58,8 @@ namespace {
 
 constexpr int Turns = 300;
 constexpr int CardEvery = 3; // 100 of the 300 replies are cards
-constexpr double BoundMB = 1000;
-constexpr double BoundAboveBaselineMB = 400;
+constexpr double BoundMB = 800;
+constexpr double BoundGrowthMB = 150;
 
 // The proportional set size of one process in kB, 0 when it is gone.
 qint64 pssKB(qint64 pid)
@@ -110,6 +115,7 @@ public:
                 const QList<qint64> tree = processTree();
                 for (qint64 pid : tree)
                     total += pssKB(pid);
+                m_nowKB = total;
                 m_peakKB = std::max<qint64>(m_peakKB, total);
                 m_peakSelfKB = std::max<qint64>(m_peakSelfKB, pssKB(::getpid()));
                 m_peakProcesses = std::max<int>(m_peakProcesses, int(tree.size()));
@@ -124,12 +130,14 @@ public:
         m_thread.join();
     }
     double peakMB() const { return m_peakKB / 1024.0; }
+    double nowMB() const { return m_nowKB / 1024.0; }
     double peakSelfMB() const { return m_peakSelfKB / 1024.0; }
     int peakProcesses() const { return m_peakProcesses; }
 
 private:
     std::atomic<bool> m_stop = false;
     std::atomic<qint64> m_peakKB = 0;
+    std::atomic<qint64> m_nowKB = 0;
     std::atomic<qint64> m_peakSelfKB = 0;
     std::atomic<int> m_peakProcesses = 0;
     std::thread m_thread;
@@ -207,6 +215,7 @@ int runOnce(bool withCards)
     };
     model.continueConversation(longChat(withCards));
     step(4000);
+    const double opened = sampler.nowMB();
     QScrollBar *bar = view.transcript()->scrollArea()->verticalScrollBar();
     const int page = std::max(1, bar->pageStep());
     for (int value = bar->maximum(); value > 0; value -= page) {
@@ -215,13 +224,15 @@ int runOnce(bool withCards)
     }
     bar->setValue(0);
     step(1000);
+    const double atStart = sampler.nowMB();
     for (int value = 0; value < bar->maximum(); value += page) {
         bar->setValue(value);
         step(300);
     }
     bar->setValue(bar->maximum());
     step(2000);
-    std::printf("peak %.1f %.1f %d %d\n", sampler.peakMB(), sampler.peakSelfMB(), sampler.peakProcesses(), mostLive);
+    std::printf("peak %.1f %.1f %d %d %.1f %.1f %.1f\n", sampler.peakMB(), sampler.peakSelfMB(),
+                sampler.peakProcesses(), mostLive, opened, atStart, sampler.nowMB());
     std::fflush(stdout);
     return 0;
 }
@@ -232,6 +243,9 @@ struct Figures
     double selfMB = -1;
     int processes = 0;
     int live = 0;
+    double openedMB = -1; // once opened at its newest line
+    double atStartMB = -1; // scrolled to its first line
+    double endMB = -1; // back at its newest line
 };
 
 Figures runChild(const QString &mode)
@@ -246,7 +260,8 @@ Figures runChild(const QString &mode)
             continue;
         const QList<QByteArray> parts = line.split(' ');
         figures = {parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
-                   parts.value(4).toInt()};
+                   parts.value(4).toInt(),    parts.value(5).toDouble(), parts.value(6).toDouble(),
+                   parts.value(7).toDouble()};
     }
     return figures;
 }
@@ -275,9 +290,12 @@ int main(int argc, char **argv)
                 baseline.totalMB, baseline.selfMB, baseline.processes, baseline.live);
     std::printf("%-9s peak PSS %7.1f MB (program %6.1f MB), %3d processes, %2d card web views at most\n", "cards",
                 cards.totalMB, cards.selfMB, cards.processes, cards.live);
-    std::printf("bound: below %.0f MB in all and %.0f MB above the baseline\n", BoundMB, BoundAboveBaselineMB);
-    const bool within = cards.totalMB > 0 && baseline.totalMB > 0 && cards.totalMB < BoundMB
-                        && cards.totalMB - baseline.totalMB < BoundAboveBaselineMB;
+    for (const auto &[name, run] : {std::pair{"baseline", baseline}, std::pair{"cards", cards}})
+        std::printf("%-9s PSS opened %7.1f MB, at the first line %7.1f MB, back at the newest %7.1f MB\n", name,
+                    run.openedMB, run.atStartMB, run.endMB);
+    std::printf("bound: a peak below %.0f MB, and back at the newest line within %.0f MB of the opened chat\n", BoundMB,
+                BoundGrowthMB);
+    const bool within = cards.totalMB > 0 && cards.totalMB < BoundMB && cards.endMB - cards.openedMB < BoundGrowthMB;
     std::printf("%s\n", within ? "within the bound" : "over the bound");
     return within ? 0 : 1;
 }

@@ -61,7 +61,7 @@ public:
     // keeps a picture of the whole card, so memory follows what is near the
     // view, not the length of the conversation.
     static constexpr double NearScreens = 1.0;
-    static constexpr int MaxCardPages = 6;
+    static constexpr int MaxCardPages = 4;
 
     enum class RowKind { image, card, prompt, text };
 
