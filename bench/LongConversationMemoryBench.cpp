@@ -171,8 +171,8 @@ SavedConversation longChat(bool withCards)
             chat.lines.append(StoredLine{plainTextFromHTML(page), QStringLiteral("plain"),
                                          withCards ? std::optional<QString>(page) : std::nullopt});
         } else {
-            chat.lines.append(StoredLine{QStringLiteral("Done with step %1.").arg(turn), QStringLiteral("plain"),
-                                         std::nullopt});
+            chat.lines.append(
+                StoredLine{QStringLiteral("Done with step %1.").arg(turn), QStringLiteral("plain"), std::nullopt});
         }
     }
     return chat;
@@ -259,9 +259,9 @@ Figures runChild(const QString &mode)
         if (!line.startsWith("peak "))
             continue;
         const QList<QByteArray> parts = line.split(' ');
-        figures = {parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
-                   parts.value(4).toInt(),    parts.value(5).toDouble(), parts.value(6).toDouble(),
-                   parts.value(7).toDouble()};
+        figures
+            = {parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),   parts.value(4).toInt(),
+               parts.value(5).toDouble(), parts.value(6).toDouble(), parts.value(7).toDouble()};
     }
     return figures;
 }

@@ -203,7 +203,8 @@ private:
         qsizetype speakableChars = 0;
         qsizetype plainChars = 0;
     };
-    static ReplyTexts replyTexts(const QList<ReplyPart> &parts, const std::function<QString(const QString &)> &speakable,
+    static ReplyTexts replyTexts(const QList<ReplyPart> &parts,
+                                 const std::function<QString(const QString &)> &speakable,
                                  const std::function<QString(const QString &)> &speakableFromHTML);
     ShownReply showReply(const ConsoleReply &reply, const ReplyTexts &texts, const Turn &turn,
                          const TranscriptModel::Owner &owner);

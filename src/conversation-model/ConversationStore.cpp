@@ -248,9 +248,8 @@ QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &
         co_return std::nullopt;
     QPointer<ConversationStore> self(this);
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    QFuture<bool> writing = QtConcurrent::run(&m_writer, [files, record = *record] {
-        return files.write(relativePathOf(record), record.encode());
-    });
+    QFuture<bool> writing = QtConcurrent::run(
+        &m_writer, [files, record = *record] { return files.write(relativePathOf(record), record.encode()); });
     co_await qCoro(writing).waitForFinished();
     if (!self)
         co_return std::nullopt;

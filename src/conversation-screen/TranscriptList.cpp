@@ -522,7 +522,8 @@ QWidget *TranscriptList::makeLongTextRow(QWidget *text, qsizetype rest, const QS
     layout->addWidget(text);
     auto *showAll = new QToolButton(row);
     showAll->setObjectName(QStringLiteral("showWholeRow"));
-    showAll->setText(tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
+    showAll->setText(
+        tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
     showAll->setAutoRaise(true);
     showAll->setFont(m_theme.font(0.85));
     showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
@@ -825,8 +826,7 @@ void TranscriptList::syncCardPages()
     // Pages let go first: their teardown is queued before the new pages' loads.
     QList<HTMLCard *> near;
     for (const Candidate &candidate : std::as_const(cards)) {
-        const bool keep = candidate.distance == 0
-                          || (candidate.distance <= nearBy && near.size() < MaxCardPages);
+        const bool keep = candidate.distance == 0 || (candidate.distance <= nearBy && near.size() < MaxCardPages);
         if (keep)
             near.append(candidate.card);
         else

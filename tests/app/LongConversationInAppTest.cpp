@@ -52,7 +52,9 @@ protected:
     {
         QString body;
         for (int i = 0; body.size() < 1000 * 1000; ++i)
-            body += QStringLiteral("<p>Line %1 of the report of turn %2, with a few words in it.</p>\n").arg(i).arg(turn);
+            body += QStringLiteral("<p>Line %1 of the report of turn %2, with a few words in it.</p>\n")
+                        .arg(i)
+                        .arg(turn);
         return cardPage(body);
     }
 
@@ -63,7 +65,8 @@ protected:
     {
         SavedConversation chat{QUuid::createUuid(), title, updatedAt, updatedAt, {}, {}};
         for (int turn = 0; turn < turns; ++turn) {
-            chat.lines.append(StoredLine{QStringLiteral("$ step %1").arg(turn), QStringLiteral("prompt"), std::nullopt});
+            chat.lines.append(
+                StoredLine{QStringLiteral("$ step %1").arg(turn), QStringLiteral("prompt"), std::nullopt});
             if (turn >= turns - largeCardsAtTheEnd) {
                 const QString page = largeCard(turn);
                 chat.lines.append(StoredLine{plainTextFromHTML(page), QStringLiteral("plain"), page});
@@ -133,60 +136,79 @@ protected:
     }
 
     int webViews() const { return int(window->findChildren<HTMLWebView *>().size()); }
+
+    // A chat of 300 turns, 100 of them cards, reopened from History and scrolled through.
+    void reopenAndScrollThroughALongChat()
+    {
+        plantChat(QStringLiteral("the long one"), 300, 3, QDateTime::currentDateTime().addDays(-1));
+        TerminalView *screen = openScreen();
+        ASSERT_NE(screen, nullptr);
+        TerminalViewModel &vm = screen->model();
+        TranscriptList *list = screen->transcript();
+        ASSERT_TRUE(reopenFromHistory(*screen, QStringLiteral("the long one")));
+        ASSERT_GT(vm.lines().size(), 600);
+        int cards = 0;
+        for (const TerminalLine &line : vm.lines())
+            cards += line.html ? 1 : 0;
+        ASSERT_EQ(cards, 100);
+
+        // Opened at its newest line, the cards there drawn; the others hold no web view.
+        ASSERT_TRUE(waitUntil([&] { return newestRowInView(*list, vm) && cardsInViewDrawn(*list, vm); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
+
+        // Each card brought into view gets its page and its height; never more
+        // pages than the bound.
+        QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+        for (qsizetype i = vm.lines().size() - 1; i >= 0; --i) {
+            HTMLCard *card = list->cardFor(vm.lines()[i].id);
+            if (!card)
+                continue;
+            list->scrollArea()->ensureWidgetVisible(card, 0, 0);
+            ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000))
+                << i << " page " << card->hasPage() << " measured " << card->measured() << " at "
+                << placeInView(*list, list->rowFor(vm.lines()[i].id)).y() << " bar " << bar->value() << "/"
+                << bar->maximum() << " following " << list->followsLatest();
+            ASSERT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << i;
+        }
+        EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
+
+        // Pages let go and made again keep their heights: through the whole
+        // chat a screen at a time the view's length does not change, and every
+        // card in view is drawn.
+        // The last height reported is laid out: from the card up through
+        // its row, its block and the transcript, a pass each.
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int length = bar->maximum();
+        QHash<QUuid, double> heights;
+        for (const TerminalLine &line : vm.lines()) {
+            if (HTMLCard *card = list->cardFor(line.id))
+                heights.insert(line.id, card->cardHeight());
+        }
+        for (int value = 0; value < length; value += std::max(1, bar->pageStep())) {
+            bar->setValue(value);
+            ASSERT_TRUE(waitUntil([&] { return cardsInViewDrawn(*list, vm); }, 30000)) << value;
+            EXPECT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << value;
+            EXPECT_EQ(bar->maximum(), length) << value;
+        }
+        for (auto it = heights.cbegin(); it != heights.cend(); ++it)
+            EXPECT_EQ(list->cardFor(it.key())->cardHeight(), it.value());
+        EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
+    }
 };
 
 TEST_F(LongConversationInApp, a_long_chat_from_history_keeps_pages_only_near_the_view_and_its_heights)
 {
-    plantChat(QStringLiteral("the long one"), 300, 3, QDateTime::currentDateTime().addDays(-1));
-    TerminalView *screen = openScreen();
-    ASSERT_NE(screen, nullptr);
-    TerminalViewModel &vm = screen->model();
-    TranscriptList *list = screen->transcript();
-    ASSERT_TRUE(reopenFromHistory(*screen, QStringLiteral("the long one")));
-    ASSERT_GT(vm.lines().size(), 600);
-    int cards = 0;
-    for (const TerminalLine &line : vm.lines())
-        cards += line.html ? 1 : 0;
-    ASSERT_EQ(cards, 100);
+    reopenAndScrollThroughALongChat();
+}
 
-    // Opened at its newest line, the cards there drawn; the others hold no web view.
-    ASSERT_TRUE(waitUntil([&] { return newestRowInView(*list, vm) && cardsInViewDrawn(*list, vm); }, 30000));
-    EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
+// The same on the virtual display, where each web view is a texture composed
+// with the window, as on a desktop.
+using LongConversationOnDisplay = LongConversationInApp;
 
-    // Each card brought into view gets its page and its height; never more
-    // pages than the bound.
-    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
-    for (qsizetype i = vm.lines().size() - 1; i >= 0; --i) {
-        HTMLCard *card = list->cardFor(vm.lines()[i].id);
-        if (!card)
-            continue;
-        list->scrollArea()->ensureWidgetVisible(card, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000))
-            << i << " page " << card->hasPage() << " measured " << card->measured() << " at "
-            << placeInView(*list, list->rowFor(vm.lines()[i].id)).y() << " bar " << bar->value() << "/" << bar->maximum()
-            << " following " << list->followsLatest();
-        ASSERT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << i;
-    }
-    EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
-
-    // Pages let go and made again keep their heights: through the whole
-    // chat a screen at a time the view's length does not change, and every
-    // card in view is drawn.
-    const int length = bar->maximum();
-    QHash<QUuid, double> heights;
-    for (const TerminalLine &line : vm.lines()) {
-        if (HTMLCard *card = list->cardFor(line.id))
-            heights.insert(line.id, card->cardHeight());
-    }
-    for (int value = 0; value < length; value += std::max(1, bar->pageStep())) {
-        bar->setValue(value);
-        ASSERT_TRUE(waitUntil([&] { return cardsInViewDrawn(*list, vm); }, 30000)) << value;
-        EXPECT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << value;
-        EXPECT_EQ(bar->maximum(), length) << value;
-    }
-    for (auto it = heights.cbegin(); it != heights.cend(); ++it)
-        EXPECT_EQ(list->cardFor(it.key())->cardHeight(), it.value());
-    EXPECT_TRUE(waitUntil([&] { return webViews() <= TranscriptList::MaxCardPages; }, 10000)) << webViews();
+TEST_F(LongConversationOnDisplay, a_long_chat_from_history_keeps_pages_only_near_the_view_and_its_heights)
+{
+    reopenAndScrollThroughALongChat();
 }
 
 TEST_F(LongConversationInApp, the_next_start_opens_todays_long_chat_at_its_newest_turn)

@@ -154,8 +154,7 @@ bool shownWhole(QWidget *widget)
     QWidget *window = widget->window();
     const QRect shown(widget->mapTo(window, QPoint()), widget->size());
     QWidget *hit = window->childAt(shown.center());
-    return widget->isVisible() && window->rect().contains(shown) && hit
-           && (hit == widget || widget->isAncestorOf(hit));
+    return widget->isVisible() && window->rect().contains(shown) && hit && (hit == widget || widget->isAncestorOf(hit));
 }
 
 TEST_F(TerminalInApp, a_tall_terminal_leaves_the_conversation_its_input)
