@@ -225,6 +225,11 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         ProjectFiles(owner.root).remove(fileName(SideChannel::CancelFlag));
     stopPolling();
     endLiveState();
+    // The agent's last word on its list can come after the poll's last pass:
+    // the next turn decides on the list as the agent left it.
+    co_await reloadTodosOf(owner.root);
+    if (!self)
+        co_return;
     if (reply.clearScreen) {
         startNewConversation();
         setRunning(false);
@@ -742,6 +747,23 @@ void AgentRun::reloadTodos()
     const auto json = SideChannel::readJson(ProjectFiles::current(), fileName(SideChannel::Todos));
     const auto list = json ? SideChannel::todos(*json) : std::nullopt;
     setTodos(list.value_or(QList<TodoItem>()));
+}
+
+QCoro::Task<> AgentRun::reloadTodosOf(QString root)
+{
+    if (root.isEmpty() || root != currentProjectRootPath())
+        co_return;
+    QPointer<AgentRun> self(this);
+    auto read = [files = ProjectFiles(root)] {
+        const auto json = SideChannel::readJson(files, fileName(SideChannel::Todos));
+        const auto list = json ? SideChannel::todos(*json) : std::nullopt;
+        return list.value_or(QList<TodoItem>());
+    };
+    QFuture<QList<TodoItem>> reading
+        = m_services.background ? m_services.background->run(std::move(read)) : QtConcurrent::run(std::move(read));
+    co_await qCoro(reading).waitForFinished();
+    if (self && reading.resultCount() > 0 && root == currentProjectRootPath())
+        setTodos(reading.takeResult());
 }
 
 void AgentRun::clearTodos()

@@ -157,6 +157,7 @@ public:
     // result is applied here. False when the previous pass was still reading
     // (this one then skips).
     QCoro::Task<bool> passInBackground();
+    QCoro::Task<> reloadTodosOf(QString root);
     // The benchmark drives the passes itself.
     void setPollPeriodMs(int ms) { m_pollTimer.setInterval(ms); }
 

@@ -88,9 +88,10 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
         m_vm->setInputText(text);
         m_composer->inputField()->setFocus();
     };
-    handlers.onAction = [this](const QString &json) {
+    // The card link already carries the action as base64, as a chip does.
+    handlers.onAction = [this](const QString &payload) {
         if (!m_vm->isRunning())
-            m_vm->runAction(QString::fromLatin1(json.toUtf8().toBase64()));
+            m_vm->runAction(payload);
     };
     handlers.onShare = [this](const QString &text) { shareText(text); };
     handlers.speaker = m_speaker;
