@@ -203,7 +203,9 @@ GitOverrides GitOverrides::forWorkTree(const QString &git, const GitWorkTree &wh
     process.setArguments(QStringList{QStringLiteral("-C"), where.workTree()} + where.options()
                          + QStringList{QStringLiteral("--no-pager"), QStringLiteral("config"), QStringLiteral("--list"),
                                        QStringLiteral("--show-scope"), QStringLiteral("-z")});
-    process.setProcessEnvironment(listingEnvironment());
+    QProcessEnvironment environment = listingEnvironment();
+    where.applyTo(environment);
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     const GitProcess::Outcome outcome = GitProcess::runBounded(process);
     if (timedOut)

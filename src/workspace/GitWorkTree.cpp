@@ -87,9 +87,14 @@ bool namesThisSubmodule(const QString &git, const QString &gitDir, const QString
 GitWorkTree GitWorkTree::forProject(const QString &git, const QString &root)
 {
     GitWorkTree where;
+    if (root.isEmpty()) {
+        where.m_refusal = QString::fromLatin1(NoProjectMessage);
+        return where;
+    }
     where.m_workTree = QDir::cleanPath(root);
     const QString dotGit = where.m_workTree + QStringLiteral("/.git");
     where.m_gitDir = dotGit;
+    where.m_commonDir = dotGit;
     // No repository here (yet): git says so, and "init" makes it in the
     // project; git never looks for one above.
     if (!present(dotGit))
@@ -134,6 +139,7 @@ GitWorkTree GitWorkTree::forProject(const QString &git, const QString &root)
         return refuse(commonDir == gitDir || within(commonDir, project) ? gitDir : commonDir);
     // The folder checked, not the link: git does not read the link again.
     where.m_gitDir = gitDir;
+    where.m_commonDir = commonDir;
     return where;
 }
 
@@ -146,6 +152,7 @@ void GitWorkTree::applyTo(QProcessEnvironment &environment) const
 {
     environment.insert(QStringLiteral("GIT_DIR"), m_gitDir);
     environment.insert(QStringLiteral("GIT_WORK_TREE"), m_workTree);
+    environment.insert(QStringLiteral("GIT_COMMON_DIR"), m_commonDir);
 }
 
 void GitWorkTree::clearInherited(QProcessEnvironment &environment)

@@ -33,12 +33,16 @@ public:
     // The project's `.git` as git should open it; it need not exist yet (a
     // folder without a repository, where "init" makes one).
     QString gitDir() const { return m_gitDir; }
+    // Where the repository keeps its history: the git folder itself, or for
+    // a linked work tree the main repository's, as checked.
+    QString commonDir() const { return m_commonDir; }
 
     // "--git-dir=…" and "--work-tree=…", before the subcommand.
     QStringList options() const;
-    // GIT_DIR and GIT_WORK_TREE, for the tools that run git themselves (gh),
-    // in an environment whose inherited git variables are gone already
-    // (GitOverrides::environment).
+    // GIT_DIR, GIT_WORK_TREE and GIT_COMMON_DIR (so that a "commondir"
+    // written after the check is not read), for git and for the tools that
+    // run git themselves (gh), in an environment whose inherited git
+    // variables are gone already (GitOverrides::environment).
     void applyTo(QProcessEnvironment &environment) const;
 
     // Removes the git variables the program inherited, which could point git
@@ -46,11 +50,13 @@ public:
     // What stays names only the user's own configuration files and identity.
     static void clearInherited(QProcessEnvironment &environment);
 
+    static constexpr auto NoProjectMessage = "No project folder is open.";
     static constexpr auto RefusedMessage =
         "The project's .git leads to a repository outside the project (%1), so git is not run on it.";
 
 private:
     QString m_workTree;
     QString m_gitDir;
+    QString m_commonDir;
     QString m_refusal;
 };
