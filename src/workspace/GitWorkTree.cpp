@@ -41,8 +41,8 @@ bool present(const QString &path)
 // a FIFO; nothing when it is no small regular file.
 std::optional<QString> firstLine(const QString &path)
 {
-    const ProjectFileReader::Result read =
-        ProjectFileReader::userChosen(ProjectFileReader::Kind::SmallText).withCap(LinkFileCap).read(path);
+    const ProjectFileReader::Result read
+        = ProjectFileReader::userChosen(ProjectFileReader::Kind::SmallText).withCap(LinkFileCap).read(path);
     if (!read.ok())
         return std::nullopt;
     QByteArray line = read.bytes;

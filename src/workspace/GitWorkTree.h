@@ -51,8 +51,8 @@ public:
     static void clearInherited(QProcessEnvironment &environment);
 
     static constexpr auto NoProjectMessage = "No project folder is open.";
-    static constexpr auto RefusedMessage =
-        "The project's .git leads to a repository outside the project (%1), so git is not run on it.";
+    static constexpr auto RefusedMessage
+        = "The project's .git leads to a repository outside the project (%1), so git is not run on it.";
 
 private:
     QString m_workTree;

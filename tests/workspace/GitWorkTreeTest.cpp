@@ -83,10 +83,12 @@ TEST_F(GitWorkTreeTest, the_panel_lists_discards_and_stages_only_the_projects_fi
         };
     };
     const std::vector<Redirection> redirections{
-        {"core.worktree outside", [&](const TempProject &project, const QString &outside) {
+        {"core.worktree outside",
+         [&](const TempProject &project, const QString &outside) {
              config({QStringLiteral("core.worktree"), outside})(project, outside);
          }},
-        {"core.bare with core.worktree outside", [&](const TempProject &project, const QString &outside) {
+        {"core.bare with core.worktree outside",
+         [&](const TempProject &project, const QString &outside) {
              config({QStringLiteral("core.worktree"), outside})(project, outside);
              config({QStringLiteral("core.bare"), QStringLiteral("true")})(project, outside);
          }},
@@ -131,9 +133,9 @@ TEST_F(GitWorkTreeTest, the_panel_lists_discards_and_stages_only_the_projects_fi
         EXPECT_EQ(contentOf(home + QStringLiteral("/.bashrc")), "the user's own bashrc\n");
         EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/notes.txt")));
         EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/planted-index")));
-        const QString index =
-            gitIn(project.path(), {QStringLiteral("--git-dir=") + project.filePath(QStringLiteral(".git")),
-                                   QStringLiteral("--work-tree=") + project.path(), QStringLiteral("ls-files")});
+        const QString index
+            = gitIn(project.path(), {QStringLiteral("--git-dir=") + project.filePath(QStringLiteral(".git")),
+                                     QStringLiteral("--work-tree=") + project.path(), QStringLiteral("ls-files")});
         EXPECT_EQ(index, QStringLiteral(".bashrc\nfresh.txt\nnotes.txt\n"));
     }
 }
@@ -193,9 +195,9 @@ TEST_F(GitWorkTreeTest, only_a_linked_work_tree_or_a_submodule_takes_the_project
              const QString super = outside + QStringLiteral("/super");
              QDir().mkpath(super);
              gitIn(super, {QStringLiteral("init"), QStringLiteral("-q")});
-             gitIn(super, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
-                           QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("-q"), other,
-                           QStringLiteral("sub")});
+             gitIn(super,
+                   {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                    QStringLiteral("add"), QStringLiteral("-q"), other, QStringLiteral("sub")});
              return super + QStringLiteral("/sub");
          },
          Layout::works},
