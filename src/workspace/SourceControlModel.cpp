@@ -4,6 +4,7 @@
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -69,11 +70,17 @@ QFuture<GitResult> commitWith(const QString &folder, const QString &message)
     return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), message});
 }
 
-// The environment gh runs git under in `folder`.
+// The environment gh runs git under in `folder`: the program's overrides,
+// and git pinned to the project as it is for the program's own git.
 QFuture<QProcessEnvironment> ghEnvironment(const QString &folder)
 {
-    return QtConcurrent::run(
-        [folder] { return GitOverrides::forFolder(GitProcess::executable(), folder).environment(); });
+    return QtConcurrent::run([folder] {
+        const QString git = GitProcess::executable();
+        const GitWorkTree where = GitWorkTree::forProject(git, folder);
+        QProcessEnvironment environment = GitOverrides::forWorkTree(git, where).environment();
+        where.applyTo(environment);
+        return environment;
+    });
 }
 
 } // namespace
@@ -155,16 +162,22 @@ SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &fol
     const GitResult status = GitProcess::run(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
                                                       QStringLiteral("-z"), QStringLiteral("--branch")});
     if (!status.ok())
-        return {};
+        return {false, status.trouble, QString(), QString()};
     // The graph is kept whatever git says, its error text included.
     const GitResult graph = GitProcess::run(folder, {QStringLiteral("log"), QStringLiteral("--graph"),
                                                      QStringLiteral("--oneline"), QStringLiteral("--decorate"),
                                                      QStringLiteral("--all"), QString::fromLatin1(GraphCommitLimit)});
-    return {true, status.output, graph.output};
+    return {true, QString(), status.output, graph.output};
 }
 
 void SourceControlModel::applyStatus(const StatusRead &read)
 {
+    if (assignIfChanged(m_gitError, read.trouble))
+        emit gitErrorChanged();
+    if (!m_hasRead) {
+        m_hasRead = true;
+        emit hasReadChanged();
+    }
     if (!read.ok) {
         if (m_isRepo) {
             m_isRepo = false;
