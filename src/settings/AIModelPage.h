@@ -60,6 +60,10 @@ public:
 
     std::optional<QString> fetchStatus() const { return m_fetchStatus; }
 
+    // The on-device models were downloaded or removed: the Model list and
+    // the footer follow while the page is open.
+    void refreshInstalledModels();
+
 signals:
     // The on-device provider's link to the page that downloads its models.
     void onDeviceModelsRequested();
@@ -111,6 +115,10 @@ private:
     QComboBox *m_modelPicker = nullptr;
     QLabel *m_price = nullptr;
     QComboBox *m_thinking = nullptr;
+    QWidget *m_thinkingRow = nullptr;
+    QWidget *m_tokenSaverRow = nullptr;
+    QWidget *m_fetchRow = nullptr;
+    QWidget *m_customModelSection = nullptr;
     QCheckBox *m_permissionAsk = nullptr;
     QCheckBox *m_tokenSaver = nullptr;
     QPushButton *m_fetch = nullptr;
