@@ -29,6 +29,7 @@
 #include "runtime/SideChannel.h"
 #include "settings/AIModelPage.h"
 #include "settings/SettingsView.h"
+#include "chrome/SettingsRow.h"
 #include "accounts/Pricing.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
