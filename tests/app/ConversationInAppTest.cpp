@@ -423,7 +423,8 @@ TEST_F(ConversationInApp, a_decision_model_key_removed_in_settings_is_gone_from_
 {
     appSettings().setUxoKey(QStringLiteral("orv-in-app"));
     const auto restore = qScopeGuard([this] { appSettings().setUxoKey(QString()); });
-    runtime().setAnswer(QStringLiteral("agent.uxo_direct"), QJsonObject{{QStringLiteral("return"), QStringLiteral("It is.")}});
+    runtime().setAnswer(QStringLiteral("agent.uxo_direct"),
+                        QJsonObject{{QStringLiteral("return"), QStringLiteral("It is.")}});
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
     const auto uxoCalls = [] { return runtime().calls(QStringLiteral("agent"), QStringLiteral("uxo_direct")); };
