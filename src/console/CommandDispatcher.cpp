@@ -355,6 +355,13 @@ std::optional<QString> CommandDispatcher::ensureConfigured(const ConsoleSnapshot
     return ensureConfigured();
 }
 
+void CommandDispatcher::refreshConfiguration(const ConsoleSnapshot &snapshot)
+{
+    if (!m_parts.agent || !m_bridge->isChildRunning() || !m_bridge->heldConfiguration())
+        return;
+    ensureConfigured(snapshot);
+}
+
 void CommandDispatcher::takeSnapshot(const ConsoleSnapshot &snapshot)
 {
     m_snapshot = snapshot;
@@ -589,6 +596,9 @@ QString CommandDispatcher::uxoCommand(const QStringList &arguments)
         return uxoUsage();
     if (question->question.isEmpty())
         return u"Nothing to ask."_qs;
+    // A key changed or removed since the runtime was configured reaches it
+    // first. The question needs no provider, so a missing one stops nothing.
+    ensureConfigured();
     const QString answer = DecisionModel::askDecisionModel(*m_bridge, question->mode, question->question,
                                                            question->options, key, m_parts.usage);
     return answer.isEmpty() ? u"Uxo didn't answer."_qs : answer;

@@ -267,6 +267,20 @@ bool PythonBridge::interruptRequest(quint64 request)
     return interrupt();
 }
 
+void PythonBridge::recordConfiguration(qint64 generation, const QString &signature)
+{
+    const std::lock_guard lock(m_configurationMutex);
+    m_heldConfiguration = std::make_pair(generation, signature);
+}
+
+std::optional<QString> PythonBridge::heldConfiguration() const
+{
+    const std::lock_guard lock(m_configurationMutex);
+    if (!m_heldConfiguration || m_heldConfiguration->first != m_generation.load())
+        return std::nullopt;
+    return m_heldConfiguration->second;
+}
+
 std::optional<QString> PythonBridge::runInGeneration(qint64 generation, const QString &code)
 {
     Ticket ticket(*this);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -77,6 +78,12 @@ public:
 
     // Number of children launched so far; readable without waiting.
     qint64 generation() const { return m_generation.load(); }
+    // The configuration the child of `generation` was last sent, by any of
+    // the callers that share it, named by its sender's signature; any thread.
+    void recordConfiguration(qint64 generation, const QString &signature);
+    // That signature while its child is the current one; none when the
+    // current child was sent no configuration.
+    std::optional<QString> heldConfiguration() const;
     // Whether a child has been started and is still alive (a dead one is
     // reaped here). Safe beside a running request.
     bool isChildRunning();
@@ -140,6 +147,8 @@ private:
     std::optional<quint64> m_exchanging;
 
     std::atomic<qint64> m_generation{0};
+    mutable std::mutex m_configurationMutex;
+    std::optional<std::pair<qint64, QString>> m_heldConfiguration;
     std::atomic<pid_t> m_pid{0};
     // Set by terminate(): the child is being killed, so the next request
     // starts a new one even if the kill has not landed yet.
