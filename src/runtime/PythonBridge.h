@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+class ReplySink;
+
 // The only road to the agent runtime: one long-lived python3 child running
 // the runtime's entry script, spoken to over two pipes with length frames
 // (the decimal byte count, a line feed, that many UTF-8 bytes) in both
@@ -62,6 +64,12 @@ public:
     // this request (interruptRequest). It runs under the bridge's queue
     // lock: it may only record the number.
     QString run(const QString &code, const std::function<void(quint64 request)> &numbered);
+    // The same, handing the reply's body to `sink` piece by piece as it is
+    // read, whole and uncut (up to MaxFrameBytes). Returns the failure text
+    // when the request failed, whatever the sink got by then; nothing when
+    // the whole reply went to the sink.
+    std::optional<QString> run(const QString &code, const std::function<void(quint64 request)> &numbered,
+                               ReplySink &sink);
 
     // Runs Python source only in the child of the given generation, if it is
     // still alive; nothing (and no new child) otherwise. For callers that set
@@ -126,9 +134,10 @@ private:
     void setExchanging(std::optional<quint64> request);
     // Sends one request to the running child and reads its reply.
     QString exchange(const QString &code);
+    std::optional<QString> exchange(const QString &code, ReplySink &sink);
     bool launch(const QString &interpreter, const QString &agentDir, const QString &script);
     std::optional<Failure> writeRequest(const QByteArray &body);
-    std::optional<Failure> readReply(QByteArray *body);
+    std::optional<Failure> readReply(ReplySink &sink);
     std::optional<Failure> readHeader(qint64 *count);
     // Reads up to `wanted` bytes, from what is buffered first; 0 at end of stream.
     qint64 readSome(char *into, qint64 wanted);
