@@ -1,4 +1,5 @@
 #include "conversation-model/ConversationStore.h"
+#include "conversation-model/ConversationsMadeHere.h"
 
 #include "project/ProjectFileReader.h"
 #include "project/ProjectFiles.h"
@@ -220,6 +221,8 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
     m_lastSaveFailed = !files.write(relativePath, record.encode());
+    if (!m_lastSaveFailed)
+        ConversationsMadeHere::note(files.root(), id);
     if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
         record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
         noteWritten(record);
@@ -275,11 +278,17 @@ void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
     followOpenProject();
     if (m_reading || limit <= 0 || m_conversations.size() <= limit)
         return;
-    // Newest first by a date that is not in the future: planted files dated
-    // ahead never push out the user's real conversations.
+    // The user's own conversations first, then newest first by a date that
+    // is not in the future: files that came with the folder, dated ahead or
+    // in the past, never push out the conversations made on this computer.
     const QDateTime latest = now().addSecs(60);
+    const QSet<QUuid> madeHere = ConversationsMadeHere::of(m_loadedRoot);
     QList<SavedConversation> ranked = m_conversations;
     std::stable_sort(ranked.begin(), ranked.end(), [&](const SavedConversation &a, const SavedConversation &b) {
+        const bool aOwn = madeHere.contains(a.id);
+        const bool bOwn = madeHere.contains(b.id);
+        if (aOwn != bOwn)
+            return aOwn;
         const bool aFuture = a.updatedAt > latest;
         const bool bFuture = b.updatedAt > latest;
         if (aFuture != bFuture)
