@@ -1,5 +1,6 @@
 #include "conversation-model/ConversationStore.h"
 
+#include "conversation-model/ConversationFileLimit.h"
 #include "project/ProjectFileReader.h"
 #include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
@@ -127,6 +128,11 @@ QDateTime ConversationStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
+qint64 ConversationStore::maxFileBytes()
+{
+    return ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation);
+}
+
 QString ConversationStore::folderPath()
 {
     return folderOf(currentProjectRootPath());
@@ -216,6 +222,8 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     record.lines.reserve(lines.size());
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
+    // Never more than the list reads back: a chat with a huge reply stays in History.
+    ConversationFileLimit::fit(record, maxFileBytes());
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
