@@ -110,8 +110,8 @@ void ConversationFileLimit::leaveOutOldest(SavedConversation &conversation, qint
     qint64 total = conversation.encodedSize();
     qsizetype dropped = 0;
     // Room for the note line, whose count has at most as many digits as the line count.
-    const qint64 noteSize = SavedConversation::lineSize(StoredLine{
-                                leftOutNote(conversation.lines.size(), maxBytes), QStringLiteral("info"), std::nullopt})
+    const qint64 noteSize = SavedConversation::lineSize(StoredLine{leftOutNote(conversation.lines.size(), maxBytes),
+                                                                   QStringLiteral("info"), std::nullopt})
                             + 2;
     while (dropped < conversation.lines.size() && total + noteSize > maxBytes) {
         total -= SavedConversation::lineSize(conversation.lines[dropped]) + 2;

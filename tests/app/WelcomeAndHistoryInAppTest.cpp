@@ -262,9 +262,8 @@ TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_his
     project.write(QStringLiteral("answer.txt"), reply);
     runtime().setAnswer(QStringLiteral("agent_ios.send"),
                         QJsonObject{{"steps", QJsonArray{QJsonObject{{"print_file", "answer.txt"}}}}});
-    const auto isThePrompt = [](const TerminalLine &line) {
-        return line.text == QStringLiteral("$ agent dump the build log");
-    };
+    const auto isThePrompt
+        = [](const TerminalLine &line) { return line.text == QStringLiteral("$ agent dump the build log"); };
     // Its card: the reply page and the reply's words.
     const auto isTheCard = [](const TerminalLine &line) {
         return line.html && line.text.startsWith(QStringLiteral("line 0 of the build log"));
@@ -276,8 +275,8 @@ TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_his
     ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent dump the build log"),
                              [&] { return !vm.lines().isEmpty() && isTheCard(vm.lines().last()); }));
     ASSERT_TRUE(waitUntil([&] { return chatFiles().size() == 1; }, 10000));
-    const QString file = project.path() + u'/' + QString::fromLatin1(SideChannel::Conversations) + u'/'
-                         + chatFiles().first();
+    const QString file
+        = project.path() + u'/' + QString::fromLatin1(SideChannel::Conversations) + u'/' + chatFiles().first();
     EXPECT_LE(QFileInfo(file).size(), ConversationStore::maxFileBytes());
 
     // After New chat the big one is in History, and picking it brings it back.

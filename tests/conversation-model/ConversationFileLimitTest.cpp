@@ -49,7 +49,8 @@ TEST(ConversationFileLimit, the_worked_out_size_is_the_size_written)
     const QList<QList<StoredLine>> cases{
         {},
         {storedText(QStringLiteral("$ hi"), "prompt")},
-        {storedText(QStringLiteral("$ hi"), "prompt"), storedText(QStringLiteral("quotes \" \\ </b> \b\f\n\r\t \x01\x1f\x7f")),
+        {storedText(QStringLiteral("$ hi"), "prompt"),
+         storedText(QStringLiteral("quotes \" \\ </b> \b\f\n\r\t \x01\x1f\x7f")),
          storedCard(QStringLiteral("<p>é ñ 漢字 😀 ❌</p>")), storedText(lone, "info"), storedText(QString(), "error")},
     };
     for (const QList<StoredLine> &lines : cases) {
@@ -60,7 +61,8 @@ TEST(ConversationFileLimit, the_worked_out_size_is_the_size_written)
 
 TEST(ConversationFileLimit, a_chat_within_the_limit_is_left_as_it_is)
 {
-    SavedConversation conversation = chatOf({storedText(QStringLiteral("$ hi"), "prompt"), storedCard(QStringLiteral("<b>x</b>"))});
+    SavedConversation conversation
+        = chatOf({storedText(QStringLiteral("$ hi"), "prompt"), storedCard(QStringLiteral("<b>x</b>"))});
     const SavedConversation before = conversation;
     EXPECT_FALSE(ConversationFileLimit::fit(conversation, conversation.encodedSize()));
     EXPECT_EQ(conversation.lines, before.lines);
@@ -70,10 +72,11 @@ TEST(ConversationFileLimit, the_longest_fields_are_cut_to_one_length_with_a_note
 {
     constexpr qint64 limit = 256 * 1024;
     const QString reply = longReply(400 * 1024);
-    const QString page = QStringLiteral("<html><body><table>") + longReply(300 * 1024).replace(u'\n', QStringLiteral("<tr><td>x</td></tr>"))
+    const QString page = QStringLiteral("<html><body><table>")
+                         + longReply(300 * 1024).replace(u'\n', QStringLiteral("<tr><td>x</td></tr>"))
                          + QStringLiteral("</table></body></html>");
-    const QList<StoredLine> lines{storedText(QStringLiteral("$ agent write a lot"), "prompt"), storedText(reply), storedCard(page),
-                                  storedText(QStringLiteral("a short reply"), "info")};
+    const QList<StoredLine> lines{storedText(QStringLiteral("$ agent write a lot"), "prompt"), storedText(reply),
+                                  storedCard(page), storedText(QStringLiteral("a short reply"), "info")};
     SavedConversation conversation = chatOf(lines);
 
     EXPECT_TRUE(ConversationFileLimit::fit(conversation, limit));
