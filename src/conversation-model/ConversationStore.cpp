@@ -2,6 +2,7 @@
 
 #include "conversation-model/ConversationFileLimit.h"
 #include "project/ProjectFileReader.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
@@ -227,6 +228,7 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+    ProgramFolder::prepare(files);
     m_lastSaveFailed = !files.write(relativePath, record.encode());
     if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
         record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
