@@ -29,6 +29,7 @@
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
 #include "project/ChildEnvironment.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectRoot.h"
 #include "secrets/SecretStore.h"
@@ -410,6 +411,9 @@ void CommandDispatcher::announceAgentRun()
 {
     const QString root = currentProjectRootPath();
     const ProjectFiles files(root);
+    // The runtime writes this run's files into the program's folder: it is
+    // there, and kept out of commits, before the runtime starts.
+    ProgramFolder::prepare(files);
     // The inbox and the per-turn files of an earlier run go before the runtime
     // can write this run's; a stop request left over would end it at once.
     files.remove(QString::fromLatin1(SideChannel::Inbox));

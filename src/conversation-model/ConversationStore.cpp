@@ -1,7 +1,9 @@
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/ConversationsMadeHere.h"
 
+#include "conversation-model/ConversationFileLimit.h"
 #include "project/ProjectFileReader.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
@@ -128,6 +130,11 @@ QDateTime ConversationStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
+qint64 ConversationStore::maxFileBytes()
+{
+    return ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation);
+}
+
 QString ConversationStore::folderPath()
 {
     return folderOf(currentProjectRootPath());
@@ -217,9 +224,12 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     record.lines.reserve(lines.size());
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
+    // Never more than the list reads back: a chat with a huge reply stays in History.
+    ConversationFileLimit::fit(record, maxFileBytes());
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+    ProgramFolder::prepare(files);
     m_lastSaveFailed = !files.write(relativePath, record.encode());
     if (!m_lastSaveFailed)
         ConversationsMadeHere::note(files.root(), id);

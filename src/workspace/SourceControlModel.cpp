@@ -1,6 +1,7 @@
 #include "workspace/SourceControlModel.h"
 
 #include "core/AssignIfChanged.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
@@ -53,9 +54,16 @@ QFuture<GitResult> porcelainStatus(const QString &folder)
 {
     return gitStep(folder, {QStringLiteral("status"), QStringLiteral("--porcelain")});
 }
+// Stages everything but the program's own folder, which gets its ignore file first.
+GitResult addAllButProgramFolder(const QString &folder)
+{
+    ProgramFolder::keepOutOfCommits(folder);
+    return GitProcess::run(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+}
+
 QFuture<GitResult> addAll(const QString &folder)
 {
-    return gitStep(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    return QtConcurrent::run(&addAllButProgramFolder, folder);
 }
 QFuture<GitResult> initialCommit(const QString &folder)
 {
@@ -159,6 +167,8 @@ void SourceControlModel::appendPublishLog(const QString &text)
 
 SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &folder)
 {
+    // The program's own folder is no change of the user's to list.
+    ProgramFolder::keepOutOfCommits(folder);
     const GitResult status = GitProcess::run(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
                                                       QStringLiteral("-z"), QStringLiteral("--branch")});
     if (!status.ok())
@@ -220,11 +230,16 @@ QCoro::Task<> SourceControlModel::refreshIn(QString folder)
 
 QCoro::Task<> SourceControlModel::runThenRefresh(QStringList arguments)
 {
+    return runStepThenRefresh([arguments](const QString &folder) { return gitStep(folder, arguments); });
+}
+
+QCoro::Task<> SourceControlModel::runStepThenRefresh(std::function<QFuture<GitResult>(const QString &folder)> step)
+{
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
     setBusy(true);
     // What git says is seen through the refresh that follows.
-    QFuture<GitResult> command = gitStep(folder, arguments);
+    QFuture<GitResult> command = step(folder);
     co_await command;
     if (!self)
         co_return;
@@ -249,7 +264,8 @@ void SourceControlModel::unstage(const GitChange &change)
 
 void SourceControlModel::stageAll()
 {
-    runThenRefresh({QStringLiteral("add"), QStringLiteral("-A")});
+    // The user's changes only: the program's own folder is kept out.
+    runStepThenRefresh(&addAll);
 }
 
 void SourceControlModel::initRepository()

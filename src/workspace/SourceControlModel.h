@@ -4,6 +4,7 @@
 #include "workspace/GitChange.h"
 #include "workspace/GitProcess.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QProcess;
@@ -139,6 +141,8 @@ private:
 
     QCoro::Task<> refreshIn(QString folder);
     QCoro::Task<> runThenRefresh(QStringList arguments);
+    // Runs one step on the pool, then refreshes.
+    QCoro::Task<> runStepThenRefresh(std::function<QFuture<GitResult>(const QString &folder)> step);
     QCoro::Task<> commitStaged(QString message);
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);

@@ -362,6 +362,51 @@ TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git
     EXPECT_TRUE(shown.contains(QStringLiteral("Author: Ada Lovelace <ada@example.com>"))) << shown.toStdString();
 }
 
+TEST_F(ConversationInApp, the_commit_after_an_agent_run_leaves_the_programs_own_folder_out)
+{
+    appSettings().setGitName(QStringLiteral("Ada Lovelace"));
+    appSettings().setGitEmail(QStringLiteral("ada@example.com"));
+    const auto restore = qScopeGuard([this] {
+        appSettings().setGitName(QString());
+        appSettings().setGitEmail(QString());
+    });
+    const auto gitOutput = [this](const QStringList &arguments) {
+        QProcess git;
+        git.setWorkingDirectory(project.path());
+        git.start(QStringLiteral("git"), arguments);
+        git.waitForFinished(30000);
+        return QString::fromUtf8(git.readAllStandardOutput());
+    };
+    gitOutput({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    // Each run writes a file of the user's and, as the runtime does, its own files in .vantle/.
+    const auto run = [](const QString &file) {
+        return QJsonObject{
+            {QStringLiteral("steps"),
+             QJsonArray{QJsonObject{{QStringLiteral("write"), file}, {QStringLiteral("content"), file + u'\n'}},
+                        QJsonObject{{QStringLiteral("write"), QStringLiteral(".vantle/todos.json")},
+                                    {QStringLiteral("content"), QStringLiteral("[]")}},
+                        QJsonObject{{QStringLiteral("write"), QStringLiteral(".vantle/stream.txt")},
+                                    {QStringLiteral("content"), QStringLiteral("working")}}}}};
+    };
+    runtime().setScript(QJsonObject{{QStringLiteral("git_ios.real"), true},
+                                    {QStringLiteral("agent_ios.send"),
+                                     QJsonArray{run(QStringLiteral("hello.txt")), run(QStringLiteral("second.txt"))}}});
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString chats = project.filePath(QString::fromLatin1(SideChannel::Conversations));
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write hello.txt")));
+    ASSERT_TRUE(waitUntil([&] { return !QDir(chats).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }));
+    // The second commit follows a turn whose chat was saved.
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write second.txt")));
+
+    EXPECT_EQ(gitOutput({QStringLiteral("log"), QStringLiteral("--format=%s")}).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("agent: write second.txt"), QStringLiteral("agent: write hello.txt")}));
+    EXPECT_EQ(gitOutput({QStringLiteral("ls-files")}).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("hello.txt"), QStringLiteral("second.txt")}));
+    // Nor is the folder left as a change to commit.
+    EXPECT_EQ(gitOutput({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+}
+
 namespace {
 
 TEST_F(ConversationInApp, the_help_button_and_menu_show_the_whole_help_page_and_help_lines_open_entries)
