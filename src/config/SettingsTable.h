@@ -74,6 +74,8 @@ inline constexpr SettingKey<QByteArray> remotePrices{"pricing.remote.v1"};
 inline constexpr SettingKey<QByteArray> remoteHarness{"harness.remote.v1"};
 inline constexpr SettingKey<QByteArray> remoteEdgeModels{"edge.models.remote.v1"};
 inline constexpr SettingKey<QVariant> edgeDownloadResumeData{"edge.downloader.resumeData.v1"};
+// The link each model file downloaded from a pasted link came from (id → link).
+inline constexpr SettingKey<QVariant> edgeCustomLinks{"edge.downloader.customLinks.v1"};
 inline constexpr SettingKey<QByteArray> pendingCrash{"crash.pending.json"};
 
 } // namespace SettingsTable

@@ -405,4 +405,18 @@ TEST_F(DownloaderTest, a_second_link_to_a_file_of_the_same_name_is_downloaded_un
     // The first link again is the first model, not a fourth.
     EXPECT_EQ(downloader->addCustomPreset(host.url(u"/a/model.gguf"_qs)), u"model"_qs);
     EXPECT_EQ(downloader->customPresets().size(), 3);
+    // Rows named by their files: the numbered ones read apart.
+    QStringList names;
+    for (const EdgeModelPreset &p : downloader->customPresets())
+        names << p.displayName;
+    EXPECT_EQ(names, (QStringList{u"model"_qs, u"model-2"_qs, u"model-3"_qs}));
+
+    // After a restart, a link pasted again is the model it gave, not a new download.
+    downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
+    downloader->refreshInstalled();
+    ASSERT_TRUE(waitUntil([&] { return downloader->installedIDs().contains(u"model-2"_qs); }, 15000));
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/b/model.gguf"_qs)), u"model-2"_qs);
+    EXPECT_FALSE(downloader->progress().contains(u"model-2"_qs));
+    EXPECT_FALSE(QFile::exists(models + u"/model-2-2.gguf"_qs));
+    EXPECT_FALSE(downloader->installedIDs().contains(u"model-4"_qs));
 }
