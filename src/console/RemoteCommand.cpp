@@ -277,13 +277,20 @@ ConsoleReply RemoteCommand::connect(const QStringList &words)
     if (words.size() < 3)
         return remoteCard(command, connectUsage);
     const QString urlText = words.at(1);
+    if (const std::optional<QString> refused = refusedTunnelAddress(urlText))
+        return remoteCard(command, u"✗ "_qs + *refused);
+    const StoredTunnel before = StoredTunnel::read();
     SettingsTable::remoteUrl.write(urlText);
     writeSecret(words.at(2), QString::fromLatin1(RelayKeys::RemoteToken));
     m_connectionChanged();
     // With a relay laptop chosen, the client (and so the check) is that laptop's.
     const std::optional<LaptopCommandClient::Reply> reply = pingCurrent();
-    if (!reply)
+    if (!reply) {
+        // A refused connection leaves the one stored before.
+        before.restore();
+        m_connectionChanged();
         return remoteCard(command, u"Invalid URL."_qs);
+    }
     if (!reply->object) {
         disconnectRemote();
         return remoteCard(command, u"✗ Could not reach the remote: "_qs + reply->error

@@ -53,8 +53,8 @@ QString execText(const QString &command, const LaptopCommandClient::ExecOutput &
 // Fetches one listed laptop file into the project; the failure text otherwise.
 QCoro::Task<std::optional<QString>> pullOneFile(LaptopCommandClient &client, QString path)
 {
-    if (!LaptopFileTransfer::isSafeLaptopPath(path))
-        co_return QString::fromLatin1(LaptopFileTransfer::RefusedPath);
+    if (const std::optional<QString> refused = LaptopFileTransfer::refusal(path))
+        co_return refused;
     QCoro::Task<LaptopCommandClient::Reply> reading
         = client.call(QStringLiteral("read"), readArguments(path), QByteArrayLiteral("POST"));
     const LaptopCommandClient::Reply reply = co_await std::move(reading);
@@ -172,7 +172,7 @@ QCoro::Task<QString> RemoteTransferCommand::remoteTransfer(LaptopCommandClient &
     Failures failures;
     for (const QString &path : LaptopCommandClient::listedFiles(*listed.object)) {
         // The folders that stay here are left out as the mirror leaves them out.
-        if (LaptopFileTransfer::isSafeLaptopPath(path) && !LaptopFileTransfer::isMirroredPath(path))
+        if (!LaptopFileTransfer::refusal(path) && !LaptopFileTransfer::isMirroredPath(path))
             continue;
         QCoro::Task<std::optional<QString>> pulling = pullOneFile(client, path);
         const std::optional<QString> error = co_await std::move(pulling);
