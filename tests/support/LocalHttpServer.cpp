@@ -94,6 +94,8 @@ void LocalHttpServer::serve(QTcpSocket *socket)
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
                             + "\r\nContent-Type: " + reply.contentType + "\r\n";
         if (reply.endless) {
+            for (const QByteArray &header : reply.headers)
+                answer += header + "\r\n";
             sendEndless(socket, answer, reply.body);
             return;
         }
