@@ -163,7 +163,7 @@ std::optional<QByteArray> download(const QUrl &url, qint64 maxBytes, const QStri
         appLog(ReplySizeCap::exceededText(what, maxBytes) + QStringLiteral(" The stored copy stays in use."));
     else if (reply->error() == QNetworkReply::NoError
              && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
-        body = reply->readAll();
+        body = ReplySizeCap::body(reply.get());
     reply.reset();
     return body;
 }

@@ -104,7 +104,7 @@ RelayAuth::Result<QJsonObject> RelayAuth::readReply(QNetworkReply &reply)
     if (!status.isValid())
         return Result<QJsonObject>::failed(Error{Error::Kind::transport, 0, reply.errorString()});
     const int code = status.toInt();
-    const QJsonDocument document = QJsonDocument::fromJson(reply.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(ReplySizeCap::body(&reply));
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
     if (code < 200 || code > 299) {
         const QString message = stringOr(object, "error", QStringLiteral("HTTP ") + QString::number(code));

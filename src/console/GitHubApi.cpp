@@ -99,7 +99,7 @@ QCoro::Task<GitHubApi::Response> GitHubApi::post(QNetworkAccessManager &network,
         co_return response;
     }
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = ReplySizeCap::body(reply.get());
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (document.isObject())
         response.object = document.object();

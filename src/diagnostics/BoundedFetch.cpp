@@ -61,7 +61,7 @@ void BoundedFetch::onFinished()
         result.error = QStringLiteral("HTTP ") + QString::number(status);
     else if (m_reply->error() != QNetworkReply::NoError)
         result.error = m_reply->errorString();
-    else if (const QByteArray body = m_reply->readAll(); body.size() > m_maxBytes)
+    else if (const QByteArray body = ReplySizeCap::body(m_reply); body.size() > m_maxBytes)
         result.error = tooLargeText();
     else
         result.body = body;

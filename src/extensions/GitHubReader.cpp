@@ -190,7 +190,7 @@ QCoro::Task<GitHubReader::Answer> GitHubReader::send(QNetworkRequest request, qi
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!ReplySizeCap::wasExceeded(reply.get()) && status.isValid())
-        answer.body = reply->readAll();
+        answer.body = ReplySizeCap::body(reply.get());
     if (ReplySizeCap::wasExceeded(reply.get()) || answer.body.size() > cap) {
         answer.failure = InstallError::network(tooLarge);
         co_return answer;

@@ -199,7 +199,7 @@ QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject 
     if (!status.isValid())
         co_return failed(reply->errorString());
     const int code = status.toInt();
-    const QJsonObject object = objectOrEmpty(reply->readAll());
+    const QJsonObject object = objectOrEmpty(ReplySizeCap::body(reply.get()));
     if (code < 200 || code > 299) {
         const QJsonValue message = object.value(u"error");
         co_return failed(

@@ -44,7 +44,7 @@ void DirectLaptopWriter::writeText(const QString &relativePath, const QString &t
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        const QJsonObject answer = QJsonDocument::fromJson(ReplySizeCap::body(reply)).object();
         done(reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
              && answer.value(QStringLiteral("ok")).toBool());
     });

@@ -45,7 +45,7 @@ TEST_F(ReplySizeCapTest, an_endless_body_is_cut_off_just_past_the_cap)
     // the cap and what the connection buffers on the way, not a hundred
     // megabytes taken in between two progress reports.
     EXPECT_LT(server.endlessBytesSent(), Cap + 16 * 1024 * 1024);
-    EXPECT_LE(reply->bytesAvailable(), Cap + 1);
+    EXPECT_EQ(ReplySizeCap::body(reply.get()), QByteArray());
 }
 
 TEST_F(ReplySizeCapTest, a_body_of_exactly_the_cap_is_read_whole_with_or_without_its_length)
@@ -55,7 +55,7 @@ TEST_F(ReplySizeCapTest, a_body_of_exactly_the_cap_is_read_whole_with_or_without
         const std::unique_ptr<QNetworkReply> reply = fetch({.body = body, .withoutLength = withoutLength});
         EXPECT_FALSE(ReplySizeCap::wasExceeded(reply.get())) << withoutLength;
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << withoutLength;
-        EXPECT_EQ(reply->readAll(), body) << withoutLength;
+        EXPECT_EQ(ReplySizeCap::body(reply.get()), body) << withoutLength;
     }
 }
 
