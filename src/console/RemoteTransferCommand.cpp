@@ -4,6 +4,7 @@
 #include "console/LaptopFileTransfer.h"
 #include "console/RemoteRequest.h"
 #include "console/RemoteResults.h"
+#include "core/OneLineText.h"
 #include "config/SettingsTable.h"
 #include "project/ProjectListing.h"
 #include "runtime/CardPage.h"
@@ -125,7 +126,10 @@ ConsoleReply RemoteTransferCommand::list(const QStringList &words)
         [target, subdir] { return target->call(u"list"_qs, subdirArguments(subdir), QByteArrayLiteral("POST")); });
     if (!reply.object)
         return transferCard(u"remote ls"_qs, u"✗ "_qs + reply.error);
-    const QStringList files = LaptopCommandClient::listedFiles(*reply.object);
+    QStringList files = LaptopCommandClient::listedFiles(*reply.object);
+    // One name a line, whatever the laptop's names hold.
+    for (QString &file : files)
+        file = OneLineText::escaped(file);
     return transferCard(u"remote ls"_qs, files.isEmpty() ? u"(empty)"_qs : files.join(u'\n'));
 }
 

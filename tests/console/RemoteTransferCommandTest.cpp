@@ -313,6 +313,12 @@ TEST_F(RemoteTransferCommandTest, pull_refuses_names_the_program_would_not_write
         if (operation.value(u"op") == u"read"_qs)
             read.append(operation.value(u"path").toString());
     EXPECT_EQ(read, QStringList{u"fine.txt"_qs});
+
+    // The listing shows the same names, one a line.
+    const QString listed = runPlain(u"remote ls"_qs);
+    EXPECT_EQ(listed.count(u'\n'), 5) << listed.toStdString();
+    for (const auto &file : hostile)
+        EXPECT_TRUE(listed.contains(file.shown)) << file.shown.toStdString();
 }
 
 TEST_F(RemoteTransferCommandTest, pull_cuts_off_an_endless_file_at_its_cap_and_goes_on)
