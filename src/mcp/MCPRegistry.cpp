@@ -80,7 +80,7 @@ MCPRegistry::Result MCPRegistry::result(QNetworkReply *reply)
         return {{}, reply->errorString()};
     if (status < 200 || status > 299)
         return {{}, QStringLiteral("bad server response (HTTP %1)").arg(status)};
-    return decode(reply->readAll());
+    return decode(ReplySizeCap::body(reply));
 }
 
 MCPRegistry::Result MCPRegistry::decode(const QByteArray &body)

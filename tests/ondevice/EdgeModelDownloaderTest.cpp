@@ -282,6 +282,21 @@ TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)
     EXPECT_TRUE(QFileInfo(models + u"/m.gguf/old"_qs).isDir());
 }
 
+TEST_F(DownloaderTest, a_redirect_whose_body_never_ends_is_followed_at_once)
+{
+    const QByteArray body = ModelFileHost::sample(5000);
+    host.addFile("/cdn/m.gguf", body);
+    host.redirect("/o/r/resolve/main/m.gguf", host.url(u"/cdn/m.gguf"_qs));
+    host.setEndlessRedirects(true);
+
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(awaitEnd(u"m"_qs));
+
+    EXPECT_EQ(downloader->error().value(u"m"_qs), QString());
+    EXPECT_EQ(readAll(models + u"/m.gguf"_qs), body);
+    EXPECT_LT(host.endlessBytesSent(), 32 * 1024 * 1024);
+}
+
 TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)
 {
     stored.settings.setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
