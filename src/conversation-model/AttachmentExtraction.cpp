@@ -95,9 +95,10 @@ AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype ma
     // A picture too large to take is not read as text either.
     if (picture && file.size() > pictureCap)
         return failed(tooLarge(file.size(), pictureCap));
-    // PDF and office files are read whole by their readers, not as text.
-    if (readable && !pdf && !office) {
-        const bool cut = file.size() > MaxTextBytes;
+    // PDF and office files are read whole by their readers; one short enough
+    // is first tried as text (a text file named so), never cut.
+    if (readable && (!(pdf || office) || file.size() <= MaxTextBytes)) {
+        const bool cut = !(pdf || office) && file.size() > MaxTextBytes;
         const QByteArray bytes = cut ? withoutPartialUtf8(file.read(MaxTextBytes)) : file.readAll();
         if (const auto text = AttachmentContent::plainText(bytes, extension))
             return textOutcome(*text, cut);

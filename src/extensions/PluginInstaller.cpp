@@ -7,6 +7,7 @@
 #include "extensions/SkillFile.h"
 #include "extensions/SkillsStore.h"
 
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,6 +147,7 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
             supportTotal += int(item.supportFiles.size());
     }
     int supportDone = 0;
+    QSet<QString> skillFiles;
 
     for (const PluginItem &item : items) {
         if (!item.selected || item.isExcluded())
@@ -168,7 +170,12 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
                              + QStringLiteral(": %1/%2 support files").arg(written).arg(item.supportFiles.size()));
             }
             text += footer;
-            const QString fileName = SkillFile::fileNameForName(item.name);
+            // Two skills whose names make one file name are two files: the
+            // second would replace the first and the summary count one too many.
+            QString fileName = SkillFile::fileNameForName(item.name);
+            for (int number = 2; skillFiles.contains(fileName); ++number)
+                fileName = SkillFile::fileNameForName(item.name + u'-' + QString::number(number));
+            skillFiles.insert(fileName);
             const SkillFile skill{fileName, item.name, item.description, text};
             if (!project.write(QLatin1String(SkillsStore::Folder) + u'/' + fileName, skill.serialized().toUtf8()))
                 notes.append(notWrittenNote(item.name));

@@ -163,6 +163,16 @@ TEST_F(PluginInstallTest, a_hook_of_the_users_with_the_plugins_hook_name_is_kept
     EXPECT_EQ(hooks.hooks(), QList<Hook>{installed});
 }
 
+TEST_F(PluginInstallTest, two_skills_whose_names_make_one_file_name_are_both_kept)
+{
+    const QList<PluginItem> items{item(PluginItemKind::skill, u"Lint"_qs, u"skills/lint/SKILL.md"_qs),
+                                  item(PluginItemKind::skill, u"lint"_qs, u"extra/lint/SKILL.md"_qs)};
+    install(previewOf(items), items);
+    EXPECT_TRUE(QFile::exists(project.filePath(u"skills/lint.md"_qs)));
+    EXPECT_TRUE(QFile::exists(project.filePath(u"skills/lint-2.md"_qs)));
+    EXPECT_EQ(skills.skills().size(), 2);
+}
+
 TEST_F(PluginInstallTest, the_record_is_byte_exact_and_names_every_item)
 {
     PluginItem excluded = item(PluginItemKind::hookExcluded, u"check"_qs, u"hooks/check.sh"_qs);
