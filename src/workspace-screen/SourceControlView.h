@@ -30,10 +30,9 @@ class SourceControlView : public QWidget
 public:
     static constexpr auto DocsUrl = "https://git-scm.com/doc";
     static constexpr auto ReadingText = "Reading the repository…";
-    static constexpr auto HooksOffText
-        = "Hooks are off: this project isn't trusted, so git runs none of its hooks or the programs its settings name.";
+    static constexpr auto HooksOffText = "Hooks are off: this project isn't trusted.";
     static constexpr auto TrustLinkText = "Trust…";
-    static constexpr auto TrustedText = "Trusted project: git runs its hooks and settings.";
+    static constexpr auto TrustedText = "Trusted: git runs this project's hooks.";
     static constexpr auto StopTrustingText = "Stop Trusting";
 
     explicit SourceControlView(ThemeStore &theme, QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
