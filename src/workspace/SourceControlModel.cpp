@@ -1,6 +1,7 @@
 #include "workspace/SourceControlModel.h"
 
 #include "core/AssignIfChanged.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
@@ -59,9 +60,16 @@ QFuture<GitResult> porcelainStatus(const QString &folder, const GitTrustStore &t
                                       trust.answerForFolder(folder));
     });
 }
+// Stages everything but the program's own folder, which gets its ignore file first.
+GitResult addAllButProgramFolder(const QString &folder, const GitTrustStore &trust)
+{
+    ProgramFolder::keepOutOfCommits(folder);
+    return GitProcess::run(folder, {QStringLiteral("add"), QStringLiteral("-A")}, trust.answerForFolder(folder));
+}
+
 QFuture<GitResult> addAll(const QString &folder, const GitTrustStore &trust)
 {
-    return gitStep(folder, {QStringLiteral("add"), QStringLiteral("-A")}, trust);
+    return QtConcurrent::run(&addAllButProgramFolder, folder, trust);
 }
 QFuture<GitResult> initialCommit(const QString &folder, const GitTrustStore &trust)
 {
@@ -169,6 +177,8 @@ void SourceControlModel::appendPublishLog(const QString &text)
 
 SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &folder, const GitTrustStore &answers)
 {
+    // The program's own folder is no change of the user's to list.
+    ProgramFolder::keepOutOfCommits(folder);
     StatusRead read;
     read.trustKey = GitTrustStore::folderKey(folder);
     read.trust = answers.answerFor(read.trustKey);
@@ -256,11 +266,19 @@ QCoro::Task<> SourceControlModel::refreshIn(QString folder)
 
 QCoro::Task<> SourceControlModel::runThenRefresh(QStringList arguments)
 {
+    return runStepThenRefresh([arguments](const QString &folder, const GitTrustStore &trust) {
+        return gitStep(folder, arguments, trust);
+    });
+}
+
+QCoro::Task<> SourceControlModel::runStepThenRefresh(
+    std::function<QFuture<GitResult>(const QString &folder, const GitTrustStore &trust)> step)
+{
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
     setBusy(true);
     // What git says is seen through the refresh that follows.
-    QFuture<GitResult> command = gitStep(folder, arguments, GitTrustStore::load());
+    QFuture<GitResult> command = step(folder, GitTrustStore::load());
     co_await command;
     if (!self)
         co_return;
@@ -285,7 +303,8 @@ void SourceControlModel::unstage(const GitChange &change)
 
 void SourceControlModel::stageAll()
 {
-    runThenRefresh({QStringLiteral("add"), QStringLiteral("-A")});
+    // The user's changes only: the program's own folder is kept out.
+    runStepThenRefresh(&addAll);
 }
 
 void SourceControlModel::initRepository()

@@ -6,6 +6,7 @@
 #include "workspace/GitTrust.h"
 #include "workspace/GitTrustStore.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QProcess;
@@ -152,6 +154,10 @@ private:
 
     QCoro::Task<> refreshIn(QString folder);
     QCoro::Task<> runThenRefresh(QStringList arguments);
+    // Runs one step on the pool, trusted or not as the answers given so far
+    // say, then refreshes.
+    QCoro::Task<> runStepThenRefresh(
+        std::function<QFuture<GitResult>(const QString &folder, const GitTrustStore &trust)> step);
     QCoro::Task<> commitStaged(QString message);
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);
