@@ -7,12 +7,14 @@
 #include "chrome/ElidedLabel.h"
 #include "chrome/HorizontalDivider.h"
 #include "workspace-screen/GitChangeRow.h"
+#include "workspace-screen/GitTrustQuestion.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -87,6 +89,8 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     connect(model, &SourceControlModel::publishLogChanged, this, &SourceControlView::showPublishLog);
     connect(model, &SourceControlModel::publishingChanged, this, &SourceControlView::showPublishLog);
     connect(model, &SourceControlModel::publishFailedChanged, this, &SourceControlView::showPublishLog);
+    connect(model, &SourceControlModel::trustChanged, this, &SourceControlView::showTrust);
+    connect(model, &SourceControlModel::refreshFinished, this, &SourceControlView::askTrustIfUnanswered);
 
     showBranch();
     showBody();
@@ -94,6 +98,7 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     showGraph();
     showCommitError();
     showPublishLog();
+    showTrust();
     applyColours();
 }
 
@@ -103,6 +108,10 @@ SourceControlView::~SourceControlView()
     delete m_diffSheet;
     delete m_publishSheet;
     delete m_confirmation;
+    // A question the panel takes along is left unanswered, not answered no.
+    if (m_trustQuestion)
+        m_trustQuestion->disconnect();
+    delete m_trustQuestion;
 }
 
 DiffSheet *SourceControlView::diffSheet() const
@@ -118,6 +127,11 @@ PublishToGitHubSheet *SourceControlView::publishSheet() const
 QMessageBox *SourceControlView::discardConfirmation() const
 {
     return m_confirmation;
+}
+
+GitTrustQuestion *SourceControlView::trustQuestion() const
+{
+    return m_trustQuestion;
 }
 
 // --- building --------------------------------------------------------------------------
@@ -157,6 +171,20 @@ QWidget *SourceControlView::buildRepositoryPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    m_trustLine = secondaryText(QString(), Caption, page);
+    m_trustLine->setObjectName(QStringLiteral("gitTrustLine"));
+    m_trustLine->setTextFormat(Qt::RichText);
+    m_trustLine->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    m_trustLine->setOpenExternalLinks(false);
+    m_trustLine->setContentsMargins(12, 8, 12, 0);
+    column->addWidget(m_trustLine);
+    connect(m_trustLine, &QLabel::linkActivated, this, [this](const QString &link) {
+        if (link == u"trust")
+            openTrustQuestion();
+        else if (link == u"untrust")
+            m_model->setTrust(m_model->trustFolder(), false);
+    });
 
     column->addWidget(buildRetryBox(page));
 
@@ -548,4 +576,41 @@ void SourceControlView::openPublishSheet()
     sheet->setWindowModality(Qt::WindowModal);
     m_publishSheet = sheet;
     sheet->open();
+}
+
+// --- trust -----------------------------------------------------------------------------
+
+void SourceControlView::showTrust()
+{
+    const bool trusted = m_model->trust() == GitTrust::trusted;
+    // Only texts of our own go into the line, which reads markup.
+    m_trustLine->setText(QStringLiteral("%1 <a href=\"%2\">%3</a>")
+                             .arg(trusted ? tr(TrustedText) : tr(HooksOffText),
+                                  trusted ? QStringLiteral("untrust") : QStringLiteral("trust"),
+                                  trusted ? tr(StopTrustingText) : tr(TrustLinkText)));
+    m_trustLine->setVisible(!m_model->trustFolder().isEmpty());
+}
+
+void SourceControlView::askTrustIfUnanswered()
+{
+    if (!isVisible() || m_trustQuestion || !m_model->isRepo() || !m_model->gitError().isEmpty()
+        || m_model->trustFolder().isEmpty() || m_model->trust() != GitTrust::unanswered)
+        return;
+    openTrustQuestion();
+}
+
+void SourceControlView::openTrustQuestion()
+{
+    if (m_trustQuestion) {
+        m_trustQuestion->raise();
+        return;
+    }
+    const QString folder = m_model->trustFolder();
+    if (folder.isEmpty())
+        return;
+    auto *question = new GitTrustQuestion(folder, QFileInfo(folder).fileName(), this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    m_trustQuestion = question;
+    connect(question, &GitTrustQuestion::answered, m_model, &SourceControlModel::setTrust);
+    question->open();
 }

@@ -9,6 +9,7 @@
 class CommitMessageEdit;
 class DiffSheet;
 class GitChangeRow;
+class GitTrustQuestion;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -29,6 +30,10 @@ class SourceControlView : public QWidget
 public:
     static constexpr auto DocsUrl = "https://git-scm.com/doc";
     static constexpr auto ReadingText = "Reading the repository…";
+    static constexpr auto HooksOffText = "Hooks are off: this project isn't trusted.";
+    static constexpr auto TrustLinkText = "Trust…";
+    static constexpr auto TrustedText = "Trusted: git runs this project's hooks.";
+    static constexpr auto StopTrustingText = "Stop Trusting";
 
     explicit SourceControlView(ThemeStore &theme, QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
     ~SourceControlView() override;
@@ -50,12 +55,15 @@ public:
     // The publish button and log of the repository layout, shown while a
     // publish runs or after one failed.
     QPushButton *publishAgainButton() const { return m_retryButton; }
+    // Whether the project's git runs its hooks, and the link that changes it.
+    QLabel *trustLine() const { return m_trustLine; }
     QList<GitChangeRow *> stagedRows() const;
     QList<GitChangeRow *> changeRows() const;
     // The sheets and the confirmation while they are shown.
     DiffSheet *diffSheet() const;
     PublishToGitHubSheet *publishSheet() const;
     QMessageBox *discardConfirmation() const;
+    GitTrustQuestion *trustQuestion() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -79,6 +87,11 @@ private:
     void showDiff();
     void showDiscardConfirmation();
     void openPublishSheet();
+    void showTrust();
+    // The first time the panel shows a repository whose trust the user has
+    // not answered, it asks; until then git runs as for an untrusted one.
+    void askTrustIfUnanswered();
+    void openTrustQuestion();
     QWidget *section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows);
     void applyColours();
 
@@ -106,7 +119,9 @@ private:
     QWidget *m_retryBox = nullptr;
     QPushButton *m_retryButton = nullptr;
     QLabel *m_retryLog = nullptr;
+    QLabel *m_trustLine = nullptr;
     QPointer<DiffSheet> m_diffSheet;
     QPointer<PublishToGitHubSheet> m_publishSheet;
     QPointer<QMessageBox> m_confirmation;
+    QPointer<GitTrustQuestion> m_trustQuestion;
 };

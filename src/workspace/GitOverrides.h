@@ -39,6 +39,9 @@ public:
     // The same from that listing: NUL-separated pairs of a scope and a
     // "key\nvalue" (or a bare key for a value-less entry).
     static GitOverrides fromConfigListing(const QByteArray &listing);
+    // No overrides: for a project the user trusts, whose git runs as plain
+    // git would, only without a terminal to prompt on or a pager to page.
+    static GitOverrides none() { return {}; }
 
     // Key and value pairs, in the order git should apply them.
     const QList<Entry> &entries() const { return m_entries; }

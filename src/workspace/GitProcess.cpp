@@ -81,20 +81,37 @@ GitResult timedOut()
 
 } // namespace
 
-GitResult GitProcess::run(const QString &directory, const QStringList &arguments)
+GitResult GitProcess::run(const QString &directory, const QStringList &arguments, GitTrust trust)
+{
+    return runWith(directory, arguments, trust, QProcess::MergedChannels);
+}
+
+GitResult GitProcess::readOutput(const QString &directory, const QStringList &arguments, GitTrust trust)
+{
+    return runWith(directory, arguments, trust, QProcess::SeparateChannels);
+}
+
+GitResult GitProcess::runWith(const QString &directory, const QStringList &arguments, GitTrust trust,
+                              QProcess::ProcessChannelMode channels)
 {
     const QString git = executable();
     if (git.isEmpty())
         return troubled(QString::fromLatin1(NotStartedMessage), QString());
+    // Pinned whatever the trust: the answer is for this folder and its own
+    // repository, never for one its configuration or a link leads to.
     const GitWorkTree where = GitWorkTree::forProject(git, directory);
     if (!where.usable())
         return troubled(where.refusal(), where.refusal());
-    // The repository's own configuration names no program that runs here.
-    bool listingTimedOut = false;
-    const GitOverrides overrides = GitOverrides::forWorkTree(git, where, &listingTimedOut);
-    // A git that hangs reading the configuration would hang again.
-    if (listingTimedOut)
-        return timedOut();
+    const bool trusted = trust == GitTrust::trusted;
+    GitOverrides overrides = GitOverrides::none();
+    if (!trusted) {
+        // The repository's own configuration names no program that runs here.
+        bool listingTimedOut = false;
+        overrides = GitOverrides::forWorkTree(git, where, &listingTimedOut);
+        // A git that hangs reading the configuration would hang again.
+        if (listingTimedOut)
+            return timedOut();
+    }
     QProcessEnvironment environment = overrides.environment();
     where.applyTo(environment);
     // A status read beside a running "add" must not take the index lock from it.
@@ -104,9 +121,10 @@ GitResult GitProcess::run(const QString &directory, const QStringList &arguments
     QProcess process;
     process.setProgram(git);
     process.setArguments(QStringList{QStringLiteral("-C"), where.workTree()} + where.options()
-                         + overrides.globalOptions() + GitOverrides::guardedSubcommand(arguments));
+                         + overrides.globalOptions()
+                         + (trusted ? arguments : GitOverrides::guardedSubcommand(arguments)));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessChannelMode(channels);
     process.setStandardInputFile(QProcess::nullDevice());
     switch (runBounded(process)) {
     case Outcome::notStarted:
@@ -117,7 +135,7 @@ GitResult GitProcess::run(const QString &directory, const QStringList &arguments
         break;
     }
     GitResult result;
-    result.output = QString::fromUtf8(process.readAll());
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }

@@ -3,6 +3,8 @@
 #include "workspace/GhLocator.h"
 #include "workspace/GitChange.h"
 #include "workspace/GitProcess.h"
+#include "workspace/GitTrust.h"
+#include "workspace/GitTrustStore.h"
 
 #include <QFuture>
 #include <QList>
@@ -84,6 +86,14 @@ public:
     QString publishLog() const { return m_publishLog; }
     // The last publish ended without publishing; the next one clears it.
     bool publishFailed() const { return m_publishFailed; }
+    // The folder the last refresh read, as the trust answers know it (its
+    // canonical path; empty when it does not exist), and the user's answer
+    // for it. Every operation runs git as that answer says when it starts.
+    QString trustFolder() const { return m_trustFolder; }
+    GitTrust trust() const { return m_trust; }
+    // Records the user's answer for `folderKey` (as trustFolder gives it);
+    // for the folder on show it takes effect at once, with a refresh.
+    void setTrust(const QString &folderKey, bool trusted);
 
     // Re-reads branch, entries and graph. A folder that is not a work tree
     // turns isRepo false and keeps the last lists.
@@ -125,6 +135,7 @@ signals:
     void publishingChanged();
     void publishLogChanged();
     void publishFailedChanged();
+    void trustChanged();
     // After each refresh has published what it read (also when nothing changed).
     void refreshFinished();
 
@@ -135,18 +146,22 @@ private:
         QString trouble;
         QString statusOutput;
         QString graph;
+        QString trustKey;
+        GitTrust trust = GitTrust::unanswered;
     };
-    static StatusRead readStatus(const QString &folder);
+    static StatusRead readStatus(const QString &folder, const GitTrustStore &answers);
     static void removeUntracked(const QString &root, const QString &relative);
 
     QCoro::Task<> refreshIn(QString folder);
     QCoro::Task<> runThenRefresh(QStringList arguments);
-    // Runs one step on the pool, then refreshes.
-    QCoro::Task<> runStepThenRefresh(std::function<QFuture<GitResult>(const QString &folder)> step);
+    // Runs one step on the pool, trusted or not as the answers given so far
+    // say, then refreshes.
+    QCoro::Task<> runStepThenRefresh(
+        std::function<QFuture<GitResult>(const QString &folder, const GitTrustStore &trust)> step);
     QCoro::Task<> commitStaged(QString message);
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);
-    QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name);
+    QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name, GitTrustStore trust);
     // gh pushes with git, under the same overrides as the program's own git.
     void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name,
                  const QProcessEnvironment &environment);
@@ -177,6 +192,8 @@ private:
     bool m_publishing = false;
     QString m_publishLog;
     bool m_publishFailed = false;
+    QString m_trustFolder;
+    GitTrust m_trust = GitTrust::unanswered;
     QPointer<QProcess> m_gh;
     QStringDecoder m_ghDecoder;
 };

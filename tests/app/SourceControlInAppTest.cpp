@@ -15,10 +15,14 @@
 #include "support/TestServices.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "platform/UserDefaults.h"
+#include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/GitChangeRow.h"
+#include "workspace-screen/GitTrustQuestion.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/SourceControlView.h"
 #include "workspace/GitProcess.h"
+#include "workspace/GitTrustStore.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QApplication>
@@ -351,6 +355,145 @@ TEST_F(SourceControlInApp, a_git_that_does_not_answer_is_reported_and_not_shown_
     EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("initializeButton"))->isVisible());
     QApplication::processEvents();
     EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-git-did-not-answer")));
+}
+
+// A project whose own pre-commit hook notes each run in a marker file
+// outside it.
+void writeMarkingHook(const TempProject &project, const QString &marker)
+{
+    const QString hook = project.filePath(QStringLiteral(".git/hooks/pre-commit"));
+    QDir().mkpath(QFileInfo(hook).path());
+    QFile file(hook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho pre-commit >> '" + marker.toUtf8() + "'\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The panel's trust line shows `text`.
+bool trustLineSays(SourceControlView &view, const char *text)
+{
+    return view.trustLine()->isVisible() && view.trustLine()->text().contains(QString::fromUtf8(text));
+}
+
+// The project's trust, from the question when the panel first shows its
+// repository to the commit's hook, and the answer again after a restart.
+TEST_F(SourceControlInApp, the_trust_answer_decides_whether_the_projects_hooks_run_and_is_kept_per_folder)
+{
+    QTemporaryDir markers;
+    TempProject ownProject;
+    TempProject strangersProject;
+    for (TempProject *each : {&ownProject, &strangersProject}) {
+        makeRepository(*each, {QStringLiteral("notes.txt")});
+        writeMarkingHook(*each, markers.filePath(QFileInfo(each->path()).fileName()));
+    }
+    auto hookRan = [&](const TempProject &each) {
+        return QFileInfo::exists(markers.filePath(QFileInfo(each.path()).fileName()));
+    };
+
+    // Stages the edited file and commits it through the panel's own controls.
+    auto commitInPanel = [&](SourceControlView &view, const TempProject &each, const QString &message) {
+        each.write(QStringLiteral("notes.txt"), message.toUtf8() + "\n");
+        refreshed = false;
+        view.findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+        refreshed = false;
+        view.stageAllButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view.model().busy(); }, 15000));
+        view.messageField()->setPlainText(message);
+        ASSERT_TRUE(view.commitButton()->isEnabled());
+        refreshed = false;
+        view.commitButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view.model().busy(); }, 15000));
+        EXPECT_EQ(gitIn(each.path(), {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}),
+                  message + u'\n');
+    };
+
+    struct Answer
+    {
+        TempProject *project;
+        const char *button;
+        bool hookRuns;
+        const char *line;
+    };
+    const Answer answers[] = {
+        {&ownProject, "trustProjectButton", true, SourceControlView::TrustedText},
+        {&strangersProject, "dontTrustButton", false, SourceControlView::HooksOffText},
+    };
+    for (const Answer &answer : answers) {
+        SCOPED_TRACE(answer.button);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(answer.project->path()), true);
+        {
+            MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr,
+                             &services.theme());
+            SourceControlView *view = openPanel(root);
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(view->repositoryPage()->isVisible());
+            // Asked as the panel first shows the repository, without holding the window's thread.
+            ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+            EXPECT_EQ(view->trustQuestion()->windowModality(), Qt::WindowModal);
+            EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText)) << "unanswered, hooks are off";
+            QApplication::processEvents();
+            if (answer.hookRuns)
+                EXPECT_TRUE(saveScreenshot(*view->trustQuestion(), QStringLiteral("git-trust-question")));
+
+            refreshed = false;
+            view->trustQuestion()->findChild<QPushButton *>(QLatin1String(answer.button))->click();
+            ASSERT_TRUE(waitUntil([&] { return refreshed && !view->trustQuestion(); }, 15000));
+            EXPECT_TRUE(trustLineSays(*view, answer.line));
+            commitInPanel(*view, *answer.project, QStringLiteral("first in the panel"));
+            EXPECT_EQ(hookRan(*answer.project), answer.hookRuns);
+            if (!answer.hookRuns) {
+                QApplication::processEvents();
+                EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-hooks-off")));
+            }
+        }
+
+        // A new window, with the settings read again from disk: not asked again.
+        UserDefaults::reopenAllForTesting();
+        MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+        SourceControlView *view = openPanel(root);
+        ASSERT_NE(view, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(view->trustQuestion(), nullptr);
+        EXPECT_TRUE(trustLineSays(*view, answer.line));
+        QFile::remove(markers.filePath(QFileInfo(answer.project->path()).fileName()));
+        commitInPanel(*view, *answer.project, QStringLiteral("after the restart"));
+        EXPECT_EQ(hookRan(*answer.project), answer.hookRuns);
+    }
+}
+
+// The hooks-off line changes the answer: its link asks again, and a trusted
+// project's line stops trusting it at once.
+TEST_F(SourceControlInApp, the_trust_line_changes_the_answer)
+{
+    makeRepository(project, {QStringLiteral("notes.txt")});
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+    // Escape answers no, the answer that runs nothing.
+    refreshed = false;
+    view->trustQuestion()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view->trustQuestion(); }));
+    EXPECT_EQ(view->model().trust(), GitTrust::untrusted);
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText));
+
+    emit view->trustLine()->linkActivated(QStringLiteral("trust"));
+    ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+    refreshed = false;
+    view->trustQuestion()->trustButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed && view->model().trust() == GitTrust::trusted; }, 15000));
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::TrustedText));
+
+    refreshed = false;
+    emit view->trustLine()->linkActivated(QStringLiteral("untrust"));
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    EXPECT_EQ(view->model().trust(), GitTrust::untrusted);
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText));
+    EXPECT_EQ(view->trustQuestion(), nullptr);
+    EXPECT_EQ(GitTrustStore::load().answerForFolder(project.path()), GitTrust::untrusted);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
+#include "workspace/GitTrustStore.h"
 #include "workspace/SourceControlModel.h"
 
 #include "project/ProjectStore.h"
@@ -53,6 +54,10 @@ protected:
     {
         writeGitIdentity();
         projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        // Answered before, so that no trust question takes the window's
+        // keys: these are the panel's own controls, with the project's
+        // hooks off.
+        GitTrustStore::record(GitTrustStore::folderKey(project.path()), false);
     }
     void TearDown() override { resetProjectRootForTesting(); }
 
