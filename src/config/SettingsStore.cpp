@@ -243,6 +243,7 @@ SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &v
     else
         result = writeSecretReporting(trimmed, name);
     emit changed();
+    emit keysChanged();
     return result;
 }
 

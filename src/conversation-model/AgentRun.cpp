@@ -65,6 +65,13 @@ AgentRun::AgentRun(ConversationServices &services, TranscriptModel &transcript, 
     m_activeEnv = ConversationSettings::activeVenvName(currentProjectRootPath());
     m_pollTimer.setInterval(PollPeriodMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { passInBackground(); });
+    // A key the user removed or replaced must not stay in use until the next
+    // agent request: the runtime gets the current keys at once.
+    if (m_services.settings)
+        connect(m_services.settings, &SettingsStore::keysChanged, this, [this] {
+            if (m_dispatcher)
+                m_dispatcher->refreshConfiguration(m_services.consoleSnapshot());
+        });
 }
 
 AgentRun::~AgentRun() = default;

@@ -1,6 +1,9 @@
 #include "conversation-model/ConversationStore.h"
+#include "conversation-model/ConversationsMadeHere.h"
 
+#include "conversation-model/ConversationFileLimit.h"
 #include "project/ProjectFileReader.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
@@ -127,6 +130,11 @@ QDateTime ConversationStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
+qint64 ConversationStore::maxFileBytes()
+{
+    return ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation);
+}
+
 QString ConversationStore::folderPath()
 {
     return folderOf(currentProjectRootPath());
@@ -216,10 +224,15 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     record.lines.reserve(lines.size());
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
+    // Never more than the list reads back: a chat with a huge reply stays in History.
+    ConversationFileLimit::fit(record, maxFileBytes());
 
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
     const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+    ProgramFolder::prepare(files);
     m_lastSaveFailed = !files.write(relativePath, record.encode());
+    if (!m_lastSaveFailed)
+        ConversationsMadeHere::note(files.root(), id);
     if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
         record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
         noteWritten(record);
@@ -275,11 +288,17 @@ void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
     followOpenProject();
     if (m_reading || limit <= 0 || m_conversations.size() <= limit)
         return;
-    // Newest first by a date that is not in the future: planted files dated
-    // ahead never push out the user's real conversations.
+    // The user's own conversations first, then newest first by a date that
+    // is not in the future: files that came with the folder, dated ahead or
+    // in the past, never push out the conversations made on this computer.
     const QDateTime latest = now().addSecs(60);
+    const QSet<QUuid> madeHere = ConversationsMadeHere::of(m_loadedRoot);
     QList<SavedConversation> ranked = m_conversations;
     std::stable_sort(ranked.begin(), ranked.end(), [&](const SavedConversation &a, const SavedConversation &b) {
+        const bool aOwn = madeHere.contains(a.id);
+        const bool bOwn = madeHere.contains(b.id);
+        if (aOwn != bOwn)
+            return aOwn;
         const bool aFuture = a.updatedAt > latest;
         const bool bFuture = b.updatedAt > latest;
         if (aFuture != bFuture)

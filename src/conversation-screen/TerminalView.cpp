@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QDebug>
 #include <QVBoxLayout>
 
 TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent, Speaker *speaker,
@@ -158,8 +159,10 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
     connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
     connect(&m_vm->router(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
-    connect(m_vm, &TerminalViewModel::linesChanged, this,
-            [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
+    // To the system log only: the program's own log would take a line at every change of the transcript.
+    connect(m_vm, &TerminalViewModel::linesChanged, this, [this] {
+        qInfo().noquote() << QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size());
+    });
     connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
     // Switching the setting itself is not animated.
     connect(&m_vm->settings(), &SettingsStore::voiceOnlyOutputChanged, this, [this] { syncVoiceFace(false); });

@@ -187,15 +187,20 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
             hook.event = HookEvent::afterAgentReply;
             hook.prompt = item.content;
             hook.enabled = true;
-            // A reinstall replaces the hook it made before instead of adding
-            // a second one that fires alongside it.
+            // A hook of that name is the user's to keep: the same prompt is
+            // this plugin's hook installed before (left as the user set it,
+            // not a second one firing beside it); another prompt is the
+            // user's own, never replaced.
             const QList<Hook> existing = hooks->hooks();
             const auto earlier = std::find_if(existing.cbegin(), existing.cend(), [&](const Hook &h) {
                 return h.name == hook.name && h.event == hook.event;
             });
-            if (earlier != existing.cend())
-                hook.id = earlier->id;
-            hooks->upsert(hook);
+            if (earlier == existing.cend())
+                hooks->upsert(hook);
+            else if (earlier->prompt != hook.prompt)
+                notes.append(item.name
+                             + QStringLiteral(": you already have a hook of this name; yours was kept and the "
+                                              "plugin's hook was not added."));
         }
     }
     if (!writeInstallRecord(preview, chosenPaths, targets.projectRoot, webHost))

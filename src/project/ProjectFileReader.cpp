@@ -187,6 +187,41 @@ bool ProjectFileReader::resolvesInside(const QString &path, const QString &folde
     return resolved.startsWith(base == u"/" ? base : base + u'/');
 }
 
+// Opens `path`, which lies in `folder` (both without links), one folder at a
+// time from `folder` down, following no link: a folder swapped for a link
+// after the path was resolved fails with ELOOP or ENOTDIR instead of leading
+// elsewhere.
+int ProjectFileReader::openBeneath(const QString &folder, const QString &path)
+{
+    const QString base = folder == u"/" ? folder : folder + u'/';
+    if (folder.isEmpty() || !path.startsWith(base)) {
+        errno = EXDEV;
+        return -1;
+    }
+    const QStringList parts = path.mid(base.size()).split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
+        errno = EXDEV;
+        return -1;
+    }
+    int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; dir >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir, QFile::encodeName(parts[i]).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(dir);
+        errno = error;
+        dir = next;
+    }
+    if (dir < 0)
+        return -1;
+    const int fd = ::openat(dir, QFile::encodeName(parts.last()).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return fd;
+}
+
 ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
 {
     QByteArray bytes;
@@ -212,13 +247,17 @@ ProjectFileReader::Result ProjectFileReader::readPieces(const QString &path, con
         return failed(Outcome::OutsideProject, m_cap);
 
     // Without blocking: a FIFO opens at once and is then refused as no regular file.
-    const int fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = m_folder.isEmpty()
+                       ? ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                       : openBeneath(canonicalPath(m_folder), resolved);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
             return failed(Outcome::Missing, m_cap);
-        if (error == ELOOP) // swapped for a link since it was resolved
+        if (error == ELOOP || error == ENOTDIR) // swapped for a link since it was resolved
             return failed(Outcome::NotAFile, m_cap);
+        if (error == EXDEV)
+            return failed(Outcome::OutsideProject, m_cap);
         return failed(Outcome::Unreadable, m_cap, -1, QString::fromLocal8Bit(std::strerror(error)));
     }
     const auto closing = qScopeGuard([fd] { ::close(fd); });

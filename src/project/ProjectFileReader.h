@@ -105,6 +105,9 @@ public:
     static bool linkLeadsOutside(const QString &path, const QString &folder);
 
     static QString tooLargeMessage(qint64 size, qint64 cap);
+    // Opens `path` below `folder` one component at a time without following
+    // any link; -1 with errno set otherwise (EXDEV when it is not below).
+    static int openBeneath(const QString &folder, const QString &path);
 
 private:
     ProjectFileReader(qint64 cap, QString confiningFolder);

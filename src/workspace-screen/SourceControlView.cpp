@@ -66,12 +66,16 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     m_body = new QStackedWidget(this);
     m_repositoryPage = buildRepositoryPage();
     m_noRepositoryPage = buildNoRepositoryPage();
+    m_statePage = buildStatePage();
     m_body->addWidget(m_repositoryPage);
     m_body->addWidget(m_noRepositoryPage);
+    m_body->addWidget(m_statePage);
     column->addWidget(m_body, 1);
 
     SourceControlModel *model = m_model;
     connect(model, &SourceControlModel::isRepoChanged, this, &SourceControlView::showBody);
+    connect(model, &SourceControlModel::hasReadChanged, this, &SourceControlView::showBody);
+    connect(model, &SourceControlModel::gitErrorChanged, this, &SourceControlView::showBody);
     connect(model, &SourceControlModel::branchChanged, this, &SourceControlView::showBranch);
     connect(model, &SourceControlModel::stagedChanged, this, &SourceControlView::showSections);
     connect(model, &SourceControlModel::changesChanged, this, &SourceControlView::showSections);
@@ -308,6 +312,24 @@ QWidget *SourceControlView::buildNoRepositoryPage()
     return page;
 }
 
+QWidget *SourceControlView::buildStatePage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("gitStateLayout"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    m_stateText = secondaryText(QString(), Callout, page);
+    m_stateText->setObjectName(QStringLiteral("gitStateText"));
+    m_stateText->setTextFormat(Qt::PlainText);
+    m_stateText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_stateText);
+    m_stateHint = secondaryText(tr("Refresh to ask git again."), Caption, page);
+    column->addWidget(m_stateHint);
+    column->addStretch(1);
+    return page;
+}
+
 QWidget *SourceControlView::section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows)
 {
     auto *box = new QWidget;
@@ -353,6 +375,7 @@ void SourceControlView::applyColours()
     QPalette error = m_commitError->palette();
     error.setColor(QPalette::WindowText, StatusColors::red());
     m_commitError->setPalette(error);
+    m_stateText->setPalette(error);
 }
 
 void SourceControlView::showBranch()
@@ -365,6 +388,16 @@ void SourceControlView::showBranch()
 
 void SourceControlView::showBody()
 {
+    // Neither an empty repository nor a folder to initialise is shown for a
+    // git that has not answered.
+    const QString error = m_model->gitError();
+    if (!error.isEmpty() || !m_model->hasRead()) {
+        m_stateText->setText(error.isEmpty() ? tr(ReadingText) : error);
+        m_stateText->setForegroundRole(error.isEmpty() ? QPalette::PlaceholderText : QPalette::WindowText);
+        m_stateHint->setVisible(!error.isEmpty());
+        m_body->setCurrentWidget(m_statePage);
+        return;
+    }
     m_body->setCurrentWidget(m_model->isRepo() ? m_repositoryPage : m_noRepositoryPage);
     // The publish form belongs to a folder without a repository, or to one
     // a failed publish left behind.

@@ -28,6 +28,7 @@ class SourceControlView : public QWidget
 
 public:
     static constexpr auto DocsUrl = "https://git-scm.com/doc";
+    static constexpr auto ReadingText = "Reading the repository…";
 
     explicit SourceControlView(ThemeStore &theme, QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
     ~SourceControlView() override;
@@ -35,6 +36,10 @@ public:
     SourceControlModel &model() const { return *m_model; }
     QWidget *repositoryPage() const { return m_repositoryPage; }
     QWidget *noRepositoryPage() const { return m_noRepositoryPage; }
+    // Shown until git has first answered, and when it could not read the
+    // folder at all; its text says which.
+    QWidget *statePage() const { return m_statePage; }
+    QLabel *stateText() const { return m_stateText; }
     CommitMessageEdit *messageField() const { return m_message; }
     QPushButton *commitButton() const { return m_commit; }
     QPushButton *stageAllButton() const { return m_stageAll; }
@@ -60,6 +65,7 @@ private:
     QWidget *buildHeader();
     QWidget *buildRepositoryPage();
     QWidget *buildNoRepositoryPage();
+    QWidget *buildStatePage();
     QWidget *buildRetryBox(QWidget *page);
     bool offersPublishAgain() const;
     void showBranch();
@@ -84,6 +90,9 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_repositoryPage = nullptr;
     QWidget *m_noRepositoryPage = nullptr;
+    QWidget *m_statePage = nullptr;
+    QLabel *m_stateText = nullptr;
+    QLabel *m_stateHint = nullptr;
     CommitMessageEdit *m_message = nullptr;
     QPushButton *m_stageAll = nullptr;
     QPushButton *m_commit = nullptr;

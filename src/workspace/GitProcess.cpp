@@ -2,6 +2,7 @@
 
 #include "config/SettingsStore.h"
 #include "workspace/GitOverrides.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -62,30 +63,56 @@ GitProcess::Outcome GitProcess::runBounded(QProcess &process)
     return Outcome::timedOut;
 }
 
+namespace {
+
+GitResult troubled(const QString &trouble, const QString &output)
+{
+    GitResult result;
+    result.output = output;
+    result.trouble = trouble;
+    return result;
+}
+
+GitResult timedOut()
+{
+    const QString message = QString::fromLatin1(GitProcess::TimedOutMessage).arg(timeoutMs() / 1000);
+    return troubled(message, message);
+}
+
+} // namespace
+
 GitResult GitProcess::run(const QString &directory, const QStringList &arguments)
 {
     const QString git = executable();
     if (git.isEmpty())
-        return {};
+        return troubled(QString::fromLatin1(NotStartedMessage), QString());
+    const GitWorkTree where = GitWorkTree::forProject(git, directory);
+    if (!where.usable())
+        return troubled(where.refusal(), where.refusal());
     // The repository's own configuration names no program that runs here.
-    const GitOverrides overrides = GitOverrides::forFolder(git, directory);
+    bool listingTimedOut = false;
+    const GitOverrides overrides = GitOverrides::forWorkTree(git, where, &listingTimedOut);
+    // A git that hangs reading the configuration would hang again.
+    if (listingTimedOut)
+        return timedOut();
     QProcessEnvironment environment = overrides.environment();
+    where.applyTo(environment);
     // A status read beside a running "add" must not take the index lock from it.
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     applySettingsIdentity(environment);
 
     QProcess process;
     process.setProgram(git);
-    process.setArguments(QStringList{QStringLiteral("-C"), directory} + overrides.globalOptions()
-                         + GitOverrides::guardedSubcommand(arguments));
+    process.setArguments(QStringList{QStringLiteral("-C"), where.workTree()} + where.options()
+                         + overrides.globalOptions() + GitOverrides::guardedSubcommand(arguments));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     switch (runBounded(process)) {
     case Outcome::notStarted:
-        return {};
+        return troubled(QString::fromLatin1(NotStartedMessage), QString());
     case Outcome::timedOut:
-        return {QString::fromLatin1(TimedOutMessage).arg(timeoutMs() / 1000), -1};
+        return timedOut();
     case Outcome::finished:
         break;
     }

@@ -11,6 +11,10 @@ struct GitResult
 {
     QString output;
     int status = -1;
+    // Why git did not run to its end (not started, stopped after the
+    // time-out, refused the repository), as the user reads it; empty when
+    // git ran and exited, whatever its status.
+    QString trouble;
 
     bool ok() const { return status == 0; }
 };
@@ -24,13 +28,16 @@ public:
     // A git that has not finished by then is ended: a repository can make it
     // wait for good (a FIFO named as an included configuration file).
     static constexpr int TimeoutMs = 120'000;
-    static constexpr auto TimedOutMessage = "git did not finish within %1 seconds and was stopped.";
+    static constexpr auto TimedOutMessage = "git did not answer within %1 seconds and was stopped.";
+    static constexpr auto NotStartedMessage = "git could not be started.";
 
     // /usr/bin/git when it is there, else git from PATH; empty when neither.
     static QString executable();
-    // git -C <directory> <arguments...>, with the user's real home so that
-    // their identity and configuration apply, no input to wait for, and no
-    // program that the repository's configuration names (GitOverrides).
+    // git -C <directory> <arguments...>, pinned to the project `directory`
+    // as its work tree and its own git folder (GitWorkTree), with the user's
+    // real home so that their identity and configuration apply, no input to
+    // wait for, and no program that the repository's configuration names
+    // (GitOverrides).
     static GitResult run(const QString &directory, const QStringList &arguments);
     // The name and e-mail of the settings' Git identity, when set, as the
     // author and committer of what git commits under `environment`.

@@ -1,9 +1,11 @@
 #include "workspace/SourceControlModel.h"
 
 #include "core/AssignIfChanged.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -52,9 +54,16 @@ QFuture<GitResult> porcelainStatus(const QString &folder)
 {
     return gitStep(folder, {QStringLiteral("status"), QStringLiteral("--porcelain")});
 }
+// Stages everything but the program's own folder, which gets its ignore file first.
+GitResult addAllButProgramFolder(const QString &folder)
+{
+    ProgramFolder::keepOutOfCommits(folder);
+    return GitProcess::run(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+}
+
 QFuture<GitResult> addAll(const QString &folder)
 {
-    return gitStep(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    return QtConcurrent::run(&addAllButProgramFolder, folder);
 }
 QFuture<GitResult> initialCommit(const QString &folder)
 {
@@ -69,11 +78,17 @@ QFuture<GitResult> commitWith(const QString &folder, const QString &message)
     return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), message});
 }
 
-// The environment gh runs git under in `folder`.
+// The environment gh runs git under in `folder`: the program's overrides,
+// and git pinned to the project as it is for the program's own git.
 QFuture<QProcessEnvironment> ghEnvironment(const QString &folder)
 {
-    return QtConcurrent::run(
-        [folder] { return GitOverrides::forFolder(GitProcess::executable(), folder).environment(); });
+    return QtConcurrent::run([folder] {
+        const QString git = GitProcess::executable();
+        const GitWorkTree where = GitWorkTree::forProject(git, folder);
+        QProcessEnvironment environment = GitOverrides::forWorkTree(git, where).environment();
+        where.applyTo(environment);
+        return environment;
+    });
 }
 
 } // namespace
@@ -152,19 +167,27 @@ void SourceControlModel::appendPublishLog(const QString &text)
 
 SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &folder)
 {
+    // The program's own folder is no change of the user's to list.
+    ProgramFolder::keepOutOfCommits(folder);
     const GitResult status = GitProcess::run(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
                                                       QStringLiteral("-z"), QStringLiteral("--branch")});
     if (!status.ok())
-        return {};
+        return {false, status.trouble, QString(), QString()};
     // The graph is kept whatever git says, its error text included.
     const GitResult graph = GitProcess::run(folder, {QStringLiteral("log"), QStringLiteral("--graph"),
                                                      QStringLiteral("--oneline"), QStringLiteral("--decorate"),
                                                      QStringLiteral("--all"), QString::fromLatin1(GraphCommitLimit)});
-    return {true, status.output, graph.output};
+    return {true, QString(), status.output, graph.output};
 }
 
 void SourceControlModel::applyStatus(const StatusRead &read)
 {
+    if (assignIfChanged(m_gitError, read.trouble))
+        emit gitErrorChanged();
+    if (!m_hasRead) {
+        m_hasRead = true;
+        emit hasReadChanged();
+    }
     if (!read.ok) {
         if (m_isRepo) {
             m_isRepo = false;
@@ -207,11 +230,16 @@ QCoro::Task<> SourceControlModel::refreshIn(QString folder)
 
 QCoro::Task<> SourceControlModel::runThenRefresh(QStringList arguments)
 {
+    return runStepThenRefresh([arguments](const QString &folder) { return gitStep(folder, arguments); });
+}
+
+QCoro::Task<> SourceControlModel::runStepThenRefresh(std::function<QFuture<GitResult>(const QString &folder)> step)
+{
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
     setBusy(true);
     // What git says is seen through the refresh that follows.
-    QFuture<GitResult> command = gitStep(folder, arguments);
+    QFuture<GitResult> command = step(folder);
     co_await command;
     if (!self)
         co_return;
@@ -236,7 +264,8 @@ void SourceControlModel::unstage(const GitChange &change)
 
 void SourceControlModel::stageAll()
 {
-    runThenRefresh({QStringLiteral("add"), QStringLiteral("-A")});
+    // The user's changes only: the program's own folder is kept out.
+    runStepThenRefresh(&addAll);
 }
 
 void SourceControlModel::initRepository()

@@ -4,6 +4,7 @@
 #include "workspace/GitChange.h"
 #include "workspace/GitProcess.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QProcess;
@@ -28,6 +30,8 @@ class SourceControlModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isRepo READ isRepo NOTIFY isRepoChanged)
+    Q_PROPERTY(bool hasRead READ hasRead NOTIFY hasReadChanged)
+    Q_PROPERTY(QString gitError READ gitError NOTIFY gitErrorChanged)
     Q_PROPERTY(QString branch READ branch NOTIFY branchChanged)
     Q_PROPERTY(QList<GitChange> staged READ staged NOTIFY stagedChanged)
     Q_PROPERTY(QList<GitChange> changes READ changes NOTIFY changesChanged)
@@ -54,6 +58,13 @@ public:
     ~SourceControlModel() override;
 
     bool isRepo() const { return m_isRepo; }
+    // Whether a refresh has published yet; until then nothing shown is git's.
+    bool hasRead() const { return m_hasRead; }
+    // Why the last refresh could not read the folder at all: git did not
+    // answer, did not start, or the project's repository was refused. Empty
+    // once git has answered, also with "not a repository". isRepo is false
+    // while it is set.
+    QString gitError() const { return m_gitError; }
     QString branch() const { return m_branch; }
     QList<GitChange> staged() const { return m_staged; }
     QList<GitChange> changes() const { return m_changes; }
@@ -100,6 +111,8 @@ public:
 
 signals:
     void isRepoChanged();
+    void hasReadChanged();
+    void gitErrorChanged();
     void branchChanged();
     void stagedChanged();
     void changesChanged();
@@ -119,6 +132,7 @@ private:
     struct StatusRead
     {
         bool ok = false;
+        QString trouble;
         QString statusOutput;
         QString graph;
     };
@@ -127,6 +141,8 @@ private:
 
     QCoro::Task<> refreshIn(QString folder);
     QCoro::Task<> runThenRefresh(QStringList arguments);
+    // Runs one step on the pool, then refreshes.
+    QCoro::Task<> runStepThenRefresh(std::function<QFuture<GitResult>(const QString &folder)> step);
     QCoro::Task<> commitStaged(QString message);
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);
@@ -147,6 +163,8 @@ private:
 
     GhSearch m_ghSearch;
     bool m_isRepo = true;
+    bool m_hasRead = false;
+    QString m_gitError;
     QString m_branch;
     QList<GitChange> m_staged;
     QList<GitChange> m_changes;

@@ -241,8 +241,8 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     ASSERT_NE(htmlCard, nullptr);
     ASSERT_TRUE(waitForLoad(htmlCard->webView()->page(), 15000));
     screen->transcript()->scrollArea()->ensureWidgetVisible(htmlCard);
-    ASSERT_TRUE(clickSelector(htmlCard->webView(), QStringLiteral("a.step-btn")));
     const auto actionCalls = [&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")); };
+    ASSERT_TRUE(clickSelector(htmlCard->webView(), QStringLiteral("a.step-btn")));
     ASSERT_TRUE(waitUntil([&] { return actionCalls().size() == 1 && !vm->isRunning(); }, 30000))
         << replyCardText(*vm).toStdString();
     EXPECT_EQ(decodedAction(actionCalls().first()).value_or(QJsonObject()).value(QStringLiteral("id")),
@@ -275,22 +275,28 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     QListWidgetItem *row = historyRowOf(*sheet, bigChat);
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(row).center());
     ASSERT_TRUE(waitUntil([&] { return !screen->historySheet() && vm->conversationID() == bigChat; }, 30000));
+    // The saved copy keeps the reply's start and says where it was cut.
     const bool bigReplyBack = std::any_of(vm->lines().cbegin(), vm->lines().cend(), [](const TerminalLine &line) {
-        return line.text.contains(QStringLiteral("end of the big reply"))
-               || (line.html && line.html->contains(QStringLiteral("end of the big reply")));
+        const QString shown = line.html ? *line.html : line.text;
+        return shown.contains(QString(4096, u'y')) && shown.contains(QStringLiteral("cut here when the chat was saved"));
     });
     EXPECT_TRUE(bigReplyBack);
 
     // 5. One more turn, then a restart: the chat opens on its newest turn.
     ASSERT_TRUE(cardAnswering(*screen, QStringLiteral("agent one more thing")).has_value());
-    const QUuid lastChat = vm->conversationID();
     app.reset();
+    resetProjectRootForTesting(); // the next start opens the project anew, as a restart does
     screen = openScreen();
     ASSERT_NE(screen, nullptr);
     vm = &screen->model();
-    ASSERT_TRUE(waitUntil([&] { return vm->conversationID() == lastChat && !vm->lines().isEmpty(); }, 30000));
-    EXPECT_TRUE(vm->lines().last().text.contains(QStringLiteral("After the restart.")))
-        << vm->lines().last().text.toStdString();
+    const auto newestTurnShown = [&] {
+        for (const TerminalLine &line : vm->lines()) {
+            if (line.text.contains(QStringLiteral("$ agent one more thing")))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(newestTurnShown, 30000));
     EXPECT_TRUE(waitUntil([&] { return newestRowInView(*screen); }, 15000));
 }
 

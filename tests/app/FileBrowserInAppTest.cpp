@@ -3,8 +3,12 @@
 #include "app/MacRootView.h"
 #include "app/MainWindowModel.h"
 #include "chrome/ShareSheet.h"
+#include "chrome/WindowControls.h"
 #include "config/RelaySession.h"
 #include "design/UISpecStore.h"
+#include "notebooks-screen/NotebookView.h"
+#include "notebooks/Notebook.h"
+#include "notebooks/NotebookEditorModel.h"
 #include "platform/UserDefaults.h"
 #include "render/MarkdownView.h"
 #include "render/PlainTextEditorSheet.h"
@@ -16,7 +20,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -135,6 +142,65 @@ TEST_F(FileBrowserInAppTest, the_row_menu_opens_a_ui_spec_in_design_and_shares_e
     EXPECT_EQ(sheet->kind(), ShareSheet::Kind::file);
     EXPECT_EQ(sheet->filePath(), project.filePath(u"package.json"_qs));
     sheet->reject();
+}
+
+TEST_F(FileBrowserInAppTest, a_new_notebook_made_by_name_opens_as_an_empty_notebook)
+{
+    ASSERT_TRUE(openBrowser());
+    auto *fileMenu = window->menuBar()->findChild<QMenu *>(u"fileMenu"_qs);
+    ASSERT_TRUE(fileMenu);
+    // Both roads to the create dialog: the File menu and the panel's own menu.
+    const struct
+    {
+        QMenu *menu;
+        QString name;
+    } cases[] = {
+        {fileMenu, u"analysis.ipynb"_qs},
+        {browser->panelMenu(), u"Upper.IPYNB"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAction *newFile = action(*c.menu, u"New File\u2026"_qs);
+        ASSERT_TRUE(newFile);
+        newFile->trigger();
+        QInputDialog *create = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            create = window->findChild<QInputDialog *>(u"createDialog"_qs);
+            return create && create->isVisible();
+        }));
+        create->setTextValue(c.name);
+        create->accept();
+
+        QPointer<QDialog> sheet;
+        NotebookView *view = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = window->findChild<QDialog *>(u"fileViewerSheet"_qs);
+            view = sheet ? sheet->findChild<NotebookView *>() : nullptr;
+            return view && view->isVisible() && view->model().loaded();
+        }));
+        EXPECT_FALSE(view->loadErrorPanel()->isVisible())
+            << view->loadErrorPanel()->findChild<QLabel *>(u"loadErrorText"_qs)->text().toStdString();
+        EXPECT_TRUE(view->model().notebook().cells.isEmpty());
+        EXPECT_FALSE(view->model().dirty());
+
+        const Notebook::ReadResult onDisk = Notebook::read(project.filePath(c.name));
+        ASSERT_TRUE(onDisk.notebook) << onDisk.error.toStdString();
+        EXPECT_TRUE(onDisk.notebook->cells.isEmpty());
+        EXPECT_EQ(onDisk.notebook->envelope.value(u"nbformat"_qs).toInt(), 4);
+        EXPECT_EQ(onDisk.notebook->envelope.value(u"metadata"_qs).toObject(), Notebook::defaultMetadata());
+        QAbstractButton *close = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (WindowControls *controls : sheet->findChildren<WindowControls *>())
+                if (controls->isVisible())
+                    close = controls->buttonWidget(WindowControls::Button::close);
+            return close != nullptr;
+        }));
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    }
+    // Any other new file is still empty.
+    ASSERT_TRUE(newFileEditor(u"notes.txt"_qs));
+    EXPECT_EQ(project.read(u"notes.txt"_qs), QByteArray());
 }
 
 // The editor's saves with a laptop reached through a tunnel of its own.

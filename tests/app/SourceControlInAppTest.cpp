@@ -18,15 +18,22 @@
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/SourceControlView.h"
+#include "workspace/GitProcess.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vantle::test;
 
@@ -234,6 +241,116 @@ TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again
     EXPECT_TRUE(view->model().publishLog().endsWith(QStringLiteral("✅ Published.\n")));
     EXPECT_TRUE(waitUntil([&] { return shownPublishButton(*view) == nullptr; }));
     EXPECT_TRUE(view->repositoryPage()->isVisible());
+}
+
+// The labels of the panel that show `text`.
+bool showsText(QWidget &view, const QString &text)
+{
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(text))
+            return true;
+    return false;
+}
+
+// A repository whose core.worktree names the user's home: the panel lists,
+// discards and stages the project's files and never the home's.
+TEST_F(SourceControlInApp, a_repository_whose_work_tree_setting_leads_outside_touches_only_the_project)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral(".ssh")));
+    for (const auto &[name, content] : {std::pair{".bashrc", "the user's own bashrc\n"},
+                                        std::pair{".ssh/id_ed25519", "PRIVATE KEY\n"}}) {
+        QFile file(home.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    makeRepository(project, {QStringLiteral(".bashrc"), QStringLiteral("notes.txt")});
+    gitIn(project.path(), {QStringLiteral("config"), QStringLiteral("core.worktree"), home.path()});
+    project.write(QStringLiteral("notes.txt"), "edited in the project\n");
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->repositoryPage()->isVisible());
+
+    QStringList listed;
+    for (GitChangeRow *row : view->changeRows())
+        listed << row->change().path;
+    EXPECT_EQ(listed, QStringList{QStringLiteral("notes.txt")});
+
+    // Discard every tracked change the panel offers, through its confirmation.
+    for (const QString &path : listed) {
+        GitChangeRow *row = nullptr;
+        for (GitChangeRow *each : view->changeRows())
+            if (each->change().path == path)
+                row = each;
+        if (!row || row->change().isUntracked())
+            continue;
+        row->actionButton(QStringLiteral("discard"))->click();
+        ASSERT_TRUE(view->discardConfirmation());
+        refreshed = false;
+        view->discardConfirmation()->findChild<QPushButton *>(QStringLiteral("discardChangesButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view->model().busy(); }, 15000));
+    }
+    EXPECT_EQ(project.read(QStringLiteral("notes.txt")), "notes.txt\n");
+
+    project.write(QStringLiteral("fresh.txt"), "new\n");
+    refreshed = false;
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    ASSERT_TRUE(view->stageAllButton()->isEnabled());
+    refreshed = false;
+    view->stageAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed && !view->model().busy(); }, 15000));
+
+    QStringList staged;
+    for (GitChangeRow *row : view->stagedRows())
+        staged << row->change().path;
+    EXPECT_EQ(staged, QStringList{QStringLiteral("fresh.txt")});
+    QFile bashrc(home.filePath(QStringLiteral(".bashrc")));
+    ASSERT_TRUE(bashrc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bashrc.readAll(), "the user's own bashrc\n");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("notes.txt"))));
+    EXPECT_EQ(gitIn(project.path(), {QStringLiteral("--git-dir=") + project.filePath(QStringLiteral(".git")),
+                                     QStringLiteral("--work-tree=") + project.path(), QStringLiteral("ls-files")}),
+              QStringLiteral(".bashrc\nfresh.txt\nnotes.txt\n"));
+}
+
+// A configuration that includes a FIFO holds git for good: the panel shows
+// neither an empty repository nor a folder to initialise, and says that git
+// did not answer once it has stopped it.
+TEST_F(SourceControlInApp, a_git_that_does_not_answer_is_reported_and_not_shown_as_an_empty_repository)
+{
+    makeRepository(project, {QStringLiteral("notes.txt")});
+    const QString fifo = project.filePath(QStringLiteral(".git/hang"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile config(project.filePath(QStringLiteral(".git/config")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[include]\n\tpath = " + QFile::encodeName(fifo) + "\n");
+    config.close();
+    GitProcess::setTimeoutForTesting(1500);
+    const auto restore = qScopeGuard([] { GitProcess::setTimeoutForTesting(0); });
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    root.resize(1200, 760);
+    root.show();
+    root.model().setPanel(MacPanel::sourceControl);
+    auto *view = root.findChild<SourceControlView *>();
+    ASSERT_NE(view, nullptr);
+    // git is still held: nothing it has not said shows.
+    ASSERT_FALSE(refreshed);
+    EXPECT_FALSE(view->repositoryPage()->isVisible());
+    EXPECT_FALSE(view->noRepositoryPage()->isVisible());
+    EXPECT_FALSE(showsText(*view, QStringLiteral("(no commits yet)")));
+
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    EXPECT_TRUE(showsText(*view, QString::fromLatin1(GitProcess::TimedOutMessage).arg(1)));
+    EXPECT_FALSE(view->repositoryPage()->isVisible());
+    EXPECT_FALSE(view->noRepositoryPage()->isVisible());
+    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("initializeButton"))->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-git-did-not-answer")));
 }
 
 } // namespace

@@ -291,6 +291,37 @@ TEST_F(ConversationStoreTest, conversations_dated_in_the_future_never_push_out_r
     EXPECT_TRUE(kept.contains(earlier));
 }
 
+TEST_F(ConversationStoreTest, conversations_that_came_with_the_folder_are_pruned_before_the_users_own)
+{
+    const QUuid earlier = QUuid::createUuid();
+    const QDateTime today = clock;
+    clock = today.addDays(-7);
+    store().save(earlier, created, {prompt("$ my work of last week")});
+    clock = today;
+    // A project that arrived with a full store, dated after the user's chat
+    // but in the past.
+    vantle::test::HostileProject hostile(project.path());
+    for (int i = 0; i < ConversationStore::KeepLimit; ++i) {
+        const QDateTime when = clock.addSecs(-ConversationStore::KeepLimit + i);
+        SavedConversation record{QUuid::createUuid(), QStringLiteral("planted"), when, when, {}, {}};
+        record.lines.append(StoredLine{QStringLiteral("$ planted"), QStringLiteral("prompt"), std::nullopt});
+        ASSERT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i), record.encode(),
+                                       when));
+    }
+    store().load();
+
+    clock = clock.addSecs(10);
+    const QUuid fresh = QUuid::createUuid();
+    ASSERT_TRUE(store().save(fresh, created, {prompt("$ just now")}));
+
+    EXPECT_EQ(files().size(), ConversationStore::KeepLimit);
+    QList<QUuid> kept;
+    for (const SavedConversation &conversation : store().conversations())
+        kept.append(conversation.id);
+    EXPECT_TRUE(kept.contains(fresh));
+    EXPECT_TRUE(kept.contains(earlier));
+}
+
 TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)
 {
     store().save(QUuid::createUuid(), created, {prompt("$ in first project")});
