@@ -107,8 +107,7 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
     m_find = new SourceFind(*m_editor, this);
     connect(m_find, &SourceFind::finished, this, [this](bool found) {
         m_editorState.setFindResult(found);
-        m_findBar->showState(m_editorState);
-        placeFindBar();
+        showFindState();
     });
 
     configureEditor();
@@ -151,14 +150,21 @@ QsciScintilla *SourceFileEditor::editor() const
     return m_editor;
 }
 
-void SourceFileEditor::configureEditor()
+void SourceFileEditor::configureDocument()
 {
+    // Scintilla keeps these with the document, so a document swapped in
+    // takes them again.
     m_editor->setUtf8(true);
-    m_editor->setFont(editorFont());
-    m_editor->setWrapMode(QsciScintilla::WrapNone);
     m_editor->setTabWidth(4);
     m_editor->setIndentationsUseTabs(false);
     m_editor->setIndentationWidth(4);
+}
+
+void SourceFileEditor::configureEditor()
+{
+    configureDocument();
+    m_editor->setFont(editorFont());
+    m_editor->setWrapMode(QsciScintilla::WrapNone);
     m_editor->setAutoIndent(true);
     m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     m_editor->setCaretLineVisible(true);
@@ -280,6 +286,7 @@ void SourceFileEditor::showLarge(LargeTextDocument::Loaded loaded)
     m_loadError.reset();
     m_readOnly = true;
     m_stamp = loaded.read.stamp;
+    configureDocument();
     fitLineNumbers();
     m_dot->hide();
     m_saveButton->hide();
@@ -316,10 +323,9 @@ void SourceFileEditor::openFind()
     const long end = m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     const bool hasTerm
         = m_editorState.openFind(end - start <= MaxSelectionAsTerm ? m_editor->selectedText() : QString());
-    m_findBar->showState(m_editorState);
     m_findBar->show();
     m_findBar->raise();
-    placeFindBar();
+    showFindState();
     m_findBar->field()->setFocus(Qt::ShortcutFocusReason);
     m_findBar->field()->selectAll();
     if (hasTerm)
@@ -339,7 +345,7 @@ void SourceFileEditor::findTyped(const QString &term)
     m_editorState.setFindText(term);
     if (term.isEmpty()) {
         m_find->cancel();
-        m_findBar->showState(m_editorState);
+        showFindState();
         return;
     }
     // As the term grows the match stays where it was if it still fits.
@@ -371,10 +377,14 @@ void SourceFileEditor::searchFrom(long position, bool forward)
     // A small file is searched at once; a long one says it is searching meanwhile.
     m_editorState.setFindSearching();
     m_find->start(m_editorState.findText(), position, forward);
-    if (m_find->running()) {
-        m_findBar->showState(m_editorState);
-        placeFindBar();
-    }
+    if (m_find->running())
+        showFindState();
+}
+
+void SourceFileEditor::showFindState()
+{
+    m_findBar->showState(m_editorState);
+    placeFindBar();
 }
 
 void SourceFileEditor::placeFindBar()

@@ -105,8 +105,10 @@ private:
     void findNext();
     void findPrevious();
     void searchFrom(long position, bool forward);
+    void showFindState();
     void placeFindBar();
     void configureEditor();
+    void configureDocument();
     void applyTheme();
     void textInserted(int position, int length);
     void textAboutToBeDeleted(int position, int length);

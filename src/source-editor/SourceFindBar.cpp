@@ -77,7 +77,6 @@ void SourceFindBar::showState(const SourceEditorState &state)
         m_noMatch = noMatch;
         m_field->setStyleSheet(noMatch ? m_noMatchStyle : m_fieldStyle);
     }
-    adjustSize();
 }
 
 void SourceFindBar::applyColours(const SourceEditorTheme &theme, bool dark, const QColor &error)

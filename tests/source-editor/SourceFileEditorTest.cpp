@@ -672,6 +672,8 @@ TEST_F(SourceFileEditorTest, a_log_too_large_to_edit_opens_read_only_and_broken_
     EXPECT_EQ(sci->lines(), Lines);
     EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), long(log.size()));
     EXPECT_EQ(sci->text(Lines - 1), QStringLiteral("the last line"));
+    EXPECT_EQ(sci->tabWidth(), 4) << "the document swapped in keeps the editor's settings";
+    EXPECT_TRUE(sci->isUtf8());
     EXPECT_TRUE(editor->readOnlyNote()->isVisible());
     EXPECT_FALSE(editor->saveButton()->isVisible());
 
