@@ -67,8 +67,8 @@ LargeTextDocument::Loaded fill(const std::shared_ptr<PendingDocument> &pending, 
     });
     if (full) {
         loaded.read.outcome = ProjectFileReader::Outcome::Unreadable;
-        loaded.read.error = QCoreApplication::translate("LargeTextDocument",
-                                                        "There is not enough memory to show this file.");
+        loaded.read.error
+            = QCoreApplication::translate("LargeTextDocument", "There is not enough memory to show this file.");
     }
     if (loaded.read.outcome == ProjectFileReader::Outcome::Read && !stop.load())
         loaded.document = pending;
@@ -86,8 +86,8 @@ QFuture<LargeTextDocument::Loaded> LargeTextDocument::load(QsciScintillaBase &vi
     if (!loader) {
         Loaded failed;
         failed.read.outcome = ProjectFileReader::Outcome::Unreadable;
-        failed.read.error = QCoreApplication::translate("LargeTextDocument",
-                                                        "There is not enough memory to show this file.");
+        failed.read.error
+            = QCoreApplication::translate("LargeTextDocument", "There is not enough memory to show this file.");
         return QtFuture::makeReadyFuture(failed);
     }
     auto pending = std::make_shared<PendingDocument>(loader);

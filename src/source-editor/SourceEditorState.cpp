@@ -3,8 +3,8 @@
 bool SourceEditorState::openFind(const QString &selection)
 {
     m_findPanelVisible = true;
-    const bool oneLine = !selection.contains(u'\n') && !selection.contains(u'\r')
-                         && !selection.contains(QChar::ParagraphSeparator);
+    const bool oneLine
+        = !selection.contains(u'\n') && !selection.contains(u'\r') && !selection.contains(QChar::ParagraphSeparator);
     if (!selection.isEmpty() && oneLine)
         setFindText(selection);
     return !m_findText.isEmpty();

@@ -99,8 +99,8 @@ bool SourceFind::searchSpan(Span &span, const QDeadlineTimer &slice)
         }
         m_view.SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(targetStart));
         m_view.SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(targetEnd));
-        const long at = m_view.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
-                                             static_cast<uintptr_t>(termLength), m_term.constData());
+        const long at = m_view.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<uintptr_t>(termLength),
+                                             m_term.constData());
         if (at >= 0) {
             const long end = m_view.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
             m_view.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(at), end);

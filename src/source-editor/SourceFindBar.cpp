@@ -86,8 +86,8 @@ void SourceFindBar::applyColours(const SourceEditorTheme &theme, bool dark, cons
                                          " border-radius: 5px; padding: 3px 6px; selection-background-color: %4; }");
     const QString border = cssRgba(theme.invisibles, 0.6);
     m_fieldStyle = field.arg(theme.background.name(), theme.text.name(), border, cssRgba(theme.selection));
-    m_noMatchStyle = field.arg(cssRgba(error, dark ? 0.22 : 0.12), theme.text.name(), error.name(),
-                               cssRgba(theme.selection));
+    m_noMatchStyle
+        = field.arg(cssRgba(error, dark ? 0.22 : 0.12), theme.text.name(), error.name(), cssRgba(theme.selection));
     m_field->setStyleSheet(m_noMatch ? m_noMatchStyle : m_fieldStyle);
     m_noMatchLabelStyle = QStringLiteral("color: %1;").arg(error.name());
     m_searchingLabelStyle = QStringLiteral("color: %1;").arg(theme.invisibles.name());

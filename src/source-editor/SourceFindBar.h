@@ -10,9 +10,10 @@ class QToolButton;
 struct SourceEditorTheme;
 
 // The editor's find panel: a field for the term, "No matches" when the last
-// search found nothing ("Searching…" while a long file is looked through), buttons for the previous and the next match and one
-// that closes it. In the field Enter finds the next match, Shift+Enter the
-// previous one and Escape closes the panel; the editor does the searching.
+// search found nothing ("Searching…" while a long file is looked through),
+// buttons for the previous and the next match and one that closes it. In the
+// field Enter finds the next match, Shift+Enter the previous one and Escape
+// closes the panel; the editor does the searching.
 class SourceFindBar : public QWidget
 {
     Q_OBJECT

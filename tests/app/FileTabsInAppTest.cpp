@@ -413,8 +413,8 @@ TEST_F(FileTabsInAppTest, a_30_mb_log_opens_read_only_without_holding_the_window
     QByteArray log;
     log.reserve(Lines * 80);
     for (int i = 1; i < Lines; ++i)
-        log += "2026-12-19 12:00:00 INFO  [worker-" + QByteArray::number(i % 8) + "] request "
-               + QByteArray::number(i) + " served in " + QByteArray::number(i % 97) + " ms, 200 OK, cache hit\n";
+        log += "2026-12-19 12:00:00 INFO  [worker-" + QByteArray::number(i % 8) + "] request " + QByteArray::number(i)
+               + " served in " + QByteArray::number(i % 97) + " ms, 200 OK, cache hit\n";
     log += "the last line of the log";
     ASSERT_GT(log.size(), 30 * 1000 * 1000);
     project.write(QStringLiteral("server.log"), log);

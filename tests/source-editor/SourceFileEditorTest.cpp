@@ -100,9 +100,9 @@ QByteArray logLines(int lines)
     QByteArray text;
     text.reserve(qsizetype(lines) * 84);
     for (int i = 1; i < lines; ++i)
-        text += "2026-12-19 12:00:00." + QByteArray::number(i % 1000).rightJustified(3, '0')
-                + " INFO  [worker-" + QByteArray::number(i % 8) + "] request " + QByteArray::number(i)
-                + " served in " + QByteArray::number(i % 97) + " ms\n";
+        text += "2026-12-19 12:00:00." + QByteArray::number(i % 1000).rightJustified(3, '0') + " INFO  [worker-"
+                + QByteArray::number(i % 8) + "] request " + QByteArray::number(i) + " served in "
+                + QByteArray::number(i % 97) + " ms\n";
     text += "the last line";
     return text;
 }
@@ -700,9 +700,8 @@ TEST_F(SourceFileEditorTest, a_log_too_large_to_edit_opens_read_only_and_broken_
     sci->setCursorPosition(0, 0);
     QTest::keyClick(sci, Qt::Key_F, Qt::ControlModifier);
     QLineEdit *field = editor->findBar()->field();
-    const auto searched = [&] {
-        return editor->editorState().findStatus() != SourceEditorState::FindStatus::searching;
-    };
+    const auto searched
+        = [&] { return editor->editorState().findStatus() != SourceEditorState::FindStatus::searching; };
     QTest::keyClicks(field, QStringLiteral("request 439999 "));
     ASSERT_TRUE(waitUntil(searched));
     const long at = long(log.indexOf("request 439999 "));
@@ -736,7 +735,8 @@ TEST_F(SourceFileEditorTest, a_log_too_large_to_edit_opens_read_only_and_broken_
     for (const auto &item : refused) {
         auto broken = open(QString::fromLatin1(item.name), item.content);
         ASSERT_TRUE(broken->loadError()) << item.name;
-        EXPECT_TRUE(broken->loadError()->contains(QString::fromLatin1(item.says))) << broken->loadError()->toStdString();
+        EXPECT_TRUE(broken->loadError()->contains(QString::fromLatin1(item.says)))
+            << broken->loadError()->toStdString();
         EXPECT_FALSE(broken->readOnly()) << item.name;
         EXPECT_FALSE(broken->saveBar()->isVisible()) << item.name;
     }

@@ -122,7 +122,8 @@ TEST_F(HostileTextFileTest, the_read_in_pieces_refuses_what_the_editor_read_refu
                                         });
         })) << item.name;
         EXPECT_EQ(read.outcome, item.outcome) << item.name;
-        EXPECT_TRUE(read.error.contains(QString::fromLatin1(item.says))) << item.name << ": " << read.error.toStdString();
+        EXPECT_TRUE(read.error.contains(QString::fromLatin1(item.says)))
+            << item.name << ": " << read.error.toStdString();
         EXPECT_EQ(handed, 0) << item.name;
     }
 
@@ -132,11 +133,11 @@ TEST_F(HostileTextFileTest, the_read_in_pieces_refuses_what_the_editor_read_refu
         log += "line " + QByteArray::number(i) + " \xc3\xa9t\xc3\xa9\n";
     project.write(u"big.log"_qs, "\xEF\xBB\xBF" + log);
     QByteArray handed;
-    const TextFile::Read read = TextFile::readPieces(project.filePath(u"big.log"_qs), TextFile::MaxViewBytes,
-                                                     [&](QByteArrayView piece) {
-                                                         handed += piece;
-                                                         return true;
-                                                     });
+    const TextFile::Read read
+        = TextFile::readPieces(project.filePath(u"big.log"_qs), TextFile::MaxViewBytes, [&](QByteArrayView piece) {
+              handed += piece;
+              return true;
+          });
     EXPECT_EQ(read.outcome, Outcome::Read) << read.error.toStdString();
     EXPECT_FALSE(read.text) << "nothing is held";
     EXPECT_EQ(handed, log);

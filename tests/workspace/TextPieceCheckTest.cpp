@@ -33,7 +33,10 @@ TEST(TextPieceCheckTest, a_text_cut_anywhere_is_judged_as_a_whole)
         qsizetype limit;
         Checked expected;
     } cases[] = {
-        {"letters of two, three and four bytes", "caf\xc3\xa9 \xe2\x98\x95 \xf0\x9d\x84\x9e\nok", 8, {true, true, false, 8}},
+        {"letters of two, three and four bytes",
+         "caf\xc3\xa9 \xe2\x98\x95 \xf0\x9d\x84\x9e\nok",
+         8,
+         {true, true, false, 8}},
         {"Latin-1", "caf\xe9 au lait\n", 80, {false, false, false, 0}},
         {"a character cut off at the end", "ok \xe2\x82", 80, {false, false, false, 0}},
         {"an overlong slash", "a\xc0\xaf", 80, {false, false, false, 0}},
