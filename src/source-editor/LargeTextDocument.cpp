@@ -100,6 +100,9 @@ bool LargeTextDocument::show(QsciScintillaBase &view, Loaded &loaded)
         return false;
     auto pending = std::static_pointer_cast<PendingDocument>(std::exchange(loaded.document, nullptr));
     void *document = pending->take();
+    // Shown annotations (QScintilla's default) make the swap visit every
+    // line; none are used, and hidden they cost nothing.
+    view.SendScintilla(QsciScintillaBase::SCI_ANNOTATIONSETVISIBLE, QsciScintillaBase::ANNOTATION_HIDDEN);
     // The view holds the document now; the loader's reference goes.
     view.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
     view.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
