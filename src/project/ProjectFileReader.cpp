@@ -224,6 +224,20 @@ int ProjectFileReader::openBeneath(const QString &folder, const QString &path)
 
 ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
 {
+    QByteArray bytes;
+    Result result = readPieces(path, [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    if (result.ok()) {
+        result.size = bytes.size();
+        result.bytes = std::move(bytes);
+    }
+    return result;
+}
+
+ProjectFileReader::Result ProjectFileReader::readPieces(const QString &path, const PieceSink &sink) const
+{
     // The links resolved first, so that the file opened below is the one the
     // confinement was checked for (no link left to follow on the way).
     const QString resolved = canonicalPath(path);
@@ -259,11 +273,10 @@ ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
 
     // Never more than the cap and one byte: a file that grows while it is
     // read is too large too.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    qint64 total = 0;
     char buffer[64 * 1024];
     for (;;) {
-        const qint64 room = m_cap + 1 - bytes.size();
+        const qint64 room = m_cap + 1 - total;
         const ssize_t count = ::read(fd, buffer, size_t(qMin<qint64>(room, sizeof buffer)));
         if (count < 0 && errno == EINTR)
             continue;
@@ -271,15 +284,16 @@ ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
             return failed(Outcome::Unreadable, m_cap, info.st_size, QString::fromLocal8Bit(std::strerror(errno)));
         if (count == 0)
             break;
-        bytes.append(buffer, count);
-        if (bytes.size() > m_cap)
+        if (total + count > m_cap)
             return failed(Outcome::TooLarge, m_cap);
+        total += count;
+        if (!sink(QByteArrayView(buffer, count)))
+            break;
     }
     Result result;
     result.outcome = Outcome::Read;
-    result.size = bytes.size();
+    result.size = total;
     result.cap = m_cap;
-    result.bytes = std::move(bytes);
     return result;
 }
 
