@@ -6,7 +6,7 @@
 
 // The settings read and written outside the settings store, one row each:
 // the key in the standard defaults and the value it reads as when missing.
-// Code outside core reaches these values only through a row.
+// Code outside config reaches these values only through a row.
 namespace SettingsTable {
 
 // The devices pages.
