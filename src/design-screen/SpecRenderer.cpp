@@ -319,15 +319,31 @@ void SpecRenderer::updateFloating()
     updateOverlays();
 }
 
+void SpecRenderer::retireInside(QObject *view)
+{
+    // One pass over the widgets: a renderer met on the way retires what lies
+    // inside it itself, and a floating body is its renderer's to retire, so
+    // every widget is visited once however deep the elements nest.
+    QObjectList pending = view->children();
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeLast();
+        if (auto *inner = qobject_cast<SpecRenderer *>(object))
+            inner->retire();
+        else if (!qobject_cast<SpecElementBody *>(object))
+            pending += object->children();
+    }
+}
+
 void SpecRenderer::retire()
 {
+    if (m_retired)
+        return;
+    m_retired = true;
     disconnect(m_store, nullptr, this, nullptr);
     if (m_node)
         disconnect(m_node, nullptr, this, nullptr);
-    if (m_body) {
-        for (SpecRenderer *inner : m_body->findChildren<SpecRenderer *>())
-            inner->retire();
-    }
+    if (m_body)
+        retireInside(m_body);
     hideOverlays();
     // What floats over the screen goes now: the screen may outlive this view.
     if (isFloating())
@@ -407,8 +423,7 @@ void SpecRenderer::rebuild()
         return;
     // Later: a gesture of the old view may be what changed the node.
     if (m_content) {
-        for (SpecRenderer *inner : m_content->findChildren<SpecRenderer *>())
-            inner->retire();
+        retireInside(m_content);
         detachAndDeleteLater(m_content);
     }
     if (m_placeholder) {

@@ -99,8 +99,11 @@ private:
     void updateFloating();
     void attachToHost();
     void hideOverlays();
-    // An old view on its way out: follows nothing and leaves the overlay layer.
+    // An old view on its way out: follows nothing and leaves the overlay
+    // layer, with every element inside it. Once only.
     void retire();
+    // Retires every renderer below `view`.
+    static void retireInside(QObject *view);
     int depth() const;
     // The outline, handle and size label made so far.
     QList<QWidget *> decorations() const;
@@ -121,6 +124,7 @@ private:
     QPointer<SpecResizeHandle> m_handle;
     QPointer<QLabel> m_sizeLabel;
     bool m_floating = false;
+    bool m_retired = false;
     QPointF m_translation;
     std::optional<QSize> m_startSize;
 };
