@@ -30,8 +30,10 @@ void GrowingTextBox::fitHeight()
     for (QTextBlock block = document()->begin(); block.isValid() && chrome + content < m_maxHeight;
          block = block.next())
         content += blockBoundingRect(block).height();
-    // The layout puts the document's margin above the first line.
-    content += document()->documentMargin();
+    // The blocks' rectangles hold the margin below the last line; the view
+    // wants the one above the first and a point more before it counts every
+    // line as in view.
+    content += document()->documentMargin() + 1;
     const int wanted = std::min(chrome + int(std::ceil(content)), m_maxHeight);
     if (wanted != height())
         setFixedHeight(wanted);
