@@ -45,11 +45,12 @@ protected:
 
     void SetUp() override { projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true); }
 
-    void render(int depth)
+    void render(int depth) { render(nestedSpec(depth)); }
+    void render(const QByteArray &json)
     {
         view.reset();
         store.setEditing(false);
-        root.reset(SpecNode::fromJSON(QJsonDocument::fromJson(nestedSpec(depth)).object()));
+        root.reset(SpecNode::fromJSON(QJsonDocument::fromJson(json).object()));
         view = std::make_unique<SpecRenderer>(*root, state, store, images);
         view->resize(360, 600);
         view->show();
@@ -96,6 +97,21 @@ TEST_F(DeepSpecEditTest, edit_and_done_on_a_deep_spec_take_work_in_proportion_to
     store.setEditing(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(bottomTextsShown(), 1);
+}
+
+TEST_F(DeepSpecEditTest, a_screen_of_a_thousand_moved_elements_shows_and_edits_promptly)
+{
+    // Each element drawn at an offset floats in the screen's overlay layer;
+    // restacking the whole layer for each one placed cost the cube of their
+    // number (half a minute for Edit and Done at a thousand).
+    QByteArrayList children;
+    for (int i = 0; i < 1000; ++i)
+        children << R"({"type": "text", "text": "moved", "x": 2, "y": 1})";
+    QElapsedTimer clock;
+    clock.start();
+    render(R"({"type": "vstack", "children": [)" + children.join(", ") + "]}");
+    EXPECT_LT(clock.elapsed(), PromptlyMs);
+    EXPECT_LT(editAndDoneMs(), PromptlyMs);
 }
 
 } // namespace
