@@ -2,26 +2,38 @@
 
 #include "design-screen/SpecRenderer.h"
 
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
 #include <optional>
 
 namespace {
-const char *const hostProperty = "specOverlayHost";
 const char *const rankProperty = "specOverlayRank";
+
+// The marked hosts. Every renderer asks of each widget above it whether it
+// is one, and a property asked by name is first looked for among the
+// widget's sixty-odd declared ones.
+QSet<const QObject *> &hosts()
+{
+    static QSet<const QObject *> marked;
+    return marked;
+}
 } // namespace
 
 void SpecOverlayLayer::markHost(QWidget *host)
 {
-    host->setProperty(hostProperty, true);
+    if (hosts().contains(host))
+        return;
+    hosts().insert(host);
+    QObject::connect(host, &QObject::destroyed, [host] { hosts().remove(host); });
 }
 
 QWidget *SpecOverlayLayer::hostOf(QWidget *renderer)
 {
     QWidget *outermost = renderer;
     for (QWidget *widget = renderer->parentWidget(); widget; widget = widget->parentWidget()) {
-        if (widget->property(hostProperty).toBool())
+        if (hosts().contains(widget))
             return widget;
         if (qobject_cast<SpecRenderer *>(widget))
             outermost = widget;

@@ -8,6 +8,7 @@
 #include "design-screen/SpecEditGeometry.h"
 #include "design-screen/SpecElementBody.h"
 #include "design-screen/SpecElementWrapper.h"
+#include "design-screen/SpecGeometryWatch.h"
 #include "design-screen/SpecOverlayLayer.h"
 #include "design-screen/SpecSelectionOutline.h"
 #include "design-screen/SpecTextFonts.h"
@@ -48,10 +49,7 @@ SpecRenderer::SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store,
 
 SpecRenderer::~SpecRenderer()
 {
-    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
+    stopFollowing();
     // What floats in the overlay layer belongs to this element.
     if (isFloating())
         delete m_body;
@@ -181,20 +179,29 @@ int SpecRenderer::heightForWidth(int width) const
     return isFloating() ? m_body->heightForWidth(width) : QWidget::heightForWidth(width);
 }
 
-bool SpecRenderer::eventFilter(QObject *watched, QEvent *event)
+void SpecRenderer::followSlot()
 {
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        if (watched != m_body)
-            updateOverlays();
-        break;
-    default:
-        break;
+    updateOverlays();
+}
+
+void SpecRenderer::startFollowing()
+{
+    // Any ancestor that moves or resizes may move the slot on the host.
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        SpecGeometryWatch::follow(widget, this);
+        m_watched.append(widget);
+        if (widget == m_host)
+            break;
     }
-    return QWidget::eventFilter(watched, event);
+}
+
+void SpecRenderer::stopFollowing()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
+        if (watched)
+            SpecGeometryWatch::unfollow(watched, this);
+    }
+    m_watched.clear();
 }
 
 void SpecRenderer::mousePressEvent(QMouseEvent *event)
@@ -245,18 +252,8 @@ void SpecRenderer::hideEvent(QHideEvent *event)
 void SpecRenderer::attachToHost()
 {
     QWidget *host = SpecOverlayLayer::hostOf(this);
-    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
-    m_watched.clear();
-    // Any ancestor that moves or resizes may move the slot on the host.
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        widget->installEventFilter(this);
-        m_watched.append(widget);
-        if (widget == host)
-            break;
-    }
+    // The widgets above may be others now: following starts again when needed.
+    stopFollowing();
     if (m_host != host) {
         m_host = host;
         if (isFloating()) {
@@ -362,7 +359,19 @@ void SpecRenderer::hideOverlays()
 
 void SpecRenderer::updateOverlays()
 {
-    if (!m_body || !m_host || !isVisible()) {
+    // Most elements sit in their slots unselected: nothing of theirs is laid
+    // over the screen, so they follow nothing above them. Following them all
+    // made every move of a widget high in a deep screen reach every element
+    // below it.
+    const bool overlays = m_body && m_host && (isFloating() || isSelected() || !decorations().isEmpty());
+    if (!overlays) {
+        stopFollowing();
+        hideOverlays();
+        return;
+    }
+    if (m_watched.isEmpty())
+        startFollowing();
+    if (!isVisible()) {
         hideOverlays();
         return;
     }

@@ -81,8 +81,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+    // A widget above the slot moved, was resized, shown or hidden.
+    void followSlot();
+
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -98,6 +100,8 @@ private:
     void updateOverlays();
     void updateFloating();
     void attachToHost();
+    void startFollowing();
+    void stopFollowing();
     void hideOverlays();
     // An old view on its way out: follows nothing and leaves the overlay
     // layer, with every element inside it. Once only.
