@@ -172,6 +172,7 @@ void AgentRun::setPendingProjectForm(const std::optional<ProjectFormRequest> &re
 
 void AgentRun::setTodos(const QList<TodoItem> &todos)
 {
+    ++m_todoLists;
     if (assignIfChanged(m_todos, todos))
         emit todosChanged();
 }
@@ -749,11 +750,37 @@ void AgentRun::closeProjectForm()
 
 // --- to-dos ------------------------------------------------------------------------
 
+namespace {
+
+QList<TodoItem> todosIn(const ProjectFiles &files)
+{
+    const auto json = SideChannel::readJson(files, fileName(SideChannel::Todos));
+    const auto list = json ? SideChannel::todos(*json) : std::nullopt;
+    return list.value_or(QList<TodoItem>());
+}
+
+} // namespace
+
 void AgentRun::reloadTodos()
 {
-    const auto json = SideChannel::readJson(ProjectFiles::current(), fileName(SideChannel::Todos));
-    const auto list = json ? SideChannel::todos(*json) : std::nullopt;
-    setTodos(list.value_or(QList<TodoItem>()));
+    const ProjectFiles files = ProjectFiles::current();
+    const auto stamp = files.stamp(fileName(SideChannel::Todos));
+    if (!stamp || stamp->size <= InlineTodoReadBytes)
+        setTodos(todosIn(files));
+    else
+        reloadTodosInBackground();
+}
+
+QCoro::Task<> AgentRun::reloadTodosInBackground()
+{
+    QPointer<AgentRun> self(this);
+    const quint64 listsBefore = m_todoLists;
+    auto read = [files = ProjectFiles::current()] { return todosIn(files); };
+    QFuture<QList<TodoItem>> reading
+        = m_services.background ? m_services.background->run(std::move(read)) : QtConcurrent::run(std::move(read));
+    co_await qCoro(reading).waitForFinished();
+    if (self && reading.resultCount() > 0 && m_todoLists == listsBefore)
+        setTodos(reading.result());
 }
 
 QCoro::Task<> AgentRun::reloadTodosOf(QString root)
