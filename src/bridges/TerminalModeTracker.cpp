@@ -226,6 +226,9 @@ TerminalModeTracker::Found TerminalModeTracker::scan(const char *bytes, qsizetyp
             if (byte >= 0x20 && byte < 0x7f) {
                 if (m_wrapOwed)
                     return Found{Glyph, i, i};
+                // Most output is plain text: run over it at once.
+                while (i + 1 < size && bytes[i + 1] >= 0x20 && bytes[i + 1] < 0x7f)
+                    ++i;
                 m_lastGlyph = i;
                 m_wrapPending = false;
             } else if (byte >= 0xc0) {
