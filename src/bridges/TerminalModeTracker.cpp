@@ -255,6 +255,8 @@ TerminalModeTracker::Found TerminalModeTracker::scan(const char *bytes, qsizetyp
         case State::Escape:
             if (byte < 0x20) {
                 control(byte);
+            } else if (byte == 0x7f) {
+                // Ignored inside a sequence.
             } else if (byte <= 0x2f) {
                 m_intermediate = char(byte);
                 m_state = State::EscapeIntermediate;
@@ -277,6 +279,8 @@ TerminalModeTracker::Found TerminalModeTracker::scan(const char *bytes, qsizetyp
         case State::EscapeIntermediate:
             if (byte < 0x20) {
                 control(byte);
+            } else if (byte == 0x7f) {
+                // Ignored inside a sequence.
             } else if (byte <= 0x2f) {
                 // A second intermediate: not a designation libvterm takes.
                 m_intermediate = '#';

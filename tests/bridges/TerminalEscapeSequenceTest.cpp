@@ -55,6 +55,8 @@ const std::vector<Case> &cases()
         {"a pending wrap comes back", "\x1b[1;10HA\x1b" "7\x1b[4;1HB\x1b" "8C", "         A\nC\n\nB\n", {1, 1}},
         {"a wrap is no longer pending once the cursor moved",
          "\x1b[1;10HA\x1b[1;10H\x1b" "7\x1b[4;1HB\x1b" "8C", "         C\n\n\nB\n", {9, 0}},
+        {"no wrap is pending without autowrap", "\x1b[?7l\x1b[1;10HA\x1b" "7\x1b[4;1HB\x1b" "8C",
+         "         C\n\n\nB\n", {9, 0}},
         {"nothing saved restores the ASCII set", "\x1b(0\x1b" "8q", "q\n\n\n\n", {1, 0}},
         {"a reset forgets what was saved", "\x1b(0\x1b" "7\x1b" "c\x1b" "8q", "q\n\n\n\n", {1, 0}},
         // Column mode clears, homes and resets the margins: the line feed on
