@@ -23,7 +23,9 @@ int styleOf(const TerminalCell &cell)
 // A line under or through consecutive cells of one colour, drawn as one
 // stroke at the cell's own offset: it runs on over blanks, and glyphs from a
 // fallback font (line drawing, other scripts) do not move it.
-class LineRun
+} // namespace
+
+class TerminalWidget::LineRun
 {
 public:
     LineRun(QPainter &painter, int top, int thickness)
@@ -33,6 +35,8 @@ public:
     {
     }
     ~LineRun() { finish(); }
+
+    bool open() const { return m_open; }
 
     void add(bool on, int left, int right, const QColor &color)
     {
@@ -65,17 +69,22 @@ private:
     QColor m_color;
 };
 
+namespace {
+
 } // namespace
 
 QColor TerminalWidget::backgroundColor()
 {
-    // White 0.04 and 0.9 in whole 8-bit steps.
-    return QColor(10, 10, 10);
+    // White 0.04 and 0.9 in whole 8-bit steps; made once, asked for in
+    // every cell of every paint.
+    static const QColor color(10, 10, 10);
+    return color;
 }
 
 QColor TerminalWidget::foregroundColor()
 {
-    return QColor(230, 230, 230);
+    static const QColor color(230, 230, 230);
+    return color;
 }
 
 TerminalWidget::TerminalWidget(TerminalSession &session, QWidget *parent)
@@ -187,12 +196,12 @@ void TerminalWidget::pasteClipboard()
     m_session.screen().paste(QApplication::clipboard()->text());
 }
 
-TerminalWidget::PaintedCell TerminalWidget::paintCell(QPainter &painter, int row, int column)
+void TerminalWidget::paintCell(QPainter &painter, int row, int column, LineRun &underline, LineRun &strike)
 {
     const TerminalScreen &screen = m_session.screen();
     const TerminalCell cell = screen.cell(row, column);
     if (cell.width == 0)
-        return {};
+        return;
     QColor fg = cell.defaultForeground ? foregroundColor() : cell.foreground;
     QColor bg = cell.defaultBackground ? backgroundColor() : cell.background;
     if (cell.inverse != isSelected(firstDisplayedLine() + row, column))
@@ -201,9 +210,12 @@ TerminalWidget::PaintedCell TerminalWidget::paintCell(QPainter &painter, int row
                      m_cell.height());
     if (bg != backgroundColor())
         painter.fillRect(rect, bg);
-    const PaintedCell painted{rect.left(), rect.right() + 1, fg, cell.underline, cell.strike};
+    if (cell.underline || underline.open())
+        underline.add(cell.underline, rect.left(), rect.right() + 1, fg);
+    if (cell.strike || strike.open())
+        strike.add(cell.strike, rect.left(), rect.right() + 1, fg);
     if (cell.text.isEmpty() || cell.text == u" ")
-        return painted;
+        return;
     const int style = styleOf(cell);
     if (style != m_painterStyle) {
         painter.setFont(m_fonts[size_t(style)]);
@@ -211,7 +223,6 @@ TerminalWidget::PaintedCell TerminalWidget::paintCell(QPainter &painter, int row
     }
     painter.setPen(fg);
     painter.drawStaticText(rect.left(), rect.top(), glyphs(cell.text, style));
-    return painted;
 }
 
 void TerminalWidget::paintRow(QPainter &painter, int row)
@@ -220,13 +231,8 @@ void TerminalWidget::paintRow(QPainter &painter, int row)
     LineRun underline(painter, top + m_underlineTop, m_lineWidth);
     LineRun strike(painter, top + m_strikeTop, m_lineWidth);
     const int columns = m_session.screen().columns();
-    for (int column = 0; column < columns; ++column) {
-        const PaintedCell cell = paintCell(painter, row, column);
-        if (cell.right == 0)
-            continue;
-        underline.add(cell.underline, cell.left, cell.right, cell.foreground);
-        strike.add(cell.strike, cell.left, cell.right, cell.foreground);
-    }
+    for (int column = 0; column < columns; ++column)
+        paintCell(painter, row, column, underline, strike);
 }
 
 const QStaticText &TerminalWidget::glyphs(const QString &text, int style)

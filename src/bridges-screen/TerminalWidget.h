@@ -52,16 +52,10 @@ private:
     QPoint lineCellAt(const QPoint &position) const;
     int firstDisplayedLine() const;
     bool isSelected(int line, int column) const;
-    // What a painted cell leaves for the lines drawn over its row.
-    struct PaintedCell
-    {
-        int left = 0;
-        int right = 0; // 0 for the right half of a wide character
-        QColor foreground;
-        bool underline = false;
-        bool strike = false;
-    };
-    PaintedCell paintCell(QPainter &painter, int row, int column);
+    class LineRun;
+    // The cell's background and glyph; its underline and strike-out join
+    // the row's runs.
+    void paintCell(QPainter &painter, int row, int column, LineRun &underline, LineRun &strike);
     // The row's cells, then its underlines and strike-outs, each run of one
     // colour as one line.
     void paintRow(QPainter &painter, int row);
