@@ -20,11 +20,11 @@ int styleOf(const TerminalCell &cell)
     return int(cell.bold) | int(cell.italic) << 1;
 }
 
+} // namespace
+
 // A line under or through consecutive cells of one colour, drawn as one
 // stroke at the cell's own offset: it runs on over blanks, and glyphs from a
 // fallback font (line drawing, other scripts) do not move it.
-} // namespace
-
 class TerminalWidget::LineRun
 {
 public:
@@ -68,10 +68,6 @@ private:
     int m_right = 0;
     QColor m_color;
 };
-
-namespace {
-
-} // namespace
 
 QColor TerminalWidget::backgroundColor()
 {

@@ -53,6 +53,7 @@ const std::vector<Case> &cases()
          {{0, 2, true, true}, {1, 0, false, false}}},
         {"origin mode comes back", "\x1b[3;5r\x1b[?6h\x1b" "7\x1b[?6l\x1b" "8\x1b[1;1HO", "\n\nO\n\n", {1, 2}},
         {"a pending wrap comes back", "\x1b[1;10HA\x1b" "7\x1b[4;1HB\x1b" "8C", "         A\nC\n\nB\n", {1, 1}},
+        {"a restore in place wraps once", "\x1b[1;10HA\x1b" "7\x1b" "8C", "         A\nC\n\n\n", {1, 1}},
         {"a wrap is no longer pending once the cursor moved",
          "\x1b[1;10HA\x1b[1;10H\x1b" "7\x1b[4;1HB\x1b" "8C", "         C\n\n\nB\n", {9, 0}},
         {"no wrap is pending without autowrap", "\x1b[?7l\x1b[1;10HA\x1b" "7\x1b[4;1HB\x1b" "8C",
