@@ -115,7 +115,7 @@ QByteArray TerminalModeTracker::restoreCursor()
     if (m_saved.origin != m_origin) {
         // Switching origin mode homes the cursor, so libvterm restores it
         // once more after the switch.
-        after += m_saved.origin ? "\x1b[?6h\x1b" "8" : "\x1b[?6l\x1b" "8";
+        after += m_saved.origin ? "\033[?6h\0338" : "\033[?6l\0338";
         m_origin = m_saved.origin;
     }
     static constexpr char Intermediates[] = "()*+";

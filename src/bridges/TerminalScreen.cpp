@@ -269,7 +269,7 @@ void TerminalScreen::feed(const QByteArray &bytes)
             if (found.start < 0)
                 write("\x18"); // cancels the part of it libvterm has read
             written = found.end;
-            write(save ? "\x1b" "7" : "\x1b" "8");
+            write(save ? "\0337" : "\0338");
         }
         writeUpTo(found.end);
         if (save)
