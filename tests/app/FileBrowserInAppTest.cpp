@@ -17,10 +17,10 @@
 #include "workspace-screen/CodeEditorView.h"
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileBrowserModel.h"
+#include "chrome/TextPrompt.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,12 +163,12 @@ TEST_F(FileBrowserInAppTest, a_new_notebook_made_by_name_opens_as_an_empty_noteb
         QAction *newFile = action(*c.menu, u"New File\u2026"_qs);
         ASSERT_TRUE(newFile);
         newFile->trigger();
-        QInputDialog *create = nullptr;
+        TextPrompt *create = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            create = window->findChild<QInputDialog *>(u"createDialog"_qs);
+            create = window->findChild<TextPrompt *>(u"createDialog"_qs);
             return create && create->isVisible();
         }));
-        create->setTextValue(c.name);
+        create->field()->setText(c.name);
         create->accept();
 
         QPointer<QDialog> sheet;
@@ -276,3 +276,4 @@ TEST_F(FileBrowserLaptopInAppTest, a_markdown_edit_is_mirrored_to_the_laptop_in_
 
 } // namespace
 } // namespace vantle::test
+
