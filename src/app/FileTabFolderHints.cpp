@@ -21,13 +21,18 @@ TabPath tabPath(const QUrl &url)
     return result;
 }
 
-// The last `count` folder names; all of them, from the top, once `count`
-// reaches them, so that a folder never reads like the tail of a deeper one.
-QString folderTail(const QStringList &folders, qsizetype count)
+// The last `count` folder names, or all of them.
+QStringList folderTail(const QStringList &folders, qsizetype count)
 {
-    if (count >= folders.size())
-        return QLatin1Char('/') + folders.join(QLatin1Char('/'));
-    return folders.mid(folders.size() - count).join(QLatin1Char('/'));
+    return folders.mid(folders.size() - std::min(count, folders.size()));
+}
+
+// As shown: a tail that is the whole folder starts at the top, so that it
+// never reads like the end of a deeper one.
+QString shownTail(const QStringList &folders, qsizetype count)
+{
+    const QString tail = folderTail(folders, count).join(QLatin1Char('/'));
+    return count >= folders.size() ? QLatin1Char('/') + tail : tail;
 }
 
 QString hintFor(const QList<TabPath> &paths, qsizetype tab)
@@ -40,14 +45,14 @@ QString hintFor(const QList<TabPath> &paths, qsizetype tab)
     if (namesakes.isEmpty())
         return {};
     for (qsizetype count = 1; count < own.folders.size(); ++count) {
-        const QString tail = folderTail(own.folders, count);
+        const QStringList tail = folderTail(own.folders, count);
         const bool distinct = std::none_of(namesakes.begin(), namesakes.end(), [&](const TabPath *other) {
             return folderTail(other->folders, count) == tail;
         });
         if (distinct)
-            return tail;
+            return shownTail(own.folders, count);
     }
-    return folderTail(own.folders, own.folders.size());
+    return shownTail(own.folders, own.folders.size());
 }
 
 } // namespace

@@ -43,7 +43,11 @@ TextPrompt::TextPrompt(const QString &title, const QString &message, const QStri
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(ThemedMinimumWidth);
     auto *body = new QWidget;
-    addBody(body, new QVBoxLayout(body), message, placeholder, acceptText);
+    auto *column = new QVBoxLayout(body);
+    // In line with the title in the bar above.
+    const int side = SheetChrome::HeaderHorizontalPadding;
+    column->setContentsMargins(side, 12, side, 12);
+    addBody(body, column, message, placeholder, acceptText);
     // Cancel closes it; a close circle as well would say the same twice.
     SheetChrome *chrome = SheetChrome::fill(this, body, title, {}, theme);
     m_title = chrome->titleLabel();
