@@ -220,6 +220,35 @@ TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_f
     EXPECT_EQ(root->fileView(), nullptr);
 }
 
+TEST_F(FileTabsInAppTest, tabs_of_one_file_name_show_enough_of_their_folders_and_the_path_as_tooltip)
+{
+    for (const char *name : {"src/app/main.cpp", "tests/main.cpp", "README.md"})
+        project.write(QString::fromLatin1(name), "text\n");
+    for (const char *name : {"src/app/main.cpp", "tests/main.cpp", "README.md"})
+        open(QString::fromLatin1(name));
+    const QList<FileTabButton *> tabs = root->fileTabStrip()->tabs();
+    ASSERT_EQ(tabs.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(tabs.begin(), tabs.end(), [](QWidget *t) { return t->isVisible(); }); }));
+    // The folder part a tab shows; empty while none is shown.
+    const auto folderShown = [](FileTabButton *tab) {
+        auto *label = tab->findChild<QLabel *>(QStringLiteral("fileTabFolder"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_EQ(titles(), QStringList({"main.cpp", "main.cpp", "README.md"})) << "the name stays the title";
+    EXPECT_EQ(folderShown(tabs.at(0)), QStringLiteral("\u2014 app"));
+    EXPECT_EQ(folderShown(tabs.at(1)), QStringLiteral("\u2014 tests"));
+    EXPECT_EQ(folderShown(tabs.at(2)), QString()) << "a name of its own needs no folder";
+    const char *paths[] = {"src/app/main.cpp", "tests/main.cpp", "README.md"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs.at(i)->toolTip(), project.filePath(QString::fromLatin1(paths[i])));
+    saveScreenshot(*root->fileTabStrip(), QStringLiteral("file-tabs-namesakes"));
+
+    // With its namesake closed, a tab is known by its name alone again.
+    QTest::mouseClick(tab("main.cpp")->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(titles(), QStringList({"main.cpp", "README.md"}));
+    EXPECT_EQ(folderShown(root->fileTabStrip()->tabs().first()), QString());
+}
+
 TEST_F(FileTabsInAppTest, the_strip_stays_a_tab_high_and_every_tab_can_be_reached_however_many_are_open)
 {
     QStringList names;
