@@ -16,8 +16,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 // The screen's margin, as the design canvas pads it.
