@@ -9,6 +9,7 @@
 #include "design-screen/SpecElementBody.h"
 #include "design-screen/SpecElementWrapper.h"
 #include "design-screen/SpecGeometryWatch.h"
+#include "design-screen/SpecHug.h"
 #include "design-screen/SpecOverlayLayer.h"
 #include "design-screen/SpecSelectionOutline.h"
 #include "design-screen/SpecTextFonts.h"
@@ -310,6 +311,7 @@ void SpecRenderer::updateFloating()
         m_floating = false;
         SpecOverlayLayer::release(m_body);
         layout()->addWidget(m_body);
+        layout()->setAlignment(m_body, SpecHug::vertical(m_body));
         m_body->show();
         updateGeometry();
     }
@@ -442,6 +444,8 @@ void SpecRenderer::rebuild()
     m_content = kindView();
     m_body->setContent(m_content);
     setSizePolicy(m_content->sizePolicy());
+    if (!m_floating)
+        layout()->setAlignment(m_body, SpecHug::vertical(m_body));
     const bool empty = isEmptyContainer();
     setMinimumSize(empty ? QSize(80, 44) : QSize(0, 0));
     QLabel *placeholder = nullptr;

@@ -197,6 +197,7 @@ void UISpecStore::showDocument(const UISpecFormat::Document &document)
     setError(std::nullopt);
     setSelectedID(std::nullopt);
     setDirty(false);
+    m_savedTree = m_root->toJSON();
     raiseVersion();
     resetHistory();
 }
@@ -268,6 +269,7 @@ bool UISpecStore::loadDiagram(const QUrl &url)
     setSelectedID(std::nullopt);
     setEditing(false);
     setDirty(false);
+    m_savedTree = std::nullopt;
     setError(std::nullopt);
     setMode(DesignMode::canvas);
     setDiagramSource(text);
@@ -341,6 +343,7 @@ std::optional<QString> UISpecStore::write(const SpecNode &root, const QUrl &url)
     setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
     m_lastModified = QDateTime::currentDateTime();
     setDirty(false);
+    m_savedTree = root.toJSON();
     return std::nullopt;
 }
 
@@ -422,6 +425,7 @@ void UISpecStore::newScreen(SpecNode *root, const std::optional<QString> &name, 
     setEditing(true);
     setMode(DesignMode::canvas);
     setDirty(true);
+    m_savedTree = std::nullopt;
     raiseVersion();
     resetHistory();
 }
@@ -435,6 +439,7 @@ void UISpecStore::clear()
     setSelectedID(std::nullopt);
     setEditing(false);
     setDirty(false);
+    m_savedTree = std::nullopt;
     m_lastModified.reset();
     m_lastURL.reset();
     m_lastURLKnown = false;
@@ -634,7 +639,7 @@ void UISpecStore::restoreSnapshot(const QJsonObject &snapshot)
     setRoot(SpecNode::fromJSON(snapshot));
     m_checkpoint = snapshot;
     setSelectedID(std::nullopt);
-    setDirty(true);
+    setDirty(!m_savedTree || snapshot != *m_savedTree);
     raiseVersion();
 }
 
