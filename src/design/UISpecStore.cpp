@@ -197,7 +197,6 @@ void UISpecStore::showDocument(const UISpecFormat::Document &document)
     setError(std::nullopt);
     setSelectedID(std::nullopt);
     setDirty(false);
-    m_savedTree = m_root->toJSON();
     raiseVersion();
     resetHistory();
 }
@@ -269,7 +268,6 @@ bool UISpecStore::loadDiagram(const QUrl &url)
     setSelectedID(std::nullopt);
     setEditing(false);
     setDirty(false);
-    m_savedTree = std::nullopt;
     setError(std::nullopt);
     setMode(DesignMode::canvas);
     setDiagramSource(text);
@@ -343,7 +341,6 @@ std::optional<QString> UISpecStore::write(const SpecNode &root, const QUrl &url)
     setCurrentFile(UISpecFiles::specRelativePath(url, currentProjectRootPath()));
     m_lastModified = QDateTime::currentDateTime();
     setDirty(false);
-    m_savedTree = root.toJSON();
     return std::nullopt;
 }
 
@@ -425,7 +422,6 @@ void UISpecStore::newScreen(SpecNode *root, const std::optional<QString> &name, 
     setEditing(true);
     setMode(DesignMode::canvas);
     setDirty(true);
-    m_savedTree = std::nullopt;
     raiseVersion();
     resetHistory();
 }
@@ -439,7 +435,6 @@ void UISpecStore::clear()
     setSelectedID(std::nullopt);
     setEditing(false);
     setDirty(false);
-    m_savedTree = std::nullopt;
     m_lastModified.reset();
     m_lastURL.reset();
     m_lastURLKnown = false;
@@ -639,7 +634,7 @@ void UISpecStore::restoreSnapshot(const QJsonObject &snapshot)
     setRoot(SpecNode::fromJSON(snapshot));
     m_checkpoint = snapshot;
     setSelectedID(std::nullopt);
-    setDirty(!m_savedTree || snapshot != *m_savedTree);
+    setDirty(true);
     raiseVersion();
 }
 

@@ -202,8 +202,6 @@ private:
     QList<QJsonObject> m_undoStack;
     QList<QJsonObject> m_redoStack;
     std::optional<QJsonObject> m_checkpoint;
-    // What the file holds: undo or redo back to it leaves nothing unsaved.
-    std::optional<QJsonObject> m_savedTree;
     EditBurstTimer *m_burstTimer;
     quint64 m_loadsStarted = 0;
     std::optional<quint64> m_pendingLoad;

@@ -95,33 +95,6 @@ TEST_F(DesignViewToolbarTest, add_button_puts_a_button_after_the_selected_text)
     EXPECT_TRUE(toolbar()->button(FloatingToolbar::Item::save)->isEnabled()) << "the document is unsaved now";
 }
 
-TEST_F(DesignViewToolbarTest, undo_back_to_the_saved_screen_clears_the_unsaved_dot_and_redo_sets_it)
-{
-    const auto click = [&](FloatingToolbar::Item item) {
-        QTest::mouseClick(toolbar()->button(item), Qt::LeftButton);
-        QCoreApplication::processEvents();
-    };
-    const auto unsaved = [&] { return view.dirtyDot()->isVisible(); };
-    ASSERT_FALSE(unsaved());
-    store.setSelectedID(child(0).id());
-    toolbar()->addMenu()->elementMenu()->actions().at(1)->trigger();
-    ASSERT_TRUE(unsaved());
-
-    click(FloatingToolbar::Item::undo); // back to the screen as read
-    EXPECT_FALSE(unsaved());
-    EXPECT_FALSE(toolbar()->button(FloatingToolbar::Item::save)->isEnabled());
-    click(FloatingToolbar::Item::redo);
-    EXPECT_TRUE(unsaved());
-    EXPECT_EQ(store.root()->children().size(), 4);
-
-    click(FloatingToolbar::Item::save); // the added button is what the file holds now
-    ASSERT_FALSE(unsaved());
-    click(FloatingToolbar::Item::undo);
-    EXPECT_TRUE(unsaved());
-    click(FloatingToolbar::Item::redo);
-    EXPECT_FALSE(unsaved());
-}
-
 TEST_F(DesignViewToolbarTest, save_follows_the_unsaved_mark)
 {
     auto *save = toolbar()->button(FloatingToolbar::Item::save);

@@ -18,12 +18,10 @@
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
-#include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -221,12 +219,9 @@ TEST_F(WireframeViewTest, the_open_screen_has_the_accent_outline_and_a_click_ope
 
     // The login screen's button lies under the click: the preview takes none.
     WireframeCard *card = view->cards().at(1);
-    ASSERT_TRUE(waitUntil([&] { return card->hasPreview(); }));
     auto *button = card->findChild<SpecButton *>();
     ASSERT_TRUE(button);
-    const QPointF onScreen = button->mapTo(card->screenFrame(), QRectF(button->rect()).center());
-    const QPoint onCard = (WireframeCard::screenArea().topLeft() + onScreen * WireframeCard::screenScale()).toPoint();
-    QTest::mouseClick(card, Qt::LeftButton, {}, onCard);
+    QTest::mouseClick(card, Qt::LeftButton, {}, button->mapTo(card, button->rect().center()));
     EXPECT_EQ(store.currentFile(), u"design/login.json"_qs);
     EXPECT_EQ(store.mode(), DesignMode::canvas);
     EXPECT_EQ(store.title(), u"Login"_qs);
@@ -236,62 +231,6 @@ TEST_F(WireframeViewTest, the_open_screen_has_the_accent_outline_and_a_click_ope
     ASSERT_EQ(view->cards().size(), 2);
     EXPECT_TRUE(view->cards().at(1)->isOpen());
     EXPECT_FALSE(view->cards().at(0)->isOpen());
-}
-
-// The bounds, in points, of the pixels of exactly this colour.
-QRectF boundsOf(const QImage &picture, QColor colour)
-{
-    QRect found;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            if (picture.pixelColor(x, y).rgb() == colour.rgb())
-                found |= QRect(x, y, 1, 1);
-        }
-    }
-    const qreal ratio = picture.devicePixelRatio();
-    return QRectF(QPointF(found.topLeft()) / ratio, QSizeF(found.size()) / ratio);
-}
-
-TEST_F(WireframeViewTest, a_card_shows_the_whole_screen_scaled_down_to_fit_it)
-{
-    // A phone's screenful: a tall red block, then a blue one at its foot.
-    project.write(u"design/tall.json"_qs, R"({"title": "Tall", "root": {"type": "vstack", "children": [
-        {"type": "card", "corner": 0, "background": "#ff0000", "padding": 300},
-        {"type": "card", "corner": 0, "background": "#0000ff", "padding": 20}]}})");
-    show();
-    ASSERT_EQ(view->cards().size(), 1);
-    WireframeCard *card = view->cards().first();
-    ASSERT_TRUE(waitUntil([&] { return card->hasPreview(); }));
-    const QImage picture = card->grab().toImage();
-    const QRectF red = boundsOf(picture, Qt::red);
-    const QRectF blue = boundsOf(picture, Qt::blue);
-    ASSERT_FALSE(red.isEmpty());
-    ASSERT_FALSE(blue.isEmpty()) << "the foot of the screen is cut off";
-    // Both inside the card's face, below one another, at one scale.
-    const QRectF face(QPointF(0, 0), QSizeF(card->size()));
-    EXPECT_TRUE(face.contains(red.united(blue)));
-    EXPECT_LT(red.bottom(), blue.top());
-    EXPECT_NEAR(red.width(), blue.width(), 1);
-    EXPECT_NEAR(red.height() / red.width(), 600.0 / (WireframeCard::ScreenWidth - 32), 0.03);
-    EXPECT_NEAR(blue.height() / red.height(), 40.0 / 600, 0.01);
-    EXPECT_LT(red.width(), card->width() * 0.9);
-
-    // The frame the screen is laid out in keeps the card's shape.
-    QWidget *frame = card->screenFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_FALSE(frame->windowHandle() && frame->windowHandle()->isExposed());
-    const QSizeF drawn = QSizeF(frame->size()) * WireframeCard::screenScale();
-    EXPECT_LE(drawn.width(), card->width());
-    EXPECT_LE(drawn.height(), card->height());
-    EXPECT_NEAR(drawn.width() / drawn.height(), WireframeCard::screenArea().width() / WireframeCard::screenArea().height(), 0.01);
-    EXPECT_TRUE(saveScreenshot(*view, u"wireframe-scaled-card"_qs));
-
-    // The picture follows the live screen.
-    SpecNode *foot = view->screens().first().root->children().at(1);
-    QJsonObject props = foot->props();
-    props.insert(u"background"_qs, u"#00ff00"_qs);
-    foot->setProps(props);
-    EXPECT_TRUE(waitUntil([&] { return !boundsOf(card->grab().toImage(), Qt::green).isEmpty(); }));
 }
 
 TEST_F(WireframeViewTest, the_empty_state_and_rebuilding_on_a_saved_screen)

@@ -241,7 +241,7 @@ TEST_F(SpecEditingTest, edits_without_a_checkpoint_push_nothing)
     EXPECT_EQ(texts(store.root()), (QStringList{u"first"_qs}));
 }
 
-TEST_F(SpecEditingTest, a_restore_makes_new_nodes_with_no_selection_unsaved_unless_it_is_the_file)
+TEST_F(SpecEditingTest, a_restore_makes_new_nodes_with_no_selection_and_dirty)
 {
     open(R"({"text":"a","children":[{"type":"text","text":"x"}]})");
     const QSet<QUuid> before = ids(store.root());
@@ -255,57 +255,13 @@ TEST_F(SpecEditingTest, a_restore_makes_new_nodes_with_no_selection_unsaved_unle
     EXPECT_EQ(store.root()->toJSON(), snapshot);
     EXPECT_TRUE((ids(store.root()) & before).isEmpty());
     EXPECT_EQ(store.selectedID(), std::nullopt);
-    EXPECT_FALSE(store.dirty()) << "the screen as read is what its file holds";
+    EXPECT_TRUE(store.dirty());
     EXPECT_EQ(store.version(), version + 1);
     EXPECT_EQ(store.checkpoint(), snapshot);
-    edit(u"b"_qs);
-    store.restoreSnapshot(store.root()->toJSON());
-    EXPECT_TRUE(store.dirty());
 
     edit(u"c"_qs);
     store.resetHistory();
     EXPECT_FALSE(store.editBurstPending());
-}
-
-TEST_F(SpecEditingTest, the_unsaved_mark_follows_the_history_to_and_from_what_the_file_holds)
-{
-    open(R"({"text":"a"})");
-    edit(u"b"_qs);
-    pause();
-    edit(u"c"_qs);
-    pause();
-    struct Step
-    {
-        const char *name;
-        void (UISpecStore::*step)();
-        const char *text;
-        bool dirty;
-    };
-    const Step steps[] = {
-        {"undo to b", &UISpecStore::undo, "b", true},
-        {"undo to the screen as read", &UISpecStore::undo, "a", false},
-        {"redo away from it", &UISpecStore::redo, "b", true},
-        {"redo to c", &UISpecStore::redo, "c", true},
-    };
-    for (const Step &step : steps) {
-        (store.*step.step)();
-        EXPECT_EQ(rootText(), QString::fromLatin1(step.text)) << step.name;
-        EXPECT_EQ(store.dirty(), step.dirty) << step.name;
-    }
-
-    // Saved, the file holds c: back to it is clean, away from it is not.
-    ASSERT_EQ(store.saveAs(u"screen"_qs), std::nullopt);
-    store.undo();
-    EXPECT_TRUE(store.dirty());
-    store.redo();
-    EXPECT_FALSE(store.dirty());
-
-    // A screen never saved stays unsaved however far it is undone.
-    store.newScreen(SpecNode::fromJSON(json(R"({"text":"new"})")), std::nullopt, u"Untitled"_qs);
-    edit(u"changed"_qs);
-    store.undo();
-    EXPECT_EQ(rootText(), u"new"_qs);
-    EXPECT_TRUE(store.dirty());
 }
 
 TEST_F(SpecEditingTest, the_burst_ends_on_its_own_and_never_outlives_its_store)
