@@ -7,6 +7,7 @@
 #include "mascots-screen/ThinkingIndicator.h"
 #include "render/HeightCachingLabel.h"
 #include "render/StreamingText.h"
+#include "support/Screenshot.h"
 #include "support/TestMascot.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -105,5 +106,7 @@ TEST_F(LiveRunPanelStageTest, a_theme_chosen_during_a_run_colours_the_open_panel
     EXPECT_EQ(title->styleSheet(), textColorCss(Color::fromHex(light.accent)));
     auto *reasoning = panel.findChild<HeightCachingLabel *>(QStringLiteral("liveReasoning"));
     EXPECT_EQ(reasoning->styleSheet(), textColorCss(Color::withOpacity(Color::fromHex(light.plain), 0.65)));
+    // A picture for a look by eye, when pictures are wanted.
+    saveScreenshot(panel, QStringLiteral("live-panel-after-a-theme-switch"));
     finishRun();
 }
