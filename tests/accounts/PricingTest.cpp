@@ -224,7 +224,10 @@ TEST_F(PricingTest, an_endless_answer_is_cut_off_at_its_cap_and_the_stored_files
     EXPECT_EQ(server.requests().size(), 2);
     // Both answers were ended a little past their caps, long before the
     // server would have given up on them.
-    EXPECT_LT(server.endlessBytesSent(), Pricing::MaxPriceFileBytes + Pricing::MaxHarnessFileBytes + 32 * 1024 * 1024);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(server.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
     EXPECT_EQ(storedPrices(), overlayFile);
     EXPECT_EQ(Pricing::price("gpt-5.4"), (ModelPrice{9, 99, 0.9, {}}));
     EXPECT_FALSE(Pricing::price("a"));

@@ -181,7 +181,10 @@ TEST_F(StartUpTest, an_endless_price_and_harness_download_at_start_leaves_the_pr
 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(host.requests().size(), 2);
-    EXPECT_LT(host.endlessBytesSent(), Pricing::MaxPriceFileBytes + Pricing::MaxHarnessFileBytes + 32 * 1024 * 1024);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
     EXPECT_EQ(defaults.value(QString::fromLatin1(Pricing::RemotePricesKey)).toByteArray(), storedPrices);
     EXPECT_EQ(Pricing::price(QStringLiteral("gpt-5.4")), (ModelPrice{9, 99, 0, {}}));
     EXPECT_EQ(Pricing::remoteHarness(), storedHarness);

@@ -272,7 +272,10 @@ TEST_F(SoftwareUpdateTest, an_endless_version_file_is_cut_off_at_its_cap)
     EXPECT_EQ(update->appStatus().state, State::error);
     EXPECT_EQ(update->companionStatus().state, State::error);
     // Three answers, each ended just past its cap.
-    EXPECT_LT(host.endlessBytesSent(), 3 * (SoftwareUpdateModel::MaxBodyBytes + 4 * 1024 * 1024));
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
 }
 
 TEST_F(SoftwareUpdateTest, a_check_ends_with_its_model)

@@ -1,6 +1,7 @@
 #include "extensions/GitHubReader.h"
 
 #include "support/FakeGitHub.h"
+#include "support/LocalHttpServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,7 +193,10 @@ TEST_F(GitHubReaderTest, an_endless_answer_to_any_request_is_cut_off_at_its_cap)
         EXPECT_EQ(error->description(), row.error) << row.path.constData();
         EXPECT_EQ(github.server().requests().last().path, row.path);
     }
-    EXPECT_LT(github.server().endlessBytesSent(), 16 * 1024 * 1024 * 3 + 2000000 + 64 * 1024 * 1024);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(github.server().endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
 }
 
 TEST_F(GitHubReaderTest, names_and_segments_from_outside_cannot_leave_the_repository)

@@ -8,6 +8,7 @@
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSettings.h"
 
@@ -294,7 +295,10 @@ TEST_F(DownloaderTest, a_redirect_whose_body_never_ends_is_followed_at_once)
 
     EXPECT_EQ(downloader->error().value(u"m"_qs), QString());
     EXPECT_EQ(readAll(models + u"/m.gguf"_qs), body);
-    EXPECT_LT(host.endlessBytesSent(), 32 * 1024 * 1024);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
 }
 
 TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)

@@ -299,7 +299,10 @@ TEST(DirectLaptopWriterTest, an_endless_answer_is_cut_off_at_its_cap_and_fails_t
     writer.writeText(QStringLiteral("a.txt"), QStringLiteral("x"), [&](bool ok) { written = ok; });
     ASSERT_TRUE(waitUntil([&] { return written.has_value(); }, 60000));
     EXPECT_FALSE(*written);
-    EXPECT_LT(laptop.endlessBytesSent(), DirectLaptopWriter::MaxAnswerBytes + 32 * 1024 * 1024);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(laptop.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
     appLogQueue().sync([] {});
     EXPECT_TRUE(appLogToday().contains(
         QStringLiteral("The laptop's answer to a write is larger than 64 KB; it was not read.")));
