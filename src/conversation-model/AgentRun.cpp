@@ -245,22 +245,65 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         co_return;
     }
     // The reply shows in a later turn of the event loop: the live panel's way
-    // out and the reply's new rows together would hold the window past a frame.
+    // out and the reply's new rows together would hold the window past a
+    // frame. Its texts are worked out meanwhile on a worker.
+    auto derive = [parts = reply.parts, speakable = m_services.speakableText,
+                   speakableFromHTML = m_services.speakableTextFromHTML] {
+        return replyTexts(parts, speakable, speakableFromHTML);
+    };
+    QFuture<ReplyTexts> deriving
+        = m_services.background ? m_services.background->run(std::move(derive)) : QtConcurrent::run(std::move(derive));
+    co_await qCoro(deriving).waitForFinished();
+    if (!self)
+        co_return;
+    const ReplyTexts texts = deriving.result();
     co_await m_services.later->turn();
     if (!self)
         co_return;
     setActiveEnv(ConversationSettings::activeVenvName(currentProjectRootPath()));
-    const ShownReply shown = showReply(reply, turn, owner);
+    const ShownReply shown = showReply(reply, texts, turn, owner);
     // The turn ends in a turn of the event loop of its own: the reply's new
     // rows, the idle screen's return and the saving together held the window
     // past a frame.
     co_await m_services.later->turn();
     if (!self)
         co_return;
+    // Saved before the conversation is idle again, encoded and written on a worker.
+    if (shown.showing && m_transcript.isShowing(owner)) {
+        co_await m_transcript.saveOffThread();
+        if (!self)
+            co_return;
+    }
     endTurn(shown, reply, turn, owner);
 }
 
-AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &turn,
+AgentRun::ReplyTexts AgentRun::replyTexts(const QList<ReplyPart> &parts,
+                                          const std::function<QString(const QString &)> &speakable,
+                                          const std::function<QString(const QString &)> &speakableFromHTML)
+{
+    ReplyTexts texts;
+    QStringList plainLines;
+    QStringList said;
+    for (const ReplyPart &part : parts) {
+        QString plain;
+        if (part.kind == ReplyPart::Kind::card) {
+            plain = plainTextFromHTML(part.content);
+            said.append(speakableFromHTML(part.content));
+            plainLines.append(plain);
+        } else if (part.kind == ReplyPart::Kind::text && !part.content.isEmpty()) {
+            said.append(speakable(part.content));
+            plainLines.append(part.content);
+        }
+        texts.plain.append(plain);
+    }
+    texts.speakableChars = said.join(QString()).size();
+    texts.spoken = speakable(said.join(u' ').trimmed());
+    plainLines.removeAll(QString());
+    texts.plainChars = plainLines.join(u'\n').size();
+    return texts;
+}
+
+AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const ReplyTexts &texts, const Turn &turn,
                                          const TranscriptModel::Owner &owner)
 {
     // The answer goes to the conversation the turn belongs to.
@@ -274,15 +317,13 @@ AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &
     };
 
     QStringList plainParts;
-    QStringList speakables;
-    for (const ReplyPart &part : reply.parts) {
+    for (qsizetype i = 0; i < reply.parts.size(); ++i) {
+        const ReplyPart &part = reply.parts[i];
         switch (part.kind) {
         case ReplyPart::Kind::card: {
-            TerminalLine card = TerminalLine::make(plainTextFromHTML(part.content), TerminalLine::Style::plain,
-                                                   part.content);
+            TerminalLine card = TerminalLine::make(texts.plain.value(i), TerminalLine::Style::plain, part.content);
             card.madeThisSession = true;
             add(card);
-            speakables.append(m_services.speakableTextFromHTML(part.content));
             break;
         }
         case ReplyPart::Kind::share:
@@ -310,7 +351,6 @@ AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &
             else
                 elsewhere.append(TerminalLine::make(part.content, TerminalLine::Style::plain));
             plainParts.append(part.content);
-            speakables.append(m_services.speakableText(part.content));
             break;
         }
     }
@@ -324,10 +364,10 @@ AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const Turn &
 
     qInfo().noquote() << QStringLiteral("🗣 turn end: agentRun=%1 speakable=%2 chars")
                              .arg(reply.agentRan ? QStringLiteral("true") : QStringLiteral("false"))
-                             .arg(speakables.join(QString()).size());
+                             .arg(texts.speakableChars);
     if (reply.agentRan)
-        m_services.speak(m_services.speakableText(speakables.join(u' ').trimmed()), false);
-    appLog(QStringLiteral("⏹ turn end: output=%1 chars").arg(reply.plainText().size()));
+        m_services.speak(texts.spoken, false);
+    appLog(QStringLiteral("⏹ turn end: output=%1 chars").arg(texts.plainChars));
     return {showing, elsewhere};
 }
 
@@ -335,10 +375,9 @@ void AgentRun::endTurn(const ShownReply &shown, const ConsoleReply &reply, const
                        const TranscriptModel::Owner &owner)
 {
     setRunning(false);
-    // A conversation left meanwhile was saved as it was left.
-    if (shown.showing && m_transcript.isShowing(owner))
-        m_transcript.save();
-    else if (!shown.showing && !shown.elsewhere.isEmpty() && m_services.conversations)
+    // A conversation left meanwhile was saved as it was left (the one shown
+    // was saved before).
+    if (!shown.showing && !shown.elsewhere.isEmpty() && m_services.conversations)
         m_services.conversations->save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
     emit turnFinished();
     if (turn.notifyWhenDone)

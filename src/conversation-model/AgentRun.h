@@ -197,7 +197,20 @@ private:
         bool showing = true;
         QList<TerminalLine> elsewhere;
     };
-    ShownReply showReply(const ConsoleReply &reply, const Turn &turn, const TranscriptModel::Owner &owner);
+    // What a reply reads as: each card's plain text, the speech of the whole
+    // and the lengths of both. Worked out on a worker thread: for a reply of
+    // megabytes it held the window for seconds.
+    struct ReplyTexts
+    {
+        QStringList plain; // of each part; empty for parts other than cards
+        QString spoken; // what is said of the whole reply
+        qsizetype speakableChars = 0;
+        qsizetype plainChars = 0;
+    };
+    static ReplyTexts replyTexts(const QList<ReplyPart> &parts, const std::function<QString(const QString &)> &speakable,
+                                 const std::function<QString(const QString &)> &speakableFromHTML);
+    ShownReply showReply(const ConsoleReply &reply, const ReplyTexts &texts, const Turn &turn,
+                         const TranscriptModel::Owner &owner);
     void endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
                  const TranscriptModel::Owner &owner);
     void endLiveState();

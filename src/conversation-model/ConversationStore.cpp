@@ -33,6 +33,7 @@ QString folderOf(const QString &root)
 
 ConversationStore::ConversationStore(ProjectRoot &root)
 {
+    m_writer.setMaxThreadCount(1);
     connect(&root, &ProjectRoot::vantleProjectChanged, this, &ConversationStore::projectChanged);
 }
 
@@ -214,8 +215,8 @@ void ConversationStore::load()
     emit conversationsChanged();
 }
 
-std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
-                                             const QList<TerminalLine> &lines, const QString &projectRoot)
+std::optional<SavedConversation> ConversationStore::recordOf(const QUuid &id, const QDateTime &createdAt,
+                                                             const QList<TerminalLine> &lines) const
 {
     const auto heading = title(lines);
     if (!heading)
@@ -224,21 +225,69 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     record.lines.reserve(lines.size());
     for (const TerminalLine &line : lines)
         record.lines.append(SavedConversation::storedLine(line));
-    // Never more than the list reads back: a chat with a huge reply stays in History.
-    ConversationFileLimit::fit(record, maxFileBytes());
+    return record;
+}
 
+QString ConversationStore::relativePathOf(const SavedConversation &record)
+{
+    return QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+}
+
+std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &createdAt,
+                                             const QList<TerminalLine> &lines, const QString &projectRoot)
+{
+    std::optional<SavedConversation> record = recordOf(id, createdAt, lines);
+    if (!record)
+        return std::nullopt;
+    // After the saves still being written, never before them.
+    m_writer.waitForDone();
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    const QString relativePath = QString::fromLatin1(SideChannel::Conversations) + u'/' + record.fileName();
+    // Never more than the list reads back: a chat with a huge reply stays in History.
+    ConversationFileLimit::fit(*record, maxFileBytes());
     ProgramFolder::prepare(files);
-    m_lastSaveFailed = !files.write(relativePath, record.encode());
-    if (!m_lastSaveFailed)
-        ConversationsMadeHere::note(files.root(), id);
-    if (!m_lastSaveFailed && isOpenProject(projectRoot)) {
-        record.sourceFile = QFileInfo(files.absolutePath(relativePath)).absoluteFilePath();
+    const bool written = files.write(relativePathOf(*record), record->encode());
+    landed(std::move(*record), files.root(), written);
+    return id;
+}
+
+QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &id, const QDateTime &createdAt,
+                                                                   const QList<TerminalLine> &lines,
+                                                                   const QString &projectRoot)
+{
+    std::optional<SavedConversation> record = recordOf(id, createdAt, lines);
+    if (!record)
+        co_return std::nullopt;
+    QPointer<ConversationStore> self(this);
+    const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
+    const qint64 limit = maxFileBytes();
+    // Fitted, encoded and written on the store's own thread: a chat with a
+    // reply of megabytes takes a while to cut and encode.
+    QFuture<std::pair<bool, SavedConversation>> writing
+        = QtConcurrent::run(&m_writer, [files, limit, record = std::move(*record)]() mutable {
+              ConversationFileLimit::fit(record, limit);
+              ProgramFolder::prepare(files);
+              const bool written = files.write(relativePathOf(record), record.encode());
+              return std::pair<bool, SavedConversation>(written, std::move(record));
+          });
+    co_await qCoro(writing).waitForFinished();
+    if (!self)
+        co_return std::nullopt;
+    auto [written, saved] = writing.takeResult();
+    self->landed(std::move(saved), files.root(), written);
+    co_return id;
+}
+
+void ConversationStore::landed(SavedConversation record, const QString &projectRoot, bool written)
+{
+    m_lastSaveFailed = !written;
+    if (written)
+        ConversationsMadeHere::note(projectRoot, record.id);
+    if (written && isOpenProject(projectRoot)) {
+        record.sourceFile
+            = QFileInfo(ProjectFiles(projectRoot).absolutePath(relativePathOf(record))).absoluteFilePath();
         noteWritten(record);
     }
-    prune(KeepLimit, id);
-    return id;
+    prune(KeepLimit, record.id);
 }
 
 bool ConversationStore::isOpenProject(const QString &projectRoot)

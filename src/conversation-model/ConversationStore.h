@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <functional>
@@ -79,6 +80,14 @@ public:
     // finished after the user switched away from its project).
     std::optional<QUuid> save(const QUuid &id, const QDateTime &createdAt, const QList<TerminalLine> &lines,
                               const QString &projectRoot = QString());
+    // save() with the encoding and the write on a thread of the store's
+    // own, saves one after another in the order they were made (a save()
+    // waits for those before it); the list and lastSaveFailed follow once
+    // the write has landed. A conversation of tens of megabytes took the
+    // window a quarter of a second to encode.
+    QCoro::Task<std::optional<QUuid>> saveOffThread(const QUuid &id, const QDateTime &createdAt,
+                                                    const QList<TerminalLine> &lines,
+                                                    const QString &projectRoot = QString());
     // True when the last save attempted a write and it failed (full disk, a
     // folder that cannot be written): the older file, if any, is untouched.
     bool lastSaveFailed() const { return m_lastSaveFailed; }
@@ -105,6 +114,11 @@ signals:
 private:
     QDateTime now() const;
     static bool isOpenProject(const QString &projectRoot);
+    std::optional<SavedConversation> recordOf(const QUuid &id, const QDateTime &createdAt,
+                                              const QList<TerminalLine> &lines) const;
+    static QString relativePathOf(const SavedConversation &record);
+    // Takes a written (or failed) save into the list.
+    void landed(SavedConversation record, const QString &projectRoot, bool written);
     void noteWritten(SavedConversation written);
     void projectChanged();
     // Starts a read when the list is of another project than the open one;
@@ -124,4 +138,6 @@ private:
     QThread *m_lastReadThread = nullptr;
     bool m_lastSaveFailed = false;
     std::function<QDateTime()> m_clock;
+    // One thread: background saves are written in the order they were made.
+    QThreadPool m_writer;
 };

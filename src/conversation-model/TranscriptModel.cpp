@@ -69,12 +69,30 @@ void TranscriptModel::save()
     if (m_lines.isEmpty() || !m_services.conversations)
         return;
     ConversationStore &store = *m_services.conversations;
-    store.save(m_conversationID, m_conversationCreatedAt, m_lines);
+    if (store.save(m_conversationID, m_conversationCreatedAt, m_lines))
+        noteSaveOutcome(store.lastSaveFailed());
+}
+
+QCoro::Task<> TranscriptModel::saveOffThread()
+{
+    if (m_lines.isEmpty() || !m_services.conversations)
+        co_return;
+    QPointer<TranscriptModel> self(this);
+    QPointer<ConversationStore> store(m_services.conversations);
+    const QUuid id = m_conversationID;
+    const std::optional<QUuid> saved = co_await store->saveOffThread(id, m_conversationCreatedAt, m_lines);
+    // Said in the conversation that failed to save, not in one shown since.
+    if (self && store && saved && self->m_conversationID == id)
+        self->noteSaveOutcome(store->lastSaveFailed());
+}
+
+void TranscriptModel::noteSaveOutcome(bool failed)
+{
     // Said once, not after every turn, until a save works again.
-    if (store.lastSaveFailed() && !m_saveFailureShown) {
+    if (failed && !m_saveFailureShown) {
         m_saveFailureShown = true;
         appendLine(QString::fromUtf8(SaveFailed), TerminalLine::Style::error);
-    } else if (!store.lastSaveFailed()) {
+    } else if (!failed) {
         m_saveFailureShown = false;
     }
 }

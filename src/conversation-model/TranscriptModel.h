@@ -55,6 +55,9 @@ public:
 
     // Saves the conversation (nothing while it has no line).
     void save();
+    // The same with the encoding and the write off the window's thread (the
+    // end of a turn, whose reply may be of megabytes).
+    QCoro::Task<> saveOffThread();
     // Saves, then starts an empty conversation with a new identity.
     void newConversation();
     // Saves, then shows a saved conversation: today's goes on under its own
@@ -78,6 +81,8 @@ signals:
 
 private:
     void replace(const QList<TerminalLine> &lines);
+    // Says once that saving failed, until a save works again.
+    void noteSaveOutcome(bool failed);
     void startNewIdentity();
     void takeIdentity(const SavedConversation &saved);
     // True when the program ended while this conversation's cards were

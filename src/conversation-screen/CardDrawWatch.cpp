@@ -1,7 +1,6 @@
 #include "conversation-screen/CardDrawWatch.h"
 
 #include "render/HTMLCard.h"
-#include "render/HTMLWebView.h"
 
 #include <QCoreApplication>
 
@@ -31,8 +30,20 @@ void CardDrawWatch::watch(HTMLCard *card)
     }
     m_settle.stop();
     m_loading.insert(card);
-    connect(card->webView(), &QWebEngineView::loadFinished, this, [this, card] { drawn(card); });
-    connect(card, &QObject::destroyed, this, [this, card] { drawn(card); });
+    // Once per card, however often its page is made again.
+    if (m_connected.contains(card))
+        return;
+    m_connected.insert(card);
+    connect(card, &HTMLCard::pageLoaded, this, [this, card] { drawn(card); });
+    // A page let go before it loaded is drawn no more.
+    connect(card, &HTMLCard::pageChanged, this, [this, card] {
+        if (!card->hasPage())
+            drawn(card);
+    });
+    connect(card, &QObject::destroyed, this, [this, card] {
+        m_connected.remove(card);
+        drawn(card);
+    });
 }
 
 void CardDrawWatch::drawn(QObject *card)

@@ -12,7 +12,8 @@ class HTMLCard;
 
 // Keeps the conversation's draw mark set while cards handed to the web
 // engine have not yet been drawn: from the first card that starts loading
-// until SettleMs after the last one has loaded (drawing follows the load).
+// until SettleMs after the last one has loaded (drawing follows the load);
+// a card whose page is made again is watched again.
 // Should the program end meanwhile, the next start finds the mark and does
 // not reopen the conversation into the same end. A normal quit clears it.
 class CardDrawWatch : public QObject
@@ -35,6 +36,7 @@ private:
 
     std::function<ConversationDrawMark::Mark()> m_current;
     QSet<QObject *> m_loading;
+    QSet<QObject *> m_connected;
     QTimer m_settle;
     bool m_marking = false;
 };

@@ -11,6 +11,7 @@
 #include "images/ImageFileCache.h"
 #include "project/ProjectListing.h"
 #include "project/ProjectRoot.h"
+#include "render/AnywhereWrappingText.h"
 #include "render/HTMLCard.h"
 #include "render/HeightCachingLabel.h"
 #include "theme/Color.h"
@@ -31,7 +32,6 @@
 #include <limits>
 
 namespace {
-constexpr int FollowWindowMs = 1500;
 
 QColor colorOf(const QString &hex, double opacity = 1.0)
 {
@@ -130,6 +130,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
               return ConversationDrawMark::Mark{currentProjectRootPath(), m_vm.transcript().conversationID()};
           },
           this))
+    , m_cardSync(new QTimer(this))
 {
     setObjectName(QStringLiteral("transcript"));
     auto *layout = new QVBoxLayout(this);
@@ -141,6 +142,9 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->setObjectName(QStringLiteral("transcriptContent"));
     m_scroll->setWidget(m_content);
+    // The content is as wide as the view whatever a row asks for: a row
+    // that asked for more pushed every row past the right edge.
+    m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_rowsLayout->setContentsMargins(0, 8, 0, 8);
     m_rowsLayout->setSpacing(2);
     m_notice->setObjectName(QStringLiteral("hiddenLinesNotice"));
@@ -170,10 +174,18 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
     connect(m_jumpStart, &QToolButton::clicked, this, &TranscriptList::jumpToStart);
     connect(m_jumpLatest, &QToolButton::clicked, this, &TranscriptList::jumpToLatest);
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (m_followClock.isValid() && m_followClock.elapsed() < FollowWindowMs)
-            m_scroll->verticalScrollBar()->setValue(max);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) { onRangeChanged(max); });
+    connect(bar, &QScrollBar::valueChanged, this, &TranscriptList::onValueChanged);
+    // The user's own scrolling (wheel, keys, the bar) ends a move of the view's own.
+    connect(bar, &QScrollBar::actionTriggered, this, [this] {
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+        m_movingItself = false;
     });
+    m_cardSync->setSingleShot(true);
+    m_cardSync->setInterval(0);
+    connect(m_cardSync, &QTimer::timeout, this, &TranscriptList::syncCardPages);
     TranscriptModel &transcript = m_vm.transcript();
     connect(&transcript, &TranscriptModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
@@ -287,7 +299,7 @@ void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
             row = *existing;
             m_rows.erase(existing);
         } else {
-            row = Row{kind, makeRow(line, kind, target)};
+            row = makeRow(line, kind, target, false);
             if (spreadLongRows && kind == RowKind::text && line.text.size() > LongRowShownChars) {
                 QWidget *widget = row.widget;
                 widget->hide();
@@ -359,9 +371,11 @@ void TranscriptList::appendRows(int first, int last)
         QWidget *block = m_blocks.isEmpty() ? nullptr : m_blocks.last();
         if (!block || blockLayout(block)->count() >= RowsPerBlock)
             block = addBlock();
-        QWidget *widget = makeRow(line, kind, block);
-        m_rows.insert(line.id, Row{kind, widget});
-        blockLayout(block)->addWidget(widget);
+        // The newest rows are where the view follows to: their cards start
+        // their pages at once.
+        const Row row = makeRow(line, kind, block, isVisible());
+        m_rows.insert(line.id, row);
+        blockLayout(block)->addWidget(row.widget);
     }
     updateChrome(count, hidden);
 }
@@ -376,9 +390,8 @@ void TranscriptList::replaceRow(const TerminalLine &line, RowKind kind)
     const int index = layout->indexOf(found->widget);
     layout->removeWidget(found->widget);
     letGo(*found);
-    QWidget *widget = makeRow(line, kind, block);
-    *found = Row{kind, widget};
-    layout->insertWidget(index, widget);
+    *found = makeRow(line, kind, block, isVisible());
+    layout->insertWidget(index, found->widget);
 }
 
 QWidget *TranscriptList::addBlock()
@@ -435,22 +448,22 @@ void TranscriptList::updateChrome(qsizetype count, qsizetype hidden)
     placeJumpButtons();
 
     // Follow the newest line when the count changes (not on first display).
-    if (count != m_lastCount && count > 0) {
-        m_followClock.start();
-        QTimer::singleShot(0, this, [this] { scrollToBottom(100); });
-    }
+    if (count != m_lastCount && count > 0)
+        followLatest(100);
     m_lastCount = count;
+    requestCardSync();
 }
 
-QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget *block)
+TranscriptList::Row TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget *block, bool withPage)
 {
     QWidget *row = nullptr;
+    HTMLCard *card = nullptr;
     switch (kind) {
     case RowKind::image:
         row = makeImageRow(line, block);
         break;
     case RowKind::card:
-        row = makeCardRow(line, block);
+        row = makeCardRow(line, block, withPage, &card);
         break;
     case RowKind::prompt:
         row = makePromptRow(line, block);
@@ -460,27 +473,44 @@ QWidget *TranscriptList::makeRow(const TerminalLine &line, RowKind kind, QWidget
         break;
     }
     row->setProperty("lineId", line.id.toString());
-    return row;
+    return Row{kind, row, card};
 }
 
 QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = m_theme.palette();
     const bool isLong = line.text.size() > LongRowShownChars;
-    auto *label = new HeightCachingLabel(isLong ? line.text.left(longRowCut(line.text)) : line.text, block);
-    label->setObjectName(QStringLiteral("textRow"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setContentsMargins(8, 0, 8, 0);
-    label->setFont(m_theme.font(1.0));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, palette))));
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return isLong ? makeLongTextRow(label, line.text, block) : label;
+    const QString shown = isLong ? line.text.left(longRowCut(line.text)) : line.text;
+    const QString colour = QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, m_theme.palette())));
+    QWidget *row = nullptr;
+    std::function<void(const QString &)> showWhole;
+    // A run too long for the row (a path, an escaped printout) breaks
+    // anywhere: a label lets it run past the right edge and asks for its
+    // whole width, which pushed every row of the transcript past the view.
+    if (AnywhereWrappingText::longestUnbrokenRun(shown) > LongRunChars) {
+        auto *text = new AnywhereWrappingText(shown, block);
+        text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; %1 }").arg(colour));
+        text->setInsets(8, 8);
+        showWhole = [text](const QString &whole) { text->setText(whole); };
+        row = text;
+    } else {
+        auto *label = new HeightCachingLabel(shown, block);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setStyleSheet(colour);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        label->setContentsMargins(8, 0, 8, 0);
+        showWhole = [label](const QString &whole) { label->setText(whole); };
+        row = label;
+    }
+    row->setObjectName(QStringLiteral("textRow"));
+    row->setFont(m_theme.font(1.0));
+    return isLong ? makeLongTextRow(row, line.text.size() - shown.size(), line.text, showWhole, block) : row;
 }
 
 // The first part of a long line, and a button that shows the rest in place.
-QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block)
+QWidget *TranscriptList::makeLongTextRow(QWidget *text, qsizetype rest, const QString &whole,
+                                         const std::function<void(const QString &)> &showWhole, QWidget *block)
 {
     const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
@@ -488,9 +518,8 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    label->setParent(row);
-    layout->addWidget(label);
-    const qsizetype rest = text.size() - label->text().size();
+    text->setParent(row);
+    layout->addWidget(text);
     auto *showAll = new QToolButton(row);
     showAll->setObjectName(QStringLiteral("showWholeRow"));
     showAll->setText(tr("Show all (%n more characters)", nullptr, int(std::min<qsizetype>(rest, std::numeric_limits<int>::max()))));
@@ -499,8 +528,8 @@ QWidget *TranscriptList::makeLongTextRow(HeightCachingLabel *label, const QStrin
     showAll->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; margin-left: 8px; }")
                                .arg(cssRgba(colorOf(palette.accent))));
     layout->addWidget(showAll, 0, Qt::AlignLeft);
-    connect(showAll, &QToolButton::clicked, row, [label, showAll, text] {
-        label->setText(text);
+    connect(showAll, &QToolButton::clicked, row, [showAll, whole, showWhole] {
+        showWhole(whole);
         showAll->hide();
     });
     return row;
@@ -514,7 +543,7 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(0);
-    layout->addSpacing(40);
+    layout->addSpacing(PromptLeadingRoom);
     layout->addStretch(1);
     // The user's photo and the tail come with account photos; without one the bubble stands alone.
     auto *bubble = new QLabel(bubbleText(line.text), row);
@@ -531,10 +560,14 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     int widest = 0;
     for (const QString &part : bubble->text().split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(part));
-    if (widest + 30 <= 560)
+    if (widest + 30 <= WideBubbleWidth) {
         bubble->setWordWrap(false);
-    else
-        bubble->setMinimumWidth(560);
+    } else {
+        // Never wider than the row: a wider minimum pushed the transcript past the view.
+        row->setProperty("wideBubble", true);
+        row->installEventFilter(this);
+        bubble->setMinimumWidth(WideBubbleWidth);
+    }
     layout->addWidget(bubble, 0, Qt::AlignTop);
     return row;
 }
@@ -567,7 +600,7 @@ QWidget *TranscriptList::makeImageRow(const TerminalLine &line, QWidget *block)
     return row;
 }
 
-QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
+QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block, bool withPage, HTMLCard **made)
 {
     auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("cardRow"));
@@ -580,8 +613,16 @@ QWidget *TranscriptList::makeCardRow(const TerminalLine &line, QWidget *block)
     auto *card = new HTMLCard(
         *line.html, CardMaxHeight, true, m_theme, m_vm.later(),
         {m_handlers.onCommand, m_handlers.onFill, live ? m_handlers.onAction : std::function<void(const QString &)>()},
-        row, live ? WebPage::Content::live : WebPage::Content::inert);
-    m_drawWatch->watch(card);
+        row, live ? WebPage::Content::live : WebPage::Content::inert,
+        withPage ? HTMLCard::Start::withPage : HTMLCard::Start::withoutPage);
+    *made = card;
+    if (card->hasPage())
+        m_drawWatch->watch(card);
+    // A page made again is drawn again; a page that settles its height moves the rows below.
+    connect(card, &HTMLCard::pageChanged, this, [this, card] {
+        if (card->hasPage())
+            m_drawWatch->watch(card);
+    });
     layout->addWidget(card);
     if (card->cut())
         layout->addWidget(new CardTooLargeBar(line.text, *line.html, m_theme, row));
@@ -628,33 +669,182 @@ void TranscriptList::resizeEvent(QResizeEvent *event)
 
 bool TranscriptList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched->property("wideBubble").toBool()) {
+        auto *row = static_cast<QWidget *>(watched);
+        const QMargins insets = row->layout()->contentsMargins();
+        const int room = row->width() - insets.left() - insets.right() - PromptLeadingRoom;
+        if (auto *bubble = row->findChild<QLabel *>(QStringLiteral("promptBubble")))
+            bubble->setMinimumWidth(std::clamp(room, 0, int(WideBubbleWidth)));
+    }
     if (watched == m_scroll->viewport() && event->type() == QEvent::MouseButtonPress)
         emit tapped();
     return QWidget::eventFilter(watched, event);
 }
 
-void TranscriptList::scrollToBottom(int durationMs)
+void TranscriptList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    requestCardSync();
+}
+
+HTMLCard *TranscriptList::cardFor(const QUuid &id) const
+{
+    const auto found = m_rows.constFind(id);
+    return found == m_rows.constEnd() ? nullptr : found->card;
+}
+
+int TranscriptList::cardPagesShown() const
+{
+    int shown = 0;
+    for (const Row &row : m_rows)
+        shown += row.card && row.card->hasPage() ? 1 : 0;
+    return shown;
+}
+
+void TranscriptList::followLatest(int durationMs)
+{
+    m_following = true;
+    scrollTo(m_scroll->verticalScrollBar()->maximum(), durationMs);
+}
+
+void TranscriptList::scrollTo(int value, int durationMs)
 {
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(durationMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(bar->maximum());
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (!m_scrollAnimation) {
+        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this] {
+            m_movingItself = false;
+            // Rows that grew meanwhile: the end is further down now.
+            QScrollBar *bar = m_scroll->verticalScrollBar();
+            if (m_following && bar->value() != bar->maximum())
+                onRangeChanged(bar->maximum());
+        });
+    }
+    m_scrollAnimation->stop();
+    m_movingItself = true;
+    m_scrollAnimation->setDuration(durationMs);
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(value);
+    m_scrollAnimation->start();
+}
+
+// Rows that come, grow or settle keep the newest line in view while the
+// view follows it.
+void TranscriptList::onRangeChanged(int max)
+{
+    requestCardSync();
+    if (!m_following) {
+        keepAnchor();
+        return;
+    }
+    if (m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running) {
+        m_scrollAnimation->setEndValue(max);
+        return;
+    }
+    m_movingItself = true;
+    m_scroll->verticalScrollBar()->setValue(max);
+    m_movingItself = false;
+}
+
+// A move the view did not make itself is the user's: the view follows the
+// newest line again once the user is back at the end.
+void TranscriptList::onValueChanged(int value)
+{
+    requestCardSync();
+    if (!m_movingItself)
+        m_following = value >= m_scroll->verticalScrollBar()->maximum();
+    noteAnchor();
+}
+
+void TranscriptList::noteAnchor()
+{
+    const int top = m_scroll->verticalScrollBar()->value();
+    m_anchorRow = nullptr;
+    for (QWidget *block : std::as_const(m_blocks)) {
+        if (block->geometry().bottom() < top)
+            continue;
+        QVBoxLayout *layout = blockLayout(block);
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget *row = layout->itemAt(i)->widget();
+            if (!row || row->isHidden())
+                continue;
+            const int rowTop = row->mapTo(m_content, QPoint(0, 0)).y();
+            if (rowTop + row->height() > top) {
+                m_anchorRow = row;
+                m_anchorOffset = top - rowTop;
+                return;
+            }
+        }
+    }
+}
+
+void TranscriptList::keepAnchor()
+{
+    if (!m_anchorRow || !m_anchorRow->isVisible())
+        return;
+    const int wanted = m_anchorRow->mapTo(m_content, QPoint(0, 0)).y() + m_anchorOffset;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (wanted == bar->value())
+        return;
+    m_movingItself = true;
+    bar->setValue(wanted);
+    m_movingItself = false;
+}
+
+void TranscriptList::requestCardSync()
+{
+    m_cardSync->start();
+}
+
+void TranscriptList::syncCardPages()
+{
+    // Rows have their places only on screen.
+    if (!isVisible())
+        return;
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int viewHeight = m_scroll->viewport()->height();
+    const int top = bar->value();
+    const int bottom = top + viewHeight;
+    const int nearBy = int(NearScreens * viewHeight);
+    struct Candidate
+    {
+        HTMLCard *card;
+        int distance;
+    };
+    QList<Candidate> cards;
+    for (const Row &row : std::as_const(m_rows)) {
+        if (!row.card)
+            continue;
+        const QRect place(row.widget->mapTo(m_content, QPoint(0, 0)), row.widget->size());
+        const int distance = place.bottom() < top ? top - place.bottom() : std::max(0, place.top() - bottom);
+        cards.append({row.card, distance});
+    }
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    // Pages let go first: their teardown is queued before the new pages' loads.
+    QList<HTMLCard *> near;
+    for (const Candidate &candidate : std::as_const(cards)) {
+        const bool keep = candidate.distance == 0
+                          || (candidate.distance <= nearBy && near.size() < MaxCardPages);
+        if (keep)
+            near.append(candidate.card);
+        else
+            candidate.card->releasePage();
+    }
+    for (HTMLCard *card : std::as_const(near))
+        card->restorePage();
 }
 
 void TranscriptList::jumpToStart()
 {
-    m_followClock.invalidate();
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(250);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(0);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_following = false;
+    scrollTo(0, 250);
+    // Moving to the start is the user's own move.
+    m_movingItself = false;
 }
 
 void TranscriptList::jumpToLatest()
 {
-    scrollToBottom(250);
+    followLatest(250);
 }

@@ -3,19 +3,21 @@
 #include "conversation-model/TerminalLine.h"
 #include "mascots-screen/AgentAvatar.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 
-class HeightCachingLabel;
+class HTMLCard;
 class ImageFileCache;
+class QPropertyAnimation;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class TerminalViewModel;
@@ -24,8 +26,11 @@ class ThemeStore;
 // The scrolling transcript: one row per line of the model, its form chosen by
 // the line's kind (image, live card, prompt bubble, coloured text). Only the
 // newest 400 lines get rows and only the newest 20 HTML lines become cards.
-// It follows the newest line when the count changes, and offers jump buttons
-// from 7 lines on. It reads the model and writes nothing to it.
+// It follows the newest line when the count changes, and keeps following it
+// as rows settle until the user scrolls away; it offers jump buttons from 7
+// lines on. Only the cards near the view hold a web view; the others keep
+// their height and get their page again when they come near. It reads the
+// model and writes nothing to it.
 class TranscriptList : public QWidget
 {
     Q_OBJECT
@@ -44,6 +49,19 @@ public:
     // resumed chat of a few long replies shows them all in one turn, so each
     // first part is about 40 lines of the panel.
     static constexpr qsizetype LongRowShownChars = 6000;
+    // A text row with a stretch longer than this that the line-break rules
+    // do not break wraps it anywhere.
+    static constexpr qsizetype LongRunChars = 40;
+    // A prompt bubble of more than a line is this wide, or the row's width
+    // less its insets when that is less.
+    static constexpr int WideBubbleWidth = 560;
+    static constexpr int PromptLeadingRoom = 40;
+    // A card holds a web view while it is in view, or within this many
+    // screens of it and among the nearest MaxCardPages; each page's engine
+    // keeps a picture of the whole card, so memory follows what is near the
+    // view, not the length of the conversation.
+    static constexpr double NearScreens = 1.0;
+    static constexpr int MaxCardPages = 6;
 
     enum class RowKind { image, card, prompt, text };
 
@@ -83,6 +101,12 @@ public:
     int rowCount() const { return m_rows.size(); }
     // The blocks holding the rows, oldest first.
     QList<QWidget *> rowBlocks() const { return m_blocks; }
+    // The card of a card row.
+    HTMLCard *cardFor(const QUuid &id) const;
+    // How many cards hold a web view now.
+    int cardPagesShown() const;
+    // Whether the view keeps the newest line in view.
+    bool followsLatest() const { return m_following; }
 
     void jumpToStart();
     void jumpToLatest();
@@ -94,12 +118,14 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Row
     {
         RowKind kind;
         QWidget *widget;
+        HTMLCard *card = nullptr;
     };
 
     // Every row again from the model (a conversation came in, the theme changed).
@@ -117,15 +143,29 @@ private:
     void removeRowWidget(QWidget *row);
     void letGo(const Row &row);
     static QVBoxLayout *blockLayout(QWidget *block);
-    QWidget *makeRow(const TerminalLine &line, RowKind kind, QWidget *block);
+    Row makeRow(const TerminalLine &line, RowKind kind, QWidget *block, bool withPage);
     QWidget *makeTextRow(const TerminalLine &line, QWidget *block);
-    QWidget *makeLongTextRow(HeightCachingLabel *label, const QString &text, QWidget *block);
+    QWidget *makeLongTextRow(QWidget *text, qsizetype rest, const QString &whole,
+                             const std::function<void(const QString &)> &showWhole, QWidget *block);
     QWidget *makePromptRow(const TerminalLine &line, QWidget *block);
     QWidget *makeImageRow(const TerminalLine &line, QWidget *block);
-    QWidget *makeCardRow(const TerminalLine &line, QWidget *block);
+    QWidget *makeCardRow(const TerminalLine &line, QWidget *block, bool withPage, HTMLCard **card);
     void restyle();
     void placeJumpButtons();
-    void scrollToBottom(int durationMs);
+    // Moves to the newest line and keeps following it.
+    void followLatest(int durationMs);
+    void scrollTo(int value, int durationMs);
+    void onRangeChanged(int max);
+    void onValueChanged(int value);
+    // Pages for the cards near the view, none for the others (in a turn of
+    // its own, once the rows have been laid out).
+    void requestCardSync();
+    void syncCardPages();
+    // The row at the top of the view and how far into it the view starts:
+    // rows above that change height (a card measured, a page made again at
+    // another width) move the view with them, not what the user reads.
+    void noteAnchor();
+    void keepAnchor();
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
@@ -143,5 +183,11 @@ private:
     QHash<QUuid, Row> m_rows;
     QList<QWidget *> m_blocks; // between the notice and the stretch, oldest first
     qsizetype m_lastCount = 0;
-    QElapsedTimer m_followClock; // rows that grow right after new lines keep the newest in view
+    bool m_following = false;
+    // While the view moves itself, its moves are not the user's.
+    bool m_movingItself = false;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+    QTimer *m_cardSync;
+    QPointer<QWidget> m_anchorRow;
+    int m_anchorOffset = 0;
 };

@@ -1,6 +1,7 @@
 #include "render/HTMLCard.h"
 
 #include "core/AssignIfChanged.h"
+#include "core/LaterPass.h"
 #include "theme/Color.h"
 #include "theme/Theme.h"
 #include "theme/ThemeStore.h"
@@ -21,7 +22,7 @@ constexpr double CornerRadius = 12;
 } // namespace
 
 HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, LaterPass &later,
-                   Handlers handlers, QWidget *parent, WebPage::Content content)
+                   Handlers handlers, QWidget *parent, WebPage::Content content, Start start)
     : QWidget(parent)
     , m_html(boundedPage(html))
     , m_content(content)
@@ -29,22 +30,63 @@ HTMLCard::HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore
     , m_maxHeight(maxHeight)
     , m_flush(flush)
     , m_theme(theme)
+    , m_later(later)
+    , m_handlers(std::move(handlers))
     , m_controller(new WebController(this))
 {
     setObjectName(QStringLiteral("htmlCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    HTMLWebView::Handlers viewHandlers{handlers.onCommand, handlers.onFill, handlers.onAction,
-                                       [this](double height) { applyHeight(height); }};
-    m_webView = new HTMLWebView(m_html, later, m_controller, std::move(viewHandlers), this, m_content);
-    m_webView->setPassesScroll(!clamped());
+    if (start == Start::withPage)
+        makeWebView();
     if (!m_flush && !isChromeless(m_html))
         buildHeaderRow();
     setFixedHeight(qRound(m_height));
     restyle();
     connect(&m_theme, &ThemeStore::appearanceChanged, this, [this] {
         restyle();
-        m_webView->applyThemeKey(appearanceKey());
+        if (m_webView)
+            m_webView->applyThemeKey(appearanceKey());
     });
+}
+
+void HTMLCard::makeWebView()
+{
+    // A report from a web view already let go, still on its way, is not the card's.
+    const int generation = ++m_pageGeneration;
+    HTMLWebView::Handlers viewHandlers{m_handlers.onCommand, m_handlers.onFill, m_handlers.onAction,
+                                       [this, generation](double height) {
+                                           if (generation == m_pageGeneration)
+                                               applyHeight(height);
+                                       }};
+    m_webView = new HTMLWebView(m_html, m_later, m_controller, std::move(viewHandlers), this, m_content);
+    m_webView->setPassesScroll(!clamped());
+    connect(m_webView, &QWebEngineView::loadFinished, this, [this] { emit pageLoaded(); });
+    m_measured = false;
+    layoutChildren();
+    m_webView->show();
+}
+
+void HTMLCard::releasePage()
+{
+    if (!m_webView)
+        return;
+    HTMLWebView *gone = m_webView;
+    m_webView = nullptr;
+    m_controller->setWebView(nullptr);
+    ++m_pageGeneration;
+    gone->hide();
+    gone->disconnect(this);
+    m_later.add(gone, [gone] { gone->deleteLater(); });
+    update();
+    emit pageChanged();
+}
+
+void HTMLCard::restorePage()
+{
+    if (m_webView)
+        return;
+    makeWebView();
+    emit pageChanged();
 }
 
 HTMLCard::~HTMLCard()
@@ -125,7 +167,9 @@ void HTMLCard::applyHeight(double reported)
         height = std::min(height, m_maxHeight);
     height = std::min(height, MaxDrawnHeight);
     m_height = height;
-    m_webView->setPassesScroll(!clamped());
+    m_measured = true;
+    if (m_webView)
+        m_webView->setPassesScroll(!clamped());
     setFixedHeight(qRound(m_height));
     layoutChildren();
     emit cardHeightChanged();
@@ -174,8 +218,9 @@ void HTMLCard::layoutChildren()
 {
     const int inset = m_flush ? 0 : 1;
     const QRect area = rect().adjusted(inset, inset, -inset, -inset);
-    m_webView->setGeometry(area);
-    if (!m_flush) {
+    if (m_webView)
+        m_webView->setGeometry(area);
+    if (m_webView && !m_flush) {
         // Rounded corners for the page too, so it stays inside the frame.
         QPainterPath path;
         path.addRoundedRect(QRectF(0, 0, area.width(), area.height()), CornerRadius - 1, CornerRadius - 1);

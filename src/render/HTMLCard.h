@@ -23,7 +23,8 @@ class WebController;
 // always); a page too large to draw whole shows its start. Links of the command
 // scheme reach the three handlers; the header row (unless flush or the page
 // carries "vantle:nochrome") zooms the page into the full-screen viewer and
-// copies its text.
+// copies its text. The web view may be let go while the card is far from
+// view and made again when it comes near: the card keeps its height between.
 class HTMLCard : public QWidget
 {
     Q_OBJECT
@@ -53,12 +54,26 @@ public:
     static constexpr double MinimumHeight = 24;
     static constexpr int CopiedMs = 1400;
 
+    // Whether the card starts with its web view, or without one until restorePage().
+    enum class Start { withPage, withoutPage };
+
     // An inert card (restored from a saved file) runs no script, loads
     // nothing remote, and so does its full-screen viewer. Its page starts in
     // a pass of `later`, the window's queue of put-off work.
     HTMLCard(const QString &html, double maxHeight, bool flush, ThemeStore &theme, LaterPass &later,
-             Handlers handlers = {}, QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live);
+             Handlers handlers = {}, QWidget *parent = nullptr, WebPage::Content content = WebPage::Content::live,
+             Start start = Start::withPage);
     ~HTMLCard() override;
+
+    // Lets the web view go (in a later pass: its teardown is costly) and
+    // keeps the height the page last reported. Its engine's memory, the
+    // picture of the whole card among it, goes with it.
+    void releasePage();
+    // Makes the web view again and loads the page; nothing when it has one.
+    void restorePage();
+    bool hasPage() const { return m_webView != nullptr; }
+    // Whether the page has reported a height since it was made (or restored).
+    bool measured() const { return m_measured; }
 
     static bool isChromeless(const QString &html);
     // The page as the card shows it: whole when it is within MaxPageChars,
@@ -79,6 +94,7 @@ public:
     bool zoomed() const { return m_zoomed; }
     bool hasHeaderRow() const { return m_header != nullptr; }
 
+    // None while the page is let go (see releasePage).
     HTMLWebView *webView() const { return m_webView; }
     WebController *controller() const { return m_controller; }
     QToolButton *copyButton() const { return m_copyButton; }
@@ -94,6 +110,10 @@ public:
 
 signals:
     void cardHeightChanged();
+    // A web view was made (at the start or by restorePage) or let go.
+    void pageChanged();
+    // The web view finished loading its page.
+    void pageLoaded();
     void copiedChanged();
     void zoomedChanged();
 
@@ -102,6 +122,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void makeWebView();
     void buildHeaderRow();
     void restyle();
     void setCopied(bool copied);
@@ -113,11 +134,15 @@ private:
     double m_maxHeight;
     bool m_flush;
     ThemeStore &m_theme;
+    LaterPass &m_later;
+    Handlers m_handlers;
     double m_height = StartHeight;
+    bool m_measured = false;
+    int m_pageGeneration = 0;
     bool m_copied = false;
     bool m_zoomed = false;
     WebController *m_controller;
-    HTMLWebView *m_webView;
+    HTMLWebView *m_webView = nullptr;
     QWidget *m_header = nullptr;
     class WindowControls *m_windowControls = nullptr;
     QToolButton *m_copyButton = nullptr;

@@ -291,6 +291,8 @@ TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_sta
     ASSERT_NE(row, nullptr);
     HTMLCard *card = row->findChild<HTMLCard *>();
     ASSERT_NE(card, nullptr);
+    // A card of a reopened chat gets its page once it is laid out near the view.
+    ASSERT_TRUE(waitUntil([&] { return card->webView() != nullptr; }, 15000));
     ASSERT_TRUE(waitForLoad(card->webView()->page(), 15000));
     ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("last")));
     ASSERT_TRUE(waitUntil([&] { return vm.inputText() == QStringLiteral("last"); }, 15000));

@@ -9,6 +9,7 @@
 #include "bridges-screen/TerminalPanelView.h"
 #include "bridges/TerminalRegistry.h"
 #include "bridges/TerminalSession.h"
+#include "conversation-screen/TranscriptList.h"
 #include "chrome/ResizeHandle.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "accounts/AccountStore.h"
@@ -27,6 +28,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -185,6 +188,77 @@ TEST_F(TerminalInApp, a_tall_terminal_leaves_the_conversation_its_input)
     window->resize(1400, 1180);
     EXPECT_TRUE(waitUntil([&] { return root->terminalPanel()->height() == MainWindowModel::MaxTerminalHeight; }));
     EXPECT_TRUE(shownWhole(input));
+}
+
+// Whether every row of the transcript lies within its view, side to side.
+bool rowsFitTheView(TranscriptList &list, const TerminalViewModel &vm)
+{
+    QWidget *view = list.scrollArea()->viewport();
+    if (list.scrollArea()->widget()->width() > view->width())
+        return false;
+    for (const TerminalLine &line : vm.lines()) {
+        QWidget *row = list.rowFor(line.id);
+        if (!row)
+            continue;
+        const QRect place(row->mapTo(view, QPoint(0, 0)), row->size());
+        if (place.left() < 0 || place.right() >= view->width())
+            return false;
+        if (auto *bubble = row->findChild<QWidget *>(QStringLiteral("promptBubble"))) {
+            const QRect shown(bubble->mapTo(view, QPoint(0, 0)), bubble->size());
+            if (shown.right() >= view->width())
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(TerminalInApp, the_transcript_stays_as_wide_as_its_view_after_the_agent_ran_commands_in_the_terminal)
+{
+    MacRootView *root = openRoot();
+    ASSERT_NE(root, nullptr);
+    auto *conversation = window->findChild<TerminalView *>();
+    ASSERT_NE(conversation, nullptr);
+    TranscriptList *list = conversation->transcript();
+    TerminalViewModel &vm = root->chatVM();
+    root->findChild<QToolButton *>(QStringLiteral("rail:terminal"))->click();
+    TerminalPanelView *panel = root->terminalPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return !panel->terminal()->session().screen().screenText().trimmed().isEmpty(); }, 10000));
+
+    // A listing of the project's modules: the answer comes back as one line
+    // of escaped text with nothing to break it at.
+    for (int i = 0; i < 30; ++i)
+        project.write(QStringLiteral("modules/module_%1.py").arg(i), "pass\n");
+    const QString reply = agentRunsInTerminal(*root, {{"id", "w1"}, {"command", "ls -1 modules"}});
+    ASSERT_TRUE(reply.contains(QStringLiteral("exitCode"))) << reply.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rowsFitTheView(*list, vm); }, 10000));
+
+    // Newer replies turn that card into its text, as a long session does.
+    runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Done"));
+    for (int i = 0; i <= TranscriptList::LiveCardLimit; ++i) {
+        const qsizetype before = vm.lines().size();
+        vm.setInputText(QStringLiteral("agent next step %1 of the plan, and say what was done in a few words, "
+                                       "so this prompt wraps over more than one line of its bubble")
+                            .arg(i));
+        vm.submit(true);
+        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning() && vm.lines().size() > before; }, 60000)) << i;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return rowsFitTheView(*list, vm); }, 10000))
+        << list->scrollArea()->widget()->width() << " in " << list->scrollArea()->viewport()->width();
+    // The narrowest window as well.
+    const int narrow = std::max(window->minimumWidth(), window->minimumSizeHint().width());
+    window->resize(narrow, window->height());
+    ASSERT_TRUE(waitUntil([&] { return window->width() == narrow; })) << window->width() << " for " << narrow;
+    EXPECT_TRUE(waitUntil([&] { return rowsFitTheView(*list, vm); }, 10000))
+        << list->scrollArea()->widget()->width() << " in " << list->scrollArea()->viewport()->width();
+    // The terminal's answer, now a text row, for a look by eye.
+    for (const TerminalLine &line : vm.lines()) {
+        if (line.text.contains(QStringLiteral("module_29")))
+            list->scrollArea()->ensureWidgetVisible(list->rowFor(line.id));
+    }
+    saveScreenshot(*window, QStringLiteral("terminal-transcript-width"));
 }
 
 } // namespace

@@ -142,6 +142,8 @@ TEST_F(UntrustedDataInApp, a_planted_card_runs_no_script_loads_nothing_remote_an
         QWidget *row = screen->transcript()->rowFor(cardLine()->id);
         return row && (card = row->findChild<HTMLCard *>());
     }));
+    // A card of a reopened chat gets its page once it is laid out near the view.
+    ASSERT_TRUE(waitUntil([&] { return card->webView() != nullptr; }, 15000));
     ASSERT_TRUE(waitForLoad(card->webView()->page(), 30000));
     EXPECT_EQ(evaluate(card->webView()->page(), QStringLiteral("document.getElementById('said').textContent"), 5000,
                        QWebEngineScript::ApplicationWorld)

@@ -378,7 +378,7 @@ TEST_F(ComposerTest, wheel_over_a_flush_card_scrolls_the_transcript)
     auto *htmlCard = list->rowFor(card.id)->findChild<HTMLCard *>();
     ASSERT_NE(htmlCard, nullptr);
     list->scrollArea()->ensureWidgetVisible(htmlCard);
-    ASSERT_TRUE(waitUntil([&] { return htmlCard->webView()->focusProxy() != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return htmlCard->webView() && htmlCard->webView()->focusProxy() != nullptr; }, 15000));
     QScrollBar *bar = list->scrollArea()->verticalScrollBar();
     const int before = bar->value();
     QWidget *surface = htmlCard->webView()->focusProxy();

@@ -120,7 +120,10 @@ TEST_F(CardDrawMarkTest, the_conversation_is_marked_while_its_cards_are_drawn_an
     view.resize(800, 600);
     view.show();
 
-    // Set as soon as the card is handed over, naming this conversation.
+    // Set as soon as the card is handed over (once laid out near the view), naming this conversation.
+    HTMLCard *shown = view.transcript()->cardFor(card.id);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown->hasPage(); }));
     const auto mark = ConversationDrawMark::read();
     ASSERT_TRUE(mark.has_value());
     EXPECT_EQ(mark->conversationID, model->conversationID());

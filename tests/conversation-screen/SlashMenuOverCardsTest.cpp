@@ -41,7 +41,7 @@ TEST_F(SlashMenuOverCardsTest, the_menu_over_a_conversation_with_cards_paints_it
     auto *cardView = view.transcript()->rowFor(card.id)->findChild<HTMLCard *>();
     ASSERT_NE(cardView, nullptr);
     // The page draws into a child of its own once it has loaded.
-    ASSERT_TRUE(waitUntil([&] { return cardView->webView()->focusProxy() != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return cardView->webView() && cardView->webView()->focusProxy() != nullptr; }, 15000));
 
     QTest::keyClicks(view.composer()->inputField(), QStringLiteral("/"));
     SlashCommandMenu *menu = view.composer()->slashMenu();

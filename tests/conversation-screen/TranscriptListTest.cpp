@@ -4,6 +4,7 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
+#include "render/AnywhereWrappingText.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "support/TestMascot.h"
@@ -108,8 +109,11 @@ TEST_F(TranscriptTest, a_very_long_line_shows_its_start_and_the_rest_on_demand)
     EXPECT_EQ(label->text(), words);
     EXPECT_FALSE(showAll->isVisible());
 
+    // One run of characters with nothing to break it at wraps anywhere.
     QWidget *fitting = list->rowFor(lines[1].id);
-    EXPECT_EQ(qobject_cast<QLabel *>(fitting)->text(), fits) << "a line within the limit shows whole";
+    auto *unbroken = qobject_cast<AnywhereWrappingText *>(fitting);
+    ASSERT_NE(unbroken, nullptr);
+    EXPECT_EQ(unbroken->text(), fits) << "a line within the limit shows whole";
     EXPECT_EQ(fitting->findChild<QToolButton *>(u"showWholeRow"_qs), nullptr);
 }
 
@@ -414,7 +418,7 @@ TEST_F(TranscriptTest, a_tap_on_any_row_or_card_takes_the_focus_from_the_input)
     auto *card = list->rowFor(lines[2].id)->findChild<HTMLCard *>();
     ASSERT_NE(card, nullptr);
     // The card's page draws into a child of its own once it has loaded.
-    ASSERT_TRUE(waitUntil([&] { return card->webView()->focusProxy() != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return card->webView() && card->webView()->focusProxy() != nullptr; }, 15000));
 
     QLineEdit *field = view.composer()->inputField();
     for (const TerminalLine &line : lines) {
