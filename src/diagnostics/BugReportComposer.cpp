@@ -50,7 +50,6 @@ QString BugReportComposer::composeBody() const
            + QStringLiteral("\n\nAttempts to fix:\n") + attempts + supportMailFooter();
 }
 
-
 QString BugReportComposer::bodyWithLogs(const QString &body, const QStringList &lines, qsizetype dropped)
 {
     QString text = body + QStringLiteral("\n\nLogs (tail):\n");
@@ -100,9 +99,8 @@ QString BugReportComposer::noMailProgramText()
 void BugReportComposer::send()
 {
     // The mail program asked for when Send was pressed.
-    deliverWhenReady(this, mailURL(), [this, open = m_openURL](const std::optional<QUrl> &url) {
-        showSent(url && open(*url));
-    });
+    deliverWhenReady(this, mailURL(),
+                     [this, open = m_openURL](const std::optional<QUrl> &url) { showSent(url && open(*url)); });
 }
 
 void BugReportComposer::showSent(bool opened)

@@ -45,7 +45,9 @@ void LogViewerModel::refresh()
     // After the lines still queued; only the file's end is read.
     readOnAppLogQueue(
         this,
-        [] { return Shown{LogTail::read(appLogFileForToday(), TailLines), sizeCaption(appLogsTotalSize())}; },
+        [] {
+            return Shown{LogTail::read(appLogFileForToday(), TailLines), sizeCaption(appLogsTotalSize())};
+        },
         [this](const Shown &shown) { show(shown); });
 }
 
@@ -79,7 +81,8 @@ void LogViewerModel::setLoggingEnabled(bool on)
 
 void LogViewerModel::copyLog()
 {
-    readOnAppLogQueue(this, [] { return appLogToday(); }, [this](const QString &today) { showCopied(today); });
+    readOnAppLogQueue(
+        this, [] { return appLogToday(); }, [this](const QString &today) { showCopied(today); });
 }
 
 void LogViewerModel::showCopied(const QString &today)

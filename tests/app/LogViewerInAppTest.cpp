@@ -58,8 +58,7 @@ public:
     {
         appLogQueue().async([state = m_state] {
             std::unique_lock lock(state->mutex);
-            state->timedOut
-                = !state->wake.wait_for(lock, std::chrono::seconds(10), [&] { return state->released; });
+            state->timedOut = !state->wake.wait_for(lock, std::chrono::seconds(10), [&] { return state->released; });
         });
     }
     ~LogQueueHold() { release(); }
