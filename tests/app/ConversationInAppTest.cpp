@@ -68,21 +68,6 @@ namespace {
 
 // The whole program: a line typed on the conversation screen goes through the
 // window's model and the console to the (fake) agent runtime and back.
-// True when the picture is not one flat colour (a page has drawn into it).
-bool hasInk(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
 class ConversationInApp : public InAppTest
 {
 protected:
