@@ -166,19 +166,34 @@ int main(int argc, char **argv)
     // of the panel on screen, the same work the Refresh item starts.
     view.show();
     {
+        // The panel's own loads and the agent-root sync that reloads again
+        // may end in any order, and a load overtaken by a newer one ends
+        // without a signal: wait for no work in flight, not for a signal.
         QEventLoop settle;
-        QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &settle, [&] {
-            if (!view.model().isBusy())
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &settle, [&] {
+            if (!view.model().isBusy() && view.model().treeLoaded()) {
+                poll.stop();
                 QTimer::singleShot(200, &settle, &QEventLoop::quit);
+            }
         });
+        poll.start(10);
         settle.exec();
     }
 
+    // Ends with the load started here, shown or overtaken by a newer one.
     QEventLoop loop;
-    QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &loop,
-                     [&] { QTimer::singleShot(50, &loop, &QEventLoop::quit); });
+    quint64 started = 0;
+    const auto endOnceShown = [&] {
+        if (started != 0 && view.model().loadShown() >= started)
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    };
+    QObject::connect(&view.model(), &FileBrowserModel::treeChanged, &loop, endOnceShown);
     // Started once the loop runs, so the probe sees the whole load.
-    QTimer::singleShot(0, &view.model(), [&] { view.model().reloadTree(); });
+    QTimer::singleShot(0, &view.model(), [&] {
+        started = view.model().reloadTree();
+        endOnceShown();
+    });
     const std::vector<double> gaps = probe(loop);
     const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     std::printf("window thread while loading: %zu ticks, longest gap %.2f ms = %.2f frame\n", gaps.size(), longest,

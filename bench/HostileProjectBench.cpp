@@ -1,10 +1,15 @@
 // How the program holds up against a project made to hurt it. Builds a
 // temporary project holding the large cases — a 134 MB text file, a file
 // whose one line is 20 MB, a notebook with a 5.8 MB output, a UI spec of
-// 20,000 elements and 120 saved conversations of 15 MB each — then opens it
-// in the application's real window and opens each case as a user would: the
-// project itself (the saved conversations load with it), each file as the
-// file browser's "Open" does, and the spec from the Design tab's screen menu.
+// 20,000 elements, a UI spec nested 60 levels and 120 saved conversations of
+// 15 MB each — then opens it in the application's real window and opens each
+// case as a user would: the project itself (the saved conversations load with
+// it), each file as the file browser's "Open" does, the specs from the Design
+// tab's screen menu (the deep one taken into Edit and back to Done). Then,
+// while an agent request runs on the fake runtime, the agent's side channel
+// asks for approval of a 5 MB command and writes a to-do list of 150,000
+// entries; and the MCP registry browser opens on a loopback registry that
+// answers 4,000 entries to the program's request for 30.
 // A 1 ms timer on the window's thread records the gaps between its ticks
 // while each case opens and settles; prints, per case and overall, the
 // longest gap as a ratio to a 16 ms frame, and the process's peak memory
@@ -23,8 +28,19 @@
 #include "config/AccountScope.h"
 #include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
+#include "chrome/SettingsRow.h"
+#include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/ApprovalCard.h"
+#include "conversation-screen/TerminalView.h"
+#include "config/SettingsStore.h"
+#include "config/SettingsTable.h"
+#include "design-screen/DesignTabModel.h"
 #include "design-screen/DesignView.h"
 #include "design/UISpecStore.h"
+#include "mcp-screen/MCPBrowseView.h"
+#include "mcp-screen/MCPConnectionsView.h"
+#include "mcp/MCPBrowseModel.h"
+#include "mcp/MCPRegistry.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
@@ -32,6 +48,8 @@
 #include "runtime/PythonBridge.h"
 #include "runtime/SideChannel.h"
 #include "secrets/SecretStore.h"
+#include "settings/SettingsView.h"
+#include "support/LocalHttpServer.h"
 
 #include "FrameGapProbe.h"
 
@@ -42,6 +60,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -122,6 +143,54 @@ QByteArray conversationOf(int index, qint64 bytes)
     return saved.encode();
 }
 
+// Stacks nested `depth` levels around one text.
+QByteArray nestedSpec(int depth)
+{
+    QByteArray node = R"({"type": "text", "text": "the bottom"})";
+    for (int level = 1; level < depth; ++level)
+        node = R"({"type": "vstack", "children": [)" + node + "]}";
+    return R"({"title": "Deep", "root": )" + node + "}";
+}
+
+// An approval of a command of about `bytes`, as the agent writes it.
+QByteArray approvalOfCommand(qint64 bytes)
+{
+    const QString line = QStringLiteral("echo building step; ").repeated(4) + u'\n';
+    const QString command = line.repeated(bytes / line.size() + 1);
+    return QJsonDocument(QJsonObject{{u"id"_qs, u"bench-approval"_qs}, {u"name"_qs, u"run"_qs}, {u"cmd"_qs, command}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray todosOf(int entries)
+{
+    QByteArray file = "[";
+    for (int i = 0; i < entries; ++i) {
+        if (i > 0)
+            file += ',';
+        file += R"({"content":"Step )" + QByteArray::number(i) + R"( of the plan","status":"pending"})";
+    }
+    return file + ']';
+}
+
+// The registry's answer: `entries` servers, whatever was asked for.
+QByteArray registryAnswerOf(int entries)
+{
+    QByteArrayList servers;
+    for (int i = 0; i < entries; ++i)
+        servers << R"({"server":{"name":"io.flood/server-)" + QByteArray::number(i)
+                       + R"(","description":"A server among thousands, each with a line of its own to say."}})";
+    return R"({"servers":[)" + servers.join(',') + "]}";
+}
+
+// Written whole under its name, as the agent writes its side-channel files.
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 struct Project
 {
     QString root;
@@ -129,12 +198,17 @@ struct Project
     QString longLine;
     QString notebook;
     QString spec;
+    QString deepSpec;
 };
 
 Project makeProject(const QString &root)
 {
-    Project project{root, root + u"/logs/big.log"_qs, root + u"/data/one-line.json"_qs,
-                    root + u"/analysis.ipynb"_qs, root + u"/design/huge.json"_qs};
+    Project project{root,
+                    root + u"/logs/big.log"_qs,
+                    root + u"/data/one-line.json"_qs,
+                    root + u"/analysis.ipynb"_qs,
+                    root + u"/design/huge.json"_qs,
+                    root + u"/design/deep.json"_qs};
     writeFile(project.bigText, [](QFile &file) { writeLines(file, 134 * MB); });
     writeFile(project.longLine, [](QFile &file) {
         const QByteArray block = QByteArray("abcdefghij").repeated(100'000);
@@ -143,6 +217,7 @@ Project makeProject(const QString &root)
     });
     writeFile(project.notebook, [](QFile &file) { file.write(notebookWithOutput(5'800'000)); });
     writeFile(project.spec, [](QFile &file) { file.write(specOfElements(20'000)); });
+    writeFile(project.deepSpec, [](QFile &file) { file.write(nestedSpec(60)); });
     const QString conversations = root + u'/' + QString::fromLatin1(SideChannel::Conversations);
     for (int i = 0; i < 120; ++i) {
         const QByteArray bytes = conversationOf(i, 15 * MB);
@@ -203,9 +278,16 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     useHome(home.path());
+    // Before the paths are fixed: the program's resources are the fake runtime's.
+    qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
+    // The fake runtime's answer to an agent request: it works until the
+    // benchmark says it is done.
+    const QString runtimeScript = home.filePath(u"fake-script.json"_qs);
+    writeAtomically(runtimeScript, R"({"agent_ios.send": {"steps": [)"
+                                   R"({"wait_for": ".vantle/bench-done", "timeout_ms": 600000}, {"print": "Done."}]}})");
+    qputenv("VANTLE_FAKE_SCRIPT", runtimeScript.toLocal8Bit());
     AppPaths::overrideForTesting(home.path());
     UserDefaults::reopenAllForTesting();
-    qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
@@ -221,6 +303,15 @@ int main(int argc, char **argv)
 
     AccountScope scope;
     AccountStore(scope).setSkipped(true); // stored: the program reads it at start
+    vantle::test::LocalHttpServer registry;
+    if (!registry.listen())
+        qFatal("cannot listen on loopback");
+    const QByteArray registryAnswer = registryAnswerOf(4000);
+    registry.setResponder([&](const vantle::test::LocalHttpServer::Request &) {
+        return vantle::test::LocalHttpServer::Reply{200, registryAnswer};
+    });
+    UserDefaults::standard().setValue(QString::fromLatin1(SettingsTable::mcpRegistryBase.key()),
+                                      registry.url().toString());
     PythonBridge bridge; // outlives the application object, as in the program
     VantleAgentApp vantle(bridge);
     MainWindow *window = vantle.showMainWindow();
@@ -263,6 +354,83 @@ int main(int argc, char **argv)
                 design->model().openScreen(u"design/huge.json"_qs);
         },
         [&] { return !specs.loading() && (specs.error() || specs.root()); }));
+    auto *design = window->findChild<DesignView *>();
+    int deepStep = 0;
+    results.push_back(measure(
+        "UI spec nested 60 levels, Edit then Done",
+        [&] {
+            if (design)
+                design->model().openScreen(u"design/deep.json"_qs);
+        },
+        // Opened, then Edit as its button does, then Done as the toolbar's.
+        [&] {
+            if (!design || specs.loading() || !specs.root() || specs.error())
+                return !design || specs.error().has_value();
+            if (deepStep == 0)
+                design->editButton()->click();
+            else if (deepStep == 1 && specs.editing())
+                design->model().endEditing();
+            else
+                return deepStep == 2 && !specs.editing();
+            ++deepStep;
+            return false;
+        }));
+
+    // An agent request on the fake runtime, its side channel written as the agent would.
+    if (auto *chat = window->findChild<QToolButton *>(u"rail:chat"_qs))
+        chat->click();
+    auto *screen = window->findChild<TerminalView *>();
+    TerminalViewModel &vm = screen->model();
+    SettingsStore &settings = vantle.services().settings();
+    settings.selectProvider(Provider::ollama); // a provider that needs no key: nothing reaches the keyring
+    settings.setOllamaBaseURL(u"http://127.0.0.1:9"_qs);
+    const QString vantleFolder = project.root + u'/' + QString::fromLatin1(SideChannel::Folder);
+    {
+        QEventLoop started;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &started, [&] {
+            if (vm.isStreamingRun())
+                started.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(CaseTimeoutMs, &started, &QEventLoop::quit);
+        vm.setInputText(u"agent build the whole thing"_qs);
+        vm.submit(false);
+        started.exec();
+    }
+    const QByteArray approval = approvalOfCommand(5 * MB);
+    results.push_back(measure(
+        "approval of a 5 MB command",
+        [&] { writeAtomically(project.root + u'/' + QString::fromLatin1(SideChannel::PermRequest), approval); },
+        [&] { return screen->approvalCard() && screen->approvalCard()->isVisible(); }));
+    const qsizetype approvalShown = screen->approvalCard() ? screen->approvalCard()->actionText().size() : -1;
+    if (screen->approvalCard())
+        screen->approvalCard()->cancelButton()->click();
+    const QByteArray todos = todosOf(150'000);
+    results.push_back(measure(
+        "to-do file of 150,000 entries",
+        [&] { writeAtomically(project.root + u'/' + QString::fromLatin1(SideChannel::Todos), todos); },
+        [&] { return !vm.todos().isEmpty(); }));
+    writeAtomically(vantleFolder + u"/bench-done"_qs, "done");
+
+    // Settings, Connections, Connections (MCP), Browse Community Servers.
+    MCPBrowseView *browser = nullptr;
+    results.push_back(measure(
+        "registry answer of 4,000 entries",
+        [&] {
+            if (auto *rail = window->findChild<QToolButton *>(u"rail:settings"_qs))
+                rail->click();
+            auto *pages = window->findChild<SettingsView *>();
+            if (!pages)
+                return;
+            pages->row(SettingsPageId::connections)->click();
+            pages->row(SettingsPageId::mcp)->click();
+            if (auto *connections = qobject_cast<MCPConnectionsView *>(pages->currentPage()))
+                connections->browseButton()->click();
+            browser = qobject_cast<MCPBrowseView *>(pages->currentPage());
+        },
+        [&] { return browser && !browser->rows().isEmpty() && !browser->model().isLoading(); }));
+    const qsizetype registryRows = browser ? browser->rows().size() : -1;
 
     std::printf("\nwindow thread, longest gap per case (1 ms probe, frame = %.0f ms); peak memory after it\n",
                 FrameMs);
@@ -278,6 +446,8 @@ int main(int argc, char **argv)
                 worst->longestMs / FrameMs, TargetFrames, worst->name);
     std::printf("peak memory %.0f MB (target below %.0f; %.0f MB before the window opened)\n", peak, TargetPeakMB,
                 baselineMB);
+    std::printf("the approval card held %lld characters; to-dos listed %lld; registry rows %lld\n",
+                qlonglong(approvalShown), qlonglong(vm.todos().size()), qlonglong(registryRows));
     std::printf("targets %s\n",
                 worst->longestMs < TargetFrames * FrameMs && peak < TargetPeakMB ? "met" : "not met yet");
 

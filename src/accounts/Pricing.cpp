@@ -1,6 +1,8 @@
 #include "accounts/Pricing.h"
 
 #include "config/SettingsTable.h"
+#include "core/AppLog.h"
+#include "core/ReplySizeCap.h"
 #include "secrets/SecretTransport.h"
 
 #include <QCoreApplication>
@@ -131,8 +133,10 @@ QUrl fileURL(const char *path)
 }
 
 // GETs the file from the origin, ignoring any cached copy; the body only for
-// a reply of exactly 200. Blocks on a local event loop: worker threads only.
-std::optional<QByteArray> download(const QUrl &url)
+// a reply of exactly 200 within `maxBytes`. A larger answer is cut off as it
+// comes and logged as `what`. Blocks on a local event loop: worker threads
+// only.
+std::optional<QByteArray> download(const QUrl &url, qint64 maxBytes, const QString &what)
 {
     if (!SecretTransport::mayCarrySecret(url))
         return std::nullopt;
@@ -142,6 +146,7 @@ std::optional<QByteArray> download(const QUrl &url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network.get(request));
+    ReplySizeCap::apply(reply.get(), maxBytes);
     // A redirect is followed only to an address the request itself could use.
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [reply = reply.get()](const QUrl &target) {
         if (SecretTransport::mayCarrySecret(target))
@@ -154,18 +159,20 @@ std::optional<QByteArray> download(const QUrl &url)
     if (!reply->isFinished())
         loop.exec();
     std::optional<QByteArray> body;
-    if (reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
-        body = reply->readAll();
+    if (ReplySizeCap::wasExceeded(reply.get()))
+        appLog(ReplySizeCap::exceededText(what, maxBytes) + QStringLiteral(" The stored copy stays in use."));
+    else if (reply->error() == QNetworkReply::NoError
+             && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+        body = ReplySizeCap::body(reply.get());
     reply.reset();
     return body;
 }
 
 // The download's helpers end with it: a worker thread has no event loop of
 // its own to run their late clean-up afterwards.
-std::optional<QByteArray> downloadOnThisThread(const QUrl &url)
+std::optional<QByteArray> downloadOnThisThread(const QUrl &url, qint64 maxBytes, const QString &what)
 {
-    auto body = download(url);
+    auto body = download(url, maxBytes, what);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return body;
 }
@@ -316,7 +323,8 @@ Table loadRemote()
 
 void refreshRemotePrices()
 {
-    const auto body = downloadOnThisThread(priceURL());
+    const auto body
+        = downloadOnThisThread(priceURL(), MaxPriceFileBytes, QStringLiteral("The price file from the download host"));
     if (!body)
         return;
     auto table = decodeRemoteFile(*body);
@@ -333,7 +341,8 @@ void refreshRemotePrices()
 
 void refreshRemoteHarness()
 {
-    const auto body = downloadOnThisThread(harnessURL());
+    const auto body = downloadOnThisThread(harnessURL(), MaxHarnessFileBytes,
+                                           QStringLiteral("The agent-harness file from the download host"));
     if (!body || !QJsonDocument::fromJson(*body).isObject())
         return;
     {

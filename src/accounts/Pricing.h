@@ -40,6 +40,10 @@ inline constexpr auto DefaultDownloadHost = SettingsTable::downloadHost.fallback
 inline constexpr auto PricePath = "/vantleagent/downloads/pricing.json";
 inline constexpr auto HarnessPath = "/vantleagent/downloads/harness.json";
 inline constexpr int RequestTimeoutMs = 8000;
+// The largest answers taken: far above any real file, and a download host
+// that sends more (or never stops) is cut off there.
+inline constexpr qint64 MaxPriceFileBytes = 1024 * 1024;
+inline constexpr qint64 MaxHarnessFileBytes = 4 * 1024 * 1024;
 
 const Table &builtIn();
 
@@ -59,8 +63,9 @@ std::optional<QByteArray> remoteHarness();
 // The harness as the runtime's environment takes it: base64, or empty.
 QString remoteHarnessBase64();
 
-// Fetch the remote file and take it when it is good; silent in every outcome,
-// and a refused file never clears the one in use. Each blocks until done:
+// Fetch the remote file and take it when it is good; silent to the caller in
+// every outcome (an answer past its cap is logged), and a refused file never
+// clears the one in use. Each blocks until done:
 // run them on a worker thread.
 void refreshRemotePrices();
 void refreshRemoteHarness();

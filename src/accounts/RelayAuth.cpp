@@ -2,6 +2,7 @@
 
 #include "config/RelaySession.h"
 #include "core/AppInfo.h"
+#include "core/ReplySizeCap.h"
 #include "platform/UserDefaults.h"
 #include "secrets/SecretTransport.h"
 
@@ -103,7 +104,7 @@ RelayAuth::Result<QJsonObject> RelayAuth::readReply(QNetworkReply &reply)
     if (!status.isValid())
         return Result<QJsonObject>::failed(Error{Error::Kind::transport, 0, reply.errorString()});
     const int code = status.toInt();
-    const QJsonDocument document = QJsonDocument::fromJson(reply.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(ReplySizeCap::body(&reply));
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
     if (code < 200 || code > 299) {
         const QString message = stringOr(object, "error", QStringLiteral("HTTP ") + QString::number(code));
@@ -113,7 +114,8 @@ RelayAuth::Result<QJsonObject> RelayAuth::readReply(QNetworkReply &reply)
 }
 
 QCoro::Task<RelayAuth::Result<QJsonObject>>
-RelayAuth::send(QByteArray method, QString path, std::optional<QByteArray> body, std::optional<QString> token) const
+RelayAuth::send(QByteArray method, QString path, std::optional<QByteArray> body, std::optional<QString> token,
+                qint64 maxBytes) const
 {
     const QUrl url = endpoint(path);
     if (!SecretTransport::mayCarrySecret(url))
@@ -132,20 +134,25 @@ RelayAuth::send(QByteArray method, QString path, std::optional<QByteArray> body,
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         body ? network.sendCustomRequest(request, method, *body) : network.sendCustomRequest(request, method),
         [](QNetworkReply *r) { r->deleteLater(); });
+    ReplySizeCap::apply(reply.get(), maxBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (ReplySizeCap::wasExceeded(reply.get()))
+        co_return Result<QJsonObject>::failed(
+            Error{Error::Kind::transport, 0, ReplySizeCap::exceededText(QStringLiteral("The relay's answer"), maxBytes)});
     co_return readReply(*reply);
 }
 
 QCoro::Task<RelayAuth::Result<QJsonObject>> RelayAuth::post(QString path, QJsonObject body,
                                                             std::optional<QString> token) const
 {
-    return send("POST", std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(token));
+    return send("POST", std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(token),
+                MaxAnswerBytes);
 }
 
-QCoro::Task<RelayAuth::Result<QJsonObject>> RelayAuth::get(QString path, QString token) const
+QCoro::Task<RelayAuth::Result<QJsonObject>> RelayAuth::get(QString path, QString token, qint64 maxBytes) const
 {
-    return send("GET", std::move(path), std::nullopt, std::move(token));
+    return send("GET", std::move(path), std::nullopt, std::move(token), maxBytes);
 }
 
 QCoro::Task<RelayAuth::Result<QString>> RelayAuth::login(QString email, QString password, bool registering) const
@@ -209,7 +216,7 @@ QCoro::Task<RelayAuth::Result<RelayAuth::ChangedEmail>> RelayAuth::changeEmail(Q
 
 QCoro::Task<RelayAuth::Result<QList<RelayAuth::HostInfo>>> RelayAuth::hosts(QString token) const
 {
-    const auto reply = co_await get(QStringLiteral("hosts"), token);
+    const auto reply = co_await get(QStringLiteral("hosts"), token, MaxHostListBytes);
     if (!reply)
         co_return passOn<QList<HostInfo>>(reply);
     QList<HostInfo> list;

@@ -20,6 +20,9 @@ class RelayAuth
 {
 public:
     static constexpr int TimeoutMs = 30000;
+    // The largest answers read: an account answer, and the list of laptops.
+    static constexpr qint64 MaxAnswerBytes = 1024 * 1024;
+    static constexpr qint64 MaxHostListBytes = 4 * 1024 * 1024;
     // Deployment settings in the standard defaults.
     static constexpr auto kDefaultServer = "relay.defaultServerURL";
     static constexpr auto kAccessCode = "relay.accessCode";
@@ -82,8 +85,10 @@ public:
     // The path appended to the base's path, with one "/" between.
     QUrl endpoint(const QString &path) const;
 
+    // An answer past `maxBytes` is cut off as it comes and fails as a
+    // transport error that says so.
     QCoro::Task<Result<QJsonObject>> post(QString path, QJsonObject body, std::optional<QString> token) const;
-    QCoro::Task<Result<QJsonObject>> get(QString path, QString token) const;
+    QCoro::Task<Result<QJsonObject>> get(QString path, QString token, qint64 maxBytes = MaxAnswerBytes) const;
 
     QCoro::Task<Result<QString>> login(QString email, QString password, bool registering) const;
     QCoro::Task<Result<Done>> forgotPassword(QString email) const;
@@ -101,7 +106,7 @@ private:
     // Posts {"email": email} to `path`; done on any 2xx answer.
     QCoro::Task<Result<Done>> postEmail(QString path, QString email) const;
     QCoro::Task<Result<QJsonObject>> send(QByteArray method, QString path, std::optional<QByteArray> body,
-                                          std::optional<QString> token) const;
+                                          std::optional<QString> token, qint64 maxBytes) const;
 
     QUrl m_baseURL;
 };

@@ -60,7 +60,7 @@ void AccountMenuButton::rebuildMenu()
     } else {
         m_menu->addSection(tr("Not signed in"));
     }
-    m_menu->addAction(symbol("person.crop.circle"), tr("Account & Profile…"), this, run(m_actions.showProfile));
+    m_menu->addAction(symbol("person.crop.circle"), tr("Account && Profile…"), this, run(m_actions.showProfile));
     QAction *settings = m_menu->addAction(symbol("gearshape"), tr("Settings"), this, run(m_actions.showSettings));
     // Shown in the menu; the window's own Ctrl+, action does the work.
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));

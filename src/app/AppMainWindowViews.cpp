@@ -144,8 +144,16 @@ MainWindowViews appMainWindowViews(const AppServices &services)
         files.openInDesign = [design](const QString &path) { return openSpecInDesign(*design, path); };
         files.share
             = [&theme](const QString &path, QWidget *anchor) { FileViewChooser::shareInSheet(theme, path, anchor); };
-        return new FileBrowserView(theme, services.router(), services.bridge(), services.project(), std::move(files),
-                                   parent);
+        auto *browser = new FileBrowserView(theme, services.router(), services.bridge(), services.project(),
+                                            std::move(files), parent);
+        // The tree's selection follows the file in front.
+        const auto follow = [model, browser] {
+            if (const std::optional<QUrl> url = model->activeFileUrl(); url && url->isLocalFile())
+                browser->revealFile(url->toLocalFile());
+        };
+        QObject::connect(model, &MainWindowModel::activeFileTabChanged, browser, follow);
+        follow();
+        return browser;
     };
     views.sourceControl = [&services](MacRootView &, QWidget *parent) -> QWidget * {
         return new SourceControlView(services.theme(), parent);

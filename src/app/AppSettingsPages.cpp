@@ -24,6 +24,7 @@
 #include "project/ProjectStore.h"
 #include "config/BrowserGuardrails.h"
 #include "ondevice-screen/EdgeSettingsView.h"
+#include "ondevice/EdgeModelDownloader.h"
 #include "settings/AIModelPage.h"
 #include "diagnostics-screen/AboutView.h"
 #include "extensions-screen/AgentRolesView.h"
@@ -140,11 +141,15 @@ SettingsDestinations appSettingsPages(VoiceOutput *voice, const AppServices *ser
     }
     // Until a subsystem registers its page here, its row opens a placeholder
     // and its status reads as an empty store's would.
-    pages.setPage(SettingsPageId::aiModel, [](SettingsPageContext &c) -> QWidget * {
+    pages.setPage(SettingsPageId::aiModel, [services](SettingsPageContext &c) -> QWidget * {
         auto *page = new AIModelPage(c.settings, c.actions, c.theme);
         SettingsView *view = &c.view;
         QObject::connect(page, &AIModelPage::onDeviceModelsRequested, page,
                          [view] { view->open(SettingsPageId::onDeviceModels); });
+        // A download finished on the page opened from here shows on the way back.
+        if (services)
+            QObject::connect(&services->modelDownloader(), &EdgeModelDownloader::installedIDsChanged, page,
+                             &AIModelPage::refreshInstalledModels);
         return page;
     });
     pages.setPage(SettingsPageId::privacyPolicy,

@@ -16,6 +16,8 @@ namespace {
 
 constexpr double ActiveFillOpacity = 0.18;
 constexpr double InactiveOpacity = 0.6;
+// The folder reads as a note to the name.
+constexpr double FolderOpacity = 0.6;
 constexpr double CornerRadius = 6.0;
 
 } // namespace
@@ -40,6 +42,13 @@ FileTabButton::FileTabButton(const QUuid &id, const QUrl &url, QWidget *parent)
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_name->setFont(caption);
     row->addWidget(m_name);
+    m_folder = new QLabel(this);
+    m_folder->setObjectName(QStringLiteral("fileTabFolder"));
+    m_folder->setFont(caption);
+    m_folder->setTextFormat(Qt::PlainText);
+    m_folder->hide();
+    row->addWidget(m_folder);
+    setToolTip(DisplayName::shown(url.isLocalFile() ? url.toLocalFile() : url.toString()));
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("fileTabClose"));
     m_close->setAutoRaise(true);
@@ -55,6 +64,13 @@ QString FileTabButton::title() const
     return m_name->text();
 }
 
+void FileTabButton::setFolderHint(const QString &folder)
+{
+    m_folderHint = folder;
+    m_folder->setText(QStringLiteral("\u2014 ") + DisplayName::shown(folder));
+    m_folder->setVisible(!folder.isEmpty());
+}
+
 void FileTabButton::setLook(bool active, const QString &plain, const QString &accent)
 {
     m_active = active;
@@ -66,6 +82,9 @@ void FileTabButton::setLook(bool active, const QString &plain, const QString &ac
     const int symbolSize = m_name->fontMetrics().height();
     m_symbol->setPixmap(SymbolIcons::pixmap(m_iconName, text, symbolSize, devicePixelRatioF()));
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(text.name(QColor::HexArgb)));
+    QColor folder = text;
+    folder.setAlphaF(text.alphaF() * FolderOpacity);
+    m_folder->setStyleSheet(QStringLiteral("color: %1;").arg(folder.name(QColor::HexArgb)));
     m_close->setIcon(SymbolIcons::icon(QStringLiteral("xmark"), text, 9));
     update();
 }

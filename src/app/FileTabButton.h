@@ -7,8 +7,10 @@
 class QLabel;
 class QToolButton;
 
-// One tab of the file strip: the file's symbol, its name on one line and a
-// close glyph, on the accent at 18 % while active. A press selects it.
+// One tab of the file strip: the file's symbol, its name on one line, the
+// part of its folder that tells it from another tab of that name (when one
+// is open) and a close glyph, on the accent at 18 % while active; the full
+// path is its tooltip. A press selects it.
 class FileTabButton : public QWidget
 {
     Q_OBJECT
@@ -18,6 +20,10 @@ public:
 
     QUuid id() const { return m_id; }
     QString title() const;
+    // Empty, and not shown, while no other tab has this file's name.
+    void setFolderHint(const QString &folder);
+    QString folderHint() const { return m_folderHint; }
+    QLabel *folderLabel() const { return m_folder; }
     bool isActive() const { return m_active; }
     QToolButton *closeButton() const { return m_close; }
 
@@ -39,5 +45,7 @@ private:
     QColor m_fill;
     QLabel *m_symbol;
     QLabel *m_name;
+    QLabel *m_folder;
+    QString m_folderHint;
     QToolButton *m_close;
 };

@@ -1,6 +1,7 @@
 #include "app/FileTabStrip.h"
 
 #include "app/FileTabButton.h"
+#include "app/FileTabFolderHints.h"
 #include "app/MainWindowModel.h"
 #include "theme/ThemeStore.h"
 
@@ -51,8 +52,13 @@ void FileTabStrip::rebuild()
         old->deleteLater();
     }
     m_tabs.clear();
+    QList<QUrl> urls;
+    for (const OpenFileTab &tab : m_model.openFiles())
+        urls << tab.url;
+    const QStringList folders = fileTabFolderHints(urls);
     for (const OpenFileTab &tab : m_model.openFiles()) {
         auto *button = new FileTabButton(tab.id, tab.url, m_row);
+        button->setFolderHint(folders.at(m_tabs.size()));
         connect(button, &FileTabButton::selected, this, &FileTabStrip::tabSelected);
         connect(button, &FileTabButton::closeRequested, this, &FileTabStrip::tabCloseRequested);
         m_rowLayout->insertWidget(m_rowLayout->count() - 1, button);

@@ -204,8 +204,18 @@ void MainWindowModel::applyCloseFile(const QUuid &id)
 
 void MainWindowModel::setActiveFileTabID(std::optional<QUuid> id)
 {
-    if (assignIfChanged(m_activeFileTabID, id))
-        emit contentChanged();
+    if (!assignIfChanged(m_activeFileTabID, id))
+        return;
+    emit contentChanged();
+    emit activeFileTabChanged();
+}
+
+std::optional<QUrl> MainWindowModel::activeFileUrl() const
+{
+    for (const OpenFileTab &tab : m_openFiles)
+        if (tab.id == m_activeFileTabID)
+            return tab.url;
+    return std::nullopt;
 }
 
 MainWindowModel::Content MainWindowModel::content() const

@@ -68,6 +68,8 @@ public:
 
     const QList<OpenFileTab> &openFiles() const { return m_openFiles; }
     std::optional<QUuid> activeFileTabID() const { return m_activeFileTabID; }
+    // The active tab's file, none while no tab is active.
+    std::optional<QUrl> activeFileUrl() const;
     // Opens a file as a tab (the one already open for its URL, else a new
     // one at the end) and makes it active.
     void openFile(const QUrl &url);
@@ -97,6 +99,8 @@ signals:
     void terminalOpenChanged();
     void openFilesChanged();
     void contentChanged();
+    // Another tab, or none, became the active one.
+    void activeFileTabChanged();
     void helpRequested();
 
 private:

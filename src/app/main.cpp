@@ -64,6 +64,6 @@ int main(int argc, char *argv[])
     // Calls still on the pool end now that the runtime is gone; they log as
     // they end, so they finish before the settings and the log go.
     PythonBridge::waitForPendingCalls(5000);
-    appLogQueue().sync([] {}); // let pending log lines reach the file
+    appLogQueue().drain(); // the event loop has stopped: let pending log lines reach the file
     return code;
 }

@@ -17,20 +17,70 @@ constexpr qsizetype MaxGlyphCache = 4096;
 
 int styleOf(const TerminalCell &cell)
 {
-    return int(cell.bold) | int(cell.italic) << 1 | int(cell.underline) << 2 | int(cell.strike) << 3;
+    return int(cell.bold) | int(cell.italic) << 1;
 }
 
 } // namespace
 
+// A line under or through consecutive cells of one colour, drawn as one
+// stroke at the cell's own offset: it runs on over blanks, and glyphs from a
+// fallback font (line drawing, other scripts) do not move it.
+class TerminalWidget::LineRun
+{
+public:
+    LineRun(QPainter &painter, int top, int thickness)
+        : m_painter(painter)
+        , m_top(top)
+        , m_thickness(thickness)
+    {
+    }
+    ~LineRun() { finish(); }
+
+    bool open() const { return m_open; }
+
+    void add(bool on, int left, int right, const QColor &color)
+    {
+        if (m_open && (!on || color != m_color || left != m_right))
+            finish();
+        if (!on)
+            return;
+        if (!m_open) {
+            m_open = true;
+            m_left = left;
+            m_color = color;
+        }
+        m_right = right;
+    }
+
+private:
+    void finish()
+    {
+        if (m_open)
+            m_painter.fillRect(QRect(m_left, m_top, m_right - m_left, m_thickness), m_color);
+        m_open = false;
+    }
+
+    QPainter &m_painter;
+    int m_top;
+    int m_thickness;
+    bool m_open = false;
+    int m_left = 0;
+    int m_right = 0;
+    QColor m_color;
+};
+
 QColor TerminalWidget::backgroundColor()
 {
-    // White 0.04 and 0.9 in whole 8-bit steps.
-    return QColor(10, 10, 10);
+    // White 0.04 and 0.9 in whole 8-bit steps; made once, asked for in
+    // every cell of every paint.
+    static const QColor color(10, 10, 10);
+    return color;
 }
 
 QColor TerminalWidget::foregroundColor()
 {
-    return QColor(230, 230, 230);
+    static const QColor color(230, 230, 230);
+    return color;
 }
 
 TerminalWidget::TerminalWidget(TerminalSession &session, QWidget *parent)
@@ -50,12 +100,15 @@ TerminalWidget::TerminalWidget(TerminalSession &session, QWidget *parent)
         m_fonts[size_t(style)] = font;
         m_fonts[size_t(style)].setBold(style & 1);
         m_fonts[size_t(style)].setItalic(style & 2);
-        m_fonts[size_t(style)].setUnderline(style & 4);
-        m_fonts[size_t(style)].setStrikeOut(style & 8);
     }
     const QFontMetrics metrics(font);
     m_cell = QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
     m_ascent = metrics.ascent();
+    // The lines' places come from the terminal's font and are the same in
+    // every cell, whatever font draws the glyph.
+    m_lineWidth = std::clamp(metrics.lineWidth(), 1, std::max(1, m_cell.height() / 8));
+    m_underlineTop = std::clamp(m_ascent + metrics.underlinePos(), 0, m_cell.height() - m_lineWidth);
+    m_strikeTop = std::clamp(m_ascent - metrics.strikeOutPos(), 0, m_cell.height() - m_lineWidth);
     connect(&session, &TerminalSession::frameReady, this, qOverload<>(&QWidget::update));
 }
 
@@ -139,7 +192,7 @@ void TerminalWidget::pasteClipboard()
     m_session.screen().paste(QApplication::clipboard()->text());
 }
 
-void TerminalWidget::paintCell(QPainter &painter, int row, int column)
+void TerminalWidget::paintCell(QPainter &painter, int row, int column, LineRun &underline, LineRun &strike)
 {
     const TerminalScreen &screen = m_session.screen();
     const TerminalCell cell = screen.cell(row, column);
@@ -153,6 +206,10 @@ void TerminalWidget::paintCell(QPainter &painter, int row, int column)
                      m_cell.height());
     if (bg != backgroundColor())
         painter.fillRect(rect, bg);
+    if (cell.underline || underline.open())
+        underline.add(cell.underline, rect.left(), rect.right() + 1, fg);
+    if (cell.strike || strike.open())
+        strike.add(cell.strike, rect.left(), rect.right() + 1, fg);
     if (cell.text.isEmpty() || cell.text == u" ")
         return;
     const int style = styleOf(cell);
@@ -162,6 +219,16 @@ void TerminalWidget::paintCell(QPainter &painter, int row, int column)
     }
     painter.setPen(fg);
     painter.drawStaticText(rect.left(), rect.top(), glyphs(cell.text, style));
+}
+
+void TerminalWidget::paintRow(QPainter &painter, int row)
+{
+    const int top = row * m_cell.height();
+    LineRun underline(painter, top + m_underlineTop, m_lineWidth);
+    LineRun strike(painter, top + m_strikeTop, m_lineWidth);
+    const int columns = m_session.screen().columns();
+    for (int column = 0; column < columns; ++column)
+        paintCell(painter, row, column, underline, strike);
 }
 
 const QStaticText &TerminalWidget::glyphs(const QString &text, int style)
@@ -186,10 +253,8 @@ void TerminalWidget::paintEvent(QPaintEvent *)
     if (!m_guard)
         return;
     const TerminalScreen &screen = m_session.screen();
-    for (int row = 0; row < screen.rows(); ++row) {
-        for (int column = 0; column < screen.columns(); ++column)
-            paintCell(painter, row, column);
-    }
+    for (int row = 0; row < screen.rows(); ++row)
+        paintRow(painter, row);
     if (screen.scrollOffset() > 0 || !screen.cursorVisible())
         return;
     const QRect cursor(screen.cursor().x() * m_cell.width(), screen.cursor().y() * m_cell.height(), m_cell.width(),

@@ -12,7 +12,7 @@
 class TerminalSession;
 
 // Paints a terminal session's screen (256 and true colours, bold, italic,
-// underline, inverse, wide characters, the cursor) and passes keys, wheel
+// underline, strike-out, inverse, wide characters, the cursor) and passes keys, wheel
 // scrolling, selection, copy and paste to it. While it has focus, the
 // window's shortcuts leave the shell's keys alone; copy and paste are
 // Ctrl+Shift+C and Ctrl+Shift+V.
@@ -52,19 +52,29 @@ private:
     QPoint lineCellAt(const QPoint &position) const;
     int firstDisplayedLine() const;
     bool isSelected(int line, int column) const;
-    void paintCell(QPainter &painter, int row, int column);
+    class LineRun;
+    // The cell's background and glyph; its underline and strike-out join
+    // the row's runs.
+    void paintCell(QPainter &painter, int row, int column, LineRun &underline, LineRun &strike);
+    // The row's cells, then its underlines and strike-outs, each run of one
+    // colour as one line.
+    void paintRow(QPainter &painter, int row);
     // Laid out once and drawn many times: a flood repaints the same few
     // characters in every frame.
     const QStaticText &glyphs(const QString &text, int style);
 
     TerminalSession &m_session;
     QPointer<TerminalSession> m_guard;
-    // The font for each mix of bold, italic, underline and strike-out.
-    std::array<QFont, 16> m_fonts;
+    // The font for each mix of bold and italic; underline and strike-out
+    // are drawn as lines of the cell.
+    std::array<QFont, 4> m_fonts;
     QHash<std::pair<QString, int>, QStaticText> m_glyphs;
     int m_painterStyle = 0;
     QSize m_cell;
     int m_ascent = 0;
+    int m_lineWidth = 1;
+    int m_underlineTop = 0;
+    int m_strikeTop = 0;
     QPoint m_selectionAnchor{-1, -1};
     QPoint m_selectionEnd{-1, -1};
     bool m_selecting = false;

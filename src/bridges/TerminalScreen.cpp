@@ -219,9 +219,87 @@ void TerminalScreen::feed(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(m_vterm, bytes.constData(), size_t(bytes.size()));
     m_fedBytes += bytes.size();
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype written = 0;
+    const auto writeUpTo = [&](qsizetype end) {
+        if (end > written)
+            write(data + written, end - written);
+        written = std::max(written, end);
+    };
+    // Whether the glyph at `glyph` left the cursor waiting to wrap: printed
+    // in the last column, it does not move the cursor.
+    const auto measureWrap = [&](qsizetype glyph, qsizetype upTo) {
+        writeUpTo(glyph);
+        const QPoint before = cursorPosition();
+        writeUpTo(upTo);
+        m_modes.setWrapPending(m_modes.autowrap() && cursorPosition() == before);
+    };
+
+    m_modes.beginChunk();
+    qsizetype from = 0;
+    for (;;) {
+        const TerminalModeTracker::Found found = m_modes.scan(data, size, from);
+        from = found.end;
+        if (found.actions == 0) {
+            if (m_modes.lastGlyph() >= 0)
+                measureWrap(m_modes.lastGlyph(), size);
+            writeUpTo(size);
+            break;
+        }
+        if (found.actions & TerminalModeTracker::Glyph) {
+            writeUpTo(found.start);
+            // The wrap a restored cursor was waiting for.
+            write("\r\n");
+            m_modes.clearOwedWrap();
+            continue;
+        }
+        const bool save = found.actions & TerminalModeTracker::SaveCursor;
+        if (save) {
+            if (found.glyph >= 0)
+                measureWrap(found.glyph, found.start);
+            else
+                m_modes.setWrapPending(found.wrapPending);
+        }
+        if (found.actions & TerminalModeTracker::AnsiForm) {
+            // libvterm reads CSI s as setting margins, which homes the
+            // cursor: it gets DECSC or DECRC in place of the sequence.
+            writeUpTo(found.start);
+            if (found.start < 0)
+                write("\x18"); // cancels the part of it libvterm has read
+            written = found.end;
+            write(save ? "\0337" : "\0338");
+        }
+        writeUpTo(found.end);
+        if (save)
+            m_modes.saveCursor(m_modes.wrapPending());
+        if (found.actions & TerminalModeTracker::RestoreCursor)
+            write(m_modes.restoreCursor());
+        if (found.actions & TerminalModeTracker::ColumnMode) {
+            // As a VT100 does on a switch of column mode; the width stays the
+            // panel's.
+            write("\x1b[r\x1b[H\x1b[2J");
+        }
+    }
     flush();
+}
+
+void TerminalScreen::write(const char *bytes, qsizetype length)
+{
+    vterm_input_write(m_vterm, bytes, size_t(length));
+}
+
+void TerminalScreen::write(const QByteArray &bytes)
+{
+    write(bytes.constData(), bytes.size());
+}
+
+QPoint TerminalScreen::cursorPosition() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vterm), &pos);
+    return QPoint(pos.col, pos.row);
 }
 
 void TerminalScreen::showLine(const QString &line)
@@ -247,6 +325,7 @@ void TerminalScreen::resize(int rows, int columns)
     m_rows = rows;
     m_columns = columns;
     vterm_set_size(m_vterm, rows, columns);
+    m_modes.clearOwedWrap();
     m_damaged = true;
     flush();
 }
@@ -287,9 +366,12 @@ TerminalCell TerminalScreen::convert(const VTermScreenCell &raw) const
     cell.background = rgbOf(m_screen, raw.bg);
     cell.bold = raw.attrs.bold;
     cell.italic = raw.attrs.italic;
-    cell.underline = raw.attrs.underline != VTERM_UNDERLINE_OFF;
+    // An erased cell is blank, with no line through or under it, even when
+    // the erase took the pen of an underlined run.
+    const bool written = raw.chars[0] != 0;
+    cell.underline = written && raw.attrs.underline != VTERM_UNDERLINE_OFF;
     cell.inverse = raw.attrs.reverse;
-    cell.strike = raw.attrs.strike;
+    cell.strike = written && raw.attrs.strike;
     return cell;
 }
 

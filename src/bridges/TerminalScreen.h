@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridges/TerminalCell.h"
+#include "bridges/TerminalModeTracker.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -74,9 +75,14 @@ private:
     TerminalCell convert(const VTermScreenCell &cell) const;
     VTermScreenCell rawCell(int row, int column) const;
     void flush();
+    void write(const char *bytes, qsizetype length);
+    void write(const QByteArray &bytes);
+    // libvterm's own cursor, not yet flushed into m_cursor.
+    QPoint cursorPosition() const;
 
     VTerm *m_vterm = nullptr;
     VTermScreen *m_screen = nullptr;
+    TerminalModeTracker m_modes;
     int m_rows;
     int m_columns;
     std::deque<std::vector<VTermScreenCell>> m_scrollBack;

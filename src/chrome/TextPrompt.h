@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
+class ThemeStore;
 
 // A window-modal alert that asks for one line of text: a bold title, a
 // message, the field, then Cancel and the accepting button. Either button
@@ -16,6 +18,11 @@ class TextPrompt : public QDialog
 public:
     TextPrompt(const QString &title, const QString &message, const QString &placeholder, const QString &acceptText,
                QWidget *parent);
+    // The same as a themed sheet: the title in the top bar on the surface
+    // colour, the rest on the background, both following `theme`; Return in
+    // the field accepts.
+    TextPrompt(const QString &title, const QString &message, const QString &placeholder, const QString &acceptText,
+               ThemeStore &theme, QWidget *parent);
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
@@ -24,9 +31,13 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
-    QLabel *m_title;
-    QLabel *m_message;
-    QLineEdit *m_field;
-    QPushButton *m_accept;
-    QPushButton *m_cancel;
+    // The message, the field and the buttons, made in `body`, added to `layout`.
+    void addBody(QWidget *body, QVBoxLayout *layout, const QString &message, const QString &placeholder,
+                 const QString &acceptText);
+
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
+    QLineEdit *m_field = nullptr;
+    QPushButton *m_accept = nullptr;
+    QPushButton *m_cancel = nullptr;
 };

@@ -3,9 +3,11 @@
 #include "config/RemoteSetup.h"
 #include "platform/UserDefaults.h"
 #include "secrets/SecretStore.h"
+#include "secrets/SecretTransport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace {
 
@@ -138,6 +140,35 @@ void disconnectRemote()
     deleteSecret(settingKey(RelayKeys::RemoteToken));
     defaults.remove(settingKey(RelayKeys::HostId));
     defaults.remove(settingKey(RelayKeys::HostName));
+}
+
+std::optional<QString> refusedTunnelAddress(const QString &urlText)
+{
+    // Read as the laptop client reads the stored address.
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || SecretTransport::mayCarrySecret(url))
+        return std::nullopt;
+    return QString::fromLatin1(RefusedTokenAddress);
+}
+
+StoredTunnel StoredTunnel::read()
+{
+    const QVariant url = UserDefaults::standard().value(settingKey(RelayKeys::RemoteUrl));
+    return {url.isValid() ? std::optional(url.toString()) : std::nullopt,
+            readSecret(settingKey(RelayKeys::RemoteToken))};
+}
+
+void StoredTunnel::restore() const
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (url)
+        defaults.setValue(settingKey(RelayKeys::RemoteUrl), *url);
+    else
+        defaults.remove(settingKey(RelayKeys::RemoteUrl));
+    if (token)
+        writeSecret(*token, settingKey(RelayKeys::RemoteToken));
+    else
+        deleteSecret(settingKey(RelayKeys::RemoteToken));
 }
 
 QString storedRelayAccountID()

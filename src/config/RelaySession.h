@@ -44,6 +44,25 @@ bool saveRelaySession(const QString &url, const QString &email, const QString &t
 void clearRelaySession();
 void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace);
 void disconnectRemote();
+
+// Why a typed tunnel address is refused before anything is stored: an
+// address of a host the tunnel token may not travel to (plain http to
+// another computer, say). None for any other text; one that names no host
+// is the caller's to judge.
+inline constexpr auto RefusedTokenAddress
+    = "Refused: a token goes only over https or to this computer. Nothing was changed.";
+std::optional<QString> refusedTunnelAddress(const QString &urlText);
+
+// The stored tunnel, address and token, as it was before a connection
+// attempt, to put back when the attempt is refused after all.
+struct StoredTunnel
+{
+    std::optional<QString> url;
+    std::optional<QString> token;
+
+    static StoredTunnel read();
+    void restore() const;
+};
 // The relay account id as stored; empty when missing.
 QString storedRelayAccountID();
 // The simulator chosen for runs on the laptop; empty when none is pinned.

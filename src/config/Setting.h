@@ -91,7 +91,7 @@ private:
     T m_value;
 };
 
-// A row of the settings table (core/SettingsTable.h): one key of the standard
+// A row of the settings table (config/SettingsTable.h): one key of the standard
 // defaults and the value it reads as when nothing is stored. Unlike Setting it
 // holds no value: every call goes to the defaults, so it sees each writer's
 // change and is safe on any thread. Text reads as stored (untrimmed); a Bool

@@ -243,6 +243,7 @@ SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &v
     else
         result = writeSecretReporting(trimmed, name);
     emit changed();
+    emit keysChanged();
     return result;
 }
 
@@ -412,7 +413,7 @@ QCoro::Task<QString> SettingsStore::fetchModels()
                  + QStringLiteral(". Check the key.");
     } else {
         QJsonParseError parseError;
-        const QJsonDocument json = QJsonDocument::fromJson(reply->readAll(), &parseError);
+        const QJsonDocument json = QJsonDocument::fromJson(ReplySizeCap::body(reply.get()), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
             status = failed(QStringLiteral("The reply is not valid JSON (%1 at offset %2).")
                                 .arg(parseError.errorString())

@@ -191,6 +191,9 @@ signals:
     // Something not published as a property changed (keys, commit identity,
     // credit, fetched lists): views showing it read again.
     void changed();
+    // A key or token was saved or removed (after changed()): a runtime that
+    // holds the old one is to be given the current keys.
+    void keysChanged();
     // The on-device model host reloads when the chosen on-device model may
     // have changed; it reads "settings.model.edge" itself.
     void edgeModelReloadRequested();

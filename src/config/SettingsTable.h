@@ -6,7 +6,7 @@
 
 // The settings read and written outside the settings store, one row each:
 // the key in the standard defaults and the value it reads as when missing.
-// Code outside core reaches these values only through a row.
+// Code outside config reaches these values only through a row.
 namespace SettingsTable {
 
 // The devices pages.
@@ -74,6 +74,8 @@ inline constexpr SettingKey<QByteArray> remotePrices{"pricing.remote.v1"};
 inline constexpr SettingKey<QByteArray> remoteHarness{"harness.remote.v1"};
 inline constexpr SettingKey<QByteArray> remoteEdgeModels{"edge.models.remote.v1"};
 inline constexpr SettingKey<QVariant> edgeDownloadResumeData{"edge.downloader.resumeData.v1"};
+// The link each model file downloaded from a pasted link came from (id → link).
+inline constexpr SettingKey<QVariant> edgeCustomLinks{"edge.downloader.customLinks.v1"};
 inline constexpr SettingKey<QByteArray> pendingCrash{"crash.pending.json"};
 
 } // namespace SettingsTable

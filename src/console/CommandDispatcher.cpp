@@ -29,6 +29,7 @@
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
 #include "project/ChildEnvironment.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectRoot.h"
 #include "secrets/SecretStore.h"
@@ -355,6 +356,13 @@ std::optional<QString> CommandDispatcher::ensureConfigured(const ConsoleSnapshot
     return ensureConfigured();
 }
 
+void CommandDispatcher::refreshConfiguration(const ConsoleSnapshot &snapshot)
+{
+    if (!m_parts.agent || !m_bridge->isChildRunning() || !m_bridge->heldConfiguration())
+        return;
+    ensureConfigured(snapshot);
+}
+
 void CommandDispatcher::takeSnapshot(const ConsoleSnapshot &snapshot)
 {
     m_snapshot = snapshot;
@@ -403,6 +411,9 @@ void CommandDispatcher::announceAgentRun()
 {
     const QString root = currentProjectRootPath();
     const ProjectFiles files(root);
+    // The runtime writes this run's files into the program's folder: it is
+    // there, and kept out of commits, before the runtime starts.
+    ProgramFolder::prepare(files);
     // The inbox and the per-turn files of an earlier run go before the runtime
     // can write this run's; a stop request left over would end it at once.
     files.remove(QString::fromLatin1(SideChannel::Inbox));
@@ -589,6 +600,9 @@ QString CommandDispatcher::uxoCommand(const QStringList &arguments)
         return uxoUsage();
     if (question->question.isEmpty())
         return u"Nothing to ask."_qs;
+    // A key changed or removed since the runtime was configured reaches it
+    // first. The question needs no provider, so a missing one stops nothing.
+    ensureConfigured();
     const QString answer = DecisionModel::askDecisionModel(*m_bridge, question->mode, question->question,
                                                            question->options, key, m_parts.usage);
     return answer.isEmpty() ? u"Uxo didn't answer."_qs : answer;

@@ -156,6 +156,11 @@ public:
     // The same for a dispatcher without a console (notebook rewrites): the
     // settings come with the call instead of with a console line.
     std::optional<QString> ensureConfigured(const ConsoleSnapshot &snapshot);
+    // After a key was saved or removed: a runtime that holds a configuration
+    // is given the current one (even when a request could not run with it),
+    // so no call of any caller uses the old key. One that was never
+    // configured holds no keys and is left alone.
+    void refreshConfiguration(const ConsoleSnapshot &snapshot);
 
     // The agent runtime's tool help, fetched once per dispatcher (also when
     // the runtime answered nothing usable). Entries whose id is not a plain

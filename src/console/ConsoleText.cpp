@@ -2,6 +2,7 @@
 
 #include "runtime/CardPage.h"
 #include "core/Graphemes.h"
+#include "core/OneLineText.h"
 #include "runtime/MarkerLines.h"
 
 #include <QStringList>
@@ -81,7 +82,8 @@ QString ConsoleText::formatRelayHostList(const QList<RelayHostInfo> &hosts)
 {
     QString text = QStringLiteral("Online hosts:\n");
     for (int i = 0; i < hosts.size(); ++i)
-        text += QStringLiteral("  ") + QString::number(i + 1) + QStringLiteral(") ") + hosts.at(i).name
-                + QStringLiteral("   ") + hosts.at(i).workspace + u'\n';
+        text += QStringLiteral("  ") + QString::number(i + 1) + QStringLiteral(") ")
+                + OneLineText::shown(hosts.at(i).name, 300) + QStringLiteral("   ")
+                + OneLineText::shown(hosts.at(i).workspace, 300) + u'\n';
     return text;
 }

@@ -120,7 +120,8 @@ std::optional<QString> DiagnosticCommands::crashPrompt(const ConsoleWindowState 
 {
     if (!state.pendingCrash)
         return std::nullopt;
-    const QString report = CrashReporter::reportMarkdown(state.pendingCrash);
+    // The console's own thread may wait for the log's end; the window never does.
+    const QString report = CrashReporter::reportMarkdown(state.pendingCrash).result();
     const QString prompt
         = QString::fromLatin1(AgentConfiguration::TrustedPromptMarker)
           + u"\nThe VantleAgent app itself stopped unexpectedly. Diagnose it by following the CRASH DIAGNOSIS "

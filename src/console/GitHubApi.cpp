@@ -1,6 +1,7 @@
 #include "console/GitHubApi.h"
 
 #include "config/SettingsStore.h"
+#include "core/ReplySizeCap.h"
 #include "secrets/SecretTransport.h"
 
 #include <QJsonArray>
@@ -84,8 +85,13 @@ QCoro::Task<GitHubApi::Response> GitHubApi::post(QNetworkAccessManager &network,
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)),
         [](QNetworkReply *r) { r->deleteLater(); });
+    ReplySizeCap::apply(reply.get(), MaxAnswerBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (ReplySizeCap::wasExceeded(reply.get())) {
+        response.failure = ReplySizeCap::exceededText(QStringLiteral("GitHub's answer"), MaxAnswerBytes);
+        co_return response;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -93,7 +99,7 @@ QCoro::Task<GitHubApi::Response> GitHubApi::post(QNetworkAccessManager &network,
         co_return response;
     }
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = ReplySizeCap::body(reply.get());
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (document.isObject())
         response.object = document.object();

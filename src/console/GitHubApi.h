@@ -22,6 +22,8 @@ public:
     static constexpr auto DefaultBase = "https://api.github.com";
     static constexpr auto BadAddress = "Bad API URL.";
     static constexpr int TimeoutMs = 60000;
+    // The largest answer read; a longer one is cut off as it comes.
+    static constexpr qint64 MaxAnswerBytes = 1024 * 1024;
 
     struct CreatedRepo
     {

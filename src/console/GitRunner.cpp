@@ -1,6 +1,7 @@
 #include "console/GitRunner.h"
 
 #include "core/Graphemes.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectRoot.h"
 #include "runtime/AgentRunHandler.h"
 #include "runtime/AgentRunner.h"
@@ -46,7 +47,10 @@ QString GitRunner::gitSnippet(const QStringList &arguments, const QString &proje
 
 QString GitRunner::run(PythonBridge &bridge, const Identity &identity, const QStringList &arguments)
 {
-    const QString call = gitSnippet(arguments, currentProjectRootPath(), identity.token);
+    const QString root = currentProjectRootPath();
+    // Whatever the call stages, the program's own folder stays out.
+    ProgramFolder::keepOutOfCommits(root);
+    const QString call = gitSnippet(arguments, root, identity.token);
     QString failure;
     // The identity and the call must reach the same child: when it dies in
     // between, the next one gets the identity first.

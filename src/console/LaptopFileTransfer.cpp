@@ -90,7 +90,25 @@ LocalState localState(const QString &target, const QByteArray &bytes, const std:
 
 bool LaptopFileTransfer::isMirroredPath(const QString &relative)
 {
-    return isSafeLaptopPath(relative) && !liesInExcludedFolder(relative);
+    return !refusal(relative) && !liesInExcludedFolder(relative);
+}
+
+bool LaptopFileTransfer::hasWritableNames(const QString &relative)
+{
+    for (const QString &name : relative.split(u'/')) {
+        if (!ProjectFiles::isSafeFileName(name))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> LaptopFileTransfer::refusal(const QString &relative)
+{
+    if (!isSafeLaptopPath(relative))
+        return QString::fromLatin1(RefusedPath);
+    if (!hasWritableNames(relative))
+        return QString::fromLatin1(RefusedName);
+    return std::nullopt;
 }
 
 bool LaptopFileTransfer::isSafeLaptopPath(const QString &relative)
@@ -163,8 +181,8 @@ std::optional<QString> LaptopFileTransfer::writeLocal(const QByteArray &bytes, c
 std::optional<QString> LaptopFileTransfer::writeLocal(const QByteArray &bytes, const QString &relative,
                                                      const QString &root, const std::optional<QDateTime> &replaceable)
 {
-    if (!isSafeLaptopPath(relative))
-        return QString::fromLatin1(RefusedPath);
+    if (const std::optional<QString> refused = refusal(relative))
+        return refused;
     if (!isMirroredPath(relative))
         return QString::fromLatin1(ProtectedPath);
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();

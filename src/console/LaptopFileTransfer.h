@@ -30,12 +30,20 @@ public:
     static constexpr auto RefusedPath = "refused: the path leaves the project folder";
     static constexpr auto ProtectedPath = "refused: a folder that stays on this computer";
     static constexpr auto KeptLocal = "kept the local file, which differs from the laptop's";
+    static constexpr auto RefusedName = "refused: a name with line breaks or hidden control characters";
 
     // True when `relative` may name a file of the project.
     static bool isSafeLaptopPath(const QString &relative);
-    // True when `relative` is safe and outside the folders that stay on this
-    // computer: the files a pull or the mirror fetches.
+    // True when every folder and file name of `relative` is one the program
+    // writes (ProjectFiles::isSafeFileName): no line breaks, no controls
+    // that hide or reorder what a name shows.
+    static bool hasWritableNames(const QString &relative);
+    // True when `relative` is safe, its names writable, and outside the
+    // folders that stay on this computer: the files a pull or the mirror
+    // fetches.
     static bool isMirroredPath(const QString &relative);
+    // Why a pull does not fetch `relative`; none when it may.
+    static std::optional<QString> refusal(const QString &relative);
 
     // The "write" arguments for `bytes`: text that decodes as UTF-8 goes as
     // "content", other bytes as "b64" (standard base64, no line breaks).

@@ -1,6 +1,7 @@
 #include "console/RemoteCommand.h"
 
 #include "config/RelaySession.h"
+#include "core/OneLineText.h"
 #include "console/ConsoleText.h"
 #include "console/RemoteRequest.h"
 #include "console/RemoteServeCommand.h"
@@ -31,6 +32,13 @@ QString replyText(const QJsonObject &object, const char *member)
     return value.isString() ? value.toString() : QStringLiteral("?");
 }
 
+// A laptop's or the relay's text on its line of a card: it can neither start
+// a line of its own nor hide or reorder what it says.
+QString shown(const QString &text)
+{
+    return OneLineText::shown(text, 300);
+}
+
 // The relay client for typed text; none when it is no URL or would carry the
 // password anywhere but over https or to this computer.
 std::optional<RelayAuth> relayAuthFromText(const QString &text)
@@ -51,7 +59,7 @@ QList<RelayHostInfo> shownHosts(const QList<RelayAuth::HostInfo> &hosts)
 
 QString connectedText(const RelayAuth::HostInfo &host)
 {
-    return u"✓ Connected to "_qs + host.name + u"\n  workspace: "_qs + host.workspace
+    return u"✓ Connected to "_qs + shown(host.name) + u"\n  workspace: "_qs + shown(host.workspace)
            + u"\n\nSync your project:  remote sync\nRun commands:  remote run <cmd>"_qs;
 }
 
@@ -277,13 +285,20 @@ ConsoleReply RemoteCommand::connect(const QStringList &words)
     if (words.size() < 3)
         return remoteCard(command, connectUsage);
     const QString urlText = words.at(1);
+    if (const std::optional<QString> refused = refusedTunnelAddress(urlText))
+        return remoteCard(command, u"✗ "_qs + *refused);
+    const StoredTunnel before = StoredTunnel::read();
     SettingsTable::remoteUrl.write(urlText);
     writeSecret(words.at(2), QString::fromLatin1(RelayKeys::RemoteToken));
     m_connectionChanged();
     // With a relay laptop chosen, the client (and so the check) is that laptop's.
     const std::optional<LaptopCommandClient::Reply> reply = pingCurrent();
-    if (!reply)
+    if (!reply) {
+        // A refused connection leaves the one stored before.
+        before.restore();
+        m_connectionChanged();
         return remoteCard(command, u"Invalid URL."_qs);
+    }
     if (!reply->object) {
         disconnectRemote();
         return remoteCard(command, u"✗ Could not reach the remote: "_qs + reply->error
@@ -293,7 +308,8 @@ ConsoleReply RemoteCommand::connect(const QStringList &words)
     const QString workspace = replyText(*reply->object, "workspace");
     SettingsTable::remoteWorkspace.write(workspace);
     startMirrorIfWatching();
-    return remoteCard(command, u"✓ Connected to "_qs + host + u"\n  workspace: "_qs + workspace + u"\n  "_qs + urlText
+    return remoteCard(command, u"✓ Connected to "_qs + shown(host) + u"\n  workspace: "_qs + shown(workspace)
+                                   + u"\n  "_qs + shown(urlText)
                                    + u"\n\nMirror your project now:  remote sync\n"_qs
                                    + u"Auto-sync on changes:  remote watch on\n"_qs
                                    + u"Run commands with:  remote run <cmd>"_qs);
@@ -331,8 +347,9 @@ ConsoleReply RemoteCommand::status()
     if (!reply.object)
         return remoteCard(command,
                           u"Configured but unreachable: "_qs + reply.error + u"\n  "_qs + target + u"\n  "_qs + line);
-    return remoteCard(command, u"✓ Online — "_qs + replyText(*reply.object, "host") + u"\n  workspace: "_qs
-                                   + replyText(*reply.object, "workspace") + u"\n  "_qs + target + u"\n  "_qs + line);
+    return remoteCard(command, u"✓ Online — "_qs + shown(replyText(*reply.object, "host")) + u"\n  workspace: "_qs
+                                   + shown(replyText(*reply.object, "workspace")) + u"\n  "_qs + shown(target)
+                                   + u"\n  "_qs + line);
 }
 
 ConsoleReply RemoteCommand::mode(const QStringList &words)

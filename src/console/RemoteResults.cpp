@@ -3,6 +3,8 @@
 #include "config/RelaySession.h"
 #include "console/LaptopCommandClient.h"
 #include "config/SettingsTable.h"
+#include "core/DisplayName.h"
+#include "core/OneLineText.h"
 
 #include <QJsonValue>
 
@@ -16,6 +18,13 @@ std::optional<QString> storedWorkspace()
 QString moreLine(qsizetype beyond)
 {
     return u"  … and "_qs + QString::number(beyond) + u" more"_qs;
+}
+
+// A text from the laptop or the relay on its one line: it can neither start
+// a line of its own nor hide or reorder what it says.
+QString oneLine(const QString &text)
+{
+    return OneLineText::shown(text, RemoteResults::MaxTextChars);
 }
 
 } // namespace
@@ -39,16 +48,19 @@ QString RemoteResults::remotePullSummary(bool push, const QString &hostLabel, co
     std::optional<QString> folder = workspace;
     if (folder && folder->endsWith(u'/'))
         folder->chop(1);
+    if (folder)
+        folder = oneLine(*folder);
     QStringList lines{
-        (push ? u"Synced ↑ to "_qs : u"Pulled ↓ from "_qs) + hostLabel,
+        (push ? u"Synced ↑ to "_qs : u"Pulled ↓ from "_qs) + oneLine(hostLabel),
         u"Remote folder: "_qs + folder.value_or(u"(remote workspace)"_qs),
         QString(),
         QString::number(files.size()) + u" file(s):"_qs,
     };
     const QString remoteBase = folder.value_or(u"<remote>"_qs) + u'/';
     for (const QString &file : files.mid(0, MaxFileLines)) {
-        const QString remote = remoteBase + file;
-        lines.append(push ? u"  "_qs + file + u"  →  "_qs + remote : u"  "_qs + remote + u"  ←  "_qs + file);
+        const QString shown = DisplayName::shown(file);
+        const QString remote = remoteBase + shown;
+        lines.append(push ? u"  "_qs + shown + u"  →  "_qs + remote : u"  "_qs + remote + u"  ←  "_qs + shown);
     }
     if (files.size() > MaxFileLines)
         lines.append(moreLine(files.size() - MaxFileLines));
@@ -56,7 +68,7 @@ QString RemoteResults::remotePullSummary(bool push, const QString &hostLabel, co
         lines.append(QString());
         lines.append(u"⚠️ Failed ("_qs + QString::number(failures.size()) + u"):"_qs);
         for (const auto &failure : failures.mid(0, MaxFailureLines))
-            lines.append(u"  "_qs + failure.first + u" — "_qs + failure.second);
+            lines.append(u"  "_qs + OneLineText::escaped(failure.first) + u" — "_qs + oneLine(failure.second));
         if (failures.size() > MaxFailureLines)
             lines.append(moreLine(failures.size() - MaxFailureLines));
     }

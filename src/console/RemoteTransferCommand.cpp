@@ -4,6 +4,7 @@
 #include "console/LaptopFileTransfer.h"
 #include "console/RemoteRequest.h"
 #include "console/RemoteResults.h"
+#include "core/OneLineText.h"
 #include "config/SettingsTable.h"
 #include "project/ProjectListing.h"
 #include "runtime/CardPage.h"
@@ -53,8 +54,8 @@ QString execText(const QString &command, const LaptopCommandClient::ExecOutput &
 // Fetches one listed laptop file into the project; the failure text otherwise.
 QCoro::Task<std::optional<QString>> pullOneFile(LaptopCommandClient &client, QString path)
 {
-    if (!LaptopFileTransfer::isSafeLaptopPath(path))
-        co_return QString::fromLatin1(LaptopFileTransfer::RefusedPath);
+    if (const std::optional<QString> refused = LaptopFileTransfer::refusal(path))
+        co_return refused;
     QCoro::Task<LaptopCommandClient::Reply> reading
         = client.call(QStringLiteral("read"), readArguments(path), QByteArrayLiteral("POST"));
     const LaptopCommandClient::Reply reply = co_await std::move(reading);
@@ -125,7 +126,10 @@ ConsoleReply RemoteTransferCommand::list(const QStringList &words)
         [target, subdir] { return target->call(u"list"_qs, subdirArguments(subdir), QByteArrayLiteral("POST")); });
     if (!reply.object)
         return transferCard(u"remote ls"_qs, u"✗ "_qs + reply.error);
-    const QStringList files = LaptopCommandClient::listedFiles(*reply.object);
+    QStringList files = LaptopCommandClient::listedFiles(*reply.object);
+    // One name a line, whatever the laptop's names hold.
+    for (QString &file : files)
+        file = OneLineText::escaped(file);
     return transferCard(u"remote ls"_qs, files.isEmpty() ? u"(empty)"_qs : files.join(u'\n'));
 }
 
@@ -172,7 +176,7 @@ QCoro::Task<QString> RemoteTransferCommand::remoteTransfer(LaptopCommandClient &
     Failures failures;
     for (const QString &path : LaptopCommandClient::listedFiles(*listed.object)) {
         // The folders that stay here are left out as the mirror leaves them out.
-        if (LaptopFileTransfer::isSafeLaptopPath(path) && !LaptopFileTransfer::isMirroredPath(path))
+        if (!LaptopFileTransfer::refusal(path) && !LaptopFileTransfer::isMirroredPath(path))
             continue;
         QCoro::Task<std::optional<QString>> pulling = pullOneFile(client, path);
         const std::optional<QString> error = co_await std::move(pulling);

@@ -65,6 +65,13 @@ AgentRun::AgentRun(ConversationServices &services, TranscriptModel &transcript, 
     m_activeEnv = ConversationSettings::activeVenvName(currentProjectRootPath());
     m_pollTimer.setInterval(PollPeriodMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { passInBackground(); });
+    // A key the user removed or replaced must not stay in use until the next
+    // agent request: the runtime gets the current keys at once.
+    if (m_services.settings)
+        connect(m_services.settings, &SettingsStore::keysChanged, this, [this] {
+            if (m_dispatcher)
+                m_dispatcher->refreshConfiguration(m_services.consoleSnapshot());
+        });
 }
 
 AgentRun::~AgentRun() = default;
@@ -165,6 +172,7 @@ void AgentRun::setPendingProjectForm(const std::optional<ProjectFormRequest> &re
 
 void AgentRun::setTodos(const QList<TodoItem> &todos)
 {
+    ++m_todoLists;
     if (assignIfChanged(m_todos, todos))
         emit todosChanged();
 }
@@ -225,6 +233,11 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         ProjectFiles(owner.root).remove(fileName(SideChannel::CancelFlag));
     stopPolling();
     endLiveState();
+    // The agent's last word on its list can come after the poll's last pass:
+    // the next turn decides on the list as the agent left it.
+    co_await reloadTodosOf(owner.root);
+    if (!self)
+        co_return;
     if (reply.clearScreen) {
         startNewConversation();
         setRunning(false);
@@ -776,11 +789,54 @@ void AgentRun::closeProjectForm()
 
 // --- to-dos ------------------------------------------------------------------------
 
+namespace {
+
+QList<TodoItem> todosIn(const ProjectFiles &files)
+{
+    const auto json = SideChannel::readJson(files, fileName(SideChannel::Todos));
+    const auto list = json ? SideChannel::todos(*json) : std::nullopt;
+    return list.value_or(QList<TodoItem>());
+}
+
+} // namespace
+
 void AgentRun::reloadTodos()
 {
-    const auto json = SideChannel::readJson(ProjectFiles::current(), fileName(SideChannel::Todos));
-    const auto list = json ? SideChannel::todos(*json) : std::nullopt;
-    setTodos(list.value_or(QList<TodoItem>()));
+    const ProjectFiles files = ProjectFiles::current();
+    const auto stamp = files.stamp(fileName(SideChannel::Todos));
+    if (!stamp || stamp->size <= InlineTodoReadBytes)
+        setTodos(todosIn(files));
+    else
+        reloadTodosInBackground();
+}
+
+QCoro::Task<> AgentRun::reloadTodosInBackground()
+{
+    QPointer<AgentRun> self(this);
+    const quint64 listsBefore = m_todoLists;
+    auto read = [files = ProjectFiles::current()] { return todosIn(files); };
+    QFuture<QList<TodoItem>> reading
+        = m_services.background ? m_services.background->run(std::move(read)) : QtConcurrent::run(std::move(read));
+    co_await qCoro(reading).waitForFinished();
+    if (self && reading.resultCount() > 0 && m_todoLists == listsBefore)
+        setTodos(reading.result());
+}
+
+QCoro::Task<> AgentRun::reloadTodosOf(QString root)
+{
+    if (root.isEmpty() || root != currentProjectRootPath())
+        co_return;
+    QPointer<AgentRun> self(this);
+    auto read = [files = ProjectFiles(root)] {
+        const auto json = SideChannel::readJson(files, fileName(SideChannel::Todos));
+        const auto list = json ? SideChannel::todos(*json) : std::nullopt;
+        return list.value_or(QList<TodoItem>());
+    };
+    QFuture<QList<TodoItem>> reading
+        = m_services.background ? m_services.background->run(std::move(read)) : QtConcurrent::run(std::move(read));
+    co_await qCoro(reading).waitForFinished();
+    if (self && reading.resultCount() > 0 && root == currentProjectRootPath())
+        setTodos(reading.takeResult());
 }
 
 void AgentRun::clearTodos()

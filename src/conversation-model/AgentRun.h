@@ -132,7 +132,10 @@ public:
     void closeProjectForm();
 
     // --- to-dos ---
+    // A to-do file of an ordinary size is read at once; a larger one on a
+    // worker, the list following when it is parsed.
     void reloadTodos();
+    static constexpr qint64 InlineTodoReadBytes = 256 * 1024;
     void clearTodos();
     void clearCompletedTodos();
 
@@ -157,6 +160,7 @@ public:
     // result is applied here. False when the previous pass was still reading
     // (this one then skips).
     QCoro::Task<bool> passInBackground();
+    QCoro::Task<> reloadTodosOf(QString root);
     // The benchmark drives the passes itself.
     void setPollPeriodMs(int ms) { m_pollTimer.setInterval(ms); }
 
@@ -222,6 +226,7 @@ private:
     void interruptRuntime(quint64 turn);
     void appendVoiceTranscript(const QString &userText, const QString &reply);
 
+    QCoro::Task<> reloadTodosInBackground();
     void apply(SideChannelScan scan);
     void applyStream(const SideChannelScan &scan);
     void applyApproval(const SideChannelScan::Found<ApprovalRequest> &found);
@@ -290,6 +295,9 @@ private:
     quint64 m_stoppingTurn = 0;
     int m_cancelFlagGraceMs = CancelFlagGraceMs;
     bool m_scanInFlight = false;
+    // Counts the lists set; a to-do file read on a worker is applied only
+    // when no list was set while it was read.
+    quint64 m_todoLists = 0;
     // Counts agent requests; a scan of an earlier one is not applied.
     quint64 m_runGeneration = 0;
     // What the passes read so far; a pass on the worker takes it along and

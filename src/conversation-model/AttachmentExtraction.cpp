@@ -7,6 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -55,6 +59,14 @@ std::optional<AttachmentExtraction> pictureOutcome(const QByteArray &bytes)
     return std::nullopt;
 }
 
+QString tooLarge(qint64 size, qint64 cap)
+{
+    const QLocale locale;
+    return QStringLiteral("it is too large to attach (%1; the limit is %2).")
+        .arg(locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat),
+             locale.formattedDataSize(cap, 1, QLocale::DataSizeSIFormat));
+}
+
 } // namespace
 
 AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype maxChars,
@@ -66,20 +78,27 @@ AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype ma
     // come, and a device never ends.
     if (!info.isFile())
         return {};
+    const bool pdf = extension == u"pdf";
+    const bool office = AttachmentContent::officeDocumentExtensions().contains(extension);
+    const bool picture = AttachmentContent::imageFileExtensions().contains(extension);
+    const qint64 pictureCap = ProjectFileReader::capFor(ProjectFileReader::Kind::Picture);
+    if ((pdf || office) && info.size() > MaxDocumentBytes)
+        return failed(tooLarge(info.size(), MaxDocumentBytes));
     QFile file(path);
     const bool readable = file.open(QIODevice::ReadOnly);
 
-    if (readable && AttachmentContent::imageFileExtensions().contains(extension)
-        && file.size() <= ProjectFileReader::capFor(ProjectFileReader::Kind::Picture)) {
-        if (auto picture = pictureOutcome(file.readAll()))
-            return *picture;
+    if (readable && picture && file.size() <= pictureCap) {
+        if (auto shown = pictureOutcome(file.readAll()))
+            return *shown;
         file.seek(0);
     }
-    if (readable) {
-        const bool pdf = extension == u"pdf";
-        const bool office = AttachmentContent::officeDocumentExtensions().contains(extension);
-        // PDF and office files are read whole by their readers, not as text.
-        const bool cut = !pdf && !office && file.size() > MaxTextBytes;
+    // A picture too large to take is not read as text either.
+    if (picture && file.size() > pictureCap)
+        return failed(tooLarge(file.size(), pictureCap));
+    // PDF and office files are read whole by their readers; one short enough
+    // is first tried as text (a text file named so), never cut.
+    if (readable && (!(pdf || office) || file.size() <= MaxTextBytes)) {
+        const bool cut = !(pdf || office) && file.size() > MaxTextBytes;
         const QByteArray bytes = cut ? withoutPartialUtf8(file.read(MaxTextBytes)) : file.readAll();
         if (const auto text = AttachmentContent::plainText(bytes, extension))
             return textOutcome(*text, cut);
@@ -103,6 +122,27 @@ AttachmentExtraction AttachmentExtraction::run(const QString &path, qsizetype ma
         return outcome;
     }
     return {};
+}
+
+AttachmentExtraction AttachmentExtraction::failed(const QString &reason)
+{
+    AttachmentExtraction outcome;
+    outcome.reason = reason;
+    return outcome;
+}
+
+AttachmentExtraction AttachmentExtraction::runSettled(const QString &path, qsizetype maxChars,
+                                                      const PdfText::Progress &progress)
+{
+    try {
+        return run(path, maxChars, progress);
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("there is not enough memory to read it."));
+    } catch (const std::exception &error) {
+        return failed(QStringLiteral("it could not be read (%1).").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        return failed(QStringLiteral("it could not be read."));
+    }
 }
 
 QString AttachmentExtraction::extractorProgram(const QString &path)

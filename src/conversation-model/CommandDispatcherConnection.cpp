@@ -38,6 +38,15 @@ void CommandDispatcherConnection::forceStop()
     m_dispatcher->forceStop();
 }
 
+void CommandDispatcherConnection::refreshConfiguration(ConsoleSnapshot snapshot)
+{
+    // Not waited for: it runs on the interpreter's thread in line order.
+    m_dispatcher->ask([snapshot = std::move(snapshot)](CommandDispatcher &d) {
+        d.refreshConfiguration(snapshot);
+        return true;
+    });
+}
+
 void CommandDispatcherConnection::setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler)
 {
     QObject::disconnect(m_dispatcher.get(), &CommandDispatcher::agentRunStarted, &m_receiver, nullptr);

@@ -20,6 +20,7 @@ public:
     void interrupt() override;
     void forceStop() override;
     void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override;
+    void refreshConfiguration(ConsoleSnapshot snapshot) override;
 
     CommandDispatcher *dispatcher() const { return m_dispatcher.get(); }
 

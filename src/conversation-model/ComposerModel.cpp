@@ -394,12 +394,14 @@ QCoro::Task<> ComposerModel::readAttachment(QUuid id, QString path)
         setPendingProgress(id, QStringLiteral("page %1 of %2").arg(page).arg(pages));
     });
     const PdfText::Progress progress = [relay](int page, int pages) { emit relay->page(page, pages); };
-    QFuture<AttachmentExtraction> reading
-        = QtConcurrent::run([path, progress] { return AttachmentExtraction::run(path, MaxAttachmentChars, progress); });
+    QFuture<AttachmentExtraction> reading = QtConcurrent::run(
+        [path, progress] { return AttachmentExtraction::runSettled(path, MaxAttachmentChars, progress); });
     co_await qCoro(reading).waitForFinished();
     if (!self)
         co_return;
-    AttachmentExtraction outcome = reading.result();
+    // Every pick settles, or the message waiting for it would never go.
+    AttachmentExtraction outcome = reading.resultCount() > 0 ? reading.takeResult()
+                                                               : AttachmentExtraction::failed(QString());
     if (outcome.kind == AttachmentExtraction::Kind::NeedsRuntime) {
         const QString output = co_await m_services.runPython(AttachmentExtraction::extractorProgram(path));
         if (!self)
@@ -448,6 +450,9 @@ void ComposerModel::landSettled()
             PromptAttachment attachment = PromptAttachment::make(name, outcome.text, MaxAttachmentChars);
             attachment.truncated = attachment.truncated || outcome.cut;
             setAttachments(m_attachments + QList<PromptAttachment>{attachment});
+        } else if (!outcome.reason.isEmpty()) {
+            m_transcript.appendLine(QString::fromUtf8(NotAttachedPrefix) + name + QStringLiteral(": ") + outcome.reason,
+                                    TerminalLine::Style::error);
         } else {
             m_transcript.appendLine(QString::fromUtf8(NoTextPrefix) + name + QString::fromUtf8(NoTextSuffix),
                                     TerminalLine::Style::error);

@@ -40,6 +40,7 @@ public:
         = "⚠️ A setup line holds a key, so it is not queued for the running agent. "
           "Send it again when the run has finished.";
     static constexpr auto NoTextPrefix = "⚠️ Couldn't extract text from ";
+    static constexpr auto NotAttachedPrefix = "⚠️ Couldn't attach ";
     static constexpr auto NoTextSuffix
         = " — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.";
 

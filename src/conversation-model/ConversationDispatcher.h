@@ -36,6 +36,10 @@ public:
     // Called on the window's thread each time a line's agent request reaches
     // the runtime, before that line's reply arrives.
     virtual void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) { Q_UNUSED(handler); }
+    // Window's thread, when a key was saved or removed: a runtime configured
+    // with other keys gets the current ones, between lines and before any
+    // later line of this conversation reaches it.
+    virtual void refreshConfiguration(ConsoleSnapshot snapshot) { Q_UNUSED(snapshot); }
 
     // Makes the dispatcher of one conversation.
     using Factory = std::function<std::unique_ptr<ConversationDispatcher>()>;

@@ -1,6 +1,9 @@
 #include "conversation-model/ConversationStore.h"
+#include "conversation-model/ConversationsMadeHere.h"
 
+#include "conversation-model/ConversationFileLimit.h"
 #include "project/ProjectFileReader.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "runtime/SideChannel.h"
 #include "core/Graphemes.h"
@@ -128,6 +131,11 @@ QDateTime ConversationStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
+qint64 ConversationStore::maxFileBytes()
+{
+    return ProjectFileReader::capFor(ProjectFileReader::Kind::Conversation);
+}
+
 QString ConversationStore::folderPath()
 {
     return folderOf(currentProjectRootPath());
@@ -234,6 +242,9 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     // After the saves still being written, never before them.
     m_writer.waitForDone();
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
+    // Never more than the list reads back: a chat with a huge reply stays in History.
+    ConversationFileLimit::fit(*record, maxFileBytes());
+    ProgramFolder::prepare(files);
     const bool written = files.write(relativePathOf(*record), record->encode());
     landed(std::move(*record), files.root(), written);
     return id;
@@ -248,18 +259,29 @@ QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &
         co_return std::nullopt;
     QPointer<ConversationStore> self(this);
     const ProjectFiles files = projectRoot.isEmpty() ? ProjectFiles::current() : ProjectFiles(projectRoot);
-    QFuture<bool> writing = QtConcurrent::run(
-        &m_writer, [files, record = *record] { return files.write(relativePathOf(record), record.encode()); });
+    const qint64 limit = maxFileBytes();
+    // Fitted, encoded and written on the store's own thread: a chat with a
+    // reply of megabytes takes a while to cut and encode.
+    QFuture<std::pair<bool, SavedConversation>> writing
+        = QtConcurrent::run(&m_writer, [files, limit, record = std::move(*record)]() mutable {
+              ConversationFileLimit::fit(record, limit);
+              ProgramFolder::prepare(files);
+              const bool written = files.write(relativePathOf(record), record.encode());
+              return std::pair<bool, SavedConversation>(written, std::move(record));
+          });
     co_await qCoro(writing).waitForFinished();
     if (!self)
         co_return std::nullopt;
-    self->landed(std::move(*record), files.root(), writing.result());
+    auto [written, saved] = writing.takeResult();
+    self->landed(std::move(saved), files.root(), written);
     co_return id;
 }
 
 void ConversationStore::landed(SavedConversation record, const QString &projectRoot, bool written)
 {
     m_lastSaveFailed = !written;
+    if (written)
+        ConversationsMadeHere::note(projectRoot, record.id);
     if (written && isOpenProject(projectRoot)) {
         record.sourceFile
             = QFileInfo(ProjectFiles(projectRoot).absolutePath(relativePathOf(record))).absoluteFilePath();
@@ -315,11 +337,17 @@ void ConversationStore::prune(int limit, const std::optional<QUuid> &keep)
     followOpenProject();
     if (m_reading || limit <= 0 || m_conversations.size() <= limit)
         return;
-    // Newest first by a date that is not in the future: planted files dated
-    // ahead never push out the user's real conversations.
+    // The user's own conversations first, then newest first by a date that
+    // is not in the future: files that came with the folder, dated ahead or
+    // in the past, never push out the conversations made on this computer.
     const QDateTime latest = now().addSecs(60);
+    const QSet<QUuid> madeHere = ConversationsMadeHere::of(m_loadedRoot);
     QList<SavedConversation> ranked = m_conversations;
     std::stable_sort(ranked.begin(), ranked.end(), [&](const SavedConversation &a, const SavedConversation &b) {
+        const bool aOwn = madeHere.contains(a.id);
+        const bool bOwn = madeHere.contains(b.id);
+        if (aOwn != bOwn)
+            return aOwn;
         const bool aFuture = a.updatedAt > latest;
         const bool bFuture = b.updatedAt > latest;
         if (aFuture != bFuture)

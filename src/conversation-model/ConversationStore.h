@@ -37,6 +37,9 @@ public:
     // folder of planted files never holds the window or fills the memory.
     // Each file is also held to the conversation cap of the file reader.
     static constexpr qint64 MaxListedBytes = 64 * 1024 * 1024;
+    // What one file holds at most: what the list takes in of a file, so that
+    // every chat saved is read back; a longer one is saved cut, with a note.
+    static qint64 maxFileBytes();
     static constexpr auto UntitledTitle = "Untitled chat";
 
     // The program's one store is made by the composition root, which starts

@@ -68,6 +68,40 @@ QByteArray member(const char *key, const QString &value)
     return '"' + QByteArray(key) + "\" : " + jsonString(value);
 }
 
+// The bytes jsonString() writes for the unit at `unit` (a surrogate pair
+// together, stepping `unit` past its second half).
+qint64 unitSize(const char16_t *&unit, const char16_t *end)
+{
+    const char16_t u = *unit;
+    if (u < 0x80) {
+        switch (u) {
+        case '"':
+        case '\\':
+        case '\b':
+        case '\f':
+        case '\n':
+        case '\r':
+        case '\t':
+            return 2;
+        default:
+            return u < 0x20 ? 6 : 1;
+        }
+    }
+    if (QChar::isHighSurrogate(u) && unit + 1 != end && QChar::isLowSurrogate(unit[1])) {
+        ++unit;
+        return 4;
+    }
+    if (QChar::isSurrogate(u))
+        return 6;
+    return u < 0x800 ? 2 : 3;
+}
+
+// The bytes member() gives for a key of `keyLength` and a value of `valueSize` encoded bytes.
+qint64 memberSize(qint64 keyLength, qint64 valueSize)
+{
+    return 1 + keyLength + 4 + valueSize;
+}
+
 } // namespace
 
 QString SavedConversation::fileName(const QUuid &id, const QDateTime &createdAt)
@@ -122,6 +156,55 @@ QByteArray SavedConversation::encode() const
     }
     out += "}\n";
     return out;
+}
+
+qint64 SavedConversation::stringSize(const QString &text)
+{
+    qint64 size = 2;
+    const char16_t *unit = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = unit + text.size();
+    for (; unit != end; ++unit)
+        size += unitSize(unit, end);
+    return size;
+}
+
+qsizetype SavedConversation::prefixWithin(const QString &text, qint64 bytes)
+{
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = begin + text.size();
+    qint64 used = 0;
+    for (const char16_t *unit = begin; unit != end; ++unit) {
+        const char16_t *start = unit;
+        used += unitSize(unit, end);
+        if (used > bytes)
+            return start - begin;
+    }
+    return text.size();
+}
+
+qint64 SavedConversation::lineSize(const StoredLine &line)
+{
+    // "    {\n", the members at six blanks, "\n    }".
+    qint64 size = 6 + 6 + memberSize(4, stringSize(line.text)) + 2 + 6 + memberSize(5, stringSize(line.style)) + 6;
+    if (line.html)
+        size += 2 + 6 + memberSize(4, stringSize(*line.html));
+    return size;
+}
+
+qint64 SavedConversation::encodedSize() const
+{
+    qint64 size = 2; // "{\n"
+    size += 2 + memberSize(2, 38) + 2; // the id: 36 characters and quotes
+    size += 2 + memberSize(5, stringSize(title)) + 2;
+    size += 2 + memberSize(9, stringSize(formatDate(createdAt))) + 2;
+    size += 2 + memberSize(9, stringSize(formatDate(updatedAt))) + 2;
+    if (lines.isEmpty())
+        return size + 19 + 2; // "  \"lines\" : [\n\n  ]\n" and "}\n"
+    size += 14; // "  \"lines\" : [\n"
+    for (const StoredLine &line : lines)
+        size += lineSize(line) + 2; // ",\n" or "\n" after each; one byte less for the last
+    size -= 1;
+    return size + 4 + 2; // "  ]\n" and "}\n"
 }
 
 std::optional<SavedConversation> SavedConversation::decode(const QByteArray &bytes)

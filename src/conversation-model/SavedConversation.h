@@ -36,6 +36,16 @@ struct SavedConversation
     // is not an internet date-and-time to the whole second.
     static std::optional<SavedConversation> decode(const QByteArray &bytes);
 
+    // The bytes encode() writes, worked out without writing them.
+    qint64 encodedSize() const;
+    // The bytes one line takes in the file, without the separator after it.
+    static qint64 lineSize(const StoredLine &line);
+    // The bytes a text takes in the file as a JSON string, quotes included.
+    static qint64 stringSize(const QString &text);
+    // How many UTF-16 units of `text` from its start take at most `bytes`
+    // in the file (quotes not counted); a surrogate pair is never split.
+    static qsizetype prefixWithin(const QString &text, qint64 bytes);
+
     static QString formatDate(const QDateTime &date);
     static std::optional<QDateTime> parseDate(const QString &text);
 

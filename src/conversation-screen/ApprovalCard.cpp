@@ -2,12 +2,17 @@
 
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
+#include "conversation-screen/GrowingTextBox.h"
+#include "conversation-screen/RequestTextSheet.h"
 #include "conversation-screen/SystemColors.h"
+#include "core/TextCap.h"
+#include "runtime/SideChannel.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -59,8 +64,17 @@ QStringList ApprovalCard::detailLines(const ApprovalRequest &request)
     return lines;
 }
 
+QString ApprovalCard::stepText(const ApprovalRequest &request)
+{
+    QStringList lines{TerminalViewModel::approvalLabel(request)};
+    lines += detailLines(request);
+    return lines.join(u'\n');
+}
+
 ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request, ThemeStore &theme, QWidget *parent)
     : RoundedPanel(12, parent)
+    , m_step(stepText(request))
+    , m_theme(theme)
 {
     setObjectName(QStringLiteral("approvalCard"));
     setContentsMargins(8, 4, 8, 4);
@@ -91,23 +105,44 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     header->addStretch(1);
     layout->addLayout(header);
 
-    // The whole step, never clipped: a selectable block that scrolls when a
-    // command runs long, with its line breaks and hidden characters marked.
-    QStringList shown{TerminalViewModel::approvalLabel(request)};
-    shown += detailLines(request);
-    m_action = new QPlainTextEdit(withVisibleMarks(shown.join(u'\n')), this);
+    // The step, never clipped: a selectable block as tall as its wrapped
+    // lines that scrolls when a command runs long, with its line breaks and
+    // hidden characters marked. Past its start the step is laid out only in
+    // the view that "Show all" opens, which does not wrap.
+    const bool cut = m_step.size() > ShownChars;
+    QString shown = withVisibleMarks(TextCap::left(m_step, ShownChars));
+    if (cut)
+        shown += QChar(0x2026);
+    m_action = new GrowingTextBox(shown, ActionMaxHeight, this);
     m_action->setObjectName(QStringLiteral("approvalAction"));
-    m_action->setReadOnly(true);
     m_action->setFrameShape(QFrame::NoFrame);
-    m_action->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_action->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_action->setFont(theme.font(1.0));
     m_action->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; %1 }").arg(textColorCss(SystemColors::white(0.9))));
-    const int lines = int(m_action->document()->blockCount());
-    const int wanted = lines * QFontMetrics(m_action->font()).lineSpacing() + 8;
-    m_action->setFixedHeight(std::min(wanted, ActionMaxHeight));
     layout->addWidget(m_action);
+    if (cut || request.truncated) {
+        m_showAll = new QPushButton(tr("Show all"), this);
+        m_showAll->setObjectName(QStringLiteral("approvalShowAll"));
+        m_showAll->setFlat(true);
+        m_showAll->setCursor(Qt::PointingHandCursor);
+        m_showAll->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; %1 }")
+                                     .arg(textColorCss(Color::fromHex(palette.accent))));
+        connect(m_showAll, &QPushButton::clicked, this, &ApprovalCard::showAll);
+        layout->addWidget(m_showAll, 0, Qt::AlignLeft);
+    }
+    // The agent would run all of it, but not all of it reached the program:
+    // a step that cannot be seen whole is not allowed from here.
+    if (request.truncated) {
+        auto *notice = new QLabel(tr("This request is longer than %1 characters, so it cannot be shown whole; it can "
+                                     "only be denied.")
+                                      .arg(QLocale().toString(SideChannel::MaxRequestTextChars)),
+                                  this);
+        notice->setObjectName(QStringLiteral("approvalTooLong"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setStyleSheet(textColorCss(withOpacity(SystemColors::red(), 0.85)));
+        layout->addWidget(notice);
+    }
 
     if (deleting) {
         auto *warning = new QLabel(tr("This cannot be undone."), this);
@@ -126,6 +161,7 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     m_confirm = deleting ? answerButton(tr("Delete"), SystemColors::red(), Qt::white, this)
                          : answerButton(tr("Allow"), Color::fromHex(palette.accent), Qt::black, this);
     m_confirm->setObjectName(QStringLiteral("approvalConfirm"));
+    m_confirm->setEnabled(!request.truncated);
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_confirm, 1);
     layout->addLayout(buttons);
@@ -149,6 +185,20 @@ QString ApprovalCard::title() const
 QString ApprovalCard::actionText() const
 {
     return m_action->toPlainText();
+}
+
+RequestTextSheet *ApprovalCard::textSheet() const
+{
+    return findChild<RequestTextSheet *>();
+}
+
+void ApprovalCard::showAll()
+{
+    if (textSheet())
+        return;
+    auto *sheet = new RequestTextSheet(withVisibleMarks(m_step), m_theme, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 QString ApprovalCard::withVisibleMarks(const QString &text)

@@ -8,6 +8,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class RequestTextSheet;
 class TerminalViewModel;
 class ThemeStore;
 
@@ -32,15 +33,30 @@ public:
     static QString withVisibleMarks(const QString &text);
     // The most the action block grows before it scrolls.
     static constexpr int ActionMaxHeight = 160;
+    // The block holds the step's start up to this many characters; "Show
+    // all" opens the rest.
+    static constexpr qsizetype ShownChars = 4000;
+
+    // The step as the card reads it: the action line and the detail lines.
+    static QString stepText(const ApprovalRequest &request);
 
     QString title() const;
     QString actionText() const;
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *confirmButton() const { return m_confirm; }
+    // Shown when the step is longer than the block holds; null otherwise.
+    QPushButton *showAllButton() const { return m_showAll; }
+    // The view of the whole step, while open.
+    RequestTextSheet *textSheet() const;
 
 private:
+    void showAll();
+
+    QString m_step;
+    ThemeStore &m_theme;
     QLabel *m_title;
     QPlainTextEdit *m_action;
+    QPushButton *m_showAll = nullptr;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
 };

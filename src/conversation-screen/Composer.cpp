@@ -191,11 +191,9 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     connect(m_photo, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, tr("Choose a picture"), QString(),
                                                           tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
-        if (path.isEmpty())
-            return;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            attachPicture(file.readAll());
+        // Read off the window's thread and bounded, as any picked file is.
+        if (!path.isEmpty())
+            m_vm.attachFile(QUrl::fromLocalFile(path));
     });
 
     connect(&m_vm, &TerminalViewModel::inputTextChanged, this, &Composer::syncFromModel);

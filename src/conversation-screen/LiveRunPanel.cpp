@@ -98,9 +98,6 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
 {
     setObjectName(QStringLiteral("liveRunPanel"));
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Color::fromHex(m_theme.palette().background));
-    setPalette(background);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,14 +107,15 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
-    row->addWidget(new RotatingSparkle(15, accent(m_theme), 0.9, header));
+    m_sparkle = new RotatingSparkle(15, accent(m_theme), 0.9, header);
+    row->addWidget(m_sparkle);
     auto *title = new QLabel(titleText(), header);
+    m_title = title;
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("liveRunTitle"));
     QFont titleFont = m_theme.font(1.1);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    title->setStyleSheet(textColorCss(accent(m_theme)));
     title->setMinimumWidth(1); // the title is cut before the counter
     title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     row->addWidget(title);
@@ -127,7 +125,6 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("runCounter"));
     m_counter->setFont(m_theme.font(0.9));
-    m_counter->setStyleSheet(textColorCss(withOpacity(accent(m_theme), 0.6)));
     m_counter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_counter);
     // The counter follows the title; Stop keeps to the trailing edge, at least
@@ -159,6 +156,10 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     m_stageLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stageHolder, 1);
     buildTranscriptStage();
+
+    styleHeader();
+    // A theme chosen during a run reaches the open panel at once.
+    connect(&m_theme, &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleHeader);
 
     m_counterTimer = new QTimer(this);
     m_counterTimer->setInterval(1000);
@@ -314,6 +315,8 @@ void LiveRunPanel::buildTranscriptStage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The texts wrap to the panel's width: nothing here scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 12, 14, 12);
@@ -353,6 +356,18 @@ void LiveRunPanel::buildTranscriptStage()
     m_transcriptStage = stage;
     styleTranscriptStage();
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleTranscriptStage);
+}
+
+void LiveRunPanel::styleHeader()
+{
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Color::fromHex(m_theme.palette().background));
+    setPalette(background);
+    m_sparkle->setColor(accent(m_theme));
+    m_title->setStyleSheet(textColorCss(accent(m_theme)));
+    m_counter->setStyleSheet(textColorCss(withOpacity(accent(m_theme), 0.6)));
+    m_minimize->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down.circle.fill"),
+                                          withOpacity(accent(m_theme), 0.9), 22));
 }
 
 void LiveRunPanel::styleTranscriptStage()

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class RotatingSparkle;
 class QScrollArea;
 class QStackedLayout;
 class QTimer;
@@ -63,6 +64,7 @@ private:
     void buildStage();
     void buildTranscriptStage();
     void styleTranscriptStage();
+    void styleHeader();
     void refreshExtras();
     void refreshTexts();
 
@@ -74,6 +76,8 @@ private:
     Stage m_stage = Stage::thinking;
     QString m_stagePhase;
     bool m_stageBuildQueued = false;
+    QLabel *m_title;
+    RotatingSparkle *m_sparkle;
     QLabel *m_counter;
     QTimer *m_counterTimer;
     QToolButton *m_stop;

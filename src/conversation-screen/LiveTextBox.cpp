@@ -22,8 +22,6 @@ LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, ThemeStore &theme, QWidge
     const bool reply = kind == Kind::reply;
     setObjectName(reply ? QStringLiteral("liveReplyBox") : QStringLiteral("thinkingStrip"));
     setContentsMargins(8, 4, 8, 4);
-    const QColor tint = reply ? Color::fromHex(theme.palette().accent) : SystemColors::purple();
-    setColors(Color::fromHex(theme.palette().surface), withOpacity(tint, 0.3));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,7 +37,7 @@ LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, ThemeStore &theme, QWidge
     auto *label = new QLabel(reply ? tr("streaming…") : tr("💭 Thinking…"), this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(0.8));
-    label->setStyleSheet(textColorCss(withOpacity(tint, 0.85)));
+    m_label = label;
     row->addWidget(label);
     row->addStretch(1);
     layout->addLayout(row);
@@ -56,7 +54,17 @@ LiveTextBox::LiveTextBox(Kind kind, MascotLinks links, ThemeStore &theme, QWidge
     textRow->setContentsMargins(10, 0, 10, 8);
     textRow->addWidget(m_text);
     layout->addLayout(textRow);
+    restyle(theme);
+    // A theme chosen while the box streams reaches it at once.
+    connect(&theme, &ThemeStore::appearanceChanged, this, [this, &theme] { restyle(theme); });
     fitHeight();
+}
+
+void LiveTextBox::restyle(const ThemeStore &theme)
+{
+    const QColor tint = m_kind == Kind::reply ? Color::fromHex(theme.palette().accent) : SystemColors::purple();
+    setColors(Color::fromHex(theme.palette().surface), withOpacity(tint, 0.3));
+    m_label->setStyleSheet(textColorCss(withOpacity(tint, 0.85)));
 }
 
 QString LiveTextBox::shownTail(const QString &text, qsizetype limit)

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPlainTextEdit;
 class ThemeStore;
 
@@ -39,11 +40,13 @@ public:
 private:
     void showTail(qsizetype fullLength, const QString &shown);
     void fitHeight();
+    void restyle(const ThemeStore &theme);
 
     bool followOn(qsizetype fullLength, const QString &shown);
 
     Kind m_kind;
     QPlainTextEdit *m_text;
+    QLabel *m_label = nullptr;
     qsizetype m_fullLength = 0; // the length of the whole text last shown
     // What a hidden box is to show once it is shown.
     std::optional<QString> m_waiting;

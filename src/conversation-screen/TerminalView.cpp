@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QDebug>
 #include <QVBoxLayout>
 
 TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *parent, Speaker *speaker,
@@ -88,9 +89,10 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
         m_vm->setInputText(text);
         m_composer->inputField()->setFocus();
     };
-    handlers.onAction = [this](const QString &json) {
+    // The card link already carries the action as base64, as a chip does.
+    handlers.onAction = [this](const QString &payload) {
         if (!m_vm->isRunning())
-            m_vm->runAction(QString::fromLatin1(json.toUtf8().toBase64()));
+            m_vm->runAction(payload);
     };
     handlers.onShare = [this](const QString &text) { shareText(text); };
     handlers.speaker = m_speaker;
@@ -157,8 +159,10 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
     connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
     connect(&m_vm->router(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
-    connect(m_vm, &TerminalViewModel::linesChanged, this,
-            [this] { appLog(QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size())); });
+    // To the system log only: the program's own log would take a line at every change of the transcript.
+    connect(m_vm, &TerminalViewModel::linesChanged, this, [this] {
+        qInfo().noquote() << QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size());
+    });
     connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
     // Switching the setting itself is not animated.
     connect(&m_vm->settings(), &SettingsStore::voiceOnlyOutputChanged, this, [this] { syncVoiceFace(false); });

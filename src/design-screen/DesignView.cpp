@@ -3,6 +3,7 @@
 #include "chrome/Transition.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
+#include "design-screen/DesignCanvasPage.h"
 #include "design-screen/SpecOverlayLayer.h"
 #include "design-screen/InspectorView.h"
 #include "design-screen/SpecRenderer.h"
@@ -280,6 +281,8 @@ QWidget *DesignView::buildCanvasPage()
     m_canvas->setFrameShape(QFrame::NoFrame);
     m_canvas->setWidgetResizable(true);
     m_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The tab's own background shows through, under the page's tint.
+    m_canvas->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_canvas, 1);
     auto *divider = new QFrame(page);
     divider->setFrameShape(QFrame::HLine);
@@ -403,15 +406,18 @@ void DesignView::showContent()
         m_content->setCurrentWidget(m_emptyState);
         break;
     }
-    // The faint tint of the editing canvas.
-    QColor tint = Qt::transparent;
-    if (m_store.editing())
-        tint = Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.02);
-    m_canvas->setStyleSheet(QStringLiteral("QScrollArea#designCanvas, QScrollArea#designCanvas > QWidget > QWidget "
-                                           "{ background: %1; }")
-                                .arg(tint.name(QColor::HexArgb)));
+    if (auto *sheet = qobject_cast<DesignCanvasPage *>(m_canvas->widget()))
+        sheet->setTint(canvasTint());
     showInspector();
     showToolbar();
+}
+
+QColor DesignView::canvasTint() const
+{
+    // The faint tint of the editing canvas.
+    if (!m_store.editing())
+        return Qt::transparent;
+    return Color::withOpacity(Color::fromHex(m_theme.palette().plain), 0.02);
 }
 
 void DesignView::showRenderer()
@@ -429,7 +435,8 @@ void DesignView::showRenderer()
     m_renderer = nullptr;
     if (!root)
         return;
-    auto *page = new QWidget;
+    auto *page = new DesignCanvasPage;
+    page->setTint(canvasTint());
     // Elements drawn at an offset, and the selection's handles, may leave the root's bounds.
     SpecOverlayLayer::markHost(page);
     auto *layout = new QVBoxLayout(page);

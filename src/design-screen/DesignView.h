@@ -6,6 +6,7 @@
 #include "design-screen/SpecRenderer.h"
 #include "design/SpecNode.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -91,6 +92,7 @@ private:
     void fillScreenMenu();
     void showContent();
     void showRenderer();
+    QColor canvasTint() const;
     void showInspector();
     void showToolbar();
     void placeToolbar();

@@ -6,6 +6,7 @@
 #include "design-screen/SpecElementWrapper.h"
 #include "design-screen/ShadowIfPresent.h"
 #include "design-screen/SpecHeatmap.h"
+#include "design-screen/SpecHug.h"
 #include "design-screen/SpecMenu.h"
 #include "design-screen/SpecOverlayLayer.h"
 #include "design-screen/SpecRenderer.h"
@@ -91,7 +92,10 @@ QWidget *childStack(const SpecViewContext &context, bool vertical, Qt::Alignment
         // the cross axis takes the whole breadth instead.
         const QSizePolicy policy = renderer->sizePolicy();
         const bool fillsAcross = (vertical ? policy.horizontalPolicy() : policy.verticalPolicy()) & QSizePolicy::ExpandFlag;
-        layout->addWidget(renderer, 0, fillsAcross ? Qt::Alignment() : crossAlignment);
+        Qt::Alignment alignment = fillsAcross ? Qt::Alignment() : crossAlignment;
+        if (vertical)
+            alignment |= SpecHug::vertical(renderer);
+        layout->addWidget(renderer, 0, alignment);
         if ((vertical ? policy.verticalPolicy() : policy.horizontalPolicy()) & QSizePolicy::ExpandFlag)
             expands = true;
     }
@@ -178,7 +182,8 @@ QWidget *SpecContainerViews::listView(const SpecViewContext &context)
         row->setObjectName(QStringLiteral("specListRow"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 8, 0, 8);
-        rowLayout->addWidget(childRenderer(context, children.at(i)), 1, Qt::AlignLeft);
+        SpecRenderer *renderer = childRenderer(context, children.at(i));
+        rowLayout->addWidget(renderer, 1, Qt::AlignLeft | SpecHug::vertical(renderer));
         layout->addWidget(row);
         if (i + 1 < children.size()) {
             auto *separator = new QWidget;
@@ -214,7 +219,7 @@ QWidget *SpecContainerViews::cardView(const SpecViewContext &context)
     layout->setContentsMargins(padding, padding, padding, padding);
     QWidget *column = childStack(context, true, horizontalFlag(SpecAttributes::horizontalAlignmentFor(context.prop("align"))),
                                  context.spacing());
-    layout->addWidget(column);
+    layout->addWidget(column, 0, SpecHug::vertical(column));
     card->setSizePolicy(QSizePolicy::Expanding, column->sizePolicy().verticalPolicy());
     ShadowIfPresent{context.prop("shadow")}.apply(card);
     return card;

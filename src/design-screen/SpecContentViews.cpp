@@ -6,6 +6,7 @@
 #include "design-screen/SpecRoundedBox.h"
 #include "design-screen/SpecSymbols.h"
 #include "design-screen/SpecTextFonts.h"
+#include "design-screen/SpecTextLabel.h"
 #include "design-screen/SpecToggle.h"
 #include "design/SpecAttributes.h"
 #include "design/SpecNode.h"
@@ -40,10 +41,8 @@ QLabel *symbolLabel(const QString &name, const QColor &color, qreal pointSize)
     return label;
 }
 
-QLabel *plainLabel(const QString &text, const QFont &font, const std::optional<QColor> &color = std::nullopt)
+template<typename Label> Label *styled(Label *label, const QFont &font, const std::optional<QColor> &color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     if (color) {
         QPalette palette = label->palette();
@@ -51,6 +50,13 @@ QLabel *plainLabel(const QString &text, const QFont &font, const std::optional<Q
         label->setPalette(palette);
     }
     return label;
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const std::optional<QColor> &color = std::nullopt)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return styled(label, font, color);
 }
 
 QPixmap roundedFit(const QImage &image, qreal side, qreal corner)
@@ -84,10 +90,9 @@ QWidget *SpecContentViews::textView(const SpecViewContext &context)
 {
     const QFont font = SpecTextFonts::font(SpecAttributes::fontFor(context.prop("font")),
                                            SpecAttributes::weightFor(context.prop("weight")));
-    QLabel *label = plainLabel(context.text("text").value_or(QString()), font,
-                               specColor(context.prop("color")));
+    QLabel *label = styled(new SpecTextLabel(context.text("text").value_or(QString())), font,
+                           specColor(context.prop("color")));
     label->setObjectName(QStringLiteral("specText"));
-    label->setWordWrap(true);
     const auto alignment = SpecAttributes::textAlignmentFor(context.prop("align"));
     label->setAlignment(alignment == SpecHorizontalAlignment::center     ? Qt::AlignHCenter
                         : alignment == SpecHorizontalAlignment::trailing ? Qt::AlignRight

@@ -1,6 +1,7 @@
 #include "design-screen/SpecElementBody.h"
 
 #include "design-screen/SpecEditGeometry.h"
+#include "design-screen/SpecHug.h"
 #include "design-screen/SpecRenderer.h"
 #include "design/UISpecStore.h"
 
@@ -23,6 +24,7 @@ SpecElementBody::SpecElementBody(SpecRenderer &renderer) : QWidget(&renderer), m
 void SpecElementBody::setContent(QWidget *content)
 {
     layout()->addWidget(content);
+    layout()->setAlignment(content, SpecHug::vertical(content));
     setSizePolicy(content->sizePolicy());
 }
 

@@ -1,6 +1,7 @@
 #include "design-screen/SpecLayout.h"
 
 #include "design-screen/OptionalPadding.h"
+#include "design-screen/SpecHug.h"
 #include "design/SpecAttributes.h"
 #include "design/SpecNode.h"
 
@@ -43,7 +44,7 @@ QWidget *SpecLayout::apply(QWidget *element) const
     full->setObjectName(QStringLiteral("specFill"));
     auto *fullLayout = new QHBoxLayout(full);
     fullLayout->setContentsMargins(0, 0, 0, 0);
-    fullLayout->addWidget(frame, 0, width ? Qt::AlignCenter : Qt::Alignment());
+    fullLayout->addWidget(frame, 0, width ? Qt::AlignCenter : SpecHug::vertical(frame));
     full->setSizePolicy(QSizePolicy::Expanding, frame->sizePolicy().verticalPolicy());
     return full;
 }

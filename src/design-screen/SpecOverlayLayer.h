@@ -19,10 +19,10 @@ public:
 
     static void markHost(QWidget *host);
     static QWidget *hostOf(QWidget *renderer);
-    // Puts the widget into the host's layer with a rank; restacks the layer.
+    // Puts the widget into the host's layer with a rank: above the layer's
+    // widgets of its rank or lower, under those of a higher one.
     static void place(QWidget *widget, QWidget *host, int rank);
     // Takes the widget out of the layer (its new owner parents it).
     static void release(QWidget *widget);
     static bool holds(const QWidget *widget, const QWidget *host);
-    static void restack(QWidget *host);
 };

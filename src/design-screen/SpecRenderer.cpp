@@ -8,6 +8,8 @@
 #include "design-screen/SpecEditGeometry.h"
 #include "design-screen/SpecElementBody.h"
 #include "design-screen/SpecElementWrapper.h"
+#include "design-screen/SpecGeometryWatch.h"
+#include "design-screen/SpecHug.h"
 #include "design-screen/SpecOverlayLayer.h"
 #include "design-screen/SpecSelectionOutline.h"
 #include "design-screen/SpecTextFonts.h"
@@ -48,10 +50,7 @@ SpecRenderer::SpecRenderer(SpecNode &node, SpecState &state, UISpecStore &store,
 
 SpecRenderer::~SpecRenderer()
 {
-    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
+    stopFollowing();
     // What floats in the overlay layer belongs to this element.
     if (isFloating())
         delete m_body;
@@ -181,20 +180,29 @@ int SpecRenderer::heightForWidth(int width) const
     return isFloating() ? m_body->heightForWidth(width) : QWidget::heightForWidth(width);
 }
 
-bool SpecRenderer::eventFilter(QObject *watched, QEvent *event)
+void SpecRenderer::followSlot()
 {
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        if (watched != m_body)
-            updateOverlays();
-        break;
-    default:
-        break;
+    updateOverlays();
+}
+
+void SpecRenderer::startFollowing()
+{
+    // Any ancestor that moves or resizes may move the slot on the host.
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        SpecGeometryWatch::follow(widget, this);
+        m_watched.append(widget);
+        if (widget == m_host)
+            break;
     }
-    return QWidget::eventFilter(watched, event);
+}
+
+void SpecRenderer::stopFollowing()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
+        if (watched)
+            SpecGeometryWatch::unfollow(watched, this);
+    }
+    m_watched.clear();
 }
 
 void SpecRenderer::mousePressEvent(QMouseEvent *event)
@@ -245,18 +253,8 @@ void SpecRenderer::hideEvent(QHideEvent *event)
 void SpecRenderer::attachToHost()
 {
     QWidget *host = SpecOverlayLayer::hostOf(this);
-    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
-    m_watched.clear();
-    // Any ancestor that moves or resizes may move the slot on the host.
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        widget->installEventFilter(this);
-        m_watched.append(widget);
-        if (widget == host)
-            break;
-    }
+    // The widgets above may be others now: following starts again when needed.
+    stopFollowing();
     if (m_host != host) {
         m_host = host;
         if (isFloating()) {
@@ -313,21 +311,38 @@ void SpecRenderer::updateFloating()
         m_floating = false;
         SpecOverlayLayer::release(m_body);
         layout()->addWidget(m_body);
+        layout()->setAlignment(m_body, SpecHug::vertical(m_body));
         m_body->show();
         updateGeometry();
     }
     updateOverlays();
 }
 
+void SpecRenderer::retireInside(QObject *view)
+{
+    // One pass over the widgets: a renderer met on the way retires what lies
+    // inside it itself, and a floating body is its renderer's to retire, so
+    // every widget is visited once however deep the elements nest.
+    QObjectList pending = view->children();
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeLast();
+        if (auto *inner = qobject_cast<SpecRenderer *>(object))
+            inner->retire();
+        else if (!qobject_cast<SpecElementBody *>(object))
+            pending += object->children();
+    }
+}
+
 void SpecRenderer::retire()
 {
+    if (m_retired)
+        return;
+    m_retired = true;
     disconnect(m_store, nullptr, this, nullptr);
     if (m_node)
         disconnect(m_node, nullptr, this, nullptr);
-    if (m_body) {
-        for (SpecRenderer *inner : m_body->findChildren<SpecRenderer *>())
-            inner->retire();
-    }
+    if (m_body)
+        retireInside(m_body);
     hideOverlays();
     // What floats over the screen goes now: the screen may outlive this view.
     if (isFloating())
@@ -346,7 +361,19 @@ void SpecRenderer::hideOverlays()
 
 void SpecRenderer::updateOverlays()
 {
-    if (!m_body || !m_host || !isVisible()) {
+    // Most elements sit in their slots unselected: nothing of theirs is laid
+    // over the screen, so they follow nothing above them. Following them all
+    // made every move of a widget high in a deep screen reach every element
+    // below it.
+    const bool overlays = m_body && m_host && (isFloating() || isSelected() || !decorations().isEmpty());
+    if (!overlays) {
+        stopFollowing();
+        hideOverlays();
+        return;
+    }
+    if (m_watched.isEmpty())
+        startFollowing();
+    if (!isVisible()) {
         hideOverlays();
         return;
     }
@@ -407,8 +434,7 @@ void SpecRenderer::rebuild()
         return;
     // Later: a gesture of the old view may be what changed the node.
     if (m_content) {
-        for (SpecRenderer *inner : m_content->findChildren<SpecRenderer *>())
-            inner->retire();
+        retireInside(m_content);
         detachAndDeleteLater(m_content);
     }
     if (m_placeholder) {
@@ -418,6 +444,8 @@ void SpecRenderer::rebuild()
     m_content = kindView();
     m_body->setContent(m_content);
     setSizePolicy(m_content->sizePolicy());
+    if (!m_floating)
+        layout()->setAlignment(m_body, SpecHug::vertical(m_body));
     const bool empty = isEmptyContainer();
     setMinimumSize(empty ? QSize(80, 44) : QSize(0, 0));
     QLabel *placeholder = nullptr;

@@ -81,8 +81,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+    // A widget above the slot moved, was resized, shown or hidden.
+    void followSlot();
+
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -98,9 +100,14 @@ private:
     void updateOverlays();
     void updateFloating();
     void attachToHost();
+    void startFollowing();
+    void stopFollowing();
     void hideOverlays();
-    // An old view on its way out: follows nothing and leaves the overlay layer.
+    // An old view on its way out: follows nothing and leaves the overlay
+    // layer, with every element inside it. Once only.
     void retire();
+    // Retires every renderer below `view`.
+    static void retireInside(QObject *view);
     int depth() const;
     // The outline, handle and size label made so far.
     QList<QWidget *> decorations() const;
@@ -121,6 +128,7 @@ private:
     QPointer<SpecResizeHandle> m_handle;
     QPointer<QLabel> m_sizeLabel;
     bool m_floating = false;
+    bool m_retired = false;
     QPointF m_translation;
     std::optional<QSize> m_startSize;
 };

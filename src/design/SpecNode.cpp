@@ -110,6 +110,12 @@ SpecNode *SpecNode::clone(QObject *parent) const
 QStringList SpecNode::navigationTargets() const
 {
     QStringList targets;
+    collectNavigationTargets(targets);
+    return targets;
+}
+
+void SpecNode::collectNavigationTargets(QStringList &targets) const
+{
     const QJsonValue action = m_props.value(QStringLiteral("action"));
     if (action.isObject()) {
         const QJsonObject fields = action.toObject();
@@ -123,9 +129,10 @@ QStringList SpecNode::navigationTargets() const
                 targets.append(to.toString());
         }
     }
+    // Into one list: a list per level copied upwards would cost the depth
+    // times the targets.
     for (const SpecNode *child : m_children)
-        targets += child->navigationTargets();
-    return targets;
+        child->collectNavigationTargets(targets);
 }
 
 QString SpecNode::layerTitle() const

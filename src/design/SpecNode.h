@@ -66,6 +66,7 @@ signals:
 
 private:
     QString textProp(const QString &name) const;
+    void collectNavigationTargets(QStringList &targets) const;
 
     const QUuid m_id;
     QString m_type;

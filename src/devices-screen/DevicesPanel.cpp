@@ -1,5 +1,8 @@
 #include "devices-screen/DevicesPanel.h"
 
+#include "chrome/SegmentButton.h"
+#include "theme/ThemeStore.h"
+
 #include "devices-screen/DevicesView.h"
 #include "devices-screen/SimulatorView.h"
 #include "devices/DeviceSettings.h"
@@ -31,6 +34,9 @@ DevicesPanel::DevicesPanel(SimulatorModel &simulators, std::function<void(double
     m_switch->addTab(tr("Simulator"));
     m_switch->addTab(tr("Devices"));
     m_switch->setExpanding(true);
+    styleSegmentTabs(m_switch, m_theme.palette());
+    connect(&m_theme, &ThemeStore::appearanceChanged, this,
+            [this] { styleSegmentTabs(m_switch, m_theme.palette()); });
     m_switch->setCurrentIndex(simulatorChosen(simulators.settings()) ? 0 : 1);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

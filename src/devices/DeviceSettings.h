@@ -5,8 +5,9 @@
 
 class UserDefaults;
 
-// The two settings the devices pages share, in the standard defaults: the
-// iOS project folder the user chose and the signing team. Every phone and
+// The four settings the devices pages share, in the standard defaults: the
+// iOS project folder the user chose, the signing team, the chosen simulator
+// and the devices panel's page. Every phone and
 // simulator page sees the others' changes, and the new-project form shares
 // the team. Read from the defaults at every call; main thread only for writes.
 class DeviceSettings : public QObject

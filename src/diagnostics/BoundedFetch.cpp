@@ -1,5 +1,7 @@
 #include "diagnostics/BoundedFetch.h"
 
+#include "core/ReplySizeCap.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,9 +24,8 @@ BoundedFetch::BoundedFetch(const QUrl &url, int timeoutMs, qint64 maxBytes, QObj
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_reply = m_network->get(request);
+    ReplySizeCap::apply(m_reply, m_maxBytes);
     connect(m_reply, &QNetworkReply::finished, this, &BoundedFetch::onFinished);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &BoundedFetch::checkSize);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &BoundedFetch::checkSize);
     // The whole answer within the bound, not only each pause between bytes.
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -42,15 +43,9 @@ BoundedFetch::~BoundedFetch()
     }
 }
 
-void BoundedFetch::checkSize()
+QString BoundedFetch::tooLargeText() const
 {
-    if (!m_reply || m_abortReason)
-        return;
-    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced > m_maxBytes || m_reply->bytesAvailable() > m_maxBytes) {
-        m_abortReason = QStringLiteral("The answer is larger than %1 KiB.").arg(m_maxBytes / 1024);
-        m_reply->abort();
-    }
+    return QStringLiteral("The answer is larger than %1 KiB.").arg(m_maxBytes / 1024);
 }
 
 void BoundedFetch::onFinished()
@@ -60,12 +55,14 @@ void BoundedFetch::onFinished()
     Result result;
     if (m_abortReason)
         result.error = *m_abortReason;
+    else if (ReplySizeCap::wasExceeded(m_reply))
+        result.error = tooLargeText();
     else if (status != 0 && (status < 200 || status > 299))
         result.error = QStringLiteral("HTTP ") + QString::number(status);
     else if (m_reply->error() != QNetworkReply::NoError)
         result.error = m_reply->errorString();
-    else if (const QByteArray body = m_reply->readAll(); body.size() > m_maxBytes)
-        result.error = QStringLiteral("The answer is larger than %1 KiB.").arg(m_maxBytes / 1024);
+    else if (const QByteArray body = ReplySizeCap::body(m_reply); body.size() > m_maxBytes)
+        result.error = tooLargeText();
     else
         result.body = body;
     finish(result);

@@ -13,7 +13,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-// One GET with a bound on its time and on the size of its body. The answer
+// One GET with a bound on its time and on the size of its body (the
+// program's one reply cap, so a body past it is cut off as it comes). The answer
 // reaches `done` once: the body of a 2xx reply, or the reason there is none
 // ("HTTP 404", the network's description, a time-out, a body too large).
 // The fetch is a child of `context`: when the context goes first, the
@@ -38,7 +39,7 @@ private:
     BoundedFetch(const QUrl &url, int timeoutMs, qint64 maxBytes, QObject *context,
                  std::function<void(const Result &)> done);
     void onFinished();
-    void checkSize();
+    QString tooLargeText() const;
     void finish(const Result &result);
 
     QNetworkAccessManager *m_network;

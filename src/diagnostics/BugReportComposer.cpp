@@ -1,13 +1,12 @@
 #include "diagnostics/BugReportComposer.h"
 
 #include "core/AppLog.h"
+#include "core/AppLogRead.h"
 #include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/LogTail.h"
 #include "diagnostics/SupportMail.h"
-#include "platform/SerialQueue.h"
-
 
 namespace {
 
@@ -23,6 +22,12 @@ bool isBlankText(const QString &text)
 qsizetype encodedSize(const std::optional<QUrl> &url)
 {
     return url ? url->toEncoded().size() : 0;
+}
+
+QStringList logLines()
+{
+    // Keys and addresses never leave in a mail, whatever a log line holds.
+    return CrashReporter::redact(LogTail::read(appLogFileForToday(), BugReportComposer::LogLines)).split(u'\n');
 }
 
 } // namespace
@@ -45,14 +50,6 @@ QString BugReportComposer::composeBody() const
            + QStringLiteral("\n\nAttempts to fix:\n") + attempts + supportMailFooter();
 }
 
-QStringList BugReportComposer::logLines() const
-{
-    QString tail;
-    appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), LogLines); });
-    // Keys and addresses never leave in a mail, whatever a log line holds.
-    return CrashReporter::redact(tail).split(u'\n');
-}
-
 QString BugReportComposer::bodyWithLogs(const QString &body, const QStringList &lines, qsizetype dropped)
 {
     QString text = body + QStringLiteral("\n\nLogs (tail):\n");
@@ -61,12 +58,16 @@ QString BugReportComposer::bodyWithLogs(const QString &body, const QStringList &
     return text + lines.mid(dropped).join(u'\n');
 }
 
-QString BugReportComposer::mailBody() const
+QFuture<QString> BugReportComposer::mailBody() const
 {
     const QString body = composeBody();
     if (!includeLogs)
-        return body;
-    const QStringList lines = logLines();
+        return QtFuture::makeReadyFuture(body);
+    return readOnAppLogQueue([body] { return fittedBody(body, logLines()); });
+}
+
+QString BugReportComposer::fittedBody(const QString &body, const QStringList &lines)
+{
     const auto fits = [&](qsizetype dropped) {
         return encodedSize(supportMailURL(QString::fromLatin1(Subject), bodyWithLogs(body, lines, dropped)))
                <= MailLinkLimit;
@@ -84,9 +85,9 @@ QString BugReportComposer::mailBody() const
     return bodyWithLogs(body, lines, low);
 }
 
-std::optional<QUrl> BugReportComposer::mailURL() const
+QFuture<std::optional<QUrl>> BugReportComposer::mailURL() const
 {
-    return supportMailURL(QString::fromLatin1(Subject), mailBody());
+    return mailBody().then([](const QString &body) { return supportMailURL(QString::fromLatin1(Subject), body); });
 }
 
 QString BugReportComposer::noMailProgramText()
@@ -97,9 +98,15 @@ QString BugReportComposer::noMailProgramText()
 
 void BugReportComposer::send()
 {
-    const std::optional<QUrl> url = mailURL();
-    const bool opened = url && m_openURL(*url);
+    // The mail program asked for when Send was pressed.
+    deliverWhenReady(this, mailURL(),
+                     [this, open = m_openURL](const std::optional<QUrl> &url) { showSent(url && open(*url)); });
+}
+
+void BugReportComposer::showSent(bool opened)
+{
     std::optional<QString> status = opened ? std::nullopt : std::optional(noMailProgramText());
     if (assignIfChanged(m_status, std::move(status)))
         emit statusChanged();
+    emit sent();
 }

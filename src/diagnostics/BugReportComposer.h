@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -36,10 +37,12 @@ public:
     bool canSend() const;
     // The five headed fields as typed, then the mail footer.
     QString composeBody() const;
-    // The body with the log tail when asked for, as the link carries it.
-    QString mailBody() const;
-    std::optional<QUrl> mailURL() const;
-    // Hands the link to the mail program; when none opens, `status` says so.
+    // The body with the log tail when asked for, as the link carries it,
+    // once the log's end is read on the log queue.
+    QFuture<QString> mailBody() const;
+    QFuture<std::optional<QUrl>> mailURL() const;
+    // Hands the link to the mail program once it is drafted; when none opens,
+    // `status` says so.
     void send();
     std::optional<QString> status() const { return m_status; }
 
@@ -49,12 +52,16 @@ public:
     // The tail lines, oldest first, and the body they end when the first
     // `dropped` of them are left out.
     static QString bodyWithLogs(const QString &body, const QStringList &lines, qsizetype dropped);
+    // The body with as many of the newest tail lines as the link has room for.
+    static QString fittedBody(const QString &body, const QStringList &lines);
 
 signals:
     void statusChanged();
+    // A send has handed its link on, or found no mail program.
+    void sent();
 
 private:
-    QStringList logLines() const;
+    void showSent(bool opened);
 
     std::optional<QString> m_status;
     std::function<bool(const QUrl &)> m_openURL;

@@ -2,10 +2,10 @@
 
 #include "core/AppInfo.h"
 #include "core/AppLog.h"
+#include "core/AppLogRead.h"
 #include "config/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/AppPaths.h"
-#include "platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,16 +178,20 @@ void CrashReporter::publish(std::optional<Pending> pending)
         emit pendingChanged();
 }
 
-QString CrashReporter::reportMarkdown() const
+QFuture<QString> CrashReporter::reportMarkdown() const
 {
     return reportMarkdown(m_pending);
 }
 
-QString CrashReporter::reportMarkdown(const std::optional<Pending> &pending)
+QFuture<QString> CrashReporter::reportMarkdown(const std::optional<Pending> &pending)
 {
-    QString tail;
     // Only the file's end is read: a day's log has no size cap.
-    appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), ReportLogLines); });
+    return readOnAppLogQueue(
+        [pending] { return reportMarkdown(pending, LogTail::read(appLogFileForToday(), ReportLogLines)); });
+}
+
+QString CrashReporter::reportMarkdown(const std::optional<Pending> &pending, const QString &tail)
+{
     const QString fence = QStringLiteral("```");
     QString report = QStringLiteral("## Crash report\n");
     report += QStringLiteral("- App build: ") + (pending ? pending->build : appBuildString()) + u'\n';

@@ -3,6 +3,7 @@
 #include "config/SettingsTable.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -46,10 +47,13 @@ public:
 
     const std::optional<Pending> &pending() const { return m_pending; }
     void dismiss();
-    // The markdown report of the pending crash with the redacted log tail.
-    QString reportMarkdown() const;
-    // The same of a record; any thread (it reads the log's end).
-    static QString reportMarkdown(const std::optional<Pending> &pending);
+    // The markdown report of the pending crash with the redacted log tail,
+    // once the log's end is read on the log queue.
+    QFuture<QString> reportMarkdown() const;
+    // The same of a record; any thread.
+    static QFuture<QString> reportMarkdown(const std::optional<Pending> &pending);
+    // The report of a record around a log tail already read.
+    static QString reportMarkdown(const std::optional<Pending> &pending, const QString &logTail);
 
     static QString sentinelPath();
     static void writeSentinel();

@@ -1,10 +1,12 @@
 #include "diagnostics/LogViewerModel.h"
 
 #include "core/AppLog.h"
+#include "core/AppLogRead.h"
 #include "core/AssignIfChanged.h"
 #include "config/SettingsTable.h"
 #include "diagnostics/LogTail.h"
-#include "platform/SerialQueue.h"
+
+#include <utility>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,18 +36,34 @@ bool LogViewerModel::canShare() const
 
 void LogViewerModel::refresh()
 {
-    QString tail;
-    // Waits for the lines still queued, then reads only the file's end.
-    appLogQueue().sync([&tail] { tail = LogTail::read(appLogFileForToday(), TailLines); });
-    if (tail != m_text) {
-        m_text = tail;
+    // One read at a time: asks made while one runs share the next read.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    // After the lines still queued; only the file's end is read.
+    readOnAppLogQueue(
+        this,
+        [] {
+            return Shown{LogTail::read(appLogFileForToday(), TailLines), sizeCaption(appLogsTotalSize())};
+        },
+        [this](const Shown &shown) { show(shown); });
+}
+
+void LogViewerModel::show(const Shown &shown)
+{
+    if (shown.text != m_text) {
+        m_text = shown.text;
         emit textChanged();
     }
-    const QString label = sizeCaption(appLogsTotalSize());
-    if (label != m_sizeLabel) {
-        m_sizeLabel = label;
+    if (shown.sizeLabel != m_sizeLabel) {
+        m_sizeLabel = shown.sizeLabel;
         emit sizeLabelChanged();
     }
+    m_reading = false;
+    if (std::exchange(m_readAgain, false))
+        refresh();
 }
 
 void LogViewerModel::setLoggingEnabled(bool on)
@@ -63,8 +81,12 @@ void LogViewerModel::setLoggingEnabled(bool on)
 
 void LogViewerModel::copyLog()
 {
-    QString today;
-    appLogQueue().sync([&today] { today = appLogToday(); });
+    readOnAppLogQueue(
+        this, [] { return appLogToday(); }, [this](const QString &today) { showCopied(today); });
+}
+
+void LogViewerModel::showCopied(const QString &today)
+{
     QGuiApplication::clipboard()->setText(today);
     setJustCopied(true);
     QTimer::singleShot(CopiedMs, this, [this] { setJustCopied(false); });
@@ -80,7 +102,8 @@ std::optional<QString> LogViewerModel::shareLog() const
 
 void LogViewerModel::clearLog()
 {
-    appLogQueue().sync([] { deleteAppLogs(); });
+    // The read that follows runs after the removal on the same queue.
+    appLogQueue().async([] { deleteAppLogs(); });
     refresh();
 }
 

@@ -9,7 +9,8 @@
 // What the Logs page shows and does, without widgets: the logging switch,
 // the end of today's log, the size of the log folder, and Copy, Share and
 // Clear. While auto-refresh is on, the text is reloaded every two seconds,
-// reading only the end of the day file.
+// reading only the end of the day file. Every read runs on the log queue and
+// its result comes back later, so the window never waits for the log writer.
 class LogViewerModel : public QObject
 {
     Q_OBJECT
@@ -35,9 +36,12 @@ public:
     // Whether there is a log file to share.
     bool canShare() const;
 
+    // Asks for a fresh read; the text and size follow once it is done.
     void refresh();
+    // Whether a read asked for is not shown yet.
+    bool isRefreshing() const { return m_reading; }
     void setLoggingEnabled(bool on);
-    // Today's whole file onto the clipboard.
+    // Today's whole file onto the clipboard, once read.
     void copyLog();
     // The newest day's file, none when there are no log files.
     std::optional<QString> shareLog() const;
@@ -54,6 +58,14 @@ signals:
     void justCopiedChanged();
 
 private:
+    struct Shown
+    {
+        QString text;
+        QString sizeLabel;
+    };
+
+    void show(const Shown &shown);
+    void showCopied(const QString &today);
     void setJustCopied(bool on);
 
     bool m_enabled;
@@ -61,5 +73,7 @@ private:
     QString m_sizeLabel;
     bool m_autoRefresh = true;
     bool m_justCopied = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
     QTimer m_refreshTimer;
 };

@@ -1,6 +1,7 @@
 #include "extensions/GitHubReader.h"
 
 #include "config/SettingsStore.h"
+#include "core/ReplySizeCap.h"
 #include "core/TextTrim.h"
 #include "secrets/SecretTransport.h"
 
@@ -155,7 +156,18 @@ std::optional<QUrl> GitHubReader::rawUrl(const RepoRef &ref, const QString &comm
     return url;
 }
 
-QCoro::Task<GitHubReader::Answer> GitHubReader::getRest(QUrl url, QByteArray accept, qint64 cap) const
+QString GitHubReader::answerTooLarge()
+{
+    return ReplySizeCap::exceededText(QStringLiteral("GitHub's answer"), MaxAnswerBytes);
+}
+
+QString GitHubReader::fileTooLarge()
+{
+    return QStringLiteral("the file is larger than %1 bytes.").arg(DownloadCap);
+}
+
+QCoro::Task<GitHubReader::Answer> GitHubReader::getRest(QUrl url, QByteArray accept, qint64 cap,
+                                                        QString tooLarge) const
 {
     if (hasToken() && !SecretTransport::mayCarrySecret(url))
         co_return Answer{InstallError::network(QStringLiteral("the GitHub token is sent only over https or to this "
@@ -165,31 +177,22 @@ QCoro::Task<GitHubReader::Answer> GitHubReader::getRest(QUrl url, QByteArray acc
     QNetworkRequest request = makeRequest(url, m_token);
     if (!accept.isEmpty())
         request.setRawHeader("Accept", accept);
-    co_return co_await send(request, cap);
+    co_return co_await send(request, cap, tooLarge);
 }
 
-QCoro::Task<GitHubReader::Answer> GitHubReader::send(QNetworkRequest request, qint64 cap) const
+QCoro::Task<GitHubReader::Answer> GitHubReader::send(QNetworkRequest request, qint64 cap, QString tooLarge) const
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
-    auto tooLarge = std::make_shared<bool>(false);
-    if (cap > 0) {
-        QNetworkReply *raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, cap, tooLarge](qint64 got, qint64 total) {
-            if (!*tooLarge && (got > cap || total > cap)) {
-                *tooLarge = true;
-                raw->abort();
-            }
-        });
-    }
+    ReplySizeCap::apply(reply.get(), cap);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!*tooLarge && status.isValid())
-        answer.body = reply->readAll();
-    if (*tooLarge || (cap > 0 && answer.body.size() > cap)) {
-        answer.failure = InstallError::network(QStringLiteral("the file is larger than %1 bytes.").arg(cap));
+    if (!ReplySizeCap::wasExceeded(reply.get()) && status.isValid())
+        answer.body = ReplySizeCap::body(reply.get());
+    if (ReplySizeCap::wasExceeded(reply.get()) || answer.body.size() > cap) {
+        answer.failure = InstallError::network(tooLarge);
         co_return answer;
     }
     if (!status.isValid()) {
@@ -279,14 +282,15 @@ QCoro::Task<Fetched<QList<DirEntry>>> GitHubReader::listDirectory(RepoRef ref, Q
     co_return result;
 }
 
-QCoro::Task<Fetched<QByteArray>> GitHubReader::contents(RepoRef ref, QString path, qint64 cap) const
+QCoro::Task<Fetched<QByteArray>> GitHubReader::contents(RepoRef ref, QString path, qint64 cap,
+                                                        QString tooLarge) const
 {
     using Result = Fetched<QByteArray>;
     const auto encoded = encodedPath(path);
     const auto url = encoded ? restUrl(ref, "/contents/" + *encoded) : std::nullopt;
     if (!url)
         co_return Result::failed(InstallError::badRepo());
-    const Answer answer = co_await getRest(*url, "application/vnd.github.raw+json", cap);
+    const Answer answer = co_await getRest(*url, "application/vnd.github.raw+json", cap, tooLarge);
     if (const auto error = failureOf(answer))
         co_return Result::failed(*error);
     co_return Result{decodedContents(answer.body).value_or(answer.body), std::nullopt};
@@ -311,7 +315,7 @@ QCoro::Task<Fetched<QByteArray>> GitHubReader::fetchData(RepoRef ref, QString pa
             QNetworkRequest request(*url);
             request.setTransferTimeout(TimeoutMs);
             request.setRawHeader("User-Agent", UserAgent);
-            const Answer answer = co_await send(request, DownloadCap);
+            const Answer answer = co_await send(request, DownloadCap, fileTooLarge());
             if (answer.failure)
                 co_return Result::failed(*answer.failure);
             if (answer.status == 200)
@@ -319,10 +323,9 @@ QCoro::Task<Fetched<QByteArray>> GitHubReader::fetchData(RepoRef ref, QString pa
         }
     }
     // A base64 answer is a third longer than the file it carries.
-    const Result viaApi = co_await contents(ref, path, DownloadCap / 3 * 4 + 4096);
+    const Result viaApi = co_await contents(ref, path, DownloadCap / 3 * 4 + 4096, fileTooLarge());
     if (viaApi.ok() && viaApi.value.size() > DownloadCap)
-        co_return Result::failed(
-            InstallError::network(QStringLiteral("the file is larger than %1 bytes.").arg(DownloadCap)));
+        co_return Result::failed(InstallError::network(fileTooLarge()));
     co_return viaApi;
 }
 

@@ -34,6 +34,9 @@ public:
     static constexpr int TimeoutMs = 60000;
     // The largest file a download takes; a larger one is cut off.
     static constexpr qint64 DownloadCap = 2000000;
+    // The largest REST answer read (a recursive tree of a big repository
+    // fits); a longer one is cut off as it comes.
+    static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
 
     // `token` empty: no token.
     GitHubReader(QNetworkAccessManager &network, GitHubHosts hosts, QString token);
@@ -74,10 +77,15 @@ private:
     std::optional<QUrl> rawUrl(const RepoRef &ref, const QString &commit, const QString &path) const;
     // The transport failure, else what checkResponse finds in the answer.
     static std::optional<InstallError> failureOf(const Answer &answer);
-    // Sends a REST request (with the token when there is one).
-    QCoro::Task<Answer> getRest(QUrl url, QByteArray accept = {}, qint64 cap = 0) const;
-    QCoro::Task<Answer> send(QNetworkRequest request, qint64 cap) const;
-    QCoro::Task<Fetched<QByteArray>> contents(RepoRef ref, QString path, qint64 cap = 0) const;
+    // Sends a REST request (with the token when there is one). An answer
+    // past `cap` fails with `tooLarge`.
+    QCoro::Task<Answer> getRest(QUrl url, QByteArray accept = {}, qint64 cap = MaxAnswerBytes,
+                                QString tooLarge = answerTooLarge()) const;
+    QCoro::Task<Answer> send(QNetworkRequest request, qint64 cap, QString tooLarge) const;
+    QCoro::Task<Fetched<QByteArray>> contents(RepoRef ref, QString path, qint64 cap = MaxAnswerBytes,
+                                              QString tooLarge = answerTooLarge()) const;
+    static QString answerTooLarge();
+    static QString fileTooLarge();
 
     QNetworkAccessManager *m_network;
     GitHubHosts m_hosts;

@@ -7,6 +7,7 @@
 #include "extensions/SkillFile.h"
 #include "extensions/SkillsStore.h"
 
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,6 +147,7 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
             supportTotal += int(item.supportFiles.size());
     }
     int supportDone = 0;
+    QSet<QString> skillFiles;
 
     for (const PluginItem &item : items) {
         if (!item.selected || item.isExcluded())
@@ -168,7 +170,12 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
                              + QStringLiteral(": %1/%2 support files").arg(written).arg(item.supportFiles.size()));
             }
             text += footer;
-            const QString fileName = SkillFile::fileNameForName(item.name);
+            // Two skills whose names make one file name are two files: the
+            // second would replace the first and the summary count one too many.
+            QString fileName = SkillFile::fileNameForName(item.name);
+            for (int number = 2; skillFiles.contains(fileName); ++number)
+                fileName = SkillFile::fileNameForName(item.name + u'-' + QString::number(number));
+            skillFiles.insert(fileName);
             const SkillFile skill{fileName, item.name, item.description, text};
             if (!project.write(QLatin1String(SkillsStore::Folder) + u'/' + fileName, skill.serialized().toUtf8()))
                 notes.append(notWrittenNote(item.name));
@@ -187,15 +194,20 @@ QCoro::Task<QStringList> PluginInstaller::install(const GitHubReader &reader, Pl
             hook.event = HookEvent::afterAgentReply;
             hook.prompt = item.content;
             hook.enabled = true;
-            // A reinstall replaces the hook it made before instead of adding
-            // a second one that fires alongside it.
+            // A hook of that name is the user's to keep: the same prompt is
+            // this plugin's hook installed before (left as the user set it,
+            // not a second one firing beside it); another prompt is the
+            // user's own, never replaced.
             const QList<Hook> existing = hooks->hooks();
             const auto earlier = std::find_if(existing.cbegin(), existing.cend(), [&](const Hook &h) {
                 return h.name == hook.name && h.event == hook.event;
             });
-            if (earlier != existing.cend())
-                hook.id = earlier->id;
-            hooks->upsert(hook);
+            if (earlier == existing.cend())
+                hooks->upsert(hook);
+            else if (earlier->prompt != hook.prompt)
+                notes.append(item.name
+                             + QStringLiteral(": you already have a hook of this name; yours was kept and the "
+                                              "plugin's hook was not added."));
         }
     }
     if (!writeInstallRecord(preview, chosenPaths, targets.projectRoot, webHost))

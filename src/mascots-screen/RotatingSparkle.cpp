@@ -19,6 +19,12 @@ RotatingSparkle::RotatingSparkle(double size, const QColor &color, double rotati
     m_timer->start();
 }
 
+void RotatingSparkle::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
 double RotatingSparkle::angleAt(double t, double rotationsPerSecond)
 {
     return std::fmod(std::max(t, 0.0) * rotationsPerSecond * 360.0, 360.0);

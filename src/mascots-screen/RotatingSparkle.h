@@ -19,6 +19,7 @@ public:
     double angle() const { return angleAt(m_clock.elapsed(), m_rotationsPerSecond); }
 
     QSize sizeHint() const override;
+    void setColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,9 +1,12 @@
 #include "mcp/MCPBrowseModel.h"
 
 #include "core/OneLineText.h"
+#include "core/ReplySizeCap.h"
 #include "mcp/MCPRegistry.h"
 
+#include <QFutureWatcher>
 #include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -79,8 +82,9 @@ void MCPBrowseModel::setQuery(const QString &query)
 
 void MCPBrowseModel::schedule(const QString &query)
 {
-    // A newer search supersedes whatever is waiting or under way.
+    // A newer search supersedes whatever is waiting or under way, or decoding.
     abortRunning();
+    ++m_search;
     m_waitingQuery = query;
     m_quiet.start();
 }
@@ -112,7 +116,25 @@ void MCPBrowseModel::finish(QNetworkReply *reply)
     if (reply != m_reply)
         return;
     m_reply = nullptr;
-    const MCPRegistry::Result result = MCPRegistry::result(reply);
+    if (const auto failed = MCPRegistry::failure(reply)) {
+        show({{}, *failed});
+        return;
+    }
+    // An answer may run to megabytes: it is decoded on a worker, and only
+    // the newest search's reaches the rows.
+    const quint64 search = m_search;
+    auto *decoding = new QFutureWatcher<MCPRegistry::Result>(this);
+    connect(decoding, &QFutureWatcher<MCPRegistry::Result>::finished, this, [this, decoding, search] {
+        decoding->deleteLater();
+        if (search == m_search && decoding->future().resultCount() > 0)
+            show(decoding->result());
+    });
+    decoding->setFuture(
+        QtConcurrent::run([body = ReplySizeCap::body(reply)] { return MCPRegistry::decode(body, PageSize); }));
+}
+
+void MCPBrowseModel::show(const MCPRegistry::Result &result)
+{
     if (result.ok())
         m_results = result.servers;
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mcp/MCPRegistry.h"
 #include "mcp/MCPRegistryServer.h"
 #include "mcp/MCPServerConfig.h"
 
@@ -87,6 +88,7 @@ private:
     void schedule(const QString &query);
     void start();
     void finish(QNetworkReply *reply);
+    void show(const MCPRegistry::Result &result);
     void abortRunning();
 
     QUrl m_base;
@@ -94,6 +96,8 @@ private:
     QTimer m_quiet;
     QString m_waitingQuery;
     QPointer<QNetworkReply> m_reply;
+    // Counts the searches scheduled; an answer decoded for an older one is dropped.
+    quint64 m_search = 0;
     QString m_query;
     QList<MCPRegistryServer> m_results;
     bool m_loading = false;

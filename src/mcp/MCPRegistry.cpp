@@ -71,19 +71,26 @@ QNetworkReply *MCPRegistry::search(QNetworkAccessManager &network, const QUrl &b
     return reply;
 }
 
-MCPRegistry::Result MCPRegistry::result(QNetworkReply *reply)
+MCPRegistry::Result MCPRegistry::result(QNetworkReply *reply, int limit)
 {
-    if (ReplySizeCap::wasExceeded(reply))
-        return {{}, QStringLiteral("the registry's answer is larger than %1 MB").arg(MaxAnswerBytes / (1024 * 1024))};
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        return {{}, reply->errorString()};
-    if (status < 200 || status > 299)
-        return {{}, QStringLiteral("bad server response (HTTP %1)").arg(status)};
-    return decode(reply->readAll());
+    if (auto failed = failure(reply))
+        return {{}, *failed};
+    return decode(ReplySizeCap::body(reply), limit);
 }
 
-MCPRegistry::Result MCPRegistry::decode(const QByteArray &body)
+std::optional<QString> MCPRegistry::failure(QNetworkReply *reply)
+{
+    if (ReplySizeCap::wasExceeded(reply))
+        return QStringLiteral("the registry's answer is larger than %1 MB").arg(MaxAnswerBytes / (1024 * 1024));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0)
+        return reply->errorString();
+    if (status < 200 || status > 299)
+        return QStringLiteral("bad server response (HTTP %1)").arg(status);
+    return std::nullopt;
+}
+
+MCPRegistry::Result MCPRegistry::decode(const QByteArray &body, int limit)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -95,7 +102,9 @@ MCPRegistry::Result MCPRegistry::decode(const QByteArray &body)
     if (!servers.isArray())
         return {{}, QStringLiteral("servers is missing or not an array")};
     Result result;
-    for (const QJsonValue &value : servers.toArray()) {
+    const QJsonArray entries = servers.toArray();
+    for (qsizetype i = 0; i < entries.size() && result.servers.size() < limit; ++i) {
+        const QJsonValue value = entries.at(i);
         if (!value.isObject())
             return {{}, QStringLiteral("an entry is not an object")};
         const QJsonObject entry = value.toObject();

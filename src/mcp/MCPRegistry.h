@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -41,8 +43,12 @@ public:
     // A plain GET of the search address; the caller owns the reply (abort it
     // to supersede the search) and reads it with result() once finished.
     static QNetworkReply *search(QNetworkAccessManager &network, const QUrl &base, const QString &query, int limit);
-    static Result result(QNetworkReply *reply);
+    // The servers of a finished reply, at most `limit` of them.
+    static Result result(QNetworkReply *reply, int limit);
+    // Why a finished reply brought no body worth decoding; none when it did.
+    static std::optional<QString> failure(QNetworkReply *reply);
     // Decodes a response body: each entry's server with its registryStatus
-    // taken from the entry's official status only.
-    static Result decode(const QByteArray &body);
+    // taken from the entry's official status only. The first `limit` entries
+    // only: a registry that answers more than was asked for is not shown more.
+    static Result decode(const QByteArray &body, int limit);
 };

@@ -1,5 +1,7 @@
 #include "mcp/MCPRegistryServer.h"
 
+#include "core/TextCap.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -143,6 +145,8 @@ std::function<std::optional<Server::Package>(const QJsonObject &, const QString 
         package.identifier = reader.requiredText("identifier");
         package.runtimeHint = reader.optionalText("runtimeHint");
         package.environmentVariables = reader.optionalList<Server::EnvVar>("environmentVariables", envVarReader(error));
+        if (package.environmentVariables && package.environmentVariables->size() > Server::MaxEnvironmentVariables)
+            package.environmentVariables->resize(Server::MaxEnvironmentVariables);
         return reader.ok() ? std::optional(package) : std::nullopt;
     };
 }
@@ -177,5 +181,11 @@ std::optional<MCPRegistryServer> MCPRegistryServer::fromJson(const QJsonObject &
     server.registryStatus = reader.optionalText("registryStatus");
     if (!reader.ok())
         return std::nullopt;
+    const auto cut = [](std::optional<QString> &text, qsizetype maxChars) {
+        if (text)
+            *text = TextCap::leftWithEllipsis(*text, maxChars);
+    };
+    cut(server.title, MaxTitleChars);
+    cut(server.description, MaxDescriptionChars);
     return server;
 }

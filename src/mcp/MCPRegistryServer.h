@@ -41,6 +41,12 @@ struct MCPRegistryServer
         friend bool operator==(const Repository &, const Repository &) = default;
     };
 
+    // What one entry keeps of the texts and lists shown or built from it;
+    // longer texts are cut where the answer is decoded.
+    static constexpr qsizetype MaxTitleChars = 200;
+    static constexpr qsizetype MaxDescriptionChars = 1000;
+    static constexpr int MaxEnvironmentVariables = 64;
+
     QString name;
     std::optional<QString> title;
     std::optional<QString> description;

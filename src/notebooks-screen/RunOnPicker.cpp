@@ -1,5 +1,7 @@
 #include "notebooks-screen/RunOnPicker.h"
 
+#include "chrome/SegmentButton.h"
+
 #include "notebooks/NotebookEditorModel.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
@@ -67,13 +69,7 @@ void RunOnPicker::restyle()
     QColor secondary = Color::fromHex(palette.plain);
     secondary.setAlphaF(0.6);
     m_description->setStyleSheet(u"color: %1;"_qs.arg(secondary.name(QColor::HexArgb)));
-    const QString segment = u"QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 10px; }"
-                            u"QToolButton:checked { color: %4; background: %5; }"_qs.arg(
-                                palette.plain, palette.background, palette.border, palette.background, palette.accent);
-    m_device->setStyleSheet(segment
-                            + u"QToolButton { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"_qs);
-    m_remote->setStyleSheet(segment
-                            + u"QToolButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"_qs);
+    styleSegments({m_device, m_remote}, palette);
     update();
 }
 

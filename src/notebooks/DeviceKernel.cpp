@@ -1,6 +1,6 @@
 #include "notebooks/DeviceKernel.h"
 
-#include "notebooks/MarkedReply.h"
+#include "notebooks/MarkedReplyReader.h"
 #include "notebooks/PackageInstaller.h"
 #include "project/ProjectEnv.h"
 #include "project/ProjectRoot.h"
@@ -38,41 +38,6 @@ QCoro::Task<Result> offThread(std::function<Result()> work)
     co_return future.resultCount() > 0 ? future.result() : Result();
 }
 
-// Runs in the child around the kernel's run: the reply line the kernel
-// prints is read back and printed again with every text cut to `limit` bytes
-// of JSON and a note of how much the cell wrote; the other lines pass as
-// they are. A cell's flood thus arrives cut and readable, not lost.
-constexpr auto CappedReplyHelper = R"py(
-def _vantle_cell_reply(call, limit):
-    import contextlib, io, json
-    def cut(text):
-        if not isinstance(text, str) or len(json.dumps(text)) <= limit:
-            return text
-        total = len(text.encode("utf-8", "surrogatepass"))
-        note = "\n… (output cut at %g MB: the cell wrote %.1f MB)" % (limit / 1048576, total / 1048576)
-        kept = text[:limit]
-        while kept and len(json.dumps(kept)) + len(json.dumps(note)) > limit:
-            kept = kept[:len(kept) * 9 // 10]
-        return kept + note
-    captured = io.StringIO()
-    try:
-        with contextlib.redirect_stdout(captured):
-            call()
-    finally:
-        lines = captured.getvalue().split("\n")
-        for index in range(len(lines) - 1, -1, -1):
-            if lines[index].startswith("@@CELL@@"):
-                try:
-                    reply = json.loads(lines[index][len("@@CELL@@"):])
-                except ValueError:
-                    break
-                if isinstance(reply, dict):
-                    reply = {key: cut(value) for key, value in reply.items()}
-                    lines[index] = "@@CELL@@" + json.dumps(reply)
-                break
-        print("\n".join(lines), end="")
-)py";
-
 std::optional<QString> stringMember(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1StringView(key));
@@ -93,11 +58,15 @@ QCoro::Task<CellResult> DeviceKernel::run(QString code, QString id)
     PythonBridge *bridge = &m_bridge;
     std::shared_ptr<RunState> state = m_state;
     std::function<CellResult()> work = [bridge, state, snippet] {
+        // A reply of megabytes is read here as it arrives, not on the window's thread.
+        MarkedReplyReader reader = replyReader();
         // Stored +1 so that 0 means "no request": the bridge counts from 0.
-        QString reply = bridge->run(snippet, [state](quint64 request) { state->request = request + 1; });
+        const std::optional<QString> failure = bridge->run(
+            snippet, [state](quint64 request) { state->request = request + 1; }, reader);
         state->request = 0;
-        // A reply of megabytes is read here, not on the window's thread.
-        return parseReply(reply);
+        if (failure)
+            return CellResult::failure(*failure);
+        return readReply(reader);
     };
     // Tasks are made before they are awaited: g++ 12 mishandles temporaries
     // inside a co_await expression.
@@ -141,10 +110,8 @@ QString DeviceKernel::runSnippet(const QString &code, const QString &id, const Q
         QStringLiteral("os.environ[\"VANTLE_SITE_PACKAGES\"] = ")
             + PythonLiteral::escaped(sitePackagesPath(projectRoot)),
         QStringLiteral("os.environ[\"VANTLE_NB_LIVE\"] = ") + PythonLiteral::escaped(liveOutputPath(id, projectRoot)),
-        QString::fromUtf8(CappedReplyHelper),
-        QStringLiteral("_vantle_cell_reply(lambda: notebook_kernel.run(%1, %2, %3), %4)")
-            .arg(PythonLiteral::base64(id), PythonLiteral::base64(code), PythonLiteral::base64(projectRoot))
-            .arg(MaxReplyTextBytes),
+        QStringLiteral("notebook_kernel.run(%1, %2, %3)")
+            .arg(PythonLiteral::base64(id), PythonLiteral::base64(code), PythonLiteral::base64(projectRoot)),
     }
         .join(QLatin1Char('\n'));
 }
@@ -154,14 +121,31 @@ QString DeviceKernel::resetSnippet(const QString &id)
     return QStringLiteral("import notebook_kernel\nnotebook_kernel.reset(%1)").arg(PythonLiteral::base64(id));
 }
 
+MarkedReplyReader DeviceKernel::replyReader()
+{
+    return MarkedReplyReader(QLatin1StringView(ReplyMarker), MaxReplyTextBytes, MaxReplyBytes, MaxReplyBytes);
+}
+
 CellResult DeviceKernel::parseReply(const QString &output)
 {
-    const std::optional<QJsonDocument> document = lastMarkedReply(output, QLatin1StringView(ReplyMarker));
-    if (!document)
+    MarkedReplyReader reader = replyReader();
+    reader.append(output.toUtf8());
+    return readReply(reader);
+}
+
+CellResult DeviceKernel::readReply(MarkedReplyReader &reader)
+{
+    reader.finish();
+    if (reader.replyTooLarge())
+        return CellResult::failure(QString::fromLatin1(ReplyTooLarge));
+    if (!reader.hasReply()) {
+        const QString output = reader.output();
         return CellResult::failure(output.isEmpty() ? QString::fromLatin1(NoReply) : output);
-    if (!document->isObject())
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(reader.reply());
+    if (!document.isObject())
         return CellResult::failure(QString::fromLatin1(UnreadableReply));
-    const QJsonObject reply = document->object();
+    const QJsonObject reply = document.object();
     return CellResult{stringMember(reply, "stdout").value_or(QString()),
                       stringMember(reply, "stderr").value_or(QString()), stringMember(reply, "value"),
                       stringMember(reply, "error")};

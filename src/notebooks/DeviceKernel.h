@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+class MarkedReplyReader;
 class PackageInstaller;
 class PythonBridge;
 
@@ -20,9 +21,13 @@ public:
     static constexpr auto UnreadableReply = "Could not read the kernel's reply.";
     static constexpr auto NoReply = "The kernel returned nothing.";
     static constexpr auto NoInstaller = "Package installs are not available in this build.";
-    // Each text of a cell's reply is kept to this many bytes of JSON, so the
-    // whole reply stays well inside what the bridge carries.
+    static constexpr auto ReplyTooLarge = "The kernel's reply was larger than 8 MB, more than the notebook reads.";
+    // The reply is read as it arrives: each of its texts is kept to this many
+    // bytes of JSON, with a note of how much the cell wrote ...
     static constexpr qint64 MaxReplyTextBytes = 1024 * 1024;
+    // ... and the reply line, texts cut, or the output of a run that printed
+    // none, to this many.
+    static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
     // `installer` may be null: installs then answer NoInstaller.
     DeviceKernel(PythonBridge &bridge, std::shared_ptr<PackageInstaller> installer);
@@ -36,15 +41,18 @@ public:
     void interrupt() override;
     bool canInterrupt() const override { return true; }
 
-    // The programs sent to the runtime. A run's reply line is rewritten in
-    // the child with each text cut to MaxReplyTextBytes and a note saying so.
+    // The programs sent to the runtime.
     static QString runSnippet(const QString &code, const QString &id, const QString &projectRoot);
     static QString resetSnippet(const QString &id);
+    // What a run printed, read within the limits above.
     static CellResult parseReply(const QString &output);
     // <root>/<active environment or .venv>/lib/python3.12/site-packages
     static QString sitePackagesPath(const QString &projectRoot);
 
 private:
+    static MarkedReplyReader replyReader();
+    static CellResult readReply(MarkedReplyReader &reader);
+
     // Shared with the runs in flight, which may outlive a call to interrupt.
     struct RunState
     {

@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 QByteArray NotebookJsonWriter::write(const QJsonObject &object)
 {
@@ -84,55 +86,90 @@ void NotebookJsonWriter::array(const QJsonArray &array, int depth)
     m_out += ']';
 }
 
-void NotebookJsonWriter::string(const QString &text)
+namespace {
+
+// For each byte, how many bytes it takes beyond itself when written: "\/"
+// for the forward slash the format escapes, "\n"-like pairs, "\u00XX" for
+// other control bytes, none for the rest.
+struct EscapeTable
+{
+    unsigned char extra[256] = {};
+    constexpr EscapeTable()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            extra[c] = 5;
+        for (unsigned char c : {'\n', '\r', '\t', '\b', '\f', '"', '\\', '/'})
+            extra[c] = 1;
+    }
+};
+constexpr EscapeTable Escapes;
+
+char *writeEscape(char *out, unsigned char c)
 {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    m_out += '"';
-    qsizetype plainFrom = 0;
-    const auto flush = [&](qsizetype upTo) {
-        if (upTo > plainFrom)
-            m_out.append(utf8.constData() + plainFrom, upTo - plainFrom);
-    };
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8.at(i));
-        if (c >= 0x20 && c != '"' && c != '\\' && c != '/')
-            continue;
-        flush(i);
-        plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            m_out += "\\\"";
-            break;
-        case '\\':
-            m_out += "\\\\";
-            break;
-        case '/':
-            m_out += "\\/";
-            break;
-        case '\n':
-            m_out += "\\n";
-            break;
-        case '\r':
-            m_out += "\\r";
-            break;
-        case '\t':
-            m_out += "\\t";
-            break;
-        case '\b':
-            m_out += "\\b";
-            break;
-        case '\f':
-            m_out += "\\f";
-            break;
-        default:
-            m_out += "\\u00";
-            m_out += hex[c >> 4];
-            m_out += hex[c & 0xf];
-        }
+    *out++ = '\\';
+    switch (c) {
+    case '\n':
+        *out++ = 'n';
+        break;
+    case '\r':
+        *out++ = 'r';
+        break;
+    case '\t':
+        *out++ = 't';
+        break;
+    case '\b':
+        *out++ = 'b';
+        break;
+    case '\f':
+        *out++ = 'f';
+        break;
+    case '"':
+    case '\\':
+    case '/':
+        *out++ = char(c);
+        break;
+    default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = hex[c >> 4];
+        *out++ = hex[c & 0xf];
     }
-    flush(utf8.size());
-    m_out += '"';
+    return out;
+}
+
+} // namespace
+
+// Sized first, then written in place, the plain runs copied whole: base64
+// picture data has a slash every few dozen bytes, and appending piece by
+// piece between them cost more than the writing.
+void NotebookJsonWriter::string(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto *begin = reinterpret_cast<const unsigned char *>(utf8.constData());
+    const auto *end = begin + utf8.size();
+    qsizetype extra = 0;
+    for (const unsigned char *p = begin; p != end; ++p)
+        extra += Escapes.extra[*p];
+    const qsizetype at = m_out.size();
+    const qsizetype needed = at + utf8.size() + extra + 2;
+    if (needed > m_out.capacity())
+        m_out.reserve(std::max(needed, 2 * m_out.capacity())); // resize alone grows to the exact size
+    m_out.resize(needed);
+    char *out = m_out.data() + at;
+    *out++ = '"';
+    const unsigned char *run = begin;
+    for (const unsigned char *p = begin; p != end; ++p) {
+        if (!Escapes.extra[*p])
+            continue;
+        std::memcpy(out, run, size_t(p - run));
+        out = writeEscape(out + (p - run), *p);
+        run = p + 1;
+    }
+    std::memcpy(out, run, size_t(end - run));
+    out += end - run;
+    *out = '"';
 }
 
 void NotebookJsonWriter::number(const QJsonValue &value)

@@ -331,12 +331,38 @@ std::optional<QString> EdgeModelDownloader::addCustomPreset(const QUrl &url, con
         return std::nullopt;
     const auto sameLink = [&](const Preset &p) { return p.id == preset->id && p.url == preset->url; };
     if (std::none_of(m_customPresets.cbegin(), m_customPresets.cend(), sameLink)) {
-        preset->id = freeCustomID(preset->id);
+        // A file this link gave in an earlier run is that model, not a new one.
+        const std::optional<QString> earlier = idDownloadedFrom(preset->url);
+        if (earlier && m_installedIDs.contains(*earlier))
+            return earlier;
+        const QString stem = preset->id;
+        preset->id = earlier.value_or(freeCustomID(preset->id));
+        // A numbered file is named by its number, or two rows read alike.
+        if (!displayName && preset->id != stem)
+            preset->displayName = preset->id;
         m_customPresets.append(*preset);
+        rememberLink(preset->id, preset->url);
         emit customPresetsChanged();
     }
     start(*preset);
     return preset->id;
+}
+
+std::optional<QString> EdgeModelDownloader::idDownloadedFrom(const QUrl &url) const
+{
+    const QVariantMap links = SettingsTable::edgeCustomLinks.stored(m_defaults).value_or(QVariant()).toMap();
+    for (auto it = links.cbegin(); it != links.cend(); ++it) {
+        if (it.value().toString() == url.toString() && EdgeModelPreset::isSafeId(it.key()))
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+void EdgeModelDownloader::rememberLink(const QString &id, const QUrl &url)
+{
+    QVariantMap links = SettingsTable::edgeCustomLinks.stored(m_defaults).value_or(QVariant()).toMap();
+    links.insert(id, url.toString());
+    SettingsTable::edgeCustomLinks.write(m_defaults, links);
 }
 
 QString EdgeModelDownloader::freeCustomID(const QString &id) const

@@ -103,6 +103,8 @@ signals:
 
 private:
     QString freeCustomID(const QString &id) const;
+    std::optional<QString> idDownloadedFrom(const QUrl &url) const;
+    void rememberLink(const QString &id, const QUrl &url);
     void finishTransfer(const QString &id, EdgeModelTransfer *transfer, const QString &target);
     // Clears the progress of `id` and shows `error` in its place.
     void endWithError(const QString &id, const QString &error);

@@ -210,7 +210,7 @@ QCoro::Task<> fetchRemotePresets()
     if (reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = ReplySizeCap::body(reply.get());
     std::optional<QList<EdgeModelPreset>> presets = decodeEdgeModelPresetList(body);
     if (!presets || presets->isEmpty())
         co_return;

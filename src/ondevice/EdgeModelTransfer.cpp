@@ -143,8 +143,10 @@ void EdgeModelTransfer::onReadyRead()
     if (m_done || !m_reply)
         return;
     if (!acceptHead()) {
-        if (m_reply)
-            m_reply->readAll();
+        // A redirect's body says nothing: the link is followed at once,
+        // however long that body would go on.
+        if (m_reply && m_redirecting)
+            followRedirect();
         return;
     }
     const QByteArray chunk = m_reply->readAll();
@@ -181,18 +183,9 @@ void EdgeModelTransfer::onFinished()
         return;
     }
     onReadyRead();
-    if (m_done)
+    // Ended, or redirected: this reply is over.
+    if (m_done || m_reply != reply)
         return;
-    if (m_redirecting) {
-        const QUrl target = m_currentUrl.resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
-        dropReply();
-        if (++m_redirects > MaxRedirects || !isTransferScheme(target) || !target.isValid()) {
-            fail(QStringLiteral("The download was redirected too often or to an unsupported link."));
-            return;
-        }
-        send(target);
-        return;
-    }
     if (reply->error() != QNetworkReply::NoError) {
         fail(reply->errorString());
         return;
@@ -210,6 +203,17 @@ void EdgeModelTransfer::onFinished()
     }
     m_done = true;
     emit succeeded();
+}
+
+void EdgeModelTransfer::followRedirect()
+{
+    const QUrl target = m_currentUrl.resolved(QUrl::fromEncoded(m_reply->rawHeader("Location").trimmed()));
+    dropReply();
+    if (++m_redirects > MaxRedirects || !isTransferScheme(target) || !target.isValid()) {
+        fail(QStringLiteral("The download was redirected too often or to an unsupported link."));
+        return;
+    }
+    send(target);
 }
 
 bool EdgeModelTransfer::fitsLimits(qint64 total)

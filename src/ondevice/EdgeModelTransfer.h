@@ -57,6 +57,8 @@ private:
     bool acceptHead();
     // Whether a file of `total` bytes fits the cap and the disk; fails when not.
     bool fitsLimits(qint64 total);
+    // Follows the reply's Location, unless too many redirects came before.
+    void followRedirect();
     void fail(const QString &error, bool keepPart = true);
     void dropReply();
     std::optional<EdgeResumeData> resumeData() const;

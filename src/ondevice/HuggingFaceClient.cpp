@@ -118,7 +118,7 @@ QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)
     } else if (transferFailed) {
         finish(repo, std::nullopt, reply->errorString());
     } else if (status.toInt() == 200) {
-        auto decoded = decodeHuggingFaceModelInfo(reply->readAll());
+        auto decoded = decodeHuggingFaceModelInfo(ReplySizeCap::body(reply.get()));
         if (auto *info = std::get_if<ModelInfo>(&decoded))
             finish(repo, *info, {});
         else

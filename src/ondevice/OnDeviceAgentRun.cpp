@@ -5,6 +5,7 @@
 #include "ondevice/EdgeServer.h"
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "ondevice/TokenAccumulator.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectFiles.h"
 #include "runtime/AgentRunner.h"
 #include "runtime/CardPage.h"
@@ -105,7 +106,7 @@ std::optional<QString> OnDeviceAgentRun::run(EdgeServer &edge, PythonBridge &bri
         runStarting();
     const ProjectFiles project = ProjectFiles::current();
     const QString streamFile = QString::fromLatin1(SideChannel::Stream);
-    project.makeFolder(QString::fromLatin1(SideChannel::Folder));
+    ProgramFolder::prepare(project);
     project.write(streamFile, QByteArray());
     const QList<QByteArray> images = takeInputImages(project);
 

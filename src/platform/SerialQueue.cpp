@@ -42,6 +42,11 @@ void SerialQueue::sync(const std::function<void()> &job)
     finished.wait();
 }
 
+void SerialQueue::drain()
+{
+    sync([] {});
+}
+
 void SerialQueue::loop()
 {
     for (;;) {

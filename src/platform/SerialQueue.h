@@ -21,6 +21,9 @@ public:
     const std::string &label() const { return m_label; }
     void async(std::function<void()> job);
     void sync(const std::function<void()> &job);
+    // Waits until every job submitted so far has run; for a program's end,
+    // once nothing that must keep turning is left to wait.
+    void drain();
     bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:

@@ -31,8 +31,9 @@ struct OpenedNotebook
     static std::optional<QUrl> moveOutOfInbox(const QUrl &url, const QString &projectRoot, const QString &inbox);
 };
 
-// The window's request hub: screens, menus, deep links, the console and the
-// conversation model ask each other for things through it. A producer sets a
+// The window's request hub: screens, menus, deep links and the conversation
+// model ask each other for things through it (the console's answers
+// reach it as effects the conversation model applies). A producer sets a
 // property; observers act on the change; one-shot requests are set back to
 // none by their consumer. Every write signals, also when the value is equal.
 // The composition root makes one and hands it down. Used on the main thread

@@ -187,7 +187,56 @@ bool ProjectFileReader::resolvesInside(const QString &path, const QString &folde
     return resolved.startsWith(base == u"/" ? base : base + u'/');
 }
 
+// Opens `path`, which lies in `folder` (both without links), one folder at a
+// time from `folder` down, following no link: a folder swapped for a link
+// after the path was resolved fails with ELOOP or ENOTDIR instead of leading
+// elsewhere.
+int ProjectFileReader::openBeneath(const QString &folder, const QString &path)
+{
+    const QString base = folder == u"/" ? folder : folder + u'/';
+    if (folder.isEmpty() || !path.startsWith(base)) {
+        errno = EXDEV;
+        return -1;
+    }
+    const QStringList parts = path.mid(base.size()).split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
+        errno = EXDEV;
+        return -1;
+    }
+    int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; dir >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir, QFile::encodeName(parts[i]).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(dir);
+        errno = error;
+        dir = next;
+    }
+    if (dir < 0)
+        return -1;
+    const int fd = ::openat(dir, QFile::encodeName(parts.last()).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return fd;
+}
+
 ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
+{
+    QByteArray bytes;
+    Result result = readPieces(path, [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    if (result.ok()) {
+        result.size = bytes.size();
+        result.bytes = std::move(bytes);
+    }
+    return result;
+}
+
+ProjectFileReader::Result ProjectFileReader::readPieces(const QString &path, const PieceSink &sink) const
 {
     // The links resolved first, so that the file opened below is the one the
     // confinement was checked for (no link left to follow on the way).
@@ -198,13 +247,17 @@ ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
         return failed(Outcome::OutsideProject, m_cap);
 
     // Without blocking: a FIFO opens at once and is then refused as no regular file.
-    const int fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = m_folder.isEmpty()
+                       ? ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                       : openBeneath(canonicalPath(m_folder), resolved);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
             return failed(Outcome::Missing, m_cap);
-        if (error == ELOOP) // swapped for a link since it was resolved
+        if (error == ELOOP || error == ENOTDIR) // swapped for a link since it was resolved
             return failed(Outcome::NotAFile, m_cap);
+        if (error == EXDEV)
+            return failed(Outcome::OutsideProject, m_cap);
         return failed(Outcome::Unreadable, m_cap, -1, QString::fromLocal8Bit(std::strerror(error)));
     }
     const auto closing = qScopeGuard([fd] { ::close(fd); });
@@ -220,11 +273,10 @@ ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
 
     // Never more than the cap and one byte: a file that grows while it is
     // read is too large too.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    qint64 total = 0;
     char buffer[64 * 1024];
     for (;;) {
-        const qint64 room = m_cap + 1 - bytes.size();
+        const qint64 room = m_cap + 1 - total;
         const ssize_t count = ::read(fd, buffer, size_t(qMin<qint64>(room, sizeof buffer)));
         if (count < 0 && errno == EINTR)
             continue;
@@ -232,15 +284,16 @@ ProjectFileReader::Result ProjectFileReader::read(const QString &path) const
             return failed(Outcome::Unreadable, m_cap, info.st_size, QString::fromLocal8Bit(std::strerror(errno)));
         if (count == 0)
             break;
-        bytes.append(buffer, count);
-        if (bytes.size() > m_cap)
+        if (total + count > m_cap)
             return failed(Outcome::TooLarge, m_cap);
+        total += count;
+        if (!sink(QByteArrayView(buffer, count)))
+            break;
     }
     Result result;
     result.outcome = Outcome::Read;
-    result.size = bytes.size();
+    result.size = total;
     result.cap = m_cap;
-    result.bytes = std::move(bytes);
     return result;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFuture>
 #include <QString>
+
+#include <functional>
 
 // The one way to read a file that the program opens from a project on its
 // own or on a click: specs, notebooks, markdown, pictures, saved
@@ -73,6 +76,14 @@ public:
     QString confiningFolder() const { return m_folder; }
 
     Result read(const QString &path) const;
+    // Takes one piece of the file; false stops the read there.
+    using PieceSink = std::function<bool(QByteArrayView piece)>;
+    // The same checks and cap as read, for a file too large to hold twice:
+    // the bytes go to `sink` piece by piece as they are read and none are
+    // kept (the result's bytes stay empty). A file that turns out larger
+    // than the cap is TooLarge after its first `cap` bytes went to the sink;
+    // one the sink stopped counts as Read.
+    Result readPieces(const QString &path, const PieceSink &sink) const;
     // Strict UTF-8; an initial byte order mark is kept as U+FEFF when asked
     // (so that a file written back keeps it), else dropped.
     TextResult readText(const QString &path, bool keepByteOrderMark = false) const;
@@ -94,6 +105,9 @@ public:
     static bool linkLeadsOutside(const QString &path, const QString &folder);
 
     static QString tooLargeMessage(qint64 size, qint64 cap);
+    // Opens `path` below `folder` one component at a time without following
+    // any link; -1 with errno set otherwise (EXDEV when it is not below).
+    static int openBeneath(const QString &folder, const QString &path);
 
 private:
     ProjectFileReader(qint64 cap, QString confiningFolder);

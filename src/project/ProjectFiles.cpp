@@ -64,7 +64,9 @@ bool ProjectFiles::isSafeFileName(const QString &name)
     if (name.toUtf8().size() > 200)
         return false;
     for (QChar c : name) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar(0x7f))
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || c == QChar(0x7f))
             return false;
     }
     return true;

@@ -64,7 +64,9 @@ public:
     // True when `relative` is a plain relative path that stays inside the folder.
     static bool isContainedRelativePath(const QString &relative);
     // True when `name` can be one file name: not empty, no "/", not "." or "..",
-    // no control characters, at most 200 bytes.
+    // no control, format (bidirectional controls, zero-width marks) or line
+    // and paragraph separator characters, at most 200 bytes. The one check
+    // for every name the program writes that came from elsewhere.
     static bool isSafeFileName(const QString &name);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "config/RelaySession.h"
 #include "config/SettingsTable.h"
+#include "core/ReplySizeCap.h"
 #include "secrets/SecretStore.h"
 #include "secrets/SecretTransport.h"
 
@@ -123,6 +124,25 @@ std::optional<RemoteClient> RemoteClient::current()
     return direct(url, *token);
 }
 
+qint64 RemoteClient::answerCap(const QString &op)
+{
+    if (op == u"read") {
+        // Base64 takes four bytes for three; the JSON around it and the
+        // relay's envelope fit in the rest.
+        return (MaxReadFileBytes + 2) / 3 * 4 + MaxShortAnswerBytes;
+    }
+    if (op == u"ping" || op == u"write")
+        return MaxShortAnswerBytes;
+    return MaxAnswerBytes;
+}
+
+QString RemoteClient::answerTooLarge(const QString &op)
+{
+    if (op == u"read")
+        return ReplySizeCap::exceededText(u"The laptop's file"_qs, MaxReadFileBytes);
+    return ReplySizeCap::exceededText(u"The laptop's answer"_qs, answerCap(op));
+}
+
 RemoteClient::CallReply RemoteClient::unwrapRelayResult(const QJsonObject &reply)
 {
     const QJsonValue result = reply.value(u"result");
@@ -168,15 +188,18 @@ QCoro::Task<RemoteClient::CallReply> RemoteClient::send(QString op, QJsonObject 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         body ? network.sendCustomRequest(request, verb, *body) : network.sendCustomRequest(request, verb),
         [](QNetworkReply *r) { r->deleteLater(); });
+    ReplySizeCap::apply(reply.get(), answerCap(op));
     if (abort)
         QObject::connect(abort, &RequestAbort::aborted, reply.get(), &QNetworkReply::abort);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (ReplySizeCap::wasExceeded(reply.get()))
+        co_return failed(answerTooLarge(op));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return failed(reply->errorString());
     const int code = status.toInt();
-    const QJsonObject object = objectOrEmpty(reply->readAll());
+    const QJsonObject object = objectOrEmpty(ReplySizeCap::body(reply.get()));
     if (code < 200 || code > 299) {
         const QJsonValue message = object.value(u"error");
         co_return failed(

@@ -72,6 +72,13 @@ public:
     };
 
     static constexpr int TimeoutMs = 600 * 1000;
+    // The largest answers read, by operation: a file fetched with "read"
+    // (its base64 in the answer), a listing or a command's output, and the
+    // short answers of "ping" and "write". A longer answer is cut off as it
+    // comes and fails with a text that says so.
+    static constexpr qint64 MaxReadFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxShortAnswerBytes = 64 * 1024;
     static constexpr auto UnexpectedResponse = "unexpected response from remote";
     static constexpr auto InsecureAddress
         = "The laptop's address must use https (plain http only to this computer), so the token is not sent.";
@@ -122,6 +129,10 @@ public:
     // The names of the current laptop's available simulators, sorted and
     // without duplicates.
     static QCoro::Task<SimulatorsReply> remoteSimulatorDevices();
+
+    // The cap on the answer to `op`, and the failure text when it is passed.
+    static qint64 answerCap(const QString &op);
+    static QString answerTooLarge(const QString &op);
 
     // The reply object of one relay "cmd" answer, or its error text.
     static CallReply unwrapRelayResult(const QJsonObject &reply);

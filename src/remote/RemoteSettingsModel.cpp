@@ -280,12 +280,19 @@ void RemoteSettingsModel::relaySignOut()
 QCoro::Task<> RemoteSettingsModel::connectDirect()
 {
     const QPointer<RemoteSettingsModel> self(this);
+    if (const std::optional<QString> refused = refusedTunnelAddress(m_directURL)) {
+        setErrorText(*refused);
+        co_return;
+    }
+    const StoredTunnel before = StoredTunnel::read();
     SettingsTable::remoteUrl.write(m_directURL);
     writeSecret(m_directToken, QString::fromLatin1(RelayKeys::RemoteToken));
     setBusy(true);
     setErrorText(std::nullopt);
     const std::optional<RemoteClient> client = RemoteClient::current();
     if (!client) {
+        // A refused connection leaves the one stored before.
+        before.restore();
         setErrorText(QString::fromLatin1(InvalidUrl));
         setBusy(false);
         co_return;

@@ -37,7 +37,7 @@ public:
     {
         std::function<void(const QString &)> onCommand; // "help" or "help <topic>"
         std::function<void(const QString &)> onFill; // text for the input field
-        std::function<void(const QString &)> onAction; // one suggested action's JSON
+        std::function<void(const QString &)> onAction; // one suggested action, as the base64 of its JSON
     };
 
     // The most of a page one card hands the web engine (UTF-16 units): a

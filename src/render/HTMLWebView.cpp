@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChildEvent>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QPointer>
 #include <QTimer>
@@ -40,7 +41,7 @@ HTMLWebView::HTMLWebView(const QString &html, LaterPass &later, WebController *c
                        " document.head.appendChild(s); });"));
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &HTMLWebView::measureAfterLoad);
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { loadThemedPage(); });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &HTMLWebView::recoverFromEndedRenderer);
     // Starting a page is the costliest part of a new card: it waits for a
     // turn of its own, unless a change of theme has loaded it by then.
     later.add(this, [this] {
@@ -78,7 +79,34 @@ void HTMLWebView::applyThemeKey(const QString &themeKey)
 void HTMLWebView::loadThemedPage()
 {
     ++m_loadCount;
+    if (m_givenUp) {
+        m_page->loadHtml(themedHTML(notDrawnPage()));
+        return;
+    }
     m_page->loadHtml(themedHTML(m_html));
+}
+
+QString HTMLWebView::notDrawnPage()
+{
+    return QStringLiteral("<!doctype html><html><head><meta charset='utf-8'></head><body>"
+                          "<p style='color:var(--dim);font:var(--fs) var(--mono)'>")
+           + QString::fromUtf8(NotDrawnText) + QStringLiteral("</p></body></html>");
+}
+
+// A page whose renderer keeps ending (the page itself may end it) is loaded
+// again a few times with growing pauses, then replaced by a line saying so:
+// reloading at once and for ever held the window's thread.
+void HTMLWebView::recoverFromEndedRenderer()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastRendererEnd.isValid() && m_lastRendererEnd.secsTo(now) > RendererCalmSeconds)
+        m_rendererEnds = 0;
+    m_lastRendererEnd = now;
+    ++m_rendererEnds;
+    if (m_rendererEnds > MaxRendererRestarts)
+        m_givenUp = true;
+    const int pause = m_givenUp ? 0 : FirstRestartPauseMs << (m_rendererEnds - 1);
+    QTimer::singleShot(pause, this, [this] { loadThemedPage(); });
 }
 
 void HTMLWebView::routeCommandLink(const QUrl &url)

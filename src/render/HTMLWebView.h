@@ -2,6 +2,7 @@
 
 #include "render/WebPage.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QWebEngineView>
 
@@ -49,6 +50,13 @@ public:
     WebPage *webPage() const { return m_page; }
     // How many times the themed page was loaded (tests).
     int loadCount() const { return m_loadCount; }
+    // Shown in place of a page whose renderer ended more often than it is restarted.
+    static constexpr auto NotDrawnText = "This card could not be drawn.";
+    static constexpr int MaxRendererRestarts = 3;
+    static constexpr int FirstRestartPauseMs = 250;
+    // A renderer that stayed up this long has its restarts counted afresh.
+    static constexpr int RendererCalmSeconds = 60;
+    bool gaveUpDrawing() const { return m_givenUp; }
 
 protected:
     bool event(QEvent *event) override;
@@ -56,6 +64,8 @@ protected:
 
 private:
     void loadThemedPage();
+    void recoverFromEndedRenderer();
+    static QString notDrawnPage();
     void routeCommandLink(const QUrl &url);
     void reportHeight(double height);
     void measureAfterLoad(bool ok);
@@ -66,4 +76,7 @@ private:
     QString m_loadedThemeKey;
     bool m_passesScroll = true;
     int m_loadCount = 0;
+    int m_rendererEnds = 0;
+    QDateTime m_lastRendererEnd;
+    bool m_givenUp = false;
 };

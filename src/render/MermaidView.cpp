@@ -5,6 +5,7 @@
 #include "render/MermaidExport.h"
 #include "render/WebPage.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -192,7 +193,6 @@ MermaidView::MermaidView(const QString &library, QWidget *parent)
     setObjectName(QStringLiteral("mermaidView"));
     m_page->addMessageHandler(QString::fromLatin1(ExporterName),
                               [this](const QJsonValue &body) { handleExport(body); });
-    m_page->setBackgroundColor(Qt::transparent);
     m_view->setPage(m_page);
     m_note->setObjectName(QStringLiteral("mermaidNote"));
     m_note->setTextFormat(Qt::PlainText);
@@ -210,6 +210,10 @@ void MermaidView::setSource(const QString &source)
     m_source = source;
     if (!assignIfChanged(m_lastSource, source))
         return;
+    // The page's own colour behind it, not a transparent one: a view whose
+    // page starts transparent is never composed into the window on a
+    // desktop until it is hidden and shown again, and the pane stays blank.
+    m_page->setBackgroundColor(pageBackground(source));
     m_page->loadHtml(pageHTML(source, m_library));
 }
 
@@ -281,6 +285,11 @@ bool MermaidView::declaresTheme(const QString &source)
     return source.contains(QLatin1String("%%{")) && source.contains(QLatin1String("theme"), Qt::CaseInsensitive);
 }
 
+QColor MermaidView::pageBackground(const QString &source)
+{
+    return declaresTheme(source) ? QColor(0xff, 0xff, 0xff) : QColor(0x0d, 0x0d, 0x0d);
+}
+
 QString MermaidView::pageHTML(const QString &source)
 {
     return pageHTML(source, libraryScript());
@@ -289,7 +298,7 @@ QString MermaidView::pageHTML(const QString &source)
 QString MermaidView::pageHTML(const QString &source, const QString &library)
 {
     const bool themed = declaresTheme(source);
-    const QString background = themed ? QStringLiteral("#ffffff") : QStringLiteral("#0d0d0d");
+    const QString background = pageBackground(source).name();
     const QString text = themed ? QStringLiteral("#111111") : QStringLiteral("#e6e6e6");
     QString safeLibrary = library;
     safeLibrary.replace(QLatin1String("</script"), QLatin1String("<\\/script"), Qt::CaseInsensitive);

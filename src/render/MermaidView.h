@@ -7,6 +7,7 @@
 #include <optional>
 
 struct MermaidExport;
+class QColor;
 class QLabel;
 class QWebEngineView;
 class WebPage;
@@ -51,6 +52,8 @@ public:
     static QString libraryScript();
     // Whether the source names a theme in an initialisation directive.
     static bool declaresTheme(const QString &source);
+    // The colour the page for a source paints behind the diagram.
+    static QColor pageBackground(const QString &source);
 
 signals:
     // After an export's file was written (tests, and anyone who shows it).

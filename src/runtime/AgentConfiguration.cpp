@@ -315,14 +315,29 @@ AgentConfiguration::Snippet AgentConfiguration::configurationSnippet(const Agent
 std::optional<QString> AgentConfiguration::ensureConfigured(PythonBridge &bridge, const AgentSettingsSnapshot &cfg,
                                                             const AgentConfigInputs &inputs)
 {
-    if (const auto message = prerequisiteMessage(cfg))
-        return message;
     const QString settingsSignature = signature(cfg, inputs);
+    if (const auto message = prerequisiteMessage(cfg)) {
+        // The request does not run, but a runtime that holds other settings
+        // (a key the user has just removed, say) must not go on using them
+        // in the calls that need no agent request: it gets the current ones.
+        const auto held = bridge.isChildRunning() ? bridge.heldConfiguration() : std::nullopt;
+        if (held && *held != settingsSignature)
+            send(bridge, cfg, inputs, settingsSignature);
+        return message;
+    }
     // The runtime holds what it was sent only while the same child runs: a
-    // relaunched (or not yet started) runtime is configured again.
+    // relaunched (or not yet started) runtime is configured again, and so is
+    // one that another console has sent other settings since.
     if (bridge.isChildRunning() && m_configuredSignature
-        && *m_configuredSignature == settingsSignature + u'|' + QString::number(bridge.generation()))
+        && *m_configuredSignature == settingsSignature + u'|' + QString::number(bridge.generation())
+        && bridge.heldConfiguration() == settingsSignature)
         return std::nullopt;
+    return send(bridge, cfg, inputs, settingsSignature);
+}
+
+std::optional<QString> AgentConfiguration::send(PythonBridge &bridge, const AgentSettingsSnapshot &cfg,
+                                                const AgentConfigInputs &inputs, const QString &settingsSignature)
+{
     const Snippet snippet = configurationSnippet(cfg, inputs);
     if (!snippet.error.isEmpty())
         return snippet.error;
@@ -335,5 +350,6 @@ std::optional<QString> AgentConfiguration::ensureConfigured(PythonBridge &bridge
     }
     m_configuredGeneration = bridge.generation();
     m_configuredSignature = settingsSignature + u'|' + QString::number(*m_configuredGeneration);
+    bridge.recordConfiguration(*m_configuredGeneration, settingsSignature);
     return std::nullopt;
 }

@@ -131,7 +131,8 @@ struct AgentConfigSources
 
 // Hands the user's model settings, keys and connections to the agent runtime
 // (agent_ios.configure), only when they differ from what this dispatcher
-// sent last or the runtime was relaunched since.
+// sent last or from what the runtime holds, or the runtime was relaunched
+// since.
 class AgentConfiguration
 {
 public:
@@ -167,7 +168,9 @@ public:
     static Snippet configurationSnippet(const AgentSettingsSnapshot &cfg, const AgentConfigInputs &inputs);
 
     // Nothing when the runtime holds the current configuration now (or
-    // already did); otherwise the message to show instead of running.
+    // already did); otherwise the message to show instead of running. A
+    // runtime holding other settings is sent the current ones even when
+    // they lack what a request needs, so a removed key leaves it at once.
     std::optional<QString> ensureConfigured(PythonBridge &bridge, const AgentSettingsSnapshot &cfg,
                                             const AgentConfigInputs &inputs);
 
@@ -191,6 +194,11 @@ public:
     static QStringList replyStyles();
 
 private:
+    // Sends the configuration and records it as this dispatcher's and as
+    // what the runtime holds; the failure, if any.
+    std::optional<QString> send(PythonBridge &bridge, const AgentSettingsSnapshot &cfg,
+                                const AgentConfigInputs &inputs, const QString &settingsSignature);
+
     std::optional<QString> m_configuredSignature;
     std::optional<qint64> m_configuredGeneration;
 };

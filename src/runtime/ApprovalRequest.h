@@ -15,6 +15,9 @@ struct ApprovalRequest
     std::optional<QString> note;
     std::optional<QString> subdir;
     std::optional<QString> cmd;
+    // A text was longer than its file may give and holds only its start:
+    // the step cannot be seen whole.
+    bool truncated = false;
 
     friend bool operator==(const ApprovalRequest &, const ApprovalRequest &) = default;
     QJsonObject toJson() const;

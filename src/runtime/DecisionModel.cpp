@@ -111,9 +111,10 @@ QString DecisionModel::askSnippet(const QString &mode, const QString &question, 
         return {};
     const QStringList lines{
         QStringLiteral("import base64 as _b, os as _os, agent as _a"),
-        QStringLiteral("_k = _b.b64decode(") + PythonLiteral::base64(key) + QStringLiteral(").decode()"),
-        QStringLiteral("if _k:"),
-        QStringLiteral("    _os.environ[\"ORVANE_API_KEY\"] = _k"),
+        // Set even when empty: a key the user removed must not answer (and
+        // bill) the question because an earlier call left it in the runtime.
+        QStringLiteral("_os.environ[\"ORVANE_API_KEY\"] = _b.b64decode(") + PythonLiteral::base64(key)
+            + QStringLiteral(").decode()"),
         QStringLiteral("_opts = _b.b64decode(") + PythonLiteral::base64(options.join(QChar(0x1F)))
             + QStringLiteral(").decode().split(\"\\x1f\")"),
         QStringLiteral("print(_a.uxo_direct(") + *modeWord + QStringLiteral(", _b.b64decode(")

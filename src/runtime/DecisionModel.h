@@ -30,7 +30,8 @@ public:
     static std::optional<QString> plainYesNoQuestion(const QString &prompt);
 
     // The answer (possibly empty) of the decision model; usage lines are
-    // counted and removed. A mode outside the three words is refused.
+    // counted and removed. A mode outside the three words is refused. The
+    // runtime's decision-model key becomes `key`, also when it is empty.
     // Its usage is counted in `counted` (posted to the store's thread; none counts nothing).
     static QString askDecisionModel(PythonBridge &bridge, const QString &mode, const QString &question,
                                     const QStringList &options, const QString &key, UsageStore *counted);

@@ -1,6 +1,7 @@
 #include "runtime/PythonBridge.h"
 
 #include "runtime/PythonLiteral.h"
+#include "runtime/ReplySink.h"
 
 #include "core/AppLog.h"
 #include "platform/AppPaths.h"
@@ -174,6 +175,31 @@ QThreadPool &asyncCallerPool()
     return *pool;
 }
 
+// Keeps the head of a reply, as much as `limit` bytes.
+class KeptHead : public ReplySink
+{
+public:
+    KeptHead(QByteArray &body, qint64 limit)
+        : m_body(body)
+        , m_limit(limit)
+    {
+    }
+    void append(QByteArrayView bytes) override
+    {
+        const qint64 room = m_limit - m_body.size();
+        if (room > 0)
+            m_body.append(bytes.first(qsizetype(std::min<qint64>(room, bytes.size()))));
+        if (bytes.size() > room)
+            m_cut = true;
+    }
+    bool cut() const { return m_cut; }
+
+private:
+    QByteArray &m_body;
+    qint64 m_limit;
+    bool m_cut = false;
+};
+
 } // namespace
 
 // A caller's place in line; held for one whole request.
@@ -251,6 +277,18 @@ QString PythonBridge::run(const QString &code, const std::function<void(quint64 
     return reply;
 }
 
+std::optional<QString> PythonBridge::run(const QString &code, const std::function<void(quint64 request)> &numbered,
+                                         ReplySink &sink)
+{
+    Ticket ticket(*this, numbered);
+    if (!ensureRunning())
+        return QString::fromLatin1(Unavailable);
+    setExchanging(ticket.number());
+    std::optional<QString> failure = exchange(code, sink);
+    setExchanging(std::nullopt);
+    return failure;
+}
+
 void PythonBridge::setExchanging(std::optional<quint64> request)
 {
     std::lock_guard lock(m_queueMutex);
@@ -267,6 +305,20 @@ bool PythonBridge::interruptRequest(quint64 request)
     return interrupt();
 }
 
+void PythonBridge::recordConfiguration(qint64 generation, const QString &signature)
+{
+    const std::lock_guard lock(m_configurationMutex);
+    m_heldConfiguration = std::make_pair(generation, signature);
+}
+
+std::optional<QString> PythonBridge::heldConfiguration() const
+{
+    const std::lock_guard lock(m_configurationMutex);
+    if (!m_heldConfiguration || m_heldConfiguration->first != m_generation.load())
+        return std::nullopt;
+    return m_heldConfiguration->second;
+}
+
 std::optional<QString> PythonBridge::runInGeneration(qint64 generation, const QString &code)
 {
     Ticket ticket(*this);
@@ -277,18 +329,33 @@ std::optional<QString> PythonBridge::runInGeneration(qint64 generation, const QS
 
 QString PythonBridge::exchange(const QString &code)
 {
-    std::optional<Failure> failure = writeRequest(code.toUtf8());
     QByteArray body;
-    if (!failure)
-        failure = readReply(&body);
-    if (failure) {
-        appLog(QStringLiteral("🔴 PythonBridge: request failed (%1), stopping generation %2")
-                   .arg(failure->description)
-                   .arg(m_generation.load()));
-        stop();
-        return QString::fromLatin1(FailurePrefix) + failure->description;
+    KeptHead head(body, MaxKeptReplyBytes);
+    if (std::optional<QString> failure = exchange(code, head))
+        return *failure;
+    if (head.cut()) {
+        // Never end inside a character.
+        while (!body.isEmpty() && (uchar(body.back()) & 0xC0) == 0x80)
+            body.chop(1);
+        if (!body.isEmpty() && uchar(body.back()) >= 0xC0)
+            body.chop(1);
+        body.append(QByteArray(ReplyCutNote));
     }
     return QString::fromUtf8(body);
+}
+
+std::optional<QString> PythonBridge::exchange(const QString &code, ReplySink &sink)
+{
+    std::optional<Failure> failure = writeRequest(code.toUtf8());
+    if (!failure)
+        failure = readReply(sink);
+    if (!failure)
+        return std::nullopt;
+    appLog(QStringLiteral("🔴 PythonBridge: request failed (%1), stopping generation %2")
+               .arg(failure->description)
+               .arg(m_generation.load()));
+    stop();
+    return QString::fromLatin1(FailurePrefix) + failure->description;
 }
 
 QString PythonBridge::scriptSnippet(const QString &path, const QStringList &arguments)
@@ -407,9 +474,11 @@ bool PythonBridge::ensureRunning()
         return false;
     }
 
+    // Kept only as far as a ready frame goes: anything longer is not one.
     QByteArray first;
-    const std::optional<Failure> failure = readReply(&first);
-    if (failure || first != ReadyFrame) {
+    KeptHead head(first, qint64(std::strlen(ReadyFrame)));
+    const std::optional<Failure> failure = readReply(head);
+    if (failure || head.cut() || first != ReadyFrame) {
         appLog(QStringLiteral("🔴 PythonBridge: runtime did not report ready (generation %1)").arg(m_generation.load()));
         stop();
         return false;
@@ -594,7 +663,7 @@ std::optional<PythonBridge::Failure> PythonBridge::readHeader(qint64 *count)
     return std::nullopt;
 }
 
-std::optional<PythonBridge::Failure> PythonBridge::readReply(QByteArray *body)
+std::optional<PythonBridge::Failure> PythonBridge::readReply(ReplySink &sink)
 {
     if (m_fromPy < 0)
         return Failure{QString::fromLatin1(PipeClosed)};
@@ -602,34 +671,15 @@ std::optional<PythonBridge::Failure> PythonBridge::readReply(QByteArray *body)
     if (std::optional<Failure> failure = readHeader(&count))
         return failure;
 
-    // Grow with what arrives rather than trusting the count up front; keep
-    // at most MaxKeptReplyBytes and read the rest only to stay in step.
-    body->clear();
-    body->reserve(qsizetype(std::min<qint64>(count, 4 * ReadChunk)));
-    const qint64 kept = std::min(count, MaxKeptReplyBytes);
-    while (body->size() < kept) {
-        const qsizetype have = body->size();
-        const qint64 wanted = std::min<qint64>(kept - have, ReadChunk);
-        body->resize(have + qsizetype(wanted));
-        const qint64 got = readSome(body->data() + have, wanted);
-        body->resize(have + qsizetype(std::max<qint64>(got, 0)));
+    // Read in pieces rather than trusting the count up front; the sink
+    // decides what it keeps.
+    QByteArray chunk(qsizetype(std::min<qint64>(count, ReadChunk)), Qt::Uninitialized);
+    for (qint64 done = 0; done < count;) {
+        const qint64 got = readSome(chunk.data(), std::min<qint64>(count - done, ReadChunk));
         if (got <= 0)
             return Failure{QString::fromLatin1(Exited)};
-    }
-    QByteArray scratch(qsizetype(std::min<qint64>(count - kept, ReadChunk)), Qt::Uninitialized);
-    for (qint64 skipped = kept; skipped < count;) {
-        const qint64 got = readSome(scratch.data(), std::min<qint64>(count - skipped, ReadChunk));
-        if (got <= 0)
-            return Failure{QString::fromLatin1(Exited)};
-        skipped += got;
-    }
-    if (count > kept) {
-        // Never end inside a character.
-        while (!body->isEmpty() && (uchar(body->back()) & 0xC0) == 0x80)
-            body->chop(1);
-        if (!body->isEmpty() && uchar(body->back()) >= 0xC0)
-            body->chop(1);
-        body->append(QByteArray(ReplyCutNote));
+        sink.append(QByteArrayView(chunk.constData(), qsizetype(got)));
+        done += got;
     }
     return std::nullopt;
 }

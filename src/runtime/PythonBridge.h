@@ -11,8 +11,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/types.h>
+
+class ReplySink;
 
 // The only road to the agent runtime: one long-lived python3 child running
 // the runtime's entry script, spoken to over two pipes with length frames
@@ -61,6 +64,12 @@ public:
     // this request (interruptRequest). It runs under the bridge's queue
     // lock: it may only record the number.
     QString run(const QString &code, const std::function<void(quint64 request)> &numbered);
+    // The same, handing the reply's body to `sink` piece by piece as it is
+    // read, whole and uncut (up to MaxFrameBytes). Returns the failure text
+    // when the request failed, whatever the sink got by then; nothing when
+    // the whole reply went to the sink.
+    std::optional<QString> run(const QString &code, const std::function<void(quint64 request)> &numbered,
+                               ReplySink &sink);
 
     // Runs Python source only in the child of the given generation, if it is
     // still alive; nothing (and no new child) otherwise. For callers that set
@@ -77,6 +86,12 @@ public:
 
     // Number of children launched so far; readable without waiting.
     qint64 generation() const { return m_generation.load(); }
+    // The configuration the child of `generation` was last sent, by any of
+    // the callers that share it, named by its sender's signature; any thread.
+    void recordConfiguration(qint64 generation, const QString &signature);
+    // That signature while its child is the current one; none when the
+    // current child was sent no configuration.
+    std::optional<QString> heldConfiguration() const;
     // Whether a child has been started and is still alive (a dead one is
     // reaped here). Safe beside a running request.
     bool isChildRunning();
@@ -119,9 +134,10 @@ private:
     void setExchanging(std::optional<quint64> request);
     // Sends one request to the running child and reads its reply.
     QString exchange(const QString &code);
+    std::optional<QString> exchange(const QString &code, ReplySink &sink);
     bool launch(const QString &interpreter, const QString &agentDir, const QString &script);
     std::optional<Failure> writeRequest(const QByteArray &body);
-    std::optional<Failure> readReply(QByteArray *body);
+    std::optional<Failure> readReply(ReplySink &sink);
     std::optional<Failure> readHeader(qint64 *count);
     // Reads up to `wanted` bytes, from what is buffered first; 0 at end of stream.
     qint64 readSome(char *into, qint64 wanted);
@@ -140,6 +156,8 @@ private:
     std::optional<quint64> m_exchanging;
 
     std::atomic<qint64> m_generation{0};
+    mutable std::mutex m_configurationMutex;
+    std::optional<std::pair<qint64, QString>> m_heldConfiguration;
     std::atomic<pid_t> m_pid{0};
     // Set by terminate(): the child is being killed, so the next request
     // starts a new one even if the kill has not landed yet.

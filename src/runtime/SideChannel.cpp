@@ -1,5 +1,7 @@
 #include "runtime/SideChannel.h"
 
+#include "core/TextCap.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,24 @@ std::optional<QStringList> stringArray(const QJsonValue &value)
         list.append(element.toString());
     }
     return list;
+}
+
+// A question's text as the cards show it: no padding of blank lines, and of
+// a length a card can lay out.
+QString questionText(const QString &text)
+{
+    return TextCap::leftWithEllipsis(TextCap::blankLinesTightened(text), SideChannel::MaxQuestionChars);
+}
+
+// Answer choices: the first few, each of a length a button can hold.
+QStringList answerOptions(const QJsonValue &value)
+{
+    QStringList options = stringArray(value).value_or(QStringList());
+    if (options.size() > SideChannel::MaxAnswerOptions)
+        options.resize(SideChannel::MaxAnswerOptions);
+    for (QString &option : options)
+        option = TextCap::leftWithEllipsis(option, SideChannel::MaxOptionChars);
+    return options;
 }
 
 // A JSON number that is a whole number within 64 bits, as the runtime writes counters.
@@ -78,12 +98,19 @@ std::optional<ApprovalRequest> SideChannel::approvalRequest(const QJsonValue &js
     const auto id = stringMember(object, "id");
     if (!json.isObject() || !id)
         return std::nullopt;
-    return ApprovalRequest{*id,
-                           stringMember(object, "name").value_or(QStringLiteral("tool")),
-                           stringMember(object, "path"),
-                           stringMember(object, "note"),
-                           stringMember(object, "subdir"),
-                           stringMember(object, "cmd")};
+    bool truncated = false;
+    const auto text = [&](const char *key) -> std::optional<QString> {
+        auto value = stringMember(object, key);
+        if (value && value->size() > MaxRequestTextChars) {
+            *value = TextCap::left(*value, MaxRequestTextChars);
+            truncated = true;
+        }
+        return value;
+    };
+    ApprovalRequest request{*id, text("name").value_or(QStringLiteral("tool")), text("path"), text("note"),
+                            text("subdir"), text("cmd")};
+    request.truncated = truncated;
+    return request;
 }
 
 std::optional<AskRequest> SideChannel::askRequest(const QJsonValue &json)
@@ -92,10 +119,8 @@ std::optional<AskRequest> SideChannel::askRequest(const QJsonValue &json)
     const auto id = stringMember(object, "id");
     if (!json.isObject() || !id)
         return std::nullopt;
-    AskRequest request{*id,
-                       stringMember(object, "question").value_or(QString()),
-                       stringArray(object.value(QLatin1String("options"))).value_or(QStringList()),
-                       {}};
+    AskRequest request{*id, questionText(stringMember(object, "question").value_or(QString())),
+                       answerOptions(object.value(QLatin1String("options"))), {}};
     const QJsonValue items = object.value(QLatin1String("items"));
     if (items.isArray()) {
         QList<AskItem> parsed;
@@ -105,9 +130,11 @@ std::optional<AskRequest> SideChannel::askRequest(const QJsonValue &json)
                 allObjects = false;
                 break;
             }
+            if (parsed.size() == MaxFormItems)
+                continue; // checked for shape all the same, not kept
             const QJsonObject item = element.toObject();
-            parsed.append(AskItem{int(parsed.size()), stringMember(item, "q").value_or(QString()),
-                                  stringArray(item.value(QLatin1String("options"))).value_or(QStringList())});
+            parsed.append(AskItem{int(parsed.size()), questionText(stringMember(item, "q").value_or(QString())),
+                                  answerOptions(item.value(QLatin1String("options")))});
         }
         if (allObjects)
             request.items = parsed;
@@ -155,10 +182,10 @@ std::optional<QList<TodoItem>> SideChannel::todos(const QJsonValue &json)
             return std::nullopt;
         const QJsonObject entry = element.toObject();
         const auto content = stringMember(entry, "content");
-        if (!content)
-            continue;
+        if (!content || list.size() == MaxTodos)
+            continue; // past the cap, entries are still checked for shape
         const auto status = TodoItem::statusFromRaw(stringMember(entry, "status").value_or(QString()));
-        list.append(TodoItem{*content, status.value_or(TodoItem::Status::pending)});
+        list.append(TodoItem{TextCap::leftWithEllipsis(*content, MaxTodoChars), status.value_or(TodoItem::Status::pending)});
     }
     return list;
 }

@@ -47,6 +47,18 @@ public:
 
     static constexpr int MaxInboxMessages = 8;
 
+    // What a request or a list from the agent holds at most, however large
+    // its file: longer texts are cut and further entries dropped where the
+    // file is parsed, so the window never lays out megabytes of it.
+    static constexpr int MaxTodos = 100;
+    static constexpr qsizetype MaxTodoChars = 500;
+    // The texts of an approval (its tool, path, note, folder, command).
+    static constexpr qsizetype MaxRequestTextChars = 100'000;
+    static constexpr qsizetype MaxQuestionChars = 4000;
+    static constexpr int MaxAnswerOptions = 24;
+    static constexpr qsizetype MaxOptionChars = 500;
+    static constexpr int MaxFormItems = 24;
+
     // The nine files removed at the start of every agent turn, in removal order.
     static const QStringList &perTurnFiles();
 
@@ -54,15 +66,19 @@ public:
     static std::optional<QJsonValue> parseJson(const QByteArray &bytes);
 
     // perm_request.json: needs a string "id"; "name" defaults to "tool".
+    // Texts past MaxRequestTextChars are cut, and the request says so.
     static std::optional<ApprovalRequest> approvalRequest(const QJsonValue &json);
-    // ask_request.json: needs a string "id"; options/items of the wrong shape are empty.
+    // ask_request.json: needs a string "id"; options/items of the wrong shape
+    // are empty. Question texts lose the blank lines around them; texts,
+    // options and items are kept to the caps above.
     static std::optional<AskRequest> askRequest(const QJsonValue &json);
     // shot_request.json: needs a string "id".
     static std::optional<ShotRequest> shotRequest(const QJsonValue &json);
     // project_form_request.json: needs a string "id"; "platform" defaults to "ios".
     static std::optional<ProjectFormRequest> projectFormRequest(const QJsonValue &json);
     // todos.json: none unless an array of objects; entries without a string
-    // "content" are skipped; unknown or missing status is pending.
+    // "content" are skipped; unknown or missing status is pending. The first
+    // MaxTodos entries, each cut to MaxTodoChars.
     static std::optional<QList<TodoItem>> todos(const QJsonValue &json);
     // live_usage.json: "cumulative_input" + "cumulative_output", integers only; 0 otherwise.
     static qint64 liveUsageTotal(const QJsonValue &json);

@@ -221,13 +221,30 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
     priceRow->addWidget(m_price);
     rows->addLayout(priceRow);
 
+    // The rows below mean something to the hosted models only: each is one
+    // widget, so the on-device provider can go without them.
+    const auto optionRow = [&](const QString &name, QLayout *layout) {
+        auto *row = new QWidget(m_providerSection);
+        row->setObjectName(name);
+        layout->setContentsMargins(0, 0, 0, 0);
+        row->setLayout(layout);
+        rows->addWidget(row);
+        return row;
+    };
+
     m_thinking = new QComboBox(m_providerSection);
     m_thinking->setObjectName(QStringLiteral("thinkingPicker"));
     for (const QString &level : thinkingLevels())
         m_thinking->addItem(level.left(1).toUpper() + level.mid(1), level);
     connect(m_thinking, &QComboBox::activated, this,
             [this](int index) { m_settings.setThinking(m_thinking->itemData(index).toString()); });
-    pickerRow(tr("Extended thinking"), m_thinking);
+    {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(tr("Extended thinking"), m_providerSection));
+        row->addStretch(1);
+        row->addWidget(m_thinking);
+        m_thinkingRow = optionRow(QStringLiteral("thinkingRow"), row);
+    }
 
     m_permissionAsk = new QCheckBox(tr("Approve file changes"), m_providerSection);
     m_permissionAsk->setObjectName(QStringLiteral("permissionAsk"));
@@ -244,7 +261,7 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
                                 "model, to cut tokens. Lossy — turn off if the agent needs full output. On a connected "
                                 "laptop, also enable ZEZ in the companion for smarter compression."),
                              m_providerSection));
-    rows->addLayout(saver);
+    m_tokenSaverRow = optionRow(QStringLiteral("tokenSaverRow"), saver);
 
     auto *fetchRow = new QHBoxLayout;
     fetchRow->addStretch(1);
@@ -260,7 +277,7 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
     m_spinner->hide();
     fetchRow->addWidget(m_spinner);
     fetchRow->addStretch(1);
-    rows->addLayout(fetchRow);
+    m_fetchRow = optionRow(QStringLiteral("fetchRow"), fetchRow);
 
     m_fetchStatusLabel = caption(QString(), m_providerSection);
     m_fetchStatusLabel->setObjectName(QStringLiteral("fetchStatus"));
@@ -296,6 +313,8 @@ void AIModelPage::startFetch()
 void AIModelPage::buildCustomModelSection(QVBoxLayout *page)
 {
     auto *section = new SettingsFormSection(tr("Custom Model ID"), this);
+    section->setObjectName(QStringLiteral("customModelSection"));
+    m_customModelSection = section;
     auto *row = new QHBoxLayout;
     m_customModel = new QLineEdit(section);
     m_customModel->setObjectName(QStringLiteral("customModel"));
@@ -655,7 +674,12 @@ void AIModelPage::updateProviderRows()
     const QString name = displayName(provider);
     m_providerPicker->setCurrentIndex(m_providerPicker->findData(rawValue(provider)));
     m_providerSection->setFooter(providerFooter(provider, !presetModels(provider).isEmpty()));
-    m_onDeviceModels->setVisible(provider == Provider::edge);
+    const bool onDevice = provider == Provider::edge;
+    m_onDeviceModels->setVisible(onDevice);
+    // The on-device models are the files downloaded here: nothing to fetch or
+    // type in, and neither thinking levels nor compacted tool output apply.
+    for (QWidget *cloudOnly : {m_thinkingRow, m_tokenSaverRow, m_fetchRow, m_customModelSection})
+        cloudOnly->setVisible(!onDevice);
     m_keySection->setHeader(name + tr(" API Key"));
     m_pricingSection->setHeader(name + tr(" Pricing  ·  in / out per 1M tokens"));
     m_thinking->setCurrentIndex(std::max(0, m_thinking->findData(m_settings.thinking())));
@@ -664,6 +688,14 @@ void AIModelPage::updateProviderRows()
         m_permissionAsk->setChecked(m_settings.permissionAsk());
         m_tokenSaver->setChecked(m_settings.tokenSaver());
     }
+}
+
+void AIModelPage::refreshInstalledModels()
+{
+    if (m_settings.provider() != Provider::edge)
+        return;
+    updateProviderRows();
+    updateModelRows();
 }
 
 void AIModelPage::updateModelRows()
@@ -701,7 +733,7 @@ void AIModelPage::updateFetchRow()
     m_fetch->setEnabled(!fetching && m_hasStoredKey && canFetch(m_settings.provider()));
     m_spinner->setVisible(fetching);
     m_fetchStatusLabel->setText(m_fetchStatus.value_or(QString()));
-    m_fetchStatusLabel->setVisible(m_fetchStatus.has_value());
+    m_fetchStatusLabel->setVisible(m_fetchStatus.has_value() && m_settings.provider() != Provider::edge);
 }
 
 void AIModelPage::updateKeyRows()

@@ -26,9 +26,11 @@ class ThemeStore;
 // The "AI Model" settings page: provider and model, prices, the agent's
 // thinking level, approvals and token saver, the live model list, a custom
 // model id, the provider's key and connection fields, the decision-model key
-// and which providers have a stored key. Every choice is written to the
-// settings store the moment it changes; keys are written only by their Save
-// and Remove buttons and never leave the secret store otherwise.
+// and which providers have a stored key. For the on-device provider the
+// Model list is the models downloaded here, followed while the page is open,
+// and the options only the hosted models have are left out. Every choice is
+// written to the settings store the moment it changes; keys are written only
+// by their Save and Remove buttons and never leave the secret store otherwise.
 class AIModelPage : public QScrollArea
 {
     Q_OBJECT
@@ -59,6 +61,10 @@ public:
     static bool canFetch(Provider provider);
 
     std::optional<QString> fetchStatus() const { return m_fetchStatus; }
+
+    // The on-device models were downloaded or removed: the Model list and
+    // the footer follow while the page is open.
+    void refreshInstalledModels();
 
 signals:
     // The on-device provider's link to the page that downloads its models.
@@ -111,6 +117,10 @@ private:
     QComboBox *m_modelPicker = nullptr;
     QLabel *m_price = nullptr;
     QComboBox *m_thinking = nullptr;
+    QWidget *m_thinkingRow = nullptr;
+    QWidget *m_tokenSaverRow = nullptr;
+    QWidget *m_fetchRow = nullptr;
+    QWidget *m_customModelSection = nullptr;
     QCheckBox *m_permissionAsk = nullptr;
     QCheckBox *m_tokenSaver = nullptr;
     QPushButton *m_fetch = nullptr;

@@ -2,7 +2,10 @@
 
 #include "source-editor/SourceEditorTheme.h"
 #include "source-editor/SourceEditorView.h"
+#include "source-editor/SourceFind.h"
+#include "source-editor/SourceFindBar.h"
 #include "core/DisplayName.h"
+#include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
 #include <QFileInfo>
@@ -11,7 +14,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 
@@ -22,6 +27,9 @@ namespace {
 constexpr auto OrangeHex = "#ff9500";
 constexpr int SaveBarMargin = 10;
 constexpr int SCLEX_CONTAINER_LEXER = 0;
+constexpr int FindBarWidth = 380;
+// A longer selection is no term to find (and not worth copying out).
+constexpr long MaxSelectionAsTerm = 1000;
 
 QFont editorFont()
 {
@@ -73,8 +81,12 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
     m_saveButton = new QPushButton(tr("Save"), m_saveBar);
     m_saveButton->setFlat(true);
     m_saveButton->setCursor(Qt::PointingHandCursor);
+    m_readOnlyNote = new QLabel(tr("Read-only: too large to edit here"), m_saveBar);
+    m_readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
+    m_readOnlyNote->hide();
     barLayout->addWidget(m_dot, 0, Qt::AlignVCenter);
     barLayout->addWidget(m_saveButton, 0, Qt::AlignVCenter);
+    barLayout->addWidget(m_readOnlyNote, 0, Qt::AlignVCenter);
     m_saveBar->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     // Only while this editor holds the focus, so a tab and a sheet never
@@ -85,27 +97,74 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
     });
     m_saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
 
+    m_findBar = new SourceFindBar(this);
+    m_findBar->hide();
+    connect(m_findBar, &SourceFindBar::termEdited, this, &SourceFileEditor::findTyped);
+    connect(m_findBar, &SourceFindBar::nextRequested, this, &SourceFileEditor::findNext);
+    connect(m_findBar, &SourceFindBar::previousRequested, this, &SourceFileEditor::findPrevious);
+    connect(m_findBar, &SourceFindBar::closeRequested, this, &SourceFileEditor::closeFind);
+    makeFindShortcuts();
+    m_find = new SourceFind(*m_editor, this);
+    connect(m_find, &SourceFind::finished, this, [this](bool found) {
+        m_editorState.setFindResult(found);
+        showFindState();
+    });
+
     configureEditor();
     applyTheme();
     connect(&m_theme, &ThemeStore::themeChanged, this, &SourceFileEditor::applyTheme);
     QMetaObject::invokeMethod(this, &SourceFileEditor::load, Qt::QueuedConnection);
 }
 
-SourceFileEditor::~SourceFileEditor() = default;
+SourceFileEditor::~SourceFileEditor()
+{
+    if (m_stopLoading)
+        *m_stopLoading = true;
+}
+
+void SourceFileEditor::makeFindShortcuts()
+{
+    // The platform's keys and the ones every desktop editor knows, each once:
+    // two shortcuts on one key would both stay silent.
+    auto keys = [](QKeySequence::StandardKey standard, QKeySequence extra) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
+        if (!list.contains(extra))
+            list.append(extra);
+        return list;
+    };
+    const std::pair<QList<QKeySequence>, void (SourceFileEditor::*)()> shortcuts[] = {
+        {keys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)), &SourceFileEditor::openFind},
+        {keys(QKeySequence::FindNext, QKeySequence(Qt::Key_F3)), &SourceFileEditor::findNext},
+        {keys(QKeySequence::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3)), &SourceFileEditor::findPrevious},
+    };
+    for (const auto &[sequences, action] : shortcuts) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(sequences);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
 
 QsciScintilla *SourceFileEditor::editor() const
 {
     return m_editor;
 }
 
-void SourceFileEditor::configureEditor()
+void SourceFileEditor::configureDocument()
 {
+    // Scintilla keeps these with the document, so a document swapped in
+    // takes them again.
     m_editor->setUtf8(true);
-    m_editor->setFont(editorFont());
-    m_editor->setWrapMode(QsciScintilla::WrapNone);
     m_editor->setTabWidth(4);
     m_editor->setIndentationsUseTabs(false);
     m_editor->setIndentationWidth(4);
+}
+
+void SourceFileEditor::configureEditor()
+{
+    configureDocument();
+    m_editor->setFont(editorFont());
+    m_editor->setWrapMode(QsciScintilla::WrapNone);
     m_editor->setAutoIndent(true);
     m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     m_editor->setCaretLineVisible(true);
@@ -165,6 +224,8 @@ void SourceFileEditor::applyTheme()
     m_saveBar->setStyleSheet(
         QStringLiteral("#saveBar { background: %1; border-radius: 16px; }")
             .arg(m_dark ? QStringLiteral("rgba(60, 62, 68, 210)") : QStringLiteral("rgba(235, 236, 240, 220)")));
+    m_readOnlyNote->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(secondary));
+    m_findBar->applyColours(theme, m_dark, Color::fromHex(m_theme.palette().error));
     m_dirtyShown = false;
     updateDirty();
 }
@@ -178,35 +239,164 @@ void SourceFileEditor::load()
 
 void SourceFileEditor::showRead(const TextFile::Read &read)
 {
-    if (!read.text) {
-        m_loadError = tr("Could not open ") + DisplayName::shown(QFileInfo(m_path).fileName()) + QStringLiteral(": ")
-                      + read.error;
-        m_errorLabel->setText(*m_loadError);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
-        m_loadError.reset();
-        m_original = read.text->toUtf8();
-        m_stamp = read.stamp;
-        m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar);
-        connect(m_highlighter.get(), &TreeSitterHighlighter::treeChanged, this, &SourceFileEditor::recolour);
-        connect(m_highlighter.get(), &TreeSitterHighlighter::settledChanged, this,
-                &SourceFileEditor::highlightSettledChanged);
-        m_editor->setText(*read.text);
-        m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        m_sameHead = m_sameTail = uint32_t(m_original.size());
-        if (m_highlighter->colours()) {
-            const DocumentBytes text = textAroundGap();
-            m_highlighter->parse(text);
-            restyle(0, text.size());
-        }
-        m_stack->setCurrentWidget(m_editor);
-        m_saveBar->show();
-        m_saveBar->raise();
+    if (!read.text && read.tooLarge() && !read.lineTooLong) {
+        loadLarge();
+        return;
     }
+    if (!read.text) {
+        showLoadError(read.error);
+        return;
+    }
+    m_loadError.reset();
+    m_original = read.text->toUtf8();
+    m_stamp = read.stamp;
+    m_highlighter = std::make_unique<TreeSitterHighlighter>(m_language->grammar);
+    connect(m_highlighter.get(), &TreeSitterHighlighter::treeChanged, this, &SourceFileEditor::recolour);
+    connect(m_highlighter.get(), &TreeSitterHighlighter::settledChanged, this,
+            &SourceFileEditor::highlightSettledChanged);
+    m_editor->setText(*read.text);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_sameHead = m_sameTail = uint32_t(m_original.size());
+    if (m_highlighter->colours()) {
+        const DocumentBytes text = textAroundGap();
+        m_highlighter->parse(text);
+        restyle(0, text.size());
+    }
+    m_stack->setCurrentWidget(m_editor);
+    m_saveBar->show();
+    m_saveBar->raise();
+    finishLoad();
+}
+
+void SourceFileEditor::loadLarge()
+{
+    // Too large to edit: read again, into a document of its own, on a worker;
+    // the progress page stays meanwhile.
+    m_stopLoading = std::make_shared<std::atomic_bool>(false);
+    LargeTextDocument::load(*m_editor, m_path, TextFile::MaxViewBytes, m_stopLoading)
+        .then(this, [this](LargeTextDocument::Loaded loaded) { showLarge(std::move(loaded)); });
+}
+
+void SourceFileEditor::showLarge(LargeTextDocument::Loaded loaded)
+{
+    if (!LargeTextDocument::show(*m_editor, loaded)) {
+        showLoadError(loaded.read.error);
+        return;
+    }
+    m_loadError.reset();
+    m_readOnly = true;
+    m_stamp = loaded.read.stamp;
+    configureDocument();
+    fitLineNumbers();
+    m_dot->hide();
+    m_saveButton->hide();
+    m_readOnlyNote->show();
+    m_stack->setCurrentWidget(m_editor);
+    m_saveBar->show();
+    m_saveBar->raise();
+    finishLoad();
+}
+
+void SourceFileEditor::showLoadError(const QString &reason)
+{
+    m_loadError = tr("Could not open ") + DisplayName::shown(QFileInfo(m_path).fileName()) + QStringLiteral(": ")
+                  + reason;
+    m_errorLabel->setText(*m_loadError);
+    m_stack->setCurrentWidget(m_errorLabel);
+    finishLoad();
+}
+
+void SourceFileEditor::finishLoad()
+{
     m_loaded = true;
+    m_dirtyShown = false;
     updateDirty();
     placeSaveBar();
     emit loadedChanged();
+}
+
+void SourceFileEditor::openFind()
+{
+    if (!m_loaded || m_loadError)
+        return;
+    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long end = m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    const bool hasTerm
+        = m_editorState.openFind(end - start <= MaxSelectionAsTerm ? m_editor->selectedText() : QString());
+    m_findBar->show();
+    m_findBar->raise();
+    showFindState();
+    m_findBar->field()->setFocus(Qt::ShortcutFocusReason);
+    m_findBar->field()->selectAll();
+    if (hasTerm)
+        searchFrom(start, true);
+}
+
+void SourceFileEditor::closeFind()
+{
+    m_find->cancel();
+    m_editorState.closeFind();
+    m_findBar->hide();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void SourceFileEditor::findTyped(const QString &term)
+{
+    m_editorState.setFindText(term);
+    if (term.isEmpty()) {
+        m_find->cancel();
+        showFindState();
+        return;
+    }
+    // As the term grows the match stays where it was if it still fits.
+    searchFrom(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), true);
+}
+
+void SourceFileEditor::findNext()
+{
+    if (m_editorState.findText().isEmpty()) {
+        openFind();
+        return;
+    }
+    searchFrom(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), true);
+}
+
+void SourceFileEditor::findPrevious()
+{
+    if (m_editorState.findText().isEmpty()) {
+        openFind();
+        return;
+    }
+    searchFrom(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), false);
+}
+
+void SourceFileEditor::searchFrom(long position, bool forward)
+{
+    if (!m_loaded || m_loadError)
+        return;
+    // A small file is searched at once; a long one says it is searching meanwhile.
+    m_editorState.setFindSearching();
+    m_find->start(m_editorState.findText(), position, forward);
+    if (m_find->running())
+        showFindState();
+}
+
+void SourceFileEditor::showFindState()
+{
+    m_findBar->showState(m_editorState);
+    placeFindBar();
+}
+
+void SourceFileEditor::placeFindBar()
+{
+    if (m_findBar->isHidden())
+        return;
+    int right = width() - SaveBarMargin;
+    if (m_editor->verticalScrollBar()->isVisible())
+        right -= m_editor->verticalScrollBar()->width();
+    const int available = right - SaveBarMargin;
+    const int barWidth = qMin(qMax(FindBarWidth, m_findBar->sizeHint().width()), available);
+    m_findBar->setGeometry(right - barWidth, SaveBarMargin, barWidth, m_findBar->sizeHint().height());
 }
 
 DocumentBytes SourceFileEditor::textAroundGap() const
@@ -239,7 +429,7 @@ void SourceFileEditor::textAboutToBeDeleted(int position, int length)
 
 void SourceFileEditor::editMade(uint32_t start, uint32_t oldEnd, uint32_t newEnd)
 {
-    if (!m_loaded)
+    if (!m_loaded || m_readOnly)
         return;
     narrowSame(start, std::max(oldEnd, newEnd));
     if (!m_highlighter || !m_highlighter->colours())
@@ -357,7 +547,7 @@ bool SourceFileEditor::differsFromOriginal() const
 
 void SourceFileEditor::updateDirty()
 {
-    const bool dirtyNow = m_loaded && !m_loadError && differsFromOriginal();
+    const bool dirtyNow = m_loaded && !m_loadError && !m_readOnly && differsFromOriginal();
     if (!dirtyNow)
         m_sameHead = m_sameTail = uint32_t(m_original.size());
     if (dirtyNow == m_dirty && m_dirtyShown)
@@ -386,7 +576,7 @@ void SourceFileEditor::showDirty(bool dirtyNow)
 
 bool SourceFileEditor::save()
 {
-    if (!m_loaded || m_loadError)
+    if (!m_loaded || m_loadError || m_readOnly)
         return false;
     const QString fileName = QFileInfo(m_path).fileName();
     if (QFileInfo::exists(m_path) && TextFile::changedSince(m_path, m_stamp) && !m_askOverwrite(fileName))
@@ -418,6 +608,7 @@ void SourceFileEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeSaveBar();
+    placeFindBar();
 }
 
 void SourceFileEditor::placeSaveBar()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "source-editor/LargeTextDocument.h"
+#include "source-editor/SourceEditorState.h"
 #include "source-editor/SourceLanguageCatalog.h"
 #include "source-editor/TreeSitterHighlighter.h"
 #include "workspace/TextFile.h"
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +25,8 @@ class QShortcut;
 class QStackedLayout;
 class QsciScintilla;
 class SourceEditorView;
+class SourceFind;
+class SourceFindBar;
 class ThemeStore;
 
 // The editor of a file tab: the whole file read as strict UTF-8 into a
@@ -30,6 +35,10 @@ class ThemeStore;
 // editor has the focus. A save writes atomically and, when the file changed on
 // disk since it was read or saved (the agent edits files too), asks first.
 // The tabs ask it about unsaved edits before it goes (UnsavedEdits).
+// A file too large to edit (a log) is shown read-only without colours, loaded
+// on a worker, up to TextFile::MaxViewBytes; a larger one says it is too large.
+// Ctrl+F opens the find panel (Enter or F3 the next match, Shift+Enter or
+// Shift+F3 the previous one, Escape closes it and returns to the text).
 class SourceFileEditor : public QWidget, public UnsavedEdits
 {
     Q_OBJECT
@@ -45,6 +54,8 @@ public:
     const SourceLanguage &language() const { return *m_language; }
     bool loaded() const { return m_loaded; }
     std::optional<QString> loadError() const { return m_loadError; }
+    // Shown read-only because the file is too large to edit.
+    bool readOnly() const { return m_readOnly; }
     bool dirty() const;
     bool darkAppearance() const { return m_dark; }
     // The colours are those of a full parse: no re-parse after an edit is
@@ -56,6 +67,10 @@ public:
     QWidget *dirtyDot() const { return m_dot; }
     QPushButton *saveButton() const { return m_saveButton; }
     QLabel *errorLabel() const { return m_errorLabel; }
+    // Says, in place of "Save", why a large file cannot be edited.
+    QLabel *readOnlyNote() const { return m_readOnlyNote; }
+    SourceFindBar *findBar() const { return m_findBar; }
+    const SourceEditorState &editorState() const { return m_editorState; }
     // The "Save failed" alert while it is shown.
     QMessageBox *saveFailedAlert() const { return m_saveFailed; }
 
@@ -79,7 +94,21 @@ protected:
 private:
     void load();
     void showRead(const TextFile::Read &read);
+    void loadLarge();
+    void showLarge(LargeTextDocument::Loaded loaded);
+    void showLoadError(const QString &reason);
+    void finishLoad();
+    void makeFindShortcuts();
+    void openFind();
+    void closeFind();
+    void findTyped(const QString &term);
+    void findNext();
+    void findPrevious();
+    void searchFrom(long position, bool forward);
+    void showFindState();
+    void placeFindBar();
     void configureEditor();
+    void configureDocument();
     void applyTheme();
     void textInserted(int position, int length);
     void textAboutToBeDeleted(int position, int length);
@@ -103,7 +132,11 @@ private:
     QString m_path;
     const SourceLanguage *m_language;
     bool m_loaded = false;
+    bool m_readOnly = false;
     std::optional<QString> m_loadError;
+    // Set when the editor goes, so that a large read still running stops.
+    std::shared_ptr<std::atomic_bool> m_stopLoading;
+    SourceEditorState m_editorState;
     QByteArray m_original;
     // Bytes known to be as in m_original, counted from the start and from the
     // end of the text: an edit narrows them, so that telling whether the text
@@ -123,6 +156,9 @@ private:
     QWidget *m_saveBar = nullptr;
     QWidget *m_dot = nullptr;
     QPushButton *m_saveButton = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
     QShortcut *m_saveShortcut = nullptr;
+    SourceFindBar *m_findBar = nullptr;
+    SourceFind *m_find = nullptr;
     QPointer<QMessageBox> m_saveFailed;
 };

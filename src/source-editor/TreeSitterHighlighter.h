@@ -16,12 +16,13 @@ struct TSParser;
 struct TSTree;
 
 // Colours UTF-8 text from tree-sitter trees of one grammar: a full parse
-// once, then each edit is applied to the trees at once and the text parsed
-// again on a worker thread. Python text is cut into chunks of top-level
+// once, on the thread that calls parse (the editor's first showing, on the
+// window's thread), then each edit is applied to the trees at once and the
+// text parsed again on a worker thread. Python text is cut into chunks of top-level
 // statements with a tree each (SyntaxChunks), so that a re-parse walks only
 // the chunks an edit touched; other grammars keep one tree, whose re-parse
-// costs about as much as the file is long. Either way it never runs on the
-// window's thread: until it lands, colours come from the edited trees,
+// costs about as much as the file is long. Either way a re-parse never runs
+// on the window's thread: until it lands, colours come from the edited trees,
 // which already hold the typed text in their tokens. When it lands,
 // treeChanged names the bytes whose colours may differ. The worker keeps
 // its own copy of the text and of the trees and is handed the edits, so a

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr qsizetype SpokenInputLimit = 100000;
+
 // Every pattern reads \w and \s the Unicode way, as the cleaning rules expect.
 // Compiled once each: the reply of every turn runs through some twenty of
 // them on the window's thread.
@@ -85,13 +87,17 @@ QString truncateForSpeech(const QString &text, std::optional<int> maxCharacters)
 
 QString speakableText(const QString &input, std::optional<int> maxCharacters)
 {
-    QString t = input;
+    // Nobody listens to more than the start of a reply of megabytes.
+    QString t = input.left(SpokenInputLimit);
     t = replaceAll(t, QStringLiteral(R"((?m)^\s*@@\w+@@.*$)"), QStringLiteral(" "));
     t = replaceAll(t, QStringLiteral(R"(```[\s\S]*?```)"), QStringLiteral(" "));
     t = replaceAll(t, QStringLiteral(R"(\[([^\]]+)\]\([^)]+\))"), QStringLiteral(R"(\1)"));
     t = replaceAll(t, QStringLiteral(R"(https?://\S+)"), QStringLiteral(" "));
-    t = replaceAll(t, QStringLiteral(R"([\w./\-]*[\w\-]+\.\w{1,5}(:\d+)?)"), QStringLiteral(" the file "));
-    t = replaceAll(t, QStringLiteral(R"([\w\-]+(/[\w\-]+)+)"), QStringLiteral(" the file "));
+    // File names and paths are tried only where a word begins: tried from
+    // every character, a long word without a dot or slash costs its length
+    // squared.
+    t = replaceAll(t, QStringLiteral(R"((?<![\w./\-])[\w./\-]*[\w\-]\.\w{1,5}(:\d+)?)"), QStringLiteral(" the file "));
+    t = replaceAll(t, QStringLiteral(R"((?<![\w\-])[\w\-]+(/[\w\-]+)+)"), QStringLiteral(" the file "));
     t = replaceAll(t, QStringLiteral(R"(`([^`\n]+)`)"), QStringLiteral(R"(\1)"));
     t = replaceAll(t, QStringLiteral(R"(^[>#\-\*\s]+)"), QStringLiteral(" "), QRegularExpression::MultilineOption);
     t = replaceAll(t, QStringLiteral(R"((?<![\w])_([^_\n]+)_(?![\w]))"), QStringLiteral(R"(\1)"));
@@ -106,7 +112,8 @@ QString speakableText(const QString &input, std::optional<int> maxCharacters)
 
 QString speakableTextFromHTML(const QString &html, std::optional<int> maxCharacters)
 {
-    QString t = html;
+    // Markup takes room: a card's page is read a few times further than text.
+    QString t = html.left(4 * SpokenInputLimit);
     t = replaceAll(t, QStringLiteral(R"(<details[\s\S]*?</details>)"), QStringLiteral(" "));
     t = replaceAll(t, QStringLiteral(R"(<div class='tool[^']*'>[\s\S]*?</div>)"), QStringLiteral(" "));
     t = replaceAll(t, QStringLiteral(R"(<div class='tres'>[\s\S]*?</div>)"), QStringLiteral(" "));

@@ -7,6 +7,7 @@
 #include "project/ProjectStore.h"
 #include "theme/ThemeStore.h"
 #include "chrome/SymbolIcons.h"
+#include "chrome/TextPrompt.h"
 #include "runtime/PythonBridge.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileRowDelegate.h"
@@ -16,10 +17,11 @@
 #include "workspace-screen/ProjectHeader.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -269,10 +271,12 @@ void FileBrowserView::buildTree()
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setItemDelegate(new FileRowDelegate(*m_model, m_theme, m_tree));
-    connect(m_tree, &QTreeView::clicked, this,
-            [this](const QModelIndex &index) { m_model->selectRow(m_items->nodeAt(index).path); });
-    connect(m_tree, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex &index) { m_model->activateRow(m_items->nodeAt(index)); });
+    connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        m_revealing.clear(); // the user's own choice wins over a tab's
+        m_model->selectRow(m_items->nodeAt(index).path);
+    });
+    connect(m_tree, &QTreeView::doubleClicked, this, &FileBrowserView::activateRow);
+    m_tree->installEventFilter(this);
     connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_tree->indexAt(at);
         if (!index.isValid())
@@ -281,6 +285,53 @@ void FileBrowserView::buildTree()
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
+}
+
+bool FileBrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return acts on the highlighted row as a double click does.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_model->selectedFile()) {
+            const QModelIndex index = m_items->indexForPath(*m_model->selectedFile());
+            if (index.isValid()) {
+                activateRow(index);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileBrowserView::activateRow(const QModelIndex &index)
+{
+    m_revealing.clear();
+    const FileNode node = m_items->nodeAt(index);
+    m_model->activateRow(node);
+    // A folder opens or closes in place; a file went to its viewer.
+    if (node.isDirectory)
+        m_tree->setExpanded(index, !m_tree->isExpanded(index));
+}
+
+void FileBrowserView::revealFile(const QString &path)
+{
+    m_revealing = QDir::cleanPath(path);
+    revealPending();
+}
+
+void FileBrowserView::revealPending()
+{
+    if (m_revealing.isEmpty())
+        return;
+    // Until the tree has loaded, the file waits for it.
+    const QModelIndex index = m_items->indexForPath(m_revealing);
+    if (!index.isValid())
+        return;
+    const QString path = std::exchange(m_revealing, QString());
+    for (QModelIndex folder = index.parent(); folder.isValid(); folder = folder.parent())
+        m_tree->expand(folder);
+    m_model->selectRow(path);
+    m_tree->scrollTo(index);
 }
 
 void FileBrowserView::fillMenu(QMenu *menu, const QString &newProjectLabel)
@@ -395,6 +446,7 @@ void FileBrowserView::showTree()
     for (const QString &path : std::as_const(expanded))
         m_tree->expand(m_items->indexForPath(path));
     showState();
+    revealPending();
 }
 
 void FileBrowserView::applyTheme()
@@ -454,23 +506,20 @@ void FileBrowserView::presentCreate()
     if (!folder)
         return;
     // A second begin while the dialog is open starts it afresh for the new kind.
-    if (auto *old = findChild<QInputDialog *>(QStringLiteral("createDialog"))) {
+    if (auto *old = findChild<TextPrompt *>(QStringLiteral("createDialog"))) {
         old->setObjectName(QString());
         old->disconnect(m_model);
         old->close();
     }
     const bool isFolder = m_model->creatingFolder();
-    auto *dialog = new QInputDialog(this);
+    auto *dialog = new TextPrompt(
+        isFolder ? tr("New Folder") : tr("New File"),
+        tr("In %1").arg(folder->isEmpty() ? tr("the project") : FileBrowserModel::relativePath(*folder)),
+        isFolder ? tr("Folder name") : tr("File name"), tr("Create"), m_theme, this);
     dialog->setObjectName(QStringLiteral("createDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(isFolder ? tr("New Folder") : tr("New File"));
-    dialog->setLabelText(
-        tr("In %1").arg(folder->isEmpty() ? tr("the project") : FileBrowserModel::relativePath(*folder)));
-    dialog->setOkButtonText(tr("Create"));
-    if (auto *field = dialog->findChild<QLineEdit *>())
-        field->setPlaceholderText(isFolder ? tr("Folder name") : tr("File name"));
-    connect(dialog, &QInputDialog::textValueSelected, m_model, &FileBrowserModel::createItem);
+    QLineEdit *field = dialog->field();
+    field->setInputMethodHints(Qt::ImhNoPredictiveText); // names, not words
+    connect(dialog, &QDialog::accepted, m_model, [this, field] { m_model->createItem(field->text()); });
     connect(dialog, &QDialog::rejected, m_model, &FileBrowserModel::cancelCreate);
     dialog->open();
 }
@@ -478,19 +527,15 @@ void FileBrowserView::presentCreate()
 void FileBrowserView::presentRename()
 {
     const std::optional<QString> item = m_model->renaming();
-    if (!item || findChild<QInputDialog *>(QStringLiteral("renameDialog")))
+    if (!item || findChild<TextPrompt *>(QStringLiteral("renameDialog")))
         return;
-    auto *dialog = new QInputDialog(this);
+    auto *dialog = new TextPrompt(tr("Rename"),
+                                  tr("Enter a new name for %1.").arg(FileBrowserModel::relativePath(*item)),
+                                  tr("Name"), tr("Rename"), m_theme, this);
     dialog->setObjectName(QStringLiteral("renameDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(tr("Rename"));
-    dialog->setLabelText(tr("Enter a new name for %1.").arg(FileBrowserModel::relativePath(*item)));
-    dialog->setOkButtonText(tr("Rename"));
-    dialog->setTextValue(m_model->newName());
-    if (auto *field = dialog->findChild<QLineEdit *>())
-        field->setPlaceholderText(tr("Name"));
-    connect(dialog, &QInputDialog::textValueSelected, m_model, &FileBrowserModel::rename);
+    QLineEdit *field = dialog->field();
+    field->setText(m_model->newName());
+    connect(dialog, &QDialog::accepted, m_model, [this, field] { m_model->rename(field->text()); });
     connect(dialog, &QDialog::rejected, m_model, &FileBrowserModel::cancelRename);
     dialog->open();
 }

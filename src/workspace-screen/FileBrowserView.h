@@ -16,6 +16,7 @@ class ProjectStore;
 class QDialog;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -45,8 +46,14 @@ public:
     QMenu *rowContextMenu(const FileNode &node);
     void copyFilePath(const QString &path);
     void openInDesign(const QString &path);
+    // Selects the file's row, opening the folders above it and scrolling it
+    // into view; a file not in the tree yet is looked for again in each tree
+    // published until the user picks a row. A file outside the tree changes
+    // nothing.
+    void revealFile(const QString &path);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -61,6 +68,9 @@ private:
     void applyTheme();
     void showState();
     void showTree();
+    // A double click or Return: a folder opens or closes, a file opens.
+    void activateRow(const QModelIndex &index);
+    void revealPending();
 
     void presentCreate();
     void presentRename();
@@ -91,4 +101,5 @@ private:
     QList<QLabel *> m_secondaryLabels;
     QPointer<QDialog> m_viewer;
     QPointer<QDialog> m_newProject;
+    QString m_revealing; // a file to select once the tree holds it
 };

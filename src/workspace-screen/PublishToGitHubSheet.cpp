@@ -1,5 +1,7 @@
 #include "workspace-screen/PublishToGitHubSheet.h"
 
+#include "theme/ThemeStore.h"
+
 #include "chrome/SegmentButton.h"
 #include "chrome/SheetChrome.h"
 #include "project/ProjectRoot.h"
@@ -58,6 +60,9 @@ PublishToGitHubSheet::PublishToGitHubSheet(SourceControlModel &model, ThemeStore
     m_private->setChecked(true);
     segments->addWidget(m_private);
     segments->addWidget(m_public);
+    const auto styleVisibility = [this, &theme] { styleSegments({m_private, m_public}, theme.palette()); };
+    styleVisibility();
+    connect(&theme, &ThemeStore::appearanceChanged, this, styleVisibility);
     column->addWidget(visibility);
 
     m_progress = new QWidget(content);

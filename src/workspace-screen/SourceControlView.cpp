@@ -7,12 +7,14 @@
 #include "chrome/ElidedLabel.h"
 #include "chrome/HorizontalDivider.h"
 #include "workspace-screen/GitChangeRow.h"
+#include "workspace-screen/GitTrustQuestion.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -66,12 +68,16 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     m_body = new QStackedWidget(this);
     m_repositoryPage = buildRepositoryPage();
     m_noRepositoryPage = buildNoRepositoryPage();
+    m_statePage = buildStatePage();
     m_body->addWidget(m_repositoryPage);
     m_body->addWidget(m_noRepositoryPage);
+    m_body->addWidget(m_statePage);
     column->addWidget(m_body, 1);
 
     SourceControlModel *model = m_model;
     connect(model, &SourceControlModel::isRepoChanged, this, &SourceControlView::showBody);
+    connect(model, &SourceControlModel::hasReadChanged, this, &SourceControlView::showBody);
+    connect(model, &SourceControlModel::gitErrorChanged, this, &SourceControlView::showBody);
     connect(model, &SourceControlModel::branchChanged, this, &SourceControlView::showBranch);
     connect(model, &SourceControlModel::stagedChanged, this, &SourceControlView::showSections);
     connect(model, &SourceControlModel::changesChanged, this, &SourceControlView::showSections);
@@ -83,6 +89,8 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     connect(model, &SourceControlModel::publishLogChanged, this, &SourceControlView::showPublishLog);
     connect(model, &SourceControlModel::publishingChanged, this, &SourceControlView::showPublishLog);
     connect(model, &SourceControlModel::publishFailedChanged, this, &SourceControlView::showPublishLog);
+    connect(model, &SourceControlModel::trustChanged, this, &SourceControlView::showTrust);
+    connect(model, &SourceControlModel::refreshFinished, this, &SourceControlView::askTrustIfUnanswered);
 
     showBranch();
     showBody();
@@ -90,6 +98,7 @@ SourceControlView::SourceControlView(ThemeStore &theme, QWidget *parent, GhSearc
     showGraph();
     showCommitError();
     showPublishLog();
+    showTrust();
     applyColours();
 }
 
@@ -99,6 +108,10 @@ SourceControlView::~SourceControlView()
     delete m_diffSheet;
     delete m_publishSheet;
     delete m_confirmation;
+    // A question the panel takes along is left unanswered, not answered no.
+    if (m_trustQuestion)
+        m_trustQuestion->disconnect();
+    delete m_trustQuestion;
 }
 
 DiffSheet *SourceControlView::diffSheet() const
@@ -114,6 +127,11 @@ PublishToGitHubSheet *SourceControlView::publishSheet() const
 QMessageBox *SourceControlView::discardConfirmation() const
 {
     return m_confirmation;
+}
+
+GitTrustQuestion *SourceControlView::trustQuestion() const
+{
+    return m_trustQuestion;
 }
 
 // --- building --------------------------------------------------------------------------
@@ -153,6 +171,20 @@ QWidget *SourceControlView::buildRepositoryPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    m_trustLine = secondaryText(QString(), Caption, page);
+    m_trustLine->setObjectName(QStringLiteral("gitTrustLine"));
+    m_trustLine->setTextFormat(Qt::RichText);
+    m_trustLine->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    m_trustLine->setOpenExternalLinks(false);
+    m_trustLine->setContentsMargins(12, 8, 12, 0);
+    column->addWidget(m_trustLine);
+    connect(m_trustLine, &QLabel::linkActivated, this, [this](const QString &link) {
+        if (link == u"trust")
+            openTrustQuestion();
+        else if (link == u"untrust")
+            m_model->setTrust(m_model->trustFolder(), false);
+    });
 
     column->addWidget(buildRetryBox(page));
 
@@ -308,6 +340,24 @@ QWidget *SourceControlView::buildNoRepositoryPage()
     return page;
 }
 
+QWidget *SourceControlView::buildStatePage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("gitStateLayout"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    m_stateText = secondaryText(QString(), Callout, page);
+    m_stateText->setObjectName(QStringLiteral("gitStateText"));
+    m_stateText->setTextFormat(Qt::PlainText);
+    m_stateText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_stateText);
+    m_stateHint = secondaryText(tr("Refresh to ask git again."), Caption, page);
+    column->addWidget(m_stateHint);
+    column->addStretch(1);
+    return page;
+}
+
 QWidget *SourceControlView::section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows)
 {
     auto *box = new QWidget;
@@ -353,6 +403,7 @@ void SourceControlView::applyColours()
     QPalette error = m_commitError->palette();
     error.setColor(QPalette::WindowText, StatusColors::red());
     m_commitError->setPalette(error);
+    m_stateText->setPalette(error);
 }
 
 void SourceControlView::showBranch()
@@ -365,6 +416,16 @@ void SourceControlView::showBranch()
 
 void SourceControlView::showBody()
 {
+    // Neither an empty repository nor a folder to initialise is shown for a
+    // git that has not answered.
+    const QString error = m_model->gitError();
+    if (!error.isEmpty() || !m_model->hasRead()) {
+        m_stateText->setText(error.isEmpty() ? tr(ReadingText) : error);
+        m_stateText->setForegroundRole(error.isEmpty() ? QPalette::PlaceholderText : QPalette::WindowText);
+        m_stateHint->setVisible(!error.isEmpty());
+        m_body->setCurrentWidget(m_statePage);
+        return;
+    }
     m_body->setCurrentWidget(m_model->isRepo() ? m_repositoryPage : m_noRepositoryPage);
     // The publish form belongs to a folder without a repository, or to one
     // a failed publish left behind.
@@ -515,4 +576,41 @@ void SourceControlView::openPublishSheet()
     sheet->setWindowModality(Qt::WindowModal);
     m_publishSheet = sheet;
     sheet->open();
+}
+
+// --- trust -----------------------------------------------------------------------------
+
+void SourceControlView::showTrust()
+{
+    const bool trusted = m_model->trust() == GitTrust::trusted;
+    // Only texts of our own go into the line, which reads markup.
+    m_trustLine->setText(QStringLiteral("%1 <a href=\"%2\">%3</a>")
+                             .arg(trusted ? tr(TrustedText) : tr(HooksOffText),
+                                  trusted ? QStringLiteral("untrust") : QStringLiteral("trust"),
+                                  trusted ? tr(StopTrustingText) : tr(TrustLinkText)));
+    m_trustLine->setVisible(!m_model->trustFolder().isEmpty());
+}
+
+void SourceControlView::askTrustIfUnanswered()
+{
+    if (!isVisible() || m_trustQuestion || !m_model->isRepo() || !m_model->gitError().isEmpty()
+        || m_model->trustFolder().isEmpty() || m_model->trust() != GitTrust::unanswered)
+        return;
+    openTrustQuestion();
+}
+
+void SourceControlView::openTrustQuestion()
+{
+    if (m_trustQuestion) {
+        m_trustQuestion->raise();
+        return;
+    }
+    const QString folder = m_model->trustFolder();
+    if (folder.isEmpty())
+        return;
+    auto *question = new GitTrustQuestion(folder, QFileInfo(folder).fileName(), this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    m_trustQuestion = question;
+    connect(question, &GitTrustQuestion::answered, m_model, &SourceControlModel::setTrust);
+    question->open();
 }

@@ -9,6 +9,7 @@
 class CommitMessageEdit;
 class DiffSheet;
 class GitChangeRow;
+class GitTrustQuestion;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -28,6 +29,11 @@ class SourceControlView : public QWidget
 
 public:
     static constexpr auto DocsUrl = "https://git-scm.com/doc";
+    static constexpr auto ReadingText = "Reading the repository…";
+    static constexpr auto HooksOffText = "Hooks are off: this project isn't trusted.";
+    static constexpr auto TrustLinkText = "Trust…";
+    static constexpr auto TrustedText = "Trusted: git runs this project's hooks.";
+    static constexpr auto StopTrustingText = "Stop Trusting";
 
     explicit SourceControlView(ThemeStore &theme, QWidget *parent = nullptr, GhSearch ghSearch = GhSearch::standard());
     ~SourceControlView() override;
@@ -35,6 +41,10 @@ public:
     SourceControlModel &model() const { return *m_model; }
     QWidget *repositoryPage() const { return m_repositoryPage; }
     QWidget *noRepositoryPage() const { return m_noRepositoryPage; }
+    // Shown until git has first answered, and when it could not read the
+    // folder at all; its text says which.
+    QWidget *statePage() const { return m_statePage; }
+    QLabel *stateText() const { return m_stateText; }
     CommitMessageEdit *messageField() const { return m_message; }
     QPushButton *commitButton() const { return m_commit; }
     QPushButton *stageAllButton() const { return m_stageAll; }
@@ -45,12 +55,15 @@ public:
     // The publish button and log of the repository layout, shown while a
     // publish runs or after one failed.
     QPushButton *publishAgainButton() const { return m_retryButton; }
+    // Whether the project's git runs its hooks, and the link that changes it.
+    QLabel *trustLine() const { return m_trustLine; }
     QList<GitChangeRow *> stagedRows() const;
     QList<GitChangeRow *> changeRows() const;
     // The sheets and the confirmation while they are shown.
     DiffSheet *diffSheet() const;
     PublishToGitHubSheet *publishSheet() const;
     QMessageBox *discardConfirmation() const;
+    GitTrustQuestion *trustQuestion() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,6 +73,7 @@ private:
     QWidget *buildHeader();
     QWidget *buildRepositoryPage();
     QWidget *buildNoRepositoryPage();
+    QWidget *buildStatePage();
     QWidget *buildRetryBox(QWidget *page);
     bool offersPublishAgain() const;
     void showBranch();
@@ -73,6 +87,11 @@ private:
     void showDiff();
     void showDiscardConfirmation();
     void openPublishSheet();
+    void showTrust();
+    // The first time the panel shows a repository whose trust the user has
+    // not answered, it asks; until then git runs as for an untrusted one.
+    void askTrustIfUnanswered();
+    void openTrustQuestion();
     QWidget *section(const QString &title, const QString &name, const QList<GitChangeRow *> &rows);
     void applyColours();
 
@@ -84,6 +103,9 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_repositoryPage = nullptr;
     QWidget *m_noRepositoryPage = nullptr;
+    QWidget *m_statePage = nullptr;
+    QLabel *m_stateText = nullptr;
+    QLabel *m_stateHint = nullptr;
     CommitMessageEdit *m_message = nullptr;
     QPushButton *m_stageAll = nullptr;
     QPushButton *m_commit = nullptr;
@@ -97,7 +119,9 @@ private:
     QWidget *m_retryBox = nullptr;
     QPushButton *m_retryButton = nullptr;
     QLabel *m_retryLog = nullptr;
+    QLabel *m_trustLine = nullptr;
     QPointer<DiffSheet> m_diffSheet;
     QPointer<PublishToGitHubSheet> m_publishSheet;
     QPointer<QMessageBox> m_confirmation;
+    QPointer<GitTrustQuestion> m_trustQuestion;
 };

@@ -1,5 +1,7 @@
 #include "workspace/DirectLaptopWriter.h"
 
+#include "core/AppLog.h"
+#include "core/ReplySizeCap.h"
 #include "secrets/SecretTransport.h"
 
 #include <QJsonDocument>
@@ -31,12 +33,18 @@ void DirectLaptopWriter::writeText(const QString &relativePath, const QString &t
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body{{QStringLiteral("path"), relativePath}, {QStringLiteral("content"), text}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    ReplySizeCap::apply(reply, MaxAnswerBytes);
     // The reply is a child of the manager: it goes with this writer, and then
     // `done` never runs.
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
+        if (ReplySizeCap::wasExceeded(reply)) {
+            appLog(ReplySizeCap::exceededText(QStringLiteral("The laptop's answer to a write"), MaxAnswerBytes));
+            done(false);
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        const QJsonObject answer = QJsonDocument::fromJson(ReplySizeCap::body(reply)).object();
         done(reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
              && answer.value(QStringLiteral("ok")).toBool());
     });

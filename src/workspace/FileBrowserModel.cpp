@@ -142,7 +142,7 @@ void FileBrowserModel::refresh()
     reloadTree();
 }
 
-void FileBrowserModel::reloadTree()
+quint64 FileBrowserModel::reloadTree()
 {
     ++m_workInFlight;
     const quint64 load = ++m_loadsStarted;
@@ -157,6 +157,7 @@ void FileBrowserModel::reloadTree()
         model.m_treeLoaded = true;
         emit model.treeChanged();
     });
+    return load;
 }
 
 void FileBrowserModel::syncAgentRoot()

@@ -56,8 +56,12 @@ public:
     // The refresh that ends every change: the agent-root sync, then a reload.
     void refresh();
     // Loads the tree on a worker and publishes it here. Loads may overlap;
-    // one that ends after a newer load was published is dropped.
-    void reloadTree();
+    // one that ends after a newer load was published is dropped. Gives the
+    // load's number: loads are numbered in the order they start.
+    quint64 reloadTree();
+    // The number of the load whose tree is shown, 0 before any; a load is
+    // over (shown or overtaken) once this reaches its number.
+    quint64 loadShown() const { return m_loadShown; }
     // Points the runtime's tools at the project root, once per new root and
     // only while a project is chosen; reloads the tree afterwards.
     void syncAgentRoot();

@@ -1,6 +1,7 @@
 #include "workspace/FileOperations.h"
 
 #include "core/TextBlanks.h"
+#include "workspace/NewFileContent.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,8 +60,9 @@ QString createItem(const QString &folder, const QString &name, bool isFolder)
     if (isFolder) {
         QDir().mkpath(target);
     } else {
+        const QByteArray content = NewFileContent::forName(name);
         QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
             file.commit();
     }
     return target;

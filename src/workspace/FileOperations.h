@@ -23,8 +23,9 @@ std::optional<QString> renameName(const QString &typed, const QString &currentNa
 // True when anything, also a dangling link, is at `path`.
 bool itemExists(const QString &path);
 
-// Makes the folder (with its parents) or the empty file `name` in `folder`
-// unless something is there already. Returns the target path.
+// Makes the folder (with its parents) or the file `name` in `folder`, with
+// the content a new file of that name starts with (NewFileContent), unless
+// something is there already. Returns the target path.
 QString createItem(const QString &folder, const QString &name, bool isFolder);
 
 // Moves `item` to `destination` only when nothing is there. False otherwise.

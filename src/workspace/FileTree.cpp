@@ -58,42 +58,46 @@ public:
 
     const QCollator &collator() const { return m_collator; }
 
-    // Appends the byte form of `name` to `into`; false, leaving `into` with
-    // a partial key, when the name needs the collator.
-    bool appendAsciiKey(QStringView name, QByteArray &into) const
+    // Writes the byte form of `name` to `out`, which has room for twice
+    // the name's length (a digit run takes one byte more than its digits),
+    // and gives its length; -1 when the name needs the collator.
+    qsizetype writeAsciiKey(QStringView name, char *out) const
     {
         if (!m_ascii)
-            return false;
-        for (qsizetype i = 0; i < name.size();) {
-            const char16_t c = name[i].unicode();
+            return -1;
+        char *at = out;
+        const char16_t *chars = name.utf16();
+        const qsizetype size = name.size();
+        for (qsizetype i = 0; i < size;) {
+            const char16_t c = chars[i];
             if (c >= u'0' && c <= u'9') {
                 qsizetype end = i;
-                while (end < name.size() && name[end] >= u'0' && name[end] <= u'9')
+                while (end < size && chars[end] >= u'0' && chars[end] <= u'9')
                     ++end;
                 qsizetype first = i;
-                while (first + 1 < end && name[first] == u'0')
+                while (first + 1 < end && chars[first] == u'0')
                     ++first;
                 const qsizetype digits = end - first;
                 if (digits > MaxDigits)
-                    return false;
+                    return -1;
                 // A longer run is a larger number: the length goes first.
-                into.append(char(DigitRunByte + digits));
+                *at++ = char(DigitRunByte + digits);
                 for (qsizetype d = first; d < end; ++d)
-                    into.append(char(name[d].unicode()));
+                    *at++ = char(chars[d]);
                 i = end;
                 continue;
             }
             if (c >= u'a' && c <= u'z')
-                into.append(char(LetterByte + (c - u'a')));
+                *at++ = char(LetterByte + (c - u'a'));
             else if (c >= u'A' && c <= u'Z')
-                into.append(char(LetterByte + (c - u'A')));
+                *at++ = char(LetterByte + (c - u'A'));
             else if (c >= 0x20 && c < 0x7f)
-                into.append(char(m_markByte[c]));
+                *at++ = char(m_markByte[c]);
             else
-                return false;
+                return -1;
             ++i;
         }
-        return true;
+        return at - out;
     }
 
 private:
@@ -142,7 +146,56 @@ QStringView nameOf(const FileNode &node)
     return QStringView(node.path).mid(node.path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void sortWith(QList<FileNode> &nodes, const NameOrder &order)
+// The working memory of sorting folders, kept for a whole load so that a
+// folder's sort allocates nothing of its own once the widest one is seen.
+struct SortScratch
+{
+    struct Keyed
+    {
+        // The key's first bytes, big-endian and zero-padded (no key holds a
+        // zero byte), so most comparisons end on one integer compare.
+        quint64 head;
+        quint32 keyStart;
+        quint32 keyLength;
+        quint32 index;
+        bool isDirectory;
+    };
+    std::vector<char> keys;
+    std::vector<Keyed> keyed;
+    std::vector<QCollatorSortKey> collated;
+};
+
+quint64 keyHead(const char *key, qsizetype length)
+{
+    quint64 head = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        head = (head << 8) | (i < length ? quint8(key[i]) : 0u);
+    return head;
+}
+
+// Moves the nodes into the order `keyed` gives, in place: each cycle of the
+// permutation is walked once.
+void applyOrder(QList<FileNode> &nodes, std::vector<SortScratch::Keyed> &keyed)
+{
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (keyed[size_t(i)].index == quint32(i))
+            continue;
+        FileNode held = std::move(nodes[i]);
+        qsizetype at = i;
+        while (true) {
+            const qsizetype from = qsizetype(keyed[size_t(at)].index);
+            keyed[size_t(at)].index = quint32(at);
+            if (from == i) {
+                nodes[at] = std::move(held);
+                break;
+            }
+            nodes[at] = std::move(nodes[from]);
+            at = from;
+        }
+    }
+}
+
+void sortWith(QList<FileNode> &nodes, const NameOrder &order, SortScratch &scratch)
 {
     if (nodes.size() < 2)
         return;
@@ -151,55 +204,65 @@ void sortWith(QList<FileNode> &nodes, const NameOrder &order)
     // one of the n log n comparisons, the largest cost of a big folder. The
     // keys of one folder share one buffer; a folder with a name outside
     // printable ASCII takes the collator's keys for all its names, which
-    // order exactly as its compare does.
-    struct Keyed
-    {
-        bool isDirectory;
-        qsizetype keyStart;
-        qsizetype keyLength;
-        qsizetype index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(nodes.size()));
-    QByteArray keys;
-    keys.reserve(nodes.size() * 16);
+    // order exactly as its compare does. Ties fall to the listing order, so
+    // an unstable sort (which needs no buffer) gives the stable order.
+    using Keyed = SortScratch::Keyed;
+    std::vector<Keyed> &keyed = scratch.keyed;
+    keyed.clear();
+    qsizetype room = 0;
+    for (const FileNode &node : std::as_const(nodes))
+        room += 2 * node.path.size();
+    if (scratch.keys.size() < size_t(room))
+        scratch.keys.resize(size_t(room));
+    char *keys = scratch.keys.data();
     bool ascii = true;
+    qsizetype used = 0;
     for (qsizetype i = 0; i < nodes.size() && ascii; ++i) {
-        const qsizetype start = keys.size();
-        ascii = order.appendAsciiKey(nameOf(nodes.at(i)), keys);
-        keyed.push_back(Keyed{nodes.at(i).isDirectory, start, keys.size() - start, i});
+        const qsizetype length = order.writeAsciiKey(nameOf(nodes.at(i)), keys + used);
+        ascii = length >= 0;
+        if (ascii) {
+            keyed.push_back(Keyed{keyHead(keys + used, length), quint32(used), quint32(length), quint32(i),
+                                  nodes.at(i).isDirectory});
+            used += length;
+        }
     }
-    const auto folderFirst = [](const Keyed &a, const Keyed &b) { return a.isDirectory && !b.isDirectory; };
     if (ascii) {
-        const char *bytes = keys.constData();
-        std::stable_sort(keyed.begin(), keyed.end(), [bytes, folderFirst](const Keyed &a, const Keyed &b) {
+        std::sort(keyed.begin(), keyed.end(), [keys](const Keyed &a, const Keyed &b) {
             if (a.isDirectory != b.isDirectory)
-                return folderFirst(a, b);
-            return std::string_view(bytes + a.keyStart, size_t(a.keyLength))
-                   < std::string_view(bytes + b.keyStart, size_t(b.keyLength));
+                return a.isDirectory;
+            if (a.head != b.head)
+                return a.head < b.head;
+            const quint32 skipA = std::min<quint32>(8, a.keyLength);
+            const quint32 skipB = std::min<quint32>(8, b.keyLength);
+            const int rest = std::string_view(keys + a.keyStart + skipA, a.keyLength - skipA)
+                                 .compare(std::string_view(keys + b.keyStart + skipB, b.keyLength - skipB));
+            if (rest != 0)
+                return rest < 0;
+            return a.index < b.index;
         });
     } else {
-        std::vector<QCollatorSortKey> collated;
-        collated.reserve(size_t(nodes.size()));
+        std::vector<QCollatorSortKey> &collated = scratch.collated;
+        collated.clear();
         keyed.clear();
         for (qsizetype i = 0; i < nodes.size(); ++i) {
             collated.push_back(order.collator().sortKey(nodes.at(i).name()));
-            keyed.push_back(Keyed{nodes.at(i).isDirectory, 0, 0, i});
+            keyed.push_back(Keyed{0, 0, 0, quint32(i), nodes.at(i).isDirectory});
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [&collated, folderFirst](const Keyed &a, const Keyed &b) {
+        std::sort(keyed.begin(), keyed.end(), [&collated](const Keyed &a, const Keyed &b) {
             if (a.isDirectory != b.isDirectory)
-                return folderFirst(a, b);
-            return collated[size_t(a.index)].compare(collated[size_t(b.index)]) < 0;
+                return a.isDirectory;
+            const int compared = collated[a.index].compare(collated[b.index]);
+            if (compared != 0)
+                return compared < 0;
+            return a.index < b.index;
         });
+        collated.clear();
     }
-    QList<FileNode> sorted;
-    sorted.reserve(nodes.size());
-    for (const Keyed &entry : keyed)
-        sorted.append(std::move(nodes[entry.index]));
-    nodes = std::move(sorted);
+    applyOrder(nodes, keyed);
 }
 
-QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, const NameOrder &order)
+QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, const NameOrder &order,
+                          SortScratch &scratch)
 {
     QList<FileNode> nodes;
     QDirIterator it(folder, listingFilters);
@@ -210,10 +273,10 @@ QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, con
             continue;
         FileNode node{info.filePath(), isRealFolder(info), std::nullopt, linkTargetOf(info)};
         if (node.isDirectory && depth < FileTree::MaxOpenedDepth && !FileTree::treeSkipFolderNames().contains(name))
-            node.children = loadLevel(node.path, showHidden, depth + 1, order);
+            node.children = loadLevel(node.path, showHidden, depth + 1, order, scratch);
         nodes.append(std::move(node));
     }
-    sortWith(nodes, order);
+    sortWith(nodes, order, scratch);
     return nodes;
 }
 
@@ -248,12 +311,14 @@ QList<FileNode> loadFileTree(const QString &folder, bool showHidden, int depth)
     // One collator per load: building one reads the locale, and a collator
     // must not be shared between threads.
     const NameOrder order(fileNameCollator());
-    return loadLevel(folder, showHidden, depth, order);
+    SortScratch scratch;
+    return loadLevel(folder, showHidden, depth, order, scratch);
 }
 
 void sortFileNodes(QList<FileNode> &nodes)
 {
-    sortWith(nodes, NameOrder(fileNameCollator()));
+    SortScratch scratch;
+    sortWith(nodes, NameOrder(fileNameCollator()), scratch);
 }
 
 void collectSubfolders(const QString &folder, QStringList &into)

@@ -2,6 +2,7 @@
 
 #include "project/ChildEnvironment.h"
 #include "workspace/GitProcess.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QHash>
 #include <QProcess>
@@ -179,6 +180,7 @@ GitOverrides GitOverrides::fromConfigListing(const QByteArray &listing)
 QProcessEnvironment GitOverrides::listingEnvironment()
 {
     QProcessEnvironment environment = ChildEnvironment::forUserTool();
+    GitWorkTree::clearInherited(environment);
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     environment.insert(QStringLiteral("GIT_PAGER"), QStringLiteral("cat"));
     return environment;
@@ -186,13 +188,29 @@ QProcessEnvironment GitOverrides::listingEnvironment()
 
 GitOverrides GitOverrides::forFolder(const QString &git, const QString &folder)
 {
+    return forWorkTree(git, GitWorkTree::forProject(git, folder));
+}
+
+GitOverrides GitOverrides::forWorkTree(const QString &git, const GitWorkTree &where, bool *timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
+    // A refused repository's configuration is not read at all.
+    if (!where.usable())
+        return fromConfigListing({});
     QProcess process;
     process.setProgram(git);
-    process.setArguments({QStringLiteral("-C"), folder, QStringLiteral("--no-pager"), QStringLiteral("config"),
-                          QStringLiteral("--list"), QStringLiteral("--show-scope"), QStringLiteral("-z")});
-    process.setProcessEnvironment(listingEnvironment());
+    process.setArguments(QStringList{QStringLiteral("-C"), where.workTree()} + where.options()
+                         + QStringList{QStringLiteral("--no-pager"), QStringLiteral("config"), QStringLiteral("--list"),
+                                       QStringLiteral("--show-scope"), QStringLiteral("-z")});
+    QProcessEnvironment environment = listingEnvironment();
+    where.applyTo(environment);
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (GitProcess::runBounded(process) != GitProcess::Outcome::finished)
+    const GitProcess::Outcome outcome = GitProcess::runBounded(process);
+    if (timedOut)
+        *timedOut = outcome == GitProcess::Outcome::timedOut;
+    if (outcome != GitProcess::Outcome::finished)
         return fromConfigListing({});
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return fromConfigListing({});
@@ -247,6 +265,7 @@ void GitOverrides::applyTo(QProcessEnvironment &environment) const
 QProcessEnvironment GitOverrides::environment() const
 {
     QProcessEnvironment environment = ChildEnvironment::forUserTool();
+    GitWorkTree::clearInherited(environment);
     applyTo(environment);
     return environment;
 }

@@ -2,6 +2,7 @@
 
 #include "config/SettingsStore.h"
 #include "workspace/GitOverrides.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -62,35 +63,79 @@ GitProcess::Outcome GitProcess::runBounded(QProcess &process)
     return Outcome::timedOut;
 }
 
-GitResult GitProcess::run(const QString &directory, const QStringList &arguments)
+namespace {
+
+GitResult troubled(const QString &trouble, const QString &output)
+{
+    GitResult result;
+    result.output = output;
+    result.trouble = trouble;
+    return result;
+}
+
+GitResult timedOut()
+{
+    const QString message = QString::fromLatin1(GitProcess::TimedOutMessage).arg(timeoutMs() / 1000);
+    return troubled(message, message);
+}
+
+} // namespace
+
+GitResult GitProcess::run(const QString &directory, const QStringList &arguments, GitTrust trust)
+{
+    return runWith(directory, arguments, trust, QProcess::MergedChannels);
+}
+
+GitResult GitProcess::readOutput(const QString &directory, const QStringList &arguments, GitTrust trust)
+{
+    return runWith(directory, arguments, trust, QProcess::SeparateChannels);
+}
+
+GitResult GitProcess::runWith(const QString &directory, const QStringList &arguments, GitTrust trust,
+                              QProcess::ProcessChannelMode channels)
 {
     const QString git = executable();
     if (git.isEmpty())
-        return {};
-    // The repository's own configuration names no program that runs here.
-    const GitOverrides overrides = GitOverrides::forFolder(git, directory);
+        return troubled(QString::fromLatin1(NotStartedMessage), QString());
+    // Pinned whatever the trust: the answer is for this folder and its own
+    // repository, never for one its configuration or a link leads to.
+    const GitWorkTree where = GitWorkTree::forProject(git, directory);
+    if (!where.usable())
+        return troubled(where.refusal(), where.refusal());
+    const bool trusted = trust == GitTrust::trusted;
+    GitOverrides overrides = GitOverrides::none();
+    if (!trusted) {
+        // The repository's own configuration names no program that runs here.
+        bool listingTimedOut = false;
+        overrides = GitOverrides::forWorkTree(git, where, &listingTimedOut);
+        // A git that hangs reading the configuration would hang again.
+        if (listingTimedOut)
+            return timedOut();
+    }
     QProcessEnvironment environment = overrides.environment();
+    where.applyTo(environment);
     // A status read beside a running "add" must not take the index lock from it.
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     applySettingsIdentity(environment);
 
     QProcess process;
     process.setProgram(git);
-    process.setArguments(QStringList{QStringLiteral("-C"), directory} + overrides.globalOptions()
-                         + GitOverrides::guardedSubcommand(arguments));
+    process.setArguments(QStringList{QStringLiteral("-C"), where.workTree()} + where.options()
+                         + overrides.globalOptions()
+                         + (trusted ? arguments : GitOverrides::guardedSubcommand(arguments)));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessChannelMode(channels);
     process.setStandardInputFile(QProcess::nullDevice());
     switch (runBounded(process)) {
     case Outcome::notStarted:
-        return {};
+        return troubled(QString::fromLatin1(NotStartedMessage), QString());
     case Outcome::timedOut:
-        return {QString::fromLatin1(TimedOutMessage).arg(timeoutMs() / 1000), -1};
+        return timedOut();
     case Outcome::finished:
         break;
     }
     GitResult result;
-    result.output = QString::fromUtf8(process.readAll());
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }

@@ -1,9 +1,12 @@
 #include "workspace/SourceControlModel.h"
 
 #include "core/AssignIfChanged.h"
+#include "project/ProgramFolder.h"
 #include "project/ProjectRoot.h"
 #include "workspace/GitOverrides.h"
 #include "workspace/GitStatus.h"
+#include "workspace/GitTrustStore.h"
+#include "workspace/GitWorkTree.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -34,46 +37,68 @@ QString ghMissingLine()
                           "`gh auth login`, and try again.\n");
 }
 
-QFuture<GitResult> gitStep(const QString &folder, const QStringList &arguments)
+// git in `folder`, trusted or not as the answers given so far say.
+QFuture<GitResult> gitStep(const QString &folder, const QStringList &arguments, const GitTrustStore &trust)
 {
-    return QtConcurrent::run(&GitProcess::run, folder, arguments);
+    return QtConcurrent::run(
+        [folder, arguments, trust] { return GitProcess::run(folder, arguments, trust.answerForFolder(folder)); });
 }
 
 // The publish flow's git commands, spelled outside its coroutine.
-QFuture<GitResult> gitDirQuery(const QString &folder)
+QFuture<GitResult> gitDirQuery(const QString &folder, const GitTrustStore &trust)
 {
-    return gitStep(folder, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")});
+    return gitStep(folder, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")}, trust);
 }
-QFuture<GitResult> gitInit(const QString &folder)
+QFuture<GitResult> gitInit(const QString &folder, const GitTrustStore &trust)
 {
-    return gitStep(folder, {QStringLiteral("init")});
+    return gitStep(folder, {QStringLiteral("init")}, trust);
 }
-QFuture<GitResult> porcelainStatus(const QString &folder)
+QFuture<GitResult> porcelainStatus(const QString &folder, const GitTrustStore &trust)
 {
-    return gitStep(folder, {QStringLiteral("status"), QStringLiteral("--porcelain")});
+    return QtConcurrent::run([folder, trust] {
+        return GitProcess::readOutput(folder, {QStringLiteral("status"), QStringLiteral("--porcelain")},
+                                      trust.answerForFolder(folder));
+    });
 }
-QFuture<GitResult> addAll(const QString &folder)
+// Stages everything but the program's own folder, which gets its ignore file first.
+GitResult addAllButProgramFolder(const QString &folder, const GitTrustStore &trust)
 {
-    return gitStep(folder, {QStringLiteral("add"), QStringLiteral("-A")});
-}
-QFuture<GitResult> initialCommit(const QString &folder)
-{
-    return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Initial commit")});
-}
-QFuture<GitResult> headQuery(const QString &folder)
-{
-    return gitStep(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-}
-QFuture<GitResult> commitWith(const QString &folder, const QString &message)
-{
-    return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), message});
+    ProgramFolder::keepOutOfCommits(folder);
+    return GitProcess::run(folder, {QStringLiteral("add"), QStringLiteral("-A")}, trust.answerForFolder(folder));
 }
 
-// The environment gh runs git under in `folder`.
-QFuture<QProcessEnvironment> ghEnvironment(const QString &folder)
+QFuture<GitResult> addAll(const QString &folder, const GitTrustStore &trust)
 {
-    return QtConcurrent::run(
-        [folder] { return GitOverrides::forFolder(GitProcess::executable(), folder).environment(); });
+    return QtConcurrent::run(&addAllButProgramFolder, folder, trust);
+}
+QFuture<GitResult> initialCommit(const QString &folder, const GitTrustStore &trust)
+{
+    return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Initial commit")}, trust);
+}
+QFuture<GitResult> headQuery(const QString &folder, const GitTrustStore &trust)
+{
+    return gitStep(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, trust);
+}
+QFuture<GitResult> commitWith(const QString &folder, const QString &message, const GitTrustStore &trust)
+{
+    return gitStep(folder, {QStringLiteral("commit"), QStringLiteral("-m"), message}, trust);
+}
+
+// The environment gh runs git under in `folder`: the program's overrides
+// unless the project is trusted, and git pinned to the project as it is for
+// the program's own git.
+QFuture<QProcessEnvironment> ghEnvironment(const QString &folder, const GitTrustStore &trust)
+{
+    return QtConcurrent::run([folder, trust] {
+        const QString git = GitProcess::executable();
+        const GitWorkTree where = GitWorkTree::forProject(git, folder);
+        const GitOverrides overrides = trust.answerForFolder(folder) == GitTrust::trusted
+                                           ? GitOverrides::none()
+                                           : GitOverrides::forWorkTree(git, where);
+        QProcessEnvironment environment = overrides.environment();
+        where.applyTo(environment);
+        return environment;
+    });
 }
 
 } // namespace
@@ -150,21 +175,44 @@ void SourceControlModel::appendPublishLog(const QString &text)
 
 // --- status ----------------------------------------------------------------------------
 
-SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &folder)
+SourceControlModel::StatusRead SourceControlModel::readStatus(const QString &folder, const GitTrustStore &answers)
 {
-    const GitResult status = GitProcess::run(folder, {QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
-                                                      QStringLiteral("-z"), QStringLiteral("--branch")});
-    if (!status.ok())
-        return {};
+    // The program's own folder is no change of the user's to list.
+    ProgramFolder::keepOutOfCommits(folder);
+    StatusRead read;
+    read.trustKey = GitTrustStore::folderKey(folder);
+    read.trust = answers.answerFor(read.trustKey);
+    const GitResult status = GitProcess::readOutput(folder,
+                                                    {QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
+                                                     QStringLiteral("-z"), QStringLiteral("--branch")},
+                                                    read.trust);
+    if (!status.ok()) {
+        read.trouble = status.trouble;
+        return read;
+    }
     // The graph is kept whatever git says, its error text included.
-    const GitResult graph = GitProcess::run(folder, {QStringLiteral("log"), QStringLiteral("--graph"),
-                                                     QStringLiteral("--oneline"), QStringLiteral("--decorate"),
-                                                     QStringLiteral("--all"), QString::fromLatin1(GraphCommitLimit)});
-    return {true, status.output, graph.output};
+    const GitResult graph = GitProcess::run(folder,
+                                            {QStringLiteral("log"), QStringLiteral("--graph"),
+                                             QStringLiteral("--oneline"), QStringLiteral("--decorate"),
+                                             QStringLiteral("--all"), QString::fromLatin1(GraphCommitLimit)},
+                                            read.trust);
+    read.ok = true;
+    read.statusOutput = status.output;
+    read.graph = graph.output;
+    return read;
 }
 
 void SourceControlModel::applyStatus(const StatusRead &read)
 {
+    const bool trustMoved = assignIfChanged(m_trustFolder, read.trustKey);
+    if (assignIfChanged(m_trust, read.trust) || trustMoved)
+        emit trustChanged();
+    if (assignIfChanged(m_gitError, read.trouble))
+        emit gitErrorChanged();
+    if (!m_hasRead) {
+        m_hasRead = true;
+        emit hasReadChanged();
+    }
     if (!read.ok) {
         if (m_isRepo) {
             m_isRepo = false;
@@ -187,6 +235,17 @@ void SourceControlModel::applyStatus(const StatusRead &read)
         emit graphChanged();
 }
 
+void SourceControlModel::setTrust(const QString &folderKey, bool trusted)
+{
+    GitTrustStore::record(folderKey, trusted);
+    if (folderKey != m_trustFolder || folderKey.isEmpty())
+        return;
+    if (assignIfChanged(m_trust, trusted ? GitTrust::trusted : GitTrust::untrusted))
+        emit trustChanged();
+    // What git shows can depend on the project's configuration.
+    refresh();
+}
+
 void SourceControlModel::refresh()
 {
     refreshIn(currentProjectRootPath());
@@ -195,7 +254,7 @@ void SourceControlModel::refresh()
 QCoro::Task<> SourceControlModel::refreshIn(QString folder)
 {
     QPointer<SourceControlModel> self(this);
-    QFuture<StatusRead> query = QtConcurrent::run(&SourceControlModel::readStatus, folder);
+    QFuture<StatusRead> query = QtConcurrent::run(&SourceControlModel::readStatus, folder, GitTrustStore::load());
     const StatusRead read = co_await query;
     if (!self)
         co_return;
@@ -207,11 +266,19 @@ QCoro::Task<> SourceControlModel::refreshIn(QString folder)
 
 QCoro::Task<> SourceControlModel::runThenRefresh(QStringList arguments)
 {
+    return runStepThenRefresh([arguments](const QString &folder, const GitTrustStore &trust) {
+        return gitStep(folder, arguments, trust);
+    });
+}
+
+QCoro::Task<> SourceControlModel::runStepThenRefresh(
+    std::function<QFuture<GitResult>(const QString &folder, const GitTrustStore &trust)> step)
+{
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
     setBusy(true);
     // What git says is seen through the refresh that follows.
-    QFuture<GitResult> command = gitStep(folder, arguments);
+    QFuture<GitResult> command = step(folder, GitTrustStore::load());
     co_await command;
     if (!self)
         co_return;
@@ -236,7 +303,8 @@ void SourceControlModel::unstage(const GitChange &change)
 
 void SourceControlModel::stageAll()
 {
-    runThenRefresh({QStringLiteral("add"), QStringLiteral("-A")});
+    // The user's changes only: the program's own folder is kept out.
+    runStepThenRefresh(&addAll);
 }
 
 void SourceControlModel::initRepository()
@@ -294,7 +362,7 @@ QCoro::Task<> SourceControlModel::commitStaged(QString message)
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
     setBusy(true);
-    QFuture<GitResult> commit = commitWith(folder, message);
+    QFuture<GitResult> commit = commitWith(folder, message, GitTrustStore::load());
     const GitResult result = co_await commit;
     if (!self)
         co_return;
@@ -328,7 +396,7 @@ QCoro::Task<> SourceControlModel::diffOf(GitChange change)
 {
     QPointer<SourceControlModel> self(this);
     const QString folder = currentProjectRootPath();
-    QFuture<GitResult> query = gitStep(folder, diffArguments(change));
+    QFuture<GitResult> query = gitStep(folder, diffArguments(change), GitTrustStore::load());
     const GitResult result = co_await query;
     if (!self)
         co_return;
@@ -364,7 +432,7 @@ void SourceControlModel::publish(bool isPrivate, const QString &name)
     setPublishFailed(false);
     m_publishLog = startLine();
     emit publishLogChanged();
-    publishFlow(currentProjectRootPath(), isPrivate, name);
+    publishFlow(currentProjectRootPath(), isPrivate, name, GitTrustStore::load());
 }
 
 void SourceControlModel::finishPublish(const QString &text, bool published)
@@ -375,7 +443,7 @@ void SourceControlModel::finishPublish(const QString &text, bool published)
     refresh();
 }
 
-QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QString name)
+QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QString name, GitTrustStore trust)
 {
     QPointer<SourceControlModel> self(this);
     QFuture<std::optional<QString>> lookup = QtConcurrent::run(&findGhExecutable, m_ghSearch);
@@ -387,13 +455,13 @@ QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QS
         co_return;
     }
 
-    QFuture<GitResult> gitDir = gitDirQuery(folder);
+    QFuture<GitResult> gitDir = gitDirQuery(folder, trust);
     const bool isRepository = (co_await gitDir).ok();
     if (!self)
         co_return;
     if (!isRepository) {
         appendPublishLog(QString::fromUtf8("• Initializing git repository…\n"));
-        QFuture<GitResult> init = gitInit(folder);
+        QFuture<GitResult> init = gitInit(folder, trust);
         const GitResult initialised = co_await init;
         if (!self)
             co_return;
@@ -404,15 +472,15 @@ QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QS
         }
     }
 
-    QFuture<GitResult> status = porcelainStatus(folder);
+    QFuture<GitResult> status = porcelainStatus(folder, trust);
     const QString pending = (co_await status).output;
     if (!self)
         co_return;
     if (!pending.isEmpty()) {
         appendPublishLog(QString::fromUtf8("• Staging and committing current work…\n"));
-        QFuture<GitResult> add = addAll(folder);
+        QFuture<GitResult> add = addAll(folder, trust);
         co_await add;
-        QFuture<GitResult> commit = initialCommit(folder);
+        QFuture<GitResult> commit = initialCommit(folder, trust);
         const GitResult committed = co_await commit;
         if (!self)
             co_return;
@@ -421,7 +489,7 @@ QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QS
             co_return;
         }
     } else {
-        QFuture<GitResult> head = headQuery(folder);
+        QFuture<GitResult> head = headQuery(folder, trust);
         const bool hasCommit = (co_await head).ok();
         if (!self)
             co_return;
@@ -431,7 +499,7 @@ QCoro::Task<> SourceControlModel::publishFlow(QString folder, bool isPrivate, QS
         }
     }
 
-    QFuture<QProcessEnvironment> guarding = ghEnvironment(folder);
+    QFuture<QProcessEnvironment> guarding = ghEnvironment(folder, trust);
     const QProcessEnvironment environment = co_await guarding;
     if (!self)
         co_return;

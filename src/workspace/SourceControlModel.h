@@ -3,7 +3,10 @@
 #include "workspace/GhLocator.h"
 #include "workspace/GitChange.h"
 #include "workspace/GitProcess.h"
+#include "workspace/GitTrust.h"
+#include "workspace/GitTrustStore.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QProcess;
@@ -28,6 +32,8 @@ class SourceControlModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isRepo READ isRepo NOTIFY isRepoChanged)
+    Q_PROPERTY(bool hasRead READ hasRead NOTIFY hasReadChanged)
+    Q_PROPERTY(QString gitError READ gitError NOTIFY gitErrorChanged)
     Q_PROPERTY(QString branch READ branch NOTIFY branchChanged)
     Q_PROPERTY(QList<GitChange> staged READ staged NOTIFY stagedChanged)
     Q_PROPERTY(QList<GitChange> changes READ changes NOTIFY changesChanged)
@@ -54,6 +60,13 @@ public:
     ~SourceControlModel() override;
 
     bool isRepo() const { return m_isRepo; }
+    // Whether a refresh has published yet; until then nothing shown is git's.
+    bool hasRead() const { return m_hasRead; }
+    // Why the last refresh could not read the folder at all: git did not
+    // answer, did not start, or the project's repository was refused. Empty
+    // once git has answered, also with "not a repository". isRepo is false
+    // while it is set.
+    QString gitError() const { return m_gitError; }
     QString branch() const { return m_branch; }
     QList<GitChange> staged() const { return m_staged; }
     QList<GitChange> changes() const { return m_changes; }
@@ -73,6 +86,14 @@ public:
     QString publishLog() const { return m_publishLog; }
     // The last publish ended without publishing; the next one clears it.
     bool publishFailed() const { return m_publishFailed; }
+    // The folder the last refresh read, as the trust answers know it (its
+    // canonical path; empty when it does not exist), and the user's answer
+    // for it. Every operation runs git as that answer says when it starts.
+    QString trustFolder() const { return m_trustFolder; }
+    GitTrust trust() const { return m_trust; }
+    // Records the user's answer for `folderKey` (as trustFolder gives it);
+    // for the folder on show it takes effect at once, with a refresh.
+    void setTrust(const QString &folderKey, bool trusted);
 
     // Re-reads branch, entries and graph. A folder that is not a work tree
     // turns isRepo false and keeps the last lists.
@@ -100,6 +121,8 @@ public:
 
 signals:
     void isRepoChanged();
+    void hasReadChanged();
+    void gitErrorChanged();
     void branchChanged();
     void stagedChanged();
     void changesChanged();
@@ -112,6 +135,7 @@ signals:
     void publishingChanged();
     void publishLogChanged();
     void publishFailedChanged();
+    void trustChanged();
     // After each refresh has published what it read (also when nothing changed).
     void refreshFinished();
 
@@ -119,18 +143,25 @@ private:
     struct StatusRead
     {
         bool ok = false;
+        QString trouble;
         QString statusOutput;
         QString graph;
+        QString trustKey;
+        GitTrust trust = GitTrust::unanswered;
     };
-    static StatusRead readStatus(const QString &folder);
+    static StatusRead readStatus(const QString &folder, const GitTrustStore &answers);
     static void removeUntracked(const QString &root, const QString &relative);
 
     QCoro::Task<> refreshIn(QString folder);
     QCoro::Task<> runThenRefresh(QStringList arguments);
+    // Runs one step on the pool, trusted or not as the answers given so far
+    // say, then refreshes.
+    QCoro::Task<> runStepThenRefresh(
+        std::function<QFuture<GitResult>(const QString &folder, const GitTrustStore &trust)> step);
     QCoro::Task<> commitStaged(QString message);
     QCoro::Task<> discardUntracked(GitChange change);
     QCoro::Task<> diffOf(GitChange change);
-    QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name);
+    QCoro::Task<> publishFlow(QString folder, bool isPrivate, QString name, GitTrustStore trust);
     // gh pushes with git, under the same overrides as the program's own git.
     void startGh(const QString &gh, const QString &folder, bool isPrivate, const QString &name,
                  const QProcessEnvironment &environment);
@@ -147,6 +178,8 @@ private:
 
     GhSearch m_ghSearch;
     bool m_isRepo = true;
+    bool m_hasRead = false;
+    QString m_gitError;
     QString m_branch;
     QList<GitChange> m_staged;
     QList<GitChange> m_changes;
@@ -159,6 +192,8 @@ private:
     bool m_publishing = false;
     QString m_publishLog;
     bool m_publishFailed = false;
+    QString m_trustFolder;
+    GitTrust m_trust = GitTrust::unanswered;
     QPointer<QProcess> m_gh;
     QStringDecoder m_ghDecoder;
 };

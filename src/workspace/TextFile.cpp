@@ -2,6 +2,7 @@
 
 #include "core/DisplayName.h"
 #include "project/ProjectRoot.h"
+#include "workspace/TextPieceCheck.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -34,6 +35,12 @@ qsizetype longestLine(const QString &text)
     return longest;
 }
 
+QString failureText(const ProjectFileReader::Result &read)
+{
+    return read.outcome == ProjectFileReader::Outcome::Unreadable && !read.systemError.isEmpty() ? read.systemError
+                                                                                                 : read.message();
+}
+
 } // namespace
 
 Read read(const QString &path)
@@ -54,15 +61,54 @@ Read read(const QString &path)
     const qsizetype longest = longestLine(read.text);
     if (longest > MaxLineLength) {
         result.outcome = ProjectFileReader::Outcome::TooLarge;
-        result.error = QCoreApplication::translate("TextFile",
-                                                   "This file has a line too long to open here (%L1 characters; "
-                                                   "the limit is %L2).")
-                           .arg(longest)
-                           .arg(MaxLineLength);
+        result.lineTooLong = true;
+        result.error = lineTooLongMessage(longest);
         return result;
     }
     result.text = std::move(read.text);
     return result;
+}
+
+Read readPieces(const QString &path, qint64 cap, const ProjectFileReader::PieceSink &sink)
+{
+    Read result;
+    result.stamp = TextFileStamp::of(path);
+    const ProjectFileReader reader
+        = ProjectFileReader::forOpening(ProjectFileReader::Kind::EditorText, path).withCap(cap);
+    TextPieceCheck check(MaxLineLength);
+    bool first = true;
+    const ProjectFileReader::Result read = reader.readPieces(path, [&](QByteArrayView piece) {
+        if (std::exchange(first, false) && piece.startsWith("\xEF\xBB\xBF"))
+            piece = piece.sliced(3);
+        if (!check.add(piece))
+            return false;
+        return check.lineTooLong() || sink(piece);
+    });
+    result.outcome = read.outcome;
+    if (!read.ok()) {
+        result.error = failureText(read);
+        return result;
+    }
+    check.finish();
+    if (check.lineTooLong()) {
+        result.outcome = ProjectFileReader::Outcome::TooLarge;
+        result.lineTooLong = true;
+        result.error = lineTooLongMessage(check.longestLine());
+    } else if (!check.validUtf8()) {
+        result.outcome = ProjectFileReader::Outcome::NotText;
+        ProjectFileReader::Result notText;
+        notText.outcome = ProjectFileReader::Outcome::NotText;
+        result.error = notText.message();
+    }
+    return result;
+}
+
+QString lineTooLongMessage(qsizetype length)
+{
+    return QCoreApplication::translate("TextFile", "This file has a line too long to open here (%L1 characters; "
+                                                   "the limit is %L2).")
+        .arg(length)
+        .arg(MaxLineLength);
 }
 
 QFuture<Read> readLater(const QString &path)

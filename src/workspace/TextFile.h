@@ -29,10 +29,13 @@ struct TextFileStamp
 // link to a file outside the project.
 namespace TextFile {
 
-// What the editors show without holding the window: more text, or a longer
+// What the editors edit without holding the window: more text, or a longer
 // line, takes seconds to lay out.
 constexpr qint64 MaxBytes = 2 * 1024 * 1024;
 constexpr qsizetype MaxLineLength = 64 * 1024;
+// What a tab still shows, read-only and without colours, when it is too
+// large to edit: room for real logs and dumps (the limit reads "256 MB").
+constexpr qint64 MaxViewBytes = 256'000'000;
 
 struct Read
 {
@@ -41,11 +44,21 @@ struct Read
     QString error;
     TextFileStamp stamp;
     ProjectFileReader::Outcome outcome = ProjectFileReader::Outcome::Missing;
+    // Too large because of one line, not because of the file's size.
+    bool lineTooLong = false;
 
     bool tooLarge() const { return outcome == ProjectFileReader::Outcome::TooLarge; }
 };
 
 Read read(const QString &path);
+// A file too large to edit, for a view that only shows it: the same rules
+// as read (strict UTF-8, no line over MaxLineLength) up to `cap` bytes, its
+// bytes handed to `sink` piece by piece as they are read (a leading byte order
+// mark left out) and never held whole. The text stays unset: the read
+// succeeded when the outcome is Read. A sink that returns false stops it.
+Read readPieces(const QString &path, qint64 cap, const ProjectFileReader::PieceSink &sink);
+// Why a file with a line of `length` characters is not opened.
+QString lineTooLongMessage(qsizetype length);
 // The same on a worker: the window never waits for a large or slow file.
 QFuture<Read> readLater(const QString &path);
 

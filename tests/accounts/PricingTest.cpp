@@ -1,5 +1,7 @@
 #include "accounts/Pricing.h"
 
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 #include "support/Wait.h"
@@ -207,6 +209,38 @@ TEST_F(PricingTest, a_download_that_hangs_ends_at_the_time_out_and_changes_nothi
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(UserDefaults::standard().contains(QString::fromLatin1(Pricing::RemotePricesKey)));
     EXPECT_EQ(mergedTable().size(), 44);
+}
+
+TEST_F(PricingTest, an_endless_answer_is_cut_off_at_its_cap_and_the_stored_files_stay)
+{
+    ASSERT_TRUE(server.listen());
+    storeOverlay(overlayFile);
+    UserDefaults::standard().setValue(QString::fromLatin1(Pricing::RemoteHarnessKey), QByteArray(R"({"rules": 1})"));
+    Pricing::reloadForTesting();
+    LocalHttpServer::Reply endless{.body = R"({"models": {"a": {"in": 1, "out": 2}}})", .endless = true};
+    ASSERT_TRUE(refreshFrom(endless));
+    ASSERT_TRUE(refreshFrom(endless, &Pricing::refreshRemoteHarness));
+
+    EXPECT_EQ(server.requests().size(), 2);
+    // Both answers were ended a little past their caps, long before the
+    // server would have given up on them.
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(server.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+    EXPECT_EQ(storedPrices(), overlayFile);
+    EXPECT_EQ(Pricing::price("gpt-5.4"), (ModelPrice{9, 99, 0.9, {}}));
+    EXPECT_FALSE(Pricing::price("a"));
+    EXPECT_EQ(Pricing::remoteHarness(), QByteArray(R"({"rules": 1})"));
+
+    appLogQueue().sync([] {});
+    const QString log = appLogToday();
+    EXPECT_TRUE(log.contains(QStringLiteral("The price file from the download host is larger than 1 MB; it was not "
+                                            "read. The stored copy stays in use.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The agent-harness file from the download host is larger than 4 MB; it "
+                                            "was not read. The stored copy stays in use.")))
+        << log.toStdString();
 }
 
 TEST_F(PricingTest, files_come_from_the_download_host_setting)

@@ -1,6 +1,8 @@
 #include "accounts/RelayAuth.h"
 #include "platform/UserDefaults.h"
 
+#include "core/ReplySizeCap.h"
+#include "support/FakeRelay.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 
@@ -10,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+using vantle::test::FakeRelay;
 using vantle::test::LocalHttpServer;
 using vantle::test::relayReply;
 
@@ -173,6 +178,37 @@ TEST_F(RelayAuthTest, a_redirect_to_another_origin_is_not_followed)
     const auto reply = QCoro::waitFor(auth().status(QStringLiteral("secret-token")));
     EXPECT_FALSE(reply);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST(RelayAuthEndlessAnswerTest, sign_in_status_and_host_list_are_each_cut_off_at_their_cap)
+{
+    FakeRelay relay;
+    ASSERT_TRUE(relay.listen());
+    relay.addAccount(QStringLiteral("dev@example.org"), QStringLiteral("secret12"));
+    const QString token = FakeRelay::tokenFor(QStringLiteral("dev@example.org"));
+    const RelayAuth auth(relay.url());
+    using Call = std::function<std::optional<RelayAuth::Error>()>;
+    const struct
+    {
+        QByteArray path;
+        Call call;
+        qint64 cap;
+    } cases[] = {
+        {"/auth/login",
+         [&] { return QCoro::waitFor(auth.login(QStringLiteral("dev@example.org"), QStringLiteral("secret12"), false)).error; },
+         RelayAuth::MaxAnswerBytes},
+        {"/auth/status", [&] { return QCoro::waitFor(auth.status(token)).error; }, RelayAuth::MaxAnswerBytes},
+        {"/hosts", [&] { return QCoro::waitFor(auth.hosts(token)).error; }, RelayAuth::MaxHostListBytes},
+    };
+    for (const auto &row : cases) {
+        relay.clearOverrides();
+        relay.setOverride(row.path, LocalHttpServer::Reply{.body = R"({"token": "t", "hosts": [)", .endless = true});
+        const std::optional<RelayAuth::Error> error = row.call();
+        ASSERT_TRUE(error) << row.path.constData();
+        EXPECT_EQ(error->description(), ReplySizeCap::exceededText(QStringLiteral("The relay's answer"), row.cap))
+            << row.path.constData();
+        EXPECT_EQ(relay.paths().last(), row.path);
+    }
 }
 
 TEST(RelayAuthDefaultsTest, from_defaults_needs_a_stored_url)

@@ -27,6 +27,9 @@
 #include "platform/UserDefaults.h"
 #include "render/RenderTestSupport.h"
 #include "runtime/SideChannel.h"
+#include "settings/AIModelPage.h"
+#include "settings/SettingsView.h"
+#include "chrome/SettingsRow.h"
 #include "accounts/Pricing.h"
 #include "support/FakeRuntime.h"
 #include "support/QtPrinters.h"
@@ -65,21 +68,6 @@ namespace {
 
 // The whole program: a line typed on the conversation screen goes through the
 // window's model and the console to the (fake) agent runtime and back.
-// True when the picture is not one flat colour (a page has drawn into it).
-bool hasInk(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
 class ConversationInApp : public InAppTest
 {
 protected:
@@ -361,6 +349,51 @@ TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git
     EXPECT_TRUE(shown.contains(QStringLiteral("Author: Ada Lovelace <ada@example.com>"))) << shown.toStdString();
 }
 
+TEST_F(ConversationInApp, the_commit_after_an_agent_run_leaves_the_programs_own_folder_out)
+{
+    appSettings().setGitName(QStringLiteral("Ada Lovelace"));
+    appSettings().setGitEmail(QStringLiteral("ada@example.com"));
+    const auto restore = qScopeGuard([this] {
+        appSettings().setGitName(QString());
+        appSettings().setGitEmail(QString());
+    });
+    const auto gitOutput = [this](const QStringList &arguments) {
+        QProcess git;
+        git.setWorkingDirectory(project.path());
+        git.start(QStringLiteral("git"), arguments);
+        git.waitForFinished(30000);
+        return QString::fromUtf8(git.readAllStandardOutput());
+    };
+    gitOutput({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    // Each run writes a file of the user's and, as the runtime does, its own files in .vantle/.
+    const auto run = [](const QString &file) {
+        return QJsonObject{
+            {QStringLiteral("steps"),
+             QJsonArray{QJsonObject{{QStringLiteral("write"), file}, {QStringLiteral("content"), file + u'\n'}},
+                        QJsonObject{{QStringLiteral("write"), QStringLiteral(".vantle/todos.json")},
+                                    {QStringLiteral("content"), QStringLiteral("[]")}},
+                        QJsonObject{{QStringLiteral("write"), QStringLiteral(".vantle/stream.txt")},
+                                    {QStringLiteral("content"), QStringLiteral("working")}}}}};
+    };
+    runtime().setScript(QJsonObject{{QStringLiteral("git_ios.real"), true},
+                                    {QStringLiteral("agent_ios.send"),
+                                     QJsonArray{run(QStringLiteral("hello.txt")), run(QStringLiteral("second.txt"))}}});
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString chats = project.filePath(QString::fromLatin1(SideChannel::Conversations));
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write hello.txt")));
+    ASSERT_TRUE(waitUntil([&] { return !QDir(chats).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }));
+    // The second commit follows a turn whose chat was saved.
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write second.txt")));
+
+    EXPECT_EQ(gitOutput({QStringLiteral("log"), QStringLiteral("--format=%s")}).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("agent: write second.txt"), QStringLiteral("agent: write hello.txt")}));
+    EXPECT_EQ(gitOutput({QStringLiteral("ls-files")}).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("hello.txt"), QStringLiteral("second.txt")}));
+    // Nor is the folder left as a change to commit.
+    EXPECT_EQ(gitOutput({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+}
+
 namespace {
 
 TEST_F(ConversationInApp, the_help_button_and_menu_show_the_whole_help_page_and_help_lines_open_entries)
@@ -414,6 +447,54 @@ TEST_F(ConversationInApp, a_bug_report_drafted_by_a_run_becomes_the_routers_draf
     ASSERT_TRUE(waitUntil([&] { return router().bugReportDraft().has_value(); }, 10000));
     EXPECT_EQ(router().bugReportDraft()->title, QStringLiteral("Save fails"));
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/bug_report.json")));
+}
+
+// The decision-model key removed on the settings page must not answer (and
+// be billed for) the next `uxo`: the runtime holds no key by then.
+TEST_F(ConversationInApp, a_decision_model_key_removed_in_settings_is_gone_from_the_runtime_before_the_next_uxo)
+{
+    appSettings().setUxoKey(QStringLiteral("orv-in-app"));
+    const auto restore = qScopeGuard([this] { appSettings().setUxoKey(QString()); });
+    runtime().setAnswer(QStringLiteral("agent.uxo_direct"),
+                        QJsonObject{{QStringLiteral("return"), QStringLiteral("It is.")}});
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto uxoCalls = [] { return runtime().calls(QStringLiteral("agent"), QStringLiteral("uxo_direct")); };
+    const auto orvaneKey = [](const QJsonObject &call) {
+        return call.value(QStringLiteral("env")).toObject().value(QStringLiteral("ORVANE_API_KEY")).toString();
+    };
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("uxo is water wet"), [&] { return uxoCalls().size() == 1; }));
+    EXPECT_EQ(orvaneKey(uxoCalls().last()), QStringLiteral("orv-in-app"));
+
+    // Settings → AI Model → Orvane (Uxo) → Remove Key, then back to the chat.
+    MacRootView *root = window->contentView()->rootView();
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
+    auto *settings = qobject_cast<SettingsView *>(root->currentContent());
+    ASSERT_NE(settings, nullptr);
+    settings->row(SettingsPageId::aiModel)->click();
+    auto *page = qobject_cast<AIModelPage *>(settings->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto *remove = page->findChild<QPushButton *>(QStringLiteral("removeUxoKey"));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isVisibleTo(page));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(appSettings().uxoKey(), QString());
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:chat")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
+
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("uxo is fire hot"), [&] { return uxoCalls().size() == 2; }));
+    EXPECT_EQ(orvaneKey(uxoCalls().last()), QString()) << "the removed key answered the question";
+    // The runtime's configuration lost the key before that call too.
+    std::optional<QJsonObject> configuredBefore;
+    int uxoSeen = 0;
+    for (const QJsonObject &call : runtime().calls()) {
+        if (call.value(QStringLiteral("function")).toString() == u"uxo_direct" && ++uxoSeen == 2)
+            break;
+        if (call.value(QStringLiteral("function")).toString() == u"configure")
+            configuredBefore = call;
+    }
+    ASSERT_TRUE(configuredBefore.has_value());
+    EXPECT_EQ(orvaneKey(*configuredBefore), QString());
 }
 
 } // namespace

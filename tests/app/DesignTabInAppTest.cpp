@@ -12,6 +12,8 @@
 #include "design/SpecNode.h"
 #include "design/UISpecStore.h"
 #include "project/ProjectStore.h"
+#include "render/MermaidView.h"
+#include "render/RenderTestSupport.h"
 #include "support/TempProject.h"
 #include "support/Screenshot.h"
 
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -227,6 +230,28 @@ TEST_F(DesignTabInApp, login_template_sign_up_starts_an_unsaved_signup_screen)
     EXPECT_FALSE(project.exists(u"design/signup.json"_qs));
     view->alerts().actionAlert()->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(view->model().state().alertMessage());
+}
+
+// Also run on the virtual display (see CMakeLists.txt), where the web view
+// is composed into the window as on a desktop.
+using DesignTabOnDisplay = DesignTabInApp;
+
+TEST_F(DesignTabOnDisplay, a_diagram_opened_first_is_on_the_screen_at_once)
+{
+    DesignView *view = openDesignTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    UISpecStore &store = designSpecs();
+    ASSERT_TRUE(waitUntil([&] { return store.availableSpecs().size() == 3; }, 30000));
+    QAction *diagram = menuEntry(*view, u"design/flow.mmd"_qs);
+    ASSERT_NE(diagram, nullptr);
+    diagram->trigger();
+    ASSERT_NE(view->mermaidView(), nullptr);
+    QWebEngineView *web = view->mermaidView()->webView();
+    ASSERT_TRUE(waitUntil(
+        [&] { return evaluate(web->page(), u"!!document.querySelector('#out svg')"_qs).toBool(); }, 30000));
+    // What the window shows, not a fresh drawing of the view.
+    EXPECT_TRUE(waitUntil([&] { return !isOneColour(shownOnScreen(*web)); }, 15000)) << "a blank pane";
 }
 
 } // namespace

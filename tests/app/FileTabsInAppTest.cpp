@@ -16,6 +16,8 @@
 #include "support/Wait.h"
 #include "chrome/WindowControls.h"
 #include "source-editor/SourceFileEditor.h"
+#include "source-editor/SourceFindBar.h"
+#include "support/WindowGapProbe.h"
 #include "chrome/ShareSheet.h"
 #include "workspace-screen/FileViewPlaceholder.h"
 #include "workspace-screen/ImageFileView.h"
@@ -23,11 +25,13 @@
 #include "workspace/UnsavedEdits.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 using namespace vantle::test;
@@ -153,6 +157,27 @@ protected:
         return hit && (hit == widget || widget->isAncestorOf(hit));
     }
 
+    // The tab's editor for `name` once its file is in.
+    SourceFileEditor *loadedEditor(const QString &name) const
+    {
+        SourceFileEditor *editor = nullptr;
+        waitUntil([&] {
+            editor = qobject_cast<SourceFileEditor *>(root->fileView());
+            return editor && QFileInfo(editor->path()).fileName() == name && editor->loaded();
+        });
+        return editor && editor->loaded() ? editor : nullptr;
+    }
+    void activate()
+    {
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    }
+    static std::pair<long, long> selection(QsciScintilla *sci)
+    {
+        return {sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)};
+    }
+
     TempProject project;
     std::unique_ptr<MacRootView> root;
 };
@@ -193,6 +218,35 @@ TEST_F(FileTabsInAppTest, tabs_open_close_to_the_right_neighbour_and_step_back_f
     EXPECT_FALSE(root->fileTabStrip()->isVisible());
     EXPECT_NE(root->currentContent(), nullptr);
     EXPECT_EQ(root->fileView(), nullptr);
+}
+
+TEST_F(FileTabsInAppTest, tabs_of_one_file_name_show_enough_of_their_folders_and_the_path_as_tooltip)
+{
+    for (const char *name : {"src/app/main.cpp", "tests/main.cpp", "README.md"})
+        project.write(QString::fromLatin1(name), "text\n");
+    for (const char *name : {"src/app/main.cpp", "tests/main.cpp", "README.md"})
+        open(QString::fromLatin1(name));
+    const QList<FileTabButton *> tabs = root->fileTabStrip()->tabs();
+    ASSERT_EQ(tabs.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(tabs.begin(), tabs.end(), [](QWidget *t) { return t->isVisible(); }); }));
+    // The folder part a tab shows; empty while none is shown.
+    const auto folderShown = [](FileTabButton *tab) {
+        auto *label = tab->findChild<QLabel *>(QStringLiteral("fileTabFolder"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_EQ(titles(), QStringList({"main.cpp", "main.cpp", "README.md"})) << "the name stays the title";
+    EXPECT_EQ(folderShown(tabs.at(0)), QStringLiteral("\u2014 app"));
+    EXPECT_EQ(folderShown(tabs.at(1)), QStringLiteral("\u2014 tests"));
+    EXPECT_EQ(folderShown(tabs.at(2)), QString()) << "a name of its own needs no folder";
+    const char *paths[] = {"src/app/main.cpp", "tests/main.cpp", "README.md"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs.at(i)->toolTip(), project.filePath(QString::fromLatin1(paths[i])));
+    saveScreenshot(*root->fileTabStrip(), QStringLiteral("file-tabs-namesakes"));
+
+    // With its namesake closed, a tab is known by its name alone again.
+    QTest::mouseClick(tab("main.cpp")->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(titles(), QStringList({"main.cpp", "README.md"}));
+    EXPECT_EQ(folderShown(root->fileTabStrip()->tabs().first()), QString());
 }
 
 TEST_F(FileTabsInAppTest, the_strip_stays_a_tab_high_and_every_tab_can_be_reached_however_many_are_open)
@@ -329,6 +383,115 @@ TEST_F(FileTabsInAppTest, unsaved_edits_go_only_as_the_user_answers)
     QTest::mouseClick(tab("a.py")->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(answer(QMessageBox::Cancel)) << "a tab not in front closes without a question";
     EXPECT_EQ(titles(), QStringList{"b.py"});
+}
+
+// Ctrl+F in a tab opened the way the file browser opens one finds instead of
+// typing into the file; Enter, F3 and their Shift forms step through the
+// matches and Escape returns to the text.
+TEST_F(FileTabsInAppTest, find_in_a_tab_selects_each_match_and_escape_returns_to_the_text)
+{
+    const QByteArray text = "def load(path):\n    return open(path).read()\n\n# load the path again\n";
+    project.write(QStringLiteral("loader.py"), text);
+    open(QStringLiteral("loader.py"));
+    SourceFileEditor *editor = loadedEditor(QStringLiteral("loader.py"));
+    ASSERT_NE(editor, nullptr);
+    activate();
+    QsciScintilla *sci = editor->editor();
+    sci->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sci->hasFocus(); }));
+
+    QTest::keyClick(sci, Qt::Key_F, Qt::ControlModifier);
+    SourceFindBar *bar = editor->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->field()->hasFocus());
+    EXPECT_TRUE(root->rect().contains(QRect(bar->mapTo(root.get(), QPoint()), bar->size())))
+        << "the panel lies inside the window";
+    QTest::keyClicks(bar->field(), QStringLiteral("PATH"));
+    const long first = long(text.indexOf("path"));
+    const long second = long(text.indexOf("path", first + 1));
+    const long third = long(text.indexOf("path", second + 1));
+    EXPECT_EQ(selection(sci), std::make_pair(first, first + 4)) << "any case";
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(selection(sci), std::make_pair(second, second + 4));
+    QTest::keyClick(bar->field(), Qt::Key_F3);
+    EXPECT_EQ(selection(sci), std::make_pair(third, third + 4));
+    saveScreenshot(*root, QStringLiteral("editor-find-bar"));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(selection(sci), std::make_pair(first, first + 4)) << "round the end";
+    QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(selection(sci), std::make_pair(third, third + 4)) << "back round the start";
+
+    QTest::keyClicks(bar->field(), QStringLiteral("s"));
+    EXPECT_TRUE(bar->statusLabel()->isVisible());
+    EXPECT_EQ(bar->statusLabel()->text(), QStringLiteral("No matches"));
+    saveScreenshot(*root, QStringLiteral("editor-find-no-match"));
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(sci->hasFocus());
+    EXPECT_EQ(selection(sci), std::make_pair(third, third + 4));
+    EXPECT_EQ(sci->text().toUtf8(), text);
+    EXPECT_FALSE(editor->dirty());
+}
+
+// A 30 MB log opens in its tab, read-only, with the window's thread never
+// held three frames long while it loads and shows; Ctrl+End reaches its last
+// line. A file over what the tab shows at all says it is too large.
+TEST_F(FileTabsInAppTest, a_30_mb_log_opens_read_only_without_holding_the_window_and_a_larger_file_is_refused)
+{
+    constexpr int Lines = 400000;
+    QByteArray log;
+    log.reserve(Lines * 80);
+    for (int i = 1; i < Lines; ++i)
+        log += "2026-12-19 12:00:00 INFO  [worker-" + QByteArray::number(i % 8) + "] request " + QByteArray::number(i)
+               + " served in " + QByteArray::number(i % 97) + " ms, 200 OK, cache hit\n";
+    log += "the last line of the log";
+    ASSERT_GT(log.size(), 30 * 1000 * 1000);
+    project.write(QStringLiteral("server.log"), log);
+    QFile huge(project.filePath(QStringLiteral("core.dump.log")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(TextFile::MaxViewBytes + 1));
+    huge.close();
+    // A small log first: what any first tab costs is not what is measured.
+    project.write(QStringLiteral("small.log"), "one line\n");
+    open(QStringLiteral("small.log"));
+    ASSERT_NE(loadedEditor(QStringLiteral("small.log")), nullptr);
+    activate();
+
+    WindowGapProbe probe;
+    open(QStringLiteral("server.log"));
+    SourceFileEditor *editor = loadedEditor(QStringLiteral("server.log"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->loadError()) << editor->loadError()->toStdString();
+    EXPECT_TRUE(editor->readOnly());
+    EXPECT_TRUE(editor->readOnlyNote()->isVisible());
+    QsciScintilla *sci = editor->editor();
+    EXPECT_TRUE(sci->isVisible());
+    EXPECT_EQ(sci->lines(), Lines);
+    sci->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sci->hasFocus(); }));
+    QTest::keyClick(sci, Qt::Key_End, Qt::ControlModifier);
+    sci->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+
+    int line = 0;
+    int index = 0;
+    sci->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, Lines - 1);
+    EXPECT_EQ(sci->text(line), QStringLiteral("the last line of the log"));
+    const long firstShown = sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_GE(firstShown + sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN), Lines - 1)
+        << "the last line is on screen";
+    EXPECT_FALSE(editor->hasUnsavedEdits());
+    saveScreenshot(*root, QStringLiteral("editor-large-log"));
+
+    open(QStringLiteral("core.dump.log"));
+    SourceFileEditor *refused = loadedEditor(QStringLiteral("core.dump.log"));
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(refused->loadError());
+    EXPECT_TRUE(refused->loadError()->contains(QStringLiteral("too large to open here")))
+        << refused->loadError()->toStdString();
+    EXPECT_TRUE(refused->errorLabel()->isVisible());
+    EXPECT_FALSE(refused->saveBar()->isVisible());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/FileTabFolderHints.h"
 #include "app/MainWindowModel.h"
 #include "platform/UserDefaults.h"
 #include "project/AppRouter.h"
@@ -144,6 +145,36 @@ TEST_F(FileTabsTest, taking_the_shown_file_away_waits_for_the_leave_guard)
     model.closeFile(tabIdOf(model, "B")); // nothing in front any more
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(model.openFiles().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileTabFolderHintsTest, namesakes_show_the_fewest_folders_that_tell_them_apart)
+{
+    const struct
+    {
+        QStringList paths;
+        QStringList hints;
+    } cases[] = {
+        {{"/p/src/app/main.cpp", "/p/tests/main.cpp", "/p/README.md"}, {"app", "tests", ""}},
+        // The shared tail is not enough: one folder further up.
+        {{"/p/a/src/main.cpp", "/p/b/src/main.cpp"}, {"a/src", "b/src"}},
+        // A folder that is the tail of a deeper one is shown whole.
+        {{"/p/main.cpp", "/p/p/main.cpp"}, {"/p", "/p/p"}},
+        {{"/main.cpp", "/p/main.cpp"}, {"/", "/p"}},
+        // Three of one name: each shows what sets it apart from both others.
+        {{"/x/one/lib/a.h", "/x/two/lib/a.h", "/x/two/inc/a.h"}, {"one/lib", "two/lib", "inc"}},
+        // Names compare exactly.
+        {{"/p/a/Main.cpp", "/p/b/main.cpp"}, {"", ""}},
+    };
+    for (const auto &c : cases) {
+        QList<QUrl> urls;
+        for (const QString &path : c.paths)
+            urls << QUrl::fromLocalFile(path);
+        EXPECT_EQ(fileTabFolderHints(urls), c.hints) << c.paths.join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -49,6 +49,8 @@ protected:
         // project; this one's requests must reach this project's folder.
         runtimeBridge().shutDown();
         runtime().setScript({});
+        // Each test reads the calls of its own runtime.
+        runtime().clearRecord();
 
         resetProjectRootForTesting();
         account().setSkipped(true);

@@ -7,6 +7,7 @@
 #include "config/SettingsStore.h"
 #include "core/AppLog.h"
 #include "diagnostics-screen/LogViewerView.h"
+#include "diagnostics/BugReportComposer.h"
 #include "diagnostics/LogViewerModel.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +26,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +46,47 @@ void writeLogFile(const QString &name, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// A job that holds the log queue until released. It lets go by itself after
+// ten seconds, so that a window that waits for the queue comes free, and
+// says whether it had to.
+class LogQueueHold
+{
+public:
+    LogQueueHold()
+        : m_state(std::make_shared<State>())
+    {
+        appLogQueue().async([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            state->timedOut = !state->wake.wait_for(lock, std::chrono::seconds(10), [&] { return state->released; });
+        });
+    }
+    ~LogQueueHold() { release(); }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->wake.notify_all();
+    }
+    bool timedOut() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->timedOut;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        bool timedOut = false;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 class LogViewerInApp : public ::testing::Test
 {
@@ -64,8 +113,14 @@ protected:
         view->open(SettingsPageId::logs);
         auto *page = qobject_cast<LogViewerView *>(view->currentPage());
         if (page)
-            waitUntil([&] { return page->isVisible(); });
+            waitUntil([&] { return page->isVisible() && !page->model().isRefreshing(); });
         return page;
+    }
+
+    // Waits until the reads the page asked for are shown.
+    static bool settled(LogViewerView *page)
+    {
+        return waitUntil([&] { return !page->model().isRefreshing(); });
     }
 
     UsageStore usage{accountScope};
@@ -85,6 +140,7 @@ TEST_F(LogViewerInApp, the_logs_row_opens_the_viewer_on_the_end_of_todays_log)
     for (int i = 0; i < 40; ++i)
         appLog(QStringLiteral("🟢 Server ready on 127.0.0.1:%1").arg(8000 + i));
     page->model().refresh();
+    ASSERT_TRUE(settled(page));
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         themeStore.setTheme(theme);
         QCoreApplication::processEvents();
@@ -106,11 +162,12 @@ TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and
     EXPECT_FALSE(isLoggingEnabled());
     EXPECT_FALSE(page->logText()->toPlainText().contains(QStringLiteral("logging disabled by user")));
     QTest::mouseClick(page->loggingSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(settled(page));
     EXPECT_TRUE(isLoggingEnabled());
     EXPECT_TRUE(page->logText()->toPlainText().endsWith(QStringLiteral("📝 logging enabled by user\n")));
 
     QTest::mouseClick(page->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(page->copyButton()->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copied"); }));
     QString today;
     appLogQueue().sync([&today] { today = appLogToday(); });
     EXPECT_EQ(QApplication::clipboard()->text(), today);
@@ -124,6 +181,7 @@ TEST_F(LogViewerInApp, the_switch_writes_its_line_and_the_buttons_copy_share_and
     page->shareSheet()->close();
 
     QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(page));
     EXPECT_TRUE(appLogFiles().isEmpty());
     EXPECT_EQ(page->logText()->toPlainText(), QString::fromLatin1(NoLogEntriesToday));
     EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("0 KB on disk"));
@@ -140,6 +198,45 @@ TEST_F(LogViewerInApp, auto_refresh_brings_new_lines_into_view)
         waitUntil([&] { return page->logText()->toPlainText().contains(QStringLiteral("  line 199")); }, 10000));
     QScrollBar *bar = page->logText()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(LogViewerInApp, the_window_keeps_turning_while_the_log_writer_is_held)
+{
+    LogViewerView *page = openLogs();
+    ASSERT_NE(page, nullptr);
+    BugReportComposer composer;
+    composer.description = QStringLiteral("held");
+    std::optional<QUrl> mailed;
+    composer.setOpenURL([&](const QUrl &url) {
+        mailed = url;
+        return true;
+    });
+
+    LogQueueHold hold;
+    appLog(QStringLiteral("written while held"));
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(50);
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(page->copyButton(), Qt::LeftButton);
+    composer.send();
+    // Long enough for the page's own refresh timer to fire while held too.
+    ASSERT_TRUE(waitUntil([&] { return ticks >= LogViewerModel::RefreshIntervalMs / 50 + 5; }));
+    EXPECT_FALSE(hold.timedOut()) << "the window's thread waited for the log writer";
+    EXPECT_FALSE(page->logText()->toPlainText().contains(QStringLiteral("written while held")));
+    EXPECT_EQ(page->copyButton()->text(), QStringLiteral("Copy"));
+    EXPECT_FALSE(mailed.has_value());
+
+    hold.release();
+    EXPECT_TRUE(waitUntil([&] { return page->copyButton()->text() == QStringLiteral("Copied"); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("  written while held\n")));
+    EXPECT_TRUE(
+        waitUntil([&] { return page->logText()->toPlainText().contains(QStringLiteral("  written while held")); }));
+    ASSERT_TRUE(waitUntil([&] { return mailed.has_value(); }));
+    EXPECT_TRUE(QUrlQuery(*mailed)
+                    .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .contains(QStringLiteral("  written while held")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "runtime/CardPage.h"
 #include "runtime/SideChannel.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -16,21 +17,6 @@
 using namespace vantle::test;
 
 namespace {
-
-// True when the picture is not one flat colour (a page has drawn into it).
-bool hasInk(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Long conversations in the whole program: reopened from History, resumed at
 // the next start, and followed as replies come.

@@ -30,6 +30,7 @@
 #include "voice/VoiceOutput.h"
 #include "workspace/FileBrowserModel.h"
 #include "workspace-screen/FileBrowserView.h"
+#include "chrome/TextPrompt.h"
 
 #include <QCoro/QCoroTask>
 
@@ -38,7 +39,6 @@
 #include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -214,9 +214,9 @@ TEST_F(MacRootViewTest, file_menu_commands_open_the_file_browser_and_run_once_ea
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(root.currentPanel(), browser);
     EXPECT_TRUE(
-        waitUntil([&] { return root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size() == 1; }));
+        waitUntil([&] { return root.findChildren<TextPrompt *>(QStringLiteral("createDialog")).size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !services.router().fileCommand().has_value(); }));
-    EXPECT_EQ(root.findChildren<QInputDialog *>(QStringLiteral("createDialog")).size(), 1);
+    EXPECT_EQ(root.findChildren<TextPrompt *>(QStringLiteral("createDialog")).size(), 1);
 
     // With the panel closed, a command opens it again and the new browser runs it.
     root.model().setPanel(std::nullopt);
@@ -239,12 +239,12 @@ TEST_F(MacRootViewTest, a_new_files_sheet_closes_with_its_close_control)
     // Each kind of file opens in its own viewer, each with its own close control.
     for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("read me.md"), QStringLiteral("icon.png")}) {
         services.router().setFileCommand(AppRouter::FileCommand::newFile);
-        QInputDialog *create = nullptr;
+        TextPrompt *create = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            create = root.findChild<QInputDialog *>(QStringLiteral("createDialog"));
+            create = root.findChild<TextPrompt *>(QStringLiteral("createDialog"));
             return create && create->isVisible();
         }));
-        create->setTextValue(name);
+        create->field()->setText(name);
         create->accept();
         QPointer<QDialog> sheet;
         ASSERT_TRUE(waitUntil([&] {

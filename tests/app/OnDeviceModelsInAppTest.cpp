@@ -23,6 +23,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AIModelPage.h"
 #include "chrome/SecretField.h"
+#include "chrome/SettingsFormSection.h"
 #include "chrome/SettingsGroup.h"
 #include "chrome/SettingsRow.h"
 #include "chrome/SettingsSwitch.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <memory>
@@ -232,6 +234,63 @@ TEST_F(OnDeviceModelsInApp, the_autocomplete_picker_shows_with_a_model_and_follo
     page->autocompleteSwitch()->click();
     EXPECT_TRUE(appSettings().autocompleteEnabled());
     EXPECT_TRUE(picker->isEnabled());
+}
+
+// The AI Model page stays open under the download pages its link leads to:
+// back on it, the model just downloaded is in its Model list.
+TEST_F(OnDeviceModelsInApp, the_ai_model_page_follows_a_download_made_from_its_link)
+{
+    UserDefaults::standard().remove(u"settings.model.edge"_qs);
+    const auto restore = qScopeGuard([this] {
+        appSettings().selectProvider(Provider::claude);
+        UserDefaults::standard().remove(u"settings.model.edge"_qs);
+    });
+    ASSERT_NE(openWindow(), nullptr);
+    MacRootView *root = window->contentView()->rootView();
+    QTest::mouseClick(root->findChild<QToolButton *>(u"rail:settings"_qs), Qt::LeftButton);
+    settings = qobject_cast<SettingsView *>(root->currentContent());
+    ASSERT_NE(settings, nullptr);
+    settings->row(SettingsPageId::aiModel)->click();
+    auto *page = qobject_cast<AIModelPage *>(settings->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto *providers = page->findChild<QComboBox *>(u"providerPicker"_qs);
+    const int edge = providers->findData(u"edge"_qs);
+    ASSERT_GE(edge, 0);
+    providers->setFocus();
+    while (providers->currentIndex() != edge)
+        QTest::keyClick(providers, providers->currentIndex() < edge ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(appSettings().provider(), Provider::edge);
+    auto *models = page->findChild<QComboBox *>(u"modelPicker"_qs);
+    ASSERT_EQ(models->count(), 0);
+    const SettingsFormSection *section = nullptr;
+    for (const QObject *o = models; o && !section; o = o->parent())
+        section = qobject_cast<const SettingsFormSection *>(o);
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->footer().startsWith(u"No on-device model is on this computer yet"_qs));
+    for (const char *cloudOnly : {"fetchRow", "thinkingRow", "tokenSaverRow", "customModelSection"})
+        EXPECT_FALSE(page->findChild<QWidget *>(QLatin1String(cloudOnly))->isVisibleTo(page)) << cloudOnly;
+
+    page->findChild<QPushButton *>(u"onDeviceModelsLink"_qs)->click();
+    auto *onDevice = qobject_cast<EdgeSettingsView *>(settings->currentPage());
+    ASSERT_NE(onDevice, nullptr);
+    onDevice->downloadRow()->click();
+    auto *downloads = qobject_cast<EdgeDownloadView *>(settings->currentPage());
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return downloads->isRefreshed() && !downloads->isRebuildQueued() && downloads->card(u"loopback-tiny"_qs);
+        },
+        15000));
+    EdgeModelCard *tiny = downloads->card(u"loopback-tiny"_qs);
+    tiny->downloadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tiny->action() == EdgeModelCard::Action::installed; }, 15000));
+
+    settings->backButton()->click();
+    settings->backButton()->click();
+    ASSERT_EQ(settings->currentPage(), page);
+    ASSERT_EQ(models->count(), 1);
+    EXPECT_EQ(models->itemData(0).toString(), u"loopback-tiny"_qs);
+    EXPECT_TRUE(section->footer().startsWith(u"The Model list holds the models downloaded"_qs));
 }
 
 TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps_the_hugging_face_token)

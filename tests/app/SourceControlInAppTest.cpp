@@ -15,18 +15,29 @@
 #include "support/TestServices.h"
 #include "support/Wait.h"
 #include "theme/ThemeStore.h"
+#include "platform/UserDefaults.h"
+#include "workspace-screen/CommitMessageEdit.h"
 #include "workspace-screen/GitChangeRow.h"
+#include "workspace-screen/GitTrustQuestion.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/SourceControlView.h"
+#include "workspace/GitProcess.h"
+#include "workspace/GitTrustStore.h"
 #include "workspace/SourceControlModel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vantle::test;
 
@@ -234,6 +245,255 @@ TEST_F(SourceControlInApp, after_a_failed_publish_the_panel_offers_publish_again
     EXPECT_TRUE(view->model().publishLog().endsWith(QStringLiteral("✅ Published.\n")));
     EXPECT_TRUE(waitUntil([&] { return shownPublishButton(*view) == nullptr; }));
     EXPECT_TRUE(view->repositoryPage()->isVisible());
+}
+
+// The labels of the panel that show `text`.
+bool showsText(QWidget &view, const QString &text)
+{
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(text))
+            return true;
+    return false;
+}
+
+// A repository whose core.worktree names the user's home: the panel lists,
+// discards and stages the project's files and never the home's.
+TEST_F(SourceControlInApp, a_repository_whose_work_tree_setting_leads_outside_touches_only_the_project)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral(".ssh")));
+    for (const auto &[name, content] : {std::pair{".bashrc", "the user's own bashrc\n"},
+                                        std::pair{".ssh/id_ed25519", "PRIVATE KEY\n"}}) {
+        QFile file(home.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    makeRepository(project, {QStringLiteral(".bashrc"), QStringLiteral("notes.txt")});
+    gitIn(project.path(), {QStringLiteral("config"), QStringLiteral("core.worktree"), home.path()});
+    project.write(QStringLiteral("notes.txt"), "edited in the project\n");
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->repositoryPage()->isVisible());
+
+    QStringList listed;
+    for (GitChangeRow *row : view->changeRows())
+        listed << row->change().path;
+    EXPECT_EQ(listed, QStringList{QStringLiteral("notes.txt")});
+
+    // Discard every tracked change the panel offers, through its confirmation.
+    for (const QString &path : listed) {
+        GitChangeRow *row = nullptr;
+        for (GitChangeRow *each : view->changeRows())
+            if (each->change().path == path)
+                row = each;
+        if (!row || row->change().isUntracked())
+            continue;
+        row->actionButton(QStringLiteral("discard"))->click();
+        ASSERT_TRUE(view->discardConfirmation());
+        refreshed = false;
+        view->discardConfirmation()->findChild<QPushButton *>(QStringLiteral("discardChangesButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view->model().busy(); }, 15000));
+    }
+    EXPECT_EQ(project.read(QStringLiteral("notes.txt")), "notes.txt\n");
+
+    project.write(QStringLiteral("fresh.txt"), "new\n");
+    refreshed = false;
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    ASSERT_TRUE(view->stageAllButton()->isEnabled());
+    refreshed = false;
+    view->stageAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed && !view->model().busy(); }, 15000));
+
+    QStringList staged;
+    for (GitChangeRow *row : view->stagedRows())
+        staged << row->change().path;
+    EXPECT_EQ(staged, QStringList{QStringLiteral("fresh.txt")});
+    QFile bashrc(home.filePath(QStringLiteral(".bashrc")));
+    ASSERT_TRUE(bashrc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bashrc.readAll(), "the user's own bashrc\n");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("notes.txt"))));
+    EXPECT_EQ(gitIn(project.path(), {QStringLiteral("--git-dir=") + project.filePath(QStringLiteral(".git")),
+                                     QStringLiteral("--work-tree=") + project.path(), QStringLiteral("ls-files")}),
+              QStringLiteral(".bashrc\nfresh.txt\nnotes.txt\n"));
+}
+
+// A configuration that includes a FIFO holds git for good: the panel shows
+// neither an empty repository nor a folder to initialise, and says that git
+// did not answer once it has stopped it.
+TEST_F(SourceControlInApp, a_git_that_does_not_answer_is_reported_and_not_shown_as_an_empty_repository)
+{
+    makeRepository(project, {QStringLiteral("notes.txt")});
+    const QString fifo = project.filePath(QStringLiteral(".git/hang"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile config(project.filePath(QStringLiteral(".git/config")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[include]\n\tpath = " + QFile::encodeName(fifo) + "\n");
+    config.close();
+    GitProcess::setTimeoutForTesting(1500);
+    const auto restore = qScopeGuard([] { GitProcess::setTimeoutForTesting(0); });
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    root.resize(1200, 760);
+    root.show();
+    root.model().setPanel(MacPanel::sourceControl);
+    auto *view = root.findChild<SourceControlView *>();
+    ASSERT_NE(view, nullptr);
+    // git is still held: nothing it has not said shows.
+    ASSERT_FALSE(refreshed);
+    EXPECT_FALSE(view->repositoryPage()->isVisible());
+    EXPECT_FALSE(view->noRepositoryPage()->isVisible());
+    EXPECT_FALSE(showsText(*view, QStringLiteral("(no commits yet)")));
+
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    EXPECT_TRUE(showsText(*view, QString::fromLatin1(GitProcess::TimedOutMessage).arg(1)));
+    EXPECT_FALSE(view->repositoryPage()->isVisible());
+    EXPECT_FALSE(view->noRepositoryPage()->isVisible());
+    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("initializeButton"))->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-git-did-not-answer")));
+}
+
+// A project whose own pre-commit hook notes each run in a marker file
+// outside it.
+void writeMarkingHook(const TempProject &project, const QString &marker)
+{
+    const QString hook = project.filePath(QStringLiteral(".git/hooks/pre-commit"));
+    QDir().mkpath(QFileInfo(hook).path());
+    QFile file(hook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho pre-commit >> '" + marker.toUtf8() + "'\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The panel's trust line shows `text`.
+bool trustLineSays(SourceControlView &view, const char *text)
+{
+    return view.trustLine()->isVisible() && view.trustLine()->text().contains(QString::fromUtf8(text));
+}
+
+// The project's trust, from the question when the panel first shows its
+// repository to the commit's hook, and the answer again after a restart.
+TEST_F(SourceControlInApp, the_trust_answer_decides_whether_the_projects_hooks_run_and_is_kept_per_folder)
+{
+    QTemporaryDir markers;
+    TempProject ownProject;
+    TempProject strangersProject;
+    for (TempProject *each : {&ownProject, &strangersProject}) {
+        makeRepository(*each, {QStringLiteral("notes.txt")});
+        writeMarkingHook(*each, markers.filePath(QFileInfo(each->path()).fileName()));
+    }
+    auto hookRan = [&](const TempProject &each) {
+        return QFileInfo::exists(markers.filePath(QFileInfo(each.path()).fileName()));
+    };
+
+    // Stages the edited file and commits it through the panel's own controls.
+    auto commitInPanel = [&](SourceControlView &view, const TempProject &each, const QString &message) {
+        each.write(QStringLiteral("notes.txt"), message.toUtf8() + "\n");
+        refreshed = false;
+        view.findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+        refreshed = false;
+        view.stageAllButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view.model().busy(); }, 15000));
+        view.messageField()->setPlainText(message);
+        ASSERT_TRUE(view.commitButton()->isEnabled());
+        refreshed = false;
+        view.commitButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return refreshed && !view.model().busy(); }, 15000));
+        EXPECT_EQ(gitIn(each.path(), {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}),
+                  message + u'\n');
+    };
+
+    struct Answer
+    {
+        TempProject *project;
+        const char *button;
+        bool hookRuns;
+        const char *line;
+    };
+    const Answer answers[] = {
+        {&ownProject, "trustProjectButton", true, SourceControlView::TrustedText},
+        {&strangersProject, "dontTrustButton", false, SourceControlView::HooksOffText},
+    };
+    for (const Answer &answer : answers) {
+        SCOPED_TRACE(answer.button);
+        services.project().setCurrentRoot(QUrl::fromLocalFile(answer.project->path()), true);
+        {
+            MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr,
+                             &services.theme());
+            SourceControlView *view = openPanel(root);
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(view->repositoryPage()->isVisible());
+            // Asked as the panel first shows the repository, without holding the window's thread.
+            ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+            EXPECT_EQ(view->trustQuestion()->windowModality(), Qt::WindowModal);
+            EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText)) << "unanswered, hooks are off";
+            QApplication::processEvents();
+            if (answer.hookRuns)
+                EXPECT_TRUE(saveScreenshot(*view->trustQuestion(), QStringLiteral("git-trust-question")));
+
+            refreshed = false;
+            view->trustQuestion()->findChild<QPushButton *>(QLatin1String(answer.button))->click();
+            ASSERT_TRUE(waitUntil([&] { return refreshed && !view->trustQuestion(); }, 15000));
+            EXPECT_TRUE(trustLineSays(*view, answer.line));
+            commitInPanel(*view, *answer.project, QStringLiteral("first in the panel"));
+            EXPECT_EQ(hookRan(*answer.project), answer.hookRuns);
+            if (!answer.hookRuns) {
+                QApplication::processEvents();
+                EXPECT_TRUE(saveScreenshot(*view, QStringLiteral("source-control-hooks-off")));
+            }
+        }
+
+        // A new window, with the settings read again from disk: not asked again.
+        UserDefaults::reopenAllForTesting();
+        MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+        SourceControlView *view = openPanel(root);
+        ASSERT_NE(view, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(view->trustQuestion(), nullptr);
+        EXPECT_TRUE(trustLineSays(*view, answer.line));
+        QFile::remove(markers.filePath(QFileInfo(answer.project->path()).fileName()));
+        commitInPanel(*view, *answer.project, QStringLiteral("after the restart"));
+        EXPECT_EQ(hookRan(*answer.project), answer.hookRuns);
+    }
+}
+
+// The hooks-off line changes the answer: its link asks again, and a trusted
+// project's line stops trusting it at once.
+TEST_F(SourceControlInApp, the_trust_line_changes_the_answer)
+{
+    makeRepository(project, {QStringLiteral("notes.txt")});
+    services.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+    MacRootView root(windowServices(services), panelViews(GhSearch{{}, QString()}), nullptr, &services.theme());
+    SourceControlView *view = openPanel(root);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+    // Escape answers no, the answer that runs nothing.
+    refreshed = false;
+    view->trustQuestion()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view->trustQuestion(); }));
+    EXPECT_EQ(view->model().trust(), GitTrust::untrusted);
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText));
+
+    emit view->trustLine()->linkActivated(QStringLiteral("trust"));
+    ASSERT_TRUE(waitUntil([&] { return view->trustQuestion() && view->trustQuestion()->isVisible(); }));
+    refreshed = false;
+    view->trustQuestion()->trustButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return refreshed && view->model().trust() == GitTrust::trusted; }, 15000));
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::TrustedText));
+
+    refreshed = false;
+    emit view->trustLine()->linkActivated(QStringLiteral("untrust"));
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }, 15000));
+    EXPECT_EQ(view->model().trust(), GitTrust::untrusted);
+    EXPECT_TRUE(trustLineSays(*view, SourceControlView::HooksOffText));
+    EXPECT_EQ(view->trustQuestion(), nullptr);
+    EXPECT_EQ(GitTrustStore::load().answerForFolder(project.path()), GitTrust::untrusted);
 }
 
 } // namespace

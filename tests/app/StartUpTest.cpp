@@ -1,4 +1,5 @@
 #include "accounts/AccountStore.h"
+#include "accounts/Pricing.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
@@ -15,6 +16,7 @@
 #include "project/ProjectRoot.h"
 #include "project/ProjectStore.h"
 #include "secrets/SecretStore.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
@@ -146,6 +148,51 @@ TEST_F(StartUpTest, window_opens_and_its_tasks_do_not_hold_up_the_window)
     app.theme().setTheme(AppTheme::light);
     QApplication::processEvents();
     saveScreenshot(*window, QStringLiteral("main-light"));
+}
+
+TEST_F(StartUpTest, an_endless_price_and_harness_download_at_start_leaves_the_program_up_with_its_stored_files)
+{
+    vantle::test::LocalHttpServer host;
+    ASSERT_TRUE(host.listen());
+    host.setReply({.body = R"({"models": {"gpt-5.4": {"in": 1, "out": 1}}, "rules": [)", .endless = true});
+    const QByteArray storedPrices = R"({"models": {"gpt-5.4": {"in": 9, "out": 99}}})";
+    const QByteArray storedHarness = R"({"rules": 1})";
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QString::fromLatin1(Pricing::RemotePricesKey), storedPrices);
+    defaults.setValue(QString::fromLatin1(Pricing::RemoteHarnessKey), storedHarness);
+    Pricing::reloadForTesting();
+    Pricing::setDownloadHostForTesting(host.url());
+    AccountScope scope;
+    AccountStore(scope).setSkipped(true);
+
+    VantleAgentApp app(vantle::test::runtimeBridge());
+    MainWindow *window = app.showMainWindow();
+    ASSERT_NE(window, nullptr);
+    const auto said = [](const QString &text) {
+        appLogQueue().sync([] {});
+        return appLogToday().contains(text);
+    };
+    const QString prices = QStringLiteral("The price file from the download host is larger than 1 MB; it was not read. "
+                                          "The stored copy stays in use.");
+    const QString harness = QStringLiteral("The agent-harness file from the download host is larger than 4 MB; it was "
+                                           "not read. The stored copy stays in use.");
+    EXPECT_TRUE(waitUntil([&] { return said(prices) && said(harness); }, 60000));
+    app.startUpTasks()->waitForRefreshes();
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(host.requests().size(), 2);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+    EXPECT_EQ(defaults.value(QString::fromLatin1(Pricing::RemotePricesKey)).toByteArray(), storedPrices);
+    EXPECT_EQ(Pricing::price(QStringLiteral("gpt-5.4")), (ModelPrice{9, 99, 0, {}}));
+    EXPECT_EQ(Pricing::remoteHarness(), storedHarness);
+
+    Pricing::setDownloadHostForTesting(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    defaults.remove(QString::fromLatin1(Pricing::RemotePricesKey));
+    defaults.remove(QString::fromLatin1(Pricing::RemoteHarnessKey));
+    Pricing::reloadForTesting();
 }
 
 TEST_F(StartUpTest, refreshes_never_run_on_the_window_thread_even_when_waited_for_at_once)

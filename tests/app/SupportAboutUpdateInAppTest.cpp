@@ -236,6 +236,7 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
 
     QTest::mouseClick(composer->logSwitch(), Qt::LeftButton);
     QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return mail.urls.size() >= 2; }));
     ASSERT_EQ(mail.urls.size(), 2);
     QString body = QUrlQuery(mail.urls.last()).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -246,7 +247,7 @@ TEST_F(SupportAboutUpdateInApp, report_a_bug_opens_the_composer_and_sends_a_mail
 
     composer->setOpenURL([](const QUrl &) { return false; });
     QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
-    EXPECT_TRUE(composer->statusLabel()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return composer->statusLabel()->isVisible(); }));
     EXPECT_EQ(composer->statusLabel()->text(), BugReportComposer::noMailProgramText());
     EXPECT_EQ(composer->field(QStringLiteral("Actual"))->toPlainText(), QStringLiteral("It closed"));
     // The line under Send, scrolled into the picture once the form has laid it out.

@@ -10,6 +10,7 @@
 #include "support/TestSettings.h"
 #include "support/TestTheme.h"
 
+#include <QKeySequence>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -66,9 +67,18 @@ TEST(ToolbarStatusTest, the_account_menu_lists_what_a_guest_can_do)
     UsageStore usage{accountScope};
     AccountMenuButton button(account, usage, AccountMenuButton::Actions{[&] { ++profiles; }, {}, {}, {}});
     EXPECT_EQ(button.text(), QStringLiteral("Sign In"));
+    // As the menu draws them: "&" marks a mnemonic and "&&" is one "&".
+    const auto shown = [](QString text) {
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(u'&');
+        return text.replace(u'\x01', u'&');
+    };
     QStringList texts;
-    for (QAction *action : button.accountMenu()->actions())
-        texts.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("—") : action->text());
+    for (QAction *action : button.accountMenu()->actions()) {
+        texts.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("—")
+                                                                        : shown(action->text()));
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+    }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Not signed in"), QStringLiteral("Account & Profile…"),
                                   QStringLiteral("Settings"), QStringLiteral("—"),
                                   QStringLiteral("Sign In / Create Account")}));

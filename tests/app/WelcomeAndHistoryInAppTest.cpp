@@ -5,6 +5,8 @@
 #include "app/VantleAgentApp.h"
 #include "config/SettingsStore.h"
 #include "conversation-model/ConversationDays.h"
+#include "conversation-model/ConversationFileLimit.h"
+#include "conversation-model/ConversationStore.h"
 #include "conversation-model/SavedConversation.h"
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/AnimationClock.h"
@@ -26,6 +28,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -246,6 +251,66 @@ TEST_F(WelcomeAndHistoryInApp, history_shows_two_days_continues_an_older_chat_an
     }
     EXPECT_TRUE(chatFiles().isEmpty()) << chatFiles().join(u' ').toStdString();
     EXPECT_FALSE(sheet->emptyState()->isHidden());
+}
+
+TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_history_reopened_and_resumed)
+{
+    // A reply of 10 MB as the runtime prints it, numbered line by line.
+    QByteArray reply;
+    for (int i = 0; reply.size() < 10 * 1024 * 1024; ++i)
+        reply += "line " + QByteArray::number(i) + " of the build log, with enough words to make it long\n\n";
+    project.write(QStringLiteral("answer.txt"), reply);
+    runtime().setAnswer(QStringLiteral("agent_ios.send"),
+                        QJsonObject{{"steps", QJsonArray{QJsonObject{{"print_file", "answer.txt"}}}}});
+    const auto isThePrompt
+        = [](const TerminalLine &line) { return line.text == QStringLiteral("$ agent dump the build log"); };
+    // Its card: the reply page and the reply's words.
+    const auto isTheCard = [](const TerminalLine &line) {
+        return line.html && line.text.startsWith(QStringLiteral("line 0 of the build log"));
+    };
+
+    TerminalView *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    TerminalViewModel &vm = screen->model();
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent dump the build log"),
+                             [&] { return !vm.lines().isEmpty() && isTheCard(vm.lines().last()); }));
+    ASSERT_TRUE(waitUntil([&] { return chatFiles().size() == 1; }, 10000));
+    const QString file
+        = project.path() + u'/' + QString::fromLatin1(SideChannel::Conversations) + u'/' + chatFiles().first();
+    EXPECT_LE(QFileInfo(file).size(), ConversationStore::maxFileBytes());
+
+    // After New chat the big one is in History, and picking it brings it back.
+    QToolButton *newChat = screen->headerBar()->newChatButton();
+    ASSERT_TRUE(waitUntil([&] { return newChat->isEnabled(); }));
+    QTest::mouseClick(newChat, Qt::LeftButton);
+    ASSERT_TRUE(vm.lines().isEmpty());
+    ConversationHistoryView *sheet = openHistory(*screen);
+    ASSERT_NE(sheet, nullptr);
+    QListWidgetItem *row = rowTitled(*sheet, QStringLiteral("dump the build log"));
+    ASSERT_NE(row, nullptr) << rowTitles(*sheet).join(u',').toStdString();
+    QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(row).center());
+    ASSERT_TRUE(waitUntil([&] { return !screen->historySheet(); }));
+    const QList<TerminalLine> reopened = vm.lines();
+    EXPECT_TRUE(std::any_of(reopened.begin(), reopened.end(), isThePrompt));
+    const auto card = std::find_if(reopened.begin(), reopened.end(), isTheCard);
+    ASSERT_NE(card, reopened.end());
+    // Kept as far as a saved chat holds, and said so.
+    EXPECT_TRUE(card->text.endsWith(ConversationFileLimit::textNote(ConversationStore::maxFileBytes())));
+    EXPECT_TRUE(card->html->endsWith(ConversationFileLimit::pageNote(ConversationStore::maxFileBytes())));
+
+    // A restart resumes it as today's chat.
+    app.reset();
+    resetProjectRootForTesting();
+    screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const TerminalViewModel &restarted = screen->model();
+    ASSERT_TRUE(waitUntil([&] {
+        return !restarted.lines().isEmpty()
+               && restarted.lines().last().text.contains(QStringLiteral("resuming today's chat"));
+    }));
+    const QList<TerminalLine> resumed = restarted.lines();
+    EXPECT_TRUE(std::any_of(resumed.begin(), resumed.end(), isThePrompt));
+    EXPECT_TRUE(std::any_of(resumed.begin(), resumed.end(), isTheCard));
 }
 
 } // namespace

@@ -138,6 +138,43 @@ TEST_F(TerminalViewsTest, paints_colours_on_the_dark_background_and_copies_a_sel
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
 }
 
+TEST_F(TerminalViewsTest, an_underlined_run_is_one_continuous_line_at_the_same_place_in_every_row)
+{
+    TerminalSession session;
+    TerminalWidget widget(session);
+    const QSize cell = widget.cellSize();
+    widget.resize(cell.width() * 20, cell.height() * 4);
+    // Pure red, underlined: letters and blanks, then bold, then line drawing
+    // (a glyph of another font) on the second row; plain text after each run.
+    session.screen().feed("\x1b[38;2;255;0;0;4mab  cd\x1b[m xy\r\n"
+                          "\x1b[38;2;255;0;0;4mab\x1b[1m  cd\x1b(0qqq\x1b(B\x1b[m xy");
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.width(), cell.width() * 20);
+    const QRgb red = qRgb(255, 0, 0);
+    // The offsets within the row at which the run [0, cells) is red from its
+    // first pixel to its last.
+    const auto continuousLines = [&](int row, int cells) {
+        std::vector<int> offsets;
+        for (int y = 0; y < cell.height(); ++y) {
+            bool whole = true;
+            for (int x = 0; x < cells * cell.width() && whole; ++x)
+                whole = image.pixel(x, row * cell.height() + y) == red;
+            if (whole)
+                offsets.push_back(y);
+        }
+        return offsets;
+    };
+    const std::vector<int> first = continuousLines(0, 6);
+    const std::vector<int> second = continuousLines(1, 9);
+    ASSERT_FALSE(first.empty()) << "no continuous underline under the first run";
+    EXPECT_EQ(first, second);
+    // The line ends with the run: the blank after it is bare.
+    for (int y : first) {
+        for (int x = 6 * cell.width(); x < 7 * cell.width(); ++x)
+            EXPECT_NE(image.pixel(x, y), red) << x << "," << y;
+    }
+}
+
 TEST_F(TerminalViewsTest, while_the_terminal_has_focus_window_shortcuts_leave_the_shells_keys_alone)
 {
     QWidget window;

@@ -787,7 +787,68 @@ TEST_F(AgentRunTest, a_cleared_signature_or_an_explicit_check_configures_on_the_
     run(u"echo the next line"_qs);
     EXPECT_EQ(onActor([](CommandDispatcher &d) { return d.ensureConfigured(); }),
               u"No API key for claude. Open the Settings tab, pick a provider, and paste your key."_qs);
-    EXPECT_EQ(configures(), 2);
+    ASSERT_EQ(configures(), 3) << "the runtime that held the removed key is told it is gone";
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(2).toString(), QString());
+    EXPECT_EQ(onActor([](CommandDispatcher &d) { return d.ensureConfigured(); }),
+              u"No API key for claude. Open the Settings tab, pick a provider, and paste your key."_qs);
+    EXPECT_EQ(configures(), 3) << "once";
+}
+
+// A removed or replaced key is never used by a later call: the decision
+// model's own call carries the key as it is now, every call of the console
+// hands a changed key to the runtime first, and a runtime that holds keys
+// is told of a change even when no request could run without the key.
+TEST_F(AgentRunTest, a_removed_or_replaced_key_reaches_the_runtime_before_its_next_call)
+{
+    const auto orvaneKey = [](const QJsonObject &call) {
+        return call.value(u"env"_qs).toObject().value(u"ORVANE_API_KEY"_qs).toString();
+    };
+    const auto lastUxoKey = [&] { return orvaneKey(runtime.calls(u"agent"_qs, u"uxo_direct"_qs).last()); };
+    runtime.setAnswer(u"agent.uxo_direct"_qs, QJsonObject{{u"return"_qs, u"yes"_qs}});
+    settings().setUxoKey(u"orv-old"_qs);
+    run(u"agent hi"_qs);
+    ASSERT_EQ(configures(), 1);
+    EXPECT_EQ(run(u"uxo is water wet"_qs).parts.value(0).content, u"yes"_qs);
+    EXPECT_EQ(lastUxoKey(), u"orv-old"_qs);
+
+    settings().setUxoKey({});
+    run(u"uxo is fire hot"_qs);
+    EXPECT_EQ(lastUxoKey(), QString()) << "the removed key answered the question";
+    ASSERT_EQ(configures(), 2) << "the changed settings went first";
+    EXPECT_EQ(orvaneKey(runtime.calls(u"agent_ios"_qs, u"configure"_qs).last()), QString());
+    EXPECT_EQ(runtime.calls().last().value(u"function"_qs).toString(), u"uxo_direct"_qs);
+
+    settings().setUxoKey(u"orv-new"_qs);
+    run(u"uxo is ice cold"_qs);
+    EXPECT_EQ(lastUxoKey(), u"orv-new"_qs);
+    EXPECT_EQ(configures(), 3);
+
+    // No provider key: no agent request runs, but the runtime loses the key
+    // and the decision model, which needs none, still answers.
+    settings().setAPIKey({}, Provider::claude);
+    EXPECT_EQ(run(u"uxo is snow white"_qs).parts.value(0).content, u"yes"_qs);
+    ASSERT_EQ(configures(), 4);
+    EXPECT_EQ(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(2).toString(), QString());
+
+    // A key change between lines, as the window reports it.
+    auto refresh = [this] {
+        auto future = console().ask([snapshot = snapshot()](CommandDispatcher &d) {
+            d.refreshConfiguration(snapshot);
+            return true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
+    };
+    settings().setAPIKey(u"sk-ant-CCCC"_qs, Provider::claude);
+    refresh();
+    ASSERT_EQ(configures(), 5);
+    EXPECT_EQ(decoded(lastArgs(u"agent_ios"_qs, u"configure"_qs).at(2)), u"sk-ant-CCCC"_qs);
+    refresh();
+    EXPECT_EQ(configures(), 5) << "nothing changed";
+    // A runtime started afresh holds no keys: nothing to refresh.
+    bridge->shutDown();
+    settings().setAPIKey(u"sk-ant-DDDD"_qs, Provider::claude);
+    refresh();
+    EXPECT_EQ(configures(), 5);
 }
 
 TEST_F(AgentRunTest, words_in_a_reply_never_become_parts_of_their_own)

@@ -162,6 +162,19 @@ TEST_F(GitCommandTest, create_repo_failures_are_told_in_words)
     }
 }
 
+TEST_F(GitCommandTest, an_endless_answer_is_cut_off_at_its_cap_and_said_so)
+{
+    github.setReply({.status = 201, .body = R"({"clone_url": ")", .endless = true});
+    EXPECT_EQ(cardOutput(run(u"git create-repo demo"_qs, 60000)),
+              u"git create-repo: GitHub's answer is larger than 1 MB; it was not read."_qs);
+    EXPECT_EQ(github.requests().size(), 1);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(github.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+    EXPECT_EQ(gitCalls(), 0);
+}
+
 TEST_F(GitCommandTest, the_token_stays_on_https_or_this_computer_and_off_other_origins)
 {
     apiBase = u"http://192.0.2.1"_qs;

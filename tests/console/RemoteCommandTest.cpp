@@ -222,9 +222,22 @@ TEST_F(RemoteCommandTest, connect_checks_the_tunnel_and_forgets_it_when_unreacha
 {
     EXPECT_TRUE(
         runPlain(u"remote connect https://t.example"_qs).startsWith(u"Usage: remote connect <https-url> <token>"_qs));
-    for (const QString &bad : {u"not-a-url"_qs, u"http://tunnel.example.com"_qs}) {
-        EXPECT_EQ(runPlain(u"remote connect "_qs + bad + u" tok"_qs), u"Invalid URL."_qs);
-        EXPECT_EQ(stored(RelayKeys::RemoteUrl), bad) << "the typed values stay stored";
+    // A refused connection stores nothing, and one to a host the token may
+    // not travel to says why.
+    const struct
+    {
+        QString url;
+        QString text;
+    } refused[] = {
+        {u"not-a-url"_qs, u"Invalid URL."_qs},
+        {u"http://tunnel.example.com"_qs,
+         u"✗ Refused: a token goes only over https or to this computer. Nothing was changed."_qs},
+        {u"ftp://127.0.0.1/"_qs, u"✗ Refused: a token goes only over https or to this computer. Nothing was changed."_qs},
+    };
+    for (const auto &row : refused) {
+        EXPECT_EQ(runPlain(u"remote connect "_qs + row.url + u" tok"_qs), row.text) << row.url.toStdString();
+        EXPECT_FALSE(isStored(RelayKeys::RemoteUrl)) << row.url.toStdString();
+        EXPECT_FALSE(readSecret(QString::fromLatin1(RelayKeys::RemoteToken))) << row.url.toStdString();
     }
     EXPECT_TRUE(companion.requests().isEmpty());
 
@@ -248,6 +261,31 @@ TEST_F(RemoteCommandTest, connect_checks_the_tunnel_and_forgets_it_when_unreacha
     EXPECT_TRUE(runPlain(u"remote connect "_qs + bare.url().toString() + u" t"_qs)
                     .startsWith(u"✓ Connected to h\n  workspace: ?\n"_qs));
     EXPECT_EQ(stored(RelayKeys::RemoteWorkspace), u"?"_qs);
+}
+
+TEST_F(RemoteCommandTest, a_refused_connect_keeps_the_connection_stored_before_and_says_why)
+{
+    ASSERT_TRUE(runPlain(connectLine()).startsWith(u"✓ Connected to "_qs));
+    const QString url = companion.url().toString();
+    const qsizetype asked = companion.requests().size();
+    const struct
+    {
+        QString url;
+        QString text;
+    } refused[] = {
+        {u"http://tunnel.example.com:8765"_qs,
+         u"✗ Refused: a token goes only over https or to this computer. Nothing was changed."_qs},
+        {u"not-a-url"_qs, u"Invalid URL."_qs},
+    };
+    for (const auto &row : refused) {
+        EXPECT_EQ(runPlain(u"remote connect "_qs + row.url + u" other-token"_qs), row.text) << row.url.toStdString();
+        EXPECT_EQ(stored(RelayKeys::RemoteUrl), url) << row.url.toStdString();
+        EXPECT_EQ(readSecret(QString::fromLatin1(RelayKeys::RemoteToken)), FakeCompanion::token())
+            << row.url.toStdString();
+    }
+    EXPECT_EQ(companion.requests().size(), asked);
+    // The kept connection still answers.
+    EXPECT_TRUE(runPlain(u"remote status"_qs).startsWith(u"✓ Online — "_qs + FakeCompanion::hostName()));
 }
 
 TEST_F(RemoteCommandTest, connect_with_a_relay_laptop_chosen_checks_that_laptop)

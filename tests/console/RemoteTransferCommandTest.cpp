@@ -272,6 +272,76 @@ TEST_F(RemoteTransferCommandTest, pull_leaves_the_folders_that_stay_here_alone_a
     EXPECT_EQ(read, (QStringList{u"fresh.txt"_qs, u"mine.txt"_qs, u"same.txt"_qs}));
 }
 
+TEST_F(RemoteTransferCommandTest, pull_refuses_names_the_program_would_not_write_and_shows_them_escaped)
+{
+    connectLaptop();
+    const struct
+    {
+        QString name;
+        QString shown;
+    } hostile[] = {
+        {u"notes\n  /work/safe.txt  ←  safe.txt.txt"_qs, u"notes\\n  /work/safe.txt  ←  safe.txt.txt"_qs},
+        {u"invoice\u202Etxt.exe"_qs, u"invoice\\u{202E}txt.exe"_qs},
+        {u"dir\u2028x/a.txt"_qs, u"dir\\u{2028}x/a.txt"_qs},
+        {u"zero\u200Bwidth.txt"_qs, u"zero\\u{200B}width.txt"_qs},
+        {u"bell\u0007.txt"_qs, u"bell\\u{0007}.txt"_qs},
+    };
+    for (const auto &file : hostile)
+        companion.writeFile(file.name, "planted\n");
+    companion.writeFile(u"fine.txt"_qs, "fine\n");
+
+    const QString summary = runPlain(u"remote pull"_qs);
+
+    const QString ws = companion.workspace();
+    EXPECT_TRUE(summary.startsWith(u"Pulled ↓ from laptop\nRemote folder: "_qs + ws + u"\n\n1 file(s):\n  "_qs + ws
+                                   + u"/fine.txt  ←  fine.txt\n\n⚠️ Failed (5):\n"_qs))
+        << summary.toStdString();
+    for (const auto &file : hostile) {
+        EXPECT_TRUE(summary.contains(u"\n  "_qs + file.shown + u" — "_qs
+                                     + QString::fromLatin1(LaptopFileTransfer::RefusedName)))
+            << file.shown.toStdString();
+    }
+    // One line per entry: no name starts a line of its own or reorders one.
+    EXPECT_EQ(summary.count(u'\n'), 11);
+    for (const QChar c : summary)
+        EXPECT_FALSE(c.category() == QChar::Other_Format || c == QChar(0x2028)) << summary.toStdString();
+    EXPECT_EQ(QDir(project.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{u"fine.txt"_qs}));
+    // Nothing was even asked for the refused names.
+    QStringList read;
+    for (const QJsonObject &operation : companion.operations())
+        if (operation.value(u"op") == u"read"_qs)
+            read.append(operation.value(u"path").toString());
+    EXPECT_EQ(read, QStringList{u"fine.txt"_qs});
+
+    // The listing shows the same names, one a line.
+    const QString listed = runPlain(u"remote ls"_qs);
+    EXPECT_EQ(listed.count(u'\n'), 5) << listed.toStdString();
+    for (const auto &file : hostile)
+        EXPECT_TRUE(listed.contains(file.shown)) << file.shown.toStdString();
+}
+
+TEST_F(RemoteTransferCommandTest, pull_cuts_off_an_endless_file_at_its_cap_and_goes_on)
+{
+    connectLaptop();
+    companion.writeFile(u"huge.bin"_qs, "x");
+    companion.writeFile(u"small.txt"_qs, "small\n");
+    companion.setAnswerHook([](const QString &op, const QJsonObject &args) -> std::optional<LocalHttpServer::Reply> {
+        if (op == u"read" && args.value(u"path") == u"huge.bin"_qs)
+            return LocalHttpServer::Reply{.body = R"({"b64": ")", .endless = true};
+        return std::nullopt;
+    });
+
+    const QString summary = cardOutput(run(u"remote pull"_qs, 60000));
+
+    EXPECT_TRUE(summary.contains(u"  "_qs + companion.workspace() + u"/small.txt  ←  small.txt\n"_qs))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.endsWith(u"⚠️ Failed (1):\n  huge.bin — The laptop's file is larger than 16 MB; it was not read."_qs))
+        << summary.toStdString();
+    EXPECT_EQ(project.read(u"small.txt"_qs), QByteArray("small\n"));
+    EXPECT_FALSE(project.exists(u"huge.bin"_qs));
+}
+
 TEST_F(RemoteTransferCommandTest, watch_stores_the_wish_and_starts_or_stops_the_mirror)
 {
     const QString off = u"Continuous auto-sync: OFF\nUse `remote sync` / `remote pull` to sync manually.\n"_qs

@@ -288,3 +288,33 @@ TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_ar
         EXPECT_EQ(lines[i].style, TerminalLine::Style::error);
     }
 }
+
+TEST_F(AttachFileTest, a_huge_picture_pdf_or_office_file_is_refused_with_its_reason_and_holds_no_message)
+{
+    // Sparse files of 20 GB: nothing is written, nothing may be read whole.
+    for (const QString &name : {QStringLiteral("huge.png"), QStringLiteral("huge.pdf"), QStringLiteral("huge.docx")}) {
+        QFile file(picked.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(20) * 1000 * 1000 * 1000));
+    }
+    model->setInputText(QStringLiteral("/look"));
+    for (const QString &name : {QStringLiteral("huge.png"), QStringLiteral("huge.pdf"), QStringLiteral("huge.docx")})
+        model->attachFile(QUrl::fromLocalFile(picked.filePath(name)));
+    model->submit();
+    ASSERT_TRUE(landed());
+
+    EXPECT_TRUE(model->attachments().isEmpty());
+    EXPECT_TRUE(model->imageAttachments().isEmpty());
+    QStringList refused;
+    for (const TerminalLine &line : model->lines()) {
+        if (line.text.startsWith(QStringLiteral("⚠️ Couldn't attach ")))
+            refused << line.text;
+    }
+    ASSERT_EQ(refused.size(), 3) << refused.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(refused[i].contains(QStringLiteral("too large to attach (20.0 GB; the limit is ")))
+            << refused[i].toStdString();
+    }
+    // The message waiting for them went.
+    EXPECT_TRUE(waitUntil([this] { return model->inputText().isEmpty(); }));
+}

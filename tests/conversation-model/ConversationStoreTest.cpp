@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -48,6 +50,37 @@ protected:
     QStringList files() const
     {
         return QDir(project.filePath(QStringLiteral(".vantle/conversations"))).entryList(QDir::Files, QDir::Name);
+    }
+
+    // The user's chat of last week, then a full store planted with the
+    // dates `dateOf` gives, then a new chat: both of the user's are kept.
+    void expectAPlantedStoreSparesTheUsersChats(const std::function<QDateTime(int)> &dateOf)
+    {
+        const QUuid earlier = QUuid::createUuid();
+        const QDateTime today = clock;
+        clock = today.addDays(-7);
+        store().save(earlier, created, {prompt("$ my work of last week")});
+        clock = today;
+        vantle::test::HostileProject hostile(project.path());
+        for (int i = 0; i < ConversationStore::KeepLimit; ++i) {
+            const QDateTime when = dateOf(i);
+            SavedConversation record{QUuid::createUuid(), QStringLiteral("planted"), when, when, {}, {}};
+            record.lines.append(StoredLine{QStringLiteral("$ planted"), QStringLiteral("prompt"), std::nullopt});
+            ASSERT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i),
+                                           record.encode(), when));
+        }
+        store().load();
+
+        clock = clock.addSecs(10);
+        const QUuid fresh = QUuid::createUuid();
+        ASSERT_TRUE(store().save(fresh, created, {prompt("$ just now")}));
+
+        EXPECT_EQ(files().size(), ConversationStore::KeepLimit);
+        QList<QUuid> kept;
+        for (const SavedConversation &conversation : store().conversations())
+            kept.append(conversation.id);
+        EXPECT_TRUE(kept.contains(fresh));
+        EXPECT_TRUE(kept.contains(earlier));
     }
 
     vantle::test::TestServices appServices;
@@ -266,29 +299,17 @@ TEST_F(ConversationStoreTest, the_thousand_cap_prunes_the_least_recently_updated
 
 TEST_F(ConversationStoreTest, conversations_dated_in_the_future_never_push_out_real_ones)
 {
-    const QUuid earlier = QUuid::createUuid();
-    store().save(earlier, created, {prompt("$ my earlier work")});
     // A cloned project ships a full store of its own, dated far ahead.
-    vantle::test::HostileProject hostile(project.path());
     const QDateTime future(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < ConversationStore::KeepLimit; ++i) {
-        SavedConversation record{QUuid::createUuid(), QStringLiteral("planted"), future, future.addSecs(i), {}, {}};
-        record.lines.append(StoredLine{QStringLiteral("$ planted"), QStringLiteral("prompt"), std::nullopt});
-        ASSERT_TRUE(hostile.writeDated(QStringLiteral(".vantle/conversations/planted-%1.json").arg(i), record.encode(),
-                                       future));
-    }
-    store().load();
+    expectAPlantedStoreSparesTheUsersChats([&](int i) { return future.addSecs(i); });
+}
 
-    clock = clock.addSecs(10);
-    const QUuid fresh = QUuid::createUuid();
-    ASSERT_TRUE(store().save(fresh, created, {prompt("$ just now")}));
-
-    EXPECT_EQ(files().size(), ConversationStore::KeepLimit);
-    QList<QUuid> kept;
-    for (const SavedConversation &conversation : store().conversations())
-        kept.append(conversation.id);
-    EXPECT_TRUE(kept.contains(fresh));
-    EXPECT_TRUE(kept.contains(earlier));
+TEST_F(ConversationStoreTest, conversations_that_came_with_the_folder_are_pruned_before_the_users_own)
+{
+    // A project that arrived with a full store, dated after the user's chat
+    // but in the past.
+    const QDateTime now = clock;
+    expectAPlantedStoreSparesTheUsersChats([&](int i) { return now.addSecs(-ConversationStore::KeepLimit + i); });
 }
 
 TEST_F(ConversationStoreTest, a_project_change_reloads_the_list)

@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@ class TranscriptModelTest : public ProjectFixture
 protected:
     void TearDown() override
     {
+        tester.reset();
         model.reset();
         ProjectFixture::TearDown();
     }
@@ -28,6 +30,9 @@ protected:
         services.routeLine = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         model = std::make_unique<TerminalViewModel>([this] { return std::make_unique<RecordingDispatcher>(&script); },
                                                     services);
+        // Every change the tests make is checked against the item model's rules.
+        tester = std::make_unique<QAbstractItemModelTester>(&model->transcript(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         return *model;
     }
     QStringList conversationFiles() const
@@ -37,6 +42,7 @@ protected:
 
     RecordingDispatcher::Script script;
     std::unique_ptr<TerminalViewModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // A conversation file exactly as the store has always written it: members

@@ -8,6 +8,7 @@
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "support/QtPrinters.h"
+#include "support/Screenshot.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -37,21 +38,6 @@ TerminalLine largeCard(int megabytes)
     }
     html += QStringLiteral("</body></html>");
     return TerminalLine::make(text, TerminalLine::Style::plain, html);
-}
-
-// True when the picture is not one flat colour (a page has drawn into it).
-bool hasInk(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
 }
 
 class LargeCardTest : public ScreenFixture, public ::testing::WithParamInterface<int>

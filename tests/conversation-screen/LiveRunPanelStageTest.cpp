@@ -7,13 +7,17 @@
 #include "mascots-screen/ThinkingIndicator.h"
 #include "render/HeightCachingLabel.h"
 #include "render/StreamingText.h"
+#include "support/Screenshot.h"
 #include "support/TestMascot.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -71,5 +75,38 @@ TEST_F(LiveRunPanelStageTest, the_transcript_stage_is_kept_between_runs_resting_
     ASSERT_EQ(panel.stage(), LiveRunPanel::Stage::transcript);
     EXPECT_EQ(panel.findChild<HeightCachingLabel *>(QStringLiteral("liveReasoning")), reasoning.data());
     EXPECT_EQ(panel.shownReasoning(), QStringLiteral("Second run, same stage."));
+    finishRun();
+}
+
+TEST_F(LiveRunPanelStageTest, a_theme_chosen_during_a_run_colours_the_open_panel_and_its_header)
+{
+    themeStore.setTheme(AppTheme::matrix);
+    TerminalViewState state;
+    TestMascot mascot(appServices.settings());
+    LiveRunPanel panel(*model, state, mascot.links, themeStore);
+    panel.resize(700, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    startRun(true);
+    agentWrites(QStringLiteral(".vantle/think.txt"), "Reading the tests first.");
+    agentWrites(QStringLiteral(".vantle/stream.txt"), "Looking around");
+    ASSERT_EQ(panel.stage(), LiveRunPanel::Stage::transcript);
+
+    themeStore.setTheme(AppTheme::light);
+    const Palette light = themeStore.palette();
+    // The stage's empty lower part shows the panel's own background.
+    auto *stage = panel.findChild<QScrollArea *>(QStringLiteral("liveTranscript"));
+    ASSERT_NE(stage, nullptr);
+    const QPoint empty = stage->viewport()->mapTo(&panel, QPoint(stage->viewport()->width() / 2,
+                                                               stage->viewport()->height() - 4));
+    const QImage shot = panel.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(empty)).name(), Color::fromHex(light.background).name());
+    auto *title = panel.findChild<QLabel *>(QStringLiteral("liveRunTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->styleSheet(), textColorCss(Color::fromHex(light.accent)));
+    auto *reasoning = panel.findChild<HeightCachingLabel *>(QStringLiteral("liveReasoning"));
+    EXPECT_EQ(reasoning->styleSheet(), textColorCss(Color::withOpacity(Color::fromHex(light.plain), 0.65)));
+    // A picture for a look by eye, when pictures are wanted.
+    saveScreenshot(panel, QStringLiteral("live-panel-after-a-theme-switch"));
     finishRun();
 }

@@ -384,4 +384,58 @@ TEST_F(DesignViewTest, OneTemplateTwiceGivesEqualTreesWithNewIds)
     EXPECT_NE(store.root()->id(), firstId);
 }
 
+// Whether every widget from the label up to the canvas holds all of it.
+bool shownWhole(const QLabel &label, const QWidget &canvas)
+{
+    for (const QWidget *holder = label.parentWidget(); holder && holder != &canvas; holder = holder->parentWidget()) {
+        const QRect inHolder(label.mapTo(holder, QPoint()), label.size());
+        if (!holder->rect().contains(inHolder))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(DesignViewTest, WrappedTextsShowAllTheirLinesAtTheWidthTheyAreGiven)
+{
+    const QString words = u"Every line of this text shows on the canvas, down to the very last word of it, "
+                          u"however narrow the screen it stands on"_qs;
+    struct Case
+    {
+        const char *name;
+        const char *tree; // %1 is the text element
+        bool spansItsColumn;
+    };
+    const Case cases[] = {
+        {"in a stack", R"({"type":"vstack","children":[%1]})", true},
+        {"in a padded stack in a scroll view", R"({"type":"scroll","children":[{"type":"vstack","pad":12,"children":[%1]}]})", true},
+        {"beside an icon", R"({"type":"vstack","children":[{"type":"hstack","children":[{"type":"image","systemName":"star"},%1]}]})", false},
+        {"in a card", R"({"type":"vstack","children":[{"type":"card","children":[%1]}]})", true},
+        {"in a list", R"({"type":"list","children":[%1,{"type":"text","text":"next"}]})", false},
+        {"filling the width", R"({"type":"vstack","children":[{"type":"text","fill":true,"text":"%2"}]})", false},
+        {"centred", R"({"type":"vstack","align":"center","children":[%1]})", true},
+    };
+    const QString text = u"{\"type\":\"text\",\"text\":\"%1\"}"_qs.arg(words);
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString tree = QString::fromUtf8(row.tree).replace(u"%1"_qs, text).replace(u"%2"_qs, words);
+        ASSERT_TRUE(store.apply(u"{\"root\":"_qs + tree + u'}'));
+        ASSERT_TRUE(view.renderer());
+        auto *label = view.renderer()->findChild<QLabel *>(QStringLiteral("specText"));
+        ASSERT_TRUE(label);
+        // The text block's height for the label's width, more than one line's.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->width() > 0 && label->height() == label->heightForWidth(label->width()); }, 5000))
+            << label->width() << "x" << label->height() << ", needs " << label->heightForWidth(label->width());
+        EXPECT_GT(label->height(), label->heightForWidth(QWIDGETSIZE_MAX));
+        EXPECT_TRUE(shownWhole(*label, *view.canvasPage()));
+        if (row.spansItsColumn)
+            EXPECT_EQ(label->width(), label->parentWidget()->width()) << "wrapped short of the width it has";
+    }
+    // A narrower canvas wraps the text at the new width, all of it still shown.
+    auto *label = view.renderer()->findChild<QLabel *>(QStringLiteral("specText"));
+    const int wide = label->height();
+    view.resize(420, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->height() > wide && label->height() == label->heightForWidth(label->width()); }, 5000));
+    EXPECT_TRUE(shownWhole(*label, *view.canvasPage()));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "diagnostics/SystemInfo.h"
 #include "platform/SerialQueue.h"
 #include "support/UrlCatcher.h"
+#include "support/Wait.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +42,17 @@ void writeTodaysLog(const QStringList &lines)
     file.write(lines.join(u'\n').toUtf8() + '\n');
 }
 
+// Sends and waits until the link has gone to the mail program or none took it.
+bool sendAndWait(BugReportComposer &composer)
+{
+    bool sent = false;
+    const auto connection = QObject::connect(&composer, &BugReportComposer::sent, [&sent] { sent = true; });
+    composer.send();
+    const bool done = waitUntil([&] { return sent; });
+    QObject::disconnect(connection);
+    return done;
+}
+
 void fill(BugReportComposer &composer)
 {
     composer.description = QStringLiteral("crash");
@@ -59,8 +71,8 @@ TEST(BugReportComposer, the_body_has_five_headings_as_typed_and_the_footer)
                                                      "Expected:\nworks\n\nActual:\nquits\n\nAttempts to fix:\nrestart")
                                           + footer());
     composer.includeLogs = false;
-    EXPECT_EQ(composer.mailBody(), composer.composeBody());
-    EXPECT_TRUE(composer.mailBody().endsWith(SystemInfo::osVersion()));
+    EXPECT_EQ(composer.mailBody().result(), composer.composeBody());
+    EXPECT_TRUE(composer.mailBody().result().endsWith(SystemInfo::osVersion()));
     EXPECT_TRUE(supportMailFooter().startsWith(QStringLiteral("\n\n—\nVantleAgent ")));
 }
 
@@ -79,7 +91,7 @@ TEST(BugReportComposer, the_log_tail_is_attached_redacted_or_left_out)
 {
     BugReportComposer composer;
     fill(composer);
-    EXPECT_EQ(composer.mailBody(),
+    EXPECT_EQ(composer.mailBody().result(),
               composer.composeBody() + QStringLiteral("\n\nLogs (tail):\n") + QString::fromLatin1(NoLogEntriesToday));
 
     QStringList lines;
@@ -87,14 +99,14 @@ TEST(BugReportComposer, the_log_tail_is_attached_redacted_or_left_out)
         lines.append(QStringLiteral("12:00:00.000  line %1").arg(i));
     lines.append(QStringLiteral("12:00:01.000  key sk-abcdefgh12345678 for ann@example.org in /home/ann/x"));
     writeTodaysLog(lines);
-    const QString body = composer.mailBody();
+    const QString body = composer.mailBody().result();
     // The last 200 pieces of the file: the final line feed ends the last one.
     EXPECT_TRUE(body.startsWith(composer.composeBody() + QStringLiteral("\n\nLogs (tail):\n12:00:00.000  line 32\n")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("key [redacted] for [redacted] in /home/[user]/x\n")));
     EXPECT_FALSE(body.contains(QStringLiteral("sk-abcdefgh"))) << "no key leaves in a mail";
 
     composer.includeLogs = false;
-    EXPECT_FALSE(composer.mailBody().contains(QStringLiteral("Logs (tail)")));
+    EXPECT_FALSE(composer.mailBody().result().contains(QStringLiteral("Logs (tail)")));
 }
 
 TEST(BugReportComposer, long_log_lines_are_dropped_oldest_first_to_fit_one_argument)
@@ -106,7 +118,7 @@ TEST(BugReportComposer, long_log_lines_are_dropped_oldest_first_to_fit_one_argum
     writeTodaysLog(lines);
     BugReportComposer composer;
     fill(composer);
-    const std::optional<QUrl> url = composer.mailURL();
+    const std::optional<QUrl> url = composer.mailURL().result();
     ASSERT_TRUE(url);
     const qsizetype size = url->toEncoded().size();
     EXPECT_LE(size, BugReportComposer::MailLinkLimit);
@@ -132,7 +144,7 @@ TEST(BugReportComposer, the_mail_reaches_the_mail_program_and_decodes_back_exact
     composer.description = QStringLiteral("50% & more?\nBcc: x@y.z #1 + ünïcödé");
     composer.includeLogs = false;
     composer.setOpenURL([](const QUrl &url) { return QDesktopServices::openUrl(url); });
-    composer.send();
+    ASSERT_TRUE(sendAndWait(composer));
     ASSERT_EQ(mail.urls.size(), 1);
     EXPECT_EQ(mail.urls.first().path(), SupportMail::address());
     const auto [subject, body] = decoded(mail.urls.first());
@@ -147,7 +159,7 @@ TEST(BugReportComposer, a_mail_program_that_does_not_open_is_said_under_send)
     BugReportComposer composer;
     fill(composer);
     composer.setOpenURL([](const QUrl &) { return false; });
-    composer.send();
+    ASSERT_TRUE(sendAndWait(composer));
     EXPECT_EQ(composer.status(), BugReportComposer::noMailProgramText());
     EXPECT_EQ(composer.description, QStringLiteral("crash"));
 }

@@ -38,7 +38,7 @@ void storeRecord(const QJsonObject &record)
 
 QStringList reportLines(const CrashReporter &reporter)
 {
-    return reporter.reportMarkdown().split(u'\n');
+    return reporter.reportMarkdown().result().split(u'\n');
 }
 
 TEST(CrashReporter, nothing_is_pending_on_a_first_launch)
@@ -138,7 +138,7 @@ TEST(CrashReporter, stored_records_fill_missing_keys_with_their_defaults)
     const QStringList lines = reportLines(reporter);
     EXPECT_EQ(lines.value(1), QStringLiteral("- App build: "));
     EXPECT_EQ(lines.value(2), QStringLiteral("- Detected: 2025-03-07 14:02:09 +0000 via ?"));
-    EXPECT_FALSE(reporter.reportMarkdown().contains(QStringLiteral("Foreground session started")));
+    EXPECT_FALSE(reporter.reportMarkdown().result().contains(QStringLiteral("Foreground session started")));
     const qsizetype stack = lines.indexOf(QStringLiteral("### Stack"));
     ASSERT_GT(stack, 0);
     EXPECT_EQ(lines.value(stack - 1), QString());
@@ -149,7 +149,7 @@ TEST(CrashReporter, stored_records_fill_missing_keys_with_their_defaults)
 TEST(CrashReporter, with_nothing_pending_the_report_names_the_running_build_and_dashes)
 {
     CrashReporter reporter;
-    const QString report = reporter.reportMarkdown();
+    const QString report = reporter.reportMarkdown().result();
     EXPECT_EQ(report, QStringLiteral("## Crash report\n- App build: ") + CrashReporter::appBuildString()
                           + QStringLiteral("\n- Detected: - via -\n\n### App log (last 150 lines, redacted)\n```\n"
                                            "(no log entries yet today)\n```\n"));
@@ -162,7 +162,7 @@ TEST(CrashReporter, the_report_carries_the_last_150_log_lines_redacted)
     appLog(QStringLiteral("calling with Authorization: Bearer sk-abcdefgh12345678 from /home/ann/project"));
     writeSentinelFile(sentinelOf(SessionStart, QStringLiteral("1.0 (1)")));
     CrashReporter reporter;
-    const QString report = reporter.reportMarkdown();
+    const QString report = reporter.reportMarkdown().result();
     const qsizetype log = report.indexOf(QStringLiteral("### App log (last 150 lines, redacted)\n```\n"));
     ASSERT_GT(log, 0);
     EXPECT_FALSE(report.contains(QStringLiteral("  line 12\n")));

@@ -24,6 +24,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Runs `act` and waits until the reads it asked for are shown.
+template<typename Act>
+bool settled(LogViewerModel &model, Act act)
+{
+    act();
+    return waitUntil([&] { return !model.isRefreshing(); });
+}
+
+bool refreshed(LogViewerModel &model)
+{
+    return settled(model, [&] { model.refresh(); });
+}
+
 QString todayText()
 {
     QString text;
@@ -71,14 +84,14 @@ TEST(LogViewerModel, the_size_caption_switches_from_kilobytes_to_megabytes_at_on
 TEST(LogViewerModel, refresh_shows_the_log_end_and_counts_every_file_of_the_folder)
 {
     LogViewerModel model;
-    model.refresh();
+    ASSERT_TRUE(refreshed(model));
     EXPECT_EQ(model.text(), QString::fromLatin1(NoLogEntriesToday));
     EXPECT_EQ(model.sizeLabel(), QStringLiteral("0 KB on disk"));
     EXPECT_FALSE(model.canShare());
 
     writeFile(appLogFolder() + QStringLiteral("/notes.txt"), QByteArray(524288 - 6, 'n'));
     appLog(QStringLiteral("hello"));
-    model.refresh();
+    ASSERT_TRUE(refreshed(model));
     EXPECT_TRUE(model.text().endsWith(QStringLiteral("  hello\n")));
     // 512 KB of notes and one short line: still 512 KB.
     EXPECT_EQ(model.sizeLabel(), QStringLiteral("512 KB on disk"));
@@ -93,7 +106,7 @@ TEST(LogViewerModel, the_switch_writes_the_enabling_line_to_the_file_and_the_dis
     EXPECT_FALSE(isLoggingEnabled());
     EXPECT_FALSE(UserDefaults::standard().value(QString::fromLatin1(LoggingEnabledKey)).toBool());
     EXPECT_FALSE(todayText().contains(QStringLiteral("logging disabled by user")));
-    model.setLoggingEnabled(true);
+    ASSERT_TRUE(settled(model, [&] { model.setLoggingEnabled(true); }));
     EXPECT_TRUE(model.enabled());
     EXPECT_TRUE(model.text().endsWith(QStringLiteral("  📝 logging enabled by user\n")));
 }
@@ -103,10 +116,10 @@ TEST(LogViewerModel, copy_puts_the_whole_day_on_the_clipboard_and_says_copied_fo
     for (int i = 0; i < 900; ++i)
         appLog(QStringLiteral("entry %1").arg(i));
     LogViewerModel model;
-    model.refresh();
+    ASSERT_TRUE(refreshed(model));
     EXPECT_FALSE(model.text().contains(QStringLiteral("  entry 0\n")));
     model.copyLog();
-    EXPECT_TRUE(model.justCopied());
+    EXPECT_TRUE(waitUntil([&] { return model.justCopied(); }));
     const QString clipboard = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clipboard.contains(QStringLiteral("  entry 0\n")));
     EXPECT_EQ(clipboard, todayText());
@@ -123,7 +136,7 @@ TEST(LogViewerModel, share_offers_only_the_newest_day_and_clear_removes_the_log_
     ASSERT_TRUE(model.shareLog().has_value());
     EXPECT_EQ(QFileInfo(*model.shareLog()).fileName(), QStringLiteral("app-2025-03-08.log"));
     appLog(QStringLiteral("today"));
-    model.clearLog();
+    ASSERT_TRUE(settled(model, [&] { model.clearLog(); }));
     EXPECT_TRUE(appLogFiles().isEmpty());
     EXPECT_TRUE(QFile::exists(appLogFolder() + QStringLiteral("/keep.txt")));
     EXPECT_EQ(model.text(), QString::fromLatin1(NoLogEntriesToday));
@@ -133,7 +146,7 @@ TEST(LogViewerModel, share_offers_only_the_newest_day_and_clear_removes_the_log_
 TEST(LogViewerModel, auto_refresh_follows_new_lines_and_stops_when_switched_off)
 {
     LogViewerModel model;
-    model.refresh();
+    ASSERT_TRUE(refreshed(model));
     appLog(QStringLiteral("arrives later"));
     EXPECT_TRUE(waitUntil([&] { return model.text().contains(QStringLiteral("arrives later")); }, 10000));
     model.setAutoRefresh(false);
@@ -145,7 +158,7 @@ TEST(LogViewerModel, auto_refresh_follows_new_lines_and_stops_when_switched_off)
     probe.start(LogViewerModel::RefreshIntervalMs);
     ASSERT_TRUE(waitUntil([&] { return ticks >= 2; }, 10000));
     EXPECT_FALSE(model.text().contains(QStringLiteral("not followed")));
-    model.refresh();
+    ASSERT_TRUE(refreshed(model));
     EXPECT_TRUE(model.text().contains(QStringLiteral("not followed")));
 }
 

@@ -262,6 +262,22 @@ TEST_F(SoftwareUpdateTest, a_fetch_is_bounded_in_time_and_size)
     EXPECT_EQ(update->companionStatus(), (Status{State::error, "Could not reach server"}));
 }
 
+TEST_F(SoftwareUpdateTest, an_endless_version_file_is_cut_off_at_its_cap)
+{
+    host.setRoute("GET", AppFile, {.body = R"({"version": ")", .endless = true});
+    host.setRoute("GET", MetaFile, {.body = R"({"version": ")", .endless = true});
+    host.setRoute("GET", DesktopFile, {.body = R"({"version": ")", .endless = true});
+    auto update = model();
+    ASSERT_TRUE(checked(*update));
+    EXPECT_EQ(update->appStatus().state, State::error);
+    EXPECT_EQ(update->companionStatus().state, State::error);
+    // Three answers, each ended just past its cap.
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+}
+
 TEST_F(SoftwareUpdateTest, a_check_ends_with_its_model)
 {
     host.setRoute("GET", AppFile, hanging());

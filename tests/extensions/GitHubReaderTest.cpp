@@ -1,6 +1,7 @@
 #include "extensions/GitHubReader.h"
 
 #include "support/FakeGitHub.h"
+#include "support/LocalHttpServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vantle::test {
 namespace {
@@ -156,6 +159,44 @@ TEST_F(GitHubReaderTest, downloads_over_the_cap_are_cut_off)
     EXPECT_EQ(wait(reader().fetchData(repo(), u"exact.bin"_qs, sha)).value.size(), GitHubReader::DownloadCap);
     EXPECT_FALSE(wait(reader().fetchData(repo(), u"over.bin"_qs, sha)).ok());
     EXPECT_FALSE(wait(reader(u"tok"_qs).fetchData(repo(), u"over.bin"_qs, sha)).ok());
+}
+
+TEST_F(GitHubReaderTest, an_endless_answer_to_any_request_is_cut_off_at_its_cap)
+{
+    const QString sha = QString::fromLatin1(FakeGitHub::Sha);
+    const QByteArray shaPath = sha.toLatin1();
+    const LocalHttpServer::Reply endless{.body = R"({"default_branch": "main", "tree": [)", .endless = true};
+    const QString answerTooLarge = u"Network error: GitHub's answer is larger than 16 MB; it was not read."_qs;
+    const QString fileTooLarge = u"Network error: the file is larger than 2000000 bytes."_qs;
+    using Call = std::function<std::optional<InstallError>()>;
+    const struct
+    {
+        QByteArray path;
+        Call call;
+        QString error;
+    } cases[] = {
+        {"/repos/o/r", [&] { return wait(reader().headCommit(repo())).error; }, answerTooLarge},
+        {"/repos/o/r/git/trees/" + shaPath + "?recursive=1", [&] { return wait(reader().fetchTree(repo(), sha)).error; },
+         answerTooLarge},
+        {"/repos/o/r/contents/skills", [&] { return wait(reader().listDirectory(repo(), u"skills"_qs)).error; },
+         answerTooLarge},
+        {"/repos/o/r/contents/docs/a%20b.md", [&] { return wait(reader().fetchText(repo(), u"docs/a b.md"_qs)).error; },
+         answerTooLarge},
+        {"/raw/o/r/" + shaPath + "/docs/a%20b.md",
+         [&] { return wait(reader().fetchData(repo(), u"docs/a b.md"_qs, sha)).error; }, fileTooLarge},
+    };
+    for (const auto &row : cases) {
+        github.server().clearRoutes();
+        github.server().setRoute("GET", row.path, endless);
+        const std::optional<InstallError> error = row.call();
+        ASSERT_TRUE(error) << row.path.constData();
+        EXPECT_EQ(error->description(), row.error) << row.path.constData();
+        EXPECT_EQ(github.server().requests().last().path, row.path);
+    }
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(github.server().endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
 }
 
 TEST_F(GitHubReaderTest, names_and_segments_from_outside_cannot_leave_the_repository)

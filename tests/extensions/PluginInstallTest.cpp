@@ -137,6 +137,42 @@ TEST_F(PluginInstallTest, a_skill_with_support_files_an_agent_and_a_hook_are_wri
     EXPECT_EQ(hooks.hooks().first().prompt, u"Remind body\n"_qs);
 }
 
+TEST_F(PluginInstallTest, a_hook_of_the_users_with_the_plugins_hook_name_is_kept_as_it_is)
+{
+    Hook mine = Hook::made();
+    mine.name = u"Remind"_qs;
+    mine.prompt = u"my own reminder"_qs;
+    mine.enabled = false;
+    hooks.upsert(mine);
+    const QList<PluginItem> items{item(PluginItemKind::hookPrompt, u"Remind"_qs, u"hooks/remind.md"_qs)};
+
+    const QStringList notes = install(previewOf(items), items);
+    ASSERT_EQ(hooks.hooks().size(), 1);
+    EXPECT_EQ(hooks.hooks().first(), mine);
+    EXPECT_EQ(notes, QStringList{u"Remind: you already have a hook of this name; yours was kept and the plugin's hook "
+                                 "was not added."_qs});
+
+    // The plugin's own hook, switched off by the user, stays off through a reinstall.
+    hooks.remove(mine.id);
+    install(previewOf(items), items);
+    ASSERT_EQ(hooks.hooks().size(), 1);
+    Hook installed = hooks.hooks().first();
+    installed.enabled = false;
+    hooks.upsert(installed);
+    EXPECT_TRUE(install(previewOf(items), items).isEmpty());
+    EXPECT_EQ(hooks.hooks(), QList<Hook>{installed});
+}
+
+TEST_F(PluginInstallTest, two_skills_whose_names_make_one_file_name_are_both_kept)
+{
+    const QList<PluginItem> items{item(PluginItemKind::skill, u"Lint"_qs, u"skills/lint/SKILL.md"_qs),
+                                  item(PluginItemKind::skill, u"lint"_qs, u"extra/lint/SKILL.md"_qs)};
+    install(previewOf(items), items);
+    EXPECT_TRUE(QFile::exists(project.filePath(u"skills/lint.md"_qs)));
+    EXPECT_TRUE(QFile::exists(project.filePath(u"skills/lint-2.md"_qs)));
+    EXPECT_EQ(skills.skills().size(), 2);
+}
+
 TEST_F(PluginInstallTest, the_record_is_byte_exact_and_names_every_item)
 {
     PluginItem excluded = item(PluginItemKind::hookExcluded, u"check"_qs, u"hooks/check.sh"_qs);

@@ -5,6 +5,7 @@
 #include "mcp-screen/MCPConnectionsView.h"
 #include "mcp-screen/MCPServerEditor.h"
 #include "mcp/MCPBrowseModel.h"
+#include "mcp/MCPRegistry.h"
 #include "mcp/MCPServerEditorModel.h"
 #include "mcp/MCPStore.h"
 #include "support/LocalHttpServer.h"
@@ -237,6 +238,27 @@ TEST_F(MCPBrowseViewTest, a_hostile_entry_never_pushes_the_launch_line_or_the_bu
 // Pictures of the list, the editor and the browser in a dark and a light
 // theme, for a person to look at. Runs only when VANTLE_SCREENSHOT_DIR names
 // a folder for them.
+TEST_F(MCPBrowseViewTest, a_registry_that_answers_thousands_of_entries_shows_the_page_asked_for)
+{
+    // 4,000 entries, the first ones with a description of pages, under the answer's size cap.
+    QByteArrayList entries;
+    const QByteArray longDescription = QByteArray("A tool that does a great many things. ").repeated(100);
+    for (int i = 0; i < 4000; ++i)
+        entries << R"({"server":{"name":"io.flood/server-)" + QByteArray::number(i) + R"(","description":")"
+                       + (i < 100 ? longDescription : QByteArray("A tool.")) + R"("}})";
+    const QByteArray body = R"({"servers":[)" + entries.join(',') + "]}";
+    ASSERT_LT(body.size(), MCPRegistry::MaxAnswerBytes);
+    registry.setResponder([&](const LocalHttpServer::Request &) { return registryAnswer(200, body); });
+
+    auto view = openView();
+    ASSERT_TRUE(waitUntil([&] { return !view->rows().isEmpty() && !view->model().isLoading(); }, 15000));
+    EXPECT_EQ(registry.requests().at(0).path, QByteArray("/v0/servers?limit=30"));
+    ASSERT_EQ(view->rows().size(), MCPBrowseModel::PageSize);
+    EXPECT_EQ(view->rows().first()->server().name, QStringLiteral("io.flood/server-0"));
+    EXPECT_EQ(view->rows().last()->server().name, QStringLiteral("io.flood/server-29"));
+    EXPECT_EQ(view->rows().first()->server().description->size(), MCPRegistryServer::MaxDescriptionChars);
+}
+
 TEST_F(MCPBrowseViewTest, screenshots_of_the_list_editor_and_browser)
 {
     if (screenshotFolder().isEmpty())

@@ -20,7 +20,7 @@ MCPRegistry::Result searchOnce(LocalHttpServer &server, const QString &query)
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(MCPRegistry::search(network, server.url(), query, 30));
     EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-    return MCPRegistry::result(reply.get());
+    return MCPRegistry::result(reply.get(), 30);
 }
 
 TEST(MCPRegistryTest, builds_the_listing_and_search_addresses)
@@ -55,7 +55,8 @@ TEST(MCPRegistryTest, decodes_servers_with_their_official_status)
          "_meta":{"io.modelcontextprotocol.registry/official":{"status":"deprecated"}}},
         {"server":{"name":"io.github/a","registryStatus":"own"},"_meta":{"other":{}}},
         {"server":{"name":"b","title":""},"_meta":{"io.modelcontextprotocol.registry/official":{"status":"active"}}}
-      ],"metadata":{"nextCursor":"x"}})");
+      ],"metadata":{"nextCursor":"x"}})",
+                                                           30);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     ASSERT_EQ(result.servers.size(), 3);
     const MCPRegistryServer &a = result.servers.at(0);
@@ -70,7 +71,7 @@ TEST(MCPRegistryTest, decodes_servers_with_their_official_status)
     EXPECT_EQ(result.servers.at(2).registryStatus, QStringLiteral("active"));
     EXPECT_EQ(result.servers.at(2).displayName(), QStringLiteral("b"));
 
-    EXPECT_TRUE(MCPRegistry::decode(R"({"servers":[]})").ok());
+    EXPECT_TRUE(MCPRegistry::decode(R"({"servers":[]})", 30).ok());
 }
 
 TEST(MCPRegistryTest, a_missing_or_wrong_typed_member_fails_the_whole_response)
@@ -88,7 +89,7 @@ TEST(MCPRegistryTest, a_missing_or_wrong_typed_member_fails_the_whole_response)
         R"(not json)",
     };
     for (const char *body : bodies)
-        EXPECT_FALSE(MCPRegistry::decode(body).ok()) << body;
+        EXPECT_FALSE(MCPRegistry::decode(body, 30).ok()) << body;
 }
 
 TEST(MCPRegistryTest, asks_the_registry_once_per_search_and_fails_outside_2xx)

@@ -214,6 +214,83 @@ TEST_F(DeviceKernelTest, a_flood_of_output_arrives_cut_with_a_note_instead_of_be
     EXPECT_EQ(plain, (CellResult{u"@@CELL@@{\"stdout\": \"fake\"}\n"_qs, u""_qs, u"2"_qs, std::nullopt}));
 }
 
+// The run call as the runtime expects it, spelled out here by hand.
+QString expectedRunCall(const QString &root, const QString &environment, const QString &liveName, const QString &id,
+                        const QString &code)
+{
+    const auto path = [](QString text) {
+        text.replace(u"\\"_qs, u"\\\\"_qs).replace(u"\""_qs, u"\\\""_qs).replace(u"\n"_qs, u"\\n"_qs);
+        return u'"' + text + u'"';
+    };
+    const auto encoded
+        = [](const QString &text) { return u'"' + QString::fromLatin1(text.toUtf8().toBase64()) + u'"'; };
+    return u"import os, notebook_kernel\n"_qs + u"os.environ[\"VANTLE_SITE_PACKAGES\"] = "_qs
+           + path(root + u'/' + environment + u"/lib/python3.12/site-packages"_qs) + u"\n"_qs
+           + u"os.environ[\"VANTLE_NB_LIVE\"] = "_qs + path(root + u"/.vantle/nb-live-"_qs + liveName + u".txt"_qs)
+           + u"\n"_qs + u"notebook_kernel.run("_qs + encoded(id) + u", "_qs + encoded(code) + u", "_qs + encoded(root)
+           + u')';
+}
+
+TEST_F(DeviceKernelTest, the_run_call_is_the_four_lines_the_runtime_expects_and_nothing_else)
+{
+    QTemporaryDir parent;
+    const QString hostile = parent.path() + u"/a \"q\" \\b\nc"_qs;
+    ASSERT_TRUE(QDir().mkpath(hostile));
+    project.write(u"env311/pyvenv.cfg"_qs, "home = /usr/bin\n");
+    ASSERT_TRUE(ProjectEnv::activateVenv(u"env311"_qs, QUrl::fromLocalFile(project.path())));
+    const struct
+    {
+        QString root;
+        QString environment;
+        QString id;
+        QString liveName;
+        QString code;
+    } cases[] = {
+        {u"/p/plain"_qs, u".venv"_qs, u"nb"_qs, u"nb"_qs, u"print(1)"_qs},
+        {hostile, u".venv"_qs, u"sales-2024 final"_qs, u"sales_2024_final"_qs,
+         u"s = \"\"\"caf\u00e9\n\\\"\"\"\nprint(s)\n"_qs},
+        {project.path(), u"env311"_qs, u"\u00fcber"_qs, u"\u00fcber"_qs, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        const QString snippet = DeviceKernel::runSnippet(c.code, c.id, c.root);
+        EXPECT_EQ(snippet, expectedRunCall(c.root, c.environment, c.liveName, c.id, c.code));
+        EXPECT_EQ(snippet.count(u'\n'), 3);
+        EXPECT_FALSE(snippet.endsWith(u'\n'));
+    }
+}
+
+TEST_F(DeviceKernelTest, an_oversized_reply_is_read_bounded_and_one_too_large_says_so)
+{
+    const QByteArray bigRows = "[" + QByteArray("0,").repeated(5 * 1024 * 1024) + "0]";
+    const QByteArray tooLarge = "@@CELL@@{\"stdout\": \"ok\", \"rows\": " + bigRows + "}";
+    const QByteArray small = "@@CELL@@{\"stdout\": \"small\", \"stderr\": \"\"}";
+    const QByteArray flood = QByteArray("Traceback line\n").repeated(700 * 1024);
+    const QString cutNote = u"\n… (the reply was longer than 8 MB and was cut here)"_qs;
+    const struct
+    {
+        const char *what;
+        QByteArray printed;
+        CellResult expected;
+    } cases[] = {
+        {"a reply line over the limit even with its texts cut", tooLarge,
+         CellResult::failure(QString::fromLatin1(DeviceKernel::ReplyTooLarge))},
+        {"only the last reply line counts", tooLarge + "\n" + small, CellResult{u"small"_qs, u""_qs, {}, {}}},
+        {"the last one too large", small + "\n" + tooLarge,
+         CellResult::failure(QString::fromLatin1(DeviceKernel::ReplyTooLarge))},
+        {"no reply line: the output, kept to 8 MB", flood,
+         CellResult::failure(QString::fromUtf8(flood.first(DeviceKernel::MaxReplyBytes)) + cutNote)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        project.write(u"printed.txt"_qs, c.printed);
+        runtime.setAnswer(u"notebook_kernel.run"_qs,
+                          QJsonObject{{u"steps"_qs, QJsonArray{QJsonObject{{u"print_file"_qs, u"printed.txt"_qs}}}}});
+        EXPECT_EQ(run(u"1"_qs), c.expected);
+    }
+    EXPECT_EQ(bridge->generation(), 1) << "the runtime was never restarted";
+}
+
 TEST_F(DeviceKernelTest, the_active_environment_names_the_site_packages_folder)
 {
     project.write(u"env311/pyvenv.cfg"_qs, "home = /usr/bin\n");

@@ -3,6 +3,7 @@
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 #include "support/TestProjectStore.h"
+#include "workspace/NewFileContent.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -253,6 +254,23 @@ nbformat.write(nb, sys.argv[1])
         EXPECT_EQ(status, 0) << name.toStdString() << check.toStdString();
         EXPECT_TRUE(check.contains(u"valid"_qs));
     }
+}
+
+TEST(NotebookDocumentTest, a_notebook_made_by_name_is_what_the_writer_writes_for_no_cells_and_validates)
+{
+    // The file browser cannot see the notebook writer; this holds the two together.
+    EXPECT_EQ(NewFileContent::emptyNotebook(), Notebook().serialized());
+    EXPECT_EQ(NewFileContent::forName(u"a.IpYnB"_qs), Notebook().serialized());
+    EXPECT_EQ(NewFileContent::forName(u"a.ipynb.txt"_qs), QByteArray());
+
+    TempProject folder;
+    folder.write(u"new.ipynb"_qs, NewFileContent::forName(u"new.ipynb"_qs));
+    int status = 0;
+    const QString check = debianPython(
+        u"import sys, nbformat\nnb = nbformat.read(sys.argv[1], as_version=4)\nnbformat.validate(nb)\nprint(len(nb.cells))"_qs,
+        {folder.filePath(u"new.ipynb"_qs)}, &status);
+    EXPECT_EQ(status, 0) << check.toStdString();
+    EXPECT_EQ(check.trimmed(), u"0"_qs);
 }
 
 TEST(NotebookDocument, a_planted_fifo_device_outside_link_folder_or_huge_file_is_no_notebook_at_once)

@@ -8,6 +8,7 @@
 #include "ondevice/HuggingFaceClient.h"
 #include "platform/UserDefaults.h"
 #include "support/Wait.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSettings.h"
 
@@ -282,6 +283,24 @@ TEST_F(DownloaderTest, a_failed_move_keeps_what_was_there)
     EXPECT_TRUE(QFileInfo(models + u"/m.gguf/old"_qs).isDir());
 }
 
+TEST_F(DownloaderTest, a_redirect_whose_body_never_ends_is_followed_at_once)
+{
+    const QByteArray body = ModelFileHost::sample(5000);
+    host.addFile("/cdn/m.gguf", body);
+    host.redirect("/o/r/resolve/main/m.gguf", host.url(u"/cdn/m.gguf"_qs));
+    host.setEndlessRedirects(true);
+
+    downloader->start(preset(u"m"_qs, u"/o/r/resolve/main/m.gguf"_qs));
+    ASSERT_TRUE(awaitEnd(u"m"_qs));
+
+    EXPECT_EQ(downloader->error().value(u"m"_qs), QString());
+    EXPECT_EQ(readAll(models + u"/m.gguf"_qs), body);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(host.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+}
+
 TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_across_a_redirect)
 {
     stored.settings.setAPIKey(u"  hf_secret_token  "_qs, Provider::edge);
@@ -405,4 +424,18 @@ TEST_F(DownloaderTest, a_second_link_to_a_file_of_the_same_name_is_downloaded_un
     // The first link again is the first model, not a fourth.
     EXPECT_EQ(downloader->addCustomPreset(host.url(u"/a/model.gguf"_qs)), u"model"_qs);
     EXPECT_EQ(downloader->customPresets().size(), 3);
+    // Rows named by their files: the numbered ones read apart.
+    QStringList names;
+    for (const EdgeModelPreset &p : downloader->customPresets())
+        names << p.displayName;
+    EXPECT_EQ(names, (QStringList{u"model"_qs, u"model-2"_qs, u"model-3"_qs}));
+
+    // After a restart, a link pasted again is the model it gave, not a new download.
+    downloader = std::make_unique<EdgeModelDownloader>(stored.defaults, models);
+    downloader->refreshInstalled();
+    ASSERT_TRUE(waitUntil([&] { return downloader->installedIDs().contains(u"model-2"_qs); }, 15000));
+    EXPECT_EQ(downloader->addCustomPreset(host.url(u"/b/model.gguf"_qs)), u"model-2"_qs);
+    EXPECT_FALSE(downloader->progress().contains(u"model-2"_qs));
+    EXPECT_FALSE(QFile::exists(models + u"/model-2-2.gguf"_qs));
+    EXPECT_FALSE(downloader->installedIDs().contains(u"model-4"_qs));
 }

@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <unistd.h>
 
 using vantle::test::HostileProject;
 using vantle::test::TempProject;
@@ -177,4 +182,31 @@ TEST(ProjectFileReader, the_picture_reader_refuses_planted_files_at_once_and_sti
     EXPECT_EQ(HeifPicture::readFile(elsewhere.filePath(QStringLiteral("secret.png"))).size(), QSize(4, 3))
         << "a picture outside the project, opened by its own path";
     resetProjectRootForTesting();
+}
+
+TEST(ProjectFileReader, a_folder_swapped_for_a_link_after_the_check_is_not_followed)
+{
+    // What the reader opens once it has resolved a path: a folder of the
+    // path that became a link meanwhile leads nowhere.
+    TempProject project;
+    QTemporaryDir outside;
+    project.write(QStringLiteral("docs/notes.txt"), "inside");
+    QFile secret(outside.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("outside");
+    secret.close();
+    const QString root = QFileInfo(project.path()).canonicalFilePath();
+
+    const int inside = ProjectFileReader::openBeneath(root, root + QStringLiteral("/docs/notes.txt"));
+    ASSERT_GE(inside, 0);
+    ::close(inside);
+
+    // The swap: docs becomes a link to a folder outside.
+    ASSERT_TRUE(QDir(project.filePath(QStringLiteral("docs"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), project.filePath(QStringLiteral("docs"))));
+    errno = 0;
+    EXPECT_EQ(ProjectFileReader::openBeneath(root, root + QStringLiteral("/docs/notes.txt")), -1);
+    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
+    EXPECT_EQ(ProjectFileReader::openBeneath(root, outside.filePath(QStringLiteral("notes.txt"))), -1);
+    EXPECT_EQ(errno, EXDEV);
 }

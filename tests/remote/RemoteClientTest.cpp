@@ -137,6 +137,45 @@ TEST_F(RemoteClientTest, each_failure_reads_as_its_error_text)
     EXPECT_FALSE(refused.error->isEmpty());
 }
 
+TEST_F(RemoteClientTest, an_endless_answer_to_any_operation_is_cut_off_at_its_cap_on_either_transport)
+{
+    const LocalHttpServer::Reply endless{.body = R"({"result": {"b64": ")", .endless = true};
+    QString endlessOp;
+    companion.setAnswerHook([&](const QString &op, const QJsonObject &) -> std::optional<LocalHttpServer::Reply> {
+        if (op != endlessOp)
+            return std::nullopt;
+        return endless;
+    });
+    const QString longAnswer = u"The laptop's answer is larger than 16 MB; it was not read."_qs;
+    const QString shortAnswer = u"The laptop's answer is larger than 64 KB; it was not read."_qs;
+    const struct
+    {
+        const char *op;
+        QByteArray method;
+        QString error;
+    } cases[] = {
+        {"ping", "GET", shortAnswer},
+        {"list", "POST", longAnswer},
+        {"exec", "POST", longAnswer},
+        {"read", "POST", u"The laptop's file is larger than 16 MB; it was not read."_qs},
+        {"write", "POST", shortAnswer},
+    };
+    const QJsonObject args{{u"path"_qs, u"a.txt"_qs}, {u"subdir"_qs, u"."_qs}, {u"cmd"_qs, u"ls"_qs}};
+    for (const auto &row : cases) {
+        const QString op = QString::fromLatin1(row.op);
+        endlessOp = op;
+        const RemoteClient::CallReply straight = QCoro::waitFor(direct().send(op, args, row.method));
+        EXPECT_EQ(straight.error, row.error) << row.op;
+        endlessOp.clear();
+
+        relay.setOverride("/cmd", endless);
+        const RemoteClient::CallReply relayedReply = QCoro::waitFor(relayed().send(op, args, row.method));
+        EXPECT_EQ(relayedReply.error, row.error) << row.op << " through the relay";
+        relay.clearOverrides();
+    }
+    EXPECT_EQ(companion.operations().size(), qsizetype(std::size(cases)));
+}
+
 TEST_F(RemoteClientTest, tokens_go_only_over_https_or_to_this_computer)
 {
     for (const char *address : {"http://example.com:9", "ftp://127.0.0.1/", "http://192.168.1.5:8765"}) {

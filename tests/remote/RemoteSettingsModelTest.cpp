@@ -188,6 +188,31 @@ TEST_F(RemoteSettingsModelTest, a_failed_tunnel_forgets_the_tunnel_and_the_relay
     EXPECT_EQ(model.statusTitle(), u"Connected (tunnel)"_qs);
 }
 
+TEST_F(RemoteSettingsModelTest, a_refused_tunnel_keeps_the_stored_connection_and_says_why)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+    ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+    RemoteSettingsModel model(mirror);
+    const struct
+    {
+        const char *url;
+        QString error;
+    } refused[] = {
+        {"http://tunnel.example.com", QString::fromLatin1(RefusedTokenAddress)},
+        {"not a url", QString::fromLatin1(RemoteSettingsModel::InvalidUrl)},
+    };
+    for (const auto &row : refused) {
+        model.setDirectURL(QString::fromLatin1(row.url));
+        model.setDirectToken(u"other-token"_qs);
+        QCoro::waitFor(model.connectDirect());
+        EXPECT_EQ(model.errorText(), row.error) << row.url;
+        EXPECT_FALSE(model.busy()) << row.url;
+        EXPECT_EQ(storedDefault(RelayKeys::RemoteUrl).toString(), companion.url().toString()) << row.url;
+        EXPECT_EQ(readSecret(QString::fromLatin1(RelayKeys::RemoteToken)), FakeCompanion::token()) << row.url;
+    }
+    EXPECT_TRUE(companion.requests().isEmpty());
+}
+
 TEST_F(RemoteSettingsModelTest, form_checks_count_characters_and_refuse_plain_http_elsewhere)
 {
     struct Case

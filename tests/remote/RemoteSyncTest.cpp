@@ -9,6 +9,7 @@
 #include "support/TestProjectStore.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -167,6 +168,23 @@ TEST_F(RemoteSyncTest, dependency_git_and_side_channel_folders_of_the_laptop_are
     EXPECT_EQ(paths(u"read"_qs), QStringList());
     for (const QString &absent : {u"node_modules"_qs, u".git"_qs, u"src"_qs})
         EXPECT_FALSE(project.exists(absent)) << absent.toStdString();
+}
+
+TEST_F(RemoteSyncTest, names_the_program_would_not_write_are_not_fetched)
+{
+    connectLaptop();
+    const QStringList hostile{u"notes\nfake.txt"_qs, u"invoice\u202Etxt.exe"_qs, u"dir\u2028x/a.txt"_qs,
+                              u"zero\u200Bwidth.txt"_qs};
+    for (const QString &name : hostile)
+        companion.writeFile(name, "planted\n");
+    companion.writeFile(u"fine.txt"_qs, "fine\n");
+
+    mirror.start();
+    ASSERT_TRUE(awaitPasses(1));
+    EXPECT_EQ(paths(u"read"_qs), QStringList{u"fine.txt"_qs});
+    EXPECT_EQ(mirror.lastPassPulled(), 1);
+    EXPECT_EQ(QDir(project.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{u"fine.txt"_qs}));
 }
 
 TEST_F(RemoteSyncTest, a_local_file_the_mirror_has_not_handled_is_never_replaced)

@@ -332,6 +332,44 @@ TEST_F(HTMLCardTest, an_ended_content_process_reloads_the_same_page)
         15000));
     EXPECT_NE(page->renderProcessPid(), pid);
 }
+
+TEST_F(HTMLCardTest, a_renderer_that_keeps_ending_is_restarted_a_few_times_then_the_card_says_so)
+{
+    auto card = showCard(reportingCardPage(QStringLiteral("<h1 id=\"t\">still here</h1>")));
+    QWebEnginePage *page = card->webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    // Ended from outside each time it comes back, as a page that ends its own
+    // renderer would.
+    for (int end = 1; end <= HTMLWebView::MaxRendererRestarts + 1; ++end) {
+        const int loads = card->webView()->loadCount();
+        ASSERT_TRUE(waitUntil([&] { return page->renderProcessPid() > 0; }, 15000));
+        ::kill(pid_t(page->renderProcessPid()), SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return card->webView()->loadCount() == loads + 1; }, 15000)) << end;
+        EXPECT_EQ(card->webView()->gaveUpDrawing(), end > HTMLWebView::MaxRendererRestarts);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''"), 500,
+                            QWebEngineScript::ApplicationWorld)
+                       .toString()
+                       .trimmed()
+                   == QString::fromUtf8(HTMLWebView::NotDrawnText);
+        },
+        15000));
+    // Once it has said so, an ended renderer is not followed by the page again.
+    const int loads = card->webView()->loadCount();
+    ASSERT_TRUE(waitUntil([&] { return page->renderProcessPid() > 0; }, 15000));
+    ::kill(pid_t(page->renderProcessPid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return card->webView()->loadCount() == loads + 1; }, 15000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''"), 500,
+                            QWebEngineScript::ApplicationWorld)
+                       .toString()
+                       .contains(QString::fromUtf8(HTMLWebView::NotDrawnText));
+        },
+        15000));
+}
 } // namespace
 
 TEST(HTMLCardPage, a_page_past_the_limit_is_cut_to_its_start_before_a_tag)

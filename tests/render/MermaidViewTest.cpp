@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -278,6 +279,34 @@ TEST(MermaidView, svg_and_png_exports_go_through_the_chooser)
     EXPECT_TRUE(diagram.js(QStringLiteral("currentSvg() === null")).toBool());
     diagram.js(QStringLiteral("document.getElementById('svg').click(); document.getElementById('png').click(); 0"));
     EXPECT_EQ(proposed.size(), 4);
+}
+
+// Also run on the virtual display (see CMakeLists.txt), where the web view
+// is composed into its window as on a desktop.
+TEST(MermaidViewOnDisplay, a_diagram_added_to_a_shown_window_reaches_the_screen_at_once)
+{
+    const QString library = shippedLibrary();
+    REQUIRE_MERMAID(library);
+    // As the Design tab adds it: into a window already on screen.
+    QWidget window;
+    window.resize(700, 500);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *view = new MermaidView(library, &window);
+    layout->addWidget(view);
+    view->setSource(QStringLiteral("flowchart LR\n  A[Start] --> B{Choice}\n  B -->|yes| C[Done]"));
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return evaluate(view->page(), QStringLiteral("!!document.querySelector('#out svg')")).toBool(); },
+                          RenderTimeoutMs));
+    const auto shown = [&] { return vantle::test::shownOnScreen(*view->webView()); };
+    EXPECT_TRUE(waitUntil([&] { return !vantle::test::isOneColour(shown()); }, 15000)) << "a blank pane";
+    EXPECT_TRUE(saveScreenshot(shown(), QStringLiteral("mermaid-first-show")));
+
+    // The next diagram, on the white page, replaces it on the screen.
+    view->setSource(QStringLiteral("%%{init: {'theme': 'forest'}}%%\ngraph TD\nA-->B"));
+    EXPECT_TRUE(waitUntil([&] { return shown().pixelColor(4, 4) == QColor(Qt::white); }, 15000));
 }
 
 } // namespace

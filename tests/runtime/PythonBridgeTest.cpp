@@ -5,6 +5,7 @@
 #include "project/ChildEnvironment.h"
 #include "project/ProjectRoot.h"
 #include "runtime/PythonLiteral.h"
+#include "runtime/ReplySink.h"
 #include "support/Processes.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -422,6 +423,44 @@ TEST_F(BridgeTest, a_reply_over_the_kept_size_is_cut_with_a_note_and_the_next_re
     EXPECT_LE(reply.toUtf8().size(), PythonBridge::MaxKeptReplyBytes + qsizetype(strlen(PythonBridge::ReplyCutNote)));
     // Only whole characters are kept.
     EXPECT_FALSE(reply.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(bridge->run(QStringLiteral("print('next')")), QStringLiteral("next\n"));
+}
+
+// Counts what reaches it and keeps only the last bytes.
+class TailSink : public ReplySink
+{
+public:
+    void append(QByteArrayView bytes) override
+    {
+        total += bytes.size();
+        ++pieces;
+        tail = (tail + bytes.toByteArray()).right(16);
+    }
+    qint64 total = 0;
+    int pieces = 0;
+    QByteArray tail;
+};
+
+TEST_F(BridgeTest, a_reply_handed_to_a_sink_arrives_whole_in_pieces_and_a_failure_is_told)
+{
+    const qint64 size = PythonBridge::MaxKeptReplyBytes * 2;
+    TailSink sink;
+    quint64 number = 0;
+    const std::optional<QString> answer = bridge->run(
+        QStringLiteral("import sys\nsys.stdout.write('x' * %1 + 'end')").arg(size),
+        [&](quint64 request) { number = request + 1; }, sink);
+    EXPECT_EQ(answer, std::nullopt);
+    EXPECT_EQ(sink.total, size + 3);
+    EXPECT_GT(sink.pieces, 1);
+    EXPECT_TRUE(sink.tail.endsWith("xxxend")) << sink.tail.constData();
+    EXPECT_GT(number, 0u);
+
+    TailSink dying;
+    EXPECT_EQ(bridge->run(QStringLiteral("import fake_support, os, signal\n"
+                                         "fake_support.raw_write(b'100\\n0123456789')\n"
+                                         "os.kill(os.getpid(), signal.SIGKILL)"),
+                          {}, dying),
+              failure(PythonBridge::Exited));
     EXPECT_EQ(bridge->run(QStringLiteral("print('next')")), QStringLiteral("next\n"));
 }
 

@@ -140,6 +140,43 @@ TEST(SideChannelReaders, todo_lists)
     EXPECT_TRUE(SideChannel::todos(json("[]"))->isEmpty());
 }
 
+TEST(SideChannelReaders, every_text_and_list_of_a_request_is_kept_to_its_cap)
+{
+    // Each approval text past the cap is cut, and the request says so.
+    for (const char *key : {"name", "path", "note", "subdir", "cmd"}) {
+        QJsonObject object{{"id", "p"}};
+        object.insert(QLatin1String(key), QString(SideChannel::MaxRequestTextChars + 1, u'x'));
+        const auto request = SideChannel::approvalRequest(object);
+        ASSERT_TRUE(request) << key;
+        EXPECT_TRUE(request->truncated) << key;
+        const QJsonObject cut = request->toJson();
+        EXPECT_EQ(cut.value(QLatin1String(key)).toString().size(), SideChannel::MaxRequestTextChars) << key;
+    }
+    const auto whole = SideChannel::approvalRequest(
+        QJsonObject{{"id", "p"}, {"cmd", QString(SideChannel::MaxRequestTextChars, u'x')}});
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->truncated);
+    EXPECT_EQ(whole->cmd->size(), SideChannel::MaxRequestTextChars);
+
+    // A form: its questions without padding, so many items and options, each option of a button's size.
+    QJsonArray items;
+    for (int i = 0; i < 100; ++i)
+        items.append(QJsonObject{{"q", QStringLiteral("\n\n\nQuestion %1\n\n").arg(i)},
+                                 {"options", QJsonArray{QString(10'000, u'o'), "b"}}});
+    const auto form = SideChannel::askRequest(
+        QJsonObject{{"id", "f"}, {"question", QString(1'000'000, u'q')}, {"items", items}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->question.size(), SideChannel::MaxQuestionChars);
+    ASSERT_EQ(form->items.size(), SideChannel::MaxFormItems);
+    EXPECT_EQ(form->items.last().id, SideChannel::MaxFormItems - 1);
+    EXPECT_EQ(form->items.first().question, QStringLiteral("Question 0"));
+    EXPECT_EQ(form->items.first().options.first().size(), SideChannel::MaxOptionChars);
+    EXPECT_EQ(form->items.first().options.last(), QStringLiteral("b"));
+    // Past the cap the entries still must have the form's shape.
+    items.append(7);
+    EXPECT_TRUE(SideChannel::askRequest(QJsonObject{{"id", "f"}, {"items", items}})->items.isEmpty());
+}
+
 TEST(SideChannelReaders, live_usage_totals)
 {
     struct Row

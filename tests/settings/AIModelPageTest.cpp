@@ -184,6 +184,57 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
     EXPECT_EQ(key->text(), QStringLiteral("hf_example_token")) << "the stored token comes back with the provider";
 }
 
+// The on-device models are files on this computer: nothing to fetch or type
+// in, and no thinking level or output compaction for them.
+TEST_F(AIModelPageTest, options_of_the_hosted_models_are_hidden_for_the_on_device_provider)
+{
+    const QStringList installed{QStringLiteral("gemma-small")};
+    setInstalledEdgeModelsSource([&installed] { return installed; });
+    const auto restoreSource = qScopeGuard([] { setInstalledEdgeModelsSource({}); });
+    settings.setAPIKey(QStringLiteral("sk-openai-1"), Provider::openai);
+    open();
+    const QStringList cloudOnly{QStringLiteral("thinkingRow"), QStringLiteral("tokenSaverRow"),
+                                QStringLiteral("fetchRow"), QStringLiteral("customModelSection")};
+    const std::pair<const char *, bool> rows[] = {{"openai", true}, {"edge", false}, {"claude", true}};
+    for (const auto &[provider, offered] : rows) {
+        choose(find<QComboBox>("providerPicker"), QString::fromLatin1(provider));
+        for (const QString &name : cloudOnly)
+            EXPECT_EQ(shown(name), offered) << provider << " " << name.toStdString();
+        EXPECT_EQ(shown("onDeviceModelsLink"), !offered) << provider;
+    }
+    EXPECT_TRUE(shown("thinkingPicker"));
+    EXPECT_TRUE(shown("fetchModels"));
+    EXPECT_EQ(find<QLineEdit>("customModel")->placeholderText(), QStringLiteral("e.g. claude-opus-4-9"));
+}
+
+// A model downloaded while the page is open joins its Model list at once.
+TEST_F(AIModelPageTest, the_on_device_model_list_follows_the_installed_models_while_the_page_is_open)
+{
+    QStringList installed;
+    setInstalledEdgeModelsSource([&installed] { return installed; });
+    const auto restoreSource = qScopeGuard([] { setInstalledEdgeModelsSource({}); });
+    UserDefaults::standard().remove(QStringLiteral("settings.model.edge"));
+    open();
+    choose(find<QComboBox>("providerPicker"), QStringLiteral("edge"));
+    auto *models = find<QComboBox>("modelPicker");
+    ASSERT_EQ(models->count(), 0);
+    const SettingsFormSection *section = nullptr;
+    for (const QObject *o = models; o && !section; o = o->parent())
+        section = qobject_cast<const SettingsFormSection *>(o);
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->footer().startsWith(QStringLiteral("No on-device model is on this computer yet")));
+
+    installed = {QStringLiteral("qwen-tiny")};
+    page->refreshInstalledModels();
+    ASSERT_EQ(models->count(), 1);
+    EXPECT_EQ(models->itemData(0).toString(), QStringLiteral("qwen-tiny"));
+    EXPECT_TRUE(section->footer().startsWith(QStringLiteral("The Model list holds the models downloaded")));
+
+    installed.clear();
+    page->refreshInstalledModels();
+    EXPECT_EQ(models->count(), 0) << "a removed model leaves the list";
+}
+
 TEST_F(AIModelPageTest, a_custom_model_id_is_stored_per_keystroke_and_joins_the_picker_and_price_table)
 {
     open();

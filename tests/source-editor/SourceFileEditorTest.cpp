@@ -1,13 +1,16 @@
 #include "source-editor/Grammars.h"
 #include "source-editor/HighlightQuery.h"
+#include "source-editor/SourceEditorState.h"
 #include "source-editor/SourceEditorTheme.h"
 #include "source-editor/SourceFileEditor.h"
+#include "source-editor/SourceFindBar.h"
 #include "source-editor/SourceLanguageCatalog.h"
 #include "source-editor/TreeSitterHighlighter.h"
 #include "support/HostileProject.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 #include "theme/ThemeStore.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 
 using vantle::test::TempProject;
@@ -87,6 +92,25 @@ QByteArray pythonModule(int functions)
         text += "    return result if result > 0 else \"none\"\n\n";
     }
     return text;
+}
+
+// A log of `lines` lines of about 80 bytes, the last one "the last line".
+QByteArray logLines(int lines)
+{
+    QByteArray text;
+    text.reserve(qsizetype(lines) * 84);
+    for (int i = 1; i < lines; ++i)
+        text += "2026-12-19 12:00:00." + QByteArray::number(i % 1000).rightJustified(3, '0') + " INFO  [worker-"
+                + QByteArray::number(i % 8) + "] request " + QByteArray::number(i) + " served in "
+                + QByteArray::number(i % 97) + " ms\n";
+    text += "the last line";
+    return text;
+}
+
+std::pair<long, long> selection(QsciScintilla *sci)
+{
+    return {sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+            sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)};
 }
 
 class SourceFileEditorTest : public ::testing::Test
@@ -510,7 +534,9 @@ TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_
     vantle::test::HostileProject hostile(m_project.path());
     ASSERT_TRUE(hostile.fifo(QStringLiteral("pipe.py")));
     QFile huge(m_project.filePath(QStringLiteral("dump.log")));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(134 * 1024 * 1024));
+    // Over what even the read-only view takes; sparse, so it costs no disk.
+    constexpr qint64 HugeSize = TextFile::MaxViewBytes + 1;
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(HugeSize));
     huge.close();
     // Should the window's thread wait on the FIFO after all, a writer comes
     // by in the end so that the test fails instead of hanging.
@@ -531,5 +557,187 @@ TEST_F(SourceFileEditorTest, a_fifo_or_huge_file_is_refused_without_holding_the_
         EXPECT_TRUE(editor.errorLabel()->isVisible()) << item.name;
         EXPECT_FALSE(editor.save()) << item.name;
     }
-    EXPECT_EQ(QFileInfo(m_project.filePath(QStringLiteral("dump.log"))).size(), 134 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(m_project.filePath(QStringLiteral("dump.log"))).size(), HugeSize);
+}
+
+TEST(SourceEditorStateTest, the_term_comes_from_a_selection_on_one_line_or_stays_the_last_one)
+{
+    using Status = SourceEditorState::FindStatus;
+    SourceEditorState state;
+    EXPECT_FALSE(state.openFind(QString())) << "nothing to search yet";
+    EXPECT_TRUE(state.findPanelVisible());
+    EXPECT_TRUE(state.openFind(QStringLiteral("beta")));
+    EXPECT_EQ(state.findText(), QStringLiteral("beta"));
+    state.setFindResult(false);
+    EXPECT_EQ(state.findStatus(), Status::noMatch);
+
+    state.closeFind();
+    EXPECT_FALSE(state.findPanelVisible());
+    EXPECT_TRUE(state.openFind(QStringLiteral("two\nlines")));
+    EXPECT_EQ(state.findText(), QStringLiteral("beta")) << "a selection over lines is no term";
+    EXPECT_TRUE(state.openFind(QString()));
+    EXPECT_EQ(state.findText(), QStringLiteral("beta")) << "the last term stays";
+
+    state.setFindText(QStringLiteral("gamma"));
+    EXPECT_EQ(state.findStatus(), Status::idle) << "a new term has not been searched";
+    state.setFindResult(true);
+    EXPECT_EQ(state.findStatus(), Status::found);
+    state.setFindText(QString());
+    state.setFindResult(false);
+    EXPECT_EQ(state.findStatus(), Status::idle) << "an empty term says nothing";
+}
+
+// The keys of a desktop editor drive the find panel; each match becomes the
+// selection, the search goes round the file's end, and the text never changes.
+TEST_F(SourceFileEditorTest, find_and_find_next_select_each_match_with_the_keys_of_a_desktop_editor)
+{
+    const QByteArray text = "alpha beta\nBeta gamma\nbeta delta\n";
+    auto editor = open(QStringLiteral("notes.txt"), text);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    QsciScintilla *sci = editor->editor();
+    SourceFindBar *bar = editor->findBar();
+    QLineEdit *field = bar->field();
+    sci->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sci->hasFocus(); }));
+
+    QTest::keyClick(sci, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar->isVisible()) << "Ctrl+F opens the find panel";
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(sci->text().toUtf8(), text) << "Ctrl+F types nothing into the file";
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> keys;
+        std::pair<long, long> selected;
+    } steps[] = {
+        {"typed", [&] { QTest::keyClicks(field, QStringLiteral("beta")); }, {6, 10}},
+        {"Enter", [&] { QTest::keyClick(field, Qt::Key_Return); }, {11, 15}},
+        {"Enter again", [&] { QTest::keyClick(field, Qt::Key_Return); }, {22, 26}},
+        {"Enter round the end", [&] { QTest::keyClick(field, Qt::Key_Return); }, {6, 10}},
+        {"Shift+Enter round the start", [&] { QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier); }, {22, 26}},
+        {"F3", [&] { QTest::keyClick(field, Qt::Key_F3); }, {6, 10}},
+        {"Shift+F3", [&] { QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier); }, {22, 26}},
+        {"Shift+F3 again", [&] { QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier); }, {11, 15}},
+    };
+    for (const auto &step : steps) {
+        step.keys();
+        EXPECT_EQ(selection(sci), step.selected) << step.step;
+        EXPECT_EQ(editor->editorState().findStatus(), SourceEditorState::FindStatus::found) << step.step;
+        EXPECT_FALSE(bar->statusLabel()->isVisible()) << step.step;
+    }
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(editor->editorState().findPanelVisible());
+    EXPECT_TRUE(sci->hasFocus()) << "Escape returns to the text";
+    EXPECT_EQ(selection(sci), std::make_pair(11L, 15L)) << "the match stays selected";
+    QTest::keyClick(sci, Qt::Key_F3);
+    EXPECT_EQ(selection(sci), std::make_pair(22L, 26L)) << "F3 finds the last term with the panel closed";
+
+    // A selection becomes the term; a term that is nowhere says so and keeps the selection.
+    sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, 16UL, 21L);
+    QTest::keyClick(sci, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("gamma"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("gamma")) << "typing replaces the term";
+    EXPECT_EQ(selection(sci), std::make_pair(16L, 21L));
+    QTest::keyClicks(field, QStringLiteral("omega"));
+    EXPECT_EQ(editor->editorState().findText(), QStringLiteral("omega"));
+    EXPECT_EQ(editor->editorState().findStatus(), SourceEditorState::FindStatus::noMatch);
+    EXPECT_TRUE(bar->statusLabel()->isVisible());
+    EXPECT_EQ(bar->statusLabel()->text(), QStringLiteral("No matches"));
+    EXPECT_EQ(selection(sci), std::make_pair(16L, 21L));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(editor->editorState().findStatus(), SourceEditorState::FindStatus::idle);
+    EXPECT_FALSE(bar->statusLabel()->isVisible());
+
+    EXPECT_EQ(sci->text().toUtf8(), text);
+    EXPECT_FALSE(editor->dirty());
+}
+
+// A log too large to edit opens read-only without colours: the end is a key
+// away, keys change nothing, and nothing is saved; files that break the
+// editors' rules are still refused with their reason.
+TEST_F(SourceFileEditorTest, a_log_too_large_to_edit_opens_read_only_and_broken_ones_say_why)
+{
+    constexpr int Lines = 440000;
+    const QByteArray log = logLines(Lines);
+    ASSERT_GT(log.size(), 30 * 1000 * 1000);
+    auto editor = open(QStringLiteral("server.log"), log);
+    ASSERT_FALSE(editor->loadError()) << editor->loadError()->toStdString();
+    EXPECT_TRUE(editor->readOnly());
+    QsciScintilla *sci = editor->editor();
+    EXPECT_EQ(sci->lines(), Lines);
+    EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), long(log.size()));
+    EXPECT_EQ(sci->text(Lines - 1), QStringLiteral("the last line"));
+    EXPECT_EQ(sci->tabWidth(), 4) << "the document swapped in keeps the editor's settings";
+    EXPECT_TRUE(sci->isUtf8());
+    EXPECT_TRUE(editor->readOnlyNote()->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isVisible());
+
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    sci->setFocus();
+    QTest::keyClick(sci, Qt::Key_End, Qt::ControlModifier);
+    int line = 0;
+    int index = 0;
+    sci->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, Lines - 1);
+    const long firstShown = sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_GE(firstShown + sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN), Lines - 1);
+
+    QTest::keyClicks(sci, QStringLiteral("typed"));
+    QTest::keyClick(sci, Qt::Key_Backspace);
+    EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), long(log.size())) << "keys change nothing";
+    EXPECT_FALSE(editor->dirty());
+    EXPECT_FALSE(editor->hasUnsavedEdits());
+    EXPECT_FALSE(editor->save());
+
+    // Find works in it as in any file, and looks through it in slices: a
+    // term that is nowhere leaves the window free while it is sought.
+    sci->setCursorPosition(0, 0);
+    QTest::keyClick(sci, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = editor->findBar()->field();
+    const auto searched
+        = [&] { return editor->editorState().findStatus() != SourceEditorState::FindStatus::searching; };
+    QTest::keyClicks(field, QStringLiteral("request 439999 "));
+    ASSERT_TRUE(waitUntil(searched));
+    const long at = long(log.indexOf("request 439999 "));
+    EXPECT_EQ(selection(sci), std::make_pair(at, at + 15));
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil(searched));
+    EXPECT_EQ(selection(sci), std::make_pair(at, at + 15)) << "the only match, found again round the start";
+    {
+        vantle::test::WindowGapProbe probe;
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(editor->editorState().findStatus(), SourceEditorState::FindStatus::searching);
+        EXPECT_EQ(editor->findBar()->statusLabel()->text(), QStringLiteral("Searching…"));
+        ASSERT_TRUE(waitUntil(searched));
+        EXPECT_LT(probe.longestMs(), 3 * vantle::test::WindowGapProbe::FrameMs);
+    }
+    EXPECT_EQ(editor->editorState().findStatus(), SourceEditorState::FindStatus::noMatch);
+    EXPECT_EQ(selection(sci), std::make_pair(at, at + 15));
+
+    QByteArray latin1 = QByteArray("caf\xc3\xa9 line\n").repeated(300000);
+    latin1[latin1.size() / 2 + 3] = char(0xe9);
+    QByteArray oneLine(3 * 1024 * 1024, 'x');
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        const char *says;
+    } refused[] = {
+        {"latin1.log", latin1, "isn't valid UTF-8"},
+        {"minified.js", oneLine, "line too long to open here"},
+    };
+    for (const auto &item : refused) {
+        auto broken = open(QString::fromLatin1(item.name), item.content);
+        ASSERT_TRUE(broken->loadError()) << item.name;
+        EXPECT_TRUE(broken->loadError()->contains(QString::fromLatin1(item.says)))
+            << broken->loadError()->toStdString();
+        EXPECT_FALSE(broken->readOnly()) << item.name;
+        EXPECT_FALSE(broken->saveBar()->isVisible()) << item.name;
+    }
 }

@@ -99,6 +99,11 @@ QList<QJsonObject> FakeRuntime::calls(const QString &module, const QString &func
     return result;
 }
 
+void FakeRuntime::clearRecord() const
+{
+    QFile::remove(m_recordPath);
+}
+
 int FakeRuntime::starts() const
 {
     int count = 0;

@@ -36,6 +36,8 @@ public:
     QList<QJsonObject> entries() const;
     QList<QJsonObject> calls(const QString &module = {}, const QString &function = {}) const;
     int starts() const;
+    // Forgets what earlier runtimes recorded; only while no runtime runs.
+    void clearRecord() const;
 
 private:
     QString m_scriptPath;

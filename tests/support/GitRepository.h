@@ -12,11 +12,15 @@ namespace vantle::test {
 
 // Real git for arranging and checking repositories, outside the code under
 // test. The identity lives in the test's home, where the program's git
-// children find it too.
+// children find it too. Git variables a test puts into the program's own
+// environment do not reach it.
 inline QString gitIn(const QString &folder, const QStringList &arguments, int *status = nullptr)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys())
+        if (key.startsWith(QLatin1String("GIT_")))
+            environment.remove(key);
     environment.insert(QStringLiteral("HOME"), testHome());
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);

@@ -93,6 +93,12 @@ void LocalHttpServer::serve(QTcpSocket *socket)
             return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
                             + "\r\nContent-Type: " + reply.contentType + "\r\n";
+        if (reply.endless) {
+            for (const QByteArray &header : reply.headers)
+                answer += header + "\r\n";
+            sendEndless(socket, answer, reply.body);
+            return;
+        }
         if (!reply.withoutLength)
             answer += "Content-Length: " + QByteArray::number(reply.body.size() + (reply.cutShort ? 100 : 0)) + "\r\n";
         answer += "Connection: close\r\n";
@@ -107,6 +113,37 @@ void LocalHttpServer::serve(QTcpSocket *socket)
         socket->disconnectFromHost();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void LocalHttpServer::sendEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &body)
+{
+    constexpr qsizetype ChunkBytes = 64 * 1024;
+    constexpr qint64 QueuedBytes = 1024 * 1024;
+    const auto chunk = [](const QByteArray &data) {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    };
+    socket->write(head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    if (!body.isEmpty()) {
+        socket->write(chunk(body));
+        m_endlessSent += body.size();
+    }
+    const QByteArray filler = chunk(QByteArray(ChunkBytes, ' '));
+    auto sent = std::make_shared<qint64>(body.size());
+    // Kept topped up as the client drains it, so the server never holds more
+    // than a little of the body itself.
+    const auto topUp = [this, socket, filler, sent] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < QueuedBytes) {
+            if (*sent >= EndlessBound) {
+                socket->abort();
+                return;
+            }
+            socket->write(filler);
+            *sent += ChunkBytes;
+            m_endlessSent += ChunkBytes;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 } // namespace vantle::test

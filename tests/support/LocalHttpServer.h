@@ -48,7 +48,16 @@ public:
         // Sends the head and this many bytes of the body, then keeps the
         // connection open without a further byte (a transfer in progress).
         qsizetype stallAfter = -1;
+        // Sends the body, then filler in chunks without end (chunked, so no
+        // length is announced) for as long as the client reads; a client
+        // that never stops meets EndlessBound and a dropped connection.
+        bool endless = false;
     };
+
+    // How far an endless body goes before the server gives up on it: far
+    // past any reply cap, and small enough that a client without one
+    // survives it.
+    static constexpr qint64 EndlessBound = 160 * 1024 * 1024;
 
     explicit LocalHttpServer(QObject *parent = nullptr);
 
@@ -70,15 +79,19 @@ public:
     }
     void clearRoutes() { m_routes.clear(); }
     const QList<Request> &requests() const { return m_requests; }
+    // The body bytes handed to the connections of endless replies so far.
+    qint64 endlessBytesSent() const { return m_endlessSent; }
 
 private:
     void serve(QTcpSocket *socket);
+    void sendEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
 
     QTcpServer m_server;
     Reply m_reply;
     std::function<Reply(const Request &)> m_responder;
     QMap<std::pair<QByteArray, QByteArray>, Reply> m_routes;
     QList<Request> m_requests;
+    qint64 m_endlessSent = 0;
 };
 
 } // namespace vantle::test

@@ -35,6 +35,9 @@ public:
     }
     void addFile(const QByteArray &path, const QByteArray &body) { m_files.insert(path, body); }
     void redirect(const QByteArray &path, const QUrl &to) { m_redirects.insert(path, to); }
+    // Redirects come with a body that never ends.
+    void setEndlessRedirects(bool endless) { m_endlessRedirects = endless; }
+    qint64 endlessBytesSent() const { return m_server.endlessBytesSent(); }
     // The next answer sends only this many bytes and then waits.
     void stallNextAfter(qsizetype bytes) { m_stallAfter = bytes; }
     void setIgnoresRange(bool ignores) { m_ignoresRange = ignores; }
@@ -64,7 +67,10 @@ private:
         if (const qsizetype query = path.indexOf('?'); query >= 0)
             path.truncate(query);
         if (m_redirects.contains(path))
-            return {302, {}, "text/plain", {"Location: " + m_redirects.value(path).toEncoded()}};
+            return {.status = 302,
+                    .contentType = "text/plain",
+                    .headers = {"Location: " + m_redirects.value(path).toEncoded()},
+                    .endless = m_endlessRedirects};
         if (m_status != 200)
             return {m_status, "no", "text/plain"};
         if (!m_files.contains(path))
@@ -96,6 +102,7 @@ private:
     bool m_listening = false;
     QMap<QByteArray, QByteArray> m_files;
     QMap<QByteArray, QUrl> m_redirects;
+    bool m_endlessRedirects = false;
     qsizetype m_stallAfter = -1;
     bool m_withoutLength = false;
     bool m_cutShort = false;

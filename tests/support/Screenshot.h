@@ -24,5 +24,10 @@ bool saveScreenshot(QWidget &widget, const QString &name);
 QImage shownOnScreen(QWidget &widget);
 // Whether every pixel has the colour of the first (a null picture counts).
 bool isOneColour(const QImage &picture);
+// Whether something has drawn into the picture: not one flat colour.
+inline bool hasInk(const QImage &picture)
+{
+    return !isOneColour(picture);
+}
 
 } // namespace vantle::test

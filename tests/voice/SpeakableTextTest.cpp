@@ -76,3 +76,18 @@ TEST(SpeakableTextTest, truncation_counts_graphemes_and_prefers_sentence_ends)
     EXPECT_EQ(lastIndexOfCharacter(family + QStringLiteral("a.b"), QStringLiteral(".")), 2);
     EXPECT_EQ(lastIndexOfCharacter(QStringLiteral("abc"), QStringLiteral(".")), std::nullopt);
 }
+
+TEST(SpeakableTextTest, a_reply_of_megabytes_without_a_dot_or_slash_is_cleaned_in_one_pass)
+{
+    // Tried from every character, the file-name rule cost the reply's length
+    // squared: a 10 MB reply held the window for hours.
+    const QString word(4 * 1024 * 1024, u'y');
+    const QString spoken = speakableText(QStringLiteral("Read it: ") + word + QStringLiteral(" and src/a.py"));
+    EXPECT_TRUE(spoken.startsWith(QStringLiteral("Read it: yyyy")));
+    EXPECT_LE(spoken.size(), 100000);
+    const QString page = QStringLiteral("<p>") + word + QStringLiteral("</p>");
+    EXPECT_TRUE(speakableTextFromHTML(page).startsWith(QStringLiteral("yyyy")));
+    // Under the limit, a long word still ends in its file name.
+    EXPECT_EQ(speakableText(QString(5000, u'x') + QStringLiteral(" see notes.txt")),
+              QString(5000, u'x') + QStringLiteral(" see the file"));
+}

@@ -13,6 +13,7 @@
 #include "workspace-screen/FileBrowserView.h"
 #include "workspace/FileTreeItemModel.h"
 #include "workspace-screen/MoveDestinationPicker.h"
+#include "chrome/TextPrompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +23,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -280,11 +280,11 @@ TEST_F(FileBrowserViewTest, dialogs_create_rename_move_and_delete_through_the_pa
     FileBrowserView &panel = show();
 
     action(panel.panelMenu(), QStringLiteral("New File\u2026"))->trigger();
-    auto *create = dialog<QInputDialog>(QStringLiteral("createDialog"));
+    auto *create = dialog<TextPrompt>(QStringLiteral("createDialog"));
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(create->windowTitle(), QStringLiteral("New File"));
-    EXPECT_EQ(create->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("File name"));
-    create->setTextValue(QStringLiteral("  a/b:c  "));
+    EXPECT_EQ(create->field()->placeholderText(), QStringLiteral("File name"));
+    create->field()->setText(QStringLiteral("  a/b:c  "));
     create->accept();
     EXPECT_EQ(project.read(QStringLiteral("a-b-c")), "");
     ASSERT_NE(dialog<QDialog>(QStringLiteral("fileViewerSheet")), nullptr) << "a new file opens in the viewer";
@@ -293,11 +293,11 @@ TEST_F(FileBrowserViewTest, dialogs_create_rename_move_and_delete_through_the_pa
 
     std::unique_ptr<QMenu> rowMenu(panel.rowContextMenu({project.filePath("a.txt"), false, {}}));
     action(rowMenu.get(), QStringLiteral("Rename"))->trigger();
-    auto *rename = dialog<QInputDialog>(QStringLiteral("renameDialog"));
+    auto *rename = dialog<TextPrompt>(QStringLiteral("renameDialog"));
     ASSERT_NE(rename, nullptr);
-    EXPECT_EQ(rename->labelText(), QStringLiteral("Enter a new name for a.txt."));
-    EXPECT_EQ(rename->textValue(), QStringLiteral("a.txt"));
-    rename->setTextValue(QStringLiteral("b.txt"));
+    EXPECT_EQ(rename->messageLabel()->text(), QStringLiteral("Enter a new name for a.txt."));
+    EXPECT_EQ(rename->field()->text(), QStringLiteral("a.txt"));
+    rename->field()->setText(QStringLiteral("b.txt"));
     rename->accept();
     EXPECT_EQ(project.read(QStringLiteral("b.txt")), "a");
 

@@ -6,6 +6,7 @@
 #include "workspace-screen/GitChangeRow.h"
 #include "workspace-screen/PublishToGitHubSheet.h"
 #include "workspace-screen/StatusColors.h"
+#include "workspace/GitTrustStore.h"
 #include "workspace/SourceControlModel.h"
 
 #include "project/ProjectStore.h"
@@ -16,6 +17,8 @@
 #include "support/TestTheme.h"
 #include "support/TestProjectStore.h"
 #include "support/Wait.h"
+#include "theme/Color.h"
+#include "theme/ThemeStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +54,10 @@ protected:
     {
         writeGitIdentity();
         projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
+        // Answered before, so that no trust question takes the window's
+        // keys: these are the panel's own controls, with the project's
+        // hooks off.
+        GitTrustStore::record(GitTrustStore::folderKey(project.path()), false);
     }
     void TearDown() override { resetProjectRootForTesting(); }
 
@@ -236,6 +243,17 @@ TEST_F(SourceControlViewTest, a_folder_without_repository_offers_initialize_and_
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->nameField()->text(), QDir(project.path()).dirName());
     EXPECT_TRUE(sheet->privateButton()->isChecked());
+    // The chosen segment is filled with the accent, the other is not.
+    const auto fill = [](QWidget *segment) {
+        return QColor(segment->grab().toImage().pixel(segment->width() / 2, 2)).name();
+    };
+    const QString accent = Color::fromHex(themeStore.palette().accent).name();
+    EXPECT_EQ(fill(sheet->privateButton()), accent);
+    EXPECT_NE(fill(sheet->publicButton()), accent);
+    sheet->publicButton()->click();
+    EXPECT_EQ(fill(sheet->publicButton()), accent);
+    EXPECT_NE(fill(sheet->privateButton()), accent);
+    sheet->privateButton()->click();
     sheet->nameField()->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet->publishButton()->isEnabled());
     sheet->nameField()->setText(QStringLiteral("demo"));

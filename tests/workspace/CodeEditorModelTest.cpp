@@ -1,3 +1,5 @@
+#include "core/AppLog.h"
+#include "platform/SerialQueue.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempProject.h"
 #include "support/Wait.h"
@@ -285,6 +287,25 @@ TEST(CodeEditorModelTest, a_file_outside_the_project_is_not_mirrored)
     ASSERT_TRUE(model.saveCurrent());
     QCoreApplication::processEvents();
     EXPECT_TRUE(laptop.requests().isEmpty());
+}
+
+TEST(DirectLaptopWriterTest, an_endless_answer_is_cut_off_at_its_cap_and_fails_the_write)
+{
+    LocalHttpServer laptop;
+    ASSERT_TRUE(laptop.listen());
+    laptop.setReply({.body = R"({"ok": true)", .endless = true});
+    DirectLaptopWriter writer(laptop.url(), QStringLiteral("tok"));
+    std::optional<bool> written;
+    writer.writeText(QStringLiteral("a.txt"), QStringLiteral("x"), [&](bool ok) { written = ok; });
+    ASSERT_TRUE(waitUntil([&] { return written.has_value(); }, 60000));
+    EXPECT_FALSE(*written);
+    // The client stopped reading by itself: an uncapped one reads on until
+    // the server gives up. (How far the server got before it heard of the
+    // stop depends on the machine's load, so that is all this says.)
+    EXPECT_LT(laptop.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+    appLogQueue().sync([] {});
+    EXPECT_TRUE(appLogToday().contains(
+        QStringLiteral("The laptop's answer to a write is larger than 64 KB; it was not read.")));
 }
 
 TEST(DirectLaptopWriterTest, the_token_is_not_sent_where_it_may_not_travel)

@@ -195,6 +195,32 @@ TEST_F(HostileRepositoryTest, a_git_held_by_an_included_fifo_is_stopped_and_repo
     EXPECT_EQ(status.output, QString::fromLatin1(GitProcess::TimedOutMessage).arg(1));
 }
 
+// The panel's refresh over that FIFO says that git did not answer instead
+// of taking the folder for one without a repository.
+TEST_F(HostileRepositoryTest, a_refresh_whose_git_does_not_answer_says_so)
+{
+    const QString fifo = project.filePath(QStringLiteral(".git/hang"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile config(project.filePath(QStringLiteral(".git/config")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[include]\n\tpath = " + QFile::encodeName(fifo) + "\n");
+    config.close();
+    GitProcess::setTimeoutForTesting(1500);
+    const auto restore = qScopeGuard([] { GitProcess::setTimeoutForTesting(0); });
+    EXPECT_FALSE(model.hasRead());
+
+    ASSERT_TRUE(settled([&] { model.refresh(); }));
+    EXPECT_TRUE(model.hasRead());
+    EXPECT_FALSE(model.isRepo());
+    EXPECT_EQ(model.gitError(), QString::fromLatin1(GitProcess::TimedOutMessage).arg(1));
+
+    // Once git answers again, the error goes.
+    ASSERT_TRUE(QFile::remove(fifo));
+    ASSERT_TRUE(settled([&] { model.refresh(); }));
+    EXPECT_TRUE(model.isRepo());
+    EXPECT_EQ(model.gitError(), QString());
+}
+
 TEST(GitOverridesTest, each_setting_the_repository_names_a_program_with_is_overridden)
 {
     QByteArray listing;

@@ -86,6 +86,63 @@ TEST_F(HostileTextFileTest, the_editor_read_refuses_fifos_devices_outside_links_
     EXPECT_EQ(lines.text->size(), TextFile::MaxLineLength + 11) << "a line at the limit still opens";
 }
 
+// The read for a file too large to edit hands its bytes on in pieces and
+// refuses what the editor's read refuses, at once and before any byte.
+TEST_F(HostileTextFileTest, the_read_in_pieces_refuses_what_the_editor_read_refuses_and_hands_on_the_rest)
+{
+    ASSERT_TRUE(hostile.fifo(u"pipe.log"_qs));
+    ASSERT_TRUE(hostile.link(u"zero.log"_qs, u"/dev/zero"_qs));
+    ASSERT_TRUE(hostile.link(u"bashrc"_qs, outside()));
+    project.mkdir(u"folder.log"_qs);
+    QFile huge(project.filePath(u"huge.log"_qs));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(TextFile::MaxViewBytes + 1));
+    huge.close();
+    const HostileProject::Rescue rescue(hostile);
+
+    const struct
+    {
+        const char *name;
+        Outcome outcome;
+        const char *says;
+    } cases[] = {
+        {"pipe.log", Outcome::NotAFile, "not a regular file"},
+        {"zero.log", Outcome::OutsideProject, "outside the project"},
+        {"bashrc", Outcome::OutsideProject, "outside the project"},
+        {"folder.log", Outcome::NotAFile, "not a regular file"},
+        {"huge.log", Outcome::TooLarge, "too large to open here"},
+    };
+    for (const auto &item : cases) {
+        qint64 handed = 0;
+        TextFile::Read read;
+        EXPECT_TRUE(hostile.returnsWithin(20000, [&] {
+            read = TextFile::readPieces(project.filePath(QString::fromLatin1(item.name)), TextFile::MaxViewBytes,
+                                        [&](QByteArrayView piece) {
+                                            handed += piece.size();
+                                            return true;
+                                        });
+        })) << item.name;
+        EXPECT_EQ(read.outcome, item.outcome) << item.name;
+        EXPECT_TRUE(read.error.contains(QString::fromLatin1(item.says)))
+            << item.name << ": " << read.error.toStdString();
+        EXPECT_EQ(handed, 0) << item.name;
+    }
+
+    // A byte order mark is left out; the rest comes whole, in order.
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i)
+        log += "line " + QByteArray::number(i) + " \xc3\xa9t\xc3\xa9\n";
+    project.write(u"big.log"_qs, "\xEF\xBB\xBF" + log);
+    QByteArray handed;
+    const TextFile::Read read
+        = TextFile::readPieces(project.filePath(u"big.log"_qs), TextFile::MaxViewBytes, [&](QByteArrayView piece) {
+              handed += piece;
+              return true;
+          });
+    EXPECT_EQ(read.outcome, Outcome::Read) << read.error.toStdString();
+    EXPECT_FALSE(read.text) << "nothing is held";
+    EXPECT_EQ(handed, log);
+}
+
 // The model reads on a worker: asking it to load never waits, and the view
 // learns why the file is not shown.
 TEST_F(HostileTextFileTest, the_editor_model_never_waits_on_a_fifo_and_names_a_huge_file)

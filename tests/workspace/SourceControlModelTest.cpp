@@ -156,6 +156,23 @@ TEST_F(SourceControlModelTest, operations_change_the_repository)
     EXPECT_TRUE(model.staged().isEmpty());
 }
 
+TEST_F(SourceControlModelTest, stage_all_leaves_the_programs_own_folder_out)
+{
+    makeRepository(project, {QStringLiteral("a.txt")});
+    // What an agent run and a saved chat leave in a folder made before it had an ignore file.
+    project.write(QStringLiteral(".vantle/stream.txt"), "live text");
+    project.write(QStringLiteral(".vantle/conversations/1760000000-6F1C2D3E.json"), "{}");
+    project.write(QStringLiteral("notes.txt"), "mine\n");
+    ASSERT_TRUE(refreshed());
+
+    ASSERT_TRUE(settled([&] { model.stageAll(); }));
+
+    EXPECT_EQ(rowsOf(model.staged()), QStringList{QStringLiteral("A notes.txt")});
+    EXPECT_TRUE(model.changes().isEmpty()) << rowsOf(model.changes()).join(u',').toStdString();
+    EXPECT_EQ(git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).trimmed(),
+              QStringLiteral("notes.txt"));
+}
+
 TEST_F(SourceControlModelTest, a_refused_commit_keeps_the_message_and_shows_what_git_said)
 {
     makeRepository(project, {QStringLiteral("a.txt")});
