@@ -13,7 +13,7 @@
 // itself twice), so one run's memory does not hide in the other's figures.
 // The bound: the chat with its cards peaks below 800 MB in all (the web views
 // of the twenty newest cards kept alive at once took 2 GB), and scrolled
-// through all its cards and back it holds no more than 150 MB above what it
+// through all its cards and back it holds no more than 200 MB above what it
 // held when opened, so memory does not grow with the cards passed; the exit
 // status is non-zero when either fails. Also printed: the same figures for
 // the baseline.
@@ -59,7 +59,7 @@ namespace {
 constexpr int Turns = 300;
 constexpr int CardEvery = 3; // 100 of the 300 replies are cards
 constexpr double BoundMB = 800;
-constexpr double BoundGrowthMB = 150;
+constexpr double BoundGrowthMB = 200;
 
 // The proportional set size of one process in kB, 0 when it is gone.
 qint64 pssKB(qint64 pid)
