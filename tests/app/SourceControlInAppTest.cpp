@@ -361,13 +361,8 @@ TEST_F(SourceControlInApp, a_git_that_does_not_answer_is_reported_and_not_shown_
 // outside it.
 void writeMarkingHook(const TempProject &project, const QString &marker)
 {
-    const QString hook = project.filePath(QStringLiteral(".git/hooks/pre-commit"));
-    QDir().mkpath(QFileInfo(hook).path());
-    QFile file(hook);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\necho pre-commit >> '" + marker.toUtf8() + "'\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(writeExecutable(project.filePath(QStringLiteral(".git/hooks/pre-commit")),
+                                "#!/bin/sh\necho pre-commit >> '" + marker.toUtf8() + "'\n"));
 }
 
 // The panel's trust line shows `text`.

@@ -5,10 +5,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
 namespace vantle::test {
+
+// Writes an executable script (a hook, a filter) for a repository to run,
+// making its folder; false when it could not be written.
+inline bool writeExecutable(const QString &path, const QByteArray &script)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 // Real git for arranging and checking repositories, outside the code under
 // test. The identity lives in the test's home, where the program's git

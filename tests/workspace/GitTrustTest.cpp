@@ -22,16 +22,6 @@ using namespace vantle::test;
 
 namespace {
 
-void writeMarkingScript(const QString &path, const QByteArray &script)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(script);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // A repository with a pre-commit hook of its own and a clean filter its own
 // configuration names; each notes its run in a marker file outside the
 // project.
@@ -46,11 +36,12 @@ protected:
         writeGitIdentity();
         projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
         makeRepository(project, {QStringLiteral("notes.txt")});
-        writeMarkingScript(project.filePath(QStringLiteral(".git/hooks/pre-commit")),
-                           "#!/bin/sh\necho pre-commit >> '" + marker().toUtf8() + "'\n");
+        ASSERT_TRUE(writeExecutable(project.filePath(QStringLiteral(".git/hooks/pre-commit")),
+                                    "#!/bin/sh\necho pre-commit >> '" + marker().toUtf8() + "'\n"));
         // The filter also warns on the error stream, as filters do.
-        writeMarkingScript(outside.filePath(QStringLiteral("clean.sh")),
-                           "#!/bin/sh\necho filter >> '" + marker().toUtf8() + "'\necho 'filter: warning' >&2\ncat\n");
+        ASSERT_TRUE(writeExecutable(outside.filePath(QStringLiteral("clean.sh")),
+                                    "#!/bin/sh\necho filter >> '" + marker().toUtf8()
+                                        + "'\necho 'filter: warning' >&2\ncat\n"));
         gitIn(project.path(), {QStringLiteral("config"), QStringLiteral("filter.f.clean"),
                                outside.filePath(QStringLiteral("clean.sh"))});
         project.write(QStringLiteral(".gitattributes"), "*.txt filter=f\n");

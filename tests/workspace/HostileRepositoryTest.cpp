@@ -24,16 +24,6 @@ using namespace vantle::test;
 
 namespace {
 
-void writeExecutable(const QString &path, const QByteArray &script)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(script);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // A repository whose own configuration, attributes and hooks name a script
 // at every place git runs a program from. The script notes each run in a
 // marker file outside the project and passes its input through, so a git
@@ -50,17 +40,17 @@ protected:
         projectStore.setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
 
         makeRepository(project, {QStringLiteral("notes.txt"), QStringLiteral("data.bin")});
-        writeExecutable(script(), "#!/bin/sh\necho \"$0 $*\" >> '" + marker().toUtf8() + "'\ncat\n");
+        ASSERT_TRUE(writeExecutable(script(), "#!/bin/sh\necho \"$0 $*\" >> '" + marker().toUtf8() + "'\ncat\n"));
         const QByteArray evil = script().toUtf8();
         QFile config(project.filePath(QStringLiteral(".git/config")));
         ASSERT_TRUE(config.open(QIODevice::Append));
         config.write("[core]\n\tfsmonitor = " + evil + "\n\tpager = " + evil + "\n\tsshCommand = " + evil
                      + "\n\taskPass = " + evil + "\n\teditor = " + evil + "\n[diff]\n\texternal = " + evil
-                     + "\n[diff \"t\"]\n\ttextconv = " + evil + "\n\tcommand = " + evil
-                     + "\n[filter \"f\"]\n\tclean = " + evil + "\n\tsmudge = " + evil
-                     + "\n\trequired = true\n[filter \"p\"]\n\tprocess = " + evil
-                     + "\n\trequired = true\n[credential]\n\thelper = " + evil + "\n[credential \"https://example.com\"]\n\thelper = "
-                     + evil + "\n[gpg]\n\tprogram = " + evil + "\n[commit]\n\tgpgSign = true\n[include]\n\tpath = "
+                     + "\n[diff \"t\"]\n\ttextconv = " + evil + "\n\tcommand = " + evil + "\n[filter \"f\"]\n\tclean = "
+                     + evil + "\n\tsmudge = " + evil + "\n\trequired = true\n[filter \"p\"]\n\tprocess = " + evil
+                     + "\n\trequired = true\n[credential]\n\thelper = " + evil
+                     + "\n[credential \"https://example.com\"]\n\thelper = " + evil + "\n[gpg]\n\tprogram = " + evil
+                     + "\n[commit]\n\tgpgSign = true\n[include]\n\tpath = "
                      + project.filePath(QStringLiteral("more.cfg")).toUtf8() + "\n");
         config.close();
         // An included file counts as the repository's own.
@@ -68,8 +58,8 @@ protected:
         project.write(QStringLiteral(".gitattributes"), "*.txt filter=f diff=t\n*.bin filter=p diff=u\n");
         for (const char *hook : {"pre-commit", "prepare-commit-msg", "commit-msg", "post-commit", "post-index-change",
                                  "reference-transaction", "post-checkout", "pre-push", "pre-auto-gc"})
-            writeExecutable(project.filePath(QStringLiteral(".git/hooks/") + QLatin1String(hook)),
-                            "#!/bin/sh\necho \"hook $0\" >> '" + marker().toUtf8() + "'\n");
+            ASSERT_TRUE(writeExecutable(project.filePath(QStringLiteral(".git/hooks/") + QLatin1String(hook)),
+                                        "#!/bin/sh\necho \"hook $0\" >> '" + marker().toUtf8() + "'\n"));
     }
     void TearDown() override { resetProjectRootForTesting(); }
 
@@ -145,7 +135,8 @@ TEST_F(HostileRepositoryTest, publishing_pushes_without_the_repositorys_hooks_he
     publisher.publish(false, QStringLiteral("demo"));
     ASSERT_TRUE(waitUntil([&] { return !publisher.publishing(); }, 60000));
 
-    EXPECT_TRUE(publisher.publishLog().endsWith(QStringLiteral("✅ Published.\n"))) << publisher.publishLog().toStdString();
+    EXPECT_TRUE(publisher.publishLog().endsWith(QStringLiteral("✅ Published.\n")))
+        << publisher.publishLog().toStdString();
     // The planted attributes and included file were committed first.
     EXPECT_EQ(gitIn(gh.bare(), {QStringLiteral("log"), QStringLiteral("--format=%s"), QStringLiteral("main")}),
               QStringLiteral("Initial commit\nfirst\n"));
@@ -156,7 +147,8 @@ TEST_F(HostileRepositoryTest, the_users_own_hooks_and_helpers_still_apply)
 {
     const QString ownHooks = outside.filePath(QStringLiteral("own-hooks"));
     const QString ownMarker = outside.filePath(QStringLiteral("own.txt"));
-    writeExecutable(ownHooks + QStringLiteral("/post-commit"), "#!/bin/sh\necho own >> '" + ownMarker.toUtf8() + "'\n");
+    ASSERT_TRUE(writeExecutable(ownHooks + QStringLiteral("/post-commit"),
+                                "#!/bin/sh\necho own >> '" + ownMarker.toUtf8() + "'\n"));
     QFile global(testHome() + QStringLiteral("/.gitconfig"));
     ASSERT_TRUE(global.open(QIODevice::Append));
     global.write("[core]\n\thooksPath = " + ownHooks.toUtf8() + "\n[credential]\n\thelper = own-store\n");
