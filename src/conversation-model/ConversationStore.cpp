@@ -246,6 +246,8 @@ std::optional<QUuid> ConversationStore::save(const QUuid &id, const QDateTime &c
     ConversationFileLimit::fit(*record, maxFileBytes());
     ProgramFolder::prepare(files);
     const bool written = files.write(relativePathOf(*record), record->encode());
+    if (written)
+        ConversationsMadeHere::note(files.root(), id);
     landed(std::move(*record), files.root(), written);
     return id;
 }
@@ -267,6 +269,8 @@ QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &
               ConversationFileLimit::fit(record, limit);
               ProgramFolder::prepare(files);
               const bool written = files.write(relativePathOf(record), record.encode());
+              if (written)
+                  ConversationsMadeHere::note(files.root(), record.id);
               return std::pair<bool, SavedConversation>(written, std::move(record));
           });
     co_await qCoro(writing).waitForFinished();
@@ -280,8 +284,6 @@ QCoro::Task<std::optional<QUuid>> ConversationStore::saveOffThread(const QUuid &
 void ConversationStore::landed(SavedConversation record, const QString &projectRoot, bool written)
 {
     m_lastSaveFailed = !written;
-    if (written)
-        ConversationsMadeHere::note(projectRoot, record.id);
     if (written && isOpenProject(projectRoot)) {
         record.sourceFile
             = QFileInfo(ProjectFiles(projectRoot).absolutePath(relativePathOf(record))).absoluteFilePath();
