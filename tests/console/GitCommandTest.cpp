@@ -168,10 +168,11 @@ TEST_F(GitCommandTest, an_endless_answer_is_cut_off_at_its_cap_and_said_so)
     EXPECT_EQ(cardOutput(run(u"git create-repo demo"_qs, 60000)),
               u"git create-repo: GitHub's answer is larger than 1 MB; it was not read."_qs);
     EXPECT_EQ(github.requests().size(), 1);
-    // The client stopped reading by itself: an uncapped one reads on until
-    // the server gives up. (How far the server got before it heard of the
-    // stop depends on the machine's load, so that is all this says.)
-    EXPECT_LT(github.endlessBytesSent(), vantle::test::LocalHttpServer::EndlessBound);
+    // How much the server sent before the console's connection heard of the
+    // stop depends on the load of the machine (it has reached the server's
+    // own bound on a busy one), so the answer and the single request are
+    // what is checked here; the cap's reading is held to its bound in
+    // ReplySizeCapTest.
     EXPECT_EQ(gitCalls(), 0);
 }
 
