@@ -46,6 +46,8 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
     view.show();
     startRun(true);
     ASSERT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::thinking);
+    // The mascot is made in a later turn of the event loop; a busy machine may take a few.
+    ASSERT_TRUE(waitUntil([&] { return view.centerOverlay()->findChild<ThinkingIndicator *>() != nullptr; }));
     QPointer<ThinkingIndicator> indicator = view.centerOverlay()->findChild<ThinkingIndicator *>();
     ASSERT_NE(indicator, nullptr);
     const int seed = indicator->seed();
