@@ -10,6 +10,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "secrets/SecretStore.h"
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 #include "runtime/CardPage.h"
 #include "BenchConversationStores.h"
 #include "FrameGapProbe.h"
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
     useHome(home.path());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
+    WebViewSurface::drawInBackingStore(); // as the program's main() does
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
 

@@ -45,6 +45,7 @@
 #include "platform/UserDefaults.h"
 #include "project/ProjectStore.h"
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 #include "runtime/PythonBridge.h"
 #include "runtime/SideChannel.h"
 #include "secrets/SecretStore.h"
@@ -290,6 +291,7 @@ int main(int argc, char **argv)
     UserDefaults::reopenAllForTesting();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
+    WebViewSurface::drawInBackingStore(); // as the program's main() does
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
 

@@ -28,6 +28,7 @@
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 #include "runtime/CardPage.h"
 #include "secrets/SecretStore.h"
 #include "theme/ThemeStore.h"
@@ -275,6 +276,7 @@ int main(int argc, char **argv)
     useHome(home.path());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     WebSchemes::registerSchemes();
+    WebViewSurface::drawInBackingStore(); // as the program's main() does
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
     if (mode == QLatin1String("--cards"))

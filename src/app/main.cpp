@@ -6,6 +6,7 @@
 #include "runtime/PythonBridge.h"
 #include "chrome/SymbolIcons.h"
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,6 +15,9 @@
 int main(int argc, char *argv[])
 {
     WebSchemes::registerSchemes(); // before the application object
+    // Web views paint into the window's backing store, so a key repaints
+    // only what it changed, also without a graphics card.
+    WebViewSurface::drawInBackingStore();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));

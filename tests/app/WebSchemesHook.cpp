@@ -1,6 +1,7 @@
 // Web views need the app's URL schemes registered before the application
 // object, and their pages gone before the web engine shuts down.
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,10 @@ public:
 };
 
 const bool schemesHooked = [] {
-    vantle::test::addBeforeApplicationHook([] { WebSchemes::registerSchemes(); });
+    vantle::test::addBeforeApplicationHook([] {
+        WebSchemes::registerSchemes();
+        WebViewSurface::drawInBackingStore(); // as the program's main() does
+    });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
     return true;
 }();

@@ -4,6 +4,7 @@
 // before the application object, and pages left for deletion are gone before
 // the web engine shuts down. Include it from one file of the binary.
 #include "render/WebSchemes.h"
+#include "render/WebViewSurface.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,10 @@ public:
 
 inline bool installWebTestEnvironment()
 {
-    addBeforeApplicationHook([] { WebSchemes::registerSchemes(); });
+    addBeforeApplicationHook([] {
+        WebSchemes::registerSchemes();
+        WebViewSurface::drawInBackingStore(); // as the program's main() does
+    });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
     return true;
 }
