@@ -13,6 +13,9 @@
 // Each case is run several times; prints the median and spread of the runs'
 // medians. Figures are reported, never turned into a failing exit.
 //
+// With VANTLE_BENCH_SHOT=<path> the windows with a card save what the
+// screen shows of it (<path>-card.png, <path>-textures.png). With VANTLE_BENCH_RECTS set it first prints the rectangles one key and
+// one caret move repaint in each window.
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring):
 //   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,kate]
@@ -50,6 +53,7 @@
 #include <QLineEdit>
 #include <QRegion>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -214,6 +218,10 @@ int runWindow(const QString &projectPath, const QString &filePath, bool withCard
             return 5;
         }
         settle(1000);
+        // What the screen shows of the conversation, for a look by eye.
+        const QString shot = qEnvironmentVariable("VANTLE_BENCH_SHOT");
+        if (!shot.isEmpty() && window->screen())
+            window->screen()->grabWindow(window->winId()).save(shot + (asTextures ? "-textures.png" : "-card.png"));
     }
 
     MacRootView *root = window->contentView()->rootView();
@@ -423,7 +431,7 @@ public:
                 free(event);
             }
             const double now = nowMs();
-            if (first < 0 ? now - began >= firstWithinMs : (now - last >= QuietMs || now - began >= 2000))
+            if (first < 0 ? now - began >= firstWithinMs : (now - last >= QuietMs || now - first >= 300))
                 break;
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 1);
@@ -431,14 +439,19 @@ public:
         double area = 0;
         for (const QRect &r : region)
             area += double(r.width()) * double(r.height());
+        if (m_showRects && first >= 0) {
+            for (const QRect &r : region)
+                std::printf("    repainted %dx%d at %d,%d\n", r.width(), r.height(), r.x(), r.y());
+            m_showRects = false;
+        }
         return {first, area};
     }
 
-    // Waits until no damage came for QuietMs (a blinking caret may keep it
-    // from ever being long quiet: then after two seconds).
+    // Waits until no damage came for QuietMs (a window that animates may
+    // never be long quiet: then after a second).
     void quiet()
     {
-        const double until = nowMs() + 2000;
+        const double until = nowMs() + 1000;
         while (nowMs() < until) {
             if (collect(QuietMs).first < 0)
                 return;
@@ -484,6 +497,11 @@ private:
     xcb_damage_damage_t m_damage = 0;
     uint8_t m_damageEvent = 0;
     bool m_ok = false;
+    bool m_showRects = false;
+
+public:
+    // The rectangles of the next key's repaint are printed.
+    void showNextRects() { m_showRects = true; }
 };
 
 double percentile(std::vector<double> values, double p)
@@ -610,6 +628,14 @@ void measureWindow(const char *title, DamageWatch &watch, xcb_window_t window, c
     usleep(300'000);
     watch.quiet();
     std::printf("%s:\n", title);
+    if (qEnvironmentVariableIsSet("VANTLE_BENCH_RECTS")) {
+        watch.quiet();
+        watch.showNextRects();
+        watch.key(keys.letter);
+        watch.quiet();
+        watch.showNextRects();
+        watch.key(keys.right);
+    }
     print("keystroke (x, then backspace)", runKeys(watch, keys.letter, runs, perRun, keys.backspace));
     print("caret move (right, then left)", runKeys(watch, keys.right, runs, perRun, keys.left));
 }
@@ -652,6 +678,8 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
     for (const auto &kind : windows) {
         if (cases.find(kind.name) == std::string::npos)
             continue;
+        // Each window starts on a project without a saved conversation.
+        QDir(folder.path() + QStringLiteral("/project/.vantle")).removeRecursively();
         Child window = spawn({self, "--window", (folder.path() + QStringLiteral("/project")).toStdString(), file,
                               kind.name},
                              true, log);
