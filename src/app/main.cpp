@@ -6,6 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "runtime/PythonBridge.h"
 #include "chrome/SymbolIcons.h"
+#include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 int main(int argc, char *argv[])
 {
     WebSchemes::registerSchemes(); // before the application object
+    // Web views share one OpenGL context, made with the first web page.
+    WebEngineStart::putOffSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
