@@ -1,3 +1,4 @@
+#include "app/EventLoopProbe.h"
 #include "app/InstanceChannel.h"
 #include "app/QuitSignals.h"
 #include "app/VantleAgentApp.h"
@@ -5,6 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "runtime/PythonBridge.h"
 #include "chrome/SymbolIcons.h"
+#include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
 #include "render/WebViewSurface.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char *argv[])
     // Web views paint into the window's backing store, so a key repaints
     // only what it changed, also without a graphics card.
     WebViewSurface::drawInBackingStore();
+    // Web views share one OpenGL context, made with the first web page.
+    WebEngineStart::putOffSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
@@ -53,15 +57,19 @@ int main(int argc, char *argv[])
     for (const QString &url : urls)
         vantle.openURL(QUrl(url, QUrl::StrictMode));
 
-    // For smoke tests: quit by itself after the given number of milliseconds.
+    // For smoke tests: quit by itself after the given number of milliseconds,
+    // saying how long the event loop's turns held the window's thread.
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("VANTLE_QUIT_AFTER_MS", &ok);
-    if (ok && quitAfter > 0)
-        QTimer::singleShot(quitAfter, &app, [quitAfter] {
+    if (ok && quitAfter > 0) {
+        auto *probe = new EventLoopProbe(&app);
+        QTimer::singleShot(quitAfter, &app, [quitAfter, probe] {
             // The start-up bench reads this line as the event loop's first turn.
-            appLog(QStringLiteral("Quitting after VANTLE_QUIT_AFTER_MS=%1.").arg(quitAfter));
+            probe->note();
+            appLog(QStringLiteral("Quitting after VANTLE_QUIT_AFTER_MS=%1; %2.").arg(quitAfter).arg(probe->summary()));
             QCoreApplication::quit();
         });
+    }
     const int code = app.exec();
     // The runtime and whatever it started end with the program.
     bridge.shutDown();

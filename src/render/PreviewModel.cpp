@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QWebEngineView>
 #include <QtConcurrent>
 
 PreviewModel::PreviewModel(WebViewController &web, ServerStore &server, QObject *parent)
@@ -18,7 +17,7 @@ PreviewModel::PreviewModel(WebViewController &web, ServerStore &server, QObject 
     , m_server(server)
 {
     connect(&m_server, &ServerStore::urlChanged, this, &PreviewModel::loadSelection);
-    connect(&m_server, &ServerStore::reloadTokenChanged, this, [this] { m_web.webView()->reload(); });
+    connect(&m_server, &ServerStore::reloadTokenChanged, &m_web, &WebViewController::reload);
 }
 
 QString PreviewModel::menuLabel() const
@@ -31,6 +30,7 @@ QString PreviewModel::menuLabel() const
 
 void PreviewModel::appear()
 {
+    m_appeared = true;
     QPointer<PreviewModel> self(this);
     refreshFiles([self] {
         if (self)
@@ -95,6 +95,9 @@ void PreviewModel::setSelected(const std::optional<QUrl> &file)
 
 void PreviewModel::loadSelection()
 {
+    // Nothing is loaded, and no web engine started, before the preview is first shown.
+    if (!m_appeared)
+        return;
     if (const auto served = m_server.url())
         m_web.loadRequest(*served);
     else if (!m_selected)
@@ -115,11 +118,11 @@ void PreviewModel::reloadPage()
     if (m_server.url())
         m_server.bumpReloadToken();
     else
-        m_web.webView()->reload();
+        m_web.reload();
 }
 
 void PreviewModel::goBackFromBlock()
 {
     m_web.clearBlock();
-    m_web.webView()->back();
+    m_web.back();
 }

@@ -33,7 +33,8 @@ public:
     QString menuLabel() const;
     static constexpr auto NoSelectionLabel = "Local project files";
 
-    // The view came on screen: rescan, then load the page.
+    // The view came on screen: rescan, then load the page. Before the first
+    // time, loadSelection() loads nothing.
     void appear();
     // Rescans the project's HTML files and keeps the selection while it
     // still exists, else picks index.html (any folder, any letter case), else
@@ -70,4 +71,5 @@ private:
     std::optional<QUrl> m_selected;
     int m_scanGeneration = 0;
     int m_appliedGeneration = 0;
+    bool m_appeared = false;
 };

@@ -22,7 +22,6 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 QColor secondaryOf(const Palette &palette)
@@ -59,13 +58,13 @@ PreviewView::PreviewView(ThemeStore &theme, ServerStore &server, BrowserGuardrai
     connect(m_web, &WebViewController::canGoBackChanged, this, &PreviewView::syncToolbar);
     connect(m_web, &WebViewController::canGoForwardChanged, this, &PreviewView::syncToolbar);
     connect(m_web, &WebViewController::isLoadingChanged, this, &PreviewView::syncStatus);
-    connect(m_web->page(), &QWebEnginePage::urlChanged, this, &PreviewView::syncStatus);
+    connect(m_web, &WebViewController::urlChanged, this, &PreviewView::syncStatus);
     connect(m_web, &WebViewController::blockedReasonChanged, this, &PreviewView::syncBlocked);
     connect(m_model, &PreviewModel::filesChanged, this, &PreviewView::syncFiles);
     connect(m_model, &PreviewModel::selectedChanged, this, &PreviewView::syncFiles);
     connect(&server, &ServerStore::urlChanged, this, &PreviewView::syncFiles);
-    connect(m_back, &QToolButton::clicked, m_web->webView(), &QWebEngineView::back);
-    connect(m_forward, &QToolButton::clicked, m_web->webView(), &QWebEngineView::forward);
+    connect(m_back, &QToolButton::clicked, m_web, &WebViewController::back);
+    connect(m_forward, &QToolButton::clicked, m_web, &WebViewController::forward);
     connect(m_reload, &QToolButton::clicked, m_model, [this] { m_model->reloadPage(); });
     connect(m_clear, &QToolButton::clicked, this, &PreviewView::clearAddress);
     connect(m_blocked, &BlockedPage::continueRequested, m_web, &WebViewController::continueAnyway);

@@ -7,6 +7,7 @@
 #include "render/PageRequestGuard.h"
 #include "render/PageSchemeHandler.h"
 #include "render/VantleLink.h"
+#include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
 #include "theme/Theme.h"
 
@@ -84,8 +85,17 @@ QString shimSource(const QStringList &names)
 }
 } // namespace
 
+namespace {
+// The engine starts with the first page: what it needs is made before the page is.
+QObject *afterEngineStart(QObject *parent)
+{
+    WebEngineStart::ensureStarted();
+    return parent;
+}
+} // namespace
+
 WebPage::WebPage(QObject *parent)
-    : QWebEnginePage(parent)
+    : QWebEnginePage(afterEngineStart(parent))
     , m_bridge(new WebMessageBridge(this))
     , m_channel(new QWebChannel(this))
     , m_guard(new PageRequestGuard(this))

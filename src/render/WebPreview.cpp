@@ -7,11 +7,10 @@
 
 WebPreview::WebPreview(WebViewController &controller, QWidget *parent)
     : QWidget(parent)
-    , m_view(controller.webView())
+    , m_controller(controller)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
 }
 
 WebPreview::~WebPreview()
@@ -20,4 +19,14 @@ WebPreview::~WebPreview()
         m_view->hide();
         m_view->setParent(nullptr);
     }
+}
+
+void WebPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_view)
+        return;
+    m_view = m_controller.webView();
+    layout()->addWidget(m_view);
+    m_view->show();
 }

@@ -5,8 +5,10 @@
 
 class WebViewController;
 
-// Puts the controller's web view on screen. It borrows the view: when this
-// widget goes first, the view is handed back rather than deleted with it.
+// Puts the controller's web view on screen once this widget is first shown:
+// the view, and with it the web engine, is made then. It borrows the view:
+// when this widget goes first, the view is handed back rather than deleted
+// with it.
 class WebPreview : public QWidget
 {
     Q_OBJECT
@@ -15,6 +17,10 @@ public:
     explicit WebPreview(WebViewController &controller, QWidget *parent = nullptr);
     ~WebPreview() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    WebViewController &m_controller;
     QPointer<QWidget> m_view;
 };

@@ -32,15 +32,59 @@ QString resolvedPath(const QUrl &url)
 WebViewController::WebViewController(BrowserGuardrails &guard, QObject *parent)
     : QObject(parent)
     , m_guard(guard)
-    , m_webView(new QWebEngineView)
-    , m_page(new WebPage(m_webView))
     , m_requestTimer(new QTimer(this))
 {
     m_requestTimer->setSingleShot(true);
     connect(m_requestTimer, &QTimer::timeout, this, [this] {
-        if (m_isLoading)
+        if (m_isLoading && m_page)
             m_page->triggerAction(QWebEnginePage::Stop);
     });
+}
+
+WebViewController::~WebViewController()
+{
+    delete m_webView.data(); // the view, wherever the preview placed it, goes with its owner
+}
+
+QWebEngineView *WebViewController::webView()
+{
+    if (makeView())
+        loadPlaceholder(); // a view asked for before any load starts on the placeholder
+    return m_webView;
+}
+
+WebPage *WebViewController::page()
+{
+    webView();
+    return m_page;
+}
+
+void WebViewController::back()
+{
+    if (m_webView)
+        m_webView->back();
+}
+
+void WebViewController::forward()
+{
+    if (m_webView)
+        m_webView->forward();
+}
+
+void WebViewController::reload()
+{
+    if (m_webView)
+        m_webView->reload();
+}
+
+// The first web view of a window starts the web engine: its processes and
+// its share of the window's memory come with it.
+bool WebViewController::makeView()
+{
+    if (m_page)
+        return false;
+    m_webView = new QWebEngineView;
+    m_page = new WebPage(m_webView);
     m_webView->setObjectName(QStringLiteral("previewWebView"));
     m_webView->setPage(m_page);
     // The host's background shows wherever the page paints nothing.
@@ -56,13 +100,9 @@ WebViewController::WebViewController(BrowserGuardrails &guard, QObject *parent)
             m_placeholderURL = url;
             m_placeholderPending = false;
         }
+        emit urlChanged();
     });
-    showPlaceholderIfBlank();
-}
-
-WebViewController::~WebViewController()
-{
-    delete m_webView.data(); // the view, wherever the preview placed it, goes with its owner
+    return true;
 }
 
 void WebViewController::setUrlString(const QString &text)
@@ -101,6 +141,7 @@ void WebViewController::go()
 
 void WebViewController::loadRequest(const QUrl &url)
 {
+    makeView();
     m_placeholderPending = false;
     m_page->load(url);
     m_requestTimer->start(m_requestTimeoutMs);
@@ -110,6 +151,7 @@ void WebViewController::loadFile(const QUrl &fileURL, const QUrl &readAccessFold
 {
     if (QFileInfo(fileURL.path()).suffix().toLower() == u"html")
         WebSnapshotter::installVendorScripts(readAccessFolder.toLocalFile());
+    makeView();
     m_placeholderPending = false;
     m_page->setReadAccessFolder(resolvedPath(readAccessFolder));
     m_page->load(QUrl::fromLocalFile(resolvedPath(fileURL)));
@@ -117,13 +159,15 @@ void WebViewController::loadFile(const QUrl &fileURL, const QUrl &readAccessFold
 
 void WebViewController::loadPlaceholder()
 {
+    makeView();
     m_placeholderPending = true;
     m_page->loadHtml(placeholderHTML());
 }
 
 void WebViewController::showPlaceholderIfBlank()
 {
-    if (!currentURL())
+    // A view not made yet shows the placeholder of the theme then.
+    if (m_page && !currentURL())
         loadPlaceholder();
 }
 
@@ -139,6 +183,8 @@ void WebViewController::continueAnyway()
 
 std::optional<QUrl> WebViewController::currentURL() const
 {
+    if (!m_page)
+        return std::nullopt;
     const QUrl url = m_page->url();
     if (url.isEmpty() || showsPlaceholder())
         return std::nullopt;
@@ -147,6 +193,8 @@ std::optional<QUrl> WebViewController::currentURL() const
 
 bool WebViewController::showsPlaceholder() const
 {
+    if (!m_page)
+        return false;
     const QUrl url = m_page->url();
     if (m_placeholderPending)
         return url.isEmpty() || isPlaceholderScheme(url);

@@ -19,6 +19,9 @@ class WebPage;
 // included, is first put to the browser guard; a blocked one is cancelled
 // and its reason and URL kept for the blocked page until Continue Anyway or
 // Go Back clears them. The view is owned here; the preview only shows it.
+// The view, and with it the web engine and its processes, is made when it is
+// first asked for (webView(), page() or a load): a window that never shows
+// the preview never starts the engine for it.
 class WebViewController : public QObject
 {
     Q_OBJECT
@@ -32,8 +35,15 @@ public:
     explicit WebViewController(BrowserGuardrails &guard, QObject *parent = nullptr);
     ~WebViewController() override;
 
-    QWebEngineView *webView() const { return m_webView; }
-    WebPage *page() const { return m_page; }
+    // Both make the view and its page on the first call.
+    QWebEngineView *webView();
+    WebPage *page();
+    // Whether the view has been made.
+    bool hasView() const { return m_page != nullptr; }
+    // The view's history and reload; nothing before the view is made.
+    void back();
+    void forward();
+    void reload();
 
     QString urlString() const { return m_urlString; }
     void setUrlString(const QString &text);
@@ -80,8 +90,12 @@ signals:
     void canGoForwardChanged();
     void isLoadingChanged();
     void blockedReasonChanged();
+    // The page's address changed.
+    void urlChanged();
 
 private:
+    // Makes the view and its page unless they exist; true when it made them.
+    bool makeView();
     bool decidePolicy(const QUrl &url, bool isMainFrame);
     void navigationStarted();
     void navigationEnded();

@@ -1,5 +1,7 @@
-// Web views need the app's URL schemes registered before the application
-// object, and their pages gone before the web engine shuts down.
+// Web views need the app's URL schemes registered and their shared OpenGL
+// context put off before the application object, as main() does, and their
+// pages gone before the web engine shuts down.
+#include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
 #include "render/WebViewSurface.h"
 #include "support/TestEnvironment.h"
@@ -25,6 +27,7 @@ const bool schemesHooked = [] {
     vantle::test::addBeforeApplicationHook([] {
         WebSchemes::registerSchemes();
         WebViewSurface::drawInBackingStore(); // as the program's main() does
+        WebEngineStart::putOffSharedContext();
     });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
     return true;

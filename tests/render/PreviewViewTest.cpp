@@ -177,6 +177,30 @@ TEST(PreviewView, a_served_site_comes_first_and_reload_goes_through_the_token)
     EXPECT_FALSE(preview.view->serverLabel()->isVisible());
 }
 
+TEST(PreviewView, makes_its_web_view_only_when_first_shown)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    LocalHttpServer::Reply reply;
+    reply.body = "<html><body>served site</body></html>";
+    reply.contentType = "text/html";
+    server.setReply(reply);
+    Preview preview({QStringLiteral("index.html")});
+
+    // Out of sight, a served site, its reload and a change of theme start no web engine for it.
+    preview.store.setURL(server.url());
+    preview.store.bumpReloadToken();
+    preview.theme.setTheme(AppTheme::light);
+    EXPECT_FALSE(preview.view->web().hasView());
+    EXPECT_TRUE(preview.view->findChildren<QWebEngineView *>().isEmpty());
+
+    preview.view->show();
+    ASSERT_TRUE(preview.showsBody(QStringLiteral("served site")));
+    EXPECT_EQ(preview.view->findChildren<QWebEngineView *>().size(), 1);
+    EXPECT_TRUE(preview.view->web().webView()->isVisible());
+    preview.theme.setTheme(AppTheme::matrix);
+}
+
 TEST(PreviewView, the_clear_button_empties_and_focuses_the_field)
 {
     Preview preview({});

@@ -1,8 +1,10 @@
 #pragma once
 
-// For test binaries with web views: the app's URL schemes are registered
-// before the application object, and pages left for deletion are gone before
+// For test binaries with web views: the app's URL schemes are registered and
+// the shared OpenGL context put off (until the first page) before the
+// application object, as main() does, and pages left for deletion are gone before
 // the web engine shuts down. Include it from one file of the binary.
+#include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
 #include "render/WebViewSurface.h"
 #include "support/TestEnvironment.h"
@@ -30,6 +32,7 @@ inline bool installWebTestEnvironment()
     addBeforeApplicationHook([] {
         WebSchemes::registerSchemes();
         WebViewSurface::drawInBackingStore(); // as the program's main() does
+        WebEngineStart::putOffSharedContext();
     });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
     return true;
