@@ -2,7 +2,8 @@
 // stays meanwhile. Generates a project of 20,000 files (or the count given)
 // in deep and wide folders with links among them (one a loop), then
 //  1. times loading the tree against a plain recursive listing of the same
-//     entries in the same run (median of five each) and prints the ratio;
+//     entries in the same run (taking turns, median of nine each) and prints
+//     the ratio;
 //  2. shows the file browser panel on it and records the gaps of a 1 ms timer
 //     on the window's thread while the panel loads and publishes the tree,
 //     printed as a ratio to a 16 ms frame.
@@ -82,17 +83,15 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+constexpr int Rounds = 9;
+
 template<typename Work>
-double timeMs(Work work)
+double timeOnceMs(Work work)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        runs.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return median(runs);
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
 }
 
 // What a plain recursive listing of the same entries costs: each folder read
@@ -143,8 +142,25 @@ int main(int argc, char **argv)
     const int files = generate(project.path(), fileCount);
     qint64 listed = 0;
     qint64 loaded = 0;
-    const double plainMs = timeMs([&] { listed = plainListing(project.path()); });
-    const double treeMs = timeMs([&] { loaded = countNodes(FileTree::loadFileTree(project.path(), false)); });
+    // The two take turns, each going first every other round, so a change
+    // in the machine's load meanwhile falls on both alike.
+    std::vector<double> plainRuns;
+    std::vector<double> treeRuns;
+    const auto plain = [&] { plainRuns.push_back(timeOnceMs([&] { listed = plainListing(project.path()); })); };
+    const auto tree = [&] {
+        treeRuns.push_back(timeOnceMs([&] { loaded = countNodes(FileTree::loadFileTree(project.path(), false)); }));
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        if (round % 2 == 0) {
+            plain();
+            tree();
+        } else {
+            tree();
+            plain();
+        }
+    }
+    const double plainMs = median(plainRuns);
+    const double treeMs = median(treeRuns);
     std::printf("project: %d files; plain listing %lld entries, tree %lld nodes\n", files, listed, loaded);
     std::printf("load: tree %.1f ms, plain listing %.1f ms, ratio %.2f\n", treeMs, plainMs, treeMs / plainMs);
 

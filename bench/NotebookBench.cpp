@@ -1,8 +1,8 @@
 // How fast a large notebook is read and written. Builds a notebook of about
 // 20 MB (code cells whose outputs carry base64 PNG images and text), then
 // times reading it and writing it back with the notebook model, and in the
-// same run parsing and writing it with QJsonDocument (indented), median of
-// five each, and prints both and the ratio.
+// same run parsing and writing it with QJsonDocument (indented), taking
+// turns, median of nine each, and prints both and the ratio.
 // Run it from the build folder: bench/vantle_notebook_bench
 #include "notebooks/Notebook.h"
 
@@ -53,16 +53,19 @@ QByteArray makeNotebook()
         .toJson(QJsonDocument::Compact);
 }
 
+constexpr int Rounds = 9;
+
 template<typename Work>
-double medianMs(Work work)
+double timeOnceMs(Work work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -74,15 +77,35 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QByteArray bytes = makeNotebook();
     qsizetype sink = 0;
-    const double ours = medianMs([&] {
-        const Notebook::ReadResult read = Notebook::parse(bytes);
-        sink += read.notebook->serialized().size();
-    });
-    const double qt = medianMs([&] {
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        sink += document.toJson(QJsonDocument::Indented).size();
-    });
-    std::printf("notebook of %.1f MB, read and write, median of 5\n", double(bytes.size()) / (1024 * 1024));
+    std::vector<double> oursRuns;
+    std::vector<double> qtRuns;
+    const auto runOurs = [&] {
+        oursRuns.push_back(timeOnceMs([&] {
+            const Notebook::ReadResult read = Notebook::parse(bytes);
+            sink += read.notebook->serialized().size();
+        }));
+    };
+    const auto runQt = [&] {
+        qtRuns.push_back(timeOnceMs([&] {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            sink += document.toJson(QJsonDocument::Indented).size();
+        }));
+    };
+    // The two take turns, each going first every other round, so a change
+    // in the machine's load meanwhile falls on both alike.
+    for (int round = 0; round < Rounds; ++round) {
+        if (round % 2 == 0) {
+            runOurs();
+            runQt();
+        } else {
+            runQt();
+            runOurs();
+        }
+    }
+    const double ours = median(oursRuns);
+    const double qt = median(qtRuns);
+    std::printf("notebook of %.1f MB, read and write, taking turns, median of %d\n",
+                double(bytes.size()) / (1024 * 1024), Rounds);
     std::printf("  Notebook (parse, model, our writer): %8.1f ms\n", ours);
     std::printf("  QJsonDocument (parse, indented):     %8.1f ms\n", qt);
     std::printf("  ratio: %.2f×  (%lld)\n", ours / qt, static_cast<long long>(sink % 7));

@@ -139,6 +139,31 @@ char *writeEscape(char *out, unsigned char c)
     return out;
 }
 
+// Whether one of the eight bytes at `p` is written escaped: a control
+// byte, '"', '\\' or '/'. Eight bytes at once, as most runs hold none.
+bool anyEscaped(const unsigned char *p)
+{
+    constexpr quint64 ones = 0x0101010101010101u;
+    constexpr quint64 highs = 0x8080808080808080u;
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
+    const quint64 control = (word - ones * 0x20) & ~word & highs; // a byte below 0x20
+    return (control | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'))
+            | hasZeroByte(word ^ (ones * '/')))
+           != 0;
+}
+
+// The first byte from `p` on that is written escaped, or `end`.
+const unsigned char *nextEscaped(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 8 && !anyEscaped(p))
+        p += 8;
+    while (p != end && !Escapes.extra[*p])
+        ++p;
+    return p;
+}
+
 } // namespace
 
 // Sized first, then written in place, the plain runs copied whole: base64
@@ -150,7 +175,7 @@ void NotebookJsonWriter::string(const QString &text)
     const auto *begin = reinterpret_cast<const unsigned char *>(utf8.constData());
     const auto *end = begin + utf8.size();
     qsizetype extra = 0;
-    for (const unsigned char *p = begin; p != end; ++p)
+    for (const unsigned char *p = nextEscaped(begin, end); p != end; p = nextEscaped(p + 1, end))
         extra += Escapes.extra[*p];
     const qsizetype at = m_out.size();
     const qsizetype needed = at + utf8.size() + extra + 2;
@@ -160,9 +185,7 @@ void NotebookJsonWriter::string(const QString &text)
     char *out = m_out.data() + at;
     *out++ = '"';
     const unsigned char *run = begin;
-    for (const unsigned char *p = begin; p != end; ++p) {
-        if (!Escapes.extra[*p])
-            continue;
+    for (const unsigned char *p = nextEscaped(begin, end); p != end; p = nextEscaped(p + 1, end)) {
         std::memcpy(out, run, size_t(p - run));
         out = writeEscape(out + (p - run), *p);
         run = p + 1;

@@ -5,10 +5,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,19 +30,6 @@ bool isHiddenName(const QString &name)
 bool isRealFolder(const QFileInfo &info)
 {
     return !info.isSymLink() && info.isDir();
-}
-
-// The text of a link as written in it (readlink), so the browser can show
-// where it leads; empty for anything that is no link.
-QString linkTargetOf(const QFileInfo &info)
-{
-    if (!info.isSymLink())
-        return {};
-    QByteArray buffer(4096, '\0');
-    const ssize_t length = ::readlink(QFile::encodeName(info.filePath()).constData(), buffer.data(), buffer.size());
-    if (length <= 0)
-        return QStringLiteral("?");
-    return QFile::decodeName(buffer.left(length));
 }
 
 // The order of file names: the collator's, and for names of printable ASCII
@@ -141,99 +133,99 @@ private:
     std::array<quint8, 0x80> m_markByte{};
 };
 
-QStringView nameOf(const FileNode &node)
+QStringView nameOf(const QString &path)
 {
-    return QStringView(node.path).mid(node.path.lastIndexOf(QLatin1Char('/')) + 1);
+    return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The working memory of sorting folders, kept for a whole load so that a
-// folder's sort allocates nothing of its own once the widest one is seen.
-struct SortScratch
+// The working memory of a load, kept from its first folder to its last so
+// that listing and sorting a folder allocates nothing of its own once the
+// widest one is seen. A folder's entries, their keys and the bytes of the
+// keys sit on top of stacks while it is listed; its subfolders push theirs
+// above and take them off again before the next entry comes.
+struct LoadScratch
 {
     struct Keyed
     {
-        // The key's first bytes, big-endian and zero-padded (no key holds a
-        // zero byte), so most comparisons end on one integer compare.
+        // The key's first sixteen bytes, big-endian and zero-padded (no
+        // key holds a zero byte), so most comparisons end on two integer
+        // compares.
         quint64 head;
+        quint64 head2;
         quint32 keyStart;
         quint32 keyLength;
         quint32 index;
         bool isDirectory;
     };
-    std::vector<char> keys;
+    std::vector<FileNode> nodes;
     std::vector<Keyed> keyed;
+    std::vector<char> keys;
+    size_t keysUsed = 0;
     std::vector<QCollatorSortKey> collated;
 };
 
-quint64 keyHead(const char *key, qsizetype length)
+// Where one folder's entries start on the stacks, and whether all its names
+// so far have byte keys.
+struct LevelStart
 {
-    quint64 head = 0;
-    for (qsizetype i = 0; i < 8; ++i)
-        head = (head << 8) | (i < length ? quint8(key[i]) : 0u);
-    return head;
-}
+    size_t node;
+    size_t keys;
+    bool ascii = true;
+};
 
-// Moves the nodes into the order `keyed` gives, in place: each cycle of the
-// permutation is walked once.
-void applyOrder(QList<FileNode> &nodes, std::vector<SortScratch::Keyed> &keyed)
+// A folder sorts before every file: the key's first byte says which it is.
+constexpr char FolderKeyByte = 1;
+constexpr char FileKeyByte = 2;
+
+// Puts `node` on top of the folder's entries, with its byte key while every
+// name of the folder has one.
+void push(LoadScratch &scratch, LevelStart &level, const NameOrder &order, FileNode node, QStringView name)
 {
-    for (qsizetype i = 0; i < nodes.size(); ++i) {
-        if (keyed[size_t(i)].index == quint32(i))
-            continue;
-        FileNode held = std::move(nodes[i]);
-        qsizetype at = i;
-        while (true) {
-            const qsizetype from = qsizetype(keyed[size_t(at)].index);
-            keyed[size_t(at)].index = quint32(at);
-            if (from == i) {
-                nodes[at] = std::move(held);
-                break;
-            }
-            nodes[at] = std::move(nodes[from]);
-            at = from;
+    LoadScratch::Keyed keyed{0, 0, 0, 0, quint32(scratch.nodes.size() - level.node), node.isDirectory};
+    if (level.ascii) {
+        // The kind byte, the name's bytes and sixteen zeros to read the
+        // heads from.
+        const size_t room = scratch.keysUsed + 1 + 2 * size_t(name.size()) + 16;
+        if (scratch.keys.size() < room)
+            scratch.keys.resize(std::max(room, 2 * scratch.keys.size()));
+        char *key = scratch.keys.data() + scratch.keysUsed;
+        key[0] = node.isDirectory ? FolderKeyByte : FileKeyByte;
+        const qsizetype length = order.writeAsciiKey(name, key + 1);
+        level.ascii = length >= 0;
+        if (level.ascii) {
+            std::memset(key + 1 + length, 0, 16);
+            keyed.head = qFromBigEndian<quint64>(key);
+            keyed.head2 = qFromBigEndian<quint64>(key + 8);
+            keyed.keyStart = quint32(scratch.keysUsed);
+            keyed.keyLength = quint32(length + 1);
+            scratch.keysUsed += size_t(length + 1);
         }
     }
+    scratch.nodes.push_back(std::move(node));
+    scratch.keyed.push_back(keyed);
 }
 
-void sortWith(QList<FileNode> &nodes, const NameOrder &order, SortScratch &scratch)
+// Takes the folder's entries off the stacks as one list in name order.
+QList<FileNode> takeSorted(LoadScratch &scratch, const LevelStart &level, const NameOrder &order)
 {
-    if (nodes.size() < 2)
-        return;
     // Each name becomes a sort key once, and the sort compares keys as
     // bytes: comparing through the collator walked both names again at every
-    // one of the n log n comparisons, the largest cost of a big folder. The
-    // keys of one folder share one buffer; a folder with a name outside
-    // printable ASCII takes the collator's keys for all its names, which
-    // order exactly as its compare does. Ties fall to the listing order, so
-    // an unstable sort (which needs no buffer) gives the stable order.
-    using Keyed = SortScratch::Keyed;
-    std::vector<Keyed> &keyed = scratch.keyed;
-    keyed.clear();
-    qsizetype room = 0;
-    for (const FileNode &node : std::as_const(nodes))
-        room += 2 * node.path.size();
-    if (scratch.keys.size() < size_t(room))
-        scratch.keys.resize(size_t(room));
-    char *keys = scratch.keys.data();
-    bool ascii = true;
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < nodes.size() && ascii; ++i) {
-        const qsizetype length = order.writeAsciiKey(nameOf(nodes.at(i)), keys + used);
-        ascii = length >= 0;
-        if (ascii) {
-            keyed.push_back(Keyed{keyHead(keys + used, length), quint32(used), quint32(length), quint32(i),
-                                  nodes.at(i).isDirectory});
-            used += length;
-        }
-    }
-    if (ascii) {
-        std::sort(keyed.begin(), keyed.end(), [keys](const Keyed &a, const Keyed &b) {
-            if (a.isDirectory != b.isDirectory)
-                return a.isDirectory;
+    // one of the n log n comparisons, the largest cost of a big folder. A
+    // folder with a name outside printable ASCII takes the collator's keys
+    // for all its names, which order exactly as its compare does. Ties fall
+    // to the listing order, so an unstable sort (which needs no buffer)
+    // gives the stable order.
+    using Keyed = LoadScratch::Keyed;
+    const auto first = scratch.keyed.begin() + std::ptrdiff_t(level.node);
+    if (level.ascii) {
+        const char *keys = scratch.keys.data();
+        std::sort(first, scratch.keyed.end(), [keys](const Keyed &a, const Keyed &b) {
             if (a.head != b.head)
                 return a.head < b.head;
-            const quint32 skipA = std::min<quint32>(8, a.keyLength);
-            const quint32 skipB = std::min<quint32>(8, b.keyLength);
+            if (a.head2 != b.head2)
+                return a.head2 < b.head2;
+            const quint32 skipA = std::min<quint32>(16, a.keyLength);
+            const quint32 skipB = std::min<quint32>(16, b.keyLength);
             const int rest = std::string_view(keys + a.keyStart + skipA, a.keyLength - skipA)
                                  .compare(std::string_view(keys + b.keyStart + skipB, b.keyLength - skipB));
             if (rest != 0)
@@ -243,12 +235,9 @@ void sortWith(QList<FileNode> &nodes, const NameOrder &order, SortScratch &scrat
     } else {
         std::vector<QCollatorSortKey> &collated = scratch.collated;
         collated.clear();
-        keyed.clear();
-        for (qsizetype i = 0; i < nodes.size(); ++i) {
-            collated.push_back(order.collator().sortKey(nodes.at(i).name()));
-            keyed.push_back(Keyed{0, 0, 0, quint32(i), nodes.at(i).isDirectory});
-        }
-        std::sort(keyed.begin(), keyed.end(), [&collated](const Keyed &a, const Keyed &b) {
+        for (size_t i = level.node; i < scratch.nodes.size(); ++i)
+            collated.push_back(order.collator().sortKey(scratch.nodes[i].name()));
+        std::sort(first, scratch.keyed.end(), [&collated](const Keyed &a, const Keyed &b) {
             if (a.isDirectory != b.isDirectory)
                 return a.isDirectory;
             const int compared = collated[a.index].compare(collated[b.index]);
@@ -258,26 +247,74 @@ void sortWith(QList<FileNode> &nodes, const NameOrder &order, SortScratch &scrat
         });
         collated.clear();
     }
-    applyOrder(nodes, keyed);
+    // Built at its final size, each entry moved once.
+    QList<FileNode> sorted;
+    sorted.reserve(qsizetype(scratch.nodes.size() - level.node));
+    for (auto it = first; it != scratch.keyed.end(); ++it)
+        sorted.append(std::move(scratch.nodes[level.node + it->index]));
+    scratch.nodes.resize(level.node);
+    scratch.keyed.resize(level.node);
+    scratch.keysUsed = level.keys;
+    return sorted;
 }
 
-QList<FileNode> loadLevel(const QString &folder, bool showHidden, int depth, const NameOrder &order,
-                          SortScratch &scratch)
+// What a link names, read from it as written (readlinkat) so the browser
+// can show where it leads; "?" when it cannot be read.
+QString linkTextAt(int folder, const char *name)
 {
-    QList<FileNode> nodes;
-    QDirIterator it(folder, listingFilters);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const QString name = info.fileName();
-        if (!showHidden && isHiddenName(name))
-            continue;
-        FileNode node{info.filePath(), isRealFolder(info), std::nullopt, linkTargetOf(info)};
-        if (node.isDirectory && depth < FileTree::MaxOpenedDepth && !FileTree::treeSkipFolderNames().contains(name))
-            node.children = loadLevel(node.path, showHidden, depth + 1, order, scratch);
-        nodes.append(std::move(node));
+    char buffer[4096];
+    const ssize_t length = ::readlinkat(folder, name, buffer, sizeof buffer);
+    if (length <= 0)
+        return QStringLiteral("?");
+    return QFile::decodeName(QByteArray(buffer, length));
+}
+
+// The folder's entries, read straight from it (no file-info objects: they
+// cost more than the rest of the load together), each folder opened as
+// far as the depth limit and the skip set allow. A folder below the one the
+// load starts from is opened only as a folder and never through a link, so
+// a FIFO or a link swapped in its place meanwhile is never read or followed.
+QList<FileNode> loadLevel(int parent, const char *nativeName, const QString &folder, bool showHidden, int depth,
+                          const NameOrder &order, LoadScratch &scratch)
+{
+    const int fd = ::openat(parent, nativeName,
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (parent == AT_FDCWD ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return {};
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
     }
-    sortWith(nodes, order, scratch);
-    return nodes;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    LevelStart level{scratch.nodes.size(), scratch.keysUsed};
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *raw = entry->d_name;
+        if (raw[0] == '.' && (!showHidden || raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status
+            {
+            };
+            if (::fstatat(fd, raw, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+        }
+        // A name that is no text in the file names' encoding is left out,
+        // as the listing of the file system's own API leaves it: the path
+        // made from it would name another file or none.
+        const QString decoded = QFile::decodeName(raw);
+        if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != raw)
+            continue;
+        FileNode node{prefix + decoded, type == DT_DIR, std::nullopt, type == DT_LNK ? linkTextAt(fd, raw) : QString()};
+        const QStringView name = nameOf(node.path);
+        if (node.isDirectory && depth < FileTree::MaxOpenedDepth
+            && !FileTree::treeSkipFolderNames().contains(name.toString()))
+            node.children = loadLevel(fd, raw, node.path, showHidden, depth + 1, order, scratch);
+        push(scratch, level, order, std::move(node), name);
+    }
+    ::closedir(dir);
+    return takeSorted(scratch, level, order);
 }
 
 QCollator fileNameCollator()
@@ -311,14 +348,20 @@ QList<FileNode> loadFileTree(const QString &folder, bool showHidden, int depth)
     // One collator per load: building one reads the locale, and a collator
     // must not be shared between threads.
     const NameOrder order(fileNameCollator());
-    SortScratch scratch;
-    return loadLevel(folder, showHidden, depth, order, scratch);
+    LoadScratch scratch;
+    return loadLevel(AT_FDCWD, QFile::encodeName(folder).constData(), folder, showHidden, depth, order, scratch);
 }
 
 void sortFileNodes(QList<FileNode> &nodes)
 {
-    SortScratch scratch;
-    sortWith(nodes, NameOrder(fileNameCollator()), scratch);
+    const NameOrder order(fileNameCollator());
+    LoadScratch scratch;
+    LevelStart level{0, 0};
+    for (FileNode &node : nodes) {
+        const QString path = node.path;
+        push(scratch, level, order, std::move(node), nameOf(path));
+    }
+    nodes = takeSorted(scratch, level, order);
 }
 
 void collectSubfolders(const QString &folder, QStringList &into)

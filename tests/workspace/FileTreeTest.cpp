@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantle::test;
 
@@ -137,6 +140,8 @@ TEST(FileTree, names_sort_exactly_as_the_users_collator_orders_them)
                 name += alphabet.at(next(quint32(alphabet.size())));
             if (next(5) == 0)
                 name += QString::number(next(100000)).rightJustified(int(next(8)), QLatin1Char('0'));
+            if (next(3) == 0)
+                name.prepend(QStringLiteral("module-resources-")); // past the keys' first sixteen bytes
             if (withUnicode && next(10) == 0)
                 name += QStringLiteral("\u00E9");
             nodes.append(FileNode{QStringLiteral("/p/") + name, next(4) == 0, std::nullopt, {}});
@@ -158,6 +163,28 @@ TEST(FileTree, names_sort_exactly_as_the_users_collator_orders_them)
         }
         EXPECT_EQ(got, want) << (withUnicode ? "with names outside ASCII" : "ASCII names");
     }
+}
+
+TEST(FileTree, a_fifo_is_listed_as_a_file_and_a_name_that_is_no_text_is_left_out)
+{
+    TempProject project;
+    project.write(QStringLiteral("plain.txt"), "");
+    const QString replacement = QStringLiteral("real\uFFFDmark.txt"); // a name of valid text
+    project.write(replacement, "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(project.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    const QByteArray undecodable = QFile::encodeName(project.path()) + "/bad\xff\xfename";
+    const int fd = ::open(undecodable.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const QList<FileNode> tree = FileTree::loadFileTree(project.path(), false);
+
+    EXPECT_EQ(names(tree), (QStringList{"pipe", "plain.txt", replacement}))
+        << "the path of a name that is no UTF-8 would name another file";
+    const FileNode *pipe = child(tree, QStringLiteral("pipe"));
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_FALSE(pipe->isDirectory);
+    EXPECT_FALSE(pipe->isLink());
 }
 
 TEST(FileTree, links_are_leaves_and_no_destinations_so_a_loop_ends)
