@@ -138,6 +138,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
     , m_provider(loadProvider(defaults))
     , m_model(rememberedOrFirstPreset(defaults, m_provider))
 {
+    // Every save and removal made through this store.
+    connect(this, &SettingsStore::keysChanged, &m_keys, &ProviderKeys::refresh);
 }
 
 void SettingsStore::setProvider(Provider provider)
@@ -247,6 +249,28 @@ SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &v
     return result;
 }
 
+QFuture<SecretWrite> SettingsStore::storeSecretLater(const QString &baseName, const QString &value)
+{
+    const QPointer<SettingsStore> self(this);
+    return ::storeSecretLater(value.trimmed(), scopedSecretName(baseName)).then(this, [self](SecretWrite result) {
+        if (self) {
+            emit self->changed();
+            emit self->keysChanged();
+        }
+        return result;
+    });
+}
+
+QFuture<SecretWrite> SettingsStore::setAPIKeyLater(const QString &key, Provider provider)
+{
+    return storeSecretLater(rawValue(provider), key);
+}
+
+QFuture<SecretWrite> SettingsStore::setUxoKeyLater(const QString &key)
+{
+    return storeSecretLater(QString::fromLatin1(kUxoKey), key);
+}
+
 SecretWrite SettingsStore::setAPIKey(const QString &key, Provider provider)
 {
     return storeSecret(rawValue(provider), key);
@@ -302,6 +326,13 @@ bool SettingsStore::hasAPIKey() const
         return *known;
     const std::optional<QString> stored = storedAPIKey(m_provider);
     return stored && !stored->isEmpty();
+}
+
+bool SettingsStore::hasAPIKeyKnown() const
+{
+    if (const std::optional<bool> known = hasAPIKeyWithoutKeychain())
+        return *known;
+    return m_keys.hasKey(m_provider);
 }
 
 std::optional<bool> SettingsStore::hasAPIKeyWithoutKeychain() const
