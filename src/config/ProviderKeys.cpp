@@ -17,7 +17,7 @@ QThreadPool &readers()
 {
     static auto *pool = [] {
         auto *made = new QThreadPool;
-        made->setMaxThreadCount(int(allProviders().size()) + 1);
+        made->setMaxThreadCount(int(allProviders().size()) + 2);
         return made;
     }();
     return *pool;
@@ -29,6 +29,7 @@ QStringList secretNames()
     for (Provider p : allProviders())
         names.append(apiKeySecretName(p));
     names.append(SettingsStore::uxoKeySecretName());
+    names.append(SettingsStore::githubTokenSecretName());
     return names;
 }
 
@@ -102,6 +103,11 @@ QString ProviderKeys::key(Provider provider) const
 QString ProviderKeys::uxoKey() const
 {
     return stored(SettingsStore::uxoKeySecretName());
+}
+
+QString ProviderKeys::githubToken() const
+{
+    return stored(SettingsStore::githubTokenSecretName());
 }
 
 int ProviderKeys::savedCount(const QList<Provider> &providers) const

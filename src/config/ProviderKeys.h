@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
-// The keys of the settings as the window shows them: every provider's API key
-// and the decision-model key of the active account scope, as last read from
+// The keys of the settings as the window shows them: every provider's API key,
+// the decision-model key and the GitHub token of the active account scope, as last read from
 // the secret store. The keychain may take seconds to answer, so every read
 // runs on worker threads and the window's thread only ever sees the last
 // answer: views read from here and redraw on changed(). Before the first
@@ -34,6 +34,7 @@ public:
     QString key(Provider provider) const;
     bool hasKey(Provider provider) const { return !key(provider).isEmpty(); }
     QString uxoKey() const;
+    QString githubToken() const;
     // How many of `providers` have a stored key.
     int savedCount(const QList<Provider> &providers) const;
 

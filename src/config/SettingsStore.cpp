@@ -296,16 +296,12 @@ static QString storageLabelOf(SecretWrite result)
     return QString::fromLatin1(StorageLabelUnavailable);
 }
 
-SecretWrite SettingsStore::setGithubToken(const QString &token)
+// Reads the token back and logs lengths and outcomes only: no character of
+// the token is ever logged. May wait on the keychain.
+static void logGithubTokenWrite(const QString &trimmed, SecretWrite result)
 {
-    const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
     const bool written = result == SecretWrite::keychain;
-    const QString trimmed = token.trimmed();
-    if (trimmed.isEmpty())
-        return result; // the removal's answer
-
-    // Lengths and outcomes only: no character of the token is ever logged.
-    const std::optional<QString> readBack = readSecret(githubTokenSecretName());
+    const std::optional<QString> readBack = readSecret(SettingsStore::githubTokenSecretName());
     QString readBackText;
     if (!readBack)
         readBackText = QStringLiteral("nil");
@@ -317,7 +313,36 @@ SecretWrite SettingsStore::setGithubToken(const QString &token)
                              .arg(trimmed.size())
                              .arg(written ? QStringLiteral("true") : QStringLiteral("false"), readBackText,
                                   storageLabelOf(result));
+}
+
+SecretWrite SettingsStore::setGithubToken(const QString &token)
+{
+    const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
+    const QString trimmed = token.trimmed();
+    if (trimmed.isEmpty())
+        return result; // the removal's answer
+    logGithubTokenWrite(trimmed, result);
     return result;
+}
+
+QFuture<SecretWrite> SettingsStore::setGithubTokenLater(const QString &token)
+{
+    const QString trimmed = token.trimmed();
+    const QPointer<SettingsStore> self(this);
+    return ::storeSecretLater(trimmed, githubTokenSecretName())
+        .then(QtFuture::Launch::Async,
+              [trimmed](SecretWrite result) {
+                  if (!trimmed.isEmpty())
+                      logGithubTokenWrite(trimmed, result);
+                  return result;
+              })
+        .then(this, [self](SecretWrite result) {
+            if (self) {
+                emit self->changed();
+                emit self->keysChanged();
+            }
+            return result;
+        });
 }
 
 bool SettingsStore::hasAPIKey() const

@@ -168,6 +168,8 @@ public:
     // keysChanged(). The window's thread saves and removes keys only so.
     QFuture<SecretWrite> setAPIKeyLater(const QString &key, Provider provider);
     QFuture<SecretWrite> setUxoKeyLater(const QString &key);
+    // setGithubToken() without waiting, its read-back and log line included.
+    QFuture<SecretWrite> setGithubTokenLater(const QString &token);
     // The keys as the window shows them, read again after every save and removal.
     ProviderKeys &keys() { return m_keys; }
     // Whether the current provider can be used as far as the last answer of
