@@ -34,6 +34,7 @@ ProviderStatusView::ProviderStatusView(SettingsStore &settings, ThemeStore &them
                         &SettingsStore::ollamaBaseURLChanged, &SettingsStore::mlxBaseURLChanged,
                         &SettingsStore::airllmBaseURLChanged})
         connect(&m_settings, signal, this, &ProviderStatusView::refresh);
+    connect(&m_settings.keys(), &ProviderKeys::changed, this, &ProviderStatusView::refresh);
     connect(&m_theme, &ThemeStore::themeChanged, this, &ProviderStatusView::refresh);
     refresh();
 }
@@ -41,6 +42,8 @@ ProviderStatusView::ProviderStatusView(SettingsStore &settings, ThemeStore &them
 void ProviderStatusView::refresh()
 {
     const QColor plain = Color::fromHex(m_theme.palette().plain);
+    // The keychain answers on a worker; until then the provider is not ready.
+    m_settings.keys().ensureRead();
     const bool ready = ToolbarStatusText::providerReady(m_settings);
     m_symbolName = ready ? QStringLiteral("cpu") : QStringLiteral("exclamationmark.triangle.fill");
     m_symbol->setPixmap(SymbolIcons::pixmap(m_symbolName, ready ? Color::withOpacity(plain, 0.6) : QColor(Qt::yellow),

@@ -39,7 +39,7 @@ QString accountTitle(bool signedIn, const std::optional<QString> &email)
 
 bool providerReady(const SettingsStore &settings)
 {
-    return settings.hasAPIKey();
+    return settings.hasAPIKeyKnown();
 }
 
 } // namespace ToolbarStatusText

@@ -9,17 +9,24 @@
 GitTokenSectionModel::GitTokenSectionModel(SettingsStore &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_storedToken(settings.githubToken())
+    , m_storedToken(settings.keys().githubToken())
 {
-    // A save or removal made anywhere changes the summary.
-    connect(&m_settings, &SettingsStore::changed, this, [this] {
-        m_storedToken = m_settings.githubToken();
+    // The token is read on a worker: the summary follows each answer, after
+    // every save or removal too.
+    connect(&m_settings.keys(), &ProviderKeys::changed, this, [this] {
+        m_storedToken = m_settings.keys().githubToken();
+        if (m_draftWaitsForToken && m_settings.keys().isKnown()) {
+            m_draftWaitsForToken = false;
+            m_tokenDraft = m_storedToken;
+        }
         emit changed();
     });
+    m_settings.keys().refresh();
 }
 
 void GitTokenSectionModel::setTokenDraft(const QString &draft)
 {
+    m_draftWaitsForToken = false; // what is typed wins over an answer still to come
     if (assignIfChanged(m_tokenDraft, draft))
         emit changed();
 }
@@ -33,16 +40,24 @@ void GitTokenSectionModel::setShowToken(bool show)
 void GitTokenSectionModel::reloadDraft()
 {
     setTokenDraft(storedToken());
+    // Until the keychain has answered, the answer is still to fill the field.
+    m_draftWaitsForToken = !m_settings.keys().isKnown() || m_settings.keys().isReading();
 }
 
 void GitTokenSectionModel::save()
 {
-    const SecretWrite where = m_settings.setGithubToken(m_tokenDraft);
+    const bool removal = m_tokenDraft.trimmed().isEmpty();
+    m_settings.setGithubTokenLater(m_tokenDraft).then(this, [this, removal](SecretWrite where) {
+        showSaved(where, removal);
+    });
+}
+
+void GitTokenSectionModel::showSaved(SecretWrite where, bool removal)
+{
     if (where == SecretWrite::failed) {
         setConfirmation(Confirmation::none);
-        setFailure(m_tokenDraft.trimmed().isEmpty()
-                       ? tr("The keychain did not answer, so the old token may still be stored. Try again.")
-                       : tr("The token was not saved: neither the keychain nor a private file took it."));
+        setFailure(removal ? tr("The keychain did not answer, so the old token may still be stored. Try again.")
+                           : tr("The token was not saved: neither the keychain nor a private file took it."));
         return;
     }
     setFailure({});
@@ -54,11 +69,12 @@ void GitTokenSectionModel::save()
 
 void GitTokenSectionModel::remove()
 {
-    const SecretWrite answer = m_settings.setGithubToken(QString());
-    setFailure(answer == SecretWrite::failed
-                   ? tr("The keychain did not answer, so the token may still be stored. Try again.")
-                   : QString());
     setTokenDraft(QString());
+    m_settings.setGithubTokenLater(QString()).then(this, [this](SecretWrite answer) {
+        setFailure(answer == SecretWrite::failed
+                       ? tr("The keychain did not answer, so the token may still be stored. Try again.")
+                       : QString());
+    });
 }
 
 void GitTokenSectionModel::setConfirmation(Confirmation confirmation)

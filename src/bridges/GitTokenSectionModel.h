@@ -41,16 +41,17 @@ public:
     // Sets the field to the stored token (empty when none), as each time the
     // section is shown.
     void reloadDraft();
-    // Stores the field's text (a blank field removes the token). The
-    // confirmation follows where the store put it and takes itself back after
+    // Stores the field's text (a blank field removes the token) on a worker.
+    // When it has answered, the confirmation follows where the store put it and takes itself back after
     // SettingsPageActions::GitTokenConfirmationMs; a write that went nowhere
     // shows only the failure line.
     void save();
-    // Deletes the stored token and clears the field; the confirmation is left alone.
+    // Clears the field and deletes the stored token on a worker; the
+    // confirmation is left alone, a failure shows when the answer comes.
     void remove();
 
-    // The stored token, read again whenever the settings store announces a
-    // change (each token save or removal does); empty when none.
+    // The stored token as the keychain last answered (SettingsStore::keys(),
+    // read again after each save or removal); empty when none or before the answer.
     QString storedToken() const { return m_storedToken; }
 
     // "fine-grained", "classic", "NOT a GitHub token" or "unknown type".
@@ -63,6 +64,7 @@ signals:
     void changed();
 
 private:
+    void showSaved(SecretWrite where, bool removal);
     void setConfirmation(Confirmation confirmation);
     void setFailure(const QString &failure);
 
@@ -72,4 +74,6 @@ private:
     Confirmation m_confirmation = Confirmation::none;
     QString m_failure;
     QString m_storedToken;
+    // reloadDraft() came before the keychain's answer: the answer fills the field.
+    bool m_draftWaitsForToken = false;
 };

@@ -138,6 +138,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
     , m_provider(loadProvider(defaults))
     , m_model(rememberedOrFirstPreset(defaults, m_provider))
 {
+    // Every save and removal made through this store.
+    connect(this, &SettingsStore::keysChanged, &m_keys, &ProviderKeys::refresh);
 }
 
 void SettingsStore::setProvider(Provider provider)
@@ -247,6 +249,28 @@ SecretWrite SettingsStore::storeSecret(const QString &baseName, const QString &v
     return result;
 }
 
+QFuture<SecretWrite> SettingsStore::storeSecretLater(const QString &baseName, const QString &value)
+{
+    const QPointer<SettingsStore> self(this);
+    return ::storeSecretLater(value.trimmed(), scopedSecretName(baseName)).then(this, [self](SecretWrite result) {
+        if (self) {
+            emit self->changed();
+            emit self->keysChanged();
+        }
+        return result;
+    });
+}
+
+QFuture<SecretWrite> SettingsStore::setAPIKeyLater(const QString &key, Provider provider)
+{
+    return storeSecretLater(rawValue(provider), key);
+}
+
+QFuture<SecretWrite> SettingsStore::setUxoKeyLater(const QString &key)
+{
+    return storeSecretLater(QString::fromLatin1(kUxoKey), key);
+}
+
 SecretWrite SettingsStore::setAPIKey(const QString &key, Provider provider)
 {
     return storeSecret(rawValue(provider), key);
@@ -272,16 +296,12 @@ static QString storageLabelOf(SecretWrite result)
     return QString::fromLatin1(StorageLabelUnavailable);
 }
 
-SecretWrite SettingsStore::setGithubToken(const QString &token)
+// Reads the token back and logs lengths and outcomes only: no character of
+// the token is ever logged. May wait on the keychain.
+static void logGithubTokenWrite(const QString &trimmed, SecretWrite result)
 {
-    const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
     const bool written = result == SecretWrite::keychain;
-    const QString trimmed = token.trimmed();
-    if (trimmed.isEmpty())
-        return result; // the removal's answer
-
-    // Lengths and outcomes only: no character of the token is ever logged.
-    const std::optional<QString> readBack = readSecret(githubTokenSecretName());
+    const std::optional<QString> readBack = readSecret(SettingsStore::githubTokenSecretName());
     QString readBackText;
     if (!readBack)
         readBackText = QStringLiteral("nil");
@@ -293,7 +313,36 @@ SecretWrite SettingsStore::setGithubToken(const QString &token)
                              .arg(trimmed.size())
                              .arg(written ? QStringLiteral("true") : QStringLiteral("false"), readBackText,
                                   storageLabelOf(result));
+}
+
+SecretWrite SettingsStore::setGithubToken(const QString &token)
+{
+    const SecretWrite result = storeSecret(QString::fromLatin1(kGitToken), token);
+    const QString trimmed = token.trimmed();
+    if (trimmed.isEmpty())
+        return result; // the removal's answer
+    logGithubTokenWrite(trimmed, result);
     return result;
+}
+
+QFuture<SecretWrite> SettingsStore::setGithubTokenLater(const QString &token)
+{
+    const QString trimmed = token.trimmed();
+    const QPointer<SettingsStore> self(this);
+    return ::storeSecretLater(trimmed, githubTokenSecretName())
+        .then(QtFuture::Launch::Async,
+              [trimmed](SecretWrite result) {
+                  if (!trimmed.isEmpty())
+                      logGithubTokenWrite(trimmed, result);
+                  return result;
+              })
+        .then(this, [self](SecretWrite result) {
+            if (self) {
+                emit self->changed();
+                emit self->keysChanged();
+            }
+            return result;
+        });
 }
 
 bool SettingsStore::hasAPIKey() const
@@ -302,6 +351,13 @@ bool SettingsStore::hasAPIKey() const
         return *known;
     const std::optional<QString> stored = storedAPIKey(m_provider);
     return stored && !stored->isEmpty();
+}
+
+bool SettingsStore::hasAPIKeyKnown() const
+{
+    if (const std::optional<bool> known = hasAPIKeyWithoutKeychain())
+        return *known;
+    return m_keys.hasKey(m_provider);
 }
 
 std::optional<bool> SettingsStore::hasAPIKeyWithoutKeychain() const

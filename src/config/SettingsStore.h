@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Provider.h"
+#include "config/ProviderKeys.h"
 #include "config/Setting.h"
 #include "secrets/SecretStore.h"
 
@@ -162,6 +163,18 @@ public:
     SecretWrite setAPIKey(const QString &key, Provider provider);
     SecretWrite setGithubToken(const QString &token);
     SecretWrite setUxoKey(const QString &key);
+    // The same, without waiting: the write runs on the secret store's writer
+    // and the answer arrives on this store's thread, after changed() and
+    // keysChanged(). The window's thread saves and removes keys only so.
+    QFuture<SecretWrite> setAPIKeyLater(const QString &key, Provider provider);
+    QFuture<SecretWrite> setUxoKeyLater(const QString &key);
+    // setGithubToken() without waiting, its read-back and log line included.
+    QFuture<SecretWrite> setGithubTokenLater(const QString &token);
+    // The keys as the window shows them, read again after every save and removal.
+    ProviderKeys &keys() { return m_keys; }
+    // Whether the current provider can be used as far as the last answer of
+    // keys() tells, without waiting on the keychain (false before it).
+    bool hasAPIKeyKnown() const;
     // Whether the current provider can be used: a key for the hosted ones, a
     // base address for the self-hosted ones, always for the on-device one.
     bool hasAPIKey() const;
@@ -208,6 +221,7 @@ private:
     void setFetching(bool fetching);
     void requestEdgeReloadIfCurrent();
     SecretWrite storeSecret(const QString &baseName, const QString &value);
+    QFuture<SecretWrite> storeSecretLater(const QString &baseName, const QString &value);
     static QNetworkAccessManager &network();
 
     Provider m_provider = Provider::claude;
@@ -215,6 +229,7 @@ private:
     bool m_isFetching = false;
 
     int m_modelListTimeoutMs = ModelListTimeoutMs;
+    ProviderKeys m_keys;
 };
 
 #undef VANTLE_DECLARE_SETTING

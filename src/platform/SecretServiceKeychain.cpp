@@ -78,6 +78,12 @@ PendingPtr<Result> release(gpointer data)
     return pending;
 }
 
+// The service a call finished on: none when it went to the desktop's own.
+SecretService *asService(GObject *source)
+{
+    return source ? SECRET_SERVICE(source) : nullptr;
+}
+
 GHashTable *attributesFor(const QByteArray &service, const QByteArray *account)
 {
     GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
@@ -89,24 +95,82 @@ GHashTable *attributesFor(const QByteArray &service, const QByteArray *account)
 
 } // namespace
 
+// A Secret Service proxy for a bus name of the caller's choosing: the library
+// takes the name only from its environment, when a proxy is made, so this
+// kind sets its own name as it is made (on the thread that makes it).
+extern "C" {
+struct NamedSecretService
+{
+    SecretService parent;
+};
+struct NamedSecretServiceClass
+{
+    SecretServiceClass parentClass;
+};
+G_DEFINE_TYPE(NamedSecretService, named_secret_service, SECRET_TYPE_SERVICE)
+}
+
+namespace {
+
+thread_local const char *namedServiceBusName = nullptr;
+
+GObject *namedServiceConstructor(GType type, guint count, GObjectConstructParam *params)
+{
+    GObject *made = G_OBJECT_CLASS(named_secret_service_parent_class)->constructor(type, count, params);
+    g_object_set(made, "g-name", namedServiceBusName, nullptr);
+    return made;
+}
+
+SecretService *openNamedService(const QByteArray &busName)
+{
+    namedServiceBusName = busName.constData();
+    GError *error = nullptr;
+    SecretService *opened = secret_service_open_sync(named_secret_service_get_type(), nullptr, SECRET_SERVICE_NONE,
+                                                     nullptr, &error);
+    g_clear_error(&error);
+    namedServiceBusName = nullptr;
+    return opened;
+}
+
+} // namespace
+
+static void named_secret_service_init(NamedSecretService *) {}
+
+static void named_secret_service_class_init(NamedSecretServiceClass *type)
+{
+    G_OBJECT_CLASS(type)->constructor = namedServiceConstructor;
+}
+
 struct SecretServiceKeychain::Worker
 {
     QByteArray service;
     std::chrono::milliseconds timeout;
+    QByteArray busName;
+    // The service of `busName`, opened on the worker thread; null for the
+    // desktop's own, which the library finds by itself.
+    SecretService *secretService = nullptr;
+    bool serviceMissing = false;
     GMainContext *context = g_main_context_new();
     GMainLoop *loop = g_main_loop_new(context, FALSE);
     std::thread thread;
     std::mutex stateMutex;
     std::chrono::steady_clock::time_point unreachableUntil{};
 
-    Worker(QByteArray serviceName, std::chrono::milliseconds limit)
+    Worker(QByteArray serviceName, std::chrono::milliseconds limit, QByteArray bus)
         : service(std::move(serviceName))
         , timeout(limit)
+        , busName(std::move(bus))
     {
         thread = std::thread([this] {
             // Callbacks of calls started on this thread come back to this context.
             g_main_context_push_thread_default(context);
+            if (!busName.isEmpty()) {
+                secretService = openNamedService(busName);
+                serviceMissing = !secretService;
+            }
             g_main_loop_run(loop);
+            if (secretService)
+                g_object_unref(secretService);
             g_main_context_pop_thread_default(context);
         });
     }
@@ -138,7 +202,11 @@ struct SecretServiceKeychain::Worker
                 return std::nullopt;
         }
         auto pending = std::make_shared<Pending<Result>>();
-        auto *job = new std::function<void()>([begin = std::move(begin), pending] { begin(pending); });
+        auto *job = new std::function<void()>([this, begin = std::move(begin), pending] {
+            // A service asked for by name that was not there: never the desktop's instead.
+            if (!serviceMissing)
+                begin(pending);
+        });
         g_main_context_invoke_full(
             context, G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
@@ -162,8 +230,8 @@ struct SecretServiceKeychain::Worker
     }
 };
 
-SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milliseconds timeout)
-    : d(std::make_unique<Worker>(service.toUtf8(), timeout))
+SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milliseconds timeout, QString busName)
+    : d(std::make_unique<Worker>(service.toUtf8(), timeout, busName.toUtf8()))
 {
 }
 
@@ -175,12 +243,12 @@ KeychainRead SecretServiceKeychain::read(const QString &account)
     using Result = std::optional<QByteArray>;
     const auto result = d->run<Result>([this, name](const PendingPtr<Result> &pending) {
         GHashTable *attributes = attributesFor(d->service, &name);
-        secret_password_lookupv(
-            schema(), attributes, pending->cancellable,
-            [](GObject *, GAsyncResult *async, gpointer data) {
+        secret_service_lookup(
+            d->secretService, schema(), attributes, pending->cancellable,
+            [](GObject *source, GAsyncResult *async, gpointer data) {
                 auto call = release<Result>(data);
                 GError *error = nullptr;
-                SecretValue *value = secret_password_lookup_binary_finish(async, &error);
+                SecretValue *value = secret_service_lookup_finish(asService(source), async, &error);
                 g_clear_error(&error); // never logged: the message may name the item
                 if (!value) {
                     call->complete(std::nullopt);
@@ -209,12 +277,13 @@ bool SecretServiceKeychain::add(const QString &account, const QByteArray &data)
     const auto result = d->run<bool>([this, name, label, data](const PendingPtr<bool> &pending) {
         GHashTable *attributes = attributesFor(d->service, &name);
         SecretValue *value = secret_value_new(data.constData(), gssize(data.size()), "text/plain");
-        secret_password_storev_binary(
-            schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(), value, pending->cancellable,
-            [](GObject *, GAsyncResult *async, gpointer userData) {
+        secret_service_store(
+            d->secretService, schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(), value,
+            pending->cancellable,
+            [](GObject *source, GAsyncResult *async, gpointer userData) {
                 auto call = release<bool>(userData);
                 GError *error = nullptr;
-                const bool stored = secret_password_store_finish(async, &error);
+                const bool stored = secret_service_store_finish(asService(source), async, &error);
                 g_clear_error(&error);
                 call->complete(stored);
             },
@@ -230,12 +299,12 @@ KeychainOutcome SecretServiceKeychain::remove(const QString &account)
     const QByteArray name = account.toUtf8();
     const auto result = d->run<bool>([this, name](const PendingPtr<bool> &pending) {
         GHashTable *attributes = attributesFor(d->service, &name);
-        secret_password_clearv(
-            schema(), attributes, pending->cancellable,
-            [](GObject *, GAsyncResult *async, gpointer data) {
+        secret_service_clear(
+            d->secretService, schema(), attributes, pending->cancellable,
+            [](GObject *source, GAsyncResult *async, gpointer data) {
                 auto call = release<bool>(data);
                 GError *error = nullptr;
-                const bool removed = secret_password_clear_finish(async, &error);
+                const bool removed = secret_service_clear_finish(asService(source), async, &error);
                 g_clear_error(&error);
                 call->complete(removed);
             },
@@ -251,16 +320,16 @@ QStringList SecretServiceKeychain::accounts()
 {
     const auto result = d->run<QStringList>([this](const PendingPtr<QStringList> &pending) {
         GHashTable *attributes = attributesFor(d->service, nullptr);
-        secret_password_searchv(
-            schema(), attributes, SECRET_SEARCH_ALL, pending->cancellable,
-            [](GObject *, GAsyncResult *async, gpointer data) {
+        secret_service_search(
+            d->secretService, schema(), attributes, SECRET_SEARCH_ALL, pending->cancellable,
+            [](GObject *source, GAsyncResult *async, gpointer data) {
                 auto call = release<QStringList>(data);
                 GError *error = nullptr;
-                GList *items = secret_password_search_finish(async, &error);
+                GList *items = secret_service_search_finish(asService(source), async, &error);
                 g_clear_error(&error);
                 QStringList names;
                 for (GList *it = items; it; it = it->next) {
-                    GHashTable *found = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(it->data));
+                    GHashTable *found = secret_item_get_attributes(SECRET_ITEM(it->data));
                     if (const auto *account = static_cast<const char *>(g_hash_table_lookup(found, "account")))
                         names.append(QString::fromUtf8(account));
                     g_hash_table_unref(found);

@@ -14,12 +14,14 @@
 // counts as unreachable for a short while, so that a burst of calls does not
 // wait again and again: meanwhile every call fails at once the same way, never
 // passing for "no such item", a removal or an addition. A timeout of zero
-// takes no answer at all (tests of an unanswering keychain).
+// takes no answer at all (tests of an unanswering keychain). A bus name talks
+// to a Secret Service of that name instead of the desktop's (tests of a slow one).
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
     explicit SecretServiceKeychain(QString service,
-                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
+                                   QString busName = {});
     ~SecretServiceKeychain() override;
     SecretServiceKeychain(const SecretServiceKeychain &) = delete;
     SecretServiceKeychain &operator=(const SecretServiceKeychain &) = delete;

@@ -11,7 +11,6 @@
 #include "config/SettingsStore.h"
 #include "project/ProjectRoot.h"
 #include "remote-screen/ChangeEmailSheet.h"
-#include "secrets/SecretStore.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -113,6 +112,9 @@ ProfileView::ProfileView(AccountStore &account, SettingsStore &settings, ThemeSt
     setAttribute(Qt::WA_StyledBackground);
     applyTheme();
     connect(&m_settings, &SettingsStore::changed, this, &ProfileView::showProviders);
+    // The keys are read on a worker; the list follows when they arrive.
+    connect(&m_settings.keys(), &ProviderKeys::changed, this, &ProfileView::showProviders);
+    m_settings.keys().ensureRead();
     showAccount();
     showUsage();
     showProviders();
@@ -121,6 +123,7 @@ ProfileView::ProfileView(AccountStore &account, SettingsStore &settings, ThemeSt
 void ProfileView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_settings.keys().refresh();
     reloadReport();
     [](QPointer<ProfileView> self, AccountStore &account) -> QCoro::Task<> {
         co_await account.refreshStatus();
@@ -330,12 +333,11 @@ void ProfileView::showUsage()
     m_loggedUsage->setText(figures(m_report.totalTokens, m_report.totalCost));
 }
 
-QList<Provider> ProfileView::keyedProviders()
+QList<Provider> ProfileView::keyedProviders() const
 {
     QList<Provider> keyed;
     for (Provider provider : allProviders()) {
-        const std::optional<QString> key = readSecret(scopedSecretName(rawValue(provider)));
-        if (key && !key->isEmpty())
+        if (m_settings.keys().hasKey(provider))
             keyed.append(provider);
     }
     return keyed;

@@ -57,8 +57,8 @@ public:
     const UsageReport &report() const { return m_report; }
 
     // The providers with a non-empty key in the active scope, in the
-    // enumeration's order.
-    static QList<Provider> keyedProviders();
+    // enumeration's order, as the keychain last answered (SettingsStore::keys()).
+    QList<Provider> keyedProviders() const;
     // The deletion flow after the confirmation; the failure text is shown in
     // an alert.
     void deleteAccount();

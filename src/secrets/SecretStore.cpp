@@ -4,10 +4,16 @@
 #include "platform/LegacyKeychain.h"
 #include "platform/SecretFileStore.h"
 #include "platform/SecretServiceKeychain.h"
+#include "platform/SerialQueue.h"
 
+#include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QUuid>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -72,6 +78,27 @@ const std::shared_ptr<KeychainBackend> &installed(std::shared_ptr<KeychainBacken
     return *keychain;
 }
 
+// The writes handed to storeSecretLater() that have not finished, by name.
+std::mutex pendingMutex;
+std::condition_variable pendingFinished;
+QHash<QString, int> pendingWrites;
+
+// Lives to the end of the process, as the keychains do: a write still
+// queued when the program ends is not cut off half-way by a destructor.
+SerialQueue &secretWriter()
+{
+    static auto *queue = new SerialQueue("secret writes");
+    return *queue;
+}
+
+void awaitPendingWrites(const QString &name)
+{
+    if (secretWriter().isCurrent())
+        return; // the writer's own reads would wait for themselves
+    std::unique_lock lock(pendingMutex);
+    pendingFinished.wait(lock, [&] { return !pendingWrites.contains(name); });
+}
+
 } // namespace
 
 void SecretStore::installKeychains()
@@ -125,6 +152,7 @@ QString secretsDirectory()
 
 std::optional<QString> readSecret(const QString &name)
 {
+    awaitPendingWrites(name);
     const auto keychain = SecretStore::keychain();
     if (auto value = decodeUtf8(keychain->read(name).found()))
         return value;
@@ -178,6 +206,33 @@ bool deleteSecret(const QString &name)
     deleteLegacy(*SecretStore::legacyKeychain(), name);
     SecretFileStore::remove(name);
     return reached;
+}
+
+QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name)
+{
+    {
+        std::lock_guard lock(pendingMutex);
+        ++pendingWrites[name];
+    }
+    auto promise = std::make_shared<QPromise<SecretWrite>>();
+    QFuture<SecretWrite> answer = promise->future();
+    promise->start();
+    secretWriter().async([promise, value, name] {
+        SecretWrite result;
+        if (value.isEmpty())
+            result = deleteSecret(name) ? SecretWrite::keychain : SecretWrite::failed;
+        else
+            result = writeSecretReporting(value, name);
+        {
+            std::lock_guard lock(pendingMutex);
+            if (--pendingWrites[name] == 0)
+                pendingWrites.remove(name);
+        }
+        pendingFinished.notify_all();
+        promise->addResult(result);
+        promise->finish();
+    });
+    return answer;
 }
 
 QString secretStorageLabel()

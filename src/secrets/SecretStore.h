@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ bool writeSecret(const QString &value, const QString &name);
 // Removes the secret from every store; false when the keychain did not answer,
 // so that its copy may remain.
 bool deleteSecret(const QString &name);
+// writeSecretReporting(), or for an empty value a removal (keychain when the
+// keychain answered, failed when it did not), run on the secret store's own
+// writer thread, one write after another in the order asked; returns at once.
+// A readSecret() of the name begun after this call, on any thread but the
+// writer's, waits for the write, so it never sees the value replaced.
+QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name);
 // Where secrets end up: "Keychain", "Local file (0600)" or "unavailable".
 QString secretStorageLabel();
 // Moves the private files' secrets into the keychain; the number moved.

@@ -152,10 +152,17 @@ AIModelPage::AIModelPage(SettingsStore &settings, SettingsPageActions &actions, 
     connect(&m_actions, &SettingsPageActions::savedChanged, this, &AIModelPage::updateSaveLabels);
     connect(&m_actions, &SettingsPageActions::uxoSavedChanged, this, &AIModelPage::updateSaveLabels);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &AIModelPage::updateColours);
+    connect(&m_settings.keys(), &ProviderKeys::changed, this, [this] {
+        fillKeyFields();
+        updateKeyRows();
+    });
+    // A field the user typed in keeps what was typed when the keys arrive.
+    connect(m_keyField->lineEdit(), &QLineEdit::textEdited, this, [this] { m_keyFieldFilled = true; });
+    connect(m_uxoField->lineEdit(), &QLineEdit::textEdited, this, [this] { m_uxoFieldFilled = true; });
 
-    // The key fields start from the stored keys each time the page is built.
-    m_keyField->lineEdit()->setText(storedAPIKey(m_settings.provider()).value_or(QString()));
-    m_uxoField->lineEdit()->setText(m_settings.uxoKey());
+    // The key fields start from the stored keys each time the page is built:
+    // they are read again, and the fields are filled when the answer is in.
+    m_settings.keys().refresh();
     updateProviderRows();
     updateModelRows();
     updateKeyRows();
@@ -289,7 +296,9 @@ void AIModelPage::buildProviderSection(QVBoxLayout *page)
 void AIModelPage::chooseProvider(Provider provider)
 {
     m_settings.selectProvider(provider);
-    m_keyField->lineEdit()->setText(storedAPIKey(provider).value_or(QString()));
+    m_keyFieldFilled = false;
+    m_keyField->lineEdit()->clear();
+    fillKeyFields();
     m_keyField->setRevealed(false);
     m_keyFailure->hide();
     m_fetchStatus.reset();
@@ -488,19 +497,39 @@ void AIModelPage::buildKeySection(QVBoxLayout *page)
 
 void AIModelPage::saveKey()
 {
-    const SecretWrite result = m_settings.setAPIKey(m_keyField->lineEdit()->text(), m_settings.provider());
-    m_keySavedTo = result;
-    if (!showKeySaved(result, m_keyFailure))
-        return;
-    m_actions.confirmKeySaved();
-    updateSaveLabels();
+    m_keyFieldFilled = true;
+    m_settings.setAPIKeyLater(m_keyField->lineEdit()->text(), m_settings.provider())
+        .then(this, [this](SecretWrite result) {
+            m_keySavedTo = result;
+            if (!showKeySaved(result, m_keyFailure))
+                return;
+            m_actions.confirmKeySaved();
+            updateSaveLabels();
+        });
 }
 
 void AIModelPage::removeKey()
 {
-    const SecretWrite result = m_settings.setAPIKey(QString(), m_settings.provider());
+    m_keyFieldFilled = true;
     m_keyField->lineEdit()->clear();
-    showKeyRemoved(result, m_keyFailure);
+    m_settings.setAPIKeyLater(QString(), m_settings.provider()).then(this, [this](SecretWrite result) {
+        showKeyRemoved(result, m_keyFailure);
+    });
+}
+
+void AIModelPage::fillKeyFields()
+{
+    const ProviderKeys &keys = m_settings.keys();
+    if (!keys.isKnown())
+        return;
+    if (!m_keyFieldFilled) {
+        m_keyFieldFilled = true;
+        m_keyField->lineEdit()->setText(keys.key(m_settings.provider()));
+    }
+    if (!m_uxoFieldFilled) {
+        m_uxoFieldFilled = true;
+        m_uxoField->lineEdit()->setText(keys.uxoKey());
+    }
 }
 
 // MARK: Section 4, prices
@@ -609,19 +638,23 @@ void AIModelPage::buildUxoSection(QVBoxLayout *page)
 void AIModelPage::saveUxoKey()
 {
     // An empty field may be saved: that removes the stored key.
-    const SecretWrite result = m_settings.setUxoKey(m_uxoField->lineEdit()->text());
-    m_uxoSavedTo = result;
-    if (!showKeySaved(result, m_uxoFailure))
-        return;
-    m_actions.confirmUxoKeySaved();
-    updateSaveLabels();
+    m_uxoFieldFilled = true;
+    m_settings.setUxoKeyLater(m_uxoField->lineEdit()->text()).then(this, [this](SecretWrite result) {
+        m_uxoSavedTo = result;
+        if (!showKeySaved(result, m_uxoFailure))
+            return;
+        m_actions.confirmUxoKeySaved();
+        updateSaveLabels();
+    });
 }
 
 void AIModelPage::removeUxoKey()
 {
-    const SecretWrite result = m_settings.setUxoKey(QString());
+    m_uxoFieldFilled = true;
     m_uxoField->lineEdit()->clear();
-    showKeyRemoved(result, m_uxoFailure);
+    m_settings.setUxoKeyLater(QString()).then(this, [this](SecretWrite result) {
+        showKeyRemoved(result, m_uxoFailure);
+    });
 }
 
 // MARK: Section 6, which providers have a key
@@ -657,7 +690,7 @@ void AIModelPage::updateStatus()
 {
     int count = 0;
     for (const auto &[provider, mark] : m_statusMarks) {
-        const bool stored = !storedAPIKey(provider).value_or(QString()).isEmpty();
+        const bool stored = m_settings.keys().hasKey(provider);
         count += stored ? 1 : 0;
         mark->setProperty("stored", stored);
         mark->setPixmap(SymbolIcons::pixmap(stored ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
@@ -739,7 +772,7 @@ void AIModelPage::updateFetchRow()
 void AIModelPage::updateKeyRows()
 {
     const Provider provider = m_settings.provider();
-    m_hasStoredKey = !storedAPIKey(provider).value_or(QString()).isEmpty();
+    m_hasStoredKey = m_settings.keys().hasKey(provider);
     for (const auto &[owner, group] : m_connectionGroups)
         group->setVisible(owner == provider);
     m_keyField->lineEdit()->setPlaceholderText(keyHint(provider));
@@ -747,7 +780,7 @@ void AIModelPage::updateKeyRows()
     m_keyPageLink->setVisible(!page.isEmpty());
     m_keyPageLink->setText(tr("Get %1 →").arg(keyPageWhat(provider)));
     m_removeKey->setVisible(m_hasStoredKey);
-    m_removeUxo->setVisible(!m_settings.uxoKey().isEmpty());
+    m_removeUxo->setVisible(!m_settings.keys().uxoKey().isEmpty());
     updateFetchRow();
     updateSaveLabels();
     updateStatus();
@@ -838,14 +871,6 @@ QStringList AIModelPage::pickerModelIDs(const SettingsStore &settings)
     if (!settings.model().isEmpty() && !ids.contains(settings.model()))
         ids.append(settings.model());
     return ids;
-}
-
-int AIModelPage::savedKeyCount()
-{
-    int count = 0;
-    for (Provider p : nonEdgeProviders())
-        count += storedAPIKey(p).value_or(QString()).isEmpty() ? 0 : 1;
-    return count;
 }
 
 QString AIModelPage::priceText(const QString &modelID)

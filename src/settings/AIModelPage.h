@@ -31,6 +31,8 @@ class ThemeStore;
 // and the options only the hosted models have are left out. Every choice is
 // written to the settings store the moment it changes; keys are written only
 // by their Save and Remove buttons and never leave the secret store otherwise.
+// Keys are read and written on workers (SettingsStore::keys()): the page
+// shows what the keychain answered when the answer arrives.
 class AIModelPage : public QScrollArea
 {
     Q_OBJECT
@@ -52,8 +54,6 @@ public:
     // The ids the model picker and the price table offer: the provider's
     // choices, then the current model when it is none of them.
     static QStringList pickerModelIDs(const SettingsStore &settings);
-    // Providers of the picker that have a stored key.
-    static int savedKeyCount();
     // "$in / $out" per million tokens, or "—" when the model has no price.
     static QString priceText(const QString &modelID);
     // The word in the key page link: "Get <what> →".
@@ -88,6 +88,8 @@ private:
     void removeKey();
     void saveUxoKey();
     void removeUxoKey();
+    // Puts the stored keys into fields that have not been filled or typed in.
+    void fillKeyFields();
 
     // Redraws from the stores; each part reads only what it shows.
     void updateProviderRows();
@@ -108,6 +110,10 @@ private:
 
     std::optional<QString> m_fetchStatus;
     bool m_hasStoredKey = false;
+    // Whether each key field holds the stored key or what the user typed,
+    // which an answer of the keychain arriving later must not overwrite.
+    bool m_keyFieldFilled = false;
+    bool m_uxoFieldFilled = false;
     // Where the last save put each key, for the confirmation's wording.
     SecretWrite m_keySavedTo = SecretWrite::keychain;
     SecretWrite m_uxoSavedTo = SecretWrite::keychain;

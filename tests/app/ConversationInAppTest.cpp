@@ -476,8 +476,10 @@ TEST_F(ConversationInApp, a_decision_model_key_removed_in_settings_is_gone_from_
     ASSERT_NE(page, nullptr);
     auto *remove = page->findChild<QPushButton *>(QStringLiteral("removeUxoKey"));
     ASSERT_NE(remove, nullptr);
-    ASSERT_TRUE(remove->isVisibleTo(page));
+    // The keychain answers on a worker: the button shows once the key is read.
+    ASSERT_TRUE(waitUntil([&] { return remove->isVisibleTo(page); }, 15000));
     QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !remove->isVisibleTo(page); }, 15000));
     EXPECT_EQ(appSettings().uxoKey(), QString());
     QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:chat")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));

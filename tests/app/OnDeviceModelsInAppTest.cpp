@@ -331,7 +331,8 @@ TEST_F(OnDeviceModelsInApp, the_ai_model_page_picks_a_downloaded_model_and_keeps
     QLineEdit *key = page->findChild<SecretField *>(u"apiKeyField"_qs)->lineEdit();
     QTest::keyClicks(key, u"hf_loopback_token"_qs);
     page->findChild<QPushButton *>(u"saveKey"_qs)->click();
-    EXPECT_EQ(HuggingFaceClient::token(), u"hf_loopback_token"_qs);
+    // Saved on a worker: the token is in once the write has answered.
+    EXPECT_TRUE(waitUntil([] { return HuggingFaceClient::token() == u"hf_loopback_token"_qs; }, 15000));
 
     page->findChild<QPushButton *>(u"onDeviceModelsLink"_qs)->click();
     auto *onDevice = qobject_cast<EdgeSettingsView *>(settings->currentPage());

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,21 @@ protected:
         keychain->silentRemoves = false;
         settings.setGithubToken(QString());
         SettingsKeychain::uninstall();
+    }
+
+    // Saves and removals answer on a worker: runs `act` and waits for its
+    // `writes` answers and the token read after them.
+    template<typename Act>
+    void andAwait(Act act, int writes = 1)
+    {
+        QSignalSpy answered(&settings, &SettingsStore::keysChanged);
+        act();
+        EXPECT_TRUE(waitUntil([&] { return answered.size() >= writes; }, 15000));
+        settle();
+    }
+    void settle()
+    {
+        EXPECT_TRUE(waitUntil([&] { return settings.keys().isKnown() && !settings.keys().isReading(); }, 15000));
     }
 
     std::shared_ptr<SettingsKeychain> keychain;
@@ -84,7 +100,7 @@ TEST_F(GitTokenSectionTest, a_keychain_save_confirms_for_a_while_and_stores_the_
     QElapsedTimer sinceSave;
     sinceSave.start();
 
-    model.save();
+    andAwait([&] { model.save(); });
 
     EXPECT_EQ(model.confirmation(), Confirmation::keychain);
     EXPECT_TRUE(model.failure().isEmpty());
@@ -94,7 +110,7 @@ TEST_F(GitTokenSectionTest, a_keychain_save_confirms_for_a_while_and_stores_the_
 
     // A blank field removes the token and still confirms.
     model.setTokenDraft(QStringLiteral("   "));
-    model.save();
+    andAwait([&] { model.save(); });
     EXPECT_EQ(model.confirmation(), Confirmation::keychain);
     EXPECT_TRUE(model.storedToken().isEmpty());
 }
@@ -108,7 +124,7 @@ TEST_F(GitTokenSectionTest, a_refused_keychain_confirms_the_private_file_with_it
     section.show();
 
     QTest::keyClicks(section.tokenField(), QStringLiteral("ghp_filesaved456"));
-    QTest::mouseClick(section.saveButton(), Qt::LeftButton);
+    andAwait([&] { QTest::mouseClick(section.saveButton(), Qt::LeftButton); });
 
     EXPECT_EQ(section.model().confirmation(), Confirmation::file);
     EXPECT_EQ(section.saveButton()->text(), QStringLiteral("Saved to a local file"));
@@ -133,7 +149,7 @@ TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_lin
     section.show();
 
     QTest::keyClicks(section.tokenField(), QStringLiteral("ghp_nowhere000"));
-    QTest::mouseClick(section.saveButton(), Qt::LeftButton);
+    andAwait([&] { QTest::mouseClick(section.saveButton(), Qt::LeftButton); });
 
     EXPECT_EQ(section.model().confirmation(), Confirmation::none);
     EXPECT_EQ(section.saveButton()->text(), QStringLiteral("Save GitHub Token"));
@@ -147,15 +163,15 @@ TEST_F(GitTokenSectionTest, a_removal_the_keychain_did_not_answer_is_reported)
 {
     GitTokenSectionModel model(settings);
     model.setTokenDraft(QStringLiteral("ghp_toberemoved789"));
-    model.save();
+    andAwait([&] { model.save(); });
     keychain->silentRemoves = true;
 
-    model.remove();
+    andAwait([&] { model.remove(); });
 
     EXPECT_FALSE(model.failure().isEmpty());
     EXPECT_TRUE(model.tokenDraft().isEmpty());
     keychain->silentRemoves = false;
-    model.remove();
+    andAwait([&] { model.remove(); });
     EXPECT_TRUE(model.failure().isEmpty());
     EXPECT_TRUE(model.storedToken().isEmpty());
 }
@@ -170,6 +186,7 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
     {
         GitHubTokenSection section(settings, theme);
         section.show();
+        settle();
         EXPECT_EQ(section.tokenField()->text(), token) << "the field starts with the stored token";
         EXPECT_EQ(section.tokenField()->echoMode(), QLineEdit::Password);
         QTest::mouseClick(section.revealButton(), Qt::LeftButton);
@@ -181,8 +198,12 @@ TEST_F(GitTokenSectionTest, the_section_shows_the_stored_token_its_summary_and_n
 
         section.tokenField()->clear();
         QTest::keyClicks(section.tokenField(), token + QStringLiteral("x"));
-        QTest::mouseClick(section.saveButton(), Qt::LeftButton);
-        QTest::mouseClick(section.removeButton(), Qt::LeftButton);
+        andAwait(
+            [&] {
+                QTest::mouseClick(section.saveButton(), Qt::LeftButton);
+                QTest::mouseClick(section.removeButton(), Qt::LeftButton);
+            },
+            2);
         EXPECT_EQ(section.summaryLabel()->text(), QStringLiteral("none"));
         EXPECT_FALSE(section.removeButton()->isVisible());
         EXPECT_TRUE(section.tokenField()->text().isEmpty());

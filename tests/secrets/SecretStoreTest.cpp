@@ -7,11 +7,14 @@
 #include "secrets/SecretStore.h"
 #include "support/FakeKeychain.h"
 #include "support/QtPrinters.h"
+#include "support/SlowSecretService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <sys/stat.h>
 
@@ -90,6 +93,36 @@ TEST_F(SecretStoreTest, real_keychain_writes_reads_describes_and_deletes)
     EXPECT_FALSE(readSecret(name).has_value());
     EXPECT_EQ(SecretStore::keychain()->read(name).outcome, KeychainOutcome::NotFound);
     EXPECT_TRUE(legacy->interactiveCalls().isEmpty());
+}
+
+// A keychain that takes two seconds an answer: a save or removal asked for
+// without waiting is what every read begun after it sees, on any thread,
+// though the write is still on its way when the read starts.
+TEST_F(SecretStoreTest, a_write_asked_for_without_waiting_is_seen_by_every_read_begun_after_it)
+{
+    if (!secretServiceExpected())
+        GTEST_SKIP() << "no session bus";
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    SecretStore::setKeychainsForTesting(slow.keychain(), legacy);
+    const QString name = unique(QStringLiteral("later"));
+    ASSERT_EQ(writeSecretReporting(QStringLiteral("old"), name), SecretWrite::keychain);
+    ASSERT_TRUE(legacy->items.isEmpty()) << "the slow keychain took the value";
+
+    const auto readElsewhere = [&] { return std::async(std::launch::async, [&] { return readSecret(name); }); };
+    QFuture<SecretWrite> replaced = storeSecretLater(QStringLiteral("new"), name);
+    EXPECT_FALSE(replaced.isFinished()) << "the write waits for the keychain, not its caller";
+    auto afterReplace = readElsewhere();
+    EXPECT_SECRET(afterReplace.get(), std::optional<QString>(QStringLiteral("new")));
+    replaced.waitForFinished();
+    EXPECT_EQ(replaced.result(), SecretWrite::keychain);
+
+    QFuture<SecretWrite> removed = storeSecretLater(QString(), name);
+    auto afterRemove = readElsewhere();
+    EXPECT_SECRET(afterRemove.get(), std::nullopt);
+    removed.waitForFinished();
+    EXPECT_EQ(removed.result(), SecretWrite::keychain);
+    EXPECT_FALSE(QFile::exists(fileFor(name)));
 }
 
 TEST_F(SecretStoreTest, a_keychain_that_timed_out_reports_failures_and_never_missing_items)

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -56,7 +57,21 @@ protected:
         page = std::make_unique<AIModelPage>(settings, actions, theme);
         page->resize(720, 1400);
         page->show();
+        settle();
         return *page;
+    }
+    // The keychain answers on a worker: until the keys read last are in.
+    void settle()
+    {
+        EXPECT_TRUE(waitUntil([&] { return settings.keys().isKnown() && !settings.keys().isReading(); }, 15000));
+    }
+    // Clicks a Save or Remove button and waits for its answer and the keys read after it.
+    void clickAndSettle(QPushButton *button)
+    {
+        QSignalSpy answered(&settings, &SettingsStore::keysChanged);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(answered.wait(15000));
+        settle();
     }
     template<typename T>
     T *find(const QString &name) const
@@ -164,7 +179,7 @@ TEST_F(AIModelPageTest, the_on_device_provider_offers_the_downloaded_models_and_
     EXPECT_EQ(key->placeholderText(), keyHint(Provider::edge));
     EXPECT_EQ(find<QPushButton>("keyPageLink")->text(), QStringLiteral("Get access token →"));
     retype(key, QStringLiteral("hf_example_token"));
-    QTest::mouseClick(find<QPushButton>("saveKey"), Qt::LeftButton);
+    clickAndSettle(find<QPushButton>("saveKey"));
     EXPECT_EQ(readSecret(QStringLiteral("%1__edge").arg(activeAccountScope())), QStringLiteral("hf_example_token"));
     EXPECT_EQ(find<QLabel>("keyCount")->text(), QStringLiteral("0 of 15")) << "the count is of the cloud providers";
     EXPECT_FALSE(find<QPushButton>("fetchModels")->isEnabled());
@@ -304,6 +319,7 @@ TEST_F(AIModelPageTest, fetch_is_offered_only_with_a_key_for_providers_that_list
     };
     for (const Case &c : cases) {
         settings.setAPIKey(c.withKey ? QStringLiteral("k-1") : QString(), c.provider);
+        settle();
         choose(find<QComboBox>("providerPicker"), rawValue(c.provider));
         EXPECT_EQ(fetch->isEnabled(), c.enabled) << rawValue(c.provider).toStdString() << " key " << c.withKey;
     }
@@ -360,7 +376,7 @@ TEST_F(AIModelPageTest, saving_a_key_confirms_for_a_while_and_updates_the_status
     ASSERT_TRUE(save->isEnabled());
     QElapsedTimer sinceSave;
     sinceSave.start();
-    QTest::mouseClick(save, Qt::LeftButton);
+    clickAndSettle(save);
 
     EXPECT_EQ(save->text(), QStringLiteral("Saved to Keychain"));
     EXPECT_EQ(find<QPushButton>("saveUxoKey")->text(), QStringLiteral("Save Orvane Key")) << "the other label stays";
@@ -376,7 +392,7 @@ TEST_F(AIModelPageTest, saving_a_key_confirms_for_a_while_and_updates_the_status
     ASSERT_TRUE(waitUntil([&] { return save->text() == QStringLiteral("Save Key"); }, 10000));
     EXPECT_GE(sinceSave.elapsed(), SettingsPageActions::KeyConfirmationMs - 50);
 
-    QTest::mouseClick(find<QPushButton>("removeKey"), Qt::LeftButton);
+    clickAndSettle(find<QPushButton>("removeKey"));
     EXPECT_EQ(field->text(), QString());
     EXPECT_FALSE(shown("removeKey"));
     EXPECT_EQ(count->text(), QStringLiteral("0 of 15"));
@@ -391,7 +407,7 @@ TEST_F(AIModelPageTest, a_key_kept_only_in_the_private_file_says_so)
     SecretStore::setKeychainsForTesting(
         std::make_shared<SecretServiceKeychain>(SecretStore::serviceName(), std::chrono::milliseconds(0)), nullptr);
     retype(find<SecretField>("apiKeyField")->lineEdit(), QStringLiteral("sk-file-key"));
-    QTest::mouseClick(find<QPushButton>("saveKey"), Qt::LeftButton);
+    clickAndSettle(find<QPushButton>("saveKey"));
     SecretStore::setKeychainsForTesting(nullptr, nullptr);
 
     EXPECT_EQ(find<QPushButton>("saveKey")->text(), QStringLiteral("Saved to a local file"));
@@ -408,7 +424,7 @@ TEST_F(AIModelPageTest, the_decision_model_key_may_be_saved_empty_which_removes_
     EXPECT_TRUE(shown("removeUxoKey"));
 
     retype(field, QString());
-    QTest::mouseClick(find<QPushButton>("saveUxoKey"), Qt::LeftButton);
+    clickAndSettle(find<QPushButton>("saveUxoKey"));
 
     EXPECT_EQ(settings.uxoKey(), QString());
     EXPECT_EQ(find<QPushButton>("saveUxoKey")->text(), QStringLiteral("Saved to Keychain"));
