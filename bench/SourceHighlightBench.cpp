@@ -205,12 +205,38 @@ void placeCaret(QsciScintilla *sci)
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path)
+// How opening a file went: when its text showed, when its colours were
+// final, and the longest the window's thread was held meanwhile.
+struct Opening
 {
+    double shownMs = 0;
+    double colouredMs = 0;
+    double longestGapMs = 0;
+};
+
+std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path, Opening &opening)
+{
+    QElapsedTimer clock;
+    clock.start();
     auto editor = std::make_unique<SourceFileEditor>(theme, path);
     editor->resize(900, 700);
     editor->show();
-    if (!waitFor([&] { return editor->loaded() && editor->highlightSettled(); }))
+    QEventLoop loop;
+    const auto coloured = [&] {
+        if (!editor->loaded() || !editor->highlightSettled())
+            return;
+        opening.colouredMs = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    };
+    QObject::connect(editor.get(), &SourceFileEditor::loadedChanged, &loop, [&] {
+        opening.shownMs = double(clock.nsecsElapsed()) / 1e6;
+        coloured();
+    });
+    QObject::connect(editor.get(), &SourceFileEditor::highlightSettledChanged, &loop, coloured);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    const std::vector<double> gaps = probe(loop);
+    opening.longestGapMs = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    if (!editor->loaded() || !editor->highlightSettled())
         return nullptr;
     placeCaret(editor->editor());
     return editor;
@@ -310,6 +336,7 @@ struct Figures
     Quartiles oursSettled;
     Rounded oursRounds;
     Rounded oursSettledRounds;
+    Opening opening;
     Quartiles lexer;
     Quartiles lexerCpu;
     Quartiles plainLexer;
@@ -328,10 +355,12 @@ Figures measure(ThemeStore &theme, const QString &folder, const Language &langua
     file.write(source);
     file.close();
 
-    std::unique_ptr<SourceFileEditor> ours = openEditor(theme, path);
+    Opening opening;
+    std::unique_ptr<SourceFileEditor> ours = openEditor(theme, path, opening);
     std::unique_ptr<QsciScintilla> lexer = openLexerEditor(language, source, false);
     std::unique_ptr<QsciScintilla> plainLexer = openLexerEditor(language, source, true);
     Figures figures;
+    figures.opening = opening;
     figures.lines = ours ? ours->editor()->lines() : 0;
     if (!ours)
         return figures;
@@ -404,6 +433,9 @@ bool measureLanguage(ThemeStore &theme, const QString &folder, const Language &l
         all.push_back(measure(theme, folder, language, lines));
         const Figures &f = all.back();
         std::printf("%s file of %d lines, %d keystrokes each:\n", language.name, f.lines, Rounds * KeystrokesPerRound);
+        std::printf("  opened: text shown after %.1f ms, colours final after %.1f ms, window's thread held at most "
+                    "%.1f ms\n",
+                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs);
         print("tree-sitter editor, key to painted", f.ours);
         print("tree-sitter editor, window thread CPU", f.oursCpu);
         print("tree-sitter editor, key to final colours", f.oursSettled);

@@ -57,9 +57,10 @@ bool opensStatement(SyntaxChunks::Cuts cuts, const QByteArray &text, uint32_t at
         default:
             return true;
         }
-    case SyntaxChunks::Cuts::cFamily:
-        // A name or a preprocessor line; an `#else` or `#endif` is an error
-        // on its own, which joins the chunk to the one above.
+    case SyntaxChunks::Cuts::declarations:
+        // A name, a preprocessor line or an attribute; an `#else` or
+        // `#endif` is an error on its own, which joins the chunk to the one
+        // above.
         return isWordStart(byte) || byte == '#';
     case SyntaxChunks::Cuts::javascript: {
         // A statement without its semicolon runs on into a line that starts
@@ -162,14 +163,17 @@ SyntaxChunks::Cuts SyntaxChunks::cutsFor(const QString &grammar)
 {
     // Python's top-level statements start at column 0, and the scanner's
     // state there (no indentation, no open bracket or string) is the one it
-    // starts a file with. So do a C file's declarations and preprocessor
-    // lines and a script's statements, whose scanners keep no state from
-    // one statement to the next. Grammars whose line starts say less
-    // (heredocs, layout rules, scanners with state) stay whole.
+    // starts a file with. So do the declarations and preprocessor lines of
+    // C, the items of Go and Rust and a script's statements, whose scanners
+    // keep no state from one statement to the next. Grammars whose line
+    // starts say less (heredocs, layout rules, scanners with state) stay
+    // whole, and so do those whose files are one class: they would be one
+    // chunk.
     if (grammar == QLatin1String("python"))
         return Cuts::python;
-    if (grammar == QLatin1String("c") || grammar == QLatin1String("cpp"))
-        return Cuts::cFamily;
+    if (grammar == QLatin1String("c") || grammar == QLatin1String("cpp") || grammar == QLatin1String("go")
+        || grammar == QLatin1String("rust"))
+        return Cuts::declarations;
     if (grammar == QLatin1String("javascript") || grammar == QLatin1String("typescript")
         || grammar == QLatin1String("tsx"))
         return Cuts::javascript;

@@ -21,7 +21,8 @@ struct TSTree;
 //
 // A cut lies only where a full parse would start a statement afresh: at a
 // top-level statement beginning at column 0 of its line with what can only
-// start one (for C, a name or a preprocessor line; for JavaScript and
+// start one (for C, Go and Rust, a name, a preprocessor line or an
+// attribute; for JavaScript and
 // TypeScript, a name that is no operator, as a statement without its
 // semicolon runs on into a line starting with a bracket or an operator), in
 // a tree without errors. A re-parsed chunk is joined with the chunk above when its first
@@ -43,7 +44,7 @@ public:
     using Range = TreeSitterHighlighter::Range;
 
     // How a grammar's text is cut at its top-level statements; none: it stays whole.
-    enum class Cuts { none, python, cFamily, javascript };
+    enum class Cuts { none, python, declarations, javascript };
     static Cuts cutsFor(const QString &grammar);
 
     SyntaxChunks() = default;

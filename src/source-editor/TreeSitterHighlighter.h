@@ -19,11 +19,11 @@ struct TSTree;
 // once, on a worker thread (parseLater, as the editor first shows the text,
 // which is plain until it lands) or on the calling thread (parse), then each
 // edit is applied to the trees at once and the text parsed again on the
-// worker. Python, C, C++, JavaScript and TypeScript text is cut into chunks
-// of top-level statements with a tree each (SyntaxChunks), so that a
-// re-parse walks only the chunks an edit touched; other grammars keep one
-// tree, whose re-parse costs about as much as the file is long. Either way
-// a re-parse never runs on the window's thread: until it lands, colours
+// worker. Python, C, C++, Go, Rust, JavaScript and TypeScript text is cut
+// into chunks of top-level statements with a tree each (SyntaxChunks), so
+// that a re-parse walks only the chunks an edit touched; other grammars keep
+// one tree, whose re-parse costs about as much as the file is long. Either
+// way a re-parse never runs on the window's thread: until it lands, colours
 // come from the edited trees, which already hold the typed text in their
 // tokens. When it lands, treeChanged names the bytes whose colours may
 // differ. The worker keeps its own copy of the text and of the trees and is

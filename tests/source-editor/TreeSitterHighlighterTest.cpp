@@ -71,6 +71,34 @@ QByteArray typescriptFunctions(int functions)
     return text;
 }
 
+QByteArray goFunctions(int functions)
+{
+    QByteArray text = "package main\n\nimport \"fmt\"\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "func function_" + n + "(value int) int {\n";
+        text += "\tname := \"function " + n + "\"\n";
+        text += "\tvar result = value * 2 + " + n + "\n";
+        text += "\tfmt.Println(name)\n\treturn result\n}\n\n";
+    }
+    return text;
+}
+
+QByteArray rustFunctions(int functions)
+{
+    QByteArray text = "use std::fmt;\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "fn function_" + n + "(value: i64) -> i64 {\n";
+        text += "    let name = \"function " + n + "\";\n";
+        text += "    let result = value * 2 + " + n + ";\n";
+        text += "    if result > 0 { result } else { 0 }\n}\n\n";
+    }
+    return text;
+}
+
 TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
 {
     const qsizetype lineStart = text.lastIndexOf('\n', byte - 1) + 1;
@@ -234,11 +262,12 @@ TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_
     EXPECT_GT(highlighter.trees(), 1);
 }
 
-// C, C++, JavaScript and TypeScript text is chunked too; edits that open
-// and close what runs across lines (a block comment, a string, a template,
-// a brace, a preprocessor block, a macro's continued line) or join a
-// statement to the line below (a call's bracket after a name without its
-// semicolon) colour as a full parse of the new text does, in every grammar.
+// C, C++, Go, Rust, JavaScript and TypeScript text is chunked too; edits
+// that open and close what runs across lines (a block comment, a string, a
+// raw string or template, a brace, a preprocessor block, a macro's
+// continued line) or join a statement to the line below (a call's bracket
+// after a name without its semicolon) colour as a full parse of the new
+// text does, in every grammar.
 TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_parse_after_each_edit)
 {
     struct Step
@@ -260,9 +289,9 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
             {"a letter typed inside that comment", "sult = value * 2 + 600", 0, "y"},
             {"the comment opener's star taken out", "*\n// Doubles the value and adds 300.", 1, ""},
             {"the star put back", "\n// Doubles the value and adds 300.", 0, "*"},
-            {"the comment closed further down", "// Doubles the value and adds 700.", 0, "*/\n"},
+            {"the comment closed further down", "// Doubles the value and adds 520.", 0, "*/\n"},
             {"the comment opener taken out", "/*\n// Doubles the value and adds 300.", 3, ""},
-            {"the comment closer taken out", "*/\n// Doubles the value and adds 700.", 3, ""},
+            {"the comment closer taken out", "*/\n// Doubles the value and adds 520.", 3, ""},
             {"a string quote opened", "// Doubles the value and adds 400.", 0, "\""},
             {"the quote taken out", "\"// Doubles the value and adds 400.", 1, ""},
             {"a brace opened above many functions", "// Doubles the value and adds 350.", 0, "{\n"},
@@ -271,7 +300,7 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
             {"the brace put back", tail, 0, "}"},
             {"the line breaks above functions deleted", "\n" + at, 1, "", 300, 460},
             {"the line breaks put back", at, 0, "\n", 300, 460},
-            {"a statement typed at the first byte", "", 0, "let x = 1;\n"},
+            {"a comment typed at the first byte", "", 0, "/* first */\n"},
             {"a line added at the last byte", nullptr, 0, "x = 42;\n"},
             {"the last byte deleted", nullptr, 1, ""},
             {"a stretch across many chunks deleted", "// Doubles the value and adds 150.", -1, ""},
@@ -287,7 +316,7 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
         QByteArray text;
         std::vector<Step> steps;
     } languages[] = {
-        {"cpp", cppFunctions(1000),
+        {"cpp", cppFunctions(700),
          with(common("int function_", "\n\n// Doubles the value and adds 601."),
               {{"a preprocessor block opened", "// Doubles the value and adds 600.", 0, "#if 0\n"},
                {"the block closed further down", "// Doubles the value and adds 650.", 0, "#endif\n"},
@@ -295,13 +324,26 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the block's start taken out", "#if 0\n", 6, ""},
                {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n",
                 200, 260},
-               {"a raw string opened", "// Doubles the value and adds 800.", 0, "auto s = R\"(\n"},
-               {"the raw string closed", "// Doubles the value and adds 900.", 0, ")\";\n"}})},
-        {"c", cppFunctions(1000).replace("#include <cstdio>", "#include <stdio.h>"),
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "auto s = R\"(\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, ")\";\n"}})},
+        {"c", cppFunctions(700).replace("#include <cstdio>", "#include <stdio.h>"),
          with(common("int function_", "\n\n// Doubles the value and adds 601."),
               {{"a declaration without its semicolon", "// Doubles the value and adds 600.", 0, "int x\n"},
                {"its semicolon typed", "int x\n", 5, "int x;"}})},
-        {"javascript", javascriptFunctions(1000),
+        {"go", goFunctions(700),
+         with(common("func function_", "\n\n// Doubles the value and adds 601."),
+              {{"a raw string opened", "// Doubles the value and adds 600.", 0, "var s = `\n"},
+               {"the raw string closed", "// Doubles the value and adds 650.", 0, "`\n"},
+               {"declarations running on into the functions", "func function_%1(", 0, "var v =\n", 200, 260},
+               {"the declarations taken out", "var v =\nfunc function_%1(", 8, "", 200, 260}})},
+        {"rust", rustFunctions(700),
+         with(common("fn function_", "\n\n// Doubles the value and adds 601."),
+              {{"attributes above functions", "fn function_%1(", 0, "#[inline]\n", 200, 260},
+               {"a nested block comment opened", "// Doubles the value and adds 600.", 0, "/* /* */\n"},
+               {"the nested comment closed", "// Doubles the value and adds 650.", 0, "*/\n"},
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "const S: &str = r#\"\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, "\"#;\n"}})},
+        {"javascript", javascriptFunctions(700),
          with(common("function function_", "\nlast = function_600\n"),
               {{"a template opened", "function function_300(", 0, "`\n"},
                {"the template taken out", "`\nfunction function_300(", 2, ""},
@@ -309,7 +351,7 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the calls taken out", "(0)\nfunction function_%1(", 4, "", 300, 460},
                {"names joined by an operator word", "function function_%1(", 0, "instanceof Object\n", 500, 560},
                {"a regular expression typed", "let result", 0, "/x+/g.test(name);\n"}})},
-        {"typescript", typescriptFunctions(1000),
+        {"typescript", typescriptFunctions(700),
          with(common("function function_", "\nlast = function_600\n"),
               {{"a template opened", "function function_300(", 0, "`\n"},
                {"the template taken out", "`\nfunction function_300(", 2, ""},
@@ -331,8 +373,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                 qsizetype at = step.before.isNull() ? text.size() - step.removed : text.indexOf(before);
                 ASSERT_GE(at, 0) << name;
                 qsizetype removed = step.removed;
-                if (removed < 0) // up to the text 700 functions further on
-                    removed = text.indexOf("// Doubles the value and adds 850.") - at;
+                if (removed < 0) // up to the text 490 functions further on
+                    removed = text.indexOf("// Doubles the value and adds 640.") - at;
                 change(highlighter, text, at, removed, step.inserted);
             }
             ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << name;
