@@ -104,6 +104,31 @@ bool firstStatementClean(const TSTree *tree)
     return clean;
 }
 
+// Whether a statement that ends at `end` of the text ends with its
+// semicolon or a closing brace. A script's statement without one may run on
+// into the line below: `async` above `function`, a name above a bracket.
+bool endsStatement(SyntaxChunks::Cuts cuts, const QByteArray &text, uint32_t end)
+{
+    if (cuts != SyntaxChunks::Cuts::javascript)
+        return true;
+    return end > 0 && (text[end - 1] == ';' || text[end - 1] == '}');
+}
+
+// Whether the last statement of the tree of a chunk starting at `start`
+// (comments aside) ends so.
+bool lastStatementEnds(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, const QByteArray &text)
+{
+    if (cuts != SyntaxChunks::Cuts::javascript)
+        return true;
+    const TSNode root = ts_tree_root_node(tree);
+    for (uint32_t i = ts_node_child_count(root); i-- > 0;) {
+        const TSNode child = ts_node_child(root, i);
+        if (!ts_node_is_extra(child))
+            return endsStatement(cuts, text, start + ts_node_end_byte(child));
+    }
+    return true;
+}
+
 // Whether a chunk of `tree` may begin at `start` of the text: a full parse
 // would start a statement there just as the chunk's own parse does.
 bool cleanStart(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, const QByteArray &text)
@@ -121,7 +146,7 @@ bool cleanStart(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, con
 // functions and the start of a string to one of the whole file. A backslash
 // before the line break (Python's joined lines, a C macro's next line)
 // continues the line below.
-bool cleanEnd(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t end, const QByteArray &text)
+bool cleanEnd(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, uint32_t end, const QByteArray &text)
 {
     if (end >= uint32_t(text.size()))
         return true;
@@ -130,7 +155,7 @@ bool cleanEnd(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t end, const Q
     const uint32_t beforeBreak = end >= 2 && text[end - 2] == '\r' ? end - 3 : end - 2;
     if (end >= 2 && beforeBreak < end && text[beforeBreak] == '\\')
         return false;
-    return !ts_node_has_error(ts_tree_root_node(tree));
+    return !ts_node_has_error(ts_tree_root_node(tree)) && lastStatementEnds(cuts, tree, start, text);
 }
 
 using Point = TreeSitterHighlighter::Point;
@@ -318,7 +343,7 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
         size_t ahead = 1;
         for (;;) {
             const bool back = i > 0 && !cleanStart(m_cuts, m_chunks[i].tree, m_chunks[i].start, text);
-            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, endOf(i), text);
+            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
             if (!back && !forward)
                 break;
             const size_t first = back ? i - 1 : i;
@@ -376,16 +401,20 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
     // Where the tree starts a statement, about a chunk's length apart, up to
     // the first error: the chunk that holds it reaches to the end.
     std::vector<Chunk> pieces{{whole.start, whole.point, nullptr, false}};
+    uint32_t statementEnd = whole.start;
     TSTreeCursor cursor = ts_tree_cursor_new(root);
     if (ts_tree_cursor_goto_first_child(&cursor)) {
         do {
             const TSNode child = ts_tree_cursor_current_node(&cursor);
             if (ts_node_has_error(child))
                 break;
+            if (ts_node_is_extra(child))
+                continue;
             const uint32_t at = whole.start + ts_node_start_byte(child);
-            if (!ts_node_is_extra(child) && at - pieces.back().start >= ChunkBytes && end - at >= ChunkBytes / 2
-                && text[at - 1] == '\n' && opensStatement(m_cuts, text, at))
+            if (at - pieces.back().start >= ChunkBytes && end - at >= ChunkBytes / 2 && text[at - 1] == '\n'
+                && opensStatement(m_cuts, text, at) && endsStatement(m_cuts, text, statementEnd))
                 pieces.push_back({at, {whole.point.row + ts_node_start_point(child).row, 0}, nullptr, false});
+            statementEnd = whole.start + ts_node_end_byte(child);
         } while (ts_tree_cursor_goto_next_sibling(&cursor));
     }
     ts_tree_cursor_delete(&cursor);
@@ -396,7 +425,7 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
         const uint32_t pieceEnd = i + 1 < pieces.size() ? pieces[i + 1].start : end;
         pieces[i].tree = parseBytes(parser, nullptr, text, pieces[i].start, pieceEnd);
         clean = clean && (i == 0 || cleanStart(m_cuts, pieces[i].tree, pieces[i].start, text))
-                && (i + 1 == pieces.size() || cleanEnd(m_cuts, pieces[i].tree, pieceEnd, text));
+                && (i + 1 == pieces.size() || cleanEnd(m_cuts, pieces[i].tree, pieces[i].start, pieceEnd, text));
     }
     if (!clean) {
         // The pieces parse otherwise than the whole: it stays whole.

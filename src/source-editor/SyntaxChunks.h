@@ -22,16 +22,16 @@ struct TSTree;
 // A cut lies only where a full parse would start a statement afresh: at a
 // top-level statement beginning at column 0 of its line with what can only
 // start one (for C, Go and Rust, a name, a preprocessor line or an
-// attribute; for JavaScript and
-// TypeScript, a name that is no operator, as a statement without its
-// semicolon runs on into a line starting with a bracket or an operator), in
-// a tree without errors. A re-parsed chunk is joined with the chunk above when its first
+// attribute; for JavaScript and TypeScript, a name that is no operator word,
+// after a statement ended by its semicolon or a closing brace, as a
+// statement without one may run on into the line below), in a tree without
+// errors. A re-parsed chunk is joined with the chunk above when its first
 // statement holds an error or its first line no longer starts one (an
 // `else:` typed below an `if`, an indented or joined line), and with the
 // chunks below when it holds an error anywhere or its last line runs on (an
-// unclosed string, comment or bracket, a backslash): tree-sitter mends an error in
-// the light of what follows, so an error's chunk reaches to the end of the
-// file until the error is gone. Then the chunk is parsed again, so that the
+// unclosed string, comment or bracket, a backslash, a script's statement
+// left open): tree-sitter mends an error in the light of what follows, so
+// an error's chunk reaches to the end of the file until the error is gone. Then the chunk is parsed again, so that the
 // colours stay those of a full parse. A chunk grown well past the usual
 // size is cut again where its tree allows.
 //

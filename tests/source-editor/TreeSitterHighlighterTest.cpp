@@ -24,9 +24,8 @@ QByteArray pythonFunctions(int functions)
     return text;
 }
 
-// Functions of C++, each with a comment line above it, ending in a name
-// without its semicolon's line below: `last` names a function, and a line
-// starting with a bracket makes it a call.
+// Functions, each with a comment line above it; in the scripts each is
+// followed by a statement that names it (`last = function_1;`).
 QByteArray cppFunctions(int functions)
 {
     QByteArray text = "#include <cstdio>\n\n";
@@ -51,7 +50,7 @@ QByteArray javascriptFunctions(int functions)
         text += "  const name = `function ${" + n + "}`;\n";
         text += "  let result = value * 2 + " + n + ";\n";
         text += "  return result > 0 ? result : 'none';\n}\n";
-        text += "last = function_" + n + "\n";
+        text += "last = function_" + n + ";\n";
     }
     return text;
 }
@@ -66,7 +65,7 @@ QByteArray typescriptFunctions(int functions)
         text += "  const name: string = `function ${" + n + "}`;\n";
         text += "  let result = value * 2 + " + n + ";\n";
         text += "  return result > 0 ? result : 'none';\n}\n";
-        text += "last = function_" + n + "\n";
+        text += "last = function_" + n + ";\n";
     }
     return text;
 }
@@ -344,19 +343,24 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"a raw string opened", "// Doubles the value and adds 660.", 0, "const S: &str = r#\"\n"},
                {"the raw string closed", "// Doubles the value and adds 680.", 0, "\"#;\n"}})},
         {"javascript", javascriptFunctions(700),
-         with(common("function function_", "\nlast = function_600\n"),
+         with(common("function function_", "\nlast = function_600;\n"),
               {{"a template opened", "function function_300(", 0, "`\n"},
                {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
                {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
                {"the calls taken out", "(0)\nfunction function_%1(", 4, "", 300, 460},
-               {"names joined by an operator word", "function function_%1(", 0, "instanceof Object\n", 500, 560},
+               {"names joined by an operator word", "function function_%1(", 0, "instanceof Object\n", 300, 360},
+               {"async typed on the lines above functions", "\nfunction function_%1(", 1, "\nasync\n", 500, 560},
                {"a regular expression typed", "let result", 0, "/x+/g.test(name);\n"}})},
         {"typescript", typescriptFunctions(700),
-         with(common("function function_", "\nlast = function_600\n"),
+         with(common("function function_", "\nlast = function_600;\n"),
               {{"a template opened", "function function_300(", 0, "`\n"},
                {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
                {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
-               {"the names cast", "function function_%1(", 0, "as unknown\n", 500, 560},
+               {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
+               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500,
+                560},
                {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
     };
     for (const auto &language : languages) {
