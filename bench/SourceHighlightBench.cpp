@@ -1,34 +1,41 @@
-// What one keystroke costs in the source editor of a Python file, all of it:
-// the key goes through the editor widget, then the window's thread runs
-// everything it caused (colouring from the edited tree, the repaint) until
-// the caret's line is coloured again. The re-parse runs on a worker; the
-// bench also waits until it has landed and recoloured, and reports the
-// window's thread's CPU time for the whole keystroke with that landing, and
-// how long after the key the colours are final. The reference is a QScintilla
-// editor set up alike, coloured by QScintilla's own Python lexer, twice: on
-// the source editor's own Scintilla widget (which skips QScintilla's
-// accessibility bookkeeping while nothing listens), so that the two differ
-// only in how they colour, and on a plain QsciScintilla. Files of
-// 2 500, 10 000 and 40 000 lines; keystrokes alternate between a letter and
-// Backspace in the middle of the file; both editors take turns so that they
-// share the machine's load. Prints medians with the quartiles, the ratios and
-// the targets: a keystroke at 40 000 lines within 1.5 times the one at 2 500
-// lines and under 4 ms. Exits non-zero when a target is missed.
+// What one keystroke costs in the source editor, all of it, for Python, C++,
+// JavaScript and TypeScript files: the key goes through the editor widget,
+// then the window's thread runs everything it caused (colouring from the
+// edited tree, the repaint) until the caret's line is coloured again. The
+// re-parse runs on a worker; the bench also waits until it has landed and
+// recoloured, and reports the window's thread's CPU time for the whole
+// keystroke with that landing, and how long after the key the colours are
+// final. The reference is a QScintilla editor set up alike, coloured by
+// QScintilla's own lexer for the language (its JavaScript lexer for
+// TypeScript, which it has none for), twice: on the source editor's own
+// Scintilla widget (which skips QScintilla's accessibility bookkeeping while
+// nothing listens), so that the two differ only in how they colour, and on a
+// plain QsciScintilla. Files of 2 500, 10 000 and 40 000 lines; keystrokes
+// alternate between a letter and Backspace in the middle of the file; both
+// editors take turns so that they share the machine's load. Prints medians
+// with the quartiles, the median of each round's median with their least and
+// greatest, the ratios and the targets: for Python a keystroke at 40 000
+// lines within 1.5 times the one at 2 500 lines and under 4 ms; for C++,
+// JavaScript and TypeScript within 1.2 times, with the colours final within
+// a frame. Exits non-zero when a target is missed.
 // Those keystrokes follow each other as soon as the colours are final, so
 // the window's thread sleeps as long as the re-parse takes before each key;
 // on this kind of machine the same work costs several times more CPU after a
 // long sleep. The re-parse walks only the chunk of top-level statements the
 // key fell in (a millisecond or less at every size; it walked the whole file,
-// tens of milliseconds at 40 000 lines, while Python files were one tree).
+// tens of milliseconds at 40 000 lines, while files were one tree).
 // The bench also types with a pause before each key, as between a typist's
 // keys, so that every size starts alike; those figures have no target.
-// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench
+// Run it from the build folder:
+//   QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench [python] [cpp] [javascript] [typescript]
 #include "FrameGapProbe.h"
 #include "config/AccountScope.h"
 #include "source-editor/SourceEditorView.h"
 #include "source-editor/SourceFileEditor.h"
 #include "theme/ThemeStore.h"
 
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qscilexerpython.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -51,8 +58,9 @@ namespace {
 
 constexpr int Rounds = 5;
 constexpr int KeystrokesPerRound = 40;
-constexpr double TargetMs = 4.0;
-constexpr double TargetGrowth = 1.5;
+constexpr double PythonTargetMs = 4.0;
+constexpr double PythonTargetGrowth = 1.5;
+constexpr double TargetGrowth = 1.2;
 constexpr int PacedKeystrokes = 80;
 constexpr int PauseMs = 30;
 
@@ -70,6 +78,74 @@ QByteArray pythonSource(int lines)
     return text;
 }
 
+QByteArray cppSource(int lines)
+{
+    QByteArray text = "#include <cstdio>\n\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "int function_" + n + "(int value)\n{\n";
+        text += "    const char *name = \"function " + n + "\";\n";
+        text += "    int result = value * 2 + " + n + ";\n";
+        text += "    std::printf(\"%s\\n\", name); /* a note */\n";
+        text += "    return result > 0 ? result : 0;\n}\n";
+    }
+    return text;
+}
+
+QByteArray javascriptSource(int lines)
+{
+    QByteArray text = "import { log } from './log.js';\n\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "export function function_" + n + "(value) {\n";
+        text += "  const name = `function ${" + n + "}`;\n";
+        text += "  let result = value * 2 + " + n + ";\n";
+        text += "  log(name, /x+/g, { answer: 'none' });\n";
+        text += "  return result > 0 ? result : null;\n}\n\n";
+    }
+    return text;
+}
+
+QByteArray typescriptSource(int lines)
+{
+    QByteArray text = "import { log } from './log';\n\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "export function function_" + n + "(value: number): number | null {\n";
+        text += "  const name: string = `function ${" + n + "}`;\n";
+        text += "  let result = value * 2 + " + n + ";\n";
+        text += "  log(name, { answer: 'none' } as const);\n";
+        text += "  return result > 0 ? result : null;\n}\n\n";
+    }
+    return text;
+}
+
+// A language the bench types in: its file, its text and QScintilla's lexer for it.
+struct Language
+{
+    const char *name;
+    const char *extension;
+    QByteArray (*source)(int lines);
+    QsciLexer *(*lexer)(QObject *parent);
+    double targetGrowth;
+    // Key to painted at 40 000 lines, for Python; the colours final, for the others.
+    double targetMs;
+};
+
+const Language languages[] = {
+    {"python", "py", pythonSource, [](QObject *parent) -> QsciLexer * { return new QsciLexerPython(parent); },
+     PythonTargetGrowth, PythonTargetMs},
+    {"cpp", "cpp", cppSource, [](QObject *parent) -> QsciLexer * { return new QsciLexerCPP(parent); }, TargetGrowth,
+     FrameMs},
+    {"javascript", "js", javascriptSource,
+     [](QObject *parent) -> QsciLexer * { return new QsciLexerJavaScript(parent); }, TargetGrowth, FrameMs},
+    {"typescript", "ts", typescriptSource,
+     [](QObject *parent) -> QsciLexer * { return new QsciLexerJavaScript(parent); }, TargetGrowth, FrameMs},
+};
+
 struct Quartiles
 {
     double low = 0;
@@ -82,6 +158,25 @@ Quartiles quartiles(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) { return values[size_t(q * double(values.size() - 1) + 0.5)]; };
     return {at(0.25), at(0.5), at(0.75)};
+}
+
+// The median of each round's median, with the least and the greatest of them.
+struct Rounded
+{
+    double least = 0;
+    double median = 0;
+    double greatest = 0;
+};
+
+Rounded overRounds(const std::vector<double> &values)
+{
+    std::vector<double> medians;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto first = values.begin() + round * KeystrokesPerRound;
+        medians.push_back(quartiles(std::vector<double>(first, first + KeystrokesPerRound)).median);
+    }
+    std::sort(medians.begin(), medians.end());
+    return {medians.front(), medians[medians.size() / 2], medians.back()};
 }
 
 bool waitFor(const std::function<bool()> &done)
@@ -101,33 +196,61 @@ void placeCaret(QsciScintilla *sci)
 {
     const QByteArray text = sci->text().toUtf8();
     const auto at = text.indexOf("result = value", text.size() / 2) + 3;
-    const auto line = int(sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
-    sci->setCursorPosition(line, 7);
+    int line = 0;
+    int index = 0;
+    sci->lineIndexFromPosition(int(at), &line, &index);
+    sci->setCursorPosition(line, index);
     sci->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, std::max(0, line - 10));
     sci->setFocus();
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path)
+// How opening a file went: when its text showed, when its colours were
+// final, and the longest the window's thread was held meanwhile.
+struct Opening
 {
+    double shownMs = 0;
+    double colouredMs = 0;
+    double longestGapMs = 0;
+};
+
+std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path, Opening &opening)
+{
+    QElapsedTimer clock;
+    clock.start();
     auto editor = std::make_unique<SourceFileEditor>(theme, path);
     editor->resize(900, 700);
     editor->show();
-    if (!waitFor([&] { return editor->loaded(); }))
+    QEventLoop loop;
+    const auto coloured = [&] {
+        if (!editor->loaded() || !editor->highlightSettled())
+            return;
+        opening.colouredMs = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    };
+    QObject::connect(editor.get(), &SourceFileEditor::loadedChanged, &loop, [&] {
+        opening.shownMs = double(clock.nsecsElapsed()) / 1e6;
+        coloured();
+    });
+    QObject::connect(editor.get(), &SourceFileEditor::highlightSettledChanged, &loop, coloured);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    const std::vector<double> gaps = probe(loop);
+    opening.longestGapMs = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    if (!editor->loaded() || !editor->highlightSettled())
         return nullptr;
     placeCaret(editor->editor());
     return editor;
 }
 
 // A QScintilla editor like the source editor's (font, size, line numbers,
-// caret line, brace matching), coloured by QScintilla's Python lexer; on the
-// source editor's widget or a plain QsciScintilla.
-std::unique_ptr<QsciScintilla> openLexerEditor(const QByteArray &text, bool plain)
+// caret line, brace matching), coloured by QScintilla's lexer for the
+// language; on the source editor's widget or a plain QsciScintilla.
+std::unique_ptr<QsciScintilla> openLexerEditor(const Language &language, const QByteArray &text, bool plain)
 {
     std::unique_ptr<QsciScintilla> sci(plain ? new QsciScintilla : new SourceEditorView);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
-    auto *lexer = new QsciLexerPython(sci.get());
+    QsciLexer *lexer = language.lexer(sci.get());
     lexer->setDefaultFont(font);
     lexer->setFont(font);
     sci->setUtf8(true);
@@ -211,6 +334,9 @@ struct Figures
     Quartiles ours;
     Quartiles oursCpu;
     Quartiles oursSettled;
+    Rounded oursRounds;
+    Rounded oursSettledRounds;
+    Opening opening;
     Quartiles lexer;
     Quartiles lexerCpu;
     Quartiles plainLexer;
@@ -220,19 +346,21 @@ struct Figures
     Quartiles pacedLexerCpu;
 };
 
-Figures measure(ThemeStore &theme, const QString &folder, int lines)
+Figures measure(ThemeStore &theme, const QString &folder, const Language &language, int lines)
 {
-    const QString path = folder + QStringLiteral("/module_%1.py").arg(lines);
-    const QByteArray source = pythonSource(lines);
+    const QString path = folder + QStringLiteral("/module_%1.%2").arg(lines).arg(QLatin1String(language.extension));
+    const QByteArray source = language.source(lines);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(source);
     file.close();
 
-    std::unique_ptr<SourceFileEditor> ours = openEditor(theme, path);
-    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(source, false);
-    std::unique_ptr<QsciScintilla> plainLexer = openLexerEditor(source, true);
+    Opening opening;
+    std::unique_ptr<SourceFileEditor> ours = openEditor(theme, path, opening);
+    std::unique_ptr<QsciScintilla> lexer = openLexerEditor(language, source, false);
+    std::unique_ptr<QsciScintilla> plainLexer = openLexerEditor(language, source, true);
     Figures figures;
+    figures.opening = opening;
     figures.lines = ours ? ours->editor()->lines() : 0;
     if (!ours)
         return figures;
@@ -278,6 +406,8 @@ Figures measure(ThemeStore &theme, const QString &folder, int lines)
     figures.ours = quartiles(oursMs);
     figures.oursCpu = quartiles(oursCpu);
     figures.oursSettled = quartiles(oursFinal);
+    figures.oursRounds = overRounds(oursMs);
+    figures.oursSettledRounds = overRounds(oursFinal);
     figures.lexer = quartiles(lexerMs);
     figures.lexerCpu = quartiles(lexerCpu);
     figures.plainLexer = quartiles(plainMs);
@@ -288,6 +418,64 @@ Figures measure(ThemeStore &theme, const QString &folder, int lines)
 void print(const char *name, const Quartiles &q)
 {
     std::printf("  %-44s median %7.3f ms  (quartiles %7.3f .. %7.3f)\n", name, q.median, q.low, q.high);
+}
+
+void print(const char *name, const Rounded &r)
+{
+    std::printf("  %-44s median %7.3f ms  (least %7.3f, greatest %7.3f)\n", name, r.median, r.least, r.greatest);
+}
+
+// Types in one language's files; whether its targets are met.
+bool measureLanguage(ThemeStore &theme, const QString &folder, const Language &language)
+{
+    std::vector<Figures> all;
+    for (const int lines : {2500, 10000, 40000}) {
+        all.push_back(measure(theme, folder, language, lines));
+        const Figures &f = all.back();
+        std::printf("%s file of %d lines, %d keystrokes each:\n", language.name, f.lines, Rounds * KeystrokesPerRound);
+        std::printf("  opened: text shown after %.1f ms, colours final after %.1f ms, window's thread held at most "
+                    "%.1f ms\n",
+                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs);
+        print("tree-sitter editor, key to painted", f.ours);
+        print("tree-sitter editor, window thread CPU", f.oursCpu);
+        print("tree-sitter editor, key to final colours", f.oursSettled);
+        std::printf("  over the %d rounds' medians:\n", Rounds);
+        print("  tree-sitter editor, key to painted", f.oursRounds);
+        print("  tree-sitter editor, key to final colours", f.oursSettledRounds);
+        print("QScintilla lexer, key to painted", f.lexer);
+        print("QScintilla lexer, window thread CPU", f.lexerCpu);
+        print("lexer on a plain QsciScintilla, key to painted", f.plainLexer);
+        print("lexer on a plain QsciScintilla, thread CPU", f.plainLexerCpu);
+        std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
+                    f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
+        std::printf("  with %d ms idle before each key, %d keystrokes each:\n", PauseMs, PacedKeystrokes);
+        print("  tree-sitter editor, key to painted", f.pacedOurs);
+        print("  tree-sitter editor, window thread CPU", f.pacedOursCpu);
+        print("  QScintilla lexer, window thread CPU", f.pacedLexerCpu);
+    }
+    const Figures &small = all.front();
+    const Figures &large = all.back();
+    const double growth = large.ours.median / small.ours.median;
+    const double cpuGrowth = large.oursCpu.median / small.oursCpu.median;
+    const double settledGrowth = large.oursSettled.median / small.oursSettled.median;
+    const bool python = QByteArrayView(language.name) == "python";
+    std::printf("%s, keystroke at 40000 lines / at 2500 lines: key to painted %.2f, window thread CPU %.2f (target "
+                "<= %.1f), final colours %.2f\n",
+                language.name, growth, cpuGrowth, language.targetGrowth, settledGrowth);
+    std::printf("%s, keystroke at 40000 lines: key to painted %.3f ms, window thread CPU %.3f ms%s\n", language.name,
+                large.ours.median, large.oursCpu.median,
+                python ? qPrintable(QStringLiteral(" (target < %1 ms)").arg(language.targetMs)) : "");
+    std::printf("%s, with %d ms idle before each key, at 40000 lines / at 2500 lines: key to painted %.2f, window "
+                "thread CPU %.2f (no target)\n",
+                language.name, PauseMs, large.pacedOurs.median / small.pacedOurs.median,
+                large.pacedOursCpu.median / small.pacedOursCpu.median);
+    std::printf("%s, colours final at 40000 lines after %.1f ms (the re-parse on the worker; %s)\n", language.name,
+                large.oursSettled.median,
+                python ? "no target" : qPrintable(QStringLiteral("target < %1 ms").arg(language.targetMs)));
+    const bool grew = growth <= language.targetGrowth && cpuGrowth <= language.targetGrowth;
+    if (python)
+        return grew && large.ours.median < language.targetMs && large.oursCpu.median < language.targetMs;
+    return grew && large.oursSettled.median < language.targetMs;
 }
 
 } // namespace
@@ -303,40 +491,11 @@ int main(int argc, char **argv)
     AccountScope accountScope;
     ThemeStore theme(accountScope);
 
-    std::vector<Figures> all;
-    for (const int lines : {2500, 10000, 40000}) {
-        all.push_back(measure(theme, folder.path(), lines));
-        const Figures &f = all.back();
-        std::printf("python file of %d lines, %d keystrokes each:\n", f.lines, Rounds * KeystrokesPerRound);
-        print("tree-sitter editor, key to painted", f.ours);
-        print("tree-sitter editor, window thread CPU", f.oursCpu);
-        print("tree-sitter editor, key to final colours", f.oursSettled);
-        print("QScintilla Python lexer, key to painted", f.lexer);
-        print("QScintilla Python lexer, window thread CPU", f.lexerCpu);
-        print("lexer on a plain QsciScintilla, key to painted", f.plainLexer);
-        print("lexer on a plain QsciScintilla, thread CPU", f.plainLexerCpu);
-        std::printf("  ratio tree-sitter / lexer: key to painted %.2f, window thread CPU %.2f\n",
-                    f.ours.median / f.lexer.median, f.oursCpu.median / f.lexerCpu.median);
-        std::printf("  with %d ms idle before each key, %d keystrokes each:\n", PauseMs, PacedKeystrokes);
-        print("  tree-sitter editor, key to painted", f.pacedOurs);
-        print("  tree-sitter editor, window thread CPU", f.pacedOursCpu);
-        print("  QScintilla Python lexer, window thread CPU", f.pacedLexerCpu);
+    QStringList wanted = app.arguments().mid(1);
+    bool met = true;
+    for (const Language &language : languages) {
+        if (wanted.isEmpty() || wanted.contains(QLatin1String(language.name)))
+            met = measureLanguage(theme, folder.path(), language) && met;
     }
-    const Figures &small = all.front();
-    const Figures &large = all.back();
-    const double growth = large.ours.median / small.ours.median;
-    const double cpuGrowth = large.oursCpu.median / small.oursCpu.median;
-    std::printf("keystroke at 40000 lines / at 2500 lines: key to painted %.2f, window thread CPU %.2f (target <= %.1f)\n",
-                growth, cpuGrowth, TargetGrowth);
-    std::printf("keystroke at 40000 lines: key to painted %.3f ms, window thread CPU %.3f ms (target < %.1f ms)\n",
-                large.ours.median, large.oursCpu.median, TargetMs);
-    std::printf("with %d ms idle before each key, at 40000 lines / at 2500 lines: key to painted %.2f, window "
-                "thread CPU %.2f (no target)\n",
-                PauseMs, large.pacedOurs.median / small.pacedOurs.median,
-                large.pacedOursCpu.median / small.pacedOursCpu.median);
-    std::printf("colours final at 40000 lines after %.1f ms (the re-parse on the worker; no target)\n",
-                large.oursSettled.median);
-    const bool met = growth <= TargetGrowth && cpuGrowth <= TargetGrowth && large.ours.median < TargetMs
-                     && large.oursCpu.median < TargetMs;
     return met ? 0 : 1;
 }

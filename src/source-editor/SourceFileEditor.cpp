@@ -257,11 +257,9 @@ void SourceFileEditor::showRead(const TextFile::Read &read)
     m_editor->setText(*read.text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     m_sameHead = m_sameTail = uint32_t(m_original.size());
-    if (m_highlighter->colours()) {
-        const DocumentBytes text = textAroundGap();
-        m_highlighter->parse(text);
-        restyle(0, text.size());
-    }
+    // The text shows plain at once; its colours land when the worker has
+    // parsed it (tens of milliseconds for a long file), as a recolouring.
+    m_highlighter->parseLater(m_original);
     m_stack->setCurrentWidget(m_editor);
     m_saveBar->show();
     m_saveBar->raise();

@@ -58,7 +58,8 @@ public:
     bool readOnly() const { return m_readOnly; }
     bool dirty() const;
     bool darkAppearance() const { return m_dark; }
-    // The colours are those of a full parse: no re-parse after an edit is
+    // The colours are those of a full parse: neither the first parse (on a
+    // worker, the text plain meanwhile) nor a re-parse after an edit is
     // still to come.
     bool highlightSettled() const;
 

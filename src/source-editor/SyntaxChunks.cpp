@@ -25,24 +25,59 @@ void includeChanges(const TSTree *before, const TSTree *after, uint32_t offset, 
     free(ranges);
 }
 
-// Whether a line beginning with this byte can start a top-level statement
-// of its own: not indented (it would belong to the block above), not a
-// blank line or a comment (which a full parse may place in the block above).
-bool opensStatement(char byte)
+bool isWordStart(char byte)
 {
-    switch (byte) {
-    case ' ':
-    case '\t':
-    case '\r':
-    case '\n':
-    case '\f':
-    case '\v':
-    case '#':
-    case '\\':
-        return false;
-    default:
-        return true;
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+}
+
+bool isWordByte(char byte)
+{
+    return isWordStart(byte) || (byte >= '0' && byte <= '9') || byte == '$';
+}
+
+// Whether a line beginning at `at` can start a top-level statement of its
+// own, whatever ends the line above.
+bool opensStatement(SyntaxChunks::Cuts cuts, const QByteArray &text, uint32_t at)
+{
+    const char byte = text[at];
+    switch (cuts) {
+    case SyntaxChunks::Cuts::python:
+        // Not indented (it would belong to the block above), not a blank
+        // line or a comment (which a full parse may place in the block above).
+        switch (byte) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\f':
+        case '\v':
+        case '#':
+        case '\\':
+            return false;
+        default:
+            return true;
+        }
+    case SyntaxChunks::Cuts::declarations:
+        // A name, a preprocessor line or an attribute; an `#else` or
+        // `#endif` is an error on its own, which joins the chunk to the one
+        // above.
+        return isWordStart(byte) || byte == '#';
+    case SyntaxChunks::Cuts::javascript: {
+        // A statement without its semicolon runs on into a line that starts
+        // with a bracket, a quote, an operator or a word that is one; a line
+        // starting with another name ends it.
+        if (!isWordStart(byte) && byte != '$' && byte != '@')
+            return false;
+        uint32_t end = at;
+        while (end < uint32_t(text.size()) && isWordByte(text[end]))
+            ++end;
+        const QByteArrayView word(text.constData() + at, end - at);
+        return word != "in" && word != "instanceof" && word != "as" && word != "satisfies";
     }
+    case SyntaxChunks::Cuts::none:
+        break;
+    }
+    return false;
 }
 
 // Whether the first top-level statement of the tree (comments aside) holds
@@ -69,13 +104,38 @@ bool firstStatementClean(const TSTree *tree)
     return clean;
 }
 
+// Whether a statement that ends at `end` of the text ends with its
+// semicolon or a closing brace. A script's statement without one may run on
+// into the line below: `async` above `function`, a name above a bracket.
+bool endsStatement(SyntaxChunks::Cuts cuts, const QByteArray &text, uint32_t end)
+{
+    if (cuts != SyntaxChunks::Cuts::javascript)
+        return true;
+    return end > 0 && (text[end - 1] == ';' || text[end - 1] == '}');
+}
+
+// Whether the last statement of the tree of a chunk starting at `start`
+// (comments aside) ends so.
+bool lastStatementEnds(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, const QByteArray &text)
+{
+    if (cuts != SyntaxChunks::Cuts::javascript)
+        return true;
+    const TSNode root = ts_tree_root_node(tree);
+    for (uint32_t i = ts_node_child_count(root); i-- > 0;) {
+        const TSNode child = ts_node_child(root, i);
+        if (!ts_node_is_extra(child))
+            return endsStatement(cuts, text, start + ts_node_end_byte(child));
+    }
+    return true;
+}
+
 // Whether a chunk of `tree` may begin at `start` of the text: a full parse
 // would start a statement there just as the chunk's own parse does.
-bool cleanStart(const TSTree *tree, uint32_t start, const QByteArray &text)
+bool cleanStart(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, const QByteArray &text)
 {
     if (start == 0)
         return true;
-    if (start >= uint32_t(text.size()) || text[start - 1] != '\n' || !opensStatement(text[start]))
+    if (start >= uint32_t(text.size()) || text[start - 1] != '\n' || !opensStatement(cuts, text, start))
         return false;
     return firstStatementClean(tree);
 }
@@ -83,18 +143,19 @@ bool cleanStart(const TSTree *tree, uint32_t start, const QByteArray &text)
 // Whether a chunk of `tree` may end at `end`, where the next one begins. An
 // error anywhere in it may be mended otherwise by a parse that sees the text
 // after it: an unclosed triple quote is a stray token to a parse of a few
-// functions and the start of a string to one of the whole file.
-bool cleanEnd(const TSTree *tree, uint32_t end, const QByteArray &text)
+// functions and the start of a string to one of the whole file. A backslash
+// before the line break (Python's joined lines, a C macro's next line)
+// continues the line below.
+bool cleanEnd(SyntaxChunks::Cuts cuts, const TSTree *tree, uint32_t start, uint32_t end, const QByteArray &text)
 {
     if (end >= uint32_t(text.size()))
         return true;
-    if (end == 0 || text[end - 1] != '\n' || !opensStatement(text[end]))
+    if (end == 0 || text[end - 1] != '\n' || !opensStatement(cuts, text, end))
         return false;
-    // A backslash before the line break continues the line below.
     const uint32_t beforeBreak = end >= 2 && text[end - 2] == '\r' ? end - 3 : end - 2;
     if (end >= 2 && beforeBreak < end && text[beforeBreak] == '\\')
         return false;
-    return !ts_node_has_error(ts_tree_root_node(tree));
+    return !ts_node_has_error(ts_tree_root_node(tree)) && lastStatementEnds(cuts, tree, start, text);
 }
 
 using Point = TreeSitterHighlighter::Point;
@@ -123,19 +184,31 @@ Point endPoint(const QByteArray &text)
 
 } // namespace
 
-bool SyntaxChunks::cuttable(const QString &grammar)
+SyntaxChunks::Cuts SyntaxChunks::cutsFor(const QString &grammar)
 {
     // Python's top-level statements start at column 0, and the scanner's
     // state there (no indentation, no open bracket or string) is the one it
-    // starts a file with. Other grammars lack such a sure line start
-    // (preprocessor lines, template strings, heredocs) and stay whole.
-    return grammar == QLatin1String("python");
+    // starts a file with. So do the declarations and preprocessor lines of
+    // C, the items of Go and Rust and a script's statements, whose scanners
+    // keep no state from one statement to the next. Grammars whose line
+    // starts say less (heredocs, layout rules, scanners with state) stay
+    // whole, and so do those whose files are one class: they would be one
+    // chunk.
+    if (grammar == QLatin1String("python"))
+        return Cuts::python;
+    if (grammar == QLatin1String("c") || grammar == QLatin1String("cpp") || grammar == QLatin1String("go")
+        || grammar == QLatin1String("rust"))
+        return Cuts::declarations;
+    if (grammar == QLatin1String("javascript") || grammar == QLatin1String("typescript")
+        || grammar == QLatin1String("tsx"))
+        return Cuts::javascript;
+    return Cuts::none;
 }
 
-SyntaxChunks::SyntaxChunks(TSTree *tree, const QByteArray &text, bool cuttable)
+SyntaxChunks::SyntaxChunks(TSTree *tree, const QByteArray &text, Cuts cuts)
     : m_size(uint32_t(text.size()))
     , m_end(endPoint(text))
-    , m_cuttable(cuttable)
+    , m_cuts(cuts)
 {
     if (tree)
         m_chunks.push_back({0, {}, tree, false});
@@ -145,7 +218,7 @@ SyntaxChunks::SyntaxChunks(SyntaxChunks &&other) noexcept
     : m_chunks(std::exchange(other.m_chunks, {}))
     , m_size(other.m_size)
     , m_end(other.m_end)
-    , m_cuttable(other.m_cuttable)
+    , m_cuts(other.m_cuts)
 {
 }
 
@@ -157,7 +230,7 @@ SyntaxChunks &SyntaxChunks::operator=(SyntaxChunks &&other) noexcept
         m_chunks = std::exchange(other.m_chunks, {});
         m_size = other.m_size;
         m_end = other.m_end;
-        m_cuttable = other.m_cuttable;
+        m_cuts = other.m_cuts;
     }
     return *this;
 }
@@ -173,7 +246,7 @@ SyntaxChunks SyntaxChunks::copy() const
     SyntaxChunks copied;
     copied.m_size = m_size;
     copied.m_end = m_end;
-    copied.m_cuttable = m_cuttable;
+    copied.m_cuts = m_cuts;
     copied.m_chunks.reserve(m_chunks.size());
     for (Chunk chunk : m_chunks) {
         chunk.tree = ts_tree_copy(chunk.tree);
@@ -262,15 +335,15 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
         TSTree *fresh = parseBytes(parser, m_chunks[i].tree, text, start, end);
         includeChanges(m_chunks[i].tree, fresh, start, changed);
         ts_tree_delete(std::exchange(m_chunks[i].tree, fresh));
-        if (!m_cuttable)
+        if (m_cuts == Cuts::none)
             continue;
         // Joined with the chunks ahead in doubling steps, so that a string
         // left open to the end of the file costs a parse of the rest of it
         // once, not once per chunk.
         size_t ahead = 1;
         for (;;) {
-            const bool back = i > 0 && !cleanStart(m_chunks[i].tree, m_chunks[i].start, text);
-            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_chunks[i].tree, endOf(i), text);
+            const bool back = i > 0 && !cleanStart(m_cuts, m_chunks[i].tree, m_chunks[i].start, text);
+            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
             if (!back && !forward)
                 break;
             const size_t first = back ? i - 1 : i;
@@ -284,6 +357,16 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
             cut(i, parser, text);
     }
     return changed;
+}
+
+void SyntaxChunks::cutLong(TSParser *parser, const QByteArray &text)
+{
+    if (m_cuts == Cuts::none)
+        return;
+    for (size_t i = m_chunks.size(); i-- > 0;) {
+        if (endOf(i) - m_chunks[i].start > 2 * ChunkBytes)
+            cut(i, parser, text);
+    }
 }
 
 void SyntaxChunks::join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed)
@@ -318,16 +401,20 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
     // Where the tree starts a statement, about a chunk's length apart, up to
     // the first error: the chunk that holds it reaches to the end.
     std::vector<Chunk> pieces{{whole.start, whole.point, nullptr, false}};
+    uint32_t statementEnd = whole.start;
     TSTreeCursor cursor = ts_tree_cursor_new(root);
     if (ts_tree_cursor_goto_first_child(&cursor)) {
         do {
             const TSNode child = ts_tree_cursor_current_node(&cursor);
             if (ts_node_has_error(child))
                 break;
+            if (ts_node_is_extra(child))
+                continue;
             const uint32_t at = whole.start + ts_node_start_byte(child);
-            if (!ts_node_is_extra(child) && at - pieces.back().start >= ChunkBytes && end - at >= ChunkBytes / 2
-                && text[at - 1] == '\n' && opensStatement(text[at]))
+            if (at - pieces.back().start >= ChunkBytes && end - at >= ChunkBytes / 2 && text[at - 1] == '\n'
+                && opensStatement(m_cuts, text, at) && endsStatement(m_cuts, text, statementEnd))
                 pieces.push_back({at, {whole.point.row + ts_node_start_point(child).row, 0}, nullptr, false});
+            statementEnd = whole.start + ts_node_end_byte(child);
         } while (ts_tree_cursor_goto_next_sibling(&cursor));
     }
     ts_tree_cursor_delete(&cursor);
@@ -337,8 +424,8 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
     for (size_t i = 0; i < pieces.size(); ++i) {
         const uint32_t pieceEnd = i + 1 < pieces.size() ? pieces[i + 1].start : end;
         pieces[i].tree = parseBytes(parser, nullptr, text, pieces[i].start, pieceEnd);
-        clean = clean && (i == 0 || cleanStart(pieces[i].tree, pieces[i].start, text))
-                && (i + 1 == pieces.size() || cleanEnd(pieces[i].tree, pieceEnd, text));
+        clean = clean && (i == 0 || cleanStart(m_cuts, pieces[i].tree, pieces[i].start, text))
+                && (i + 1 == pieces.size() || cleanEnd(m_cuts, pieces[i].tree, pieces[i].start, pieceEnd, text));
     }
     if (!clean) {
         // The pieces parse otherwise than the whole: it stays whole.

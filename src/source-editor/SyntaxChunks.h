@@ -20,14 +20,18 @@ struct TSTree;
 // the node fragile, so a re-parse walks every statement after the edit.)
 //
 // A cut lies only where a full parse would start a statement afresh: at a
-// top-level statement beginning at column 0 of its line, in a tree without
+// top-level statement beginning at column 0 of its line with what can only
+// start one (for C, Go and Rust, a name, a preprocessor line or an
+// attribute; for JavaScript and TypeScript, a name that is no operator word,
+// after a statement ended by its semicolon or a closing brace, as a
+// statement without one may run on into the line below), in a tree without
 // errors. A re-parsed chunk is joined with the chunk above when its first
 // statement holds an error or its first line no longer starts one (an
 // `else:` typed below an `if`, an indented or joined line), and with the
 // chunks below when it holds an error anywhere or its last line runs on (an
-// unclosed string or bracket, a backslash): tree-sitter mends an error in
-// the light of what follows, so an error's chunk reaches to the end of the
-// file until the error is gone. Then the chunk is parsed again, so that the
+// unclosed string, comment or bracket, a backslash, a script's statement
+// left open): tree-sitter mends an error in the light of what follows, so
+// an error's chunk reaches to the end of the file until the error is gone. Then the chunk is parsed again, so that the
 // colours stay those of a full parse. A chunk grown well past the usual
 // size is cut again where its tree allows.
 //
@@ -39,8 +43,9 @@ public:
     using Edit = TreeSitterHighlighter::Edit;
     using Range = TreeSitterHighlighter::Range;
 
-    // Cut Python text at its top-level statements; anything else stays whole.
-    static bool cuttable(const QString &grammar);
+    // How a grammar's text is cut at its top-level statements; none: it stays whole.
+    enum class Cuts { none, python, declarations, javascript };
+    static Cuts cutsFor(const QString &grammar);
 
     SyntaxChunks() = default;
     SyntaxChunks(SyntaxChunks &&other) noexcept;
@@ -49,9 +54,9 @@ public:
     SyntaxChunks &operator=(const SyntaxChunks &) = delete;
     ~SyntaxChunks();
 
-    // One chunk holding `tree`, the tree of `text`; later re-parses cut it
-    // when `cuttable`.
-    SyntaxChunks(TSTree *tree, const QByteArray &text, bool cuttable);
+    // One chunk holding `tree`, the tree of `text`; cutLong or later
+    // re-parses cut it as `cuts` says.
+    SyntaxChunks(TSTree *tree, const QByteArray &text, Cuts cuts);
     // The same chunks with copies of their trees, for another thread.
     SyntaxChunks copy() const;
     // Hands over the trees, leaving no chunks.
@@ -63,6 +68,8 @@ public:
     // joining and cutting chunks as their trees say; gives the bytes whose
     // structure differs.
     Range reparse(TSParser *parser, const QByteArray &text);
+    // Cuts each chunk grown well past the usual size where its tree allows.
+    void cutLong(TSParser *parser, const QByteArray &text);
 
     // Calls `visit` with each chunk that overlaps [start, end): its first
     // byte, the byte after it and its tree.
@@ -89,5 +96,5 @@ private:
     std::vector<Chunk> m_chunks;
     uint32_t m_size = 0;
     TreeSitterHighlighter::Point m_end;
-    bool m_cuttable = false;
+    Cuts m_cuts = Cuts::none;
 };

@@ -70,7 +70,7 @@ TreeSitterHighlighter::Range TreeSitterHighlighter::Range::after(const Edit &edi
 
 TreeSitterHighlighter::TreeSitterHighlighter(const QString &grammar, QObject *parent)
     : QObject(parent)
-    , m_cuttable(SyntaxChunks::cuttable(grammar))
+    , m_grammar(grammar)
 {
     connect(&m_watcher, &QFutureWatcher<std::shared_ptr<Reparsed>>::finished, this,
             &TreeSitterHighlighter::landReparse);
@@ -92,25 +92,15 @@ TreeSitterHighlighter::~TreeSitterHighlighter()
         ts_tree_delete(old);
 }
 
-void TreeSitterHighlighter::parse(const DocumentBytes &text)
+void TreeSitterHighlighter::startAfresh()
 {
-    if (!colours())
-        return;
-    const bool wasSettled = settled();
     ++m_generation;
     if (m_parsing) {
-        // The worker still uses the parser; this parse takes a new one.
+        // The worker still uses the parser; the new text takes a new one.
         std::shared_ptr<TSParser> parser(ts_parser_new(), ts_parser_delete);
         ts_parser_set_language(parser.get(), ts_parser_language(m_parser.get()));
         m_parser = std::move(parser);
     }
-    // A new copy: a re-parse still running keeps the one it was handed.
-    auto worker = std::make_shared<Worker>();
-    worker->text = text.slice(0, text.size());
-    const auto size = uint32_t(worker->text.size());
-    TSTree *tree = ts_parser_parse_string(m_parser.get(), nullptr, worker->text.constData(), size);
-    // One chunk for now: the first re-parse cuts it, on the worker.
-    worker->trees = SyntaxChunks(tree, worker->text, m_cuttable);
     // The replaced trees are freed by the next re-parse, or by the running
     // one, which still holds the worker's.
     if (m_trees) {
@@ -121,15 +111,49 @@ void TreeSitterHighlighter::parse(const DocumentBytes &text)
         for (TSTree *old : m_worker->trees.takeTrees())
             m_oldTrees.push_back(old);
     }
-    m_trees = std::make_unique<SyntaxChunks>(worker->trees.copy());
-    m_worker = std::move(worker);
     m_pendingEdits.clear();
     m_needsReparse = false;
     m_touchedSinceParse = {};
     m_parsing = false;
     m_touchedByParse = {};
     m_editsSinceParse.clear();
+}
+
+void TreeSitterHighlighter::parse(const DocumentBytes &text)
+{
+    if (!colours())
+        return;
+    const bool wasSettled = settled();
+    startAfresh();
+    // A new copy: a re-parse still running keeps the one it was handed.
+    auto worker = std::make_shared<Worker>();
+    worker->text = text.slice(0, text.size());
+    const auto size = uint32_t(worker->text.size());
+    TSTree *tree = ts_parser_parse_string(m_parser.get(), nullptr, worker->text.constData(), size);
+    // One chunk for now: the first re-parse cuts it, on the worker.
+    worker->trees = SyntaxChunks(tree, worker->text, SyntaxChunks::cutsFor(m_grammar));
+    m_trees = std::make_unique<SyntaxChunks>(worker->trees.copy());
+    m_worker = std::move(worker);
     if (settled() != wasSettled)
+        emit settledChanged();
+}
+
+void TreeSitterHighlighter::parseLater(const QByteArray &text)
+{
+    if (!colours())
+        return;
+    const bool wasSettled = settled();
+    startAfresh();
+    // Shared, not copied: the worker's first edit of it makes its own copy.
+    auto worker = std::make_shared<Worker>();
+    worker->text = text;
+    m_worker = std::move(worker);
+    // No trees until the parse lands; edits meanwhile reach it as those of a re-parse.
+    m_trees = std::make_unique<SyntaxChunks>();
+    m_needsReparse = true;
+    m_touchedSinceParse = {0, uint32_t(text.size())};
+    startReparse();
+    if (wasSettled)
         emit settledChanged();
 }
 
@@ -171,21 +195,33 @@ void TreeSitterHighlighter::startReparse()
     // hands back copies.
     m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, worker = m_worker,
                                            edits = std::exchange(m_pendingEdits, {}),
-                                           old = std::exchange(m_oldTrees, {}),
-                                           generation = m_generation]() mutable {
+                                           old = std::exchange(m_oldTrees, {}), generation = m_generation,
+                                           cuts = SyntaxChunks::cutsFor(m_grammar)]() mutable {
         // Woken, this thread is often put on the window thread's core and
         // takes it over until the scheduler moves one of them, which delays
         // the paint of the keystroke that started the re-parse by up to the
         // re-parse's length: let the window's thread finish its turn first.
         QThread::yieldCurrentThread();
+        // No trees yet: the first parse of the text, which parseLater left to the worker.
+        const bool first = worker->trees.count() == 0;
         for (const PendingEdit &pending : edits) {
             const Edit &edit = pending.edit;
             worker->text.replace(edit.startByte, edit.oldEndByte - edit.startByte, pending.inserted);
-            worker->trees.edit(edit);
+            if (!first)
+                worker->trees.edit(edit);
         }
         auto result = std::make_shared<Reparsed>();
         result->generation = generation;
-        result->changed = worker->trees.reparse(parser.get(), worker->text);
+        if (first) {
+            const auto size = uint32_t(worker->text.size());
+            TSTree *tree = ts_parser_parse_string(parser.get(), nullptr, worker->text.constData(), size);
+            worker->trees = SyntaxChunks(tree, worker->text, cuts);
+            // Cut now, so that the first keystroke's re-parse is as short as any.
+            worker->trees.cutLong(parser.get(), worker->text);
+            result->changed = {0, size};
+        } else {
+            result->changed = worker->trees.reparse(parser.get(), worker->text);
+        }
         result->trees = worker->trees.copy();
         for (TSTree *tree : old)
             ts_tree_delete(tree);

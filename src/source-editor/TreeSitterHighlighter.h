@@ -16,18 +16,19 @@ struct TSParser;
 struct TSTree;
 
 // Colours UTF-8 text from tree-sitter trees of one grammar: a full parse
-// once, on the thread that calls parse (the editor's first showing, on the
-// window's thread), then each edit is applied to the trees at once and the
-// text parsed again on a worker thread. Python text is cut into chunks of top-level
-// statements with a tree each (SyntaxChunks), so that a re-parse walks only
-// the chunks an edit touched; other grammars keep one tree, whose re-parse
-// costs about as much as the file is long. Either way a re-parse never runs
-// on the window's thread: until it lands, colours come from the edited trees,
-// which already hold the typed text in their tokens. When it lands,
-// treeChanged names the bytes whose colours may differ. The worker keeps
-// its own copy of the text and of the trees and is handed the edits, so a
-// keystroke copies only what it typed. Offsets are bytes, as in Scintilla
-// and tree-sitter.
+// once, on a worker thread (parseLater, as the editor first shows the text,
+// which is plain until it lands) or on the calling thread (parse), then each
+// edit is applied to the trees at once and the text parsed again on the
+// worker. Python, C, C++, Go, Rust, JavaScript and TypeScript text is cut
+// into chunks of top-level statements with a tree each (SyntaxChunks), so
+// that a re-parse walks only the chunks an edit touched; other grammars keep
+// one tree, whose re-parse costs about as much as the file is long. Either
+// way a re-parse never runs on the window's thread: until it lands, colours
+// come from the edited trees, which already hold the typed text in their
+// tokens. When it lands, treeChanged names the bytes whose colours may
+// differ. The worker keeps its own copy of the text and of the trees and is
+// handed the edits, so a keystroke copies only what it typed. Offsets are
+// bytes, as in Scintilla and tree-sitter.
 class TreeSitterHighlighter : public QObject
 {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
     bool settled() const { return !m_parsing && !m_needsReparse; }
 
     void parse(const DocumentBytes &text);
+    // Parses on the worker, cutting the text into chunks as it goes; no
+    // colours until treeChanged names the whole text. Edits may follow at once.
+    void parseLater(const QByteArray &text);
     // How many trees hold the text: one, until a re-parse cuts Python text
     // at its top-level statements.
     int trees() const;
@@ -93,12 +97,14 @@ private:
         QByteArray inserted;
     };
 
+    // Drops the trees and whatever re-parse is running, for a new text.
+    void startAfresh();
     void startReparse();
     void landReparse();
 
     std::shared_ptr<TSParser> m_parser;
     std::shared_ptr<const HighlightQuery> m_query;
-    bool m_cuttable = false;
+    QString m_grammar;
     // The worker's copy of the text and of the trees as of the last
     // re-parse; only the running re-parse touches it.
     std::shared_ptr<Worker> m_worker;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 
 using vantle::test::TempProject;
@@ -126,7 +127,8 @@ protected:
         auto editor = std::make_unique<SourceFileEditor>(themeStore, m_project.filePath(name));
         editor->resize(600, 400);
         editor->show();
-        EXPECT_TRUE(waitUntil([&] { return editor->loaded(); }));
+        // Loaded shows the text; its colours land when the worker has parsed it.
+        EXPECT_TRUE(waitUntil([&] { return editor->loaded() && editor->highlightSettled(); }));
         return editor;
     }
 
@@ -416,6 +418,37 @@ TEST_F(SourceFileEditorTest, edits_colour_the_whole_file_as_a_full_parse_does)
         if (QByteArrayView(step.name) == "the triple quote closed")
             EXPECT_EQ(styleAt(sci, "def function_120"), SourceStyle::keyword);
     }
+}
+
+// The first parse of a file runs on a worker: the editor shows the text,
+// plain, as soon as it is read, and the colours follow.
+TEST_F(SourceFileEditorTest, a_file_shows_plain_text_until_its_first_parse_lands)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "int function_" + QByteArray::number(i) + "(int value) { return value * 2; } /* note */\n";
+    m_project.write(QStringLiteral("a.cpp"), text);
+    SourceFileEditor editor(themeStore, m_project.filePath(QStringLiteral("a.cpp")));
+    editor.resize(600, 400);
+    editor.show();
+    std::optional<bool> settledWhenLoaded;
+    QSet<int> stylesWhenLoaded;
+    QByteArray shownWhenLoaded;
+    QObject::connect(&editor, &SourceFileEditor::loadedChanged, &editor, [&] {
+        settledWhenLoaded = editor.highlightSettled();
+        shownWhenLoaded = editor.editor()->text().toUtf8();
+        stylesWhenLoaded = stylesOf(editor);
+    });
+    ASSERT_TRUE(waitUntil([&] { return editor.loaded(); }));
+    EXPECT_EQ(shownWhenLoaded, text);
+    EXPECT_EQ(settledWhenLoaded, false);
+    EXPECT_EQ(stylesWhenLoaded, QSet<int>{int(SourceStyle::text)});
+
+    ASSERT_TRUE(waitUntil([&] { return editor.highlightSettled(); }));
+    editor.editor()->viewport()->repaint();
+    EXPECT_NE(styleAt(editor.editor(), "int function_0"), SourceStyle::text);
+    EXPECT_EQ(styleAt(editor.editor(), "/* note */"), SourceStyle::comment);
+    EXPECT_TRUE(stylesOf(editor).contains(int(SourceStyle::comment)));
 }
 
 // Typed keys reach the tree as edits (a selection typed over is a deletion

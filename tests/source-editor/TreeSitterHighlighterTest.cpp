@@ -24,6 +24,80 @@ QByteArray pythonFunctions(int functions)
     return text;
 }
 
+// Functions, each with a comment line above it; in the scripts each is
+// followed by a statement that names it (`last = function_1;`).
+QByteArray cppFunctions(int functions)
+{
+    QByteArray text = "#include <cstdio>\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "int function_" + n + "(int value)\n{\n";
+        text += "    const char *name = \"function " + n + "\";\n";
+        text += "    int result = value * 2 + " + n + ";\n";
+        text += "    return result > 0 ? result : 0;\n}\n\n";
+    }
+    return text;
+}
+
+QByteArray javascriptFunctions(int functions)
+{
+    QByteArray text = "import { log } from './log.js';\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "function function_" + n + "(value) {\n";
+        text += "  const name = `function ${" + n + "}`;\n";
+        text += "  let result = value * 2 + " + n + ";\n";
+        text += "  return result > 0 ? result : 'none';\n}\n";
+        text += "last = function_" + n + ";\n";
+    }
+    return text;
+}
+
+QByteArray typescriptFunctions(int functions)
+{
+    QByteArray text = "import { log } from './log';\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "function function_" + n + "(value: number): number | string {\n";
+        text += "  const name: string = `function ${" + n + "}`;\n";
+        text += "  let result = value * 2 + " + n + ";\n";
+        text += "  return result > 0 ? result : 'none';\n}\n";
+        text += "last = function_" + n + ";\n";
+    }
+    return text;
+}
+
+QByteArray goFunctions(int functions)
+{
+    QByteArray text = "package main\n\nimport \"fmt\"\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "func function_" + n + "(value int) int {\n";
+        text += "\tname := \"function " + n + "\"\n";
+        text += "\tvar result = value * 2 + " + n + "\n";
+        text += "\tfmt.Println(name)\n\treturn result\n}\n\n";
+    }
+    return text;
+}
+
+QByteArray rustFunctions(int functions)
+{
+    QByteArray text = "use std::fmt;\n\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "fn function_" + n + "(value: i64) -> i64 {\n";
+        text += "    let name = \"function " + n + "\";\n";
+        text += "    let result = value * 2 + " + n + ";\n";
+        text += "    if result > 0 { result } else { 0 }\n}\n\n";
+    }
+    return text;
+}
+
 TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
 {
     const qsizetype lineStart = text.lastIndexOf('\n', byte - 1) + 1;
@@ -50,9 +124,9 @@ std::vector<uint8_t> allStyles(const TreeSitterHighlighter &highlighter, const Q
     return highlighter.styles(DocumentBytes(text), 0, uint32_t(text.size()));
 }
 
-std::vector<uint8_t> fullParseStyles(const QByteArray &text)
+std::vector<uint8_t> fullParseStyles(const QByteArray &text, const QString &grammar = QStringLiteral("python"))
 {
-    TreeSitterHighlighter fresh(QStringLiteral("python"));
+    TreeSitterHighlighter fresh(grammar);
     fresh.parse(DocumentBytes(text));
     return allStyles(fresh, text);
 }
@@ -187,6 +261,165 @@ TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_
     EXPECT_GT(highlighter.trees(), 1);
 }
 
+// C, C++, Go, Rust, JavaScript and TypeScript text is chunked too; edits
+// that open and close what runs across lines (a block comment, a string, a
+// raw string or template, a brace, a preprocessor block, a macro's
+// continued line) or join a statement to the line below (a call's bracket
+// after a name without its semicolon) colour as a full parse of the new
+// text does, in every grammar.
+TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_parse_after_each_edit)
+{
+    struct Step
+    {
+        const char *name;
+        QByteArray before; // the edit starts at this text; null: at the end
+        int removed;
+        QByteArray inserted;
+        int from = -1; // with a %1 in `before`: one edit for each function from..to, in one burst
+        int to = -1;
+    };
+    // What every grammar here shares: a block comment, a string, a brace.
+    // `tail` follows the closing brace of function 600.
+    const auto common = [](const char *function, const char *tail) {
+        const QByteArray at = QByteArray(function) + "%1(";
+        return std::vector<Step>{
+            {"a letter typed inside a function", "sult = value * 2 + 500", 0, "x"},
+            {"a block comment opened above many functions", "// Doubles the value and adds 300.", 0, "/*\n"},
+            {"a letter typed inside that comment", "sult = value * 2 + 600", 0, "y"},
+            {"the comment opener's star taken out", "*\n// Doubles the value and adds 300.", 1, ""},
+            {"the star put back", "\n// Doubles the value and adds 300.", 0, "*"},
+            {"the comment closed further down", "// Doubles the value and adds 520.", 0, "*/\n"},
+            {"the comment opener taken out", "/*\n// Doubles the value and adds 300.", 3, ""},
+            {"the comment closer taken out", "*/\n// Doubles the value and adds 520.", 3, ""},
+            {"a string quote opened", "// Doubles the value and adds 400.", 0, "\""},
+            {"the quote taken out", "\"// Doubles the value and adds 400.", 1, ""},
+            {"a brace opened above many functions", "// Doubles the value and adds 350.", 0, "{\n"},
+            {"a brace taken out further down", "}" + QByteArray(tail), 1, ""},
+            {"the opened brace taken out", "{\n// Doubles the value and adds 350.", 2, ""},
+            {"the brace put back", tail, 0, "}"},
+            {"the line breaks above functions deleted", "\n" + at, 1, "", 300, 460},
+            {"the line breaks put back", at, 0, "\n", 300, 460},
+            {"a comment typed at the first byte", "", 0, "/* first */\n"},
+            {"a line added at the last byte", nullptr, 0, "x = 42;\n"},
+            {"the last byte deleted", nullptr, 1, ""},
+            {"a stretch across many chunks deleted", "// Doubles the value and adds 150.", -1, ""},
+        };
+    };
+    const auto with = [](std::vector<Step> steps, std::initializer_list<Step> more) {
+        steps.insert(steps.end() - 1, more);
+        return steps;
+    };
+    const struct
+    {
+        const char *grammar;
+        QByteArray text;
+        std::vector<Step> steps;
+    } languages[] = {
+        {"cpp", cppFunctions(700),
+         with(common("int function_", "\n\n// Doubles the value and adds 601."),
+              {{"a preprocessor block opened", "// Doubles the value and adds 600.", 0, "#if 0\n"},
+               {"the block closed further down", "// Doubles the value and adds 650.", 0, "#endif\n"},
+               {"the block's end taken out", "#endif\n", 7, ""},
+               {"the block's start taken out", "#if 0\n", 6, ""},
+               {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n",
+                200, 260},
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "auto s = R\"(\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, ")\";\n"}})},
+        {"c", cppFunctions(700).replace("#include <cstdio>", "#include <stdio.h>"),
+         with(common("int function_", "\n\n// Doubles the value and adds 601."),
+              {{"a declaration without its semicolon", "// Doubles the value and adds 600.", 0, "int x\n"},
+               {"its semicolon typed", "int x\n", 5, "int x;"}})},
+        {"go", goFunctions(700),
+         with(common("func function_", "\n\n// Doubles the value and adds 601."),
+              {{"a raw string opened", "// Doubles the value and adds 600.", 0, "var s = `\n"},
+               {"the raw string closed", "// Doubles the value and adds 650.", 0, "`\n"},
+               {"declarations running on into the functions", "func function_%1(", 0, "var v =\n", 200, 260},
+               {"the declarations taken out", "var v =\nfunc function_%1(", 8, "", 200, 260}})},
+        {"rust", rustFunctions(700),
+         with(common("fn function_", "\n\n// Doubles the value and adds 601."),
+              {{"attributes above functions", "fn function_%1(", 0, "#[inline]\n", 200, 260},
+               {"a nested block comment opened", "// Doubles the value and adds 600.", 0, "/* /* */\n"},
+               {"the nested comment closed", "// Doubles the value and adds 650.", 0, "*/\n"},
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "const S: &str = r#\"\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, "\"#;\n"}})},
+        {"javascript", javascriptFunctions(700),
+         with(common("function function_", "\nlast = function_600;\n"),
+              {{"a template opened", "function function_300(", 0, "`\n"},
+               {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
+               {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
+               {"the calls taken out", "(0)\nfunction function_%1(", 4, "", 300, 460},
+               {"names joined by an operator word", "function function_%1(", 0, "instanceof Object\n", 300, 360},
+               {"async typed on the lines above functions", "\nfunction function_%1(", 1, "\nasync\n", 500, 560},
+               {"a regular expression typed", "let result", 0, "/x+/g.test(name);\n"}})},
+        {"typescript", typescriptFunctions(700),
+         with(common("function function_", "\nlast = function_600;\n"),
+              {{"a template opened", "function function_300(", 0, "`\n"},
+               {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
+               {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
+               {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
+               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500,
+                560},
+               {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
+    };
+    for (const auto &language : languages) {
+        const QString grammar = QString::fromLatin1(language.grammar);
+        QByteArray text = language.text;
+        TreeSitterHighlighter highlighter(grammar);
+        highlighter.parse(DocumentBytes(text));
+        for (const Step &step : language.steps) {
+            const std::string name = std::string(language.grammar) + ", " + step.name;
+            const int from = step.from < 0 ? 0 : step.from;
+            const int to = step.from < 0 ? 0 : step.to;
+            for (int i = from; i <= to; ++i) {
+                const QByteArray before = QByteArray(step.before).replace("%1", QByteArray::number(i));
+                qsizetype at = step.before.isNull() ? text.size() - step.removed : text.indexOf(before);
+                ASSERT_GE(at, 0) << name;
+                qsizetype removed = step.removed;
+                if (removed < 0) // up to the text 490 functions further on
+                    removed = text.indexOf("// Doubles the value and adds 640.") - at;
+                change(highlighter, text, at, removed, step.inserted);
+            }
+            ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << name;
+            if (&step == &language.steps.front()) {
+                EXPECT_GT(highlighter.trees(), 1) << name << ": the first re-parse cuts the text";
+            }
+            const std::vector<uint8_t> styles = allStyles(highlighter, text);
+            const std::vector<uint8_t> expected = fullParseStyles(text, grammar);
+            ASSERT_EQ(styles.size(), expected.size()) << name;
+            const auto differs = std::mismatch(styles.begin(), styles.end(), expected.begin()).first - styles.begin();
+            EXPECT_EQ(differs, qsizetype(styles.size()))
+                << name << ": the first wrong colour is in line " << text.first(differs).count('\n') + 1 << ": "
+                << text.sliced(text.lastIndexOf('\n', differs - 1) + 1, 60).toStdString();
+        }
+        // Every error mended, the text is cut again.
+        EXPECT_GT(highlighter.trees(), 1) << language.grammar;
+    }
+}
+
+// The first parse runs on the worker: no colours until it lands, edits made
+// meanwhile reach its trees, and it lands cut into chunks.
+TEST(TreeSitterHighlighterTest, a_parse_on_the_worker_takes_the_edits_made_meanwhile)
+{
+    QByteArray text = cppFunctions(1000);
+    TreeSitterHighlighter highlighter(QStringLiteral("cpp"));
+    QSignalSpy changed(&highlighter, &TreeSitterHighlighter::treeChanged);
+    highlighter.parseLater(text);
+    EXPECT_FALSE(highlighter.settled());
+    const std::vector<uint8_t> plain(text.size(), uint8_t(SourceStyle::text));
+    EXPECT_EQ(allStyles(highlighter, text), plain);
+    change(highlighter, text, text.indexOf("// Doubles the value and adds 300."), 0, "/*\n");
+    change(highlighter, text, text.indexOf("sult = value * 2 + 10;"), 0, "x");
+
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    ASSERT_GE(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).value<uint32_t>(), 0u);
+    EXPECT_GE(changed.first().at(1).value<uint32_t>(), uint32_t(text.size()));
+    EXPECT_GT(highlighter.trees(), 1);
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("cpp")));
+}
+
 // An error reaches to the end of the file (tree-sitter mends it in the light
 // of what follows); the statements above it are cut as usual.
 TEST(TreeSitterHighlighterTest, a_file_with_an_error_is_cut_above_it)
@@ -209,18 +442,16 @@ TEST(TreeSitterHighlighterTest, a_grammar_that_is_not_cut_keeps_one_tree)
 {
     QByteArray text;
     for (int i = 0; i < 2000; ++i)
-        text += "function f" + QByteArray::number(i) + "(value) {\n  return value * 2 + " + QByteArray::number(i)
-                + ";\n}\n\n";
-    TreeSitterHighlighter highlighter(QStringLiteral("javascript"));
+        text += "function f" + QByteArray::number(i) + "(value)\n  return value * 2 + " + QByteArray::number(i)
+                + "\nend\n\n";
+    TreeSitterHighlighter highlighter(QStringLiteral("lua"));
     highlighter.parse(DocumentBytes(text));
 
-    change(highlighter, text, text.indexOf("function f1000("), 0, "const x = `\n");
+    change(highlighter, text, text.indexOf("function f1000("), 0, "local x = [[\n");
     ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
 
     EXPECT_EQ(highlighter.trees(), 1);
-    TreeSitterHighlighter full(QStringLiteral("javascript"));
-    full.parse(DocumentBytes(text));
-    EXPECT_EQ(allStyles(highlighter, text), allStyles(full, text));
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("lua")));
 }
 
 TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)
