@@ -18,7 +18,7 @@
 // one caret move repaint in each window.
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring):
-//   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,kate]
+//   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,stream,kate]
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
@@ -152,21 +152,30 @@ const char *surfaceName(QWidget *window)
     }
 }
 
+// What the window shows when the driver starts its keys.
+enum class WindowMode {
+    plain,   // the editor at once
+    card,    // the editor after the conversation has shown a card
+    texture, // as card, with the web views drawn as textures (the old drawing)
+    stream,  // the conversation with its card, a second answer streaming
+};
+
 // Prints "READY <window id> <surface>" once the editor has the keyboard on
-// the caret line, then "STREAM" lines as the driver asks for them (a line on
-// standard input: "stream" ends the current file view and shows the
-// conversation, whose runtime then prints a line per request).
-// With `asTextures` the web views are drawn as the window drew them before
-// it kept them in its backing store, for the figures of the old drawing.
-int runWindow(const QString &projectPath, const QString &filePath, bool withCard, bool asTextures)
+// the caret line (in stream mode: once the second answer runs; the driver
+// then writes its stream file and ends it with .vantle/bench-done).
+int runWindow(const QString &projectPath, const QString &filePath, WindowMode mode)
 {
+    const bool withCard = mode != WindowMode::plain;
+    const bool asTextures = mode == WindowMode::texture;
     QTemporaryDir home;
     useHome(home.path());
     qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
     QFile script(home.filePath(QStringLiteral("fake-script.json")));
     if (!script.open(QIODevice::WriteOnly))
         return 2;
-    script.write(R"({"agent_ios.send": "Hello from the agent"})");
+    // The first request gets a card; the next one runs until the driver is done.
+    script.write(R"({"agent_ios.send": ["Hello from the agent", {"steps": [)"
+                 R"({"wait_for": ".vantle/bench-done", "timeout_ms": 600000}, {"print": "Done."}]}]})");
     script.close();
     qputenv("VANTLE_FAKE_SCRIPT", script.fileName().toLocal8Bit());
     AppPaths::overrideForTesting(home.path());
@@ -222,6 +231,21 @@ int runWindow(const QString &projectPath, const QString &filePath, bool withCard
         const QString shot = qEnvironmentVariable("VANTLE_BENCH_SHOT");
         if (!shot.isEmpty() && window->screen())
             window->screen()->grabWindow(window->winId()).save(shot + (asTextures ? "-textures.png" : "-card.png"));
+        if (mode == WindowMode::stream) {
+            typeInto(field, QStringLiteral("agent write the report"));
+            typeKey(field, Qt::Key_Return, QStringLiteral("\r"));
+            if (!await([&] { return vm.isRunning(); }, WaitMs))
+                return 8;
+            settle(1500);
+            window->activateWindow();
+            std::printf("READY %llu %s\n", static_cast<unsigned long long>(window->winId()), surfaceName(window));
+            std::fflush(stdout);
+            if (!shot.isEmpty())
+                QTimer::singleShot(5000, window, [window, shot] {
+                    window->screen()->grabWindow(window->winId()).save(shot + "-stream.png");
+                });
+            return app.exec();
+        }
     }
 
     MacRootView *root = window->contentView()->rootView();
@@ -481,13 +505,24 @@ public:
     // One key: pressed and released; its latency and repainted area.
     std::pair<double, double> key(xcb_keycode_t code)
     {
+        return timed([&] {
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(m_connection);
+        });
+    }
+
+    // Once the window is quiet, the time from `cause` to the first damage
+    // (-1 when none came within a second) and the area repainted.
+    std::pair<double, double> timed(const std::function<void()> &cause)
+    {
         quiet();
-        const double pressed = nowMs();
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
+        m_showRects = m_wantRects;
+        m_wantRects = false;
+        const double began = nowMs();
+        cause();
         const auto [first, area] = collect(1000);
-        return {first < 0 ? -1 : first - pressed, area};
+        return {first < 0 ? -1 : first - began, area};
     }
 
 private:
@@ -498,10 +533,11 @@ private:
     uint8_t m_damageEvent = 0;
     bool m_ok = false;
     bool m_showRects = false;
+    bool m_wantRects = false;
 
 public:
     // The rectangles of the next key's repaint are printed.
-    void showNextRects() { m_showRects = true; }
+    void showNextRects() { m_wantRects = true; }
 };
 
 double percentile(std::vector<double> values, double p)
@@ -640,6 +676,47 @@ void measureWindow(const char *title, DamageWatch &watch, xcb_window_t window, c
     print("caret move (right, then left)", runKeys(watch, keys.right, runs, perRun, keys.left));
 }
 
+// Lines appended to the running answer's stream file, each timed from its
+// write to the first damage of the window, with the area it repaints.
+void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, const QString &project, int runs,
+                   int perRun)
+{
+    watch.prepare(window);
+    watch.watch(window);
+    usleep(300'000);
+    watch.quiet();
+    std::printf("%s:\n", title);
+    const QString stream = project + QStringLiteral("/.vantle/stream.txt");
+    int line = 0;
+    const bool showRects = qEnvironmentVariableIsSet("VANTLE_BENCH_RECTS");
+    CaseFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<double> latencies;
+        std::vector<double> areas;
+        for (int k = 0; k < perRun; ++k) {
+            if (showRects && k < 3)
+                watch.showNextRects();
+            const auto [latency, area] = watch.timed([&] {
+                QFile file(stream);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                    file.write("Line " + QByteArray::number(++line) + " of the streamed report, as it comes.\n");
+            });
+            if (latency < 0) {
+                ++figures.missed;
+                continue;
+            }
+            latencies.push_back(latency);
+            areas.push_back(area);
+        }
+        figures.latency.push_back(percentile(latencies, 0.5));
+        figures.area.push_back(percentile(areas, 0.5));
+    }
+    print("streamed line (write to damage)", figures);
+    QFile done(project + QStringLiteral("/.vantle/bench-done"));
+    if (done.open(QIODevice::WriteOnly))
+        done.write("done");
+}
+
 int runDriver(const std::string &self, int runs, int perRun, const std::string &cases)
 {
     Display display = startDisplay();
@@ -674,7 +751,8 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
         const char *title;
     } windows[] = {{"plain", "editor"},
                    {"card", "editor after a card was shown"},
-                   {"texture", "editor after a card, web views drawn as textures (the old drawing)"}};
+                   {"texture", "editor after a card, web views drawn as textures (the old drawing)"},
+                   {"stream", "conversation with a card, lines streamed into a running answer"}};
     for (const auto &kind : windows) {
         if (cases.find(kind.name) == std::string::npos)
             continue;
@@ -696,7 +774,11 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
         std::sscanf(ready.c_str(), "READY %llu %31s", &id, surface);
         const std::string title =
             std::string("Vantle Agent, ") + kind.title + " (window surface " + surface + ")";
-        measureWindow(title.c_str(), watch, xcb_window_t(id), keys, runs, perRun);
+        if (std::strcmp(kind.name, "stream") == 0)
+            measureStream(title.c_str(), watch, xcb_window_t(id), folder.path() + QStringLiteral("/project"), runs,
+                          perRun);
+        else
+            measureWindow(title.c_str(), watch, xcb_window_t(id), keys, runs, perRun);
         end(window);
     }
 
@@ -729,14 +811,20 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
 int main(int argc, char **argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--window") == 0)
+    {
+        const std::string mode = argv[4];
         return runWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                         std::strcmp(argv[4], "plain") != 0, std::strcmp(argv[4], "texture") == 0);
+                         mode == "card"      ? WindowMode::card
+                         : mode == "texture" ? WindowMode::texture
+                         : mode == "stream"  ? WindowMode::stream
+                                             : WindowMode::plain);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int perRun = argc > 2 ? std::max(2, std::atoi(argv[2])) : 20;
     char self[4096] = {0};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return 1;
-    const std::string cases = argc > 3 ? argv[3] : "plain,card,texture,kate";
+    const std::string cases = argc > 3 ? argv[3] : "plain,card,texture,stream,kate";
     return runDriver(std::string(self, size_t(n)), runs, perRun, cases);
 }
