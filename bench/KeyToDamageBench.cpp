@@ -152,6 +152,24 @@ const char *surfaceName(QWidget *window)
     }
 }
 
+// Logs every widget paint larger than a small part of the window, to stderr
+// (the bench's log): which widget repaints, and how much of itself.
+class PaintLog : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            if (r.width() * r.height() >= 20000)
+                std::fprintf(stderr, "paint %s '%s' %dx%d at %d,%d\n", watched->metaObject()->className(),
+                             qPrintable(watched->objectName()), r.width(), r.height(), r.x(), r.y());
+        }
+        return false;
+    }
+};
+
 // What the window shows when the driver starts its keys.
 enum class WindowMode {
     plain,   // the editor at once
@@ -240,6 +258,8 @@ int runWindow(const QString &projectPath, const QString &filePath, WindowMode mo
             window->activateWindow();
             std::printf("READY %llu %s\n", static_cast<unsigned long long>(window->winId()), surfaceName(window));
             std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("VANTLE_BENCH_PAINTS"))
+                app.installEventFilter(new PaintLog(&app));
             if (!shot.isEmpty())
                 QTimer::singleShot(5000, window, [window, shot] {
                     window->screen()->grabWindow(window->winId()).save(shot + "-stream.png");
@@ -665,12 +685,10 @@ void measureWindow(const char *title, DamageWatch &watch, xcb_window_t window, c
     watch.quiet();
     std::printf("%s:\n", title);
     if (qEnvironmentVariableIsSet("VANTLE_BENCH_RECTS")) {
-        watch.quiet();
-        watch.showNextRects();
-        watch.key(keys.letter);
-        watch.quiet();
-        watch.showNextRects();
-        watch.key(keys.right);
+        for (const xcb_keycode_t key : {keys.letter, keys.backspace, keys.letter, keys.backspace, keys.right}) {
+            watch.showNextRects();
+            watch.key(key);
+        }
     }
     print("keystroke (x, then backspace)", runKeys(watch, keys.letter, runs, perRun, keys.backspace));
     print("caret move (right, then left)", runKeys(watch, keys.right, runs, perRun, keys.left));
@@ -694,7 +712,7 @@ void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, c
         std::vector<double> latencies;
         std::vector<double> areas;
         for (int k = 0; k < perRun; ++k) {
-            if (showRects && k < 3)
+            if (showRects && k < 2)
                 watch.showNextRects();
             const auto [latency, area] = watch.timed([&] {
                 QFile file(stream);
