@@ -5,17 +5,24 @@
 // with the editor on line 20,000. Then, from a client of its own, it sends
 // keys with XTest and times each from the key press to the first damage
 // notification of the window, and adds up the area the window repaints for
-// it (the damage rectangles until the window is quiet again). Cases: the
-// editor at once; the editor after a conversation has shown a card (a web
-// page), the case that used to put the whole window on OpenGL composition;
-// a caret move in both; a line streamed into the conversation beside the
-// card; and Kate on the same file in the same window size, when installed.
+// it (the union of the damage rectangles until the window is quiet again).
+// Cases: the editor at once; the editor after a conversation has shown a
+// card (a web page), the case that used to put the whole window on OpenGL
+// composition; the same with the web views drawn as textures, as the window
+// drew them before (the old figures, in the same run); a caret move in each;
+// lines appended to a running answer's stream file in the conversation
+// beside the card (timed from the write, so the side channel's poll is in
+// it); and Kate on the same file in the same window size, when installed.
 // Each case is run several times; prints the median and spread of the runs'
 // medians. Figures are reported, never turned into a failing exit.
 //
-// With VANTLE_BENCH_SHOT=<path> the windows with a card save what the
-// screen shows of it (<path>-card.png, <path>-textures.png). With VANTLE_BENCH_RECTS set it first prints the rectangles one key and
-// one caret move repaint in each window.
+// With VANTLE_BENCH_SHOT=<path> the windows with a card save what the screen
+// shows of it (<path>-card.png, <path>-textures.png, <path>-stream.png).
+// With VANTLE_BENCH_RECTS set it prints the rectangles that x, backspace, x,
+// backspace and a caret move repaint in each window, and the first streamed
+// lines'. With VANTLE_BENCH_PAINTS set the stream window logs its larger
+// widget paints to the bench's log (vantle_key_to_damage_bench.log in the
+// temporary folder), beside what the windows print.
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring):
 //   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,stream,kate]
