@@ -21,7 +21,7 @@
 // With VANTLE_BENCH_RECTS set it prints the rectangles that x, backspace, x,
 // backspace and a caret move repaint in each window, and the first streamed
 // lines'. With VANTLE_BENCH_PAINTS set the stream window logs its larger
-// widget paints to the bench's log (vantle_key_to_damage_bench.log in the
+// widget paints, moves and resizes to the bench's log (vantle_key_to_damage_bench.log in the
 // temporary folder), beside what the windows print.
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring):
@@ -159,19 +159,29 @@ const char *surfaceName(QWidget *window)
     }
 }
 
-// Logs every widget paint larger than a small part of the window, to stderr
-// (the bench's log): which widget repaints, and how much of itself.
+// Logs every widget paint larger than a small part of the window, and every
+// move and resize, to stderr (the bench's log): which widget repaints, how
+// much of itself, and what changed its place.
 class PaintLog : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Paint) {
             const QRect r = static_cast<QPaintEvent *>(event)->rect();
             if (r.width() * r.height() >= 20000)
                 std::fprintf(stderr, "paint %s '%s' %dx%d at %d,%d\n", watched->metaObject()->className(),
                              qPrintable(watched->objectName()), r.width(), r.height(), r.x(), r.y());
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            const QRect g = static_cast<QWidget *>(watched)->geometry();
+            std::fprintf(stderr, "%s %s '%s' (parent %s) now %dx%d at %d,%d\n",
+                         event->type() == QEvent::Resize ? "resize" : "move", watched->metaObject()->className(),
+                         qPrintable(watched->objectName()),
+                         watched->parent() ? watched->parent()->metaObject()->className() : "-", g.width(),
+                         g.height(), g.x(), g.y());
         }
         return false;
     }
