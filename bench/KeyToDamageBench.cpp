@@ -5,20 +5,27 @@
 // with the editor on line 20,000. Then, from a client of its own, it sends
 // keys with XTest and times each from the key press to the first damage
 // notification of the window, and adds up the area the window repaints for
-// it (the damage rectangles until the window is quiet again). Cases: the
-// editor at once; the editor after a conversation has shown a card (a web
-// page), the case that used to put the whole window on OpenGL composition;
-// a caret move in both; a line streamed into the conversation beside the
-// card; and Kate on the same file in the same window size, when installed.
+// it (the union of the damage rectangles until the window is quiet again).
+// Cases: the editor at once; the editor after a conversation has shown a
+// card (a web page), the case that used to put the whole window on OpenGL
+// composition; the same with the web views drawn as textures, as the window
+// drew them before (the old figures, in the same run); a caret move in each;
+// lines appended to a running answer's stream file in the conversation
+// beside the card (timed from the write, so the side channel's poll is in
+// it); and Kate on the same file in the same window size, when installed.
 // Each case is run several times; prints the median and spread of the runs'
 // medians. Figures are reported, never turned into a failing exit.
 //
-// With VANTLE_BENCH_SHOT=<path> the windows with a card save what the
-// screen shows of it (<path>-card.png, <path>-textures.png). With VANTLE_BENCH_RECTS set it first prints the rectangles one key and
-// one caret move repaint in each window.
+// With VANTLE_BENCH_SHOT=<path> the windows with a card save what the screen
+// shows of it (<path>-card.png, <path>-textures.png, <path>-stream.png).
+// With VANTLE_BENCH_RECTS set it prints the rectangles that x, backspace, x,
+// backspace and a caret move repaint in each window, and the first streamed
+// lines'. With VANTLE_BENCH_PAINTS set the stream window logs its larger
+// widget paints, moves and resizes to the bench's log (vantle_key_to_damage_bench.log in the
+// temporary folder), beside what the windows print.
 // Run it from the build folder, best inside the tests' environment (a session
 // bus with an unlocked keyring):
-//   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,kate]
+//   bench/vantle_key_to_damage_bench [runs] [keys per run] [cases: plain,card,texture,stream,kate]
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
@@ -152,21 +159,58 @@ const char *surfaceName(QWidget *window)
     }
 }
 
-// Prints "READY <window id> <surface>" once the editor has the keyboard on
-// the caret line, then "STREAM" lines as the driver asks for them (a line on
-// standard input: "stream" ends the current file view and shows the
-// conversation, whose runtime then prints a line per request).
-// With `asTextures` the web views are drawn as the window drew them before
-// it kept them in its backing store, for the figures of the old drawing.
-int runWindow(const QString &projectPath, const QString &filePath, bool withCard, bool asTextures)
+// Logs every widget paint larger than a small part of the window, and every
+// move and resize, to stderr (the bench's log): which widget repaints, how
+// much of itself, and what changed its place.
+class PaintLog : public QObject
 {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            if (r.width() * r.height() >= 20000)
+                std::fprintf(stderr, "paint %s '%s' %dx%d at %d,%d\n", watched->metaObject()->className(),
+                             qPrintable(watched->objectName()), r.width(), r.height(), r.x(), r.y());
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            const QRect g = static_cast<QWidget *>(watched)->geometry();
+            std::fprintf(stderr, "%s %s '%s' (parent %s) now %dx%d at %d,%d\n",
+                         event->type() == QEvent::Resize ? "resize" : "move", watched->metaObject()->className(),
+                         qPrintable(watched->objectName()),
+                         watched->parent() ? watched->parent()->metaObject()->className() : "-", g.width(),
+                         g.height(), g.x(), g.y());
+        }
+        return false;
+    }
+};
+
+// What the window shows when the driver starts its keys.
+enum class WindowMode {
+    plain,   // the editor at once
+    card,    // the editor after the conversation has shown a card
+    texture, // as card, with the web views drawn as textures (the old drawing)
+    stream,  // the conversation with its card, a second answer streaming
+};
+
+// Prints "READY <window id> <surface>" once the editor has the keyboard on
+// the caret line (in stream mode: once the second answer runs; the driver
+// then writes its stream file and ends it with .vantle/bench-done).
+int runWindow(const QString &projectPath, const QString &filePath, WindowMode mode)
+{
+    const bool withCard = mode != WindowMode::plain;
+    const bool asTextures = mode == WindowMode::texture;
     QTemporaryDir home;
     useHome(home.path());
     qputenv("VANTLE_RESOURCES_DIR", VANTLE_BENCH_RUNTIME);
     QFile script(home.filePath(QStringLiteral("fake-script.json")));
     if (!script.open(QIODevice::WriteOnly))
         return 2;
-    script.write(R"({"agent_ios.send": "Hello from the agent"})");
+    // The first request gets a card; the next one runs until the driver is done.
+    script.write(R"({"agent_ios.send": ["Hello from the agent", {"steps": [)"
+                 R"({"wait_for": ".vantle/bench-done", "timeout_ms": 600000}, {"print": "Done."}]}]})");
     script.close();
     qputenv("VANTLE_FAKE_SCRIPT", script.fileName().toLocal8Bit());
     AppPaths::overrideForTesting(home.path());
@@ -222,6 +266,23 @@ int runWindow(const QString &projectPath, const QString &filePath, bool withCard
         const QString shot = qEnvironmentVariable("VANTLE_BENCH_SHOT");
         if (!shot.isEmpty() && window->screen())
             window->screen()->grabWindow(window->winId()).save(shot + (asTextures ? "-textures.png" : "-card.png"));
+        if (mode == WindowMode::stream) {
+            typeInto(field, QStringLiteral("agent write the report"));
+            typeKey(field, Qt::Key_Return, QStringLiteral("\r"));
+            if (!await([&] { return vm.isRunning(); }, WaitMs))
+                return 8;
+            settle(1500);
+            window->activateWindow();
+            std::printf("READY %llu %s\n", static_cast<unsigned long long>(window->winId()), surfaceName(window));
+            std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("VANTLE_BENCH_PAINTS"))
+                app.installEventFilter(new PaintLog(&app));
+            if (!shot.isEmpty())
+                QTimer::singleShot(5000, window, [window, shot] {
+                    window->screen()->grabWindow(window->winId()).save(shot + "-stream.png");
+                });
+            return app.exec();
+        }
     }
 
     MacRootView *root = window->contentView()->rootView();
@@ -481,13 +542,24 @@ public:
     // One key: pressed and released; its latency and repainted area.
     std::pair<double, double> key(xcb_keycode_t code)
     {
+        return timed([&] {
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(m_connection);
+        });
+    }
+
+    // Once the window is quiet, the time from `cause` to the first damage
+    // (-1 when none came within a second) and the area repainted.
+    std::pair<double, double> timed(const std::function<void()> &cause)
+    {
         quiet();
-        const double pressed = nowMs();
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
+        m_showRects = m_wantRects;
+        m_wantRects = false;
+        const double began = nowMs();
+        cause();
         const auto [first, area] = collect(1000);
-        return {first < 0 ? -1 : first - pressed, area};
+        return {first < 0 ? -1 : first - began, area};
     }
 
 private:
@@ -498,10 +570,11 @@ private:
     uint8_t m_damageEvent = 0;
     bool m_ok = false;
     bool m_showRects = false;
+    bool m_wantRects = false;
 
 public:
     // The rectangles of the next key's repaint are printed.
-    void showNextRects() { m_showRects = true; }
+    void showNextRects() { m_wantRects = true; }
 };
 
 double percentile(std::vector<double> values, double p)
@@ -629,15 +702,54 @@ void measureWindow(const char *title, DamageWatch &watch, xcb_window_t window, c
     watch.quiet();
     std::printf("%s:\n", title);
     if (qEnvironmentVariableIsSet("VANTLE_BENCH_RECTS")) {
-        watch.quiet();
-        watch.showNextRects();
-        watch.key(keys.letter);
-        watch.quiet();
-        watch.showNextRects();
-        watch.key(keys.right);
+        for (const xcb_keycode_t key : {keys.letter, keys.backspace, keys.letter, keys.backspace, keys.right}) {
+            watch.showNextRects();
+            watch.key(key);
+        }
     }
     print("keystroke (x, then backspace)", runKeys(watch, keys.letter, runs, perRun, keys.backspace));
     print("caret move (right, then left)", runKeys(watch, keys.right, runs, perRun, keys.left));
+}
+
+// Lines appended to the running answer's stream file, each timed from its
+// write to the first damage of the window, with the area it repaints.
+void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, const QString &project, int runs,
+                   int perRun)
+{
+    watch.prepare(window);
+    watch.watch(window);
+    usleep(300'000);
+    watch.quiet();
+    std::printf("%s:\n", title);
+    const QString stream = project + QStringLiteral("/.vantle/stream.txt");
+    int line = 0;
+    const bool showRects = qEnvironmentVariableIsSet("VANTLE_BENCH_RECTS");
+    CaseFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<double> latencies;
+        std::vector<double> areas;
+        for (int k = 0; k < perRun; ++k) {
+            if (showRects && k < 2)
+                watch.showNextRects();
+            const auto [latency, area] = watch.timed([&] {
+                QFile file(stream);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                    file.write("Line " + QByteArray::number(++line) + " of the streamed report, as it comes.\n");
+            });
+            if (latency < 0) {
+                ++figures.missed;
+                continue;
+            }
+            latencies.push_back(latency);
+            areas.push_back(area);
+        }
+        figures.latency.push_back(percentile(latencies, 0.5));
+        figures.area.push_back(percentile(areas, 0.5));
+    }
+    print("streamed line (write to damage)", figures);
+    QFile done(project + QStringLiteral("/.vantle/bench-done"));
+    if (done.open(QIODevice::WriteOnly))
+        done.write("done");
 }
 
 int runDriver(const std::string &self, int runs, int perRun, const std::string &cases)
@@ -674,7 +786,8 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
         const char *title;
     } windows[] = {{"plain", "editor"},
                    {"card", "editor after a card was shown"},
-                   {"texture", "editor after a card, web views drawn as textures (the old drawing)"}};
+                   {"texture", "editor after a card, web views drawn as textures (the old drawing)"},
+                   {"stream", "conversation with a card, lines streamed into a running answer"}};
     for (const auto &kind : windows) {
         if (cases.find(kind.name) == std::string::npos)
             continue;
@@ -696,7 +809,11 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
         std::sscanf(ready.c_str(), "READY %llu %31s", &id, surface);
         const std::string title =
             std::string("Vantle Agent, ") + kind.title + " (window surface " + surface + ")";
-        measureWindow(title.c_str(), watch, xcb_window_t(id), keys, runs, perRun);
+        if (std::strcmp(kind.name, "stream") == 0)
+            measureStream(title.c_str(), watch, xcb_window_t(id), folder.path() + QStringLiteral("/project"), runs,
+                          perRun);
+        else
+            measureWindow(title.c_str(), watch, xcb_window_t(id), keys, runs, perRun);
         end(window);
     }
 
@@ -729,14 +846,20 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
 int main(int argc, char **argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--window") == 0)
+    {
+        const std::string mode = argv[4];
         return runWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                         std::strcmp(argv[4], "plain") != 0, std::strcmp(argv[4], "texture") == 0);
+                         mode == "card"      ? WindowMode::card
+                         : mode == "texture" ? WindowMode::texture
+                         : mode == "stream"  ? WindowMode::stream
+                                             : WindowMode::plain);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int perRun = argc > 2 ? std::max(2, std::atoi(argv[2])) : 20;
     char self[4096] = {0};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return 1;
-    const std::string cases = argc > 3 ? argv[3] : "plain,card,texture,kate";
+    const std::string cases = argc > 3 ? argv[3] : "plain,card,texture,stream,kate";
     return runDriver(std::string(self, size_t(n)), runs, perRun, cases);
 }

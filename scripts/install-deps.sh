@@ -22,6 +22,8 @@ PACKAGES=(
   node-react node-react-dom
   # run time: publishing a project to GitHub
   gh
+  # the key-to-damage bench: X damage events and test input (left out of the build without them)
+  libxcb-damage0-dev libxcb-xtest0-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring
   python3-dbus python3-gi python3-venv
