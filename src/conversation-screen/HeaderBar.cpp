@@ -7,10 +7,13 @@
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
+
+namespace {
+constexpr double DisabledOpacity = 0.35;
+} // namespace
 
 HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
@@ -37,7 +40,6 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
         button->setCursor(Qt::PointingHandCursor);
         button->setToolButtonStyle(button == m_help ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     }
-    m_newChat->setGraphicsEffect(new QGraphicsOpacityEffect(m_newChat));
     row->addWidget(m_history);
     row->addStretch(1);
     row->addWidget(m_help);
@@ -64,7 +66,6 @@ void HeaderBar::sync()
     m_history->setVisible(conversations && !conversations->conversations().isEmpty());
     const bool enabled = !m_vm.isRunning() && !m_vm.lines().isEmpty();
     m_newChat->setEnabled(enabled);
-    static_cast<QGraphicsOpacityEffect *>(m_newChat->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.35);
 }
 
 void HeaderBar::restyle()
@@ -77,13 +78,24 @@ void HeaderBar::restyle()
     for (QToolButton *button : {m_history, m_newChat})
         button->setFont(caption);
     m_history->setIcon(SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), accent, 14));
-    m_newChat->setIcon(SymbolIcons::icon(QStringLiteral("square.and.pencil"), accent, 14));
+    // Disabled, New chat is drawn faded in its own colours: an opacity effect
+    // would draw it through a picture, and the first such picture lays out
+    // the whole window in the turn that first paints it.
+    QColor faded = accent;
+    faded.setAlphaF(DisabledOpacity);
+    QIcon newChat;
+    newChat.addPixmap(SymbolIcons::pixmap(QStringLiteral("square.and.pencil"), accent, 14, devicePixelRatioF()),
+                      QIcon::Normal);
+    newChat.addPixmap(SymbolIcons::pixmap(QStringLiteral("square.and.pencil"), faded, 14, devicePixelRatioF()),
+                      QIcon::Disabled);
+    m_newChat->setIcon(newChat);
     m_help->setIcon(SymbolIcons::icon(QStringLiteral("questionmark.circle"), accent, 16));
     m_help->setIconSize(QSize(16, 16));
     QColor divider = Color::fromHex(palette.border);
     setStyleSheet(
         QStringLiteral(
-            "#headerBar { background: %1; border-bottom: 1px solid %2; } QToolButton { color: %3; border: none; }")
+            "#headerBar { background: %1; border-bottom: 1px solid %2; } QToolButton { color: %3; border: none; }"
+            " QToolButton:disabled { color: %4; }")
             .arg(Color::hexString(Color::fromHex(palette.surface)), Color::hexString(divider),
-                 Color::hexString(accent)));
+                 Color::hexString(accent), faded.name(QColor::HexArgb)));
 }
