@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QVariant>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -139,26 +140,27 @@ char *writeEscape(char *out, unsigned char c)
     return out;
 }
 
-// Whether one of the eight bytes at `p` is written escaped: a control
-// byte, '"', '\\' or '/'. Eight bytes at once, as most runs hold none.
-bool anyEscaped(const unsigned char *p)
+// The bytes of the eight at `p` that are written escaped (a control byte,
+// '"', '\\' or '/'), each marked by its top bit, the first byte lowest:
+// most runs hold none, and eight bytes are looked at in a few steps. Only
+// the lowest mark is exact (a borrow can mark a byte above it too).
+quint64 escapedBytes(const unsigned char *p)
 {
     constexpr quint64 ones = 0x0101010101010101u;
     constexpr quint64 highs = 0x8080808080808080u;
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
-    const quint64 control = (word - ones * 0x20) & ~word & highs; // a byte below 0x20
-    return (control | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'))
-            | hasZeroByte(word ^ (ones * '/')))
-           != 0;
+    const quint64 word = qFromLittleEndian<quint64>(p);
+    const auto zeroBytes = [](quint64 v) { return (v - ones) & ~v & highs; };
+    const quint64 control = (word - ones * 0x20) & ~word & highs; // below 0x20
+    return control | zeroBytes(word ^ (ones * '"')) | zeroBytes(word ^ (ones * '\\')) | zeroBytes(word ^ (ones * '/'));
 }
 
 // The first byte from `p` on that is written escaped, or `end`.
 const unsigned char *nextEscaped(const unsigned char *p, const unsigned char *end)
 {
-    while (end - p >= 8 && !anyEscaped(p))
-        p += 8;
+    for (; end - p >= 8; p += 8) {
+        if (const quint64 marks = escapedBytes(p))
+            return p + qCountTrailingZeroBits(marks) / 8;
+    }
     while (p != end && !Escapes.extra[*p])
         ++p;
     return p;

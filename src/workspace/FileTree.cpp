@@ -301,8 +301,8 @@ QList<FileNode> loadLevel(int parent, const char *nativeName, const QString &fol
                 type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
         }
         // A name that is no text in the file names' encoding is left out,
-        // as the listing of the file system's own API leaves it: the path
-        // made from it would name another file or none.
+        // as QDirIterator leaves it out: the path made from it would name
+        // another file or none.
         const QString decoded = QFile::decodeName(raw);
         if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != raw)
             continue;
