@@ -1,4 +1,5 @@
 #include "InAppTest.h"
+#include "app/ContentView.h"
 #include "app/MacRootView.h"
 #include "chrome/SecretField.h"
 #include "chrome/SettingsRow.h"
