@@ -22,7 +22,8 @@ QString sessionLine(qint64 tokens, double costUSD);
 // The account menu's title and section header.
 QString accountTitle(bool signedIn, const std::optional<QString> &email);
 // The selected provider can be used: always on-device, a server address for
-// the self-hosted ones, a stored key for the rest.
+// the self-hosted ones, a stored key for the rest, as the keychain last
+// answered (SettingsStore::keys(); not ready before its first answer).
 bool providerReady(const SettingsStore &settings);
 
 } // namespace ToolbarStatusText

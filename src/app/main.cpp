@@ -5,6 +5,7 @@
 #include "core/AppLog.h"
 #include "platform/SerialQueue.h"
 #include "runtime/PythonBridge.h"
+#include "secrets/SecretStore.h"
 #include "chrome/SymbolIcons.h"
 #include "render/WebEngineStart.h"
 #include "render/WebSchemes.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
         });
     }
     const int code = app.exec();
+    finishPendingSecretWrites(); // a key saved just before quitting is kept
     // The runtime and whatever it started end with the program.
     bridge.shutDown();
     // Calls still on the pool end now that the runtime is gone; they log as

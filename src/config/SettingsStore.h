@@ -172,6 +172,7 @@ public:
     QFuture<SecretWrite> setGithubTokenLater(const QString &token);
     // The keys as the window shows them, read again after every save and removal.
     ProviderKeys &keys() { return m_keys; }
+    const ProviderKeys &keys() const { return m_keys; }
     // Whether the current provider can be used as far as the last answer of
     // keys() tells, without waiting on the keychain (false before it).
     bool hasAPIKeyKnown() const;

@@ -9,10 +9,14 @@
 #include "extensions/PluginInstaller.h"
 #include "extensions/PluginPreviewer.h"
 #include "project/ProjectRoot.h"
+#include "secrets/SecretStore.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -23,11 +27,22 @@ GitHubHosts hostsOf(const SettingsStore &settings)
     return {settings.githubAPIBase(), settings.githubRawBase(), settings.githubWebHost()};
 }
 
+// The GitHub token, read on a worker: the keychain may take seconds to answer.
+QFuture<QString> readGithubToken()
+{
+    const QString name = SettingsStore::githubTokenSecretName();
+    return QtConcurrent::run([name] { return readSecret(name).value_or(QString()); });
+}
+
 // The reader and its network manager live in the task's frame, so a task
 // that outlives the sheet still has them; only the result is dropped.
-QCoro::Task<> runFetch(QPointer<InstallPluginModel> self, GitHubHosts hosts, QString token, RepoRef ref,
+QCoro::Task<> runFetch(QPointer<InstallPluginModel> self, GitHubHosts hosts, RepoRef ref,
                        PluginClassifier::Existing existing, std::function<void(Fetched<PluginPreview>)> done)
 {
+    // Named locals: temporaries inside a co_await expression are not safe with this compiler.
+    QFuture<QString> reading = readGithubToken();
+    co_await qCoro(reading).waitForFinished();
+    QString token = reading.result();
     QNetworkAccessManager network;
     const GitHubReader reader(network, std::move(hosts), std::move(token));
     QCoro::Task<Fetched<PluginPreview>> previewing = PluginPreviewer::preview(reader, std::move(ref), existing);
@@ -36,10 +51,14 @@ QCoro::Task<> runFetch(QPointer<InstallPluginModel> self, GitHubHosts hosts, QSt
         done(std::move(fetched));
 }
 
-QCoro::Task<> runInstall(QPointer<InstallPluginModel> self, GitHubHosts hosts, QString token, PluginPreview preview,
+QCoro::Task<> runInstall(QPointer<InstallPluginModel> self, GitHubHosts hosts, PluginPreview preview,
                          QList<PluginItem> selected, PluginInstaller::Targets targets,
                          PluginInstaller::SupportFileProgress progress, std::function<void(QStringList)> done)
 {
+    // Named locals: temporaries inside a co_await expression are not safe with this compiler.
+    QFuture<QString> reading = readGithubToken();
+    co_await qCoro(reading).waitForFinished();
+    QString token = reading.result();
     QNetworkAccessManager network;
     const GitHubReader reader(network, std::move(hosts), std::move(token));
     QCoro::Task<QStringList> installing
@@ -121,7 +140,7 @@ void InstallPluginModel::fetch(const RepoRef &ref)
     m_errorText.reset();
     emit changed();
     const QPointer<InstallPluginModel> self(this);
-    runFetch(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), ref,
+    runFetch(self, hostsOf(m_stores.settings), ref,
              PluginPreviewer::existingInProject(m_stores.skills, m_stores.roles, currentProjectRootPath()),
              [self](Fetched<PluginPreview> fetched) {
                  if (fetched.ok())
@@ -181,7 +200,7 @@ void InstallPluginModel::installSelected()
         if (self)
             self->setSupportProgress(done, total);
     };
-    runInstall(self, hostsOf(m_stores.settings), m_stores.settings.githubToken(), *m_preview, selected, targets,
+    runInstall(self, hostsOf(m_stores.settings), *m_preview, selected, targets,
                progress, [self, selected](QStringList notes) { self->finishInstall(selected, notes); });
 }
 

@@ -79,9 +79,20 @@ const std::shared_ptr<KeychainBackend> &installed(std::shared_ptr<KeychainBacken
 }
 
 // The writes handed to storeSecretLater() that have not finished, by name.
-std::mutex pendingMutex;
-std::condition_variable pendingFinished;
-QHash<QString, int> pendingWrites;
+// Never released, as the writer is not: a reader still waiting when the
+// program ends finds them in place.
+struct PendingWrites
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    QHash<QString, int> byName;
+};
+
+PendingWrites &pendingWrites()
+{
+    static auto *made = new PendingWrites;
+    return *made;
+}
 
 // Lives to the end of the process, as the keychains do: a write still
 // queued when the program ends is not cut off half-way by a destructor.
@@ -95,8 +106,9 @@ void awaitPendingWrites(const QString &name)
 {
     if (secretWriter().isCurrent())
         return; // the writer's own reads would wait for themselves
-    std::unique_lock lock(pendingMutex);
-    pendingFinished.wait(lock, [&] { return !pendingWrites.contains(name); });
+    PendingWrites &pending = pendingWrites();
+    std::unique_lock lock(pending.mutex);
+    pending.finished.wait(lock, [&] { return !pending.byName.contains(name); });
 }
 
 } // namespace
@@ -210,29 +222,35 @@ bool deleteSecret(const QString &name)
 
 QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name)
 {
+    PendingWrites &pending = pendingWrites();
     {
-        std::lock_guard lock(pendingMutex);
-        ++pendingWrites[name];
+        std::lock_guard lock(pending.mutex);
+        ++pending.byName[name];
     }
     auto promise = std::make_shared<QPromise<SecretWrite>>();
     QFuture<SecretWrite> answer = promise->future();
     promise->start();
-    secretWriter().async([promise, value, name] {
+    secretWriter().async([promise, value, name, &pending] {
         SecretWrite result;
         if (value.isEmpty())
             result = deleteSecret(name) ? SecretWrite::keychain : SecretWrite::failed;
         else
             result = writeSecretReporting(value, name);
         {
-            std::lock_guard lock(pendingMutex);
-            if (--pendingWrites[name] == 0)
-                pendingWrites.remove(name);
+            std::lock_guard lock(pending.mutex);
+            if (--pending.byName[name] == 0)
+                pending.byName.remove(name);
         }
-        pendingFinished.notify_all();
+        pending.finished.notify_all();
         promise->addResult(result);
         promise->finish();
     });
     return answer;
+}
+
+void finishPendingSecretWrites()
+{
+    secretWriter().drain();
 }
 
 QString secretStorageLabel()

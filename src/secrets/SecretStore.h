@@ -43,6 +43,9 @@ bool deleteSecret(const QString &name);
 // A readSecret() of the name begun after this call, on any thread but the
 // writer's, waits for the write, so it never sees the value replaced.
 QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name);
+// Waits until every write handed to storeSecretLater() so far has run; for
+// the program's end, so that a key saved just before quitting is kept.
+void finishPendingSecretWrites();
 // Where secrets end up: "Keychain", "Local file (0600)" or "unavailable".
 QString secretStorageLabel();
 // Moves the private files' secrets into the keychain; the number moved.

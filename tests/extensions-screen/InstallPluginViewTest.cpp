@@ -15,6 +15,7 @@
 #include "chrome/SettingsPalette.h"
 #include "chrome/SettingsSwitch.h"
 #include "support/FakeGitHub.h"
+#include "support/SettingsKeychain.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TempProject.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -222,6 +224,32 @@ TEST_F(InstallPluginViewTest, fetch_review_consent_install_and_summary)
     EXPECT_TRUE(project.read(u"skills/tidy.md"_qs).contains("Tidy up")) << "overwritten as ticked";
     EXPECT_TRUE(hooks.hooks().isEmpty()) << "the unticked hook prompt is not installed";
     EXPECT_TRUE(project.exists(u".vantle/agents/critic.md"_qs));
+}
+
+// The stored token goes with every request of the fetch and of the install,
+// read off the window's thread.
+TEST_F(InstallPluginViewTest, the_stored_github_token_goes_with_the_fetch_and_the_install)
+{
+    const auto keychain = SettingsKeychain::install();
+    settings.setGithubToken(u"ghp_sheettoken42"_qs);
+    const auto forget = qScopeGuard([this] {
+        settings.setGithubToken(QString());
+        SettingsKeychain::uninstall();
+    });
+    keychain->clearReads();
+    show();
+    fetchTyped(u"o/plugin"_qs);
+    ASSERT_TRUE(waitForPreview());
+    const qsizetype fetched = github.server().requests().size();
+    ASSERT_GT(fetched, 0);
+    QTest::mouseClick(view->consentSwitch(), Qt::LeftButton);
+    QTest::mouseClick(view->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->model().installedSummary().has_value(); }, 20000));
+    EXPECT_GT(github.server().requests().size(), fetched) << "the support files were fetched";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_TRUE(keychain->readsElsewhere().contains(SettingsStore::githubTokenSecretName()));
+    for (const auto &request : github.server().requests())
+        EXPECT_EQ(request.headers.value("authorization"), QByteArray("Bearer ghp_sheettoken42")) << request.path.toStdString();
 }
 
 TEST_F(InstallPluginViewTest, a_bad_reference_says_how_to_write_one_and_requests_nothing)
