@@ -213,12 +213,9 @@ void TreeSitterHighlighter::startReparse()
         auto result = std::make_shared<Reparsed>();
         result->generation = generation;
         if (first) {
-            const auto size = uint32_t(worker->text.size());
-            TSTree *tree = ts_parser_parse_string(parser.get(), nullptr, worker->text.constData(), size);
-            worker->trees = SyntaxChunks(tree, worker->text, cuts);
-            // Cut now, so that the first keystroke's re-parse is as short as any.
-            worker->trees.cutLong(parser.get(), worker->text);
-            result->changed = {0, size};
+            // Cut at once, so that the first keystroke's re-parse is as short as any.
+            worker->trees = SyntaxChunks::parsed(parser.get(), worker->text, cuts);
+            result->changed = {0, uint32_t(worker->text.size())};
         } else {
             result->changed = worker->trees.reparse(parser.get(), worker->text);
         }
