@@ -351,7 +351,8 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
         size_t ahead = 1;
         for (;;) {
             const bool back = i > 0 && !cleanStart(m_cuts, m_chunks[i].tree, m_chunks[i].start, text);
-            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
+            const bool forward
+                = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
             if (!back && !forward)
                 break;
             const size_t first = back ? i - 1 : i;

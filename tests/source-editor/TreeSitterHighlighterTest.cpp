@@ -321,8 +321,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the block closed further down", "// Doubles the value and adds 650.", 0, "#endif\n"},
                {"the block's end taken out", "#endif\n", 7, ""},
                {"the block's start taken out", "#if 0\n", 6, ""},
-               {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n",
-                200, 260},
+               {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n", 200,
+                260},
                {"a raw string opened", "// Doubles the value and adds 660.", 0, "auto s = R\"(\n"},
                {"the raw string closed", "// Doubles the value and adds 680.", 0, ")\";\n"}})},
         {"c", cppFunctions(700).replace("#include <cstdio>", "#include <stdio.h>"),
@@ -359,8 +359,7 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
                {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
                {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
-               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500,
-                560},
+               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500, 560},
                {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
     };
     for (const auto &language : languages) {
