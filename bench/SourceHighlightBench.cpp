@@ -26,6 +26,10 @@
 // tens of milliseconds at 40 000 lines, while files were one tree).
 // The bench also types with a pause before each key, as between a typist's
 // keys, so that every size starts alike; those figures have no target.
+// For each file it also tells how opening went: when the text showed, when
+// its colours were final, and the longest the window's thread was held
+// meanwhile (the first parse runs on the worker, the text plain until its
+// colours land; no target).
 // Run it from the build folder:
 //   QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench [python] [cpp] [javascript] [typescript]
 #include "FrameGapProbe.h"
@@ -222,10 +226,24 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     editor->resize(900, 700);
     editor->show();
     QEventLoop loop;
+    // The gaps between a 1 ms timer's ticks, up to the colours landing: a
+    // block before the first tick or after the last one counts too.
+    qint64 lastTick = clock.nsecsElapsed();
+    const auto gap = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        opening.longestGapMs = std::max(opening.longestGapMs, double(now - lastTick) / 1e6);
+        lastTick = now;
+    };
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, gap);
+    tick.start();
     const auto coloured = [&] {
         if (!editor->loaded() || !editor->highlightSettled())
             return;
         opening.colouredMs = double(clock.nsecsElapsed()) / 1e6;
+        gap();
         loop.quit();
     };
     QObject::connect(editor.get(), &SourceFileEditor::loadedChanged, &loop, [&] {
@@ -234,8 +252,7 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     });
     QObject::connect(editor.get(), &SourceFileEditor::highlightSettledChanged, &loop, coloured);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    const std::vector<double> gaps = probe(loop);
-    opening.longestGapMs = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    loop.exec();
     if (!editor->loaded() || !editor->highlightSettled())
         return nullptr;
     placeCaret(editor->editor());

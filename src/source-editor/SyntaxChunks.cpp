@@ -18,6 +18,12 @@ TSTree *parseBytes(TSParser *parser, const TSTree *old, const QByteArray &text, 
 
 void includeChanges(const TSTree *before, const TSTree *after, uint32_t offset, TreeSitterHighlighter::Range &changed)
 {
+    if (!before) {
+        // Parsed for the first time: all of it is new.
+        const TSNode root = ts_tree_root_node(after);
+        changed.include(offset + ts_node_start_byte(root), offset + ts_node_end_byte(root));
+        return;
+    }
     uint32_t count = 0;
     TSRange *ranges = ts_tree_get_changed_ranges(before, after, &count);
     for (uint32_t i = 0; i < count; ++i)
@@ -327,14 +333,16 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
         const uint32_t end = endOf(i);
         if (end == start && m_chunks.size() > 1) {
             // Emptied: its neighbours met at a statement's start before.
-            ts_tree_delete(m_chunks[i].tree);
+            if (m_chunks[i].tree)
+                ts_tree_delete(m_chunks[i].tree);
             m_chunks.erase(m_chunks.begin() + ptrdiff_t(i));
             --i; // wraps at the first chunk, as the loop's step undoes
             continue;
         }
         TSTree *fresh = parseBytes(parser, m_chunks[i].tree, text, start, end);
         includeChanges(m_chunks[i].tree, fresh, start, changed);
-        ts_tree_delete(std::exchange(m_chunks[i].tree, fresh));
+        if (TSTree *old = std::exchange(m_chunks[i].tree, fresh))
+            ts_tree_delete(old);
         if (m_cuts == Cuts::none)
             continue;
         // Joined with the chunks ahead in doubling steps, so that a string
@@ -343,7 +351,8 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
         size_t ahead = 1;
         for (;;) {
             const bool back = i > 0 && !cleanStart(m_cuts, m_chunks[i].tree, m_chunks[i].start, text);
-            const bool forward = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
+            const bool forward
+                = i + 1 < m_chunks.size() && !cleanEnd(m_cuts, m_chunks[i].tree, m_chunks[i].start, endOf(i), text);
             if (!back && !forward)
                 break;
             const size_t first = back ? i - 1 : i;
@@ -359,14 +368,34 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
     return changed;
 }
 
-void SyntaxChunks::cutLong(TSParser *parser, const QByteArray &text)
+SyntaxChunks SyntaxChunks::parsed(TSParser *parser, const QByteArray &text, Cuts cuts)
 {
-    if (m_cuts == Cuts::none)
-        return;
-    for (size_t i = m_chunks.size(); i-- > 0;) {
-        if (endOf(i) - m_chunks[i].start > 2 * ChunkBytes)
-            cut(i, parser, text);
+    SyntaxChunks chunks;
+    chunks.m_size = uint32_t(text.size());
+    chunks.m_end = endPoint(text);
+    chunks.m_cuts = cuts;
+    // Pieces of about a chunk's length, cut where a line could start a
+    // statement; parsed, they are joined where a full parse would not keep
+    // their edges, as after an edit. Parsing the pieces costs what one
+    // parse of the whole text costs; cutting the tree of a whole parse
+    // would parse everything twice.
+    chunks.m_chunks.push_back({0, {}, nullptr, true});
+    const auto size = uint32_t(text.size());
+    uint32_t counted = 0;
+    uint32_t row = 0;
+    for (uint32_t at = ChunkBytes; cuts != Cuts::none && at + ChunkBytes / 2 < size;) {
+        qsizetype lineStart = text.indexOf('\n', at - 1) + 1;
+        while (lineStart > 0 && lineStart < size && !opensStatement(cuts, text, uint32_t(lineStart)))
+            lineStart = text.indexOf('\n', lineStart) + 1;
+        if (lineStart <= 0 || lineStart + ChunkBytes / 2 >= size)
+            break;
+        row += uint32_t(QByteArrayView(text).sliced(counted, lineStart - counted).count('\n'));
+        counted = uint32_t(lineStart);
+        chunks.m_chunks.push_back({counted, {row, 0}, nullptr, true});
+        at = counted + ChunkBytes;
     }
+    chunks.reparse(parser, text);
+    return chunks;
 }
 
 void SyntaxChunks::join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed)
@@ -385,8 +414,11 @@ void SyntaxChunks::join(size_t first, size_t last, TSParser *parser, const QByte
     TSTree *joined = parseBytes(parser, prefix, text, start, end);
     includeChanges(prefix, joined, start, changed);
     changed.include(firstEnd, end);
-    for (size_t i = first; i <= last; ++i)
-        ts_tree_delete(m_chunks[i].tree);
+    // Chunks not parsed yet, as in a first parse, have no tree.
+    for (size_t i = first; i <= last; ++i) {
+        if (m_chunks[i].tree)
+            ts_tree_delete(m_chunks[i].tree);
+    }
     m_chunks[first].tree = joined;
     m_chunks.erase(m_chunks.begin() + ptrdiff_t(first + 1), m_chunks.begin() + ptrdiff_t(last + 1));
 }

@@ -54,9 +54,11 @@ public:
     SyntaxChunks &operator=(const SyntaxChunks &) = delete;
     ~SyntaxChunks();
 
-    // One chunk holding `tree`, the tree of `text`; cutLong or later
-    // re-parses cut it as `cuts` says.
+    // One chunk holding `tree`, the tree of `text`; later re-parses cut it
+    // as `cuts` says.
     SyntaxChunks(TSTree *tree, const QByteArray &text, Cuts cuts);
+    // The chunks of a first parse of `text`, cut as `cuts` says.
+    static SyntaxChunks parsed(TSParser *parser, const QByteArray &text, Cuts cuts);
     // The same chunks with copies of their trees, for another thread.
     SyntaxChunks copy() const;
     // Hands over the trees, leaving no chunks.
@@ -68,8 +70,6 @@ public:
     // joining and cutting chunks as their trees say; gives the bytes whose
     // structure differs.
     Range reparse(TSParser *parser, const QByteArray &text);
-    // Cuts each chunk grown well past the usual size where its tree allows.
-    void cutLong(TSParser *parser, const QByteArray &text);
 
     // Calls `visit` with each chunk that overlaps [start, end): its first
     // byte, the byte after it and its tree.

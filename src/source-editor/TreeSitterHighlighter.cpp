@@ -196,37 +196,39 @@ void TreeSitterHighlighter::startReparse()
     m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, worker = m_worker,
                                            edits = std::exchange(m_pendingEdits, {}),
                                            old = std::exchange(m_oldTrees, {}), generation = m_generation,
-                                           cuts = SyntaxChunks::cutsFor(m_grammar)]() mutable {
+                                           grammar = m_grammar]() mutable {
         // Woken, this thread is often put on the window thread's core and
         // takes it over until the scheduler moves one of them, which delays
         // the paint of the keystroke that started the re-parse by up to the
         // re-parse's length: let the window's thread finish its turn first.
         QThread::yieldCurrentThread();
-        // No trees yet: the first parse of the text, which parseLater left to the worker.
-        const bool first = worker->trees.count() == 0;
-        for (const PendingEdit &pending : edits) {
-            const Edit &edit = pending.edit;
-            worker->text.replace(edit.startByte, edit.oldEndByte - edit.startByte, pending.inserted);
-            if (!first)
-                worker->trees.edit(edit);
-        }
         auto result = std::make_shared<Reparsed>();
         result->generation = generation;
-        if (first) {
-            const auto size = uint32_t(worker->text.size());
-            TSTree *tree = ts_parser_parse_string(parser.get(), nullptr, worker->text.constData(), size);
-            worker->trees = SyntaxChunks(tree, worker->text, cuts);
-            // Cut now, so that the first keystroke's re-parse is as short as any.
-            worker->trees.cutLong(parser.get(), worker->text);
-            result->changed = {0, size};
-        } else {
-            result->changed = worker->trees.reparse(parser.get(), worker->text);
-        }
+        result->changed = reparseOnWorker(parser.get(), *worker, edits, grammar);
         result->trees = worker->trees.copy();
         for (TSTree *tree : old)
             ts_tree_delete(tree);
         return result;
     }));
+}
+
+TreeSitterHighlighter::Range TreeSitterHighlighter::reparseOnWorker(TSParser *parser, Worker &worker,
+                                                                    const std::vector<PendingEdit> &edits,
+                                                                    const QString &grammar)
+{
+    // No trees yet: the first parse of the text, which parseLater left to the worker.
+    const bool first = worker.trees.count() == 0;
+    for (const PendingEdit &pending : edits) {
+        const Edit &edit = pending.edit;
+        worker.text.replace(edit.startByte, edit.oldEndByte - edit.startByte, pending.inserted);
+        if (!first)
+            worker.trees.edit(edit);
+    }
+    if (!first)
+        return worker.trees.reparse(parser, worker.text);
+    // Cut at once, so that the first keystroke's re-parse is as short as any.
+    worker.trees = SyntaxChunks::parsed(parser, worker.text, SyntaxChunks::cutsFor(grammar));
+    return {0, uint32_t(worker.text.size())};
 }
 
 void TreeSitterHighlighter::landReparse()

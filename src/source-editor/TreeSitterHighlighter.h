@@ -100,6 +100,11 @@ private:
     // Drops the trees and whatever re-parse is running, for a new text.
     void startAfresh();
     void startReparse();
+    // On the worker: the edits applied to its text and trees and the text
+    // parsed again, or parsed for the first time (cut as `grammar` is); the
+    // bytes whose colours may have changed.
+    static Range reparseOnWorker(TSParser *parser, Worker &worker, const std::vector<PendingEdit> &edits,
+                                 const QString &grammar);
     void landReparse();
 
     std::shared_ptr<TSParser> m_parser;

@@ -30,7 +30,6 @@
 #include <functional>
 #include <optional>
 
-
 using vantle::test::TempProject;
 using vantle::test::waitUntil;
 

@@ -321,8 +321,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the block closed further down", "// Doubles the value and adds 650.", 0, "#endif\n"},
                {"the block's end taken out", "#endif\n", 7, ""},
                {"the block's start taken out", "#if 0\n", 6, ""},
-               {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n",
-                200, 260},
+               {"a macro continued onto the functions below", "\nint function_%1(", 1, "\n#define TWICE(x) \\\n", 200,
+                260},
                {"a raw string opened", "// Doubles the value and adds 660.", 0, "auto s = R\"(\n"},
                {"the raw string closed", "// Doubles the value and adds 680.", 0, ")\";\n"}})},
         {"c", cppFunctions(700).replace("#include <cstdio>", "#include <stdio.h>"),
@@ -359,15 +359,18 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"semicolons taken out", ";\n// Doubles the value and adds %1.", 1, "", 300, 460},
                {"calls made of the names above functions", "function function_%1(", 0, "(0)\n", 300, 460},
                {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
-               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500,
-                560},
+               {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500, 560},
                {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
     };
     for (const auto &language : languages) {
         const QString grammar = QString::fromLatin1(language.grammar);
         QByteArray text = language.text;
         TreeSitterHighlighter highlighter(grammar);
-        highlighter.parse(DocumentBytes(text));
+        // Cut as it is first parsed, where its lines could start statements.
+        highlighter.parseLater(text);
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << language.grammar;
+        EXPECT_GT(highlighter.trees(), 1) << language.grammar;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, grammar)) << language.grammar;
         for (const Step &step : language.steps) {
             const std::string name = std::string(language.grammar) + ", " + step.name;
             const int from = step.from < 0 ? 0 : step.from;
@@ -382,9 +385,6 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                 change(highlighter, text, at, removed, step.inserted);
             }
             ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << name;
-            if (&step == &language.steps.front()) {
-                EXPECT_GT(highlighter.trees(), 1) << name << ": the first re-parse cuts the text";
-            }
             const std::vector<uint8_t> styles = allStyles(highlighter, text);
             const std::vector<uint8_t> expected = fullParseStyles(text, grammar);
             ASSERT_EQ(styles.size(), expected.size()) << name;
@@ -418,6 +418,41 @@ TEST(TreeSitterHighlighterTest, a_parse_on_the_worker_takes_the_edits_made_meanw
     EXPECT_GE(changed.first().at(1).value<uint32_t>(), uint32_t(text.size()));
     EXPECT_GT(highlighter.trees(), 1);
     EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("cpp")));
+}
+
+// A first parse cuts the text where its lines could start statements, about
+// a chunk's length apart, without a whole parse to say where statements
+// start: pieces that begin or end inside a comment, a string or a
+// preprocessor block many functions long are joined again.
+TEST(TreeSitterHighlighterTest, a_first_parse_cut_at_line_starts_colours_as_a_whole_parse)
+{
+    const struct
+    {
+        const char *grammar;
+        QByteArray text;
+    } cases[] = {
+        {"cpp", "/*\n" + cppFunctions(300) + "*/\n" + cppFunctions(300)},
+        {"cpp", "#if 0\n" + cppFunctions(300) + "#endif\n" + cppFunctions(300)},
+        {"cpp", cppFunctions(300) + "int broken = (\n" + cppFunctions(300)},
+        {"c", "#define LONG \\\n" + cppFunctions(300).replace("\n", " \\\n") + "\n" + cppFunctions(300)},
+        {"javascript", "const s = `\n" + javascriptFunctions(300) + "`;\n" + javascriptFunctions(300)},
+        {"typescript", "/*\n" + typescriptFunctions(300) + "*/\n" + typescriptFunctions(300)},
+        {"go", "var s = `\n" + goFunctions(300).replace("package main", "") + "`\n" + goFunctions(300)},
+        {"rust", "/* /* */\n" + rustFunctions(300) + "*/\n" + rustFunctions(300)},
+        {"python", "x = \"\"\"\n" + pythonFunctions(300) + "\"\"\"\n" + pythonFunctions(300)},
+    };
+    for (const auto &item : cases) {
+        const QString grammar = QString::fromLatin1(item.grammar);
+        TreeSitterHighlighter highlighter(grammar);
+        highlighter.parseLater(item.text);
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << item.grammar;
+        const std::vector<uint8_t> styles = allStyles(highlighter, item.text);
+        const std::vector<uint8_t> expected = fullParseStyles(item.text, grammar);
+        ASSERT_EQ(styles.size(), expected.size()) << item.grammar;
+        const auto differs = std::mismatch(styles.begin(), styles.end(), expected.begin()).first - styles.begin();
+        EXPECT_EQ(differs, qsizetype(styles.size()))
+            << item.grammar << ": the first wrong colour is in line " << item.text.first(differs).count('\n') + 1;
+    }
 }
 
 // An error reaches to the end of the file (tree-sitter mends it in the light
