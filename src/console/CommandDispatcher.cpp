@@ -168,7 +168,7 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
             takeSnapshot(request.snapshot);
             m_attachedText = request.attachedText;
             m_lineRunning = true;
-            ConsoleReply reply = dispatchLine(request.line);
+            ConsoleReply reply = dispatchLine(request.consoleLine());
             reply.classifyOutcome();
             m_attachedText.clear();
             m_lineRunning = false;
@@ -256,6 +256,18 @@ ConsoleReply CommandDispatcher::dispatchLine(const QString &line)
     return routeWords(line, trimmed, words);
 }
 
+namespace {
+
+// A suggested action and a loop run the agent as a prompt does: their end is
+// told of as a prompt's is.
+ConsoleReply agentRanFor(ConsoleReply reply)
+{
+    reply.agentRan = true;
+    return reply;
+}
+
+} // namespace
+
 ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &trimmed, const QStringList &words)
 {
     const QString first = words.first();
@@ -273,7 +285,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return m_parts.agent->runAction(context, arguments.value(0));
+        return agentRanFor(m_parts.agent->runAction(context, arguments.value(0)));
     }
     if (first == u"plan")
         return runAgentFamily(arguments, true);
@@ -281,7 +293,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return m_parts.agent->runLoop(context, arguments);
+        return agentRanFor(m_parts.agent->runLoop(context, arguments));
     }
     if (first == u"git")
         return wrapAsCard(first, gitCommands().gitCommand(arguments));
