@@ -258,11 +258,11 @@ ConsoleReply CommandDispatcher::dispatchLine(const QString &line)
 
 namespace {
 
-// A suggested action and a loop run the agent as a prompt does: their end is
-// told of as a prompt's is.
-ConsoleReply agentRanFor(ConsoleReply reply)
+// A suggested action and a loop run the agent: their end is told of as a
+// prompt's is.
+ConsoleReply agentWorkedFor(ConsoleReply reply)
 {
-    reply.agentRan = true;
+    reply.agentWorked = true;
     return reply;
 }
 
@@ -285,7 +285,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return agentRanFor(m_parts.agent->runAction(context, arguments.value(0)));
+        return agentWorkedFor(m_parts.agent->runAction(context, arguments.value(0)));
     }
     if (first == u"plan")
         return runAgentFamily(arguments, true);
@@ -293,7 +293,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return agentRanFor(m_parts.agent->runLoop(context, arguments));
+        return agentWorkedFor(m_parts.agent->runLoop(context, arguments));
     }
     if (first == u"git")
         return wrapAsCard(first, gitCommands().gitCommand(arguments));
@@ -696,6 +696,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     QString pending;
     bool lastFailed = false;
     bool agentRan = false;
+    bool agentWorked = false;
     QList<ConsoleEffect> effects;
     for (qsizetype index = 0; index < stages.size(); ++index) {
         // Stop ends the whole line: no later stage starts.
@@ -723,6 +724,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
         } else {
             const ConsoleReply result = dispatchLine(stage.command);
             agentRan = agentRan || result.agentRan;
+            agentWorked = agentWorked || result.agentWorked;
             effects += result.effects;
             // What the command printed, not the card's header around it.
             output = m_lastPlainOutput ? *m_lastPlainOutput : result.plainText();
@@ -744,6 +746,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     const QString joined = outputs.join(u'\n');
     ConsoleReply reply = joined.isEmpty() ? ConsoleReply() : ConsoleReply::card(commandCard(QString(), joined));
     reply.agentRan = agentRan;
+    reply.agentWorked = agentWorked;
     reply.effects = effects;
     return reply;
 }

@@ -299,7 +299,7 @@ bool AgentRun::notifiesOfEnd(const Turn &turn, const ConsoleReply &reply)
     // The console says whether the agent ran; the slash commands the table
     // marks notify of their end whatever they ran.
     const QString line = turn.consoleLine();
-    return (reply.agentRan && !line.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(line);
+    return ((reply.agentRan || reply.agentWorked) && !line.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(line);
 }
 
 void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)

@@ -138,9 +138,12 @@ TEST_F(CommandDispatcherTest, each_reply_says_whether_the_agent_ran)
     // A pipeline ran the agent when any of its stages did.
     EXPECT_TRUE(run(u"echo x; agent go"_qs).agentRan);
     EXPECT_FALSE(run(u"echo x; echo y"_qs).agentRan);
-    // A loop and a suggested action run the agent as a prompt does.
-    EXPECT_TRUE(run(u"loop make tests"_qs).agentRan);
-    EXPECT_TRUE(run(u"__action QUJD"_qs).agentRan);
+    // A loop and a suggested action run the agent, but not as a prompt: their
+    // replies are not spoken.
+    for (const QString &line : {u"loop make tests"_qs, u"__action QUJD"_qs, u"echo x; loop make tests"_qs}) {
+        const ConsoleReply reply = run(line);
+        EXPECT_TRUE(reply.agentWorked && !reply.agentRan) << line.toStdString();
+    }
 }
 
 TEST_F(CommandDispatcherTest, a_typed_request_runs_as_its_kind_says)
@@ -153,7 +156,7 @@ TEST_F(CommandDispatcherTest, a_typed_request_runs_as_its_kind_says)
         return future.resultCount() > 0 ? future.result() : ConsoleReply();
     };
     EXPECT_TRUE(reply(u"grep todo notes"_qs, TurnKind::agentRequest).agentRan);
-    EXPECT_TRUE(reply(u"QUJD"_qs, TurnKind::suggestedAction).agentRan);
+    EXPECT_TRUE(reply(u"QUJD"_qs, TurnKind::suggestedAction).agentWorked);
     EXPECT_FALSE(reply(u"echo typed"_qs, TurnKind::typed).agentRan);
     QMutexLocker lock(&calls->mutex);
     EXPECT_EQ(calls->agent, (QList<QStringList>{{u"grep"_qs, u"todo"_qs, u"notes"_qs}}));

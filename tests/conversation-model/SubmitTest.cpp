@@ -722,8 +722,14 @@ TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voi
     script.agentRan = false;
     sendAndWait(QStringLiteral("pwd"));
     EXPECT_EQ(log.spoken.size(), 1);
+    // A loop runs the agent, but its reply is not spoken.
+    ConsoleReply looped = ConsoleReply::text(QStringLiteral("Looped"));
+    looped.agentWorked = true;
+    script.replies = {looped};
+    sendAndWait(QStringLiteral("loop make tests"));
+    EXPECT_EQ(log.spoken.size(), 1);
     EXPECT_EQ(
-        QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
+        QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 3);
     Q_UNUSED(vm)
 }
 
