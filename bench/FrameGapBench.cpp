@@ -118,7 +118,7 @@ public:
         }
         co_return ConsoleReply::card(commandCard(QStringLiteral("agent"), QStringLiteral("done")));
     }
-    QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
+    QCoro::Task<QString> capabilityNote() override { co_return QString(); }
     void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override
     {
         m_started = std::move(handler);
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     });
     // The request is sent from inside the measured time, as a key press would.
     model.setInputText(QStringLiteral("agent write a long reply"));
-    QTimer::singleShot(0, [&] { model.submit(true); });
+    QTimer::singleShot(0, [&] { model.composer().submit(true); });
     newLines.start(100);
     std::vector<double> loaded;
     do {

@@ -395,7 +395,7 @@ int main(int argc, char **argv)
         poll.start(20);
         QTimer::singleShot(CaseTimeoutMs, &started, &QEventLoop::quit);
         vm.setInputText(u"agent build the whole thing"_qs);
-        vm.submit(false);
+        vm.composer().submit(false);
         started.exec();
     }
     const QByteArray approval = approvalOfCommand(5 * MB);

@@ -10,7 +10,7 @@
 #include "app/MainWindowToolbar.h"
 #include "app/SidePanel.h"
 #include "render/FullScreenHTML.h"
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
 #include "conversation-model/Speaker.h"
 #include "voice/VoiceOutput.h"
@@ -450,7 +450,7 @@ QCoro::Task<> MacRootView::runHelpAction()
     ConversationDispatcher *dispatcher = m_chatVM->resolveDispatcher();
     if (!dispatcher)
         co_return;
-    const QString page = co_await dispatcher->macCapabilityNote();
+    const QString page = co_await dispatcher->capabilityNote();
     if (!self)
         co_return; // the window went while the page was on its way
     self->m_helpHTML = page;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversation-model/AgentFeeling.h"
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
 #include "conversation-model/SideChannelScan.h"
 #include "conversation-model/StreamMarkers.h"
@@ -256,7 +256,7 @@ private:
 
     ConversationServices &m_services;
     TranscriptModel &m_transcript;
-    std::unique_ptr<ConversationDispatcher> m_dispatcher;
+    ConversationDispatcher::Handle m_dispatcher;
 
     bool m_isRunning = false;
     bool m_isStreamingRun = false;

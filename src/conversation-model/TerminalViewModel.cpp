@@ -12,6 +12,7 @@ TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *par
     , m_transcript(m_services)
     , m_run(m_services, m_transcript)
     , m_composer(m_services, m_transcript, m_run)
+    , m_notices(m_transcript, m_services)
 {
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };

@@ -3,6 +3,7 @@
 #include "conversation-model/AgentRun.h"
 #include "conversation-model/ComposerModel.h"
 #include "conversation-model/ConversationServices.h"
+#include "conversation-model/SpokenNotices.h"
 #include "conversation-model/TranscriptModel.h"
 
 #include <QObject>
@@ -101,7 +102,6 @@ public:
     void setAttachments(const QList<PromptAttachment> &attachments) { m_composer.setAttachments(attachments); }
     void setImageAttachments(const QList<ImageAttachment> &images) { m_composer.setImageAttachments(images); }
     bool canSend() const { return m_composer.canSend(); }
-    void submit(bool alreadyRouted = false) { m_composer.submit(alreadyRouted); }
     void runAction(const QString &payload) { m_composer.runAction(payload); }
     void attachFile(const QUrl &url) { m_composer.attachFile(url); }
     QStringList saveImageUploads() { return m_composer.saveImageUploads(); }
@@ -173,4 +173,5 @@ private:
     TranscriptModel m_transcript;
     AgentRun m_run;
     ComposerModel m_composer;
+    SpokenNotices m_notices;
 };

@@ -172,7 +172,7 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_vm.setInputText(text); });
     // Every change of the input asks again for a completion (after a pause).
     connect(&m_vm, &TerminalViewModel::inputTextChanged, this, [this] { m_vm.updateGhostText(); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_vm.submit(false); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_vm.composer().submit(false); });
     connect(m_send, &QToolButton::clicked, this, &Composer::sendFromButton);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -366,7 +366,7 @@ void Composer::acceptGhostText()
 void Composer::sendFromButton()
 {
     m_field->clearFocus();
-    QTimer::singleShot(0, this, [this] { m_vm.submit(false); });
+    QTimer::singleShot(0, this, [this] { m_vm.composer().submit(false); });
 }
 
 void Composer::removeImageAttachment(const QUuid &id)

@@ -76,7 +76,7 @@ void DictationAutoSend::autoSendAfterPause()
     if (m_vm.inputText() != m_autoSendText || m_vm.isRunning() || !isKnownCommandLine(m_vm.inputText()))
         return;
     emit releaseFocus();
-    m_vm.submit(false);
+    m_vm.composer().submit(false);
 }
 
 void DictationAutoSend::toggleDictation()
@@ -113,7 +113,7 @@ void DictationAutoSend::onTranscriptChanged(const QString &transcript)
             m_input->stop();
             m_vm.setInputText(trimBlanks(SpokenSendCode::joinTranscript(m_textBeforeDictation, *rest)));
             if (!m_vm.inputText().isEmpty())
-                m_vm.submit(false);
+                m_vm.composer().submit(false);
             if (m_watchdog) {
                 m_watchdog->setSuspended(false);
                 m_watchdog->markHeard();
@@ -126,5 +126,5 @@ void DictationAutoSend::onTranscriptChanged(const QString &transcript)
 
 void DictationAutoSend::submitSoon()
 {
-    QTimer::singleShot(0, this, [this] { m_vm.submit(false); });
+    QTimer::singleShot(0, this, [this] { m_vm.composer().submit(false); });
 }

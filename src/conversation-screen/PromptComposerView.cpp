@@ -47,7 +47,7 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, ThemeStore &theme,
     });
     connect(m_send, &QPushButton::clicked, this, [this] {
         accept();
-        m_vm.submit(false);
+        m_vm.composer().submit(false);
     });
     for (auto signal : {&TerminalViewModel::attachmentsChanged, &TerminalViewModel::imageAttachmentsChanged,
                         &TerminalViewModel::pendingAttachmentsChanged, &TerminalViewModel::isRunningChanged})

@@ -47,7 +47,7 @@ void SuggestionTicker::runTickerChip(TerminalViewModel &vm, const SuggestedActio
     if (vm.isRunning())
         return;
     vm.setInputText(chip.label);
-    vm.submit(false);
+    vm.composer().submit(false);
 }
 
 QPushButton *SuggestionTicker::chipButton(const QString &id) const

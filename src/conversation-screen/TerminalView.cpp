@@ -412,7 +412,7 @@ void TerminalView::takePendingCommand()
     if (m_vm->isRunning())
         return; // dropped during a run
     m_vm->setInputText(*command);
-    m_vm->submit(false);
+    m_vm->composer().submit(false);
 }
 
 void TerminalView::runCardCommand(const QString &line)
@@ -420,7 +420,7 @@ void TerminalView::runCardCommand(const QString &line)
     if (m_vm->isRunning())
         return;
     m_vm->setInputText(line);
-    m_vm->submit(false);
+    m_vm->composer().submit(false);
 }
 
 QCoro::Task<> TerminalView::openHelp()
@@ -430,7 +430,7 @@ QCoro::Task<> TerminalView::openHelp()
     if (!dispatcher)
         co_return;
     // Not a console line: the last line's state (did it run the agent?) stays.
-    const QString page = co_await dispatcher->macCapabilityNote();
+    const QString page = co_await dispatcher->capabilityNote();
     if (!self)
         co_return;
     self->showHelpPage(page);

@@ -102,7 +102,7 @@ TEST_F(ProjectsInApp, an_agent_request_opens_the_form_and_create_answers_it_once
                                          QJsonObject{{"print_file", response}}}}});
     TerminalViewModel &vm = root->chatVM();
     vm.setInputText(QStringLiteral("make me an app"));
-    vm.submit(true);
+    vm.composer().submit(true);
 
     ASSERT_TRUE(waitUntil([] { return openSheet<NewProjectForm>() != nullptr; }, 30000));
     NewProjectForm *form = openSheet<NewProjectForm>();
@@ -128,7 +128,7 @@ TEST_F(ProjectsInApp, an_agent_request_opens_the_form_and_create_answers_it_once
                         QJsonObject{{"steps", QJsonArray{QJsonObject{{"write", request}, {"content", R"({"id": "form-1"})"}},
                                                          QJsonObject{{"sleep_ms", 600}}}}});
     vm.setInputText(QStringLiteral("again"));
-    vm.submit(true);
+    vm.composer().submit(true);
     ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 60000));
     EXPECT_EQ(openSheet<NewProjectForm>(), nullptr);

@@ -68,7 +68,7 @@ protected:
         TerminalViewModel &vm = root.chatVM();
         const qsizetype before = vm.lines().size();
         vm.setInputText(QStringLiteral("agent run it"));
-        vm.submit(true);
+        vm.composer().submit(true);
         // The reply names the request's id ("no answer" when none came).
         const QString id = request.value("id").toString();
         QString all;
@@ -240,7 +240,7 @@ TEST_F(TerminalInApp, the_transcript_stays_as_wide_as_its_view_after_the_agent_r
         vm.setInputText(QStringLiteral("agent next step %1 of the plan, and say what was done in a few words, "
                                        "so this prompt wraps over more than one line of its bubble")
                             .arg(i));
-        vm.submit(true);
+        vm.composer().submit(true);
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning() && vm.lines().size() > before; }, 60000)) << i;
     }
     QCoreApplication::processEvents();

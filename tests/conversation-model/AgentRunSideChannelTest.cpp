@@ -237,7 +237,7 @@ TEST_F(AgentRunSideChannelTest, the_console_announcement_starts_the_polls_and_th
 {
     // A built-in line ends the run the fixture began; without a streaming run a pass reads nothing.
     model->setInputText(QStringLiteral("pwd"));
-    model->submit(false);
+    model->composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     EXPECT_FALSE(model->isStreamingRun());
     EXPECT_FALSE(run().isPolling());
@@ -251,7 +251,7 @@ TEST_F(AgentRunSideChannelTest, the_console_announcement_starts_the_polls_and_th
     script.announceRunIn = project.path();
     script.held = true;
     model->setInputText(QStringLiteral("agent go"));
-    model->submit(false);
+    model->composer().submit(false);
     EXPECT_FALSE(run().isPolling());
     ASSERT_TRUE(waitUntil([&] { return model->liveText() == QStringLiteral("one"); }));
     EXPECT_TRUE(run().isPolling());

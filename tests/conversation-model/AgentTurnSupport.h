@@ -3,7 +3,6 @@
 #include "ModelTestSupport.h"
 
 #include "console/CommandDispatcher.h"
-#include "conversation-model/CommandDispatcherConnection.h"
 #include "platform/AppPaths.h"
 #include "project/ChildEnvironment.h"
 #include "runtime/AgentRunner.h"
@@ -70,7 +69,7 @@ protected:
             [shared] {
                 CommandDispatcher::Parts parts;
                 parts.agent = std::make_unique<AgentRunner>();
-                return std::make_unique<CommandDispatcherConnection>(*shared, std::move(parts));
+                return CommandDispatcher::start(*shared, std::move(parts));
             },
             services);
         return *model;
@@ -80,7 +79,7 @@ protected:
     void send(const QString &line)
     {
         model->setInputText(line);
-        model->submit(false);
+        model->composer().submit(false);
     }
 
     static QJsonObject steps(const QJsonArray &list, const QJsonValue &returned = QJsonValue())

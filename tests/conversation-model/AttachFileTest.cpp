@@ -199,7 +199,7 @@ TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
     QObject watching; // the fixture's model outlives the test body
     QObject::connect(model.get(), &TerminalViewModel::attachmentsChanged, &watching,
                      [&] { imagesWhenTextLanded.append(model->imageAttachments().size()); });
-    model->submit();
+    model->composer().submit();
     EXPECT_EQ(model->inputText(), QStringLiteral("/look")); // waiting, not sent
     ASSERT_TRUE(landed());
 
@@ -300,7 +300,7 @@ TEST_F(AttachFileTest, a_huge_picture_pdf_or_office_file_is_refused_with_its_rea
     model->setInputText(QStringLiteral("/look"));
     for (const QString &name : {QStringLiteral("huge.png"), QStringLiteral("huge.pdf"), QStringLiteral("huge.docx")})
         model->attachFile(QUrl::fromLocalFile(picked.filePath(name)));
-    model->submit();
+    model->composer().submit();
     ASSERT_TRUE(landed());
 
     EXPECT_TRUE(model->attachments().isEmpty());

@@ -84,7 +84,7 @@ protected:
                 AgentRunSeams seams;
                 OnDeviceAgentRun::addSeams(seams, host);
                 parts.agent = std::make_unique<AgentRunner>(std::move(seams));
-                return std::make_unique<CommandDispatcherConnection>(*shared, std::move(parts));
+                return CommandDispatcher::start(*shared, std::move(parts));
             },
             services);
         return *model;

@@ -42,7 +42,7 @@ protected:
     void sendAndWait(const QString &line)
     {
         model->setInputText(line);
-        model->submit(false);
+        model->composer().submit(false);
         ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     }
     static PromptAttachment file(const char *name, const char *text)
@@ -66,7 +66,7 @@ TEST_F(SubmitTest, spaces_alone_send_nothing_and_keep_the_input)
 {
     TerminalViewModel &vm = makeModel();
     vm.setInputText(QStringLiteral("   \t"));
-    vm.submit(false);
+    vm.composer().submit(false);
     EXPECT_EQ(vm.inputText(), QStringLiteral("   \t"));
     EXPECT_TRUE(vm.lines().isEmpty());
     EXPECT_FALSE(vm.isRunning());
@@ -92,7 +92,7 @@ TEST_F(SubmitTest, the_normalised_line_is_written_back_into_the_input_and_sent)
         QStringList inputs;
         QObject watching; // the fixture's model outlives the row, even when the wait below fails
         QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &watching, [&] { inputs.append(vm.inputText()); });
-        vm.submit(false);
+        vm.composer().submit(false);
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
 
         EXPECT_EQ(inputs.join(u'|'), QString::fromUtf8(row.inputs)) << row.typed;
@@ -140,7 +140,7 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
         vm.setAttachments({file("notes.txt", "n")});
         vm.setInputText(QString::fromUtf8(row.typed));
 
-        vm.submit(false);
+        vm.composer().submit(false);
         ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
 
         EXPECT_EQ(asked.size(), row.asked ? 1 : 0) << row.typed;
@@ -294,11 +294,11 @@ TEST_F(SubmitTest, a_line_during_a_run_is_queued_and_attachments_stay)
     script.delayMs = 300;
     TerminalViewModel &vm = makeModel();
     vm.setInputText(QStringLiteral("agent long job"));
-    vm.submit(false);
+    vm.composer().submit(false);
     vm.setAttachments({file("a.txt", "x")});
 
     vm.setInputText(QStringLiteral("also check tests"));
-    vm.submit(false);
+    vm.composer().submit(false);
 
     EXPECT_TRUE(vm.inputText().isEmpty());
     EXPECT_EQ(vm.attachments().size(), 1);
@@ -312,7 +312,7 @@ TEST_F(SubmitTest, without_a_project_only_quick_commands_run)
     log.projectOpen = false;
     TerminalViewModel &vm = makeModel();
     vm.setInputText(QStringLiteral("build me a site"));
-    vm.submit(false);
+    vm.composer().submit(false);
 
     EXPECT_FALSE(vm.isRunning());
     EXPECT_EQ(vm.inputText(), QStringLiteral("build me a site"));
@@ -398,13 +398,13 @@ TEST_F(SubmitTest, keys_typed_during_a_run_never_reach_the_agent_as_notes)
     TerminalViewModel &vm = makeModel();
     script.held = true;
     vm.setInputText(QStringLiteral("agent long job"));
-    vm.submit(false);
+    vm.composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }));
 
     // A setup line is refused with a line and waits in the input.
     for (const QString &setup : {QStringLiteral("agent setup openai ") + key, QStringLiteral("setup openai ") + key}) {
         vm.setInputText(setup);
-        vm.submit(false);
+        vm.composer().submit(false);
         EXPECT_EQ(vm.inputText(), setup);
         EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(ComposerModel::SetupNotQueued));
         EXPECT_TRUE(vm.queuedMessages().isEmpty());
@@ -423,7 +423,7 @@ TEST_F(SubmitTest, keys_typed_during_a_run_never_reach_the_agent_as_notes)
     QStringList expected;
     for (const Case &c : cases) {
         vm.setInputText(c.typed);
-        vm.submit(false);
+        vm.composer().submit(false);
         expected.append(c.queued);
         EXPECT_TRUE(vm.inputText().isEmpty());
     }

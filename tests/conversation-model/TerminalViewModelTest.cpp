@@ -53,7 +53,7 @@ protected:
     void sendAndWait(const QString &line)
     {
         model->setInputText(line);
-        model->submit(false);
+        model->composer().submit(false);
         ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     }
 
@@ -151,7 +151,7 @@ TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
     QSignalSpy spy(model.get(), &TerminalViewModel::isRunningChanged);
 
     model->setInputText(QStringLiteral("pwd"));
-    model->submit(false);
+    model->composer().submit(false);
     EXPECT_TRUE(model->isRunning());
     EXPECT_TRUE(appServices.router().agentRunning());
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
@@ -170,7 +170,7 @@ TEST_F(TerminalViewModelTest, can_send)
     model->setAttachments({});
     model->setInputText(QStringLiteral("\n"));
     EXPECT_TRUE(model->canSend()); // only spaces and tabs count as empty
-    model->submit(false);
+    model->composer().submit(false);
     ASSERT_TRUE(model->isRunning());
     model->setInputText(QStringLiteral("more"));
     EXPECT_FALSE(model->canSend());
@@ -510,7 +510,7 @@ TEST_F(TerminalViewModelTest, avatar_mood_and_activity)
 
     script.held = true;
     model->setInputText(QStringLiteral("agent go"));
-    model->submit(false);
+    model->composer().submit(false);
     EXPECT_EQ(model->avatarMood(), AgentFeeling::Mood::thinking);
     EXPECT_TRUE(model->hasActivity());
     agentWrites(".vantle/perm_request.json", R"({"id":"a","name":"tool"})");

@@ -198,7 +198,7 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("one"), QStringLiteral("two")})};
     script.replies[0].parts.append(ReplyPart::card(QStringLiteral("<p>three</p>")));
     vm.setInputText(QStringLiteral("agent go"));
-    vm.submit(false);
+    vm.composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
     ASSERT_EQ(inserted.size(), 6);
     for (int i = 2; i < 6; ++i) {

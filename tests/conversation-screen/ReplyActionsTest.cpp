@@ -119,7 +119,7 @@ TEST_F(ReplyActionsTest, a_reply_sharing_a_file_opens_the_file_share_sheet)
     script.replies = {reply};
 
     model->setInputText(QStringLiteral("agent share the report"));
-    model->submit(false);
+    model->composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return view.shareSheet() != nullptr; }));
 
     EXPECT_EQ(view.shareSheet()->kind(), ShareSheet::Kind::file);

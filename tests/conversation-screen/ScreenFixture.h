@@ -65,7 +65,7 @@ protected:
         if (agent)
             script.announceRunIn = project.path();
         model->setInputText(QStringLiteral("agent keep working"));
-        model->submit(false);
+        model->composer().submit(false);
         ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 30000));
         if (agent) {
             ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 30000));

@@ -158,14 +158,14 @@ TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_fir
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("hello back")})};
     model->setInputText(QStringLiteral("hello"));
-    model->submit(false);
+    model->composer().submit(false);
     EXPECT_NE(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper); // the run starts
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     EXPECT_FALSE(wallpaperOf(view));
 
     script.replies = {ConsoleReply::cleared()};
     model->setInputText(QStringLiteral("clear"));
-    model->submit(false);
+    model->composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     ASSERT_TRUE(model->lines().isEmpty());
     ASSERT_TRUE(wallpaperOf(view));
@@ -205,7 +205,7 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("done")})};
     model->setInputText(QStringLiteral("and the tests"));
-    model->submit(false);
+    model->composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
     EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
     appServices.conversations().load();
