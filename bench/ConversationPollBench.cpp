@@ -112,7 +112,7 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(values.size() - 1, size_t(double(values.size()) * share))];
 }
 
-QCoro::Task<double> timedPass(AgentRun &run)
+QCoro::Task<double> timedPass(LiveRun &run)
 {
     for (;;) {
         QElapsedTimer timer;
@@ -147,7 +147,7 @@ struct Block
 };
 
 // The first pass of a block only brings the state to the block's case.
-QCoro::Task<Block> block(AgentRun &run, SideChannelScan::Memory &memory, int passes, std::function<void(int)> prepare)
+QCoro::Task<Block> block(LiveRun &run, SideChannelScan::Memory &memory, int passes, std::function<void(int)> prepare)
 {
     prepare(-1);
     co_await timedPass(run);
@@ -161,7 +161,7 @@ QCoro::Task<Block> block(AgentRun &run, SideChannelScan::Memory &memory, int pas
     co_return timed;
 }
 
-QCoro::Task<> measure(AgentRun &run, const QString &root, int passes, int rounds, Samples &samples)
+QCoro::Task<> measure(LiveRun &run, const QString &root, int passes, int rounds, Samples &samples)
 {
     const QString folder = root + QStringLiteral("/.vantle");
     const QString aside = root + QStringLiteral("/.vantle-aside");
@@ -250,7 +250,7 @@ int main(int argc, char **argv)
         done(PageRenderOutcome{QStringLiteral("not rendered in the benchmark"), {}, {}});
     };
     TerminalViewModel model([] { return std::unique_ptr<ConversationDispatcher>(); }, services);
-    AgentRun &poller = model.agentRun();
+    LiveRun &poller = model.liveRun();
     // No timer-driven pass may come between a change and the pass that times it.
     poller.setPollPeriodMs(24 * 3600 * 1000);
     poller.beginAgentRun(AgentRunStart{root, QDateTime(), 0});

@@ -4,6 +4,7 @@
 
 #include "conversation-model/AgentRun.h"
 #include "conversation-model/AttachmentContent.h"
+#include "conversation-model/LiveRun.h"
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ExtractionProgressRelay.h"
 #include "secrets/SecretMask.h"
@@ -52,15 +53,16 @@ bool &notificationPermissionAsked()
 } // namespace
 
 ComposerModel::ComposerModel(ConversationServices &services, TranscriptModel &transcript, AgentRun &run,
-                             QObject *parent)
+                             LiveRun &live, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_transcript(transcript)
     , m_run(run)
+    , m_live(live)
 {
     // Notes are for the run they were queued in: a new request and the end
     // of a line leave none behind.
-    connect(&m_run, &AgentRun::agentRunStarted, this, [this] { setQueuedMessages({}); });
+    connect(&m_live, &LiveRun::agentRunStarted, this, [this] { setQueuedMessages({}); });
     connect(&m_run, &AgentRun::turnFinished, this, &ComposerModel::clearInbox);
     // The masking patterns compile on their first use; a later pass pays for
     // that ahead of the first line sent, which has a run to start.
@@ -327,7 +329,7 @@ void ComposerModel::submitNow(bool alreadyRouted)
             notificationPermissionAsked() = true;
             m_services.requestNotificationPermission();
         }
-        m_run.clearCompletedTodos();
+        m_live.clearCompletedTodos();
     }
     m_run.start(turn);
 }

@@ -15,6 +15,7 @@
 
 struct ConversationServices;
 class AgentRun;
+class LiveRun;
 class TranscriptModel;
 
 // What the user is composing: the input line, attached files and pictures,
@@ -44,7 +45,7 @@ public:
     static constexpr auto NoTextSuffix
         = " — skipped. Supported: text/code, PDF, Word, Excel, PowerPoint, OpenDocument.";
 
-    ComposerModel(ConversationServices &services, TranscriptModel &transcript, AgentRun &run,
+    ComposerModel(ConversationServices &services, TranscriptModel &transcript, AgentRun &run, LiveRun &live,
                   QObject *parent = nullptr);
 
     QString inputText() const { return m_inputText; }
@@ -119,6 +120,7 @@ private:
     ConversationServices &m_services;
     TranscriptModel &m_transcript;
     AgentRun &m_run;
+    LiveRun &m_live;
 
     QString m_inputText;
     QList<PromptAttachment> m_attachments;

@@ -10,8 +10,9 @@ TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *par
     : QObject(parent)
     , m_services(std::move(services))
     , m_transcript(m_services)
-    , m_run(m_services, m_transcript)
-    , m_composer(m_services, m_transcript, m_run)
+    , m_live(m_services, m_transcript)
+    , m_run(m_services, m_transcript, m_live)
+    , m_composer(m_services, m_transcript, m_run, m_live)
     , m_notices(m_transcript, m_services)
 {
     if (!m_services.now)
@@ -54,24 +55,25 @@ void TerminalViewModel::forwardSignals()
     connect(&m_run, &AgentRun::shareURLChanged, this, &TerminalViewModel::shareURLChanged);
     connect(&m_run, &AgentRun::suggestionsChanged, this, &TerminalViewModel::suggestionsChanged);
     connect(&m_run, &AgentRun::isRunningChanged, this, &TerminalViewModel::isRunningChanged);
-    connect(&m_run, &AgentRun::isStreamingRunChanged, this, &TerminalViewModel::isStreamingRunChanged);
-    connect(&m_run, &AgentRun::runStartedAtChanged, this, &TerminalViewModel::runStartedAtChanged);
-    connect(&m_run, &AgentRun::runTokensChanged, this, &TerminalViewModel::runTokensChanged);
-    connect(&m_run, &AgentRun::liveTextChanged, this, &TerminalViewModel::liveTextChanged);
-    connect(&m_run, &AgentRun::liveThinkingChanged, this, &TerminalViewModel::liveThinkingChanged);
-    connect(&m_run, &AgentRun::pipelinePhaseChanged, this, &TerminalViewModel::pipelinePhaseChanged);
-    connect(&m_run, &AgentRun::imageGenVerbChanged, this, &TerminalViewModel::imageGenVerbChanged);
-    connect(&m_run, &AgentRun::agentFeelingChanged, this, &TerminalViewModel::agentFeelingChanged);
-    connect(&m_run, &AgentRun::pendingApprovalChanged, this, &TerminalViewModel::pendingApprovalChanged);
-    connect(&m_run, &AgentRun::pendingQuestionChanged, this, &TerminalViewModel::pendingQuestionChanged);
-    connect(&m_run, &AgentRun::pendingProjectFormChanged, this, &TerminalViewModel::pendingProjectFormChanged);
-    connect(&m_run, &AgentRun::todosChanged, this, &TerminalViewModel::todosChanged);
+    connect(&m_live, &LiveRun::isStreamingRunChanged, this, &TerminalViewModel::isStreamingRunChanged);
+    connect(&m_live, &LiveRun::runStartedAtChanged, this, &TerminalViewModel::runStartedAtChanged);
+    connect(&m_live, &LiveRun::runTokensChanged, this, &TerminalViewModel::runTokensChanged);
+    connect(&m_live, &LiveRun::liveTextChanged, this, &TerminalViewModel::liveTextChanged);
+    connect(&m_live, &LiveRun::liveThinkingChanged, this, &TerminalViewModel::liveThinkingChanged);
+    connect(&m_live, &LiveRun::pipelinePhaseChanged, this, &TerminalViewModel::pipelinePhaseChanged);
+    connect(&m_live, &LiveRun::imageGenVerbChanged, this, &TerminalViewModel::imageGenVerbChanged);
+    connect(&m_live, &LiveRun::agentFeelingChanged, this, &TerminalViewModel::agentFeelingChanged);
+    connect(&m_live, &LiveRun::pendingApprovalChanged, this, &TerminalViewModel::pendingApprovalChanged);
+    connect(&m_live, &LiveRun::pendingQuestionChanged, this, &TerminalViewModel::pendingQuestionChanged);
+    connect(&m_live, &LiveRun::pendingProjectFormChanged, this, &TerminalViewModel::pendingProjectFormChanged);
+    connect(&m_live, &LiveRun::todosChanged, this, &TerminalViewModel::todosChanged);
 }
 
 QCoro::Task<> TerminalViewModel::onProjectChanged(QUrl root)
 {
     QPointer<TerminalViewModel> self(this);
     const std::optional<QString> activated = m_run.openProject();
+    m_live.openProject();
     m_composer.clearAttachments();
     const bool opened = co_await m_transcript.openProject(root);
     if (!self || !opened)
@@ -86,7 +88,7 @@ QCoro::Task<> TerminalViewModel::onProjectChanged(QUrl root)
 
 bool TerminalViewModel::hasActivity() const
 {
-    if (m_run.isRunning() || m_run.pendingQuestion() || m_run.pendingApproval() || m_run.pendingProjectForm())
+    if (m_run.isRunning() || m_live.pendingQuestion() || m_live.pendingApproval() || m_live.pendingProjectForm())
         return true;
     for (QChar c : m_composer.inputText()) {
         if (c != u' ' && c != u'\t')

@@ -3,6 +3,7 @@
 #include "conversation-model/AgentRun.h"
 #include "conversation-model/ComposerModel.h"
 #include "conversation-model/ConversationServices.h"
+#include "conversation-model/LiveRun.h"
 #include "conversation-model/SpokenNotices.h"
 #include "conversation-model/TranscriptModel.h"
 
@@ -13,8 +14,9 @@
 class LaterPass;
 
 // The conversation of one agent console as the screen sees it: the
-// transcript, the composer and the agent run, each the only writer of what
-// it publishes. This object owns the three and the services they share, and
+// transcript, the composer, the turn (agent run) and its live run, each the
+// only writer of what it publishes. This object owns the four and the
+// services they share, and
 // only forwards: reads, signals and operations go straight to the part that
 // owns them.
 class TerminalViewModel : public QObject
@@ -61,6 +63,7 @@ public:
     TranscriptModel &transcript() { return m_transcript; }
     ComposerModel &composer() { return m_composer; }
     AgentRun &agentRun() { return m_run; }
+    LiveRun &liveRun() { return m_live; }
     ConversationServices &services() { return m_services; }
     SettingsStore &settings() const { return *m_services.settings; }
     AppRouter &router() const { return *m_services.router; }
@@ -82,20 +85,20 @@ public:
     std::optional<QUrl> shareURL() const { return m_run.shareURL(); }
     QList<SuggestedAction> suggestions() const { return m_run.suggestions(); }
     bool isRunning() const { return m_run.isRunning(); }
-    bool isStreamingRun() const { return m_run.isStreamingRun(); }
-    std::optional<QDateTime> runStartedAt() const { return m_run.runStartedAt(); }
-    qint64 runTokens() const { return m_run.runTokens(); }
-    QString liveText() const { return m_run.liveText(); }
-    QString liveThinking() const { return m_run.liveThinking(); }
-    std::optional<QString> pipelinePhase() const { return m_run.pipelinePhase(); }
-    std::optional<QString> imageGenVerb() const { return m_run.imageGenVerb(); }
-    std::optional<AgentFeeling> agentFeeling() const { return m_run.agentFeeling(); }
-    std::optional<ApprovalRequest> pendingApproval() const { return m_run.pendingApproval(); }
-    std::optional<AskRequest> pendingQuestion() const { return m_run.pendingQuestion(); }
-    std::optional<ProjectFormRequest> pendingProjectForm() const { return m_run.pendingProjectForm(); }
-    QList<TodoItem> todos() const { return m_run.todos(); }
+    bool isStreamingRun() const { return m_live.isStreamingRun(); }
+    std::optional<QDateTime> runStartedAt() const { return m_live.runStartedAt(); }
+    qint64 runTokens() const { return m_live.runTokens(); }
+    QString liveText() const { return m_live.liveText(); }
+    QString liveThinking() const { return m_live.liveThinking(); }
+    std::optional<QString> pipelinePhase() const { return m_live.pipelinePhase(); }
+    std::optional<QString> imageGenVerb() const { return m_live.imageGenVerb(); }
+    std::optional<AgentFeeling> agentFeeling() const { return m_live.agentFeeling(); }
+    std::optional<ApprovalRequest> pendingApproval() const { return m_live.pendingApproval(); }
+    std::optional<AskRequest> pendingQuestion() const { return m_live.pendingQuestion(); }
+    std::optional<ProjectFormRequest> pendingProjectForm() const { return m_live.pendingProjectForm(); }
+    QList<TodoItem> todos() const { return m_live.todos(); }
     QString lastAgentReply() const { return m_run.lastAgentReply(); }
-    bool renderInProgress() const { return m_run.renderInProgress(); }
+    bool renderInProgress() const { return m_live.renderInProgress(); }
 
     // --- forwarded operations ---
     void setInputText(const QString &text) { m_composer.setInputText(text); }
@@ -111,16 +114,16 @@ public:
     void acceptGhostText() { m_composer.acceptGhostText(); }
     void appendLine(const QString &text, TerminalLine::Style style) { m_transcript.appendLine(text, style); }
     void saveConversation() { m_transcript.save(); }
-    static QString approvalLabel(const ApprovalRequest &request) { return AgentRun::approvalLabel(request); }
-    bool answerApproval(bool allow) { return m_run.answerApproval(allow); }
-    bool answerQuestion(const QString &text) { return m_run.answerQuestion(text); }
-    bool answerQuestionItems(const QStringList &answers) { return m_run.answerQuestionItems(answers); }
-    void closeProjectForm() { m_run.closeProjectForm(); }
+    static QString approvalLabel(const ApprovalRequest &request) { return LiveRun::approvalLabel(request); }
+    bool answerApproval(bool allow) { return m_live.answerApproval(allow); }
+    bool answerQuestion(const QString &text) { return m_live.answerQuestion(text); }
+    bool answerQuestionItems(const QStringList &answers) { return m_live.answerQuestionItems(answers); }
+    void closeProjectForm() { m_live.closeProjectForm(); }
     void clearShareURL() { m_run.clearShareURL(); }
     bool stop() { return m_run.stop(); }
-    void reloadTodos() { m_run.reloadTodos(); }
-    void clearTodos() { m_run.clearTodos(); }
-    void clearCompletedTodos() { m_run.clearCompletedTodos(); }
+    void reloadTodos() { m_live.reloadTodos(); }
+    void clearTodos() { m_live.clearTodos(); }
+    void clearCompletedTodos() { m_live.clearCompletedTodos(); }
     ConversationDispatcher *resolveDispatcher() { return m_run.resolveDispatcher(); }
 
     void newConversation() { m_run.startNewConversation(); }
@@ -132,7 +135,7 @@ public:
 
     // --- derived values ---
     bool hasActivity() const;
-    AgentFeeling::Mood avatarMood() const { return m_run.avatarMood(); }
+    AgentFeeling::Mood avatarMood() const { return m_live.avatarMood(m_run.isRunning()); }
 
     // --- tests ---
     void setClockForTesting(std::function<QDateTime()> clock);
@@ -171,6 +174,7 @@ private:
 
     ConversationServices m_services;
     TranscriptModel m_transcript;
+    LiveRun m_live;
     AgentRun m_run;
     ComposerModel m_composer;
     SpokenNotices m_notices;

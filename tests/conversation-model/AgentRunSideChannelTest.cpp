@@ -44,7 +44,7 @@ protected:
         model.reset();
         ProjectFixture::TearDown();
     }
-    AgentRun &run() { return model->agentRun(); }
+    LiveRun &run() { return model->liveRun(); }
     QJsonObject shotResult() const
     {
         return QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/shot_result.json"))).object();

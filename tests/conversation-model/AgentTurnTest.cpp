@@ -90,7 +90,7 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     EXPECT_FALSE(vm.isStreamingRun());
     EXPECT_TRUE(vm.liveText().isEmpty());
     EXPECT_FALSE(vm.runStartedAt());
-    EXPECT_FALSE(vm.agentRun().isPolling());
+    EXPECT_FALSE(vm.liveRun().isPolling());
     EXPECT_TRUE(vm.queuedMessages().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
     // The echo, the answered question, eight queued notes, the refusal of
@@ -126,14 +126,14 @@ TEST_F(AgentTurnFixture, the_live_state_starts_only_when_the_console_announces_a
     int announced = 0;
     QObject counting; // the fixture's model outlives the test body
     QObject::connect(&vm, &TerminalViewModel::isStreamingRunChanged, &counting, [&] { ++streamingChanges; });
-    QObject::connect(&vm.agentRun(), &AgentRun::agentRunStarted, &counting, [&] { ++announced; });
+    QObject::connect(&vm.liveRun(), &LiveRun::agentRunStarted, &counting, [&] { ++announced; });
 
     send(QStringLiteral("pwd"));
     ASSERT_TRUE(vm.isRunning());
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     EXPECT_EQ(streamingChanges, 0);
     EXPECT_EQ(announced, 0);
-    EXPECT_FALSE(vm.agentRun().isPolling());
+    EXPECT_FALSE(vm.liveRun().isPolling());
 
     send(QStringLiteral("agent do it"));
     EXPECT_TRUE(vm.isRunning());
@@ -148,7 +148,7 @@ TEST_F(AgentTurnFixture, the_live_state_starts_only_when_the_console_announces_a
     ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
     EXPECT_FALSE(vm.isStreamingRun());
     EXPECT_TRUE(vm.liveText().isEmpty());
-    EXPECT_FALSE(vm.agentRun().isPolling());
+    EXPECT_FALSE(vm.liveRun().isPolling());
     EXPECT_EQ(streamingChanges, 2);
     ASSERT_EQ(cards().size(), 2);
     EXPECT_TRUE(cards().last().text.contains(QStringLiteral("Finished.")));

@@ -46,9 +46,9 @@ protected:
     void agentWrites(const char *relative, const QByteArray &content)
     {
         if (!model->isStreamingRun())
-            model->agentRun().beginAgentRun({project.path(), {}, 0});
+            model->liveRun().beginAgentRun({project.path(), {}, 0});
         project.write(QString::fromLatin1(relative), content);
-        model->agentRun().pass();
+        model->liveRun().pass();
     }
     void sendAndWait(const QString &line)
     {
@@ -210,8 +210,8 @@ TEST_F(TerminalViewModelTest, allowing_an_approval_writes_the_answer_and_clears_
     EXPECT_TRUE(model->answerApproval(true));
     EXPECT_EQ(readObject(".vantle/perm_response.json"), (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
     EXPECT_FALSE(model->pendingApproval());
-    EXPECT_EQ(model->agentRun().handledApprovalID(), QStringLiteral("p-1"));
-    model->agentRun().pass(); // the request file is still there: it is not raised again
+    EXPECT_EQ(model->liveRun().handledApprovalID(), QStringLiteral("p-1"));
+    model->liveRun().pass(); // the request file is still there: it is not raised again
     EXPECT_FALSE(model->pendingApproval());
 
     project.write(QStringLiteral(".vantle/perm_response.json"), "untouched");
@@ -235,8 +235,8 @@ TEST_F(TerminalViewModelTest, an_answer_that_cannot_be_written_is_not_delivered_
 
     EXPECT_TRUE(model->pendingApproval());
     EXPECT_TRUE(model->pendingQuestion());
-    EXPECT_FALSE(model->agentRun().handledApprovalID());
-    EXPECT_FALSE(model->agentRun().handledAskID());
+    EXPECT_FALSE(model->liveRun().handledApprovalID());
+    EXPECT_FALSE(model->liveRun().handledAskID());
     ASSERT_EQ(model->lines().size(), 2);
     EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::error);
     EXPECT_TRUE(model->lines()[0].text.contains(QStringLiteral("not delivered")));
@@ -259,7 +259,7 @@ TEST_F(TerminalViewModelTest, a_single_question_is_answered_with_its_trimmed_tex
     ASSERT_EQ(model->lines().size(), 1);
     EXPECT_EQ(model->lines()[0].text, QStringLiteral("❓ Which port?\n→ 8080"));
     EXPECT_EQ(model->lines()[0].style, TerminalLine::Style::info);
-    EXPECT_EQ(model->agentRun().handledAskID(), QStringLiteral("q-1"));
+    EXPECT_EQ(model->liveRun().handledAskID(), QStringLiteral("q-1"));
 }
 
 TEST_F(TerminalViewModelTest, a_form_of_three_answered_with_two_shows_two_pairs)
@@ -308,7 +308,7 @@ TEST_F(TerminalViewModelTest, stop_creates_the_flag_only_during_a_streaming_run)
     EXPECT_FALSE(model->stop());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/cancel.flag")));
 
-    model->agentRun().beginAgentRun({project.path(), {}, 0});
+    model->liveRun().beginAgentRun({project.path(), {}, 0});
     EXPECT_TRUE(model->isStreamingRun());
     EXPECT_TRUE(model->stop());
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));

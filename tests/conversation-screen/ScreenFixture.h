@@ -79,12 +79,12 @@ protected:
     }
 
     // An agent request of its own reached the runtime (no line is running).
-    void beginAgentRequest() { model->agentRun().beginAgentRun(AgentRunStart{project.path(), {}, 0}); }
+    void beginAgentRequest() { model->liveRun().beginAgentRun(AgentRunStart{project.path(), {}, 0}); }
     // The agent wrote a side-channel file; one poll pass reads it.
     void agentWrites(const QString &relative, const QByteArray &content)
     {
         project.write(relative, content);
-        model->agentRun().pass();
+        model->liveRun().pass();
     }
 
     // The appearance the screen's views are made with.
