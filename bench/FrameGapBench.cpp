@@ -175,14 +175,14 @@ int main(int argc, char **argv)
         model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain);
     });
     // The request is sent from inside the measured time, as a key press would.
-    model.setInputText(QStringLiteral("agent write a long reply"));
+    model.composer().setInputText(QStringLiteral("agent write a long reply"));
     QTimer::singleShot(0, [&] { model.composer().submit(true); });
     newLines.start(100);
     std::vector<double> loaded;
     do {
         const std::vector<double> part = probe(250);
         loaded.insert(loaded.end(), part.begin(), part.end());
-    } while (model.isRunning());
+    } while (model.agentRun().isRunning());
     newLines.stop();
 
     std::printf("frame gaps of the window's thread (1 ms probe), frame = %.0f ms\n", FrameMs);

@@ -78,7 +78,7 @@ protected:
     // Types a line and sends it as the screen does.
     void send(const QString &line)
     {
-        model->setInputText(line);
+        model->composer().setInputText(line);
         model->composer().submit(false);
     }
 
@@ -114,7 +114,7 @@ protected:
     QList<TerminalLine> cards() const
     {
         QList<TerminalLine> found;
-        for (const TerminalLine &line : model->lines()) {
+        for (const TerminalLine &line : model->transcript().lines()) {
             if (line.html)
                 found.append(line);
         }
