@@ -169,7 +169,7 @@ QFuture<ConsoleReply> CommandDispatcher::post(ConsoleRequest request)
             takeSnapshot(request.snapshot);
             m_attachedText = request.attachedText;
             m_lineRunning = true;
-            ConsoleReply reply = dispatchLine(request.line);
+            ConsoleReply reply = dispatchLine(request.consoleLine());
             reply.classifyOutcome();
             m_attachedText.clear();
             m_lineRunning = false;
@@ -282,6 +282,18 @@ ConsoleReply CommandDispatcher::dispatchLine(const QString &line)
     return routeWords(line, trimmed, words);
 }
 
+namespace {
+
+// A suggested action and a loop run the agent: their end is told of as a
+// prompt's is.
+ConsoleReply agentWorkedFor(ConsoleReply reply)
+{
+    reply.agentWorked = true;
+    return reply;
+}
+
+} // namespace
+
 ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &trimmed, const QStringList &words)
 {
     const QString first = words.first();
@@ -299,7 +311,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return m_parts.agent->runAction(context, arguments.value(0));
+        return agentWorkedFor(m_parts.agent->runAction(context, arguments.value(0)));
     }
     if (first == u"plan")
         return runAgentFamily(arguments, true);
@@ -307,7 +319,7 @@ ConsoleReply CommandDispatcher::routeWords(const QString &line, const QString &t
         if (!m_parts.agent)
             return notAvailableCard(first);
         AgentRunContext context = agentContext();
-        return m_parts.agent->runLoop(context, arguments);
+        return agentWorkedFor(m_parts.agent->runLoop(context, arguments));
     }
     if (first == u"git")
         return wrapAsCard(first, gitCommands().gitCommand(arguments));
@@ -710,6 +722,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     QString pending;
     bool lastFailed = false;
     bool agentRan = false;
+    bool agentWorked = false;
     QList<ConsoleEffect> effects;
     for (qsizetype index = 0; index < stages.size(); ++index) {
         // Stop ends the whole line: no later stage starts.
@@ -737,6 +750,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
         } else {
             const ConsoleReply result = dispatchLine(stage.command);
             agentRan = agentRan || result.agentRan;
+            agentWorked = agentWorked || result.agentWorked;
             effects += result.effects;
             // What the command printed, not the card's header around it.
             output = m_lastPlainOutput ? *m_lastPlainOutput : result.plainText();
@@ -758,6 +772,7 @@ ConsoleReply CommandDispatcher::runPipeline(const QList<ShellOperators::Stage> &
     const QString joined = outputs.join(u'\n');
     ConsoleReply reply = joined.isEmpty() ? ConsoleReply() : ConsoleReply::card(commandCard(QString(), joined));
     reply.agentRan = agentRan;
+    reply.agentWorked = agentWorked;
     reply.effects = effects;
     return reply;
 }

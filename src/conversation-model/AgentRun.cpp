@@ -8,6 +8,7 @@
 #include "core/AssignIfChanged.h"
 #include "console/ConsolePaths.h"
 #include "core/AppLog.h"
+#include "extensions/SlashSpec.h"
 #include "project/AppRouter.h"
 #include "core/LaterPass.h"
 #include "project/ProjectFiles.h"
@@ -131,7 +132,7 @@ QCoro::Task<> AgentRun::runTurn(Turn turn)
         emit turnFinished();
         co_return;
     }
-    ConsoleRequest request{turn.command, m_services.consoleSnapshot(), turn.attachedText};
+    ConsoleRequest request{turn.command, m_services.consoleSnapshot(), turn.attachedText, turn.kind};
     const ConsoleReply reply = co_await dispatcher->run(std::move(request));
     if (!self)
         co_return;
@@ -265,7 +266,7 @@ AgentRun::ShownReply AgentRun::showReply(const ConsoleReply &reply, const ReplyT
     }
     const QString replyText = plainParts.join(u'\n').trimmed();
     // The chips are those of the last suggested-action run, until the next one.
-    if (turn.command.startsWith(QLatin1String("__action ")))
+    if (turn.kind == TurnKind::suggestedAction)
         m_lastActions = reply.actions;
     setSuggestions(m_lastActions);
     appendVoiceTranscript(turn.userText, replyText);
@@ -289,8 +290,16 @@ void AgentRun::endTurn(const ShownReply &shown, const ConsoleReply &reply, const
     if (!shown.showing && !shown.elsewhere.isEmpty() && m_services.conversations)
         m_services.conversations->save(owner.conversationID, owner.createdAt, shown.elsewhere, owner.root);
     emit turnFinished();
-    if (turn.notifyWhenDone)
+    if (notifiesOfEnd(turn, reply))
         notifyTurnFinished(turn, reply);
+}
+
+bool AgentRun::notifiesOfEnd(const Turn &turn, const ConsoleReply &reply)
+{
+    // The console says whether the agent ran; the slash commands the table
+    // marks notify of their end whatever they ran.
+    const QString line = turn.consoleLine();
+    return ((reply.agentRan || reply.agentWorked) && !line.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(line);
 }
 
 void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
@@ -303,12 +312,13 @@ void AgentRun::notifyTurnFinished(const Turn &turn, const ConsoleReply &reply)
                                         + QStringLiteral("” hit a problem — tap to check."));
         return;
     }
+    const QString line = turn.consoleLine();
     QString title = QStringLiteral("✅ Agent finished");
-    if (turn.command.startsWith(QLatin1String("/build")))
+    if (line.startsWith(QLatin1String("/build")))
         title = QStringLiteral("🔨 Build finished");
-    else if (turn.command.startsWith(QLatin1String("/test")))
+    else if (line.startsWith(QLatin1String("/test")))
         title = QStringLiteral("🧪 Tests finished");
-    else if (turn.command.startsWith(QLatin1String("loop ")))
+    else if (line.startsWith(QLatin1String("loop ")))
         title = QStringLiteral("🔁 Loop finished");
     m_services.postNotification(title, QStringLiteral("Done with “") + turn.label
                                            + QStringLiteral("”. Tap to see the result."));

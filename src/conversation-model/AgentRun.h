@@ -122,6 +122,8 @@ private:
     void endTurn(const ShownReply &shown, const ConsoleReply &reply, const Turn &turn,
                  const TranscriptModel::Owner &owner);
     void setRunning(bool running);
+    // Whether the end of a line is worth a notification, from what its reply says happened.
+    static bool notifiesOfEnd(const Turn &turn, const ConsoleReply &reply);
     void notifyTurnFinished(const Turn &turn, const ConsoleReply &reply);
     // Interrupts the runtime of the given line when it still runs, and ends
     // it when the interrupt is not answered either.

@@ -105,6 +105,7 @@ void ComposerModel::clearAttachments()
     if (!m_picks.isEmpty()) {
         m_picks.clear();
         m_waitingSend.reset();
+        m_waitingRouted.reset();
         emit pendingAttachmentsChanged();
     }
     setAttachments({});
@@ -236,12 +237,21 @@ void ComposerModel::submitNow(bool alreadyRouted)
     if (line.isEmpty() && m_attachments.isEmpty() && m_imageAttachments.isEmpty())
         return;
 
-    const bool running = m_run.isRunning();
-    if (!alreadyRouted && !running && isShellCommandLine(line)) {
-        routeThenSubmit(line);
+    if (!alreadyRouted && !m_run.isRunning() && isShellCommandLine(line)) {
+        routeThenSend(line);
         return;
     }
-    if (running) {
+    send(line, TurnKind::typed);
+}
+
+void ComposerModel::send(const QString &text, TurnKind kind)
+{
+    // What the console will read: the decisions below are taken on it.
+    const QString line = consoleLineOf(kind, text);
+    const bool isAction = kind == TurnKind::suggestedAction;
+    if (m_run.isRunning()) {
+        if (isAction)
+            return;
         // A key never travels as a note to the agent: the line waits in the
         // input until the run is over.
         if (SecretMask::isSetupLine(line)) {
@@ -265,9 +275,40 @@ void ComposerModel::submitNow(bool alreadyRouted)
     if (m_transcript.startedOnAnotherDay())
         m_run.startNewConversation();
 
-    // What the user typed is the console line; what goes with it is data
-    // the console never parses.
-    QString command = line;
+    Turn turn;
+    turn.kind = kind;
+    turn.command = text;
+    turn.userText = shownLine;
+    // A picked action is no composition: what is being composed stays for
+    // the next line.
+    if (!isAction)
+        takeComposition(turn, line, shownLine);
+
+    const QString command = turn.consoleLine();
+    // Only for the log line: whether the agent really runs is the console's answer.
+    const bool agentPrompt = isAgentPromptLine(command);
+    appLog(QStringLiteral("▶️ turn: ") + SecretMask::maskConsoleLine(graphemeLeft(command, 80))
+           + QStringLiteral(" | poller=") + (agentPrompt ? QStringLiteral("true") : QStringLiteral("false")));
+    if (isAction)
+        turn.label = m_lastActionLabel.isEmpty() ? QStringLiteral("your task") : m_lastActionLabel;
+    else
+        turn.label = shownLine.isEmpty() ? QStringLiteral("your task") : shownLine;
+    // A line that may well run the agent clears a list it finished, and asks
+    // once for leave to tell of its end.
+    if ((agentPrompt && !command.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(command)) {
+        if (!notificationPermissionAsked()) {
+            notificationPermissionAsked() = true;
+            m_services.requestNotificationPermission();
+        }
+        m_live.clearCompletedTodos();
+    }
+    m_run.start(turn);
+}
+
+// What the user typed is the console line; what goes with it is data the
+// console never parses. Files and pictures make the line an agent request.
+void ComposerModel::takeComposition(Turn &turn, const QString &line, const QString &shownLine)
+{
     QStringList attachedParts;
     QString display = QStringLiteral("$ ") + shownLine;
     if (!m_attachments.isEmpty()) {
@@ -276,10 +317,11 @@ void ComposerModel::submitNow(bool alreadyRouted)
             names.append(attachment.name);
         attachedParts.append(fileBlocks(m_attachments));
         if (!line.startsWith(u'/')) {
-            QString request = line.startsWith(QLatin1String("agent ")) ? line.mid(6) : line;
+            QString request = typedAgentWords(line).value_or(line);
             if (request.isEmpty())
                 request = QStringLiteral("Use the attached file(s).");
-            command = QStringLiteral("agent ") + request;
+            turn.kind = TurnKind::agentRequest;
+            turn.command = request;
         }
         const qsizetype count = m_attachments.size();
         const QString shown = line.isEmpty() ? QStringLiteral("agent (attached %1 file%2)")
@@ -290,9 +332,10 @@ void ComposerModel::submitNow(bool alreadyRouted)
     }
     if (!m_imageAttachments.isEmpty()) {
         const QStringList paths = saveImageUploads();
-        if (!command.startsWith(QLatin1String("agent "))) {
-            command = command.startsWith(u'/') || command.isEmpty() ? QStringLiteral("agent Use the attached image(s).")
-                                                                    : QStringLiteral("agent ") + command;
+        if (turn.kind != TurnKind::agentRequest && !typedAgentWords(turn.command)) {
+            if (turn.command.startsWith(u'/') || turn.command.isEmpty())
+                turn.command = QStringLiteral("Use the attached image(s).");
+            turn.kind = TurnKind::agentRequest;
         }
         if (!paths.isEmpty()) {
             attachedParts.append(QStringLiteral("[Uploaded image(s) saved in the project at: ")
@@ -304,50 +347,40 @@ void ComposerModel::submitNow(bool alreadyRouted)
         display += QStringLiteral("  🖼 %1 image%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
         setImageAttachments({});
     }
-    const bool isAction = line.startsWith(QLatin1String("__action "));
-    if (!isAction)
-        m_transcript.appendLine(display, TerminalLine::Style::prompt);
+    m_transcript.appendLine(display, TerminalLine::Style::prompt);
     setInputText(QString());
     setAttachments({});
-
-    Turn turn;
-    turn.command = command;
     turn.attachedText = attachedParts.join(QStringLiteral("\n\n"));
-    turn.userText = shownLine;
-    // Only for the log line and the notification: whether the agent really
-    // runs is the console's answer.
-    const bool agentPrompt = isAgentPromptLine(command);
-    appLog(QStringLiteral("▶️ turn: ") + SecretMask::maskConsoleLine(graphemeLeft(command, 80))
-           + QStringLiteral(" | poller=") + (agentPrompt ? QStringLiteral("true") : QStringLiteral("false")));
-    turn.notifyWhenDone = (agentPrompt && !command.startsWith(u'/')) || SlashSpec::isNotifyWorthyLine(command);
-    if (command.startsWith(QLatin1String("__action ")))
-        turn.label = m_lastActionLabel.isEmpty() ? QStringLiteral("your task") : m_lastActionLabel;
-    else
-        turn.label = shownLine.isEmpty() ? QStringLiteral("your task") : shownLine;
-    if (turn.notifyWhenDone) {
-        if (!notificationPermissionAsked()) {
-            notificationPermissionAsked() = true;
-            m_services.requestNotificationPermission();
-        }
-        m_live.clearCompletedTodos();
-    }
-    m_run.start(turn);
 }
 
-QCoro::Task<> ComposerModel::routeThenSubmit(QString line)
+std::optional<QString> ComposerModel::typedAgentWords(const QString &line)
+{
+    static const QString agentWord = QStringLiteral("agent ");
+    if (!line.startsWith(agentWord))
+        return std::nullopt;
+    return line.mid(agentWord.size());
+}
+
+QCoro::Task<> ComposerModel::routeThenSend(QString line)
 {
     QPointer<ComposerModel> self(this);
     const std::optional<QString> answer = co_await m_services.routeLine(line);
     if (!self)
         co_return;
-    setInputText(answer == QStringLiteral("agent") ? QStringLiteral("agent ") + line : line);
-    submit(true);
+    const TurnKind kind = answer == QStringLiteral("agent") ? TurnKind::agentRequest : TurnKind::typed;
+    // Files picked meanwhile go with the line once they are read.
+    if (!m_picks.isEmpty()) {
+        m_waitingRouted = RoutedLine{line, kind};
+        co_return;
+    }
+    send(line, kind);
 }
 
 void ComposerModel::runAction(const QString &payload)
 {
     if (m_run.isRunning())
         return;
+    m_services.recordActivity();
     const QByteArray decoded = QByteArray::fromBase64(
         payload.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     const auto json = SideChannel::parseJson(decoded);
@@ -356,8 +389,7 @@ void ComposerModel::runAction(const QString &payload)
     m_lastActionLabel = label;
     if (!label.isEmpty())
         m_transcript.appendLine(QStringLiteral("$ ") + label, TerminalLine::Style::prompt);
-    setInputText(QStringLiteral("__action ") + payload);
-    submit(false);
+    send(payload, TurnKind::suggestedAction);
 }
 
 void ComposerModel::attachFile(const QUrl &url)
@@ -463,9 +495,13 @@ void ComposerModel::landSettled()
     if (!landed)
         return;
     emit pendingAttachmentsChanged();
-    if (m_picks.isEmpty() && m_waitingSend) {
-        const bool alreadyRouted = *m_waitingSend;
-        m_waitingSend.reset();
+    if (!m_picks.isEmpty())
+        return;
+    if (m_waitingRouted) {
+        const RoutedLine routed = *std::exchange(m_waitingRouted, std::nullopt);
+        send(routed.line, routed.kind);
+    } else if (m_waitingSend) {
+        const bool alreadyRouted = *std::exchange(m_waitingSend, std::nullopt);
         submitNow(alreadyRouted);
     }
 }

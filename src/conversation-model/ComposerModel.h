@@ -4,12 +4,15 @@
 #include "conversation-model/ImageAttachment.h"
 #include "conversation-model/PendingAttachment.h"
 #include "conversation-model/PromptAttachment.h"
+#include "conversation-model/Turn.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -99,7 +102,14 @@ signals:
     void queuedMessagesChanged();
 
 private:
-    QCoro::Task<> routeThenSubmit(QString line);
+    QCoro::Task<> routeThenSend(QString line);
+    // Sends one line as a turn of the given kind: queued during a run,
+    // refused without a project, or handed to the agent run.
+    void send(const QString &text, TurnKind kind);
+    // Moves the attachments into the turn, echoes it and empties the input.
+    void takeComposition(Turn &turn, const QString &line, const QString &shownLine);
+    // The words of a line typed as an agent request ("agent …"); none for any other line.
+    static std::optional<QString> typedAgentWords(const QString &line);
     QCoro::Task<> completeAfterPause(QString prefix, quint64 generation);
     void setGhostText(const QString &text);
     void setQueuedMessages(const QStringList &messages);
@@ -128,6 +138,13 @@ private:
     QList<Pick> m_picks;
     // A send asked for while files were still being read; it goes when they land.
     std::optional<bool> m_waitingSend;
+    // A line the router answered for while files were still being read.
+    struct RoutedLine
+    {
+        QString line;
+        TurnKind kind;
+    };
+    std::optional<RoutedLine> m_waitingRouted;
     QString m_ghostText;
     QStringList m_queuedMessages;
     QString m_lastActionLabel;

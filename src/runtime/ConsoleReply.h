@@ -33,8 +33,11 @@ struct ConsoleReply
     QList<ReplyPart> parts;
     // The line cleared the screen (the conversation starts afresh).
     bool clearScreen = false;
-    // The line ran the agent (speech, notifications and the chips follow it).
+    // The line ran the agent as a prompt (speech, notifications and the chips follow it).
     bool agentRan = false;
+    // The line ran the agent as a loop or a suggested action: its end is told
+    // of as a prompt's is, but its reply is not spoken.
+    bool agentWorked = false;
     // The suggested actions of an agent run, for the chips.
     QList<SuggestedAction> actions;
     // The line failed; the text is what the user is told (also among the parts).

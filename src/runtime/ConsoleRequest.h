@@ -2,6 +2,7 @@
 
 #include "runtime/AgentConfiguration.h"
 #include "runtime/ConsoleEffect.h"
+#include "runtime/TurnKind.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,14 +39,20 @@ struct ConsoleSnapshot
 };
 
 // One console line and the snapshot it runs with. Only `line` is read as
-// console syntax; `attachedText` (attached files, notes on uploaded pictures)
-// is data that the line's agent request carries after the typed words, so an
-// operator inside a file never turns the request into a pipeline.
+// console syntax, as its `kind` says (the words of an agent request, the
+// payload of a suggested action, or a line as typed); `attachedText`
+// (attached files, notes on uploaded pictures) is data that the line's agent
+// request carries after the typed words, so an operator inside a file never
+// turns the request into a pipeline.
 struct ConsoleRequest
 {
     QString line;
     ConsoleSnapshot snapshot;
     QString attachedText = {};
+    TurnKind kind = TurnKind::typed;
+
+    // The line as the console reads it.
+    QString consoleLine() const { return consoleLineOf(kind, line); }
 };
 
 // An agent request is about to reach the runtime: the side channel of the

@@ -22,7 +22,7 @@ struct ActionRecord
 };
 
 // One suggested next step the dispatcher keeps after a run and the
-// conversation shows as a chip; running it sends "__action " + payload.
+// conversation shows as a chip; running it sends the payload as a suggested-action turn.
 struct SuggestedAction
 {
     QString id;

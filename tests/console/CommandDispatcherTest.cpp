@@ -138,6 +138,29 @@ TEST_F(CommandDispatcherTest, each_reply_says_whether_the_agent_ran)
     // A pipeline ran the agent when any of its stages did.
     EXPECT_TRUE(run(u"echo x; agent go"_qs).agentRan);
     EXPECT_FALSE(run(u"echo x; echo y"_qs).agentRan);
+    // A loop and a suggested action run the agent, but not as a prompt: their
+    // replies are not spoken.
+    for (const QString &line : {u"loop make tests"_qs, u"__action QUJD"_qs, u"echo x; loop make tests"_qs}) {
+        const ConsoleReply reply = run(line);
+        EXPECT_TRUE(reply.agentWorked && !reply.agentRan) << line.toStdString();
+    }
+}
+
+TEST_F(CommandDispatcherTest, a_typed_request_runs_as_its_kind_says)
+{
+    const auto reply = [&](const QString &line, TurnKind kind) {
+        ConsoleRequest typed = request(line);
+        typed.kind = kind;
+        QFuture<ConsoleReply> future = console().post(typed);
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000)) << line.toStdString();
+        return future.resultCount() > 0 ? future.result() : ConsoleReply();
+    };
+    EXPECT_TRUE(reply(u"grep todo notes"_qs, TurnKind::agentRequest).agentRan);
+    EXPECT_TRUE(reply(u"QUJD"_qs, TurnKind::suggestedAction).agentWorked);
+    EXPECT_FALSE(reply(u"echo typed"_qs, TurnKind::typed).agentRan);
+    QMutexLocker lock(&calls->mutex);
+    EXPECT_EQ(calls->agent, (QList<QStringList>{{u"grep"_qs, u"todo"_qs, u"notes"_qs}}));
+    EXPECT_EQ(calls->actions, QStringList{u"QUJD"_qs});
 }
 
 TEST_F(CommandDispatcherTest, a_pipeline_stage_reads_the_plain_text_of_its_reply)

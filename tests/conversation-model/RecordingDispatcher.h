@@ -23,7 +23,7 @@ class RecordingDispatcher : public ConversationDispatcher
 public:
     struct Script
     {
-        QStringList ran;
+        QStringList ran; // each request as the console reads it
         QList<ConsoleRequest> requests;
         QList<ConsoleReply> replies; // one per line; the last repeats
         bool agentRan = true; // stamped on every reply
@@ -58,7 +58,7 @@ public:
     {
         Script *script = m_script;
         const std::shared_ptr<bool> alive = m_alive;
-        script->ran.append(request.line);
+        script->ran.append(request.consoleLine());
         script->requests.append(request);
         co_await nextTurn(script->delayMs);
         if (script->announceRunIn && *alive && m_started)

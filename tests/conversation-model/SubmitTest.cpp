@@ -289,6 +289,70 @@ TEST_F(SubmitTest, shell_looking_lines_are_routed_first)
     EXPECT_EQ(script.ran.last(), QStringLiteral("grep todo notes"));
 }
 
+TEST_F(SubmitTest, a_routed_line_goes_to_the_agent_as_a_typed_request_never_through_the_input)
+{
+    TerminalViewModel &vm = makeModel();
+    routeAnswer = QStringLiteral("agent");
+    vm.composer().setInputText(QStringLiteral("grep todo notes"));
+    QStringList typed;
+    QObject::connect(&vm.composer(), &ComposerModel::inputTextChanged, [&] { typed.append(vm.composer().inputText()); });
+    vm.composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !script.requests.isEmpty() && !vm.agentRun().isRunning(); }));
+
+    ASSERT_EQ(script.requests.size(), 1);
+    EXPECT_EQ(script.requests.last().kind, TurnKind::agentRequest);
+    EXPECT_EQ(script.requests.last().line, QStringLiteral("grep todo notes"));
+    EXPECT_EQ(typed, QStringList{QString()}) << typed.join(u'|').toStdString();
+}
+
+TEST_F(SubmitTest, a_suggested_action_runs_as_one_and_leaves_what_is_being_composed)
+{
+    TerminalViewModel &vm = makeModel();
+    const QString payload
+        = QString::fromLatin1(QJsonDocument(QJsonObject{{"id", "a1"}, {"label", "Run the tests"}, {"kind", "prompt"}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toBase64());
+    vm.composer().setInputText(QStringLiteral("half a thought"));
+    vm.composer().setAttachments({file("notes.txt", "keep me")});
+    QStringList typed;
+    QObject::connect(&vm.composer(), &ComposerModel::inputTextChanged, [&] { typed.append(vm.composer().inputText()); });
+
+    vm.composer().runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
+
+    ASSERT_EQ(script.requests.size(), 1);
+    EXPECT_EQ(script.requests.last().kind, TurnKind::suggestedAction);
+    EXPECT_EQ(script.requests.last().line, payload);
+    EXPECT_TRUE(script.requests.last().attachedText.isEmpty());
+    EXPECT_TRUE(typed.isEmpty()) << typed.join(u'|').toStdString();
+    EXPECT_EQ(vm.composer().inputText(), QStringLiteral("half a thought"));
+    EXPECT_EQ(vm.composer().attachments().size(), 1);
+}
+
+TEST_F(SubmitTest, the_end_of_a_line_is_told_of_as_its_reply_says_not_as_its_words_look)
+{
+    const struct
+    {
+        const char *line;
+        bool agentRan;
+        const char *expected; // empty: none
+    } rows[] = {
+        {"make the tests pass", true, "✅ Agent finished | Done with “make the tests pass”. Tap to see the result."},
+        // Words that look like a request, answered without the agent.
+        {"make the tests pass", false, ""},
+        // A pipeline whose later stage ran the agent.
+        {"echo x; agent go", true, "✅ Agent finished | Done with “echo x; agent go”. Tap to see the result."},
+    };
+    makeModel();
+    log.applicationActive = false;
+    for (const auto &row : rows) {
+        log.notifications.clear();
+        script.agentRan = row.agentRan;
+        sendAndWait(QString::fromUtf8(row.line));
+        EXPECT_EQ(log.notifications.join(u'\n'), QString::fromUtf8(row.expected)) << row.line;
+    }
+}
+
 TEST_F(SubmitTest, a_line_during_a_run_is_queued_and_attachments_stay)
 {
     script.delayMs = 300;
@@ -615,6 +679,7 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
         bool active;
         const char *expected; // empty: none
         bool error = false;
+        bool agentRan = true; // as the console says
     };
     const Row rows[] = {
         {"/build", "All good", false, "🔨 Build finished | Done with “/build”. Tap to see the result."},
@@ -624,7 +689,7 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
         {"agent make it", "BUILD FAILED at step 2", true, ""},
         {"agent make it", "The runtime stopped.", false,
          "⚠️ Agent stopped on an error | “agent make it” hit a problem — tap to check.", true},
-        {"pwd", "/x", false, ""},
+        {"pwd", "/x", false, "", false, false},
     };
     makeModel();
     for (const Row &row : rows) {
@@ -636,6 +701,7 @@ TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
         // As the console hands it over.
         reply.classifyOutcome();
         script.replies = {reply};
+        script.agentRan = row.agentRan;
         script.ran.clear();
         sendAndWait(QString::fromUtf8(row.line));
         EXPECT_EQ(log.notifications.join(u'\n'), QString::fromUtf8(row.expected)) << row.line;
@@ -656,8 +722,14 @@ TEST_F(SubmitTest, replies_are_spoken_and_transcribed_only_for_agent_runs_in_voi
     script.agentRan = false;
     sendAndWait(QStringLiteral("pwd"));
     EXPECT_EQ(log.spoken.size(), 1);
+    // A loop runs the agent, but its reply is not spoken.
+    ConsoleReply looped = ConsoleReply::text(QStringLiteral("Looped"));
+    looped.agentWorked = true;
+    script.replies = {looped};
+    sendAndWait(QStringLiteral("loop make tests"));
+    EXPECT_EQ(log.spoken.size(), 1);
     EXPECT_EQ(
-        QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 2);
+        QString::fromUtf8(project.read(QStringLiteral(".vantle/voice-transcript.md"))).count(QStringLiteral("## ")), 3);
     Q_UNUSED(vm)
 }
 
