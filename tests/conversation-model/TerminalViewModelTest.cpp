@@ -146,6 +146,24 @@ TEST_F(TerminalViewModelTest, info_and_error_lines_are_spoken_in_voice_mode_only
     EXPECT_NE(model->transcript().lines()[1].id, model->transcript().lines()[2].id);
 }
 
+TEST_F(TerminalViewModelTest, a_conversation_shown_whole_is_not_read_aloud_only_what_is_added_to_it)
+{
+    makeModel();
+    VoiceMode voice(appServices.settings());
+    const QDateTime lastWeek = QDateTime::currentDateTime().addDays(-7);
+    const QList<StoredLine> lines{
+        SavedConversation::storedLine(TerminalLine::make(QStringLiteral("old notice"), TerminalLine::Style::info)),
+        SavedConversation::storedLine(TerminalLine::make(QStringLiteral("old error"), TerminalLine::Style::error))};
+
+    model->transcript().continueConversation(
+        {QUuid::createUuid(), QStringLiteral("the chat"), lastWeek, lastWeek, lines, {}});
+
+    ASSERT_EQ(model->transcript().lines().size(), 3);
+    ASSERT_EQ(log.spoken.size(), 1) << log.spoken.join(u'|').toStdString();
+    EXPECT_TRUE(log.spoken[0].startsWith(QStringLiteral("forced: Continuing the chat")))
+        << log.spoken[0].toStdString();
+}
+
 TEST_F(TerminalViewModelTest, running_is_mirrored_into_the_router)
 {
     makeModel();
