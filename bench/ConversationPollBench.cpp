@@ -259,9 +259,9 @@ int main(int argc, char **argv)
     // in place with handled ids, so every later pass reads and parses all of
     // them again: the most a pass ever reads.
     poller.pass();
-    model.answerApproval(true);
-    model.answerQuestion(QStringLiteral("yes"));
-    model.closeProjectForm();
+    model.liveRun().answerApproval(true);
+    model.liveRun().answerQuestion(QStringLiteral("yes"));
+    model.liveRun().closeProjectForm();
     write(root, QStringLiteral(".vantle/shot_request.json"), R"({"id":"s1"})");
 
     Samples samples;

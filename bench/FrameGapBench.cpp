@@ -119,7 +119,7 @@ public:
         }
         co_return ConsoleReply::card(commandCard(QStringLiteral("agent"), QStringLiteral("done")));
     }
-    QCoro::Task<QString> macCapabilityNote() override { co_return QString(); }
+    QCoro::Task<QString> capabilityNote() override { co_return QString(); }
     void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override
     {
         m_started = std::move(handler);
@@ -177,14 +177,14 @@ int main(int argc, char **argv)
         model.transcript().appendLine(QStringLiteral("new line %1").arg(++added), TerminalLine::Style::plain);
     });
     // The request is sent from inside the measured time, as a key press would.
-    model.setInputText(QStringLiteral("agent write a long reply"));
-    QTimer::singleShot(0, [&] { model.submit(true); });
+    model.composer().setInputText(QStringLiteral("agent write a long reply"));
+    QTimer::singleShot(0, [&] { model.composer().submit(true); });
     newLines.start(100);
     std::vector<double> loaded;
     do {
         const std::vector<double> part = probe(250);
         loaded.insert(loaded.end(), part.begin(), part.end());
-    } while (model.isRunning());
+    } while (model.agentRun().isRunning());
     newLines.stop();
 
     std::printf("frame gaps of the window's thread (1 ms probe), frame = %.0f ms\n", FrameMs);

@@ -391,13 +391,13 @@ int main(int argc, char **argv)
         QEventLoop started;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &started, [&] {
-            if (vm.isStreamingRun())
+            if (vm.liveRun().isStreamingRun())
                 started.quit();
         });
         poll.start(20);
         QTimer::singleShot(CaseTimeoutMs, &started, &QEventLoop::quit);
-        vm.setInputText(u"agent build the whole thing"_qs);
-        vm.submit(false);
+        vm.composer().setInputText(u"agent build the whole thing"_qs);
+        vm.composer().submit(false);
         started.exec();
     }
     const QByteArray approval = approvalOfCommand(5 * MB);
@@ -412,7 +412,7 @@ int main(int argc, char **argv)
     results.push_back(measure(
         "to-do file of 150,000 entries",
         [&] { writeAtomically(project.root + u'/' + QString::fromLatin1(SideChannel::Todos), todos); },
-        [&] { return !vm.todos().isEmpty(); }));
+        [&] { return !vm.liveRun().todos().isEmpty(); }));
     writeAtomically(vantleFolder + u"/bench-done"_qs, "done");
 
     // Settings, Connections, Connections (MCP), Browse Community Servers.
@@ -449,7 +449,7 @@ int main(int argc, char **argv)
     std::printf("peak memory %.0f MB (target below %.0f; %.0f MB before the window opened)\n", peak, TargetPeakMB,
                 baselineMB);
     std::printf("the approval card held %lld characters; to-dos listed %lld; registry rows %lld\n",
-                qlonglong(approvalShown), qlonglong(vm.todos().size()), qlonglong(registryRows));
+                qlonglong(approvalShown), qlonglong(vm.liveRun().todos().size()), qlonglong(registryRows));
     std::printf("targets %s\n",
                 worst->longestMs < TargetFrames * FrameMs && peak < TargetPeakMB ? "met" : "not met yet");
 

@@ -214,7 +214,7 @@ int runOnce(bool withCards)
             mostLive = std::max(mostLive, liveWebViews(view));
         }
     };
-    model.continueConversation(longChat(withCards));
+    model.transcript().continueConversation(longChat(withCards));
     step(4000);
     const double opened = sampler.nowMB();
     QScrollBar *bar = view.transcript()->scrollArea()->verticalScrollBar();

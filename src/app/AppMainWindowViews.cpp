@@ -79,18 +79,18 @@ QDialog *newProjectWizard(ThemeStore &theme, PythonBridge &bridge, ProjectStore 
 // clears the request, and a failed answer becomes an error line there.
 QDialog *projectForm(const AppServices &services, MacRootView &root, QWidget *parent)
 {
-    const std::optional<ProjectFormRequest> request = root.chatVM().pendingProjectForm();
+    const std::optional<ProjectFormRequest> request = root.chatVM().liveRun().pendingProjectForm();
     if (!request)
         return nullptr;
     QPointer<TerminalViewModel> vm(&root.chatVM());
     NewProjectFormModel::Links links;
     links.close = [vm] {
         if (vm)
-            vm->closeProjectForm();
+            vm->liveRun().closeProjectForm();
     };
     links.reportError = [vm](const QString &text) {
         if (vm)
-            vm->appendLine(text, TerminalLine::Style::error);
+            vm->transcript().appendLine(text, TerminalLine::Style::error);
     };
     links.detectTeam = [&services] { return detectDevelopmentTeamID(services.tools()); };
     return new NewProjectForm(*request, std::move(links), services.theme(), parent);

@@ -10,7 +10,7 @@
 #include "app/MainWindowToolbar.h"
 #include "app/SidePanel.h"
 #include "render/FullScreenHTML.h"
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 #include "app/PlaceholderScreen.h"
 #include "conversation-model/Speaker.h"
 #include "voice/VoiceOutput.h"
@@ -206,7 +206,7 @@ MacRootView::MacRootView(ConversationServices services, MainWindowViews views, Q
     connect(m_model, &MainWindowModel::openFilesChanged, this, &MacRootView::showFileTabs);
     // Only changes of the router's counter after this window exists ask for help.
     connect(m_model, &MainWindowModel::helpRequested, this, [this] { runHelpAction(); });
-    connect(m_chatVM, &TerminalViewModel::pendingProjectFormChanged, this, &MacRootView::followProjectForm);
+    connect(&m_chatVM->liveRun(), &LiveRun::pendingProjectFormChanged, this, &MacRootView::followProjectForm);
 
     showFileTabs();
     showPanel();
@@ -228,7 +228,7 @@ void MacRootView::showEvent(QShowEvent *event)
 
 void MacRootView::startNewConversation()
 {
-    m_chatVM->newConversation();
+    m_chatVM->agentRun().startNewConversation();
     m_chatVM->router().setTab(tabForRoute(MacRoute::chat));
     m_model->setRoute(MacRoute::chat);
 }
@@ -447,10 +447,10 @@ QCoro::Task<> MacRootView::runHelpAction()
     QPointer<MacRootView> self(this);
     // The first call makes the conversation's console; its first page waits
     // for the runtime's tool list.
-    ConversationDispatcher *dispatcher = m_chatVM->resolveDispatcher();
+    ConversationDispatcher *dispatcher = m_chatVM->agentRun().resolveDispatcher();
     if (!dispatcher)
         co_return;
-    const QString page = co_await dispatcher->macCapabilityNote();
+    const QString page = co_await dispatcher->capabilityNote();
     if (!self)
         co_return; // the window went while the page was on its way
     self->m_helpHTML = page;
@@ -524,12 +524,12 @@ void MacRootView::setShowLogin(bool show)
 
 void MacRootView::followProjectForm()
 {
-    const bool pending = m_chatVM->pendingProjectForm().has_value();
+    const bool pending = m_chatVM->liveRun().pendingProjectForm().has_value();
     if (pending && !m_projectFormSheet) {
         m_projectFormSheet = presentSheet(m_views.projectForm, [this] {
             // A sheet that went without answering gives the request up with it.
-            if (m_chatVM->pendingProjectForm())
-                m_chatVM->closeProjectForm();
+            if (m_chatVM->liveRun().pendingProjectForm())
+                m_chatVM->liveRun().closeProjectForm();
         });
     } else if (!pending && m_projectFormSheet) {
         m_projectFormSheet->close();
@@ -538,9 +538,9 @@ void MacRootView::followProjectForm()
 
 void MacRootView::prepareForSignOut()
 {
-    m_chatVM->saveConversation();
-    if (m_chatVM->isRunning())
-        m_chatVM->stop();
+    m_chatVM->transcript().save();
+    if (m_chatVM->agentRun().isRunning())
+        m_chatVM->agentRun().stop();
 }
 
 void MacRootView::addToolbarStatus(ThemeStore &theme)

@@ -32,7 +32,7 @@ struct MainWindowViews
     // Sheets over the main window; each is modal and its flag clears when it goes.
     SheetMaker profile; // "Account & Profile…", 560 × 640
     SheetMaker login; // "Sign In / Create Account", 480 × 620; closes itself once signed in
-    SheetMaker projectForm; // the new app's identity for root.chatVM().pendingProjectForm()
+    SheetMaker projectForm; // the new app's identity for root.chatVM().liveRun().pendingProjectForm()
 
     // The active file tab's view, embedded, made afresh each time its tab
     // comes in front; `dismiss` closes the tab. Unset, the tab shows nothing.

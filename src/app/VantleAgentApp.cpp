@@ -9,30 +9,19 @@
 #include "app/AppMainWindowViews.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
+#include "app/ConversationDispatcherFactory.h"
 #include "app/MainWindow.h"
 #include "app/StartUpTasks.h"
 #include "app/ThemeApplier.h"
-#include "bridges/SSHAgentBridge.h"
 #include "bridges/SSHHostStore.h"
-#include "bridges/TerminalAgentBridge.h"
-#include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/IdleCompanion.h"
-#include "console/BugReportPickup.h"
 #include "console/CommandDispatcher.h"
-#include "console/UICommands.h"
-#include "console/GitRunner.h"
-#include "console/ConsoleWindowState.h"
-#include "console/HookFiring.h"
-#include "extensions/AgentRoleSeeding.h"
 #include "mcp/MCPStore.h"
-#include "notebooks/PipInstaller.h"
 #include "ondevice/EdgeModelCatalog.h"
 #include "ondevice/EdgeServer.h"
 #include "ondevice/LiteRTLMEdgeLLM.h"
 #include "ondevice/LiteRTPlatformEngine.h"
-#include "ondevice/OnDeviceAgentRun.h"
 #include "config/SettingsStore.h"
-#include "runtime/AgentRunner.h"
 #include "console/DatabaseProfiles.h"
 #include "project/ProjectRoot.h"
 #include "runtime/PythonBridge.h"
@@ -45,7 +34,6 @@
 #include "config/RemoteSetup.h"
 #include "secrets/SecretStore.h"
 #include "theme/ThemeStore.h"
-#include "remote/RemoteConnectionSeams.h"
 #include "render/WebSnapshotter.h"
 #include "accounts/UsageStore.h"
 #include "accounts/Pricing.h"
@@ -189,69 +177,24 @@ ConsoleSnapshot appConsoleSnapshot(const AppServices &services)
 
 void VantleAgentApp::buildConversationServices()
 {
-    const ConsoleWindowState::Stores windowStores = m_services->consoleWindowStores();
-    ConversationServices services
-        = ConversationServices::defaults(m_services->settings(), m_services->bridge(), m_services->project(),
-                                         m_services->later(), windowStores, m_services->consoleEffectTargets());
-    services.conversations = &m_services->conversations();
-    services.background = &m_services->background();
     // The host outlives no conversation: each holds it shared.
     const std::shared_ptr<EdgeServer> edge = m_edgeServer;
+    // Each line's snapshot carries the runtime's settings, read from the
+    // program's stores afresh for every line.
+    const AppServices *app = m_services.get();
+    ConversationServices::SnapshotSources snapshot;
+    snapshot.runtimeSettings = [app] { return appConsoleSnapshot(*app); };
+    snapshot.onDeviceModelLoaded = [edge] { return !edge->backend()->isStub(); };
+    ConversationServices services = ConversationServices::defaults(
+        m_services->settings(), m_services->bridge(), m_services->project(), m_services->later(),
+        m_services->consoleWindowStores(), m_services->consoleEffectTargets(), std::move(snapshot));
+    services.conversations = &m_services->conversations();
+    services.background = &m_services->background();
     services.isAutocompleteLoaded = [edge] { return edge->miniBackend() != nullptr; };
     services.autocomplete
         = [edge](QString prefix, QString recent) { return edge->autocomplete(std::move(prefix), std::move(recent)); };
     services.resetOnDeviceConversation = [edge] { edge->resetNativeConversation(); };
-    // Every console answers agent prompts, plans, loops and suggested actions
-    // through the runtime.
-    TerminalRegistry *terminals = &m_services->terminals();
-    RemoteSync *mirror = &m_services->remoteSync();
-    SSHHostStore *sshHosts = &m_services->sshHosts();
-    // The consoles post the usage they count to the window's store.
-    UsageStore *usage = &m_services->usage();
-    PythonBridge *bridge = &m_services->bridge();
-    services.makeDispatcher
-        = [edge, terminals, mirror, sshHosts, usage, bridge]() -> std::unique_ptr<ConversationDispatcher> {
-        CommandDispatcher::Parts parts;
-        parts.edgeServer = edge;
-        // One git runner per console: the agent's automatic commit and the
-        // git commands share its commit identity.
-        parts.git = std::make_shared<GitRunner>();
-        parts.remote = remoteCommandSeams(*mirror);
-        auto pip = std::make_shared<PipInstaller>(*bridge);
-        parts.pip = [pip](const QStringList &arguments) { return pip->pipCommand(arguments); };
-        parts.usage = usage;
-        AgentRunSeams seams;
-        seams.autoCommitAfterRun = GitRunner::autoCommitSeam(parts.git);
-        seams.pickUpBugReport = &BugReportPickup::pickUp;
-        // A diagram or screen the run wrote opens in the Design tab.
-        seams.extraCard = &UICommands::afterRunCard;
-        // The command bridges of one agent request: SSH starts first and
-        // stops last; the terminal's stops before it.
-        // The SSH bridge is made on the hosts' thread, the window's.
-        seams.startExecutionBridges = [terminals, sshHosts](const QString &vantleFolder) -> std::function<void()> {
-            std::function<void()> stopSSH = SSHAgentBridge::startForRun(vantleFolder, *sshHosts);
-            std::function<void()> stopTerminal = TerminalAgentBridge::launch(vantleFolder, *terminals);
-            return [stopSSH, stopTerminal] {
-                stopTerminal();
-                stopSSH();
-            };
-        };
-        // Hooks run through this console's runner, as the line's snapshot
-        // lists them.
-        seams.fireSessionStartHooks = HookFiring::seam(HookEvent::sessionStart);
-        seams.fireAfterReplyHooks = HookFiring::seam(HookEvent::afterAgentReply);
-        OnDeviceAgentRun::addSeams(seams, edge);
-        parts.agent = std::make_unique<AgentRunner>(std::move(seams));
-        parts.agentRoleSeeder = [](const QString &projectRoot) { seedBundledAgentRoles(projectRoot); };
-        return std::make_unique<CommandDispatcherConnection>(*bridge, std::move(parts));
-    };
-    // Taken afresh for every line, so edits of the stores reach the next one.
-    const AppServices *app = m_services.get();
-    services.consoleSnapshot = [edge, windowStores, app] {
-        ConsoleSnapshot snapshot = appConsoleSnapshot(*app);
-        snapshot.window = ConsoleWindowState::fromStores(app->settings(), windowStores, !edge->backend()->isStub());
-        return snapshot;
-    };
+    services.makeDispatcher = conversationDispatcherFactory(*m_services, edge);
     // The agent's screenshot requests are rendered by the offscreen snapshotter.
     services.renderPage = [](const PageRenderJob &job, std::function<void(PageRenderOutcome)> done) {
         auto *holder = new QObject(qApp);

@@ -118,15 +118,16 @@ CommandDispatcher::Handle CommandDispatcher::start(PythonBridge &bridge, Parts p
     return Handle(dispatcher);
 }
 
-void CommandDispatcher::Retire::operator()(CommandDispatcher *dispatcher) const
+void CommandDispatcher::retire()
 {
-    QThread *thread = dispatcher->thread();
+    QThread *thread = this->thread();
+    m_runStartReceiver.reset();
     // The end of the conversation ends whatever its console still runs.
-    dispatcher->stop();
-    dispatcher->interrupt();
-    QObject::connect(dispatcher, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
+    stop();
+    interrupt();
+    QObject::connect(this, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    dispatcher->deleteLater();
+    deleteLater();
     // Never waited for here: a line blocked in the runtime may hold the
     // thread a while; it then finishes and cleans up after itself.
     RetiredThreads &retired = retiredThreads();
@@ -184,6 +185,31 @@ QCoro::Task<ConsoleReply> CommandDispatcher::run(ConsoleRequest request)
     QFuture<ConsoleReply> future = post(std::move(request));
     co_await qCoro(future).waitForFinished();
     co_return future.resultCount() > 0 ? future.result() : ConsoleReply();
+}
+
+QCoro::Task<QString> CommandDispatcher::capabilityNote()
+{
+    QFuture<QString> future = ask([](CommandDispatcher &d) { return d.macCapabilityNote(); });
+    co_await qCoro(future).waitForFinished();
+    co_return future.resultCount() > 0 ? future.result() : QString();
+}
+
+void CommandDispatcher::refreshConfiguration(ConsoleSnapshot snapshot)
+{
+    // Not waited for: it runs on the dispatcher's thread in line order.
+    ask([snapshot = std::move(snapshot)](CommandDispatcher &d) {
+        d.refreshHeldConfiguration(snapshot);
+        return true;
+    });
+}
+
+void CommandDispatcher::setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler)
+{
+    // A new receiver drops the last handler's connection with the old one.
+    m_runStartReceiver = std::make_unique<QObject>();
+    if (handler)
+        connect(this, &CommandDispatcher::agentRunStarted, m_runStartReceiver.get(), std::move(handler),
+                Qt::QueuedConnection);
 }
 
 void CommandDispatcher::stop()
@@ -368,7 +394,7 @@ std::optional<QString> CommandDispatcher::ensureConfigured(const ConsoleSnapshot
     return ensureConfigured();
 }
 
-void CommandDispatcher::refreshConfiguration(const ConsoleSnapshot &snapshot)
+void CommandDispatcher::refreshHeldConfiguration(const ConsoleSnapshot &snapshot)
 {
     if (!m_parts.agent || !m_bridge->isChildRunning() || !m_bridge->heldConfiguration())
         return;

@@ -10,6 +10,7 @@
 #include "runtime/AgentRunHandler.h"
 #include "runtime/ConsoleReply.h"
 #include "runtime/ConsoleRequest.h"
+#include "runtime/ConversationDispatcher.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -42,19 +43,15 @@ struct ConsoleWindowState;
 // the shell fallback, file commands) blocks only this thread. Everything
 // below "actor thread only" must be called there, which is how the pipeline
 // runner reaches dispatchLine() again for each of its stages.
-class CommandDispatcher : public QObject
+//
+// A conversation holds it as its ConversationDispatcher; the end of the
+// handle retires it (retire()).
+class CommandDispatcher : public QObject, public ConversationDispatcher
 {
     Q_OBJECT
 
 public:
-    // Ends a dispatcher made by start() without waiting for it: stops what
-    // it runs, then its thread finishes the line it may still be in and
-    // deletes the dispatcher, and the thread is deleted after it.
-    struct Retire
-    {
-        void operator()(CommandDispatcher *dispatcher) const;
-    };
-    using Handle = std::unique_ptr<CommandDispatcher, Retire>;
+    using Handle = std::unique_ptr<CommandDispatcher, ConversationDispatcher::Retire>;
 
     // Waits up to `timeoutMs` for the threads of retired dispatchers to
     // finish; true when all did. For the end of the program (it runs when the
@@ -96,7 +93,11 @@ public:
 
     // Queues a line and resolves with its reply.
     QFuture<ConsoleReply> post(ConsoleRequest request);
-    QCoro::Task<ConsoleReply> run(ConsoleRequest request);
+    // The same, resumed on the caller's thread (an empty reply when the
+    // dispatcher went first).
+    QCoro::Task<ConsoleReply> run(ConsoleRequest request) override;
+    // macCapabilityNote(), made between lines.
+    QCoro::Task<QString> capabilityNote() override;
     // Runs `read` on the dispatcher's thread, between lines, and resolves
     // with its result (fields such as lastRunWasAgent are read this way).
     template<typename Read>
@@ -117,12 +118,19 @@ public:
     }
     // Stop: ends the running shell command (and everything it started); the
     // later stages of the line do not run. The runtime is not interrupted.
-    void stop();
+    void stop() override;
     // Interrupts the runtime when a line is waiting on it.
-    void interrupt();
+    void interrupt() override;
     // For a line that did not end after stop(): ends the runtime child and
     // everything it started, so the line answers at once.
-    void forceStop();
+    void forceStop() override;
+    // refreshHeldConfiguration() between lines, not waited for.
+    void refreshConfiguration(ConsoleSnapshot snapshot) override;
+
+    // --- the thread that made the dispatcher ---
+
+    // The handler hears agentRunStarted on this thread.
+    void setAgentRunStartedHandler(std::function<void(const AgentRunStart &)> handler) override;
 
 signals:
     // Emitted on the dispatcher's thread right before an agent request
@@ -160,7 +168,7 @@ public:
     // is given the current one (even when a request could not run with it),
     // so no call of any caller uses the old key. One that was never
     // configured holds no keys and is left alone.
-    void refreshConfiguration(const ConsoleSnapshot &snapshot);
+    void refreshHeldConfiguration(const ConsoleSnapshot &snapshot);
 
     // The agent runtime's tool help, fetched once per dispatcher (also when
     // the runtime answered nothing usable). Entries whose id is not a plain
@@ -186,6 +194,12 @@ public:
     std::optional<QString> lastPlainOutput() const { return m_lastPlainOutput; }
     // Above 0 while hooks of this console run; hooks fire only at 0.
     int hookDepth() const { return m_hookDepth; }
+
+protected:
+    // Ends the dispatcher without waiting for it: stops what it runs, then
+    // its thread finishes the line it may still be in and deletes the
+    // dispatcher, and the thread is deleted after it.
+    void retire() override;
 
 private:
     CommandDispatcher(PythonBridge &bridge, Parts parts);
@@ -239,4 +253,7 @@ private:
     int m_hookDepth = 0;
     // Handed to the window with the next agent run's start.
     QList<ConsoleEffect> m_runStartEffects;
+    // Lives on the thread that set the handler, so the announcements reach
+    // the handler there; it goes on that thread too, at retirement.
+    std::unique_ptr<QObject> m_runStartReceiver;
 };

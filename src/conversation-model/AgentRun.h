@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 #include "conversation-model/TranscriptModel.h"
 #include "conversation-model/Turn.h"
 #include "runtime/ConsoleReply.h"
@@ -137,7 +137,7 @@ private:
     ConversationServices &m_services;
     TranscriptModel &m_transcript;
     LiveRun &m_live;
-    std::unique_ptr<ConversationDispatcher> m_dispatcher;
+    ConversationDispatcher::Handle m_dispatcher;
 
     bool m_isRunning = false;
     QList<SuggestedAction> m_suggestions;

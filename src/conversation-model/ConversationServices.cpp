@@ -14,34 +14,27 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, PythonBridge &bridge,
-                                                    ProjectStore &project, LaterPass &later,
-                                                    ConsoleWindowState::Stores window,
-                                                    ConsoleEffectApplier::Targets effects)
-{
-    ConversationServices services = defaults(settings, effects.router, bridge, project, later);
-    // The console reads the window's stores as they are when the line is sent.
-    services.consoleSnapshot = [&settings, window] {
-        ConsoleSnapshot snapshot;
-        snapshot.window = ConsoleWindowState::fromStores(settings, window, false);
-        return snapshot;
-    };
-    services.applyConsoleEffects
-        = [effects](const QList<ConsoleEffect> &applied) { ConsoleEffectApplier(effects).apply(applied); };
-    return services;
-}
+namespace {
 
-ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
-                                                    ProjectStore &project, LaterPass &later)
+// The services every conversation starts from. The snapshot of each line
+// is taken when it is sent, so that edits of the stores reach the next
+// line; what the console reads of the window comes from the window's stores,
+// or from the settings alone without them.
+ConversationServices baseServices(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
+                                  ProjectStore &project, LaterPass &later,
+                                  std::optional<ConsoleWindowState::Stores> window,
+                                  ConversationServices::SnapshotSources sources)
 {
     ConversationServices services;
     services.settings = &settings;
     services.router = &router;
     services.project = &project;
     services.later = &later;
-    services.consoleSnapshot = [&settings] {
-        ConsoleSnapshot snapshot;
-        snapshot.window = ConsoleWindowState::fromSettings(settings, false);
+    services.consoleSnapshot = [&settings, window, sources] {
+        ConsoleSnapshot snapshot = sources.runtimeSettings ? sources.runtimeSettings() : ConsoleSnapshot();
+        const bool onDevice = sources.onDeviceModelLoaded && sources.onDeviceModelLoaded();
+        snapshot.window = window ? ConsoleWindowState::fromStores(settings, *window, onDevice)
+                                 : ConsoleWindowState::fromSettings(settings, onDevice);
         return snapshot;
     };
     services.applyConsoleEffects = [](const QList<ConsoleEffect> &) {};
@@ -76,5 +69,25 @@ ConversationServices ConversationServices::defaults(SettingsStore &settings, App
     };
     services.isAutocompleteLoaded = [] { return false; }; // no on-device model host in this build
     services.autocomplete = [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    return services;
+}
+
+} // namespace
+
+ConversationServices ConversationServices::defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
+                                                    ProjectStore &project, LaterPass &later)
+{
+    return baseServices(settings, router, bridge, project, later, std::nullopt, {});
+}
+
+ConversationServices ConversationServices::defaults(SettingsStore &settings, PythonBridge &bridge,
+                                                    ProjectStore &project, LaterPass &later,
+                                                    ConsoleWindowState::Stores window,
+                                                    ConsoleEffectApplier::Targets effects, SnapshotSources sources)
+{
+    ConversationServices services
+        = baseServices(settings, effects.router, bridge, project, later, window, std::move(sources));
+    services.applyConsoleEffects
+        = [effects](const QList<ConsoleEffect> &applied) { ConsoleEffectApplier(effects).apply(applied); };
     return services;
 }

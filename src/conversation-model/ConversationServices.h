@@ -2,7 +2,7 @@
 
 #include "console/ConsoleWindowState.h"
 #include "conversation-model/ConsoleEffectApplier.h"
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 #include "conversation-model/PageRender.h"
 #include "runtime/ConsoleEffect.h"
 #include "runtime/ConsoleRequest.h"
@@ -94,14 +94,24 @@ struct ConversationServices
     std::function<bool()> isAutocompleteLoaded;
     std::function<QCoro::Task<std::optional<QString>>(QString prefix, QString recent)> autocomplete;
 
+    // What a line's snapshot is taken from besides the settings and the
+    // window's stores, on the window's thread: the runtime's settings (none:
+    // the console's own defaults) and whether the on-device model is loaded
+    // (none: it is not).
+    struct SnapshotSources
+    {
+        std::function<ConsoleSnapshot()> runtimeSettings;
+        std::function<bool()> onDeviceModelLoaded;
+    };
+
     // No window stores: a line's snapshot holds only what `settings` tell,
     // and its effects go nowhere. Lines are routed and programs run on
     // `bridge`, which outlives every conversation.
     static ConversationServices defaults(SettingsStore &settings, AppRouter &router, PythonBridge &bridge,
                                          ProjectStore &project, LaterPass &later);
-    // A line's snapshot copied from `settings` and `window` and its effects
-    // applied to `effects`, both on the window's thread.
+    // A line's snapshot copied from `settings`, `window` and `sources` and
+    // its effects applied to `effects`, both on the window's thread.
     static ConversationServices defaults(SettingsStore &settings, PythonBridge &bridge, ProjectStore &project,
                                          LaterPass &later, ConsoleWindowState::Stores window,
-                                         ConsoleEffectApplier::Targets effects);
+                                         ConsoleEffectApplier::Targets effects, SnapshotSources sources = {});
 };

@@ -13,10 +13,10 @@ TerminalViewModel::TerminalViewModel(ConversationServices services, QObject *par
     , m_live(m_services, m_transcript)
     , m_run(m_services, m_transcript, m_live)
     , m_composer(m_services, m_transcript, m_run, m_live)
+    , m_notices(m_transcript, m_services)
 {
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
-    forwardSignals();
     // The interpreter is made on the next turn of the event loop; the first
     // turn that needs it earlier makes it then.
     QTimer::singleShot(0, this, [this] { m_run.resolveDispatcher(); });
@@ -39,34 +39,6 @@ TerminalViewModel::TerminalViewModel(ConversationDispatcher::Factory factory, Co
 }
 
 TerminalViewModel::~TerminalViewModel() = default;
-
-void TerminalViewModel::forwardSignals()
-{
-    connect(&m_transcript, &TranscriptModel::linesChanged, this, &TerminalViewModel::linesChanged);
-    connect(&m_composer, &ComposerModel::inputTextChanged, this, &TerminalViewModel::inputTextChanged);
-    connect(&m_composer, &ComposerModel::attachmentsChanged, this, &TerminalViewModel::attachmentsChanged);
-    connect(&m_composer, &ComposerModel::imageAttachmentsChanged, this, &TerminalViewModel::imageAttachmentsChanged);
-    connect(&m_composer, &ComposerModel::pendingAttachmentsChanged, this,
-            &TerminalViewModel::pendingAttachmentsChanged);
-    connect(&m_composer, &ComposerModel::ghostTextChanged, this, &TerminalViewModel::ghostTextChanged);
-    connect(&m_composer, &ComposerModel::queuedMessagesChanged, this, &TerminalViewModel::queuedMessagesChanged);
-    connect(&m_run, &AgentRun::activeEnvChanged, this, &TerminalViewModel::activeEnvChanged);
-    connect(&m_run, &AgentRun::shareURLChanged, this, &TerminalViewModel::shareURLChanged);
-    connect(&m_run, &AgentRun::suggestionsChanged, this, &TerminalViewModel::suggestionsChanged);
-    connect(&m_run, &AgentRun::isRunningChanged, this, &TerminalViewModel::isRunningChanged);
-    connect(&m_live, &LiveRun::isStreamingRunChanged, this, &TerminalViewModel::isStreamingRunChanged);
-    connect(&m_live, &LiveRun::runStartedAtChanged, this, &TerminalViewModel::runStartedAtChanged);
-    connect(&m_live, &LiveRun::runTokensChanged, this, &TerminalViewModel::runTokensChanged);
-    connect(&m_live, &LiveRun::liveTextChanged, this, &TerminalViewModel::liveTextChanged);
-    connect(&m_live, &LiveRun::liveThinkingChanged, this, &TerminalViewModel::liveThinkingChanged);
-    connect(&m_live, &LiveRun::pipelinePhaseChanged, this, &TerminalViewModel::pipelinePhaseChanged);
-    connect(&m_live, &LiveRun::imageGenVerbChanged, this, &TerminalViewModel::imageGenVerbChanged);
-    connect(&m_live, &LiveRun::agentFeelingChanged, this, &TerminalViewModel::agentFeelingChanged);
-    connect(&m_live, &LiveRun::pendingApprovalChanged, this, &TerminalViewModel::pendingApprovalChanged);
-    connect(&m_live, &LiveRun::pendingQuestionChanged, this, &TerminalViewModel::pendingQuestionChanged);
-    connect(&m_live, &LiveRun::pendingProjectFormChanged, this, &TerminalViewModel::pendingProjectFormChanged);
-    connect(&m_live, &LiveRun::todosChanged, this, &TerminalViewModel::todosChanged);
-}
 
 QCoro::Task<> TerminalViewModel::onProjectChanged(QUrl root)
 {

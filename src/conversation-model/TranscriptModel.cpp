@@ -2,7 +2,6 @@
 
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationDrawMark.h"
-#include "config/SettingsStore.h"
 #include "conversation-model/ConversationStore.h"
 #include "project/ProjectRoot.h"
 
@@ -50,9 +49,6 @@ void TranscriptModel::append(const TerminalLine &line)
 void TranscriptModel::appendLine(const QString &text, TerminalLine::Style style)
 {
     append(TerminalLine::make(text, style));
-    const bool spoken = style == TerminalLine::Style::info || style == TerminalLine::Style::error;
-    if (spoken && m_services.settings->voiceOnlyOutput())
-        m_services.speak(m_services.speakableText(text), true);
 }
 
 void TranscriptModel::replace(const QList<TerminalLine> &lines)

@@ -50,7 +50,7 @@ public:
     QDateTime conversationCreatedAt() const { return m_conversationCreatedAt; }
 
     void append(const TerminalLine &line);
-    // Appends a line with a fresh id; info and error lines are also spoken in voice mode.
+    // Appends a line with a fresh id.
     void appendLine(const QString &text, TerminalLine::Style style);
 
     // Saves the conversation (nothing while it has no line).

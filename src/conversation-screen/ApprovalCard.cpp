@@ -66,7 +66,7 @@ QStringList ApprovalCard::detailLines(const ApprovalRequest &request)
 
 QString ApprovalCard::stepText(const ApprovalRequest &request)
 {
-    QStringList lines{TerminalViewModel::approvalLabel(request)};
+    QStringList lines{LiveRun::approvalLabel(request)};
     lines += detailLines(request);
     return lines.join(u'\n');
 }
@@ -169,11 +169,11 @@ ApprovalCard::ApprovalCard(TerminalViewModel &vm, const ApprovalRequest &request
     QPointer<TerminalViewModel> model(&vm);
     connect(m_cancel, &QPushButton::clicked, this, [model] {
         if (model)
-            model->answerApproval(false);
+            model->liveRun().answerApproval(false);
     });
     connect(m_confirm, &QPushButton::clicked, this, [model] {
         if (model)
-            model->answerApproval(true);
+            model->liveRun().answerApproval(true);
     });
 }
 

@@ -24,6 +24,7 @@ AttachmentChips::AttachmentChips(TerminalViewModel &vm, ThemeStore &theme, QWidg
     : QScrollArea(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_composerModel(vm.composer())
     , m_row(new QWidget)
     , m_layout(new QHBoxLayout(m_row))
 {
@@ -39,8 +40,8 @@ AttachmentChips::AttachmentChips(TerminalViewModel &vm, ThemeStore &theme, QWidg
     // The sheet's or the screen's background shows around the capsules.
     viewport()->setAutoFillBackground(false);
     m_row->setAutoFillBackground(false);
-    connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &AttachmentChips::rebuild);
-    connect(&m_vm, &TerminalViewModel::pendingAttachmentsChanged, this, &AttachmentChips::rebuild);
+    connect(&m_composerModel, &ComposerModel::attachmentsChanged, this, &AttachmentChips::rebuild);
+    connect(&m_composerModel, &ComposerModel::pendingAttachmentsChanged, this, &AttachmentChips::rebuild);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &AttachmentChips::rebuild);
     rebuild();
 }
@@ -53,15 +54,15 @@ QString AttachmentChips::symbolFor(const QString &name)
 void AttachmentChips::rebuild()
 {
     clearLayoutLater(m_layout); // a chip may be removing itself
-    for (const PromptAttachment &file : m_vm.attachments())
+    for (const PromptAttachment &file : m_composerModel.attachments())
         add(chip(symbolFor(file.name), file.name, &file.id));
-    for (const PendingAttachment &file : m_vm.pendingAttachments()) {
+    for (const PendingAttachment &file : m_composerModel.pendingAttachments()) {
         const QString text = file.progress.isEmpty() ? file.name + QStringLiteral(" …")
                                                      : file.name + QStringLiteral(" — ") + file.progress;
         add(chip(QStringLiteral("doc"), text, nullptr));
     }
     m_layout->addStretch(1);
-    const bool any = !m_vm.attachments().isEmpty() || !m_vm.pendingAttachments().isEmpty();
+    const bool any = !m_composerModel.attachments().isEmpty() || !m_composerModel.pendingAttachments().isEmpty();
     setVisible(any);
     setFixedHeight(m_row->sizeHint().height());
 }
@@ -105,9 +106,9 @@ QWidget *AttachmentChips::chip(const QString &symbol, const QString &text, const
         remove->setIconSize(QSize(11, 11));
         const QUuid id = *removable;
         connect(remove, &QToolButton::clicked, this, [this, id] {
-            QList<PromptAttachment> files = m_vm.attachments();
+            QList<PromptAttachment> files = m_composerModel.attachments();
             files.removeIf([&](const PromptAttachment &file) { return file.id == id; });
-            m_vm.setAttachments(files);
+            m_composerModel.setAttachments(files);
         });
         row->addWidget(remove);
     }

@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+class ComposerModel;
 class QHBoxLayout;
 class TerminalViewModel;
 class ThemeStore;
@@ -26,6 +27,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    ComposerModel &m_composerModel;
     QWidget *m_row;
     QHBoxLayout *m_layout;
 };

@@ -20,28 +20,29 @@ CenterOverlay::CenterOverlay(TerminalViewModel &vm, MascotLinks links, ThemeStor
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     area->installEventFilter(this);
     // The last four feed the mascot's mood.
-    for (auto signal :
-         {&TerminalViewModel::linesChanged, &TerminalViewModel::isRunningChanged, &TerminalViewModel::liveTextChanged,
-          &TerminalViewModel::liveThinkingChanged, &TerminalViewModel::pipelinePhaseChanged,
-          &TerminalViewModel::agentFeelingChanged, &TerminalViewModel::pendingApprovalChanged,
-          &TerminalViewModel::pendingQuestionChanged, &TerminalViewModel::pendingProjectFormChanged})
-        connect(&m_vm, signal, this, &CenterOverlay::refresh);
+    connect(&m_vm.transcript(), &TranscriptModel::linesChanged, this, &CenterOverlay::refresh);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &CenterOverlay::refresh);
+    for (auto signal : {&LiveRun::liveTextChanged, &LiveRun::liveThinkingChanged, &LiveRun::pipelinePhaseChanged,
+                        &LiveRun::agentFeelingChanged, &LiveRun::pendingApprovalChanged,
+                        &LiveRun::pendingQuestionChanged, &LiveRun::pendingProjectFormChanged})
+        connect(&m_vm.liveRun(), signal, this, &CenterOverlay::refresh);
     refresh();
 }
 
 void CenterOverlay::refresh()
 {
     Indicator wanted = Indicator::none;
-    const QString phase = m_vm.pipelinePhase().value_or(QString());
-    if (m_vm.pipelinePhase())
+    const QString phase = m_vm.liveRun().pipelinePhase().value_or(QString());
+    if (m_vm.liveRun().pipelinePhase())
         wanted = Indicator::phase; // shown whether or not a run goes on: the turn clears it
-    else if (m_vm.isRunning() && m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty())
+    else if (m_vm.agentRun().isRunning() && m_vm.liveRun().liveText().isEmpty()
+             && m_vm.liveRun().liveThinking().isEmpty())
         wanted = Indicator::thinking;
-    else if (!m_vm.isRunning() && m_vm.lines().isEmpty())
+    else if (!m_vm.agentRun().isRunning() && m_vm.transcript().lines().isEmpty())
         wanted = Indicator::wallpaper;
     if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase)) {
         if (auto *thinking = qobject_cast<ThinkingIndicator *>(m_content.data()))
-            thinking->setMood(m_vm.avatarMood(), m_vm.agentFeeling());
+            thinking->setMood(m_vm.avatarMood(), m_vm.liveRun().agentFeeling());
         return;
     }
     // A thinking mascot that stays keeps its clock and seed; a new one starts
@@ -82,7 +83,7 @@ void CenterOverlay::showBusyContent()
     if (m_indicator == Indicator::phase)
         m_content = new PipelinePhaseBadge(m_phase, m_theme, this);
     else
-        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.agentFeeling(), m_mascot, m_theme, this);
+        m_content = new ThinkingIndicator(m_vm.avatarMood(), m_vm.liveRun().agentFeeling(), m_mascot, m_theme, this);
     // The card fits its words as they change; the overlay follows it and stays centred.
     m_content->installEventFilter(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);

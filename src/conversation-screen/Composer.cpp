@@ -71,6 +71,7 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_composerModel(vm.composer())
 {
     setObjectName(QStringLiteral("composer"));
     setAttribute(Qt::WA_StyledBackground);
@@ -169,10 +170,10 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
     m_unavailable->hide();
     column->addWidget(m_unavailable);
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_vm.setInputText(text); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_composerModel.setInputText(text); });
     // Every change of the input asks again for a completion (after a pause).
-    connect(&m_vm, &TerminalViewModel::inputTextChanged, this, [this] { m_vm.updateGhostText(); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_vm.submit(false); });
+    connect(&m_composerModel, &ComposerModel::inputTextChanged, this, [this] { m_composerModel.updateGhostText(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_composerModel.submit(false); });
     connect(m_send, &QToolButton::clicked, this, &Composer::sendFromButton);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -193,17 +194,17 @@ Composer::Composer(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
                                                           tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
         // Read off the window's thread and bounded, as any picked file is.
         if (!path.isEmpty())
-            m_vm.attachFile(QUrl::fromLocalFile(path));
+            m_composerModel.attachFile(QUrl::fromLocalFile(path));
     });
 
-    connect(&m_vm, &TerminalViewModel::inputTextChanged, this, &Composer::syncFromModel);
+    connect(&m_composerModel, &ComposerModel::inputTextChanged, this, &Composer::syncFromModel);
     // The running look comes a pass after the change: the line sent and the
     // run's start have their own repaint first.
     auto *runningSync = new LaterSync(m_vm.later(), this, [this] { syncRunning(); });
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
-    connect(&m_vm, &TerminalViewModel::ghostTextChanged, this, &Composer::syncGhostRow);
-    connect(&m_vm, &TerminalViewModel::attachmentsChanged, this, &Composer::syncAttachments);
-    connect(&m_vm, &TerminalViewModel::imageAttachmentsChanged, this, &Composer::syncAttachments);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, runningSync, &LaterSync::request);
+    connect(&m_composerModel, &ComposerModel::ghostTextChanged, this, &Composer::syncGhostRow);
+    connect(&m_composerModel, &ComposerModel::attachmentsChanged, this, &Composer::syncAttachments);
+    connect(&m_composerModel, &ComposerModel::imageAttachmentsChanged, this, &Composer::syncAttachments);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &Composer::restyle);
     restyle();
     syncFromModel();
@@ -231,7 +232,7 @@ void Composer::syncDictation()
     const bool offered = m_voiceInput && (settings.voiceInput() || settings.voiceOnlyOutput());
     const bool listening = offered && m_voiceInput->isListening();
     m_dictate->setVisible(offered);
-    m_dictate->setEnabled(!m_vm.isRunning());
+    m_dictate->setEnabled(!m_vm.agentRun().isRunning());
     const QString label = listening ? tr("Stop dictation") : tr("Dictate");
     m_dictate->setToolTip(label);
     m_dictate->setAccessibleName(label);
@@ -282,7 +283,7 @@ void Composer::restyle()
                                           button->iconSize().width()));
     m_sendIcon = SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, 1.0), 30);
     m_sendRunningIcon = SymbolIcons::icon(QStringLiteral("arrow.up.circle.fill"), accentAt(m_theme, 0.3), 30);
-    m_send->setIcon(m_vm.isRunning() ? m_sendRunningIcon : m_sendIcon);
+    m_send->setIcon(m_vm.agentRun().isRunning() ? m_sendRunningIcon : m_sendIcon);
     m_ghostRow->setStyleSheet(
         QStringLiteral("#ghostRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(Color::hexString(Color::fromHex(palette.surface)), cssRgba(accentAt(m_theme, 0.25))));
@@ -317,13 +318,13 @@ void Composer::restyleInputBox()
 
 void Composer::syncFromModel()
 {
-    showText(m_field, m_vm.inputText());
+    showText(m_field, m_composerModel.inputText());
     syncSlashMenu();
 }
 
 void Composer::syncRunning()
 {
-    const bool running = m_vm.isRunning();
+    const bool running = m_vm.agentRun().isRunning();
     m_field->setPlaceholderText(QString::fromUtf8(running ? RunningPlaceholder : IdlePlaceholder));
     for (QToolButton *button : {m_attach, m_photo, m_expand, m_send})
         button->setEnabled(!running);
@@ -333,7 +334,7 @@ void Composer::syncRunning()
 
 QList<SlashSpec> Composer::slashMatches() const
 {
-    return SlashSpec::matches(m_vm.inputText());
+    return SlashSpec::matches(m_composerModel.inputText());
 }
 
 void Composer::syncSlashMenu()
@@ -345,13 +346,13 @@ void Composer::syncSlashMenu()
 
 void Composer::pickSlashCommand(const SlashSpec &spec)
 {
-    m_vm.setInputText(QStringLiteral("/") + spec.name + u' ');
+    m_composerModel.setInputText(QStringLiteral("/") + spec.name + u' ');
     m_field->setFocus();
 }
 
 void Composer::syncGhostRow()
 {
-    const QString ghost = m_vm.ghostText();
+    const QString ghost = m_composerModel.ghostText();
     // A row on its way out keeps its last words while it fades.
     if (!ghost.isEmpty())
         m_ghostLabel->setText(QStringLiteral("…") + ghost);
@@ -360,20 +361,20 @@ void Composer::syncGhostRow()
 
 void Composer::acceptGhostText()
 {
-    m_vm.acceptGhostText();
+    m_composerModel.acceptGhostText();
 }
 
 void Composer::sendFromButton()
 {
     m_field->clearFocus();
-    QTimer::singleShot(0, this, [this] { m_vm.submit(false); });
+    QTimer::singleShot(0, this, [this] { m_composerModel.submit(false); });
 }
 
 void Composer::removeImageAttachment(const QUuid &id)
 {
-    QList<ImageAttachment> images = m_vm.imageAttachments();
+    QList<ImageAttachment> images = m_composerModel.imageAttachments();
     images.removeIf([&](const ImageAttachment &image) { return image.id == id; });
-    m_vm.setImageAttachments(images);
+    m_composerModel.setImageAttachments(images);
 }
 
 void Composer::attachPicture(const QByteArray &data)
@@ -386,24 +387,24 @@ void Composer::attachPicture(const QByteArray &data)
     // Bytes that are no picture the agent can take are not sent as one.
     if (!thumbnail && !kind)
         return;
-    QList<ImageAttachment> images = m_vm.imageAttachments();
+    QList<ImageAttachment> images = m_composerModel.imageAttachments();
     images.append(thumbnail ? ImageAttachment::make(QStringLiteral("image"), QStringLiteral("image/jpeg"), *thumbnail)
                             : ImageAttachment::make(QStringLiteral("image"), kind->mediaType, data));
-    m_vm.setImageAttachments(images);
+    m_composerModel.setImageAttachments(images);
 }
 
 void Composer::syncAttachments()
 {
     auto *row = static_cast<QHBoxLayout *>(m_imageRow->layout());
     clearLayoutLater(row);
-    for (const ImageAttachment &image : m_vm.imageAttachments()) {
+    for (const ImageAttachment &image : m_composerModel.imageAttachments()) {
         QWidget *chip = makeImageChip(image);
         chip->show(); // counted by the row's size now, not on the next turn
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
     m_imageStrip->setFixedHeight(row->sizeHint().height());
-    m_imageStrip->setVisible(!m_vm.imageAttachments().isEmpty());
+    m_imageStrip->setVisible(!m_composerModel.imageAttachments().isEmpty());
 }
 
 // A capsule of the picture symbol, the picture's name and a button that

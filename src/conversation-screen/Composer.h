@@ -12,6 +12,7 @@
 #include <functional>
 
 class AttachmentChips;
+class ComposerModel;
 class QLabel;
 class QLineEdit;
 class QPropertyAnimation;
@@ -90,6 +91,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    ComposerModel &m_composerModel;
     QPointer<VoiceInput> m_voiceInput;
     std::function<void()> m_toggleDictation;
     QToolButton *m_dictate = nullptr;

@@ -25,6 +25,7 @@ qsizetype userCharacters(const QString &text)
 DictationAutoSend::DictationAutoSend(TerminalViewModel &vm, QObject *parent)
     : QObject(parent)
     , m_vm(vm)
+    , m_composerModel(vm.composer())
 {
     m_autoSend.setSingleShot(true);
     // A coarse timer may fire up to 5 % early: the pause must be whole.
@@ -48,7 +49,7 @@ void DictationAutoSend::onInputChanged(const QString &text)
 {
     scheduleAutoSend(text);
     const QString code = m_vm.settings().voiceSendCode();
-    if (code.isEmpty() || m_vm.isRunning())
+    if (code.isEmpty() || m_vm.agentRun().isRunning())
         return;
     if (stripSpokenSendCode(text, code)) {
         emit releaseFocus();
@@ -65,7 +66,7 @@ void DictationAutoSend::scheduleAutoSend(const QString &text)
     // an accepted suggestion: typing never sends by itself.
     if (userCharacters(text) - userCharacters(previous) <= 2)
         return;
-    if (m_vm.isRunning() || !isKnownCommandLine(text))
+    if (m_vm.agentRun().isRunning() || !isKnownCommandLine(text))
         return;
     m_autoSendText = text;
     m_autoSend.start();
@@ -73,10 +74,11 @@ void DictationAutoSend::scheduleAutoSend(const QString &text)
 
 void DictationAutoSend::autoSendAfterPause()
 {
-    if (m_vm.inputText() != m_autoSendText || m_vm.isRunning() || !isKnownCommandLine(m_vm.inputText()))
+    if (m_composerModel.inputText() != m_autoSendText || m_vm.agentRun().isRunning()
+        || !isKnownCommandLine(m_composerModel.inputText()))
         return;
     emit releaseFocus();
-    m_vm.submit(false);
+    m_composerModel.submit(false);
 }
 
 void DictationAutoSend::toggleDictation()
@@ -84,7 +86,7 @@ void DictationAutoSend::toggleDictation()
     if (!m_input)
         return;
     if (!m_input->isListening()) {
-        m_textBeforeDictation = m_vm.inputText();
+        m_textBeforeDictation = m_composerModel.inputText();
         if (m_watchdog) {
             m_watchdog->setSuspended(false);
             m_watchdog->markHeard();
@@ -96,8 +98,8 @@ void DictationAutoSend::toggleDictation()
         m_watchdog->setSuspended(true);
     const QString heard = m_input->stop();
     if (!heard.isEmpty())
-        m_vm.setInputText(SpokenSendCode::joinTranscript(m_textBeforeDictation, heard));
-    if (isKnownCommandLine(m_vm.inputText()))
+        m_composerModel.setInputText(SpokenSendCode::joinTranscript(m_textBeforeDictation, heard));
+    if (isKnownCommandLine(m_composerModel.inputText()))
         submitSoon();
 }
 
@@ -111,9 +113,9 @@ void DictationAutoSend::onTranscriptChanged(const QString &transcript)
     if (!code.isEmpty()) {
         if (const auto rest = stripSpokenSendCode(transcript, code)) {
             m_input->stop();
-            m_vm.setInputText(trimBlanks(SpokenSendCode::joinTranscript(m_textBeforeDictation, *rest)));
-            if (!m_vm.inputText().isEmpty())
-                m_vm.submit(false);
+            m_composerModel.setInputText(trimBlanks(SpokenSendCode::joinTranscript(m_textBeforeDictation, *rest)));
+            if (!m_composerModel.inputText().isEmpty())
+                m_composerModel.submit(false);
             if (m_watchdog) {
                 m_watchdog->setSuspended(false);
                 m_watchdog->markHeard();
@@ -121,10 +123,10 @@ void DictationAutoSend::onTranscriptChanged(const QString &transcript)
             return;
         }
     }
-    m_vm.setInputText(SpokenSendCode::joinTranscript(m_textBeforeDictation, transcript));
+    m_composerModel.setInputText(SpokenSendCode::joinTranscript(m_textBeforeDictation, transcript));
 }
 
 void DictationAutoSend::submitSoon()
 {
-    QTimer::singleShot(0, this, [this] { m_vm.submit(false); });
+    QTimer::singleShot(0, this, [this] { m_composerModel.submit(false); });
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+class ComposerModel;
 class TerminalViewModel;
 
 // The rules that act on what arrives in the composer's field and can send a
@@ -50,6 +51,7 @@ private:
     void submitSoon();
 
     TerminalViewModel &m_vm;
+    ComposerModel &m_composerModel;
     QPointer<VoiceInput> m_input;
     QPointer<AlwaysListening> m_watchdog;
     QString m_textBeforeDictation;

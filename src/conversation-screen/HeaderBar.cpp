@@ -47,14 +47,14 @@ HeaderBar::HeaderBar(TerminalViewModel &vm, ThemeStore &theme, QWidget *parent)
 
     connect(m_history, &QToolButton::clicked, this, &HeaderBar::historyRequested);
     connect(m_help, &QToolButton::clicked, this, &HeaderBar::helpRequested);
-    connect(m_newChat, &QToolButton::clicked, this, [this] { m_vm.newConversation(); });
+    connect(m_newChat, &QToolButton::clicked, this, [this] { m_vm.agentRun().startNewConversation(); });
     if (ConversationStore *conversations = m_vm.services().conversations)
         connect(conversations, &ConversationStore::conversationsChanged, this, &HeaderBar::sync);
     // A sent line and the run it starts come with costlier work: the header
     // follows them a pass later.
     auto *later = new LaterSync(m_vm.later(), this, [this] { sync(); });
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, later, &LaterSync::request);
-    connect(&m_vm, &TerminalViewModel::linesChanged, later, &LaterSync::request);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, later, &LaterSync::request);
+    connect(&m_vm.transcript(), &TranscriptModel::linesChanged, later, &LaterSync::request);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &HeaderBar::restyle);
     restyle();
     sync();
@@ -64,7 +64,7 @@ void HeaderBar::sync()
 {
     ConversationStore *conversations = m_vm.services().conversations;
     m_history->setVisible(conversations && !conversations->conversations().isEmpty());
-    const bool enabled = !m_vm.isRunning() && !m_vm.lines().isEmpty();
+    const bool enabled = !m_vm.agentRun().isRunning() && !m_vm.transcript().lines().isEmpty();
     m_newChat->setEnabled(enabled);
 }
 

@@ -92,6 +92,7 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     : QWidget(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_live(vm.liveRun())
     , m_state(state)
     , m_mascot(links)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
@@ -132,7 +133,7 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     row->addStretch(1);
     m_stop = iconButton(QStringLiteral("stop.circle.fill"), withOpacity(SystemColors::red(), 0.9), tr("Stop"), header);
     m_stop->setObjectName(QStringLiteral("stopRun"));
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.stop(); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { m_vm.agentRun().stop(); });
     row->addWidget(m_stop);
     m_minimize = iconButton(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(m_theme), 0.9),
                             tr("Minimize"), header);
@@ -166,12 +167,11 @@ LiveRunPanel::LiveRunPanel(TerminalViewModel &vm, TerminalViewState &state, Masc
     connect(m_counterTimer, &QTimer::timeout, this, &LiveRunPanel::refreshCounter);
     m_counterTimer->start();
 
-    for (auto signal : {&TerminalViewModel::liveTextChanged, &TerminalViewModel::liveThinkingChanged,
-                        &TerminalViewModel::pipelinePhaseChanged, &TerminalViewModel::imageGenVerbChanged,
-                        &TerminalViewModel::todosChanged})
-        connect(&m_vm, signal, this, &LiveRunPanel::refresh);
-    connect(&m_vm, &TerminalViewModel::runTokensChanged, this, &LiveRunPanel::refreshCounter);
-    connect(&m_vm, &TerminalViewModel::runStartedAtChanged, this, &LiveRunPanel::refreshCounter);
+    for (auto signal : {&LiveRun::liveTextChanged, &LiveRun::liveThinkingChanged, &LiveRun::pipelinePhaseChanged,
+                        &LiveRun::imageGenVerbChanged, &LiveRun::todosChanged})
+        connect(&m_live, signal, this, &LiveRunPanel::refresh);
+    connect(&m_live, &LiveRun::runTokensChanged, this, &LiveRunPanel::refreshCounter);
+    connect(&m_live, &LiveRun::runStartedAtChanged, this, &LiveRunPanel::refreshCounter);
     refresh();
     refreshCounter();
 }
@@ -184,12 +184,12 @@ void LiveRunPanel::setNowForTesting(std::function<QDateTime()> now)
 
 void LiveRunPanel::refreshCounter()
 {
-    const std::optional<QDateTime> started = m_vm.runStartedAt();
+    const std::optional<QDateTime> started = m_live.runStartedAt();
     m_counter->setVisible(started.has_value());
     if (!started)
         return;
     const qint64 seconds = std::max<qint64>(started->secsTo(m_now()), 0);
-    m_counter->setText(counterText(seconds, m_vm.runTokens()));
+    m_counter->setText(counterText(seconds, m_live.runTokens()));
 }
 
 void LiveRunPanel::refresh()
@@ -201,7 +201,7 @@ void LiveRunPanel::refresh()
 
 void LiveRunPanel::refreshExtras()
 {
-    const bool wantTodos = !m_vm.todos().isEmpty();
+    const bool wantTodos = !m_live.todos().isEmpty();
     if (wantTodos && !m_todos) {
         auto *holder = new QWidget(this);
         auto *holderLayout = new QVBoxLayout(holder);
@@ -213,7 +213,7 @@ void LiveRunPanel::refreshExtras()
         delete m_todos;
     }
 
-    const std::optional<QString> verb = m_vm.imageGenVerb();
+    const std::optional<QString> verb = m_live.imageGenVerb();
     if (m_imagePlaceholder && (!verb || m_imagePlaceholder->property("verb").toString() != *verb))
         delete m_imagePlaceholder;
     if (verb && !m_imagePlaceholder) {
@@ -229,15 +229,15 @@ void LiveRunPanel::refreshExtras()
 
 void LiveRunPanel::refreshStage()
 {
-    const bool noText = m_vm.liveText().isEmpty() && m_vm.liveThinking().isEmpty();
+    const bool noText = m_live.liveText().isEmpty() && m_live.liveThinking().isEmpty();
     Stage wanted = Stage::transcript;
-    if (m_vm.pipelinePhase())
+    if (m_live.pipelinePhase())
         wanted = Stage::phase;
-    else if (!m_vm.imageGenVerb() && noText)
+    else if (!m_live.imageGenVerb() && noText)
         wanted = Stage::thinking;
     else if (noText)
         wanted = Stage::empty;
-    const QString phase = m_vm.pipelinePhase().value_or(QString());
+    const QString phase = m_live.pipelinePhase().value_or(QString());
     if (m_stageWidget && wanted == m_stage && (wanted != Stage::phase || phase == m_stagePhase))
         return;
     m_stage = wanted;
@@ -386,10 +386,10 @@ void LiveRunPanel::refreshTexts()
 {
     if (m_stage != Stage::transcript || !m_reasoning || !m_reply)
         return;
-    m_reasoningSection->setVisible(!m_vm.liveThinking().isEmpty());
-    m_reasoning->setText(LiveTextBox::shownTail(m_vm.liveThinking(), PanelTailChars));
-    m_reply->setVisible(!m_vm.liveText().isEmpty());
-    m_reply->setText(LiveTextBox::shownTail(m_vm.liveText(), PanelTailChars));
+    m_reasoningSection->setVisible(!m_live.liveThinking().isEmpty());
+    m_reasoning->setText(LiveTextBox::shownTail(m_live.liveThinking(), PanelTailChars));
+    m_reply->setVisible(!m_live.liveText().isEmpty());
+    m_reply->setText(LiveTextBox::shownTail(m_live.liveText(), PanelTailChars));
     // Follow the newest text.
     QTimer::singleShot(0, m_transcript, [scroll = m_transcript] {
         if (scroll)

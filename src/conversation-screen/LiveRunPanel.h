@@ -9,13 +9,14 @@
 
 #include <functional>
 
+class LiveRun;
 class QLabel;
-class RotatingSparkle;
 class QScrollArea;
 class QStackedLayout;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class RotatingSparkle;
 class StreamingText;
 class TerminalViewModel;
 class TerminalViewState;
@@ -70,6 +71,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    LiveRun &m_live;
     TerminalViewState &m_state;
     MascotLinks m_mascot;
     std::function<QDateTime()> m_now;

@@ -20,6 +20,7 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, ThemeStore &theme,
     : QDialog(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_composerModel(vm.composer())
 {
     setObjectName(QStringLiteral("promptComposer"));
     setWindowTitle(QString::fromUtf8(Title));
@@ -30,28 +31,29 @@ PromptComposerView::PromptComposerView(TerminalViewModel &vm, ThemeStore &theme,
 
     // The editor and the composer's field are one text: the model's input.
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_editor->toPlainText() != m_vm.inputText())
-            m_vm.setInputText(m_editor->toPlainText());
+        if (m_editor->toPlainText() != m_composerModel.inputText())
+            m_composerModel.setInputText(m_editor->toPlainText());
     });
-    connect(&m_vm, &TerminalViewModel::inputTextChanged, this, [this] {
-        if (m_editor->toPlainText() != m_vm.inputText())
-            m_editor->setPlainText(m_vm.inputText());
+    connect(&m_composerModel, &ComposerModel::inputTextChanged, this, [this] {
+        if (m_editor->toPlainText() != m_composerModel.inputText())
+            m_editor->setPlainText(m_composerModel.inputText());
         syncSend();
     });
     connect(m_attach, &QToolButton::clicked, this, [this] {
         TerminalViewModel *vm = &m_vm;
         FilePicker::present(this, [vm](const QList<QUrl> &urls) {
             for (const QUrl &url : urls)
-                vm->attachFile(url);
+                vm->composer().attachFile(url);
         });
     });
     connect(m_send, &QPushButton::clicked, this, [this] {
         accept();
-        m_vm.submit(false);
+        m_composerModel.submit(false);
     });
-    for (auto signal : {&TerminalViewModel::attachmentsChanged, &TerminalViewModel::imageAttachmentsChanged,
-                        &TerminalViewModel::pendingAttachmentsChanged, &TerminalViewModel::isRunningChanged})
-        connect(&m_vm, signal, this, &PromptComposerView::syncSend);
+    for (auto signal : {&ComposerModel::attachmentsChanged, &ComposerModel::imageAttachmentsChanged,
+                        &ComposerModel::pendingAttachmentsChanged})
+        connect(&m_composerModel, signal, this, &PromptComposerView::syncSend);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &PromptComposerView::syncSend);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &PromptComposerView::restyle);
     restyle();
     syncSend();
@@ -95,7 +97,7 @@ QWidget *PromptComposerView::buildContent()
     m_editor->setObjectName(QStringLiteral("composerEditor"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(QString::fromUtf8(Placeholder));
-    m_editor->setPlainText(m_vm.inputText());
+    m_editor->setPlainText(m_composerModel.inputText());
     m_editor->document()->setDocumentMargin(8);
     column->addWidget(m_editor, 1);
     return content;
@@ -130,5 +132,5 @@ void PromptComposerView::restyle()
 
 void PromptComposerView::syncSend()
 {
-    m_send->setEnabled(m_vm.canSend());
+    m_send->setEnabled(m_composerModel.canSend());
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class AttachmentChips;
+class ComposerModel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -39,6 +40,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    ComposerModel &m_composerModel;
     QPlainTextEdit *m_editor = nullptr;
     QPushButton *m_send = nullptr;
     QToolButton *m_attach = nullptr;

@@ -115,7 +115,7 @@ void QuestionCard::buildSingleQuestion()
                                   .arg(fill.name(QColor::HexArgb), accent.name(QColor::HexArgb)));
         connect(button, &QPushButton::clicked, this, [model, option] {
             if (model)
-                model->answerQuestion(option);
+                model->liveRun().answerQuestion(option);
         });
         m_options.append(button);
         layout->addWidget(button);
@@ -162,7 +162,7 @@ void QuestionCard::submitTypedAnswer()
         return;
     // Answering may take this card off the screen; the draft lives in the screen's state.
     TerminalViewState &state = m_state;
-    m_vm.answerQuestion(answer);
+    m_vm.liveRun().answerQuestion(answer);
     state.setAskDraft(QString());
 }
 

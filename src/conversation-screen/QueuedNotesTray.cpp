@@ -14,6 +14,7 @@ QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, ThemeStore &theme, QWidg
     : QWidget(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_composerModel(vm.composer())
     , m_icon(new QLabel(this))
     , m_label(new QLabel(this))
     , m_clear(new QToolButton(this))
@@ -33,8 +34,8 @@ QueuedNotesTray::QueuedNotesTray(TerminalViewModel &vm, ThemeStore &theme, QWidg
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_clear);
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_vm.clearInbox(); });
-    connect(&m_vm, &TerminalViewModel::queuedMessagesChanged, this, &QueuedNotesTray::sync);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_composerModel.clearInbox(); });
+    connect(&m_composerModel, &ComposerModel::queuedMessagesChanged, this, &QueuedNotesTray::sync);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &QueuedNotesTray::restyle);
     restyle();
     hide(); // until a note waits
@@ -50,7 +51,7 @@ QString QueuedNotesTray::text(qsizetype count)
 
 void QueuedNotesTray::sync()
 {
-    const qsizetype count = m_vm.queuedMessages().size();
+    const qsizetype count = m_composerModel.queuedMessages().size();
     const bool shown = count > 0;
     // The tray fading out keeps its last count.
     if (shown)

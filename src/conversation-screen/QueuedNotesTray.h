@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ComposerModel;
 class QLabel;
 class QToolButton;
 class TerminalViewModel;
@@ -28,6 +29,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    ComposerModel &m_composerModel;
     QLabel *m_icon;
     QLabel *m_label;
     QToolButton *m_clear;

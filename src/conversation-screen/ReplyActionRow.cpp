@@ -46,10 +46,10 @@ ReplyActionRow::ReplyActionRow(const QString &html, TerminalViewModel &vm, Speak
     connect(m_share, &QToolButton::clicked, this, &ReplyActionRow::shareReply);
     row->addStretch(1);
 
-    for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::agentFeelingChanged,
-                        &TerminalViewModel::pendingApprovalChanged, &TerminalViewModel::pendingQuestionChanged,
-                        &TerminalViewModel::pendingProjectFormChanged})
-        connect(&m_vm, signal, this, &ReplyActionRow::syncMood);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &ReplyActionRow::syncMood);
+    for (auto signal : {&LiveRun::agentFeelingChanged, &LiveRun::pendingApprovalChanged,
+                        &LiveRun::pendingQuestionChanged, &LiveRun::pendingProjectFormChanged})
+        connect(&m_vm.liveRun(), signal, this, &ReplyActionRow::syncMood);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &ReplyActionRow::restyle);
     restyle();
 }

@@ -27,7 +27,7 @@ SuggestionTicker::SuggestionTicker(TerminalViewModel &vm, ThemeStore &theme, QWi
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(ChipSpacing);
     connect(m_clock, &AnimationClock::ticked, this, &SuggestionTicker::onFrame);
-    connect(&m_vm, &TerminalViewModel::suggestionsChanged, this, &SuggestionTicker::onFrame);
+    connect(&m_vm.agentRun(), &AgentRun::suggestionsChanged, this, &SuggestionTicker::onFrame);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &SuggestionTicker::restyle);
     m_clock->start();
     onFrame();
@@ -41,13 +41,13 @@ QSize SuggestionTicker::sizeHint() const
 void SuggestionTicker::runTickerChip(TerminalViewModel &vm, const SuggestedAction &chip)
 {
     if (!chip.payload.isEmpty()) {
-        vm.runAction(chip.payload); // the model refuses it during a run
+        vm.composer().runAction(chip.payload); // the model refuses it during a run
         return;
     }
-    if (vm.isRunning())
+    if (vm.agentRun().isRunning())
         return;
-    vm.setInputText(chip.label);
-    vm.submit(false);
+    vm.composer().setInputText(chip.label);
+    vm.composer().submit(false);
 }
 
 QPushButton *SuggestionTicker::chipButton(const QString &id) const
@@ -63,7 +63,7 @@ void SuggestionTicker::onFrame()
 {
     const double elapsed = m_clock->elapsedMs() / 1000.0;
     const auto frame = SuggestionTickerMath::frame(elapsed, m_chipsWidth, width());
-    const QList<SuggestedAction> chips = SuggestionTickerMath::chips(m_vm.suggestions(), frame.pass);
+    const QList<SuggestedAction> chips = SuggestionTickerMath::chips(m_vm.agentRun().suggestions(), frame.pass);
     if (chips != m_chips)
         rebuildChips(chips);
     m_row->move(int(std::lround(frame.offset)), (height() - m_row->height()) / 2);

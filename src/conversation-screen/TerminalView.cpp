@@ -86,13 +86,13 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
     handlers.onCommand = [this](const QString &line) { runCardCommand(line); };
     handlers.onFill = [this](const QString &text) {
         m_autoSend->noteFilledText(text); // a fill is not a paste: never sent by itself
-        m_vm->setInputText(text);
+        m_vm->composer().setInputText(text);
         m_composer->inputField()->setFocus();
     };
     // The card link already carries the action as base64, as a chip does.
     handlers.onAction = [this](const QString &payload) {
-        if (!m_vm->isRunning())
-            m_vm->runAction(payload);
+        if (!m_vm->agentRun().isRunning())
+            m_vm->composer().runAction(payload);
     };
     handlers.onShare = [this](const QString &text) { shareText(text); };
     handlers.speaker = m_speaker;
@@ -139,8 +139,8 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
     column->addWidget(m_tray);
     m_composer = new Composer(*m_vm, m_theme, this);
     column->addWidget(m_composer);
-    connect(m_vm, &TerminalViewModel::inputTextChanged, m_autoSend,
-            [this] { m_autoSend->onInputChanged(m_vm->inputText()); });
+    connect(&m_vm->composer(), &ComposerModel::inputTextChanged, m_autoSend,
+            [this] { m_autoSend->onInputChanged(m_vm->composer().inputText()); });
     connect(m_autoSend, &DictationAutoSend::releaseFocus, this, [this] { m_composer->inputField()->clearFocus(); });
 
     connect(m_transcript, &TranscriptList::tapped, this, [this] { m_composer->inputField()->clearFocus(); });
@@ -153,15 +153,16 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
         TerminalViewModel *vm = m_vm;
         FilePicker::present(this, [vm](const QList<QUrl> &urls) {
             for (const QUrl &url : urls)
-                vm->attachFile(url);
+                vm->composer().attachFile(url);
         });
     });
-    connect(m_vm, &TerminalViewModel::shareURLChanged, this, &TerminalView::showSharedFile);
+    connect(&m_vm->agentRun(), &AgentRun::shareURLChanged, this, &TerminalView::showSharedFile);
     connect(&m_vm->router(), &AppRouter::pendingCommandChanged, this, &TerminalView::takePendingCommand);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TerminalView::restyle);
     // To the system log only: the program's own log would take a line at every change of the transcript.
-    connect(m_vm, &TerminalViewModel::linesChanged, this, [this] {
-        qInfo().noquote() << QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->lines().size());
+    connect(&m_vm->transcript(), &TranscriptModel::linesChanged, this, [this] {
+        qInfo().noquote()
+            << QStringLiteral("🎨 TerminalView body rendering - lines: %1").arg(m_vm->transcript().lines().size());
     });
     connect(m_state, &TerminalViewState::peekTranscriptChanged, this, [this] { syncVoiceFace(true); });
     // Switching the setting itself is not animated.
@@ -216,20 +217,21 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     m_pill->hide();
     connect(m_pill, &QPushButton::clicked, this, [this] { m_state->setShowLiveActivity(true); });
 
-    connect(m_vm, &TerminalViewModel::liveTextChanged, this, &TerminalView::syncLiveRegions);
-    connect(m_vm, &TerminalViewModel::liveThinkingChanged, this, &TerminalView::syncLiveRegions);
-    connect(m_vm, &TerminalViewModel::imageGenVerbChanged, this, &TerminalView::syncImagePlaceholder);
-    connect(m_vm, &TerminalViewModel::pendingApprovalChanged, this, &TerminalView::syncRequestCards);
-    connect(m_vm, &TerminalViewModel::pendingQuestionChanged, this, &TerminalView::syncRequestCards);
-    connect(m_vm, &TerminalViewModel::todosChanged, this, [this] { m_todos->setVisible(!m_vm->todos().isEmpty()); });
+    connect(&m_vm->liveRun(), &LiveRun::liveTextChanged, this, &TerminalView::syncLiveRegions);
+    connect(&m_vm->liveRun(), &LiveRun::liveThinkingChanged, this, &TerminalView::syncLiveRegions);
+    connect(&m_vm->liveRun(), &LiveRun::imageGenVerbChanged, this, &TerminalView::syncImagePlaceholder);
+    connect(&m_vm->liveRun(), &LiveRun::pendingApprovalChanged, this, &TerminalView::syncRequestCards);
+    connect(&m_vm->liveRun(), &LiveRun::pendingQuestionChanged, this, &TerminalView::syncRequestCards);
+    connect(&m_vm->liveRun(), &LiveRun::todosChanged, this,
+            [this] { m_todos->setVisible(!m_vm->liveRun().todos().isEmpty()); });
     // The panel and the pill come a pass after the news of a run: whatever
     // brought it (the line sent, the console's start) has its repaint first.
     auto *overlaysSync = new LaterSync(m_vm->later(), this, [this] { syncLiveOverlays(); });
-    connect(m_vm, &TerminalViewModel::isStreamingRunChanged, overlaysSync, &LaterSync::request);
+    connect(&m_vm->liveRun(), &LiveRun::isStreamingRunChanged, overlaysSync, &LaterSync::request);
     connect(m_state, &TerminalViewState::showLiveActivityChanged, overlaysSync, &LaterSync::request);
     connect(m_state, &TerminalViewState::showingFormChanged, this, &TerminalView::openFormSheet);
-    m_state->followLiveRun(*m_vm);
-    m_todos->setVisible(!m_vm->todos().isEmpty());
+    m_state->followLiveRun(m_vm->liveRun());
+    m_todos->setVisible(!m_vm->liveRun().todos().isEmpty());
     syncLiveRegions();
     syncImagePlaceholder();
     syncRequestCards();
@@ -238,8 +240,8 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
 
 void TerminalView::syncLiveRegions()
 {
-    const QString live = m_vm->liveText();
-    const QString thought = m_vm->liveThinking();
+    const QString live = m_vm->liveRun().liveText();
+    const QString thought = m_vm->liveRun().liveThinking();
     m_thinkingStrip->setVisible(live.isEmpty() && !thought.isEmpty());
     m_thinkingStrip->setText(thought);
     m_liveBox->setVisible(!live.isEmpty());
@@ -260,7 +262,7 @@ void TerminalView::syncRequestCards()
         if (heldFocus)
             m_composer->inputField()->setFocus(Qt::OtherFocusReason);
     };
-    const auto approval = m_vm->pendingApproval();
+    const auto approval = m_vm->liveRun().pendingApproval();
     if (m_approval && (!approval || m_approval->property("requestId").toString() != approval->id)) {
         retire(m_approval);
         m_approval = nullptr;
@@ -271,7 +273,7 @@ void TerminalView::syncRequestCards()
         static_cast<QVBoxLayout *>(m_requestHolder->layout())->insertWidget(0, m_approval);
         m_approval->setVisible(true);
     }
-    const auto question = m_vm->pendingQuestion();
+    const auto question = m_vm->liveRun().pendingQuestion();
     if (m_question && (!question || m_question->property("requestId").toString() != question->id)) {
         retire(m_question);
         m_question = nullptr;
@@ -317,7 +319,7 @@ void TerminalView::syncVoiceFace(bool animate)
 void TerminalView::syncLiveOverlays()
 {
     const bool expanded = m_state->showLiveActivity();
-    const bool pill = m_vm->isStreamingRun() && !expanded;
+    const bool pill = m_vm->liveRun().isStreamingRun() && !expanded;
     placeOverlays();
     // The panel comes up from the bottom edge, the pill down from the top.
     if (expanded != m_liveOverlay->isVisible()) {
@@ -367,7 +369,7 @@ void TerminalView::openFormSheet()
             if (!self)
                 return;
             self->m_state->setShowingForm(std::nullopt);
-            self->m_vm->answerQuestionItems(answers);
+            self->m_vm->liveRun().answerQuestionItems(answers);
         },
         m_theme, this);
     m_formSheet->setObjectName(QStringLiteral("formSheet"));
@@ -386,7 +388,7 @@ void TerminalView::openFormSheet()
 
 void TerminalView::syncImagePlaceholder()
 {
-    const auto verb = m_vm->imageGenVerb();
+    const auto verb = m_vm->liveRun().imageGenVerb();
     if (!verb) {
         delete m_shimmer;
         m_shimmer = nullptr;
@@ -409,28 +411,28 @@ void TerminalView::takePendingCommand()
     if (!command)
         return;
     router.setPendingCommand(std::nullopt); // taken once, before the model is touched
-    if (m_vm->isRunning())
+    if (m_vm->agentRun().isRunning())
         return; // dropped during a run
-    m_vm->setInputText(*command);
-    m_vm->submit(false);
+    m_vm->composer().setInputText(*command);
+    m_vm->composer().submit(false);
 }
 
 void TerminalView::runCardCommand(const QString &line)
 {
-    if (m_vm->isRunning())
+    if (m_vm->agentRun().isRunning())
         return;
-    m_vm->setInputText(line);
-    m_vm->submit(false);
+    m_vm->composer().setInputText(line);
+    m_vm->composer().submit(false);
 }
 
 QCoro::Task<> TerminalView::openHelp()
 {
     QPointer<TerminalView> self(this);
-    ConversationDispatcher *dispatcher = m_vm->resolveDispatcher();
+    ConversationDispatcher *dispatcher = m_vm->agentRun().resolveDispatcher();
     if (!dispatcher)
         co_return;
     // Not a console line: the last line's state (did it run the agent?) stays.
-    const QString page = co_await dispatcher->macCapabilityNote();
+    const QString page = co_await dispatcher->capabilityNote();
     if (!self)
         co_return;
     self->showHelpPage(page);
@@ -465,7 +467,7 @@ void TerminalView::openHistory()
         *conversations,
         [self](const SavedConversation &conversation) {
             if (self)
-                self->m_vm->continueConversation(conversation);
+                self->m_vm->transcript().continueConversation(conversation);
         },
         m_theme, this);
     m_history->setAttribute(Qt::WA_DeleteOnClose);
@@ -479,7 +481,7 @@ void TerminalView::shareText(const QString &text)
 
 void TerminalView::showSharedFile()
 {
-    const auto url = m_vm->shareURL();
+    const auto url = m_vm->agentRun().shareURL();
     if (!url)
         return;
     presentShare(ShareSheet::forFile(url->toLocalFile(), currentProjectRootPath(), m_theme, this), true);
@@ -495,7 +497,7 @@ void TerminalView::presentShare(ShareSheet *sheet, bool sharedFile)
     QPointer<TerminalView> self(this);
     connect(sheet, &QDialog::finished, this, [self, sharedFile] {
         if (self && sharedFile)
-            self->m_vm->clearShareURL(); // the next share of the same file shows again
+            self->m_vm->agentRun().clearShareURL(); // the next share of the same file shows again
     });
     sheet->open();
 }
@@ -541,15 +543,15 @@ void TerminalView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     appLog(QStringLiteral("👁️ TerminalView appeared"));
-    m_vm->reloadTodos();
+    m_vm->liveRun().reloadTodos();
     if (!m_appeared) {
         m_appeared = true;
-        const QList<TodoItem> todos = m_vm->todos();
+        const QList<TodoItem> todos = m_vm->liveRun().todos();
         const bool allDone = !todos.isEmpty() && std::all_of(todos.begin(), todos.end(), [](const TodoItem &item) {
             return item.status == TodoItem::Status::completed;
         });
         if (allDone)
-            m_vm->clearTodos();
+            m_vm->liveRun().clearTodos();
     }
     m_composer->inputField()->setFocus();
     startIdleCompanion();
@@ -569,11 +571,12 @@ void TerminalView::startIdleCompanion()
     companion->setContextProvider([model] {
         if (!model)
             return IdleCompanion::Context{};
-        const QList<TodoItem> todos = model->todos();
+        const QList<TodoItem> todos = model->liveRun().todos();
         const int open = int(std::count_if(todos.begin(), todos.end(), [](const TodoItem &item) {
             return item.status != TodoItem::Status::completed;
         }));
-        return IdleCompanion::Context{model->activeEnv(), open, !model->lines().isEmpty(), model->hasActivity()};
+        return IdleCompanion::Context{model->agentRun().activeEnv(), open, !model->transcript().lines().isEmpty(),
+                                      model->hasActivity()};
     });
     companion->start();
 }

@@ -1,6 +1,6 @@
 #include "conversation-screen/TerminalViewState.h"
 
-#include "conversation-model/TerminalViewModel.h"
+#include "conversation-model/LiveRun.h"
 #include "core/AssignIfChanged.h"
 
 #include <QPointer>
@@ -34,27 +34,27 @@ void TerminalViewState::setShowLiveActivity(bool show)
         emit showLiveActivityChanged();
 }
 
-void TerminalViewState::followLiveRun(TerminalViewModel &vm)
+void TerminalViewState::followLiveRun(LiveRun &live)
 {
-    QPointer<TerminalViewModel> model(&vm);
-    connect(&vm, &TerminalViewModel::isStreamingRunChanged, this, [this, model] {
-        if (model)
-            setShowLiveActivity(model->isStreamingRun());
+    QPointer<LiveRun> run(&live);
+    connect(&live, &LiveRun::isStreamingRunChanged, this, [this, run] {
+        if (run)
+            setShowLiveActivity(run->isStreamingRun());
     });
-    connect(&vm, &TerminalViewModel::pendingQuestionChanged, this, [this, model] {
-        if (!model)
+    connect(&live, &LiveRun::pendingQuestionChanged, this, [this, run] {
+        if (!run)
             return;
-        if (model->pendingQuestion())
+        if (run->pendingQuestion())
             setShowLiveActivity(false);
-        else if (model->isStreamingRun() && !model->pendingApproval())
+        else if (run->isStreamingRun() && !run->pendingApproval())
             setShowLiveActivity(true);
     });
-    connect(&vm, &TerminalViewModel::pendingApprovalChanged, this, [this, model] {
-        if (!model)
+    connect(&live, &LiveRun::pendingApprovalChanged, this, [this, run] {
+        if (!run)
             return;
-        if (model->pendingApproval())
+        if (run->pendingApproval())
             setShowLiveActivity(false);
-        else if (model->isStreamingRun() && !model->pendingQuestion())
+        else if (run->isStreamingRun() && !run->pendingQuestion())
             setShowLiveActivity(true);
     });
 }

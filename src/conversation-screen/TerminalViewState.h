@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class TerminalViewModel;
+class LiveRun;
 
 // The conversation screen's own values: what one screen instance remembers
 // between redraws (the to-do page, the typed answer, the open form, whether
@@ -44,7 +44,7 @@ public:
     // The live run panel follows the run: a streaming run opens it, its end
     // closes it, a pending question or approval folds it to the pill so the
     // card in the column shows, and answering the last one opens it again.
-    void followLiveRun(TerminalViewModel &vm);
+    void followLiveRun(LiveRun &live);
 
 signals:
     void todoPageChanged();

@@ -45,7 +45,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, Th
     , m_theme(theme)
     , m_vm(vm)
     , m_state(state)
-    , m_seen(vm.todos())
+    , m_seen(vm.liveRun().todos())
 {
     setObjectName(QStringLiteral("todoChecklist"));
     setContentsMargins(8, 0, 8, 4);
@@ -70,14 +70,14 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, Th
     m_clear->setToolTip(tr("Clear task list"));
     m_clearOpacity = new QGraphicsOpacityEffect(m_clear);
     m_clear->setGraphicsEffect(m_clearOpacity);
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_vm.clearTodos(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_vm.liveRun().clearTodos(); });
     header->addWidget(m_clear);
     m_layout->addLayout(header);
 
-    connect(&m_vm, &TerminalViewModel::todosChanged, this, &TodoChecklist::todosChanged);
+    connect(&m_vm.liveRun(), &LiveRun::todosChanged, this, &TodoChecklist::todosChanged);
     // The running look comes a pass after a run starts or ends, with the rest of the screen's.
     auto *runningSync = new LaterSync(m_vm.later(), this, [this] { rebuild(); });
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, runningSync, &LaterSync::request);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, runningSync, &LaterSync::request);
     connect(&m_state, &TerminalViewState::todoPageChanged, this, &TodoChecklist::rebuild);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &TodoChecklist::rebuild);
     rebuild();
@@ -87,7 +87,7 @@ TodoChecklist::TodoChecklist(TerminalViewModel &vm, TerminalViewState &state, Th
 // to non-empty brings the card up afresh.
 void TodoChecklist::todosChanged()
 {
-    const QList<TodoItem> todos = m_vm.todos();
+    const QList<TodoItem> todos = m_vm.liveRun().todos();
     const bool changedWhileShown = !m_seen.isEmpty() && !todos.isEmpty() && todos != m_seen;
     m_seen = todos;
     if (changedWhileShown) {
@@ -102,8 +102,8 @@ void TodoChecklist::rebuild()
     const Palette palette = m_theme.palette();
     setColors(Color::fromHex(palette.surface), withOpacity(Color::fromHex(palette.accent), 0.25));
 
-    const QList<TodoItem> todos = m_vm.todos();
-    const bool running = m_vm.isRunning();
+    const QList<TodoItem> todos = m_vm.liveRun().todos();
+    const bool running = m_vm.agentRun().isRunning();
     m_summary->setText(TodoPaging::summary(todos, running));
     m_clear->setEnabled(!running);
     m_clearOpacity->setOpacity(running ? 0.3 : 1.0);

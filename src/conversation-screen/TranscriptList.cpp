@@ -118,6 +118,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
     : QWidget(parent)
     , m_theme(theme)
     , m_vm(vm)
+    , m_transcript(vm.transcript())
     , m_handlers(std::move(handlers))
     , m_mascot(links)
     , m_images(images)
@@ -127,7 +128,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
     , m_notice(new QLabel(m_content))
     , m_drawWatch(new CardDrawWatch(
           [this] {
-              return ConversationDrawMark::Mark{currentProjectRootPath(), m_vm.transcript().conversationID()};
+              return ConversationDrawMark::Mark{currentProjectRootPath(), m_transcript.conversationID()};
           },
           this))
     , m_cardSync(new QTimer(this))
@@ -199,7 +200,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
         rebuild(true);
     });
     restyle();
-    m_lastCount = m_vm.lines().size();
+    m_lastCount = m_transcript.lines().size();
     rebuild();
 }
 
@@ -267,7 +268,7 @@ std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &i
 
 void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
 {
-    const QList<TerminalLine> &lines = m_vm.transcript().lines();
+    const QList<TerminalLine> &lines = m_transcript.lines();
     const QSet<QUuid> liveCards = liveCardIDs(lines);
     const qsizetype count = lines.size();
     const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
@@ -340,7 +341,7 @@ void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
 
 void TranscriptList::appendRows(int first, int last)
 {
-    const QList<TerminalLine> &lines = m_vm.transcript().lines();
+    const QList<TerminalLine> &lines = m_transcript.lines();
     const qsizetype count = lines.size();
     const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
     const QSet<QUuid> liveCards = liveCardIDs(lines);

@@ -22,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 class TerminalViewModel;
 class ThemeStore;
+class TranscriptModel;
 
 // The scrolling transcript: one row per line of the model, its form chosen by
 // the line's kind (image, live card, prompt bubble, coloured text). Only the
@@ -169,6 +170,7 @@ private:
 
     ThemeStore &m_theme;
     TerminalViewModel &m_vm;
+    TranscriptModel &m_transcript;
     CardHandlers m_handlers;
     MascotLinks m_mascot;
     ImageFileCache &m_images;

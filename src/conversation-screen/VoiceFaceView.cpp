@@ -97,11 +97,11 @@ VoiceFaceView::VoiceFaceView(TerminalViewModel &vm, MascotLinks links, ThemeStor
     stack->addStretch(1);
 
     connect(m_face, &VoiceFaceButton::transcriptRequested, this, &VoiceFaceView::transcriptRequested);
-    connect(&m_vm, &TerminalViewModel::isRunningChanged, this, &VoiceFaceView::syncTicker);
-    for (auto signal : {&TerminalViewModel::isRunningChanged, &TerminalViewModel::pendingQuestionChanged,
-                        &TerminalViewModel::pendingApprovalChanged, &TerminalViewModel::pendingProjectFormChanged,
-                        &TerminalViewModel::agentFeelingChanged})
-        connect(&m_vm, signal, this, &VoiceFaceView::syncMood);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &VoiceFaceView::syncTicker);
+    connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &VoiceFaceView::syncMood);
+    for (auto signal : {&LiveRun::pendingQuestionChanged, &LiveRun::pendingApprovalChanged,
+                        &LiveRun::pendingProjectFormChanged, &LiveRun::agentFeelingChanged})
+        connect(&m_vm.liveRun(), signal, this, &VoiceFaceView::syncMood);
     // A reported feeling counts for a while only: the mood is read again as time passes.
     m_moodTimer.setInterval(1000);
     connect(&m_moodTimer, &QTimer::timeout, this, &VoiceFaceView::syncMood);
@@ -130,13 +130,13 @@ void VoiceFaceView::setAudioError(const QString &text)
 
 void VoiceFaceView::syncTicker()
 {
-    m_ticker->setVisible(!m_vm.isRunning());
+    m_ticker->setVisible(!m_vm.agentRun().isRunning());
 }
 
 void VoiceFaceView::syncMood()
 {
     avatar()->setMood(m_vm.avatarMood());
-    avatar()->setFeeling(m_vm.agentFeeling());
+    avatar()->setFeeling(m_vm.liveRun().agentFeeling());
 }
 
 void VoiceFaceView::restyle()

@@ -170,7 +170,7 @@ TEST_F(AccountInApp, signing_in_and_out_through_the_window)
     // Sign Out from the menu: the conversation is saved before the window goes.
     // The signed-in account has projects of its own: this one is opened in it.
     app->services().project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
-    root->chatVM().appendLine(QStringLiteral("$ remember this"), TerminalLine::Style::prompt);
+    root->chatVM().transcript().appendLine(QStringLiteral("$ remember this"), TerminalLine::Style::prompt);
     QAction *signOut = nullptr;
     for (QAction *action : menu->accountMenu()->actions()) {
         if (action->text() == QStringLiteral("Sign Out"))

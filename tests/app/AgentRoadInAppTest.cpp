@@ -64,9 +64,9 @@ protected:
     static bool newestRowInView(TerminalView &screen)
     {
         const TerminalViewModel &vm = screen.model();
-        if (vm.lines().isEmpty())
+        if (vm.transcript().lines().isEmpty())
             return false;
-        QWidget *row = screen.transcript()->rowFor(vm.lines().last().id);
+        QWidget *row = screen.transcript()->rowFor(vm.transcript().lines().last().id);
         QWidget *viewport = screen.transcript()->scrollArea()->viewport();
         if (!row || !row->isVisible() || row->height() <= 0)
             return false;
@@ -90,7 +90,7 @@ protected:
 
     static QString replyCardText(const TerminalViewModel &vm)
     {
-        return vm.lines().isEmpty() ? QString() : vm.lines().last().text;
+        return vm.transcript().lines().isEmpty() ? QString() : vm.transcript().lines().last().text;
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(AgentRoadInApp, a_reply_cards_action_button_and_a_chip_reach_the_runtime_
     ASSERT_TRUE(waitUntil(
         [&] { return !runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).isEmpty(); }, 30000))
         << replyCardText(vm).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
 
     const QJsonObject pressed
         = decodedAction(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).first())
@@ -141,11 +141,11 @@ TEST_F(AgentRoadInApp, a_reply_cards_action_button_and_a_chip_reach_the_runtime_
     QTest::mouseClick(ticker->chipButton(QStringLiteral("ask")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).size() == 2; }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
     EXPECT_EQ(decodedAction(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).last()),
               askMe);
     EXPECT_TRUE(replyCardText(vm).contains(QStringLiteral("Asked."))) << replyCardText(vm).toStdString();
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         EXPECT_FALSE(line.text.contains(QStringLiteral("not a suggested action"))) << line.text.toStdString();
 }
 
@@ -181,7 +181,7 @@ TEST_F(AgentRoadInApp, build_after_a_finished_todo_list_starts_the_run_on_an_emp
     EXPECT_TRUE(shown.contains(QStringLiteral("todos at start:"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Write the code"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("[]"))) << shown.toStdString();
-    EXPECT_TRUE(vm.todos().isEmpty());
+    EXPECT_TRUE(vm.liveRun().todos().isEmpty());
 }
 
 // The whole road once, as a user walks it: a streamed reply with an approval
@@ -225,25 +225,26 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     QLineEdit *field = screen->composer()->inputField();
     QTest::keyClicks(field, QStringLiteral("agent draft a page"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return vm->liveText().contains(QStringLiteral("Drafting the page")); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm->liveRun().liveText().contains(QStringLiteral("Drafting the page")); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return screen->approvalCard() != nullptr; }, 30000));
     QTest::mouseClick(screen->approvalCard()->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->questionCard() != nullptr; }, 30000));
     ASSERT_FALSE(screen->questionCard()->optionButtons().isEmpty());
     QTest::mouseClick(screen->questionCard()->optionButtons().at(1), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !vm->isRunning() && vm->lines().last().html; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !vm->agentRun().isRunning() && vm->transcript().lines().last().html; }, 60000));
     EXPECT_EQ(project.read(QStringLiteral("index.html")), QByteArray("<h1>Hi</h1>"));
     EXPECT_TRUE(replyCardText(*vm).contains(QStringLiteral("The page is drafted."))) << replyCardText(*vm).toStdString();
     EXPECT_TRUE(waitUntil([&] { return newestRowInView(*screen); }, 15000));
 
     // 2. The card's button, then the chip its reply brings.
-    HTMLCard *htmlCard = cardOf(*screen, vm->lines().last());
+    HTMLCard *htmlCard = cardOf(*screen, vm->transcript().lines().last());
     ASSERT_NE(htmlCard, nullptr);
     ASSERT_TRUE(waitForLoad(htmlCard->webView()->page(), 15000));
     screen->transcript()->scrollArea()->ensureWidgetVisible(htmlCard);
     const auto actionCalls = [&] { return runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")); };
     ASSERT_TRUE(clickSelector(htmlCard->webView(), QStringLiteral("a.step-btn")));
-    ASSERT_TRUE(waitUntil([&] { return actionCalls().size() == 1 && !vm->isRunning(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return actionCalls().size() == 1 && !vm->agentRun().isRunning(); }, 30000))
         << replyCardText(*vm).toStdString();
     EXPECT_EQ(decodedAction(actionCalls().first()).value_or(QJsonObject()).value(QStringLiteral("id")),
               QJsonValue(QStringLiteral("list")));
@@ -251,7 +252,7 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     ASSERT_NE(ticker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return ticker->chipButton(QStringLiteral("ask")) != nullptr; }, 15000));
     QTest::mouseClick(ticker->chipButton(QStringLiteral("ask")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return actionCalls().size() == 2 && !vm->isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return actionCalls().size() == 2 && !vm->agentRun().isRunning(); }, 30000));
     EXPECT_EQ(decodedAction(actionCalls().last()), askMe);
 
     // 3. The list the agent finished is gone when /build starts.
@@ -262,9 +263,9 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     // 4. A chat with a big reply, left for a new one, comes back from History.
     const auto big = cardAnswering(*screen, QStringLiteral("agent summarise the big file"));
     ASSERT_TRUE(big.has_value());
-    const QUuid bigChat = vm->conversationID();
+    const QUuid bigChat = vm->transcript().conversationID();
     QTest::mouseClick(screen->headerBar()->newChatButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return vm->conversationID() != bigChat; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm->transcript().conversationID() != bigChat; }, 15000));
     QToolButton *history = screen->headerBar()->historyButton();
     ASSERT_TRUE(waitUntil([&] { return history->isVisible(); }));
     QTest::mouseClick(history, Qt::LeftButton);
@@ -274,12 +275,15 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
         << "the chat with the big reply is not in History";
     QListWidgetItem *row = historyRowOf(*sheet, bigChat);
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(row).center());
-    ASSERT_TRUE(waitUntil([&] { return !screen->historySheet() && vm->conversationID() == bigChat; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !screen->historySheet() && vm->transcript().conversationID() == bigChat; }, 30000));
     // The saved copy keeps the reply's start and says where it was cut.
-    const bool bigReplyBack = std::any_of(vm->lines().cbegin(), vm->lines().cend(), [](const TerminalLine &line) {
-        const QString shown = line.html ? *line.html : line.text;
-        return shown.contains(QString(4096, u'y')) && shown.contains(QStringLiteral("cut here when the chat was saved"));
-    });
+    const bool bigReplyBack
+        = std::any_of(vm->transcript().lines().cbegin(), vm->transcript().lines().cend(), [](const TerminalLine &line) {
+              const QString shown = line.html ? *line.html : line.text;
+              return shown.contains(QString(4096, u'y'))
+                     && shown.contains(QStringLiteral("cut here when the chat was saved"));
+          });
     EXPECT_TRUE(bigReplyBack);
 
     // 5. One more turn, then a restart: the chat opens on its newest turn.
@@ -290,7 +294,7 @@ TEST_F(AgentRoadInApp, the_main_road_from_a_first_line_to_a_restart)
     ASSERT_NE(screen, nullptr);
     vm = &screen->model();
     const auto newestTurnShown = [&] {
-        for (const TerminalLine &line : vm->lines()) {
+        for (const TerminalLine &line : vm->transcript().lines()) {
             if (line.text.contains(QStringLiteral("$ agent one more thing")))
                 return true;
         }

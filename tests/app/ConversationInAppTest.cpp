@@ -74,7 +74,7 @@ protected:
     static QStringList texts(const TerminalViewModel &vm)
     {
         QStringList found;
-        for (const TerminalLine &line : vm.lines())
+        for (const TerminalLine &line : vm.transcript().lines())
             found << line.text;
         return found;
     }
@@ -87,15 +87,16 @@ TEST_F(ConversationInApp, a_typed_line_reaches_the_runtime_and_its_reply_shows_a
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent say hello")))
-        << (vm.lines().isEmpty() ? std::string("no lines") : vm.lines().last().text.toStdString());
+        << (vm.transcript().lines().isEmpty() ? std::string("no lines")
+                                              : vm.transcript().lines().last().text.toStdString());
 
     EXPECT_TRUE(texts(vm).contains(QStringLiteral("$ agent say hello")));
     bool replied = false;
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         replied = replied || (line.html && line.html->contains(QStringLiteral("Hello from the agent")));
     EXPECT_TRUE(replied);
     EXPECT_FALSE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("send")).isEmpty());
-    EXPECT_EQ(screen->transcript()->rowKindFor(vm.lines().last().id), TranscriptList::RowKind::card);
+    EXPECT_EQ(screen->transcript()->rowKindFor(vm.transcript().lines().last().id), TranscriptList::RowKind::card);
 }
 
 TEST_F(ConversationInApp, the_runtime_is_configured_with_the_price_table_and_the_harness)
@@ -143,10 +144,11 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     screen->window()->resize(1180, 900);
     TerminalViewModel &vm = screen->model();
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent show me everything")))
-        << (vm.lines().isEmpty() ? std::string("no lines") : vm.lines().last().text.toStdString());
+        << (vm.transcript().lines().isEmpty() ? std::string("no lines")
+                                              : vm.transcript().lines().last().text.toStdString());
 
     // After the echo one card: no text row, no picture, nothing to share.
-    const QList<TerminalLine> all = vm.lines();
+    const QList<TerminalLine> all = vm.transcript().lines();
     const qsizetype echo = texts(vm).indexOf(QStringLiteral("$ agent show me everything"));
     ASSERT_GE(echo, 0) << texts(vm).join(u'\n').toStdString();
     const QList<TerminalLine> lines = all.mid(echo);
@@ -154,7 +156,7 @@ TEST_F(ConversationInApp, a_reply_holding_separators_markup_and_old_markers_is_o
     const TerminalLine &card = lines[1];
     ASSERT_TRUE(card.html);
     EXPECT_FALSE(card.imageURL);
-    EXPECT_FALSE(vm.shareURL());
+    EXPECT_FALSE(vm.agentRun().shareURL());
     TranscriptList *list = screen->transcript();
     EXPECT_EQ(list->rowCount(), all.size());
     EXPECT_EQ(list->rowKindFor(lines[0].id), TranscriptList::RowKind::prompt);
@@ -265,7 +267,7 @@ TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_sta
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
     const auto cardLine = [&]() -> std::optional<TerminalLine> {
-        for (const TerminalLine &line : vm.lines()) {
+        for (const TerminalLine &line : vm.transcript().lines()) {
             if (line.html && line.html->contains(QStringLiteral("planted")))
                 return line;
         }
@@ -280,11 +282,11 @@ TEST_F(ConversationInApp, a_saved_card_that_follows_a_command_link_by_itself_sta
     ASSERT_TRUE(waitUntil([&] { return card->webView() != nullptr; }, 15000));
     ASSERT_TRUE(waitForLoad(card->webView()->page(), 15000));
     ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("last")));
-    ASSERT_TRUE(waitUntil([&] { return vm.inputText() == QStringLiteral("last"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.composer().inputText() == QStringLiteral("last"); }, 15000));
 
     EXPECT_TRUE(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).isEmpty());
     EXPECT_FALSE(texts(vm).contains(QStringLiteral("$ Deploy")));
-    EXPECT_FALSE(vm.isRunning());
+    EXPECT_FALSE(vm.agentRun().isRunning());
 }
 
 TEST_F(ConversationInApp, a_conversation_whose_cards_ended_the_program_is_not_reopened_at_the_next_start)
@@ -305,15 +307,15 @@ TEST_F(ConversationInApp, a_conversation_whose_cards_ended_the_program_is_not_re
     const QString said = QStringLiteral("Switched to ") + QFileInfo(project.path()).fileName() + QStringLiteral(". ")
                          + QString::fromUtf8(TranscriptModel::NotReopened);
     ASSERT_TRUE(waitUntil([&] { return texts(vm).contains(said); }, 15000)) << texts(vm).join(u'|').toStdString();
-    EXPECT_NE(vm.conversationID(), crashed.id);
+    EXPECT_NE(vm.transcript().conversationID(), crashed.id);
     EXPECT_FALSE(texts(vm).contains(QStringLiteral("drawn when it ended")));
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         EXPECT_FALSE(line.html.has_value());
     EXPECT_FALSE(ConversationDrawMark::read().has_value());
     // Kept in History, where it can still be opened on purpose.
     const QList<SavedConversation> kept = app->services().conversations().conversations();
     EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const SavedConversation &c) { return c.id == crashed.id; }));
-    QWidget *row = screen->transcript()->rowFor(vm.lines().last().id);
+    QWidget *row = screen->transcript()->rowFor(vm.transcript().lines().last().id);
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(waitUntil([&] { return row->isVisible() && row->height() > 0; }, 15000));
     saveScreenshot(*screen->window(), QStringLiteral("not-reopened-after-a-crash"));
@@ -344,7 +346,7 @@ TEST_F(ConversationInApp, an_agent_run_in_a_repository_leaves_its_commit_for_git
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write hello.txt")));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("git log -n 1")));
 
-    const QString shown = vm.lines().last().text;
+    const QString shown = vm.transcript().lines().last().text;
     EXPECT_TRUE(shown.contains(QStringLiteral("agent: write hello.txt"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Author: Ada Lovelace <ada@example.com>"))) << shown.toStdString();
 }
@@ -426,9 +428,10 @@ TEST_F(ConversationInApp, the_help_button_and_menu_show_the_whole_help_page_and_
 
     TerminalViewModel &vm = screen->model();
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("help git")));
-    EXPECT_TRUE(vm.lines().last().html->contains(QStringLiteral("window.onload=function(){ show('git');")));
+    EXPECT_TRUE(
+        vm.transcript().lines().last().html->contains(QStringLiteral("window.onload=function(){ show('git');")));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("help nope")));
-    EXPECT_TRUE(vm.lines().last().html->contains(QStringLiteral("No help page for 'nope'.")));
+    EXPECT_TRUE(vm.transcript().lines().last().html->contains(QStringLiteral("No help page for 'nope'.")));
     EXPECT_EQ(runtime().calls(QStringLiteral("agent"), QStringLiteral("tools_help")).size(), asked + 1);
 }
 
@@ -535,8 +538,10 @@ TEST_F(ConversationInApp, files_picked_in_the_composer_sheet_go_with_the_request
     panel->setDirectory(picked.path());
     panel->selectFile(QStringLiteral("\"notes.txt\" \"spec.md\" \"photo.png\""));
     QMetaObject::invokeMethod(panel, "accept");
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingAttachments().isEmpty() && vm.attachments().size() == 2; }, 30000));
-    EXPECT_EQ(vm.imageAttachments().size(), 1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.composer().pendingAttachments().isEmpty() && vm.composer().attachments().size() == 2; },
+        30000));
+    EXPECT_EQ(vm.composer().imageAttachments().size(), 1);
     EXPECT_TRUE(screen->composer()->fileChips()->isVisibleTo(screen));
     EXPECT_TRUE(screen->composer()->imageStrip()->isVisibleTo(screen));
 
@@ -545,9 +550,9 @@ TEST_F(ConversationInApp, files_picked_in_the_composer_sheet_go_with_the_request
     removers.removeIf([&](QToolButton *button) { return !button->isVisibleTo(sheet->chips()); });
     ASSERT_EQ(removers.size(), 2);
     removers.first()->click();
-    ASSERT_EQ(vm.attachments().size(), 1);
-    EXPECT_EQ(vm.attachments().first().name, QStringLiteral("spec.md"));
-    EXPECT_EQ(vm.imageAttachments().size(), 1);
+    ASSERT_EQ(vm.composer().attachments().size(), 1);
+    EXPECT_EQ(vm.composer().attachments().first().name, QStringLiteral("spec.md"));
+    EXPECT_EQ(vm.composer().imageAttachments().size(), 1);
 
     QTest::keyClicks(sheet->editor(), QStringLiteral("agent read these"));
     QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);

@@ -64,7 +64,7 @@ TEST_F(DatabaseInApp, add_list_and_a_query_show_their_cards)
     EXPECT_EQ(QByteArray::fromBase64(args.at(2).toString().toLatin1()), "SELECT id, name, note FROM people");
     EXPECT_FALSE(project.read(u"db.json"_qs).contains("hunter2"));
     // The password shows nowhere on the screen, the echo included.
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         EXPECT_FALSE(line.text.contains(u"hunter2"_qs)) << line.text.toStdString();
         EXPECT_FALSE(line.html && line.html->contains(u"hunter2"_qs));
     }

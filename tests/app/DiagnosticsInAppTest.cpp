@@ -204,7 +204,7 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
     const auto before = sends();
     QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("crashDiagnose")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sends() == before + 1; }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->model().agentRun().isRunning(); }, 60000));
     EXPECT_EQ(router().tab(), 0);
     EXPECT_FALSE(app->services().crashes().pending().has_value());
     EXPECT_EQ(window->contentView()->crashAlert(), nullptr);
@@ -223,7 +223,7 @@ TEST_F(DiagnosticsInApp, diagnose_with_ai_submits_crash_with_both_playbooks_and_
 
     // A second "/crash" finds nothing left.
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("/crash")));
-    EXPECT_TRUE(screen->model().lines().last().html.value_or(QString()).contains(
+    EXPECT_TRUE(screen->model().transcript().lines().last().html.value_or(QString()).contains(
         QStringLiteral("No crash recorded since the last launch.")));
     EXPECT_EQ(sends(), before + 1);
 }

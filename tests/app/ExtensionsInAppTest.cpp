@@ -130,7 +130,7 @@ TEST_F(ExtensionsInApp, after_reply_hooks_run_after_the_typed_prompt_and_only_it
             QString::fromUtf8(QByteArray::fromBase64(call.value(u"args"_qs).toArray().at(0).toString().toLatin1())));
     EXPECT_EQ(sent, (QStringList{u"build the page"_qs, u"run the tests"_qs, u"update the changelog"_qs}));
     QStringList cards;
-    for (const TerminalLine &line : screen->model().lines()) {
+    for (const TerminalLine &line : screen->model().transcript().lines()) {
         if (line.html)
             cards.append(*line.html);
     }

@@ -122,27 +122,33 @@ protected:
         QTest::keyClicks(field, line);
         QTest::keyClick(field, Qt::Key_Return);
         TerminalViewModel &vm = screen.model();
-        return waitUntil([&] { return !vm.isRunning() && done(); }, 60000);
+        return waitUntil([&] { return !vm.agentRun().isRunning() && done(); }, 60000);
     }
 
     // Types the line and waits for its reply, a card, to end the transcript.
     static bool sendAndAwaitCard(TerminalView &screen, const QString &line)
     {
         const TerminalViewModel &vm = screen.model();
-        return typeAndAwait(screen, line, [&] { return !vm.lines().isEmpty() && vm.lines().last().html; });
+        return typeAndAwait(screen, line,
+                            [&] { return !vm.transcript().lines().isEmpty() && vm.transcript().lines().last().html; });
     }
 
     // Types the line and gives back the card that answers it.
     static std::optional<TerminalLine> cardAnswering(TerminalView &screen, const QString &line)
     {
         TerminalViewModel &vm = screen.model();
-        const qsizetype before = vm.lines().size();
+        const qsizetype before = vm.transcript().lines().size();
         QLineEdit *field = screen.composer()->inputField();
         QTest::keyClicks(field, line);
         QTest::keyClick(field, Qt::Key_Return);
-        if (!waitUntil([&] { return vm.lines().size() > before && !vm.isRunning() && vm.lines().last().html; }, 60000))
+        if (!waitUntil(
+                [&] {
+                    return vm.transcript().lines().size() > before && !vm.agentRun().isRunning()
+                           && vm.transcript().lines().last().html;
+                },
+                60000))
             return std::nullopt;
-        return vm.lines().last();
+        return vm.transcript().lines().last();
     }
 
     // Saves the window with the card in view, in a dark and a light theme, for

@@ -97,9 +97,9 @@ protected:
     // The newest line's row rests at the bottom of the view: its bottom edge is in view.
     static bool newestRowInView(TranscriptList &list, const TerminalViewModel &vm)
     {
-        if (vm.lines().isEmpty())
+        if (vm.transcript().lines().isEmpty())
             return false;
-        QWidget *row = list.rowFor(vm.lines().last().id);
+        QWidget *row = list.rowFor(vm.transcript().lines().last().id);
         if (!row || !row->isVisible())
             return false;
         const QRect place = placeInView(list, row);
@@ -111,7 +111,7 @@ protected:
     static bool cardsInViewDrawn(TranscriptList &list, const TerminalViewModel &vm)
     {
         const QRect view = list.scrollArea()->viewport()->rect();
-        for (const TerminalLine &line : vm.lines()) {
+        for (const TerminalLine &line : vm.transcript().lines()) {
             HTMLCard *card = list.cardFor(line.id);
             if (!card || !placeInView(list, list.rowFor(line.id)).intersects(view))
                 continue;
@@ -132,9 +132,9 @@ protected:
         TerminalViewModel &vm = screen->model();
         TranscriptList *list = screen->transcript();
         ASSERT_TRUE(reopenFromHistory(*screen, QStringLiteral("the long one")));
-        ASSERT_GT(vm.lines().size(), 600);
+        ASSERT_GT(vm.transcript().lines().size(), 600);
         int cards = 0;
-        for (const TerminalLine &line : vm.lines())
+        for (const TerminalLine &line : vm.transcript().lines())
             cards += line.html ? 1 : 0;
         ASSERT_EQ(cards, 100);
 
@@ -145,14 +145,14 @@ protected:
         // Each card brought into view gets its page and its height; never more
         // pages than the bound.
         QScrollBar *bar = list->scrollArea()->verticalScrollBar();
-        for (qsizetype i = vm.lines().size() - 1; i >= 0; --i) {
-            HTMLCard *card = list->cardFor(vm.lines()[i].id);
+        for (qsizetype i = vm.transcript().lines().size() - 1; i >= 0; --i) {
+            HTMLCard *card = list->cardFor(vm.transcript().lines()[i].id);
             if (!card)
                 continue;
             list->scrollArea()->ensureWidgetVisible(card, 0, 0);
             ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000))
                 << i << " page " << card->hasPage() << " measured " << card->measured() << " at "
-                << placeInView(*list, list->rowFor(vm.lines()[i].id)).y() << " bar " << bar->value() << "/"
+                << placeInView(*list, list->rowFor(vm.transcript().lines()[i].id)).y() << " bar " << bar->value() << "/"
                 << bar->maximum() << " following " << list->followsLatest();
             ASSERT_LE(list->cardPagesShown(), TranscriptList::MaxCardPages) << i;
         }
@@ -167,7 +167,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int length = bar->maximum();
         QHash<QUuid, double> heights;
-        for (const TerminalLine &line : vm.lines()) {
+        for (const TerminalLine &line : vm.transcript().lines()) {
             if (HTMLCard *card = list->cardFor(line.id))
                 heights.insert(line.id, card->cardHeight());
         }
@@ -202,7 +202,7 @@ TEST_F(LongConversationInApp, the_next_start_opens_todays_long_chat_at_its_newes
     plantChat(QStringLiteral("today's long one"), 200, 10, QDateTime::currentDateTime(), 1);
     TerminalView *first = openScreen();
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return first->model().lines().size() > 400; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return first->model().transcript().lines().size() > 400; }, 30000));
     // The program ends once its cards are drawn, and starts again in a new
     // process, which has no project open yet.
     ASSERT_TRUE(waitUntil([] { return !ConversationDrawMark::read(); }, 30000));
@@ -219,8 +219,8 @@ TEST_F(LongConversationInApp, the_next_start_opens_todays_long_chat_at_its_newes
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
     TranscriptList *list = screen->transcript();
-    ASSERT_TRUE(waitUntil([&] { return vm.lines().size() > 400; }, 30000));
-    EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("resuming today's chat")));
+    ASSERT_TRUE(waitUntil([&] { return vm.transcript().lines().size() > 400; }, 30000));
+    EXPECT_TRUE(vm.transcript().lines().last().text.contains(QStringLiteral("resuming today's chat")));
     ASSERT_TRUE(waitUntil([] { return !ConversationDrawMark::read(); }, 30000));
     EXPECT_FALSE(screen->isVisible());
 
@@ -250,8 +250,8 @@ TEST_F(LongConversationInApp, each_reply_ends_the_view_drawn_a_large_one_and_one
         vm.transcript().appendLine(QStringLiteral("earlier line %1").arg(i), TerminalLine::Style::plain);
 
     const auto replyShown = [&](const QString &what) {
-        ASSERT_TRUE(vm.lines().last().html.has_value()) << what.toStdString();
-        HTMLCard *card = list->cardFor(vm.lines().last().id);
+        ASSERT_TRUE(vm.transcript().lines().last().html.has_value()) << what.toStdString();
+        HTMLCard *card = list->cardFor(vm.transcript().lines().last().id);
         ASSERT_NE(card, nullptr) << what.toStdString();
         ASSERT_TRUE(waitUntil([&] { return card->measured() && newestRowInView(*list, vm); }, 120000))
             << what.toStdString();
@@ -266,8 +266,8 @@ TEST_F(LongConversationInApp, each_reply_ends_the_view_drawn_a_large_one_and_one
     replyShown(QStringLiteral("first"));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent write the long report")));
     replyShown(QStringLiteral("large"));
-    vm.attachFile(QUrl::fromLocalFile(project.path() + QStringLiteral("/notes.txt")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.attachments().isEmpty(); }));
+    vm.composer().attachFile(QUrl::fromLocalFile(project.path() + QStringLiteral("/notes.txt")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.composer().attachments().isEmpty(); }));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent read my notes")));
     replyShown(QStringLiteral("attachment"));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent one more")));

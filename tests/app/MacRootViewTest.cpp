@@ -83,15 +83,15 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
     root.resize(1100, 760);
     root.show();
     TerminalViewModel &chat = root.chatVM();
-    chat.appendLine(QStringLiteral("$ agent first question"), TerminalLine::Style::prompt);
-    const QUuid first = chat.conversationID();
+    chat.transcript().appendLine(QStringLiteral("$ agent first question"), TerminalLine::Style::prompt);
+    const QUuid first = chat.transcript().conversationID();
     QTest::mouseClick(railButton(root, "preview"), Qt::LeftButton);
     ASSERT_EQ(root.model().route(), MacRoute::preview);
 
     QTest::mouseClick(railButton(root, "newConversation"), Qt::LeftButton);
 
-    EXPECT_TRUE(chat.lines().isEmpty());
-    EXPECT_NE(chat.conversationID(), first);
+    EXPECT_TRUE(chat.transcript().lines().isEmpty());
+    EXPECT_NE(chat.transcript().conversationID(), first);
     EXPECT_EQ(services.router().tab(), 0);
     EXPECT_EQ(root.model().route(), MacRoute::chat);
     EXPECT_EQ(root.currentContent()->objectName(), QStringLiteral("terminalView"));
@@ -102,9 +102,9 @@ TEST_F(MacRootViewTest, new_conversation_from_the_rail_starts_an_empty_one_on_th
     // With a file tab in front, the new conversation starts behind it.
     project.write(QStringLiteral("main.py"), "print(1)\n");
     root.model().openFile(QUrl::fromLocalFile(project.filePath(QStringLiteral("main.py"))));
-    chat.appendLine(QStringLiteral("$ agent second question"), TerminalLine::Style::prompt);
+    chat.transcript().appendLine(QStringLiteral("$ agent second question"), TerminalLine::Style::prompt);
     QTest::mouseClick(railButton(root, "newConversation"), Qt::LeftButton);
-    EXPECT_TRUE(chat.lines().isEmpty());
+    EXPECT_TRUE(chat.transcript().lines().isEmpty());
     EXPECT_EQ(root.model().content(), MainWindowModel::Content::fileTab);
     EXPECT_FALSE(railButton(root, "chat")->isChecked());
 }

@@ -232,12 +232,12 @@ TEST_F(MainWindowControls, toolbar_and_rail_new_conversation_routes_and_terminal
     // New Conversation from the toolbar while a file tab is active: the file stays in front.
     project.write(QStringLiteral("notes.md"), "# notes\n");
     model.openFile(QUrl::fromLocalFile(project.path() + QStringLiteral("/notes.md")));
-    root->chatVM().appendLine(QStringLiteral("$ agent hello"), TerminalLine::Style::prompt);
+    root->chatVM().transcript().appendLine(QStringLiteral("$ agent hello"), TerminalLine::Style::prompt);
     QTest::mouseClick(rail(*root, "preview"), Qt::LeftButton);
     model.setActiveFileTabID(model.openFiles().first().id);
     EXPECT_FALSE(rail(*root, "preview")->isChecked()) << "no route is lit behind an active file tab";
     QTest::mouseClick(toolbar->newConversationButton(), Qt::LeftButton);
-    EXPECT_TRUE(root->chatVM().lines().isEmpty());
+    EXPECT_TRUE(root->chatVM().transcript().lines().isEmpty());
     EXPECT_EQ(model.content(), MainWindowModel::Content::fileTab);
     EXPECT_EQ(model.route(), MacRoute::chat);
     EXPECT_FALSE(rail(*root, "chat")->isChecked());

@@ -101,8 +101,8 @@ TEST_F(ProjectsInApp, an_agent_request_opens_the_form_and_create_answers_it_once
                                          QJsonObject{{"wait_for", response}, {"timeout_ms", 30000}},
                                          QJsonObject{{"print_file", response}}}}});
     TerminalViewModel &vm = root->chatVM();
-    vm.setInputText(QStringLiteral("make me an app"));
-    vm.submit(true);
+    vm.composer().setInputText(QStringLiteral("make me an app"));
+    vm.composer().submit(true);
 
     ASSERT_TRUE(waitUntil([] { return openSheet<NewProjectForm>() != nullptr; }, 30000));
     NewProjectForm *form = openSheet<NewProjectForm>();
@@ -111,14 +111,14 @@ TEST_F(ProjectsInApp, an_agent_request_opens_the_form_and_create_answers_it_once
     shoot(*form, QStringLiteral("form"));
     form->createButton()->click();
 
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 60000));
     EXPECT_EQ(openSheet<NewProjectForm>(), nullptr);
-    EXPECT_FALSE(vm.pendingProjectForm());
+    EXPECT_FALSE(vm.liveRun().pendingProjectForm());
     const QJsonObject answer = QJsonDocument::fromJson(project.read(response)).object();
     EXPECT_EQ(answer.value(QStringLiteral("id")).toString(), QStringLiteral("form-1"));
     EXPECT_EQ(answer.value(QStringLiteral("bundle_id")).toString(), QStringLiteral("com.yourname.MyApp"));
     QString transcript;
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         transcript += line.text + u'\n';
     EXPECT_TRUE(transcript.contains(QStringLiteral("com.yourname.MyApp"))) << "the agent read the answer";
 
@@ -127,12 +127,12 @@ TEST_F(ProjectsInApp, an_agent_request_opens_the_form_and_create_answers_it_once
     runtime().setAnswer(QStringLiteral("agent_ios.send"),
                         QJsonObject{{"steps", QJsonArray{QJsonObject{{"write", request}, {"content", R"({"id": "form-1"})"}},
                                                          QJsonObject{{"sleep_ms", 600}}}}});
-    vm.setInputText(QStringLiteral("again"));
-    vm.submit(true);
-    ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 60000));
+    vm.composer().setInputText(QStringLiteral("again"));
+    vm.composer().submit(true);
+    ASSERT_TRUE(waitUntil([&] { return vm.agentRun().isRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 60000));
     EXPECT_EQ(openSheet<NewProjectForm>(), nullptr);
-    EXPECT_FALSE(vm.pendingProjectForm());
+    EXPECT_FALSE(vm.liveRun().pendingProjectForm());
 }
 
 TEST_F(ProjectsInApp, the_wizard_creates_a_project_from_the_catalogue_and_switches_to_it)

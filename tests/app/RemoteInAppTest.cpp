@@ -28,7 +28,7 @@ protected:
         disconnectRemote();
     }
 
-    static QString lastText(const TerminalView &screen) { return screen.model().lines().last().text; }
+    static QString lastText(const TerminalView &screen) { return screen.model().transcript().lines().last().text; }
 
     FakeCompanion companion;
     FakeRelay relay;
@@ -49,7 +49,7 @@ TEST_F(RemoteInAppTest, login_and_status_reach_the_laptop_and_the_password_stays
         << lastText(*screen).toStdString();
 
     TerminalViewModel &vm = screen->model();
-    vm.saveConversation();
+    vm.transcript().save();
     app->services().conversations().load();
     ASSERT_EQ(app->services().conversations().conversations().size(), 1);
     const SavedConversation saved = app->services().conversations().conversations().first();

@@ -66,18 +66,18 @@ protected:
         runtime().setAnswer(QStringLiteral("agent_ios.send"),
                             QJsonObject{{"steps", QJsonArray{QJsonObject{{"term_request", request}}}}});
         TerminalViewModel &vm = root.chatVM();
-        const qsizetype before = vm.lines().size();
-        vm.setInputText(QStringLiteral("agent run it"));
-        vm.submit(true);
+        const qsizetype before = vm.transcript().lines().size();
+        vm.composer().setInputText(QStringLiteral("agent run it"));
+        vm.composer().submit(true);
         // The reply names the request's id ("no answer" when none came).
         const QString id = request.value("id").toString();
         QString all;
         waitUntil(
             [&] {
                 all.clear();
-                for (const TerminalLine &line : vm.lines().mid(before))
+                for (const TerminalLine &line : vm.transcript().lines().mid(before))
                     all += (line.html ? *line.html : line.text) + u'\n';
-                return !vm.isRunning() && (all.contains(id) || all.contains(QStringLiteral("no answer")));
+                return !vm.agentRun().isRunning() && (all.contains(id) || all.contains(QStringLiteral("no answer")));
             },
             60000);
         return all;
@@ -195,7 +195,7 @@ bool rowsFitTheView(TranscriptList &list, const TerminalViewModel &vm)
     QWidget *view = list.scrollArea()->viewport();
     if (list.scrollArea()->widget()->width() > view->width())
         return false;
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         QWidget *row = list.rowFor(line.id);
         if (!row)
             continue;
@@ -236,12 +236,15 @@ TEST_F(TerminalInApp, the_transcript_stays_as_wide_as_its_view_after_the_agent_r
     // Newer replies turn that card into its text, as a long session does.
     runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Done"));
     for (int i = 0; i <= TranscriptList::LiveCardLimit; ++i) {
-        const qsizetype before = vm.lines().size();
-        vm.setInputText(QStringLiteral("agent next step %1 of the plan, and say what was done in a few words, "
-                                       "so this prompt wraps over more than one line of its bubble")
-                            .arg(i));
-        vm.submit(true);
-        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning() && vm.lines().size() > before; }, 60000)) << i;
+        const qsizetype before = vm.transcript().lines().size();
+        vm.composer().setInputText(
+            QStringLiteral("agent next step %1 of the plan, and say what was done in a few words, "
+                           "so this prompt wraps over more than one line of its bubble")
+                .arg(i));
+        vm.composer().submit(true);
+        ASSERT_TRUE(
+            waitUntil([&] { return !vm.agentRun().isRunning() && vm.transcript().lines().size() > before; }, 60000))
+            << i;
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(waitUntil([&] { return rowsFitTheView(*list, vm); }, 10000))
@@ -253,7 +256,7 @@ TEST_F(TerminalInApp, the_transcript_stays_as_wide_as_its_view_after_the_agent_r
     EXPECT_TRUE(waitUntil([&] { return rowsFitTheView(*list, vm); }, 10000))
         << list->scrollArea()->widget()->width() << " in " << list->scrollArea()->viewport()->width();
     // The terminal's answer, now a text row, for a look by eye.
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         if (line.text.contains(QStringLiteral("module_29")))
             list->scrollArea()->ensureWidgetVisible(list->rowFor(line.id));
     }

@@ -84,14 +84,15 @@ TEST_F(UntrustedDataInApp, an_attached_file_holding_console_operators_goes_whole
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
         file.close();
-        vm.attachFile(QUrl::fromLocalFile(file.fileName()));
-        ASSERT_TRUE(waitUntil([&] { return vm.pendingAttachments().isEmpty() && vm.attachments().size() == 1; }))
-            << row.file;
+        vm.composer().attachFile(QUrl::fromLocalFile(file.fileName()));
+        ASSERT_TRUE(waitUntil([&] {
+            return vm.composer().pendingAttachments().isEmpty() && vm.composer().attachments().size() == 1;
+        })) << row.file;
         const qsizetype sentBefore = sends().size();
-        const qsizetype linesBefore = vm.lines().size();
+        const qsizetype linesBefore = vm.transcript().lines().size();
 
         ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent summarise it"), [&] {
-            return vm.lines().size() > linesBefore + 1 && vm.lines().last().html;
+            return vm.transcript().lines().size() > linesBefore + 1 && vm.transcript().lines().last().html;
         })) << row.file;
 
         ASSERT_EQ(sends().size(), sentBefore + 1) << row.file;
@@ -99,7 +100,7 @@ TEST_F(UntrustedDataInApp, an_attached_file_holding_console_operators_goes_whole
         EXPECT_EQ(sent, QStringLiteral("summarise it\n\n----- attached file: ") + name + QStringLiteral(" -----\n")
                             + text + QStringLiteral("\n----- end of ") + name + QStringLiteral(" -----"))
             << sent.toStdString();
-        EXPECT_TRUE(vm.lines().last().html->contains(QStringLiteral("Read the file"))) << row.file;
+        EXPECT_TRUE(vm.transcript().lines().last().html->contains(QStringLiteral("Read the file"))) << row.file;
     }
     EXPECT_EQ(projectFiles(), filesBefore);
 }
@@ -130,7 +131,7 @@ TEST_F(UntrustedDataInApp, a_planted_card_runs_no_script_loads_nothing_remote_an
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
     const auto cardLine = [&]() -> std::optional<TerminalLine> {
-        for (const TerminalLine &line : vm.lines()) {
+        for (const TerminalLine &line : vm.transcript().lines()) {
             if (line.html && line.html->contains(QStringLiteral("planted")))
                 return line;
         }
@@ -155,12 +156,12 @@ TEST_F(UntrustedDataInApp, a_planted_card_runs_no_script_loads_nothing_remote_an
     ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("act")));
     // A fill link clicked after it shows that the click on the action was decided.
     ASSERT_TRUE(clickElement(card->webView(), QStringLiteral("last")));
-    ASSERT_TRUE(waitUntil([&] { return vm.inputText() == QStringLiteral("last"); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.composer().inputText() == QStringLiteral("last"); }));
 
     EXPECT_EQ(runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("run_action")).size(), actionsBefore);
     EXPECT_EQ(sends().size(), sendsBefore);
-    EXPECT_FALSE(vm.isRunning());
-    for (const TerminalLine &line : vm.lines())
+    EXPECT_FALSE(vm.agentRun().isRunning());
+    for (const TerminalLine &line : vm.transcript().lines())
         EXPECT_NE(line.text, QStringLiteral("$ Deploy"));
     EXPECT_TRUE(server.requests().isEmpty()) << server.requests().size() << " requests, first "
                                              << server.requests().value(0).path.toStdString();

@@ -149,7 +149,7 @@ TEST_F(WelcomeAndHistoryInApp, an_empty_chat_shows_the_wallpaper_until_the_first
     QToolButton *newChat = screen->headerBar()->newChatButton();
     ASSERT_TRUE(waitUntil([&] { return newChat->isEnabled(); }));
     QTest::mouseClick(newChat, Qt::LeftButton);
-    ASSERT_TRUE(vm.lines().isEmpty());
+    ASSERT_TRUE(vm.transcript().lines().isEmpty());
     ASSERT_EQ(screen->centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
     TerminalWallpaper *wallpaper = wallpaperOf(*screen);
     ASSERT_NE(wallpaper, nullptr);
@@ -167,13 +167,13 @@ TEST_F(WelcomeAndHistoryInApp, an_empty_chat_shows_the_wallpaper_until_the_first
     EXPECT_EQ(tipsOver(*wallpaper, 2), (QStringList{"agent build a todo app", "/skills"}));
 
     // The first typed line takes the wallpaper away.
-    const auto replied = [&] { return !vm.lines().isEmpty() && vm.lines().last().html; };
+    const auto replied = [&] { return !vm.transcript().lines().isEmpty() && vm.transcript().lines().last().html; };
     ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent say hello"), replied));
     EXPECT_EQ(wallpaperOf(*screen), nullptr);
     EXPECT_NE(screen->centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
 
     // "clear" brings it back at its first tip, moving again.
-    const auto cleared = [&] { return vm.lines().isEmpty(); };
+    const auto cleared = [&] { return vm.transcript().lines().isEmpty(); };
     ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("clear"), cleared));
     wallpaper = wallpaperOf(*screen);
     ASSERT_NE(wallpaper, nullptr);
@@ -219,14 +219,15 @@ TEST_F(WelcomeAndHistoryInApp, history_shows_two_days_continues_an_older_chat_an
     ASSERT_NE(older, nullptr);
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(older).center());
     ASSERT_TRUE(waitUntil([&] { return !screen->historySheet(); }));
-    ASSERT_FALSE(vm.lines().isEmpty());
-    EXPECT_TRUE(vm.lines().last().text.startsWith(QStringLiteral("Continuing fix the parser from ")))
-        << vm.lines().last().text.toStdString();
-    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ fix the parser"));
+    ASSERT_FALSE(vm.transcript().lines().isEmpty());
+    EXPECT_TRUE(vm.transcript().lines().last().text.startsWith(QStringLiteral("Continuing fix the parser from ")))
+        << vm.transcript().lines().last().text.toStdString();
+    EXPECT_EQ(vm.transcript().lines().first().text, QStringLiteral("$ fix the parser"));
 
     // The next turn saves a file of its own; yesterday's stays as it was.
-    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent and the tests"),
-                             [&] { return !vm.lines().isEmpty() && vm.lines().last().html; }));
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent and the tests"), [&] {
+        return !vm.transcript().lines().isEmpty() && vm.transcript().lines().last().html;
+    }));
     EXPECT_TRUE(waitUntil([&] { return chatFiles().size() == 4; }, 10000)) << chatFiles().join(u' ').toStdString();
     EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
 
@@ -272,8 +273,9 @@ TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_his
     TerminalView *screen = openScreen();
     ASSERT_NE(screen, nullptr);
     TerminalViewModel &vm = screen->model();
-    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent dump the build log"),
-                             [&] { return !vm.lines().isEmpty() && isTheCard(vm.lines().last()); }));
+    ASSERT_TRUE(typeAndAwait(*screen, QStringLiteral("agent dump the build log"), [&] {
+        return !vm.transcript().lines().isEmpty() && isTheCard(vm.transcript().lines().last());
+    }));
     ASSERT_TRUE(waitUntil([&] { return chatFiles().size() == 1; }, 10000));
     const QString file
         = project.path() + u'/' + QString::fromLatin1(SideChannel::Conversations) + u'/' + chatFiles().first();
@@ -283,14 +285,14 @@ TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_his
     QToolButton *newChat = screen->headerBar()->newChatButton();
     ASSERT_TRUE(waitUntil([&] { return newChat->isEnabled(); }));
     QTest::mouseClick(newChat, Qt::LeftButton);
-    ASSERT_TRUE(vm.lines().isEmpty());
+    ASSERT_TRUE(vm.transcript().lines().isEmpty());
     ConversationHistoryView *sheet = openHistory(*screen);
     ASSERT_NE(sheet, nullptr);
     QListWidgetItem *row = rowTitled(*sheet, QStringLiteral("dump the build log"));
     ASSERT_NE(row, nullptr) << rowTitles(*sheet).join(u',').toStdString();
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualItemRect(row).center());
     ASSERT_TRUE(waitUntil([&] { return !screen->historySheet(); }));
-    const QList<TerminalLine> reopened = vm.lines();
+    const QList<TerminalLine> reopened = vm.transcript().lines();
     EXPECT_TRUE(std::any_of(reopened.begin(), reopened.end(), isThePrompt));
     const auto card = std::find_if(reopened.begin(), reopened.end(), isTheCard);
     ASSERT_NE(card, reopened.end());
@@ -305,10 +307,10 @@ TEST_F(WelcomeAndHistoryInApp, a_chat_with_a_ten_megabyte_reply_is_listed_in_his
     ASSERT_NE(screen, nullptr);
     const TerminalViewModel &restarted = screen->model();
     ASSERT_TRUE(waitUntil([&] {
-        return !restarted.lines().isEmpty()
-               && restarted.lines().last().text.contains(QStringLiteral("resuming today's chat"));
+        return !restarted.transcript().lines().isEmpty()
+               && restarted.transcript().lines().last().text.contains(QStringLiteral("resuming today's chat"));
     }));
-    const QList<TerminalLine> resumed = restarted.lines();
+    const QList<TerminalLine> resumed = restarted.transcript().lines();
     EXPECT_TRUE(std::any_of(resumed.begin(), resumed.end(), isThePrompt));
     EXPECT_TRUE(std::any_of(resumed.begin(), resumed.end(), isTheCard));
 }

@@ -2,7 +2,6 @@
 
 #include "app/AppServices.h"
 #include "console/CommandDispatcher.h"
-#include "conversation-model/CommandDispatcherConnection.h"
 #include "conversation-model/ConversationServices.h"
 #include "runtime/AgentRunner.h"
 
@@ -24,10 +23,10 @@ inline ConversationServices windowServices(const AppServices &app)
     services.companion = &app.companion();
     services.background = &app.background();
     PythonBridge *bridge = &app.bridge();
-    services.makeDispatcher = [bridge]() -> std::unique_ptr<ConversationDispatcher> {
+    services.makeDispatcher = [bridge]() -> ConversationDispatcher::Handle {
         CommandDispatcher::Parts parts;
         parts.agent = std::make_unique<AgentRunner>();
-        return std::make_unique<CommandDispatcherConnection>(*bridge, std::move(parts));
+        return CommandDispatcher::start(*bridge, std::move(parts));
     };
     return services;
 }

@@ -833,7 +833,7 @@ TEST_F(AgentRunTest, a_removed_or_replaced_key_reaches_the_runtime_before_its_ne
     // A key change between lines, as the window reports it.
     auto refresh = [this] {
         auto future = console().ask([snapshot = snapshot()](CommandDispatcher &d) {
-            d.refreshConfiguration(snapshot);
+            d.refreshHeldConfiguration(snapshot);
             return true;
         });
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));

@@ -78,7 +78,7 @@ TEST_F(AgentRunSideChannelTest, a_shot_request_with_only_an_id_renders_index_htm
     EXPECT_EQ(shotResult(), (QJsonObject{{"id", "s1"},
                                          {"png_path", project.path() + QStringLiteral("/.vantle/screenshots/s1.png")},
                                          {"errors", QJsonArray{"TypeError: x"}}}));
-    EXPECT_FALSE(model->renderInProgress());
+    EXPECT_FALSE(model->liveRun().renderInProgress());
 }
 
 TEST_F(AgentRunSideChannelTest, a_second_request_waits_while_a_rendering_runs_and_a_repeated_id_is_ignored)
@@ -143,7 +143,7 @@ TEST_F(AgentRunSideChannelTest, requests_notify_only_while_the_app_is_in_the_bac
     run().pass();
     EXPECT_TRUE(log.notifications.isEmpty());
 
-    ASSERT_TRUE(model->answerApproval(false));
+    ASSERT_TRUE(model->liveRun().answerApproval(false));
     log.applicationActive = false;
     project.write(QStringLiteral(".vantle/perm_request.json"), R"({"id":"p2","name":"run","cmd":"make"})");
     project.write(QStringLiteral(".vantle/ask_request.json"), R"({"id":"q1","question":"Deploy now?"})");
@@ -185,13 +185,13 @@ TEST_F(AgentRunSideChannelTest, a_question_card_goes_to_the_app_log_with_its_fir
 
         run().pass();
 
-        ASSERT_TRUE(model->pendingQuestion().has_value()) << row.name;
+        ASSERT_TRUE(model->liveRun().pendingQuestion().has_value()) << row.name;
         appLogQueue().sync([] {});
         EXPECT_TRUE(appLogToday().contains(QStringLiteral("❓ question card shown: ") + row.logged
                                            + QStringLiteral(" options=2 items=1\n")))
             << row.name << "\n"
             << appLogToday().right(400).toStdString();
-        ASSERT_TRUE(model->answerQuestion(QStringLiteral("yes")));
+        ASSERT_TRUE(model->liveRun().answerQuestion(QStringLiteral("yes")));
     }
 }
 
@@ -200,26 +200,26 @@ TEST_F(AgentRunSideChannelTest, tokens_count_from_the_baseline_and_never_go_nega
     run().beginAgentRun({project.path(), {}, 1000});
     project.write(QStringLiteral(".vantle/live_usage.json"), R"({"cumulative_input":1200,"cumulative_output":50})");
     run().pass();
-    EXPECT_EQ(model->runTokens(), 250);
+    EXPECT_EQ(model->liveRun().runTokens(), 250);
     project.write(QStringLiteral(".vantle/live_usage.json"), R"({"cumulative_input":10})");
     run().pass();
-    EXPECT_EQ(model->runTokens(), 0);
+    EXPECT_EQ(model->liveRun().runTokens(), 0);
     QFile::remove(project.filePath(QStringLiteral(".vantle/live_usage.json")));
     run().pass();
-    EXPECT_EQ(model->runTokens(), 0);
+    EXPECT_EQ(model->liveRun().runTokens(), 0);
 }
 
 TEST_F(AgentRunSideChannelTest, image_verb_and_the_feeling_follow_their_files)
 {
     project.write(QStringLiteral(".vantle/image_pending"), "\n");
     run().pass();
-    EXPECT_FALSE(model->imageGenVerb());
+    EXPECT_FALSE(model->liveRun().imageGenVerb());
     project.write(QStringLiteral(".vantle/image_pending"), " Painting \n");
     run().pass();
-    EXPECT_EQ(model->imageGenVerb(), QStringLiteral("Painting"));
+    EXPECT_EQ(model->liveRun().imageGenVerb(), QStringLiteral("Painting"));
     QFile::remove(project.filePath(QStringLiteral(".vantle/image_pending")));
     run().pass();
-    EXPECT_FALSE(model->imageGenVerb());
+    EXPECT_FALSE(model->liveRun().imageGenVerb());
 
     QDateTime now = QDateTime::currentDateTime();
     model->setClockForTesting([&now] { return now; });
@@ -227,44 +227,44 @@ TEST_F(AgentRunSideChannelTest, image_verb_and_the_feeling_follow_their_files)
     run().pass();
     now = now.addSecs(5);
     run().pass();
-    ASSERT_TRUE(model->agentFeeling());
-    EXPECT_EQ(model->agentFeeling()->at, now); // renewed every pass while the line stays
+    ASSERT_TRUE(model->liveRun().agentFeeling());
+    EXPECT_EQ(model->liveRun().agentFeeling()->at, now); // renewed every pass while the line stays
     EXPECT_EQ(log.spontaneous, QStringList{QStringLiteral("Hmm.")}); // spoken once per run
-    EXPECT_EQ(model->liveText(), QStringLiteral("thinking"));
+    EXPECT_EQ(model->liveRun().liveText(), QStringLiteral("thinking"));
 }
 
 TEST_F(AgentRunSideChannelTest, the_console_announcement_starts_the_polls_and_the_reply_ends_them)
 {
     // A built-in line ends the run the fixture began; without a streaming run a pass reads nothing.
-    model->setInputText(QStringLiteral("pwd"));
-    model->submit(false);
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
-    EXPECT_FALSE(model->isStreamingRun());
+    model->composer().setInputText(QStringLiteral("pwd"));
+    model->composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
+    EXPECT_FALSE(model->liveRun().isStreamingRun());
     EXPECT_FALSE(run().isPolling());
     project.write(QStringLiteral(".vantle/stream.txt"), "one");
     run().pass();
-    EXPECT_TRUE(model->liveText().isEmpty());
+    EXPECT_TRUE(model->liveRun().liveText().isEmpty());
 
     int changes = 0;
     QObject counting; // the fixture's model outlives the test body
-    QObject::connect(model.get(), &TerminalViewModel::liveTextChanged, &counting, [&] { ++changes; });
+    QObject::connect(&model->liveRun(), &LiveRun::liveTextChanged, &counting, [&] { ++changes; });
     script.announceRunIn = project.path();
     script.held = true;
-    model->setInputText(QStringLiteral("agent go"));
-    model->submit(false);
+    model->composer().setInputText(QStringLiteral("agent go"));
+    model->composer().submit(false);
     EXPECT_FALSE(run().isPolling());
-    ASSERT_TRUE(waitUntil([&] { return model->liveText() == QStringLiteral("one"); }));
+    ASSERT_TRUE(waitUntil([&] { return model->liveRun().liveText() == QStringLiteral("one"); }));
     EXPECT_TRUE(run().isPolling());
     project.write(QStringLiteral(".vantle/stream.txt"), "two");
-    ASSERT_TRUE(waitUntil([&] { return model->liveText() == QStringLiteral("two"); }));
+    ASSERT_TRUE(waitUntil([&] { return model->liveRun().liveText() == QStringLiteral("two"); }));
 
     script.held = false;
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
     EXPECT_FALSE(run().isPolling());
-    EXPECT_FALSE(model->isStreamingRun());
+    EXPECT_FALSE(model->liveRun().isStreamingRun());
     project.write(QStringLiteral(".vantle/stream.txt"), "three");
     run().pass();
-    EXPECT_TRUE(model->liveText().isEmpty());
+    EXPECT_TRUE(model->liveRun().liveText().isEmpty());
     EXPECT_EQ(changes, 3); // "one", "two", and cleared at the end
 }
 
@@ -293,8 +293,8 @@ TEST_F(AgentRunSideChannelTest, fifos_and_device_links_under_the_side_channel_na
     EXPECT_FALSE(scan->shot.request);
 
     run().pass();
-    EXPECT_TRUE(model->liveText().isEmpty());
-    EXPECT_FALSE(model->pendingApproval());
+    EXPECT_TRUE(model->liveRun().liveText().isEmpty());
+    EXPECT_FALSE(model->liveRun().pendingApproval());
 }
 
 TEST_F(AgentRunSideChannelTest, a_pass_parses_again_only_the_files_whose_bytes_changed)
@@ -326,21 +326,22 @@ TEST_F(AgentRunSideChannelTest, answers_to_the_agents_questions_reach_it_whole_a
 
     project.write(QStringLiteral(".vantle/ask_request.json"), R"({"id":"q1","question":"Paste the key for Claude"})");
     run().pass();
-    ASSERT_TRUE(model->answerQuestion(key));
+    ASSERT_TRUE(model->liveRun().answerQuestion(key));
     EXPECT_EQ(QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/ask_response.json")))
                   .object()
                   .value(QStringLiteral("answer"))
                   .toString(),
               key);
-    EXPECT_EQ(model->lines().last().text, QStringLiteral("❓ Paste the key for Claude\n→ ") + masked);
+    EXPECT_EQ(model->transcript().lines().last().text, QStringLiteral("❓ Paste the key for Claude\n→ ") + masked);
 
     project.write(QStringLiteral(".vantle/ask_request.json"),
                   R"({"id":"q2","question":"Set up","items":[{"q":"Token?"},{"q":"Name?"}]})");
     run().pass();
-    ASSERT_TRUE(model->answerQuestionItems({QStringLiteral("OPENAI_API_KEY=") + key, QStringLiteral("demo")}));
-    EXPECT_EQ(model->lines().last().text,
+    ASSERT_TRUE(
+        model->liveRun().answerQuestionItems({QStringLiteral("OPENAI_API_KEY=") + key, QStringLiteral("demo")}));
+    EXPECT_EQ(model->transcript().lines().last().text,
               QStringLiteral("❓ Token?\n→ OPENAI_API_KEY=") + masked + QStringLiteral("\n❓ Name?\n→ demo"));
-    for (const TerminalLine &line : model->lines())
+    for (const TerminalLine &line : model->transcript().lines())
         EXPECT_FALSE(line.text.contains(key));
     model->transcript().appendLine(QStringLiteral("$ agent set it up"), TerminalLine::Style::prompt);
     model->transcript().save();

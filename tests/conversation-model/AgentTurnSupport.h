@@ -3,7 +3,6 @@
 #include "ModelTestSupport.h"
 
 #include "console/CommandDispatcher.h"
-#include "conversation-model/CommandDispatcherConnection.h"
 #include "platform/AppPaths.h"
 #include "project/ChildEnvironment.h"
 #include "runtime/AgentRunner.h"
@@ -70,7 +69,7 @@ protected:
             [shared] {
                 CommandDispatcher::Parts parts;
                 parts.agent = std::make_unique<AgentRunner>();
-                return std::make_unique<CommandDispatcherConnection>(*shared, std::move(parts));
+                return CommandDispatcher::start(*shared, std::move(parts));
             },
             services);
         return *model;
@@ -79,8 +78,8 @@ protected:
     // Types a line and sends it as the screen does.
     void send(const QString &line)
     {
-        model->setInputText(line);
-        model->submit(false);
+        model->composer().setInputText(line);
+        model->composer().submit(false);
     }
 
     static QJsonObject steps(const QJsonArray &list, const QJsonValue &returned = QJsonValue())
@@ -115,7 +114,7 @@ protected:
     QList<TerminalLine> cards() const
     {
         QList<TerminalLine> found;
-        for (const TerminalLine &line : model->lines()) {
+        for (const TerminalLine &line : model->transcript().lines()) {
             if (line.html)
                 found.append(line);
         }

@@ -48,54 +48,58 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     TerminalViewModel &vm = makeModel();
 
     send(QStringLiteral("agent fix the bug"));
-    ASSERT_TRUE(vm.isRunning());
-    ASSERT_EQ(vm.lines().size(), 1);
-    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ agent fix the bug"));
-    EXPECT_EQ(vm.lines()[0].style, TerminalLine::Style::prompt);
+    ASSERT_TRUE(vm.agentRun().isRunning());
+    ASSERT_EQ(vm.transcript().lines().size(), 1);
+    EXPECT_EQ(vm.transcript().lines()[0].text, QStringLiteral("$ agent fix the bug"));
+    EXPECT_EQ(vm.transcript().lines()[0].style, TerminalLine::Style::prompt);
 
-    ASSERT_TRUE(
-        waitUntil([&] { return vm.liveText() == QStringLiteral("Reading the code") && vm.runTokens() == 520; }, 15000))
-        << vm.liveText().toStdString() << " / " << vm.runTokens() << " / " << vm.lines().last().text.toStdString();
-    EXPECT_TRUE(vm.isStreamingRun());
-    EXPECT_TRUE(vm.runStartedAt());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return vm.liveRun().liveText() == QStringLiteral("Reading the code") && vm.liveRun().runTokens() == 520;
+        },
+        15000))
+        << vm.liveRun().liveText().toStdString() << " / " << vm.liveRun().runTokens() << " / "
+        << vm.transcript().lines().last().text.toStdString();
+    EXPECT_TRUE(vm.liveRun().isStreamingRun());
+    EXPECT_TRUE(vm.liveRun().runStartedAt());
     // The request is held until it is answered: wait for everything written before it.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return vm.pendingApproval() && vm.todos().size() == 2 && vm.pipelinePhase()
-                   && vm.liveText() == QStringLiteral("Reading the code\nWriting the fix");
+            return vm.liveRun().pendingApproval() && vm.liveRun().todos().size() == 2 && vm.liveRun().pipelinePhase()
+                   && vm.liveRun().liveText() == QStringLiteral("Reading the code\nWriting the fix");
         },
         15000));
-    EXPECT_EQ(vm.pipelinePhase(), QStringLiteral("build"));
+    EXPECT_EQ(vm.liveRun().pipelinePhase(), QStringLiteral("build"));
     EXPECT_EQ(log.spontaneous, QStringList{QStringLiteral("Almost there.")});
-    EXPECT_EQ(vm.liveThinking(), QStringLiteral("The bug is an off-by-one."));
-    EXPECT_EQ(vm.pendingApproval()->path, QStringLiteral("app.py"));
+    EXPECT_EQ(vm.liveRun().liveThinking(), QStringLiteral("The bug is an off-by-one."));
+    EXPECT_EQ(vm.liveRun().pendingApproval()->path, QStringLiteral("app.py"));
     EXPECT_TRUE(log.notifications.isEmpty()); // the app is in front
 
-    ASSERT_TRUE(vm.answerApproval(true));
+    ASSERT_TRUE(vm.liveRun().answerApproval(true));
     EXPECT_EQ(readObject(project, ".vantle/perm_response.json"), (QJsonObject{{"id", "p-1"}, {"decision", "allow"}}));
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingQuestion().has_value(); }, 15000));
-    EXPECT_FALSE(vm.pendingApproval()); // the still-present request with a handled id is not raised again
-    ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().pendingQuestion().has_value(); }, 15000));
+    EXPECT_FALSE(vm.liveRun().pendingApproval()); // the still-present request with a handled id is not raised again
+    ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("yes")));
 
     for (int i = 1; i <= 9; ++i)
         send(QStringLiteral("note %1").arg(i));
-    EXPECT_TRUE(vm.inputText().isEmpty());
-    EXPECT_EQ(vm.queuedMessages().size(), 8);
-    EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(TerminalViewModel::TooManyQueued));
+    EXPECT_TRUE(vm.composer().inputText().isEmpty());
+    EXPECT_EQ(vm.composer().queuedMessages().size(), 8);
+    EXPECT_EQ(vm.transcript().lines().last().text, QString::fromUtf8(ComposerModel::TooManyQueued));
     EXPECT_EQ(SideChannel::inboxMessages(readObject(project, ".vantle/inbox.json")).size(), 8);
 
     project.write(QStringLiteral(".vantle/notes-queued"), "");
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
-    EXPECT_FALSE(vm.isStreamingRun());
-    EXPECT_TRUE(vm.liveText().isEmpty());
-    EXPECT_FALSE(vm.runStartedAt());
+    EXPECT_FALSE(vm.liveRun().isStreamingRun());
+    EXPECT_TRUE(vm.liveRun().liveText().isEmpty());
+    EXPECT_FALSE(vm.liveRun().runStartedAt());
     EXPECT_FALSE(vm.liveRun().isPolling());
-    EXPECT_TRUE(vm.queuedMessages().isEmpty());
+    EXPECT_TRUE(vm.composer().queuedMessages().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
     // The echo, the answered question, eight queued notes, the refusal of
     // the ninth, and the reply card.
-    const QList<TerminalLine> lines = vm.lines();
+    const QList<TerminalLine> lines = vm.transcript().lines();
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[1].text, QStringLiteral("❓ Keep the old API?\n→ yes"));
     const TerminalLine &card = lines.last();
@@ -106,12 +110,12 @@ TEST_F(AgentTurnFixture, a_scripted_agent_run_from_live_text_to_saved_conversati
     // An ordinary prompt's suggested steps are links in its card, not chips.
     EXPECT_FALSE(card.text.contains(QStringLiteral("@@ACTIONS@@")));
     EXPECT_TRUE(card.html->contains(QStringLiteral("Run the tests")));
-    EXPECT_TRUE(vm.suggestions().isEmpty());
+    EXPECT_TRUE(vm.agentRun().suggestions().isEmpty());
 
     appServices.conversations().load();
     ASSERT_EQ(appServices.conversations().conversations().size(), 1);
     const SavedConversation saved = appServices.conversations().conversations().first();
-    EXPECT_EQ(saved.id, vm.conversationID());
+    EXPECT_EQ(saved.id, vm.transcript().conversationID());
     EXPECT_EQ(saved.title, QStringLiteral("fix the bug"));
     EXPECT_EQ(saved.lines.size(), lines.size());
     EXPECT_EQ(saved.lines.last().html, card.html);
@@ -125,29 +129,29 @@ TEST_F(AgentTurnFixture, the_live_state_starts_only_when_the_console_announces_a
     int streamingChanges = 0;
     int announced = 0;
     QObject counting; // the fixture's model outlives the test body
-    QObject::connect(&vm, &TerminalViewModel::isStreamingRunChanged, &counting, [&] { ++streamingChanges; });
+    QObject::connect(&vm.liveRun(), &LiveRun::isStreamingRunChanged, &counting, [&] { ++streamingChanges; });
     QObject::connect(&vm.liveRun(), &LiveRun::agentRunStarted, &counting, [&] { ++announced; });
 
     send(QStringLiteral("pwd"));
-    ASSERT_TRUE(vm.isRunning());
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(vm.agentRun().isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     EXPECT_EQ(streamingChanges, 0);
     EXPECT_EQ(announced, 0);
     EXPECT_FALSE(vm.liveRun().isPolling());
 
     send(QStringLiteral("agent do it"));
-    EXPECT_TRUE(vm.isRunning());
-    EXPECT_FALSE(vm.isStreamingRun()); // no guess before the console says so
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("Working on it"); }, 15000))
-        << vm.lines().last().text.toStdString();
-    EXPECT_TRUE(vm.isStreamingRun());
-    EXPECT_TRUE(vm.runStartedAt());
+    EXPECT_TRUE(vm.agentRun().isRunning());
+    EXPECT_FALSE(vm.liveRun().isStreamingRun()); // no guess before the console says so
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("Working on it"); }, 15000))
+        << vm.transcript().lines().last().text.toStdString();
+    EXPECT_TRUE(vm.liveRun().isStreamingRun());
+    EXPECT_TRUE(vm.liveRun().runStartedAt());
     EXPECT_EQ(announced, 1);
 
     project.write(QStringLiteral(".vantle/go"), "");
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
-    EXPECT_FALSE(vm.isStreamingRun());
-    EXPECT_TRUE(vm.liveText().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
+    EXPECT_FALSE(vm.liveRun().isStreamingRun());
+    EXPECT_TRUE(vm.liveRun().liveText().isEmpty());
     EXPECT_FALSE(vm.liveRun().isPolling());
     EXPECT_EQ(streamingChanges, 2);
     ASSERT_EQ(cards().size(), 2);
@@ -168,9 +172,9 @@ TEST_F(AgentTurnFixture, a_reply_holding_old_separators_and_markers_is_one_card_
                                            "Done."));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent draw it"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
-    const QList<TerminalLine> lines = vm.lines();
+    const QList<TerminalLine> lines = vm.transcript().lines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].text, QStringLiteral("$ agent draw it"));
     const TerminalLine &card = lines[1];
@@ -186,8 +190,8 @@ TEST_F(AgentTurnFixture, a_reply_holding_old_separators_and_markers_is_one_card_
     EXPECT_FALSE(image.html);
     EXPECT_EQ(image.text, QStringLiteral("shots/real.png"));
     EXPECT_EQ(image.imageURL, QUrl::fromLocalFile(project.path() + QStringLiteral("/shots/real.png")));
-    EXPECT_FALSE(vm.shareURL());
-    EXPECT_TRUE(vm.suggestions().isEmpty());
+    EXPECT_FALSE(vm.agentRun().shareURL());
+    EXPECT_TRUE(vm.agentRun().suggestions().isEmpty());
 }
 
 TEST_F(AgentTurnFixture, pictures_are_shown_only_from_inside_the_project)
@@ -209,11 +213,11 @@ TEST_F(AgentTurnFixture, pictures_are_shown_only_from_inside_the_project)
     runtime.setAnswer(QStringLiteral("agent_ios.send"), reply);
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent show them"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
     QStringList texts;
     QStringList pictures;
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         if (line.html)
             continue;
         texts.append(line.text);
@@ -230,15 +234,15 @@ TEST_F(AgentTurnFixture, the_clear_signal_saves_and_starts_a_new_conversation)
     runtime.setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("Hello there"));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent say hello"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
-    const QUuid first = vm.conversationID();
-    ASSERT_EQ(vm.lines().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
+    const QUuid first = vm.transcript().conversationID();
+    ASSERT_EQ(vm.transcript().lines().size(), 2);
 
     send(QStringLiteral("clear"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
-    EXPECT_TRUE(vm.lines().isEmpty());
-    EXPECT_NE(vm.conversationID(), first);
+    EXPECT_TRUE(vm.transcript().lines().isEmpty());
+    EXPECT_NE(vm.transcript().conversationID(), first);
     appServices.conversations().load();
     ASSERT_EQ(appServices.conversations().conversations().size(), 1);
     EXPECT_EQ(appServices.conversations().conversations().first().id, first);
@@ -252,13 +256,13 @@ TEST_F(AgentTurnFixture, a_built_in_line_touches_no_side_channel_file)
     TerminalViewModel &vm = makeModel();
 
     send(QStringLiteral("pwd"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/stream.txt")));
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
-    EXPECT_FALSE(vm.isStreamingRun());
-    ASSERT_GE(vm.lines().size(), 2);
-    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ pwd"));
+    EXPECT_FALSE(vm.liveRun().isStreamingRun());
+    ASSERT_GE(vm.transcript().lines().size(), 2);
+    EXPECT_EQ(vm.transcript().lines()[0].text, QStringLiteral("$ pwd"));
     EXPECT_TRUE(log.spoken.isEmpty());
 }
 
@@ -268,15 +272,15 @@ TEST_F(AgentTurnFixture, a_project_switch_during_a_run_keeps_the_reply_in_its_ow
                                                                waitFor(".vantle/go"), print("Old project reply")}));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent build it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
-    const QUuid oldChat = vm.conversationID();
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("working"); }, 15000));
+    const QUuid oldChat = vm.transcript().conversationID();
 
     TempProject other;
     appServices.project().setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
     project.write(QStringLiteral(".vantle/go"), "");
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         EXPECT_FALSE(line.text.contains(QStringLiteral("Old project reply"))) << line.text.toStdString();
     EXPECT_TRUE(QDir(other.filePath(QStringLiteral(".vantle/conversations"))).isEmpty());
     appServices.project().setCurrentRoot(QUrl::fromLocalFile(project.path()), true);
@@ -302,12 +306,12 @@ TEST_F(AgentTurnFixture, stale_request_files_from_an_earlier_run_are_ignored)
     TerminalViewModel &vm = makeModel();
 
     send(QStringLiteral("agent go"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("old form seen"); }, 15000));
-    EXPECT_FALSE(vm.pendingProjectForm());
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("old form seen"); }, 15000));
+    EXPECT_FALSE(vm.liveRun().pendingProjectForm());
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
-    ASSERT_TRUE(vm.pendingProjectForm());
-    EXPECT_EQ(*vm.pendingProjectForm(), (ProjectFormRequest{"form-new", "macos"}));
+    ASSERT_TRUE(vm.liveRun().pendingProjectForm());
+    EXPECT_EQ(*vm.liveRun().pendingProjectForm(), (ProjectFormRequest{"form-new", "macos"}));
 }
 
 TEST_F(AgentTurnFixture, a_suggested_action_runs_through_the_interpreter_and_its_steps_become_chips)
@@ -321,24 +325,24 @@ TEST_F(AgentTurnFixture, a_suggested_action_runs_through_the_interpreter_and_its
                                   .toJson(QJsonDocument::Compact)
                                   .toBase64());
 
-    vm.runAction(first);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
-    ASSERT_EQ(vm.suggestions().size(), 1);
-    EXPECT_EQ(vm.suggestions().first().label, QStringLiteral("Deploy"));
-    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ Run the tests"));
+    vm.composer().runAction(first);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
+    ASSERT_EQ(vm.agentRun().suggestions().size(), 1);
+    EXPECT_EQ(vm.agentRun().suggestions().first().label, QStringLiteral("Deploy"));
+    EXPECT_EQ(vm.transcript().lines().first().text, QStringLiteral("$ Run the tests"));
 
-    const QString payload = vm.suggestions().first().payload;
-    vm.runAction(payload);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    const QString payload = vm.agentRun().suggestions().first().payload;
+    vm.composer().runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
     const auto calls = runtime.calls(QStringLiteral("agent_ios"), QStringLiteral("run_action"));
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0].value(QStringLiteral("args")).toArray().first().toString(), first);
     EXPECT_EQ(calls[1].value(QStringLiteral("args")).toArray().first().toString(), payload);
-    EXPECT_TRUE(vm.suggestions().isEmpty()); // that run suggested nothing
-    EXPECT_EQ(vm.lines()[vm.lines().size() - 2].text, QStringLiteral("$ Deploy"));
-    ASSERT_TRUE(vm.lines().last().html);
-    EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("Deployed.")));
+    EXPECT_TRUE(vm.agentRun().suggestions().isEmpty()); // that run suggested nothing
+    EXPECT_EQ(vm.transcript().lines()[vm.transcript().lines().size() - 2].text, QStringLiteral("$ Deploy"));
+    ASSERT_TRUE(vm.transcript().lines().last().html);
+    EXPECT_TRUE(vm.transcript().lines().last().text.contains(QStringLiteral("Deployed.")));
 }
 
 TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_starts_without_the_flag)
@@ -348,25 +352,26 @@ TEST_F(AgentTurnFixture, stop_interrupts_an_agent_request_and_the_next_one_start
                                  steps({printFile(".vantle/cancel.flag")})});
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent work on it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("working"); }, 15000));
 
     const qint64 runtimePid = bridge->processId();
     ASSERT_GT(runtimePid, 0);
-    ASSERT_TRUE(vm.stop());
+    ASSERT_TRUE(vm.agentRun().stop());
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
     // Interrupted, not ended after the grace period: the runtime lives on.
     EXPECT_EQ(bridge->processId(), runtimePid);
     EXPECT_FALSE(processEnded(runtimePid));
-    EXPECT_FALSE(vm.isStreamingRun());
-    EXPECT_TRUE(vm.liveText().isEmpty());
-    for (const TerminalLine &line : vm.lines())
+    EXPECT_FALSE(vm.liveRun().isStreamingRun());
+    EXPECT_TRUE(vm.liveRun().liveText().isEmpty());
+    for (const TerminalLine &line : vm.transcript().lines())
         EXPECT_NE(line.text, QString::fromUtf8(AgentRun::RuntimeEnded));
 
     send(QStringLiteral("agent again"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
-    ASSERT_TRUE(vm.lines().last().html);
-    EXPECT_TRUE(vm.lines().last().text.contains(QStringLiteral("missing"))) << vm.lines().last().text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
+    ASSERT_TRUE(vm.transcript().lines().last().html);
+    EXPECT_TRUE(vm.transcript().lines().last().text.contains(QStringLiteral("missing")))
+        << vm.transcript().lines().last().text.toStdString();
 }
 
 TEST_F(AgentTurnFixture, a_runtime_that_honours_the_stop_request_ends_with_its_own_reply)
@@ -378,16 +383,16 @@ TEST_F(AgentTurnFixture, a_runtime_that_honours_the_stop_request_ends_with_its_o
     // Long enough that only the runtime itself can end the request.
     vm.agentRun().setCancelFlagGraceMs(120000);
     send(QStringLiteral("agent work on it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("working"); }, 15000));
     const qint64 runtimePid = bridge->processId();
 
-    ASSERT_TRUE(vm.stop());
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(vm.agentRun().stop());
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
 
     ASSERT_FALSE(cards().isEmpty());
     EXPECT_TRUE(cards().last().text.contains(QStringLiteral("Stopped at your request.")))
         << cards().last().text.toStdString();
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         const QString shown = line.text + line.html.value_or(QString());
         EXPECT_FALSE(shown.contains(QStringLiteral("KeyboardInterrupt"))) << line.text.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Traceback"))) << line.text.toStdString();
@@ -404,15 +409,15 @@ TEST_F(AgentTurnFixture, a_runtime_that_ignores_the_stop_request_is_interrupted_
     TerminalViewModel &vm = makeModel();
     vm.agentRun().setCancelFlagGraceMs(200);
     send(QStringLiteral("agent work on it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("working"); }, 15000));
     const qint64 runtimePid = bridge->processId();
 
-    ASSERT_TRUE(vm.stop());
+    ASSERT_TRUE(vm.agentRun().stop());
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
 
     QStringList said;
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         said.append(line.text);
     EXPECT_TRUE(said.contains(QString::fromUtf8(AgentRun::NotStoppedAtStep))) << said.join(u'|').toStdString();
     EXPECT_FALSE(said.contains(QString::fromUtf8(AgentRun::RuntimeEnded)));
@@ -434,16 +439,16 @@ TEST_F(AgentTurnFixture, stop_ends_a_runtime_that_ignores_the_interrupt_after_th
                write(".vantle/stream.txt", "working"), waitFor(".vantle/never", 600000)}));
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("agent work on it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("working"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("working"); }, 15000));
     const qint64 runtimePid = bridge->processId();
     const qint64 helperPid = pidInFile(project.filePath(QStringLiteral("helper.pid")));
     ASSERT_GT(runtimePid, 0);
     ASSERT_GT(helperPid, 0);
 
-    vm.stop();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, AgentRun::StopGraceMs + 15000));
+    vm.agentRun().stop();
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, AgentRun::StopGraceMs + 15000));
     bool said = false;
-    for (const TerminalLine &line : vm.lines())
+    for (const TerminalLine &line : vm.transcript().lines())
         said = said || line.text == QString::fromUtf8(AgentRun::RuntimeEnded);
     EXPECT_TRUE(said);
     EXPECT_TRUE(waitUntil([&] { return processEnded(runtimePid) && processEnded(helperPid); }));
@@ -455,13 +460,13 @@ TEST_F(AgentTurnFixture, stop_ends_a_shell_command_that_never_ends_and_shows_its
     TerminalViewModel &vm = makeModel();
     send(QStringLiteral("env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"));
     ASSERT_TRUE(waitUntil([&] { return project.exists(QStringLiteral("started")); }, 15000));
-    ASSERT_TRUE(vm.isRunning());
-    vm.stop();
+    ASSERT_TRUE(vm.agentRun().isRunning());
+    vm.agentRun().stop();
     // tail -f never ends by itself: only a stop finishes the line.
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30000));
     bool shown = false;
     bool forced = false;
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         shown = shown || line.text.contains(QStringLiteral("so far"))
                 || line.html.value_or(QString()).contains(QStringLiteral("so far"));
         forced = forced || line.text == QString::fromUtf8(AgentRun::RuntimeEnded);

@@ -45,12 +45,12 @@ protected:
     // Writes a file, attaches it and waits until it has been read.
     void attach(const QString &name, const QByteArray &bytes)
     {
-        model->attachFile(write(name, bytes));
+        model->composer().attachFile(write(name, bytes));
         ASSERT_TRUE(landed());
     }
     bool landed() const
     {
-        return waitUntil([this] { return model->pendingAttachments().isEmpty(); }, 30000);
+        return waitUntil([this] { return model->composer().pendingAttachments().isEmpty(); }, 30000);
     }
     // A HEIC photo made by libheif's own encoder from a PNG.
     QByteArray heicPhoto(int width, int height)
@@ -137,7 +137,7 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
     for (const Row &row : rows) {
         attach(QString::fromLatin1(row.name), row.bytes);
 
-        const ImageAttachment attached = model->imageAttachments().last();
+        const ImageAttachment attached = model->composer().imageAttachments().last();
         EXPECT_EQ(attached.name, QString::fromLatin1(row.name));
         EXPECT_EQ(attached.mediaType, QString::fromLatin1(row.mediaType)) << row.name;
         if (row.size.isEmpty()) {
@@ -149,9 +149,9 @@ TEST_F(AttachFileTest, pictures_become_image_attachments_of_at_most_1568_pixels)
         EXPECT_EQ(format, QByteArray("jpeg")) << row.name;
         EXPECT_EQ(image.size(), row.size) << row.name;
     }
-    EXPECT_EQ(model->imageAttachments().size(), 6);
-    EXPECT_TRUE(model->attachments().isEmpty());
-    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_EQ(model->composer().imageAttachments().size(), 6);
+    EXPECT_TRUE(model->composer().attachments().isEmpty());
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
 }
 
 TEST_F(AttachFileTest, a_picture_file_that_is_no_picture_is_read_as_text_or_skipped)
@@ -159,11 +159,12 @@ TEST_F(AttachFileTest, a_picture_file_that_is_no_picture_is_read_as_text_or_skip
     attach(QStringLiteral("notes.png"), "not a picture at all");
     attach(QStringLiteral("noise.bmp"), QByteArray::fromHex("424dff01020000fefd0000"));
 
-    EXPECT_TRUE(model->imageAttachments().isEmpty());
-    ASSERT_EQ(model->attachments().size(), 1);
-    EXPECT_EQ(model->attachments().first().content, QStringLiteral("not a picture at all"));
-    ASSERT_EQ(model->lines().size(), 1);
-    EXPECT_EQ(model->lines().first().text, QStringLiteral("⚠️ Couldn't extract text from noise.bmp") + NoText);
+    EXPECT_TRUE(model->composer().imageAttachments().isEmpty());
+    ASSERT_EQ(model->composer().attachments().size(), 1);
+    EXPECT_EQ(model->composer().attachments().first().content, QStringLiteral("not a picture at all"));
+    ASSERT_EQ(model->transcript().lines().size(), 1);
+    EXPECT_EQ(model->transcript().lines().first().text,
+              QStringLiteral("⚠️ Couldn't extract text from noise.bmp") + NoText);
 }
 
 TEST_F(AttachFileTest, a_fifo_or_a_device_is_skipped_without_waiting)
@@ -172,14 +173,16 @@ TEST_F(AttachFileTest, a_fifo_or_a_device_is_skipped_without_waiting)
     ASSERT_TRUE(hostile.fifo(QStringLiteral("notes.txt")));
     ASSERT_TRUE(hostile.link(QStringLiteral("zero.png"), QStringLiteral("/dev/zero")));
     for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("zero.png")})
-        model->attachFile(QUrl::fromLocalFile(picked.filePath(name)));
+        model->composer().attachFile(QUrl::fromLocalFile(picked.filePath(name)));
     ASSERT_TRUE(landed());
 
-    EXPECT_TRUE(model->attachments().isEmpty());
-    EXPECT_TRUE(model->imageAttachments().isEmpty());
-    ASSERT_EQ(model->lines().size(), 2);
-    EXPECT_EQ(model->lines().at(0).text, QStringLiteral("⚠️ Couldn't extract text from notes.txt") + NoText);
-    EXPECT_EQ(model->lines().at(1).text, QStringLiteral("⚠️ Couldn't extract text from zero.png") + NoText);
+    EXPECT_TRUE(model->composer().attachments().isEmpty());
+    EXPECT_TRUE(model->composer().imageAttachments().isEmpty());
+    ASSERT_EQ(model->transcript().lines().size(), 2);
+    EXPECT_EQ(model->transcript().lines().at(0).text,
+              QStringLiteral("⚠️ Couldn't extract text from notes.txt") + NoText);
+    EXPECT_EQ(model->transcript().lines().at(1).text,
+              QStringLiteral("⚠️ Couldn't extract text from zero.png") + NoText);
 }
 
 TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
@@ -188,27 +191,27 @@ TEST_F(AttachFileTest, picks_land_in_pick_order_and_send_waits_for_them)
     const QList<QUrl> urls{write(QStringLiteral("big.png"), picture(4000, 3000, "png")),
                            write(QStringLiteral("a.txt"), "alpha"), write(QStringLiteral("b.txt"), "beta"),
                            write(QStringLiteral("a.txt"), "alpha")};
-    model->setInputText(QStringLiteral("/look"));
+    model->composer().setInputText(QStringLiteral("/look"));
     for (const QUrl &url : urls)
-        model->attachFile(url);
+        model->composer().attachFile(url);
 
     // The second a.txt counts the first while it is still being read.
-    EXPECT_EQ(model->pendingAttachments().size(), 3);
-    EXPECT_FALSE(model->canSend());
+    EXPECT_EQ(model->composer().pendingAttachments().size(), 3);
+    EXPECT_FALSE(model->composer().canSend());
     QList<qsizetype> imagesWhenTextLanded;
     QObject watching; // the fixture's model outlives the test body
-    QObject::connect(model.get(), &TerminalViewModel::attachmentsChanged, &watching,
-                     [&] { imagesWhenTextLanded.append(model->imageAttachments().size()); });
-    model->submit();
-    EXPECT_EQ(model->inputText(), QStringLiteral("/look")); // waiting, not sent
+    QObject::connect(&model->composer(), &ComposerModel::attachmentsChanged, &watching,
+                     [&] { imagesWhenTextLanded.append(model->composer().imageAttachments().size()); });
+    model->composer().submit();
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("/look")); // waiting, not sent
     ASSERT_TRUE(landed());
 
     EXPECT_EQ(imagesWhenTextLanded.mid(0, 2), (QList<qsizetype>{1, 1}));
     // The waiting send went once the files were read: the input and the attachments are consumed.
-    EXPECT_TRUE(waitUntil([this] { return model->inputText().isEmpty(); }));
-    EXPECT_TRUE(model->attachments().isEmpty());
-    ASSERT_FALSE(model->lines().isEmpty());
-    EXPECT_EQ(model->lines().first().text, QStringLiteral("$ /look  📎 a.txt, b.txt  🖼 1 image"));
+    EXPECT_TRUE(waitUntil([this] { return model->composer().inputText().isEmpty(); }));
+    EXPECT_TRUE(model->composer().attachments().isEmpty());
+    ASSERT_FALSE(model->transcript().lines().isEmpty());
+    EXPECT_EQ(model->transcript().lines().first().text, QStringLiteral("$ /look  📎 a.txt, b.txt  🖼 1 image"));
 }
 
 TEST_F(AttachFileTest, the_same_picture_can_go_twice_but_a_text_file_of_the_same_name_only_once)
@@ -218,10 +221,10 @@ TEST_F(AttachFileTest, the_same_picture_can_go_twice_but_a_text_file_of_the_same
     attach(QStringLiteral("notes.md"), "first");
     attach(QStringLiteral("notes.md"), "second");
 
-    EXPECT_EQ(model->imageAttachments().size(), 2);
-    ASSERT_EQ(model->attachments().size(), 1);
-    EXPECT_EQ(model->attachments().first().content, QStringLiteral("first"));
-    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_EQ(model->composer().imageAttachments().size(), 2);
+    ASSERT_EQ(model->composer().attachments().size(), 1);
+    EXPECT_EQ(model->composer().attachments().first().content, QStringLiteral("first"));
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
 }
 
 TEST_F(AttachFileTest, text_is_capped_at_200000_characters)
@@ -242,12 +245,12 @@ TEST_F(AttachFileTest, text_is_capped_at_200000_characters)
     for (const Row &row : rows) {
         attach(QString::fromLatin1(row.name), row.text.toUtf8());
 
-        const PromptAttachment attached = model->attachments().last();
+        const PromptAttachment attached = model->composer().attachments().last();
         EXPECT_EQ(attached.name, QString::fromLatin1(row.name));
         EXPECT_EQ(attached.content, row.text.left(row.keptCharacters)) << row.name;
         EXPECT_EQ(attached.truncated, row.truncated) << row.name;
     }
-    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
 }
 
 TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_are_skipped)
@@ -269,18 +272,18 @@ TEST_F(AttachFileTest, text_in_other_encodings_is_read_and_files_without_text_ar
     attach(QStringLiteral("wide.ini"), wide);
     attach(QStringLiteral("cyrillic.txt"), cyrillic);
     attach(QStringLiteral("photo.jpeg.txt"), "just text");
-    model->attachFile(QUrl::fromLocalFile(picked.filePath(QStringLiteral("missing.txt"))));
+    model->composer().attachFile(QUrl::fromLocalFile(picked.filePath(QStringLiteral("missing.txt"))));
     ASSERT_TRUE(landed());
 
-    const QList<PromptAttachment> attached = model->attachments();
+    const QList<PromptAttachment> attached = model->composer().attachments();
     ASSERT_EQ(attached.size(), 4);
     EXPECT_EQ(attached[0].content, QStringLiteral("café crème\n"));
     EXPECT_EQ(attached[1].content, QStringLiteral("größe = 3\n"));
     EXPECT_EQ(attached[2].content, russian);
     EXPECT_EQ(attached[3].name, QStringLiteral("photo.jpeg.txt"));
-    EXPECT_TRUE(model->imageAttachments().isEmpty());
+    EXPECT_TRUE(model->composer().imageAttachments().isEmpty());
 
-    const QList<TerminalLine> lines = model->lines();
+    const QList<TerminalLine> lines = model->transcript().lines();
     ASSERT_EQ(lines.size(), 3);
     const QStringList skipped{QStringLiteral("tool"), QStringLiteral("blank.txt"), QStringLiteral("missing.txt")};
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -297,16 +300,16 @@ TEST_F(AttachFileTest, a_huge_picture_pdf_or_office_file_is_refused_with_its_rea
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(qint64(20) * 1000 * 1000 * 1000));
     }
-    model->setInputText(QStringLiteral("/look"));
+    model->composer().setInputText(QStringLiteral("/look"));
     for (const QString &name : {QStringLiteral("huge.png"), QStringLiteral("huge.pdf"), QStringLiteral("huge.docx")})
-        model->attachFile(QUrl::fromLocalFile(picked.filePath(name)));
-    model->submit();
+        model->composer().attachFile(QUrl::fromLocalFile(picked.filePath(name)));
+    model->composer().submit();
     ASSERT_TRUE(landed());
 
-    EXPECT_TRUE(model->attachments().isEmpty());
-    EXPECT_TRUE(model->imageAttachments().isEmpty());
+    EXPECT_TRUE(model->composer().attachments().isEmpty());
+    EXPECT_TRUE(model->composer().imageAttachments().isEmpty());
     QStringList refused;
-    for (const TerminalLine &line : model->lines()) {
+    for (const TerminalLine &line : model->transcript().lines()) {
         if (line.text.startsWith(QStringLiteral("⚠️ Couldn't attach ")))
             refused << line.text;
     }
@@ -316,5 +319,5 @@ TEST_F(AttachFileTest, a_huge_picture_pdf_or_office_file_is_refused_with_its_rea
             << refused[i].toStdString();
     }
     // The message waiting for them went.
-    EXPECT_TRUE(waitUntil([this] { return model->inputText().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([this] { return model->composer().inputText().isEmpty(); }));
 }

@@ -78,7 +78,7 @@ TEST_F(ConversationSwitchTest, the_switch_line_names_the_project_and_points_at_h
         ASSERT_TRUE(openProjectAndWait(other.path(), *model)) << shape.name;
 
         QStringList infos;
-        for (const TerminalLine &line : model->lines()) {
+        for (const TerminalLine &line : model->transcript().lines()) {
             if (line.style == TerminalLine::Style::info)
                 infos.append(line.text);
         }

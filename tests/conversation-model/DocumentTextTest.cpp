@@ -79,8 +79,8 @@ protected:
     }
     bool attachAndWait(const QString &path, int timeoutMs = 60000)
     {
-        model->attachFile(QUrl::fromLocalFile(path));
-        return waitUntil([this] { return model->pendingAttachments().isEmpty(); }, timeoutMs);
+        model->composer().attachFile(QUrl::fromLocalFile(path));
+        return waitUntil([this] { return model->composer().pendingAttachments().isEmpty(); }, timeoutMs);
     }
 
     QTemporaryDir picked;
@@ -101,13 +101,13 @@ TEST_F(DocumentTextTest, a_pdf_text_layer_of_20_characters_is_kept_and_one_of_19
     ASSERT_TRUE(attachAndWait(kept));
     ASSERT_TRUE(attachAndWait(scanned));
 
-    const QList<PromptAttachment> attached = model->attachments();
+    const QList<PromptAttachment> attached = model->composer().attachments();
     ASSERT_EQ(attached.size(), 2);
     EXPECT_EQ(attached[0].content.trimmed(), QStringLiteral("Quarterly numbers 20"));
     EXPECT_TRUE(attached[1].content.startsWith(QStringLiteral("--- page 1 ---\n")))
         << attached[1].content.toStdString();
     EXPECT_TRUE(attached[1].content.contains(QStringLiteral("RECOGNISED"))) << attached[1].content.toStdString();
-    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
 }
 
 TEST_F(DocumentTextTest, a_scan_is_read_up_to_its_twentieth_page_and_shows_its_progress)
@@ -118,15 +118,15 @@ TEST_F(DocumentTextTest, a_scan_is_read_up_to_its_twentieth_page_and_shows_its_p
 
     QStringList progress;
     QObject watching; // the fixture's model outlives the test body
-    QObject::connect(model.get(), &TerminalViewModel::pendingAttachmentsChanged, &watching, [&] {
-        const auto pending = model->pendingAttachments();
+    QObject::connect(&model->composer(), &ComposerModel::pendingAttachmentsChanged, &watching, [&] {
+        const auto pending = model->composer().pendingAttachments();
         if (!pending.isEmpty() && !pending.first().progress.isEmpty() && !progress.contains(pending.first().progress))
             progress.append(pending.first().progress);
     });
     ASSERT_TRUE(attachAndWait(path, 240000));
 
-    ASSERT_EQ(model->attachments().size(), 1);
-    const QString text = model->attachments().first().content;
+    ASSERT_EQ(model->composer().attachments().size(), 1);
+    const QString text = model->composer().attachments().first().content;
     for (int page = 1; page <= 20; ++page)
         EXPECT_TRUE(text.contains(QStringLiteral("--- page %1 ---\n").arg(page))) << page;
     EXPECT_FALSE(text.contains(QStringLiteral("--- page 21 ---")));
@@ -150,7 +150,7 @@ TEST_F(DocumentTextTest, rtf_goes_as_its_source_unless_only_the_reader_can_take_
     ASSERT_TRUE(attachAndWait(write(QStringLiteral("plain.rtf"), plain)));
     ASSERT_TRUE(attachAndWait(write(QStringLiteral("data.RTF"), withData)));
 
-    const QList<PromptAttachment> attached = model->attachments();
+    const QList<PromptAttachment> attached = model->composer().attachments();
     ASSERT_EQ(attached.size(), 2);
     EXPECT_EQ(attached[0].content, QString::fromLatin1(plain));
     EXPECT_EQ(attached[1].content, QStringLiteral("Café crème\nLine two\tend€ done\n"));
@@ -173,14 +173,14 @@ TEST_F(DocumentTextTest, office_files_are_read_by_the_runtime_and_its_failures_a
     ASSERT_TRUE(attachAndWait(write(QStringLiteral("broken.xlsx"), QByteArray("PK\x03\x04\xff\xfe", 6))));
     ASSERT_TRUE(attachAndWait(write(QStringLiteral("blank.odt"), QByteArray("PK\x03\x04\xff\xfe", 6))));
 
-    ASSERT_EQ(model->attachments().size(), 1);
-    EXPECT_EQ(model->attachments().first().name, tricky);
-    EXPECT_EQ(model->attachments().first().content, QStringLiteral("Minutes of the meeting\nAll agreed.\n"));
+    ASSERT_EQ(model->composer().attachments().size(), 1);
+    EXPECT_EQ(model->composer().attachments().first().name, tricky);
+    EXPECT_EQ(model->composer().attachments().first().content, QStringLiteral("Minutes of the meeting\nAll agreed.\n"));
     const QList<QJsonObject> calls = runtime.calls(QStringLiteral("doc_text"), QStringLiteral("extract"));
     ASSERT_EQ(calls.size(), 3);
     EXPECT_EQ(calls[0].value(QStringLiteral("args")).toArray().first().toString(), first);
 
-    const QList<TerminalLine> lines = model->lines();
+    const QList<TerminalLine> lines = model->transcript().lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].text, QStringLiteral("⚠️ Couldn't extract text from broken.xlsx") + SkippedByExtraction);
     EXPECT_EQ(lines[1].text, QStringLiteral("⚠️ Couldn't extract text from blank.odt") + SkippedByExtraction);

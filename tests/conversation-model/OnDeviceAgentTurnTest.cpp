@@ -84,7 +84,7 @@ protected:
                 AgentRunSeams seams;
                 OnDeviceAgentRun::addSeams(seams, host);
                 parts.agent = std::make_unique<AgentRunner>(std::move(seams));
-                return std::make_unique<CommandDispatcherConnection>(*shared, std::move(parts));
+                return CommandDispatcher::start(*shared, std::move(parts));
             },
             services);
         return *model;
@@ -93,7 +93,7 @@ protected:
     void sendAndWait(const QString &line)
     {
         send(line);
-        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }, 30000));
     }
     QString lastCard() const { return cards().isEmpty() ? QString() : cards().last().text; }
     static QString todaysLog()
@@ -161,11 +161,11 @@ TEST_F(OnDeviceAgentTurn, the_live_text_grows_in_the_transcript_then_the_answer_
     TerminalViewModel &vm = makeEdgeModel();
 
     send(QStringLiteral("agent fix the header"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("Reading index.html"); }, 15000))
-        << vm.liveText().toStdString();
-    EXPECT_TRUE(vm.isStreamingRun());
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("Reading index.html"); }, 15000))
+        << vm.liveRun().liveText().toStdString();
+    EXPECT_TRUE(vm.liveRun().isStreamingRun());
     go = true;
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
     EXPECT_TRUE(lastCard().contains(QStringLiteral("Reading index.html — fixed the header.")));
     EXPECT_EQ(QString::fromUtf8(project.read(QStringLiteral(".vantle/stream.txt"))),
@@ -203,14 +203,14 @@ TEST_F(OnDeviceAgentTurn, stop_ends_the_run_and_keeps_what_streamed)
                       ScriptedStep::piece(QStringLiteral(" and the rest"))});
     TerminalViewModel &vm = makeEdgeModel();
     send(QStringLiteral("agent explain the code"));
-    ASSERT_TRUE(waitUntil([&] { return vm.liveText() == QStringLiteral("Half an answer"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().liveText() == QStringLiteral("Half an answer"); }, 15000));
 
-    vm.stop();
+    vm.agentRun().stop();
     go = true;
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 
     bool kept = false;
-    for (const TerminalLine &line : vm.lines()) {
+    for (const TerminalLine &line : vm.transcript().lines()) {
         EXPECT_FALSE(line.text.contains(QStringLiteral("and the rest")));
         kept = kept || line.text.contains(QStringLiteral("Half an answer"));
     }

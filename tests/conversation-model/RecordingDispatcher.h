@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation-model/ConversationDispatcher.h"
+#include "runtime/ConversationDispatcher.h"
 
 #include <QDateTime>
 #include <QList>
@@ -72,7 +72,7 @@ public:
         co_return reply;
     }
 
-    QCoro::Task<QString> macCapabilityNote() override
+    QCoro::Task<QString> capabilityNote() override
     {
         ++m_script->helpPagesMade;
         QString page = m_script->helpPage;

@@ -41,9 +41,9 @@ protected:
     // Sends a line and waits for its turn to end.
     void sendAndWait(const QString &line)
     {
-        model->setInputText(line);
-        model->submit(false);
-        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+        model->composer().setInputText(line);
+        model->composer().submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
     }
     static PromptAttachment file(const char *name, const char *text)
     {
@@ -65,11 +65,11 @@ protected:
 TEST_F(SubmitTest, spaces_alone_send_nothing_and_keep_the_input)
 {
     TerminalViewModel &vm = makeModel();
-    vm.setInputText(QStringLiteral("   \t"));
-    vm.submit(false);
-    EXPECT_EQ(vm.inputText(), QStringLiteral("   \t"));
-    EXPECT_TRUE(vm.lines().isEmpty());
-    EXPECT_FALSE(vm.isRunning());
+    vm.composer().setInputText(QStringLiteral("   \t"));
+    vm.composer().submit(false);
+    EXPECT_EQ(vm.composer().inputText(), QStringLiteral("   \t"));
+    EXPECT_TRUE(vm.transcript().lines().isEmpty());
+    EXPECT_FALSE(vm.agentRun().isRunning());
     EXPECT_EQ(log.activity, 1);
 }
 
@@ -88,16 +88,17 @@ TEST_F(SubmitTest, the_normalised_line_is_written_back_into_the_input_and_sent)
     };
     TerminalViewModel &vm = makeModel();
     for (const Row &row : rows) {
-        vm.setInputText(QString::fromUtf8(row.typed));
+        vm.composer().setInputText(QString::fromUtf8(row.typed));
         QStringList inputs;
         QObject watching; // the fixture's model outlives the row, even when the wait below fails
-        QObject::connect(&vm, &TerminalViewModel::inputTextChanged, &watching, [&] { inputs.append(vm.inputText()); });
-        vm.submit(false);
-        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+        QObject::connect(&vm.composer(), &ComposerModel::inputTextChanged, &watching,
+                         [&] { inputs.append(vm.composer().inputText()); });
+        vm.composer().submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
 
         EXPECT_EQ(inputs.join(u'|'), QString::fromUtf8(row.inputs)) << row.typed;
         EXPECT_EQ(script.ran.last(), QString::fromUtf8(row.ran)) << row.typed;
-        EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ ") + QString::fromUtf8(row.ran)) << row.typed;
+        EXPECT_EQ(vm.transcript().lines().last().text, QStringLiteral("$ ") + QString::fromUtf8(row.ran)) << row.typed;
     }
 }
 
@@ -126,8 +127,7 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
     TerminalViewModel &vm = makeModel();
     QStringList asked;
     // Cuts a final spoken code, as dictation does.
-    vm.servicesForTesting().stripSpokenSendCode
-        = [&](const QString &transcript, const QString &code) -> std::optional<QString> {
+    vm.services().stripSpokenSendCode = [&](const QString &transcript, const QString &code) -> std::optional<QString> {
         asked.append(transcript + u'|' + code);
         if (!transcript.endsWith(code))
             return std::nullopt;
@@ -137,11 +137,11 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
         appServices.settings().setVoiceSendCode(QString::fromUtf8(row.code));
         asked.clear();
         script.ran.clear();
-        vm.setAttachments({file("notes.txt", "n")});
-        vm.setInputText(QString::fromUtf8(row.typed));
+        vm.composer().setAttachments({file("notes.txt", "n")});
+        vm.composer().setInputText(QString::fromUtf8(row.typed));
 
-        vm.submit(false);
-        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+        vm.composer().submit(false);
+        ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
 
         EXPECT_EQ(asked.size(), row.asked ? 1 : 0) << row.typed;
         if (row.asked && !asked.isEmpty()) {
@@ -150,14 +150,14 @@ TEST_F(SubmitTest, a_spoken_send_code_is_cut_off_before_the_line_is_sent)
         const QString ran = QString::fromUtf8(row.ran);
         if (ran.isEmpty()) {
             EXPECT_TRUE(script.ran.isEmpty()) << row.typed;
-            EXPECT_EQ(vm.attachments().size(), 1) << row.typed; // kept for the next request
+            EXPECT_EQ(vm.composer().attachments().size(), 1) << row.typed; // kept for the next request
         } else {
             ASSERT_EQ(script.ran.size(), 1) << row.typed;
             EXPECT_EQ(script.ran.first(), ran);
             EXPECT_TRUE(script.requests.last().attachedText.startsWith(QStringLiteral("----- attached file: notes.txt")))
                 << script.requests.last().attachedText.toStdString();
         }
-        EXPECT_EQ(vm.inputText(), QString::fromUtf8(row.inputAfter)) << row.typed;
+        EXPECT_EQ(vm.composer().inputText(), QString::fromUtf8(row.inputAfter)) << row.typed;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
         QList<PromptAttachment> attached{file("a.txt", "alpha")};
         if (row.files == 2)
             attached.append(file("b.md", "beta"));
-        vm.setAttachments(attached);
+        vm.composer().setAttachments(attached);
         sendAndWait(QString::fromUtf8(row.line));
 
         const QString expected = QString::fromUtf8(row.attached)
@@ -198,20 +198,20 @@ TEST_F(SubmitTest, attached_files_are_inlined_and_named_in_the_echo)
         // The console parses only the typed line; the files go beside it.
         EXPECT_EQ(script.ran.last(), QString::fromUtf8(row.command)) << row.name;
         EXPECT_EQ(script.requests.last().attachedText, expected) << row.name;
-        const QList<TerminalLine> lines = vm.lines();
+        const QList<TerminalLine> lines = vm.transcript().lines();
         const auto echo = std::find_if(lines.rbegin(), lines.rend(), [](const TerminalLine &line) {
             return line.style == TerminalLine::Style::prompt;
         });
         ASSERT_NE(echo, lines.rend());
         EXPECT_EQ(echo->text, QString::fromUtf8(row.echo)) << row.name;
-        EXPECT_TRUE(vm.attachments().isEmpty()) << row.name;
+        EXPECT_TRUE(vm.composer().attachments().isEmpty()) << row.name;
     }
 }
 
 TEST_F(SubmitTest, a_truncated_attachment_says_so_in_its_block)
 {
     TerminalViewModel &vm = makeModel();
-    vm.setAttachments({PromptAttachment::make(QStringLiteral("big.log"), QString(12, u'x'), 10)});
+    vm.composer().setAttachments({PromptAttachment::make(QStringLiteral("big.log"), QString(12, u'x'), 10)});
     sendAndWait(QStringLiteral("look"));
     EXPECT_TRUE(script.requests.last().attachedText.endsWith(QStringLiteral("\n----- end of big.log (truncated) -----")));
 }
@@ -219,15 +219,15 @@ TEST_F(SubmitTest, a_truncated_attachment_says_so_in_its_block)
 TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
 {
     TerminalViewModel &vm = makeModel();
-    vm.setImageAttachments({image("shot.png", "PNGDATA"), image("photo", "JPEGDATA", "image/jpeg")});
+    vm.composer().setImageAttachments({image("shot.png", "PNGDATA"), image("photo", "JPEGDATA", "image/jpeg")});
     sendAndWait(QStringLiteral("/fix"));
 
     EXPECT_EQ(script.ran.last(), QStringLiteral("agent Use the attached image(s)."));
     const QString attached = script.requests.last().attachedText;
     EXPECT_TRUE(attached.startsWith(QStringLiteral("[Uploaded image(s) saved in the project at: uploads/upload-")));
     EXPECT_TRUE(attached.endsWith(UploadsNote));
-    EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("$ /fix  🖼 2 images")));
-    EXPECT_TRUE(vm.imageAttachments().isEmpty());
+    EXPECT_TRUE(vm.transcript().lines().first().text.endsWith(QStringLiteral("$ /fix  🖼 2 images")));
+    EXPECT_TRUE(vm.composer().imageAttachments().isEmpty());
 
     const QJsonArray listed
         = QJsonDocument::fromJson(project.read(QStringLiteral(".vantle/input_images.json"))).array();
@@ -244,10 +244,10 @@ TEST_F(SubmitTest, attached_images_are_uploaded_and_listed_for_the_agent)
 TEST_F(SubmitTest, an_image_with_an_empty_line_becomes_an_agent_request)
 {
     TerminalViewModel &vm = makeModel();
-    vm.setImageAttachments({image("a.png", "X")});
+    vm.composer().setImageAttachments({image("a.png", "X")});
     sendAndWait(QString());
     EXPECT_TRUE(script.ran.last().startsWith(QStringLiteral("agent Use the attached image(s).")));
-    EXPECT_TRUE(vm.lines().first().text.endsWith(QStringLiteral("  🖼 1 image")));
+    EXPECT_TRUE(vm.transcript().lines().first().text.endsWith(QStringLiteral("  🖼 1 image")));
 }
 
 TEST_F(SubmitTest, uploads_in_the_same_second_never_overwrite_each_other)
@@ -255,8 +255,8 @@ TEST_F(SubmitTest, uploads_in_the_same_second_never_overwrite_each_other)
     TerminalViewModel &vm = makeModel();
     QStringList all;
     for (const char *content : {"first", "second", "third"}) {
-        vm.setImageAttachments({image("a.png", content)});
-        all += vm.saveImageUploads();
+        vm.composer().setImageAttachments({image("a.png", content)});
+        all += vm.composer().saveImageUploads();
     }
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 3);
@@ -269,8 +269,8 @@ TEST_F(SubmitTest, an_image_that_does_not_decode_gets_no_file_and_keeps_its_numb
     TerminalViewModel &vm = makeModel();
     ImageAttachment broken = image("bad.png", "x");
     broken.base64 = QStringLiteral("@@not base64@@");
-    vm.setImageAttachments({broken, image("good.png", "ok")});
-    const QStringList written = vm.saveImageUploads();
+    vm.composer().setImageAttachments({broken, image("good.png", "ok")});
+    const QStringList written = vm.composer().saveImageUploads();
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written[0].endsWith(QStringLiteral("-2.png")));
 }
@@ -282,7 +282,7 @@ TEST_F(SubmitTest, shell_looking_lines_are_routed_first)
     sendAndWait(QStringLiteral("grep todo notes"));
     EXPECT_EQ(routed, QStringList{QStringLiteral("grep todo notes")});
     EXPECT_EQ(script.ran.last(), QStringLiteral("agent grep todo notes"));
-    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent grep todo notes"));
+    EXPECT_EQ(vm.transcript().lines().first().text, QStringLiteral("$ agent grep todo notes"));
 
     routeAnswer = std::nullopt;
     sendAndWait(QStringLiteral("grep todo notes"));
@@ -293,11 +293,11 @@ TEST_F(SubmitTest, a_routed_line_goes_to_the_agent_as_a_typed_request_never_thro
 {
     TerminalViewModel &vm = makeModel();
     routeAnswer = QStringLiteral("agent");
-    vm.setInputText(QStringLiteral("grep todo notes"));
+    vm.composer().setInputText(QStringLiteral("grep todo notes"));
     QStringList typed;
-    QObject::connect(&vm, &TerminalViewModel::inputTextChanged, [&] { typed.append(vm.inputText()); });
-    vm.submit(false);
-    ASSERT_TRUE(waitUntil([&] { return !script.requests.isEmpty() && !vm.isRunning(); }));
+    QObject::connect(&vm.composer(), &ComposerModel::inputTextChanged, [&] { typed.append(vm.composer().inputText()); });
+    vm.composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !script.requests.isEmpty() && !vm.agentRun().isRunning(); }));
 
     ASSERT_EQ(script.requests.size(), 1);
     EXPECT_EQ(script.requests.last().kind, TurnKind::agentRequest);
@@ -312,21 +312,21 @@ TEST_F(SubmitTest, a_suggested_action_runs_as_one_and_leaves_what_is_being_compo
         = QString::fromLatin1(QJsonDocument(QJsonObject{{"id", "a1"}, {"label", "Run the tests"}, {"kind", "prompt"}})
                                   .toJson(QJsonDocument::Compact)
                                   .toBase64());
-    vm.setInputText(QStringLiteral("half a thought"));
-    vm.setAttachments({file("notes.txt", "keep me")});
+    vm.composer().setInputText(QStringLiteral("half a thought"));
+    vm.composer().setAttachments({file("notes.txt", "keep me")});
     QStringList typed;
-    QObject::connect(&vm, &TerminalViewModel::inputTextChanged, [&] { typed.append(vm.inputText()); });
+    QObject::connect(&vm.composer(), &ComposerModel::inputTextChanged, [&] { typed.append(vm.composer().inputText()); });
 
-    vm.runAction(payload);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    vm.composer().runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
 
     ASSERT_EQ(script.requests.size(), 1);
     EXPECT_EQ(script.requests.last().kind, TurnKind::suggestedAction);
     EXPECT_EQ(script.requests.last().line, payload);
     EXPECT_TRUE(script.requests.last().attachedText.isEmpty());
     EXPECT_TRUE(typed.isEmpty()) << typed.join(u'|').toStdString();
-    EXPECT_EQ(vm.inputText(), QStringLiteral("half a thought"));
-    EXPECT_EQ(vm.attachments().size(), 1);
+    EXPECT_EQ(vm.composer().inputText(), QStringLiteral("half a thought"));
+    EXPECT_EQ(vm.composer().attachments().size(), 1);
 }
 
 TEST_F(SubmitTest, the_end_of_a_line_is_told_of_as_its_reply_says_not_as_its_words_look)
@@ -357,17 +357,17 @@ TEST_F(SubmitTest, a_line_during_a_run_is_queued_and_attachments_stay)
 {
     script.delayMs = 300;
     TerminalViewModel &vm = makeModel();
-    vm.setInputText(QStringLiteral("agent long job"));
-    vm.submit(false);
-    vm.setAttachments({file("a.txt", "x")});
+    vm.composer().setInputText(QStringLiteral("agent long job"));
+    vm.composer().submit(false);
+    vm.composer().setAttachments({file("a.txt", "x")});
 
-    vm.setInputText(QStringLiteral("also check tests"));
-    vm.submit(false);
+    vm.composer().setInputText(QStringLiteral("also check tests"));
+    vm.composer().submit(false);
 
-    EXPECT_TRUE(vm.inputText().isEmpty());
-    EXPECT_EQ(vm.attachments().size(), 1);
-    EXPECT_EQ(vm.queuedMessages(), QStringList{QStringLiteral("also check tests")});
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    EXPECT_TRUE(vm.composer().inputText().isEmpty());
+    EXPECT_EQ(vm.composer().attachments().size(), 1);
+    EXPECT_EQ(vm.composer().queuedMessages(), QStringList{QStringLiteral("also check tests")});
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
     EXPECT_EQ(script.ran.size(), 1);
 }
 
@@ -375,14 +375,14 @@ TEST_F(SubmitTest, without_a_project_only_quick_commands_run)
 {
     log.projectOpen = false;
     TerminalViewModel &vm = makeModel();
-    vm.setInputText(QStringLiteral("build me a site"));
-    vm.submit(false);
+    vm.composer().setInputText(QStringLiteral("build me a site"));
+    vm.composer().submit(false);
 
-    EXPECT_FALSE(vm.isRunning());
-    EXPECT_EQ(vm.inputText(), QStringLiteral("build me a site"));
-    ASSERT_EQ(vm.lines().size(), 2);
-    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ build me a site"));
-    EXPECT_TRUE(vm.lines()[1].text.startsWith(QStringLiteral("No project is open")));
+    EXPECT_FALSE(vm.agentRun().isRunning());
+    EXPECT_EQ(vm.composer().inputText(), QStringLiteral("build me a site"));
+    ASSERT_EQ(vm.transcript().lines().size(), 2);
+    EXPECT_EQ(vm.transcript().lines()[0].text, QStringLiteral("$ build me a site"));
+    EXPECT_TRUE(vm.transcript().lines()[1].text.startsWith(QStringLiteral("No project is open")));
     EXPECT_EQ(appServices.router().tab(), int(AppRouter::FilesTab));
 
     sendAndWait(QStringLiteral("pwd"));
@@ -394,15 +394,15 @@ TEST_F(SubmitTest, the_first_request_of_a_new_day_starts_a_new_conversation)
     TerminalViewModel &vm = makeModel();
     QDateTime now = QDateTime::currentDateTime().addDays(-1);
     vm.setClockForTesting([&now] { return now; });
-    vm.newConversation(); // created "yesterday"
+    vm.agentRun().startNewConversation(); // created "yesterday"
     sendAndWait(QStringLiteral("agent one"));
-    const QUuid yesterday = vm.conversationID();
+    const QUuid yesterday = vm.transcript().conversationID();
     now = QDateTime::currentDateTime();
 
     sendAndWait(QStringLiteral("agent two"));
 
-    EXPECT_NE(vm.conversationID(), yesterday);
-    EXPECT_EQ(vm.lines().first().text, QStringLiteral("$ agent two"));
+    EXPECT_NE(vm.transcript().conversationID(), yesterday);
+    EXPECT_EQ(vm.transcript().lines().first().text, QStringLiteral("$ agent two"));
     EXPECT_EQ(appServices.conversations().conversations().size(), 2);
 }
 
@@ -415,22 +415,22 @@ TEST_F(SubmitTest, a_suggested_action_is_echoed_once_by_its_label)
                                   .toJson(QJsonDocument::Compact)
                                   .toBase64());
 
-    vm.runAction(payload);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    vm.composer().runAction(payload);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
 
     EXPECT_EQ(script.ran.last(), QStringLiteral("__action ") + payload);
-    ASSERT_GE(vm.lines().size(), 1);
-    EXPECT_EQ(vm.lines()[0].text, QStringLiteral("$ Run the tests"));
-    const QList<TerminalLine> lines = vm.lines();
+    ASSERT_GE(vm.transcript().lines().size(), 1);
+    EXPECT_EQ(vm.transcript().lines()[0].text, QStringLiteral("$ Run the tests"));
+    const QList<TerminalLine> lines = vm.transcript().lines();
     const int echoes = std::count_if(
         lines.begin(), lines.end(), [](const TerminalLine &line) { return line.style == TerminalLine::Style::prompt; });
     EXPECT_EQ(echoes, 1);
     EXPECT_EQ(log.notifications,
               QStringList{QStringLiteral("✅ Agent finished | Done with “Run the tests”. Tap to see the result.")});
 
-    vm.runAction(QStringLiteral("%%%"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
-    EXPECT_TRUE(vm.lastActionLabel().isEmpty());
+    vm.composer().runAction(QStringLiteral("%%%"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
+    EXPECT_TRUE(vm.composer().lastActionLabel().isEmpty());
 }
 
 TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
@@ -444,7 +444,7 @@ TEST_F(SubmitTest, secrets_are_masked_in_the_echo_the_saved_chat_and_the_log)
         sendAndWait(form + key);
 
         EXPECT_EQ(script.ran.last(), form + key); // the interpreter gets the key
-        EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ ") + form + QStringLiteral("••••••••"));
+        EXPECT_EQ(vm.transcript().lines().last().text, QStringLiteral("$ ") + form + QStringLiteral("••••••••"));
     }
     const QByteArray saved = project.read(
         QStringLiteral(".vantle/conversations/")
@@ -461,17 +461,17 @@ TEST_F(SubmitTest, keys_typed_during_a_run_never_reach_the_agent_as_notes)
     const QString key = QStringLiteral("sk-proj-abcdefghijklmnopqrstuvwxyz0123");
     TerminalViewModel &vm = makeModel();
     script.held = true;
-    vm.setInputText(QStringLiteral("agent long job"));
-    vm.submit(false);
-    ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }));
+    vm.composer().setInputText(QStringLiteral("agent long job"));
+    vm.composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return vm.agentRun().isRunning(); }));
 
     // A setup line is refused with a line and waits in the input.
     for (const QString &setup : {QStringLiteral("agent setup openai ") + key, QStringLiteral("setup openai ") + key}) {
-        vm.setInputText(setup);
-        vm.submit(false);
-        EXPECT_EQ(vm.inputText(), setup);
-        EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(ComposerModel::SetupNotQueued));
-        EXPECT_TRUE(vm.queuedMessages().isEmpty());
+        vm.composer().setInputText(setup);
+        vm.composer().submit(false);
+        EXPECT_EQ(vm.composer().inputText(), setup);
+        EXPECT_EQ(vm.transcript().lines().last().text, QString::fromUtf8(ComposerModel::SetupNotQueued));
+        EXPECT_TRUE(vm.composer().queuedMessages().isEmpty());
         EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
     }
 
@@ -486,19 +486,19 @@ TEST_F(SubmitTest, keys_typed_during_a_run_never_reach_the_agent_as_notes)
     };
     QStringList expected;
     for (const Case &c : cases) {
-        vm.setInputText(c.typed);
-        vm.submit(false);
+        vm.composer().setInputText(c.typed);
+        vm.composer().submit(false);
         expected.append(c.queued);
-        EXPECT_TRUE(vm.inputText().isEmpty());
+        EXPECT_TRUE(vm.composer().inputText().isEmpty());
     }
-    EXPECT_EQ(vm.queuedMessages(), expected);
+    EXPECT_EQ(vm.composer().queuedMessages(), expected);
     const QByteArray inbox = project.read(QStringLiteral(".vantle/inbox.json"));
     EXPECT_EQ(QJsonDocument::fromJson(inbox).object().value(QStringLiteral("messages")).toArray(),
               QJsonArray::fromStringList(expected));
     EXPECT_FALSE(inbox.contains(key.toUtf8()));
 
     script.held = false;
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
     EXPECT_EQ(script.ran.size(), 1);
 }
 
@@ -543,13 +543,13 @@ TEST_F(SubmitTest, a_notify_worthy_command_clears_a_finished_todo_list)
 {
     TerminalViewModel &vm = makeModel();
     project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
-    vm.reloadTodos();
+    vm.liveRun().reloadTodos();
     sendAndWait(QStringLiteral("pwd"));
-    EXPECT_EQ(vm.todos().size(), 1);
+    EXPECT_EQ(vm.liveRun().todos().size(), 1);
 
     sendAndWait(QStringLiteral("/test"));
 
-    EXPECT_TRUE(vm.todos().isEmpty());
+    EXPECT_TRUE(vm.liveRun().todos().isEmpty());
     EXPECT_EQ(project.read(QStringLiteral(".vantle/todos.json")), QByteArray("[]"));
     EXPECT_EQ(log.permissionRequests <= 1, true);
 }
@@ -571,10 +571,10 @@ TEST_F(SubmitTest, the_built_in_table_decides_which_slash_commands_clear_a_finis
     TerminalViewModel &vm = makeModel();
     for (const auto &row : rows) {
         project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
-        vm.reloadTodos();
-        ASSERT_EQ(vm.todos().size(), 1);
+        vm.liveRun().reloadTodos();
+        ASSERT_EQ(vm.liveRun().todos().size(), 1);
         sendAndWait(QString::fromUtf8(row.line));
-        EXPECT_EQ(vm.todos().isEmpty(), row.clears) << row.line;
+        EXPECT_EQ(vm.liveRun().todos().isEmpty(), row.clears) << row.line;
     }
 }
 
@@ -594,7 +594,7 @@ TEST_F(SubmitTest, reply_parts_become_lines_cards_images_and_a_share_target)
     TerminalViewModel &vm = makeModel();
     sendAndWait(QStringLiteral("agent go"));
 
-    const QList<TerminalLine> lines = vm.lines();
+    const QList<TerminalLine> lines = vm.transcript().lines();
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[1].text, QStringLiteral("first"));
     EXPECT_EQ(lines[2].text, QStringLiteral("second\nline"));
@@ -610,11 +610,11 @@ TEST_F(SubmitTest, reply_parts_become_lines_cards_images_and_a_share_target)
         EXPECT_EQ(lines[i].style, TerminalLine::Style::plain);
         EXPECT_FALSE(lines[i].html) << i;
     }
-    EXPECT_EQ(vm.shareURL(), QUrl::fromLocalFile(QStringLiteral("/tmp/b.zip")));
+    EXPECT_EQ(vm.agentRun().shareURL(), QUrl::fromLocalFile(QStringLiteral("/tmp/b.zip")));
     // Chips come only from a suggested-action run: an ordinary prompt's
     // actions leave them as they were.
-    EXPECT_TRUE(vm.suggestions().isEmpty());
-    EXPECT_EQ(vm.lastAgentReply(),
+    EXPECT_TRUE(vm.agentRun().suggestions().isEmpty());
+    EXPECT_EQ(vm.agentRun().lastAgentReply(),
               QStringLiteral("first\nsecond\nline\n@@HTML@@<b>not a card</b>\n@@IMG@@ not/an/image.png"));
 }
 
@@ -642,9 +642,9 @@ TEST_F(SubmitTest, a_card_line_reads_as_the_plain_text_of_its_page)
     for (const Row &row : rows) {
         script.replies = {ConsoleReply::card(QString::fromUtf8(row.html))};
         sendAndWait(QStringLiteral("pwd"));
-        ASSERT_TRUE(vm.lines().last().html) << row.html;
-        EXPECT_EQ(vm.lines().last().text, QString::fromUtf8(row.text)) << row.html;
-        EXPECT_EQ(*vm.lines().last().html, QString::fromUtf8(row.html));
+        ASSERT_TRUE(vm.transcript().lines().last().html) << row.html;
+        EXPECT_EQ(vm.transcript().lines().last().text, QString::fromUtf8(row.text)) << row.html;
+        EXPECT_EQ(*vm.transcript().lines().last().html, QString::fromUtf8(row.html));
     }
 }
 
@@ -657,9 +657,9 @@ TEST_F(SubmitTest, an_empty_answer_adds_no_line_but_replaces_the_suggestions)
     script.replies = {ConsoleReply()};
     sendAndWait(QStringLiteral("agent second"));
 
-    EXPECT_EQ(vm.lines().last().text, QStringLiteral("$ agent second"));
-    EXPECT_TRUE(vm.suggestions().isEmpty());
-    EXPECT_TRUE(vm.lastAgentReply().isEmpty());
+    EXPECT_EQ(vm.transcript().lines().last().text, QStringLiteral("$ agent second"));
+    EXPECT_TRUE(vm.agentRun().suggestions().isEmpty());
+    EXPECT_TRUE(vm.agentRun().lastAgentReply().isEmpty());
 }
 
 TEST_F(SubmitTest, a_long_reply_leaves_its_last_four_hundred_characters)
@@ -667,7 +667,7 @@ TEST_F(SubmitTest, a_long_reply_leaves_its_last_four_hundred_characters)
     script.replies = {ConsoleReply::text(QString(600, u'a') + QString(400, u'b'))};
     TerminalViewModel &vm = makeModel();
     sendAndWait(QStringLiteral("agent write"));
-    EXPECT_EQ(vm.lastAgentReply(), QString(400, u'b'));
+    EXPECT_EQ(vm.agentRun().lastAgentReply(), QString(400, u'b'));
 }
 
 TEST_F(SubmitTest, notifications_only_in_the_background_with_the_right_words)
@@ -737,7 +737,7 @@ TEST_F(SubmitTest, each_line_goes_with_a_snapshot_taken_when_it_is_sent)
 {
     TerminalViewModel &vm = makeModel();
     int taken = 0;
-    vm.servicesForTesting().consoleSnapshot = [&taken] {
+    vm.services().consoleSnapshot = [&taken] {
         ConsoleSnapshot snapshot;
         snapshot.settings.provider = QStringLiteral("claude");
         snapshot.remoteModeHint = QStringLiteral("snapshot %1").arg(++taken);

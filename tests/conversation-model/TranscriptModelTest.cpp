@@ -117,7 +117,7 @@ TEST_F(TranscriptModelTest, a_conversation_saved_before_loads_as_it_was_and_is_w
         {"❓ Keep the logo?\n→ yes", TerminalLine::Style::info, nullptr},
         {"⚠️ Stop could not be sent to the agent.", TerminalLine::Style::error, nullptr},
     };
-    const QList<TerminalLine> lines = vm.lines();
+    const QList<TerminalLine> lines = vm.transcript().lines();
     ASSERT_EQ(lines.size(), 6);
     QSet<QUuid> ids;
     for (int i = 0; i < 5; ++i) {
@@ -134,12 +134,13 @@ TEST_F(TranscriptModelTest, a_conversation_saved_before_loads_as_it_was_and_is_w
                              + QStringLiteral(" — resuming today's chat.");
     EXPECT_EQ(lines[5].text, switched);
     EXPECT_EQ(lines[5].style, TerminalLine::Style::info);
-    EXPECT_EQ(vm.conversationID(), QUuid::fromString(QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab")));
-    EXPECT_EQ(vm.conversationCreatedAt(), created);
+    EXPECT_EQ(vm.transcript().conversationID(),
+              QUuid::fromString(QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab")));
+    EXPECT_EQ(vm.transcript().conversationCreatedAt(), created);
     EXPECT_EQ(vm.transcript().rowCount(), 6);
 
     // Saved again, the same file takes the new line and nothing else changes.
-    vm.saveConversation();
+    vm.transcript().save();
     ASSERT_EQ(conversationFiles(), QStringList{fileName});
     const QByteArray extra = "    {\n"
                              "      \"text\" : \""
@@ -163,13 +164,13 @@ TEST_F(TranscriptModelTest, a_conversation_picked_from_history_shows_the_saved_l
     const SavedConversation saved = appServices.conversations().conversations().first();
     TerminalViewModel &vm = makeModel();
 
-    vm.continueConversation(saved);
+    vm.transcript().continueConversation(saved);
 
-    ASSERT_EQ(vm.lines().size(), saved.lines.size());
+    ASSERT_EQ(vm.transcript().lines().size(), saved.lines.size());
     for (qsizetype i = 0; i < saved.lines.size(); ++i)
-        EXPECT_EQ(SavedConversation::storedLine(vm.lines()[i]), saved.lines[i]) << i;
-    EXPECT_EQ(vm.conversationID(), saved.id);
-    EXPECT_EQ(vm.conversationCreatedAt(), created);
+        EXPECT_EQ(SavedConversation::storedLine(vm.transcript().lines()[i]), saved.lines[i]) << i;
+    EXPECT_EQ(vm.transcript().conversationID(), saved.id);
+    EXPECT_EQ(vm.transcript().conversationCreatedAt(), created);
 }
 
 TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_the_list)
@@ -197,9 +198,9 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
     // A reply of three parts comes in row by row after its echo.
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("one"), QStringLiteral("two")})};
     script.replies[0].parts.append(ReplyPart::card(QStringLiteral("<p>three</p>")));
-    vm.setInputText(QStringLiteral("agent go"));
-    vm.submit(false);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }));
+    vm.composer().setInputText(QStringLiteral("agent go"));
+    vm.composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }));
     ASSERT_EQ(inserted.size(), 6);
     for (int i = 2; i < 6; ++i) {
         EXPECT_EQ(inserted[i].at(1).toInt(), i);
@@ -216,7 +217,7 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
                                   now.addSecs(-30),
                                   {{"$ a", "prompt", {}}, {"b", "plain", QStringLiteral("<p>b</p>")}},
                                   {}};
-    vm.continueConversation(today);
+    vm.transcript().continueConversation(today);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(inserted.size(), 6);
     EXPECT_EQ(transcript.rowCount(), 2);
@@ -224,11 +225,11 @@ TEST_F(TranscriptModelTest, appends_insert_rows_and_another_conversation_resets_
     TempProject other;
     ASSERT_TRUE(openProjectAndWait(other.path(), vm));
     EXPECT_GE(reset.size(), 2);
-    EXPECT_EQ(transcript.rowCount(), int(vm.lines().size()));
-    EXPECT_EQ(vm.lines().size(), 1); // "Switched to …"
+    EXPECT_EQ(transcript.rowCount(), int(vm.transcript().lines().size()));
+    EXPECT_EQ(vm.transcript().lines().size(), 1); // "Switched to …"
 
     const qsizetype resetsBefore = reset.size();
-    vm.newConversation();
+    vm.agentRun().startNewConversation();
     EXPECT_EQ(reset.size(), resetsBefore + 1);
     EXPECT_EQ(transcript.rowCount(), 0);
 }
@@ -238,7 +239,7 @@ TEST_F(TranscriptModelTest, a_failed_save_is_said_once_until_a_save_works_again)
     TerminalViewModel &vm = makeModel();
     const QString folder = QStringLiteral(".vantle/conversations");
     const auto failures = [&] {
-        const QList<TerminalLine> lines = vm.lines();
+        const QList<TerminalLine> lines = vm.transcript().lines();
         return std::count_if(lines.begin(), lines.end(), [](const TerminalLine &line) {
             return line.text == QString::fromUtf8(TranscriptModel::SaveFailed);
         });
@@ -253,7 +254,7 @@ TEST_F(TranscriptModelTest, a_failed_save_is_said_once_until_a_save_works_again)
     vm.transcript().save();
     vm.transcript().save();
     EXPECT_EQ(failures(), 1);
-    EXPECT_EQ(vm.lines().last().style, TerminalLine::Style::error);
+    EXPECT_EQ(vm.transcript().lines().last().style, TerminalLine::Style::error);
 
     QFile::remove(project.filePath(folder));
     vm.transcript().save();

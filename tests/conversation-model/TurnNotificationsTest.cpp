@@ -48,26 +48,26 @@ TEST_F(TurnNotificationsTest, approvals_questions_and_the_end_of_a_turn_notify_o
     TerminalViewModel &vm = makeModel();
 
     send(QStringLiteral("agent fix it"));
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingApproval().has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().pendingApproval().has_value(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 1; }));
     EXPECT_EQ(shown().at(0), QStringLiteral("⏸ Approval needed | Write app.py"));
-    ASSERT_TRUE(vm.answerApproval(true));
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingQuestion().has_value(); }, 15000));
+    ASSERT_TRUE(vm.liveRun().answerApproval(true));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().pendingQuestion().has_value(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 2; }));
     EXPECT_EQ(shown().at(1), QStringLiteral("❓ The agent has a question | Keep <the> old API?"));
-    ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("yes")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 3; }));
     EXPECT_EQ(shown().at(2), QStringLiteral("✅ Agent finished | Done with “agent fix it”. Tap to see the result."));
 
     // With the window in front the same turn posts nothing.
     log.applicationActive = true;
     send(QStringLiteral("agent fix it again"));
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingApproval().has_value(); }, 15000));
-    ASSERT_TRUE(vm.answerApproval(true));
-    ASSERT_TRUE(waitUntil([&] { return vm.pendingQuestion().has_value(); }, 15000));
-    ASSERT_TRUE(vm.answerQuestion(QStringLiteral("no")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().pendingApproval().has_value(); }, 15000));
+    ASSERT_TRUE(vm.liveRun().answerApproval(true));
+    ASSERT_TRUE(waitUntil([&] { return vm.liveRun().pendingQuestion().has_value(); }, 15000));
+    ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("no")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     // A post still on its way would have reached the service by the time a fresh one does.
     manager.post(QStringLiteral("marker"), QStringLiteral("end"));
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 4; }));

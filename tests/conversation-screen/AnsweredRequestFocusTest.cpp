@@ -77,11 +77,12 @@ TEST_F(AnsweredRequestFocusTest, after_an_answer_a_typed_space_goes_to_the_input
         SCOPED_TRACE(a.name);
         agentWrites(QString::fromLatin1(a.file), a.request);
         ASSERT_TRUE(waitUntil([&] { return view.approvalCard() || view.questionCard(); }, 15000));
-        const QUuid conversation = model->conversationID();
-        const qsizetype lines = model->lines().size();
+        const QUuid conversation = model->transcript().conversationID();
+        const qsizetype lines = model->transcript().lines().size();
 
         a.answer(view);
-        ASSERT_TRUE(waitUntil([&] { return !model->pendingApproval() && !model->pendingQuestion(); }, 15000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model->liveRun().pendingApproval() && !model->liveRun().pendingQuestion(); }, 15000));
         QApplication::setActiveWindow(&view);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
         QWidget *focused = QApplication::focusWidget();
@@ -91,9 +92,9 @@ TEST_F(AnsweredRequestFocusTest, after_an_answer_a_typed_space_goes_to_the_input
         EXPECT_EQ(focused, input) << focused->metaObject()->className() << " "
                                   << focused->objectName().toStdString();
         EXPECT_EQ(input->text(), QStringLiteral(" "));
-        EXPECT_EQ(model->conversationID(), conversation);
-        EXPECT_GE(model->lines().size(), lines);
-        model->setInputText(QString());
+        EXPECT_EQ(model->transcript().conversationID(), conversation);
+        EXPECT_GE(model->transcript().lines().size(), lines);
+        model->composer().setInputText(QString());
     }
     finishRun();
 }

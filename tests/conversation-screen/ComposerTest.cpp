@@ -45,13 +45,13 @@ TEST_F(ComposerTest, the_slash_menu_filters_and_a_pick_fills_the_command)
     Composer composer(*model, themeStore);
     composer.show();
     QTest::keyClicks(composer.inputField(), QStringLiteral("/BU"));
-    EXPECT_EQ(model->inputText(), QStringLiteral("/BU"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("/BU"));
     ASSERT_TRUE(composer.slashMenu()->isVisible());
     ASSERT_EQ(composer.slashMenu()->rows().size(), 1);
     EXPECT_EQ(composer.slashMenu()->rows().first()->accessibleName(), QStringLiteral("/build"));
 
     QTest::mouseClick(composer.slashMenu()->rows().first(), Qt::LeftButton);
-    EXPECT_EQ(model->inputText(), QStringLiteral("/build "));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("/build "));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("/build "));
     EXPECT_TRUE(waitUntil([&] { return !composer.slashMenu()->isVisible(); }));
 }
@@ -72,7 +72,7 @@ TEST_F(ComposerTest, the_slash_menu_lists_rows_in_table_order_with_dividers_and_
         {u"/v"_qs, {u"/version"_qs}, 34},
     };
     for (const Case &c : cases) {
-        model->setInputText(c.typed);
+        model->composer().setInputText(c.typed);
         SlashCommandMenu *menu = composer.slashMenu();
         ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
         QStringList names;
@@ -82,15 +82,15 @@ TEST_F(ComposerTest, the_slash_menu_lists_rows_in_table_order_with_dividers_and_
         EXPECT_EQ(menu->dividerCount(), c.names.size() - 1);
         EXPECT_EQ(menu->height(), c.height);
     }
-    model->setInputText(u"/"_qs);
+    model->composer().setInputText(u"/"_qs);
     EXPECT_EQ(composer.slashMenu()->rows().size(), 20);
     EXPECT_EQ(composer.slashMenu()->height(), SlashCommandMenu::MaxHeight);
-    model->setInputText(u"/p x"_qs);
+    model->composer().setInputText(u"/p x"_qs);
     EXPECT_TRUE(waitUntil([&] { return !composer.slashMenu()->isVisible(); }));
 
-    model->setInputText(u"/pl"_qs);
+    model->composer().setInputText(u"/pl"_qs);
     QTest::mouseClick(composer.slashMenu()->rows().at(1), Qt::LeftButton);
-    EXPECT_EQ(model->inputText(), u"/plugin "_qs);
+    EXPECT_EQ(model->composer().inputText(), u"/plugin "_qs);
 }
 
 TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
@@ -113,12 +113,12 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     // How the row came and went, seen at each change of the suggestion.
     QList<bool> fadingIn;
     QList<int> fadingOutPictures;
-    QObject::connect(model.get(), &TerminalViewModel::ghostTextChanged, &composer, [&] {
+    QObject::connect(&model->composer(), &ComposerModel::ghostTextChanged, &composer, [&] {
         fadingIn.append(Transition::isRunning(composer.ghostRow()));
         fadingOutPictures.append(int(composer.findChildren<FadingPicture *>().size()));
     });
     EXPECT_FALSE(composer.ghostRow()->isVisible());
-    model->setInputText(QStringLiteral("please add a"));
+    model->composer().setInputText(QStringLiteral("please add a"));
     ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
     EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
     ASSERT_EQ(fadingIn.size(), 1);
@@ -126,18 +126,18 @@ TEST_F(ComposerTest, the_ghost_row_shows_the_suggestion_and_a_tap_accepts_it)
     ASSERT_TRUE(waitUntil([&] { return !Transition::isRunning(composer.ghostRow()); }));
     EXPECT_EQ(composer.ghostRow()->graphicsEffect(), nullptr); // ...and then stands as itself
     QTest::mouseClick(composer.ghostRow(), Qt::LeftButton);
-    EXPECT_EQ(model->inputText(), QStringLiteral("please add a login page"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("please add a login page"));
     EXPECT_EQ(composer.inputField()->text(), QStringLiteral("please add a login page"));
-    EXPECT_TRUE(model->ghostText().isEmpty());
+    EXPECT_TRUE(model->composer().ghostText().isEmpty());
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     EXPECT_EQ(fadingOutPictures.last(), 1); // a picture of it fades out in its place
     EXPECT_EQ(composer.ghostLabel()->text(), QStringLiteral("… login page"));
     // Typing on drops a suggestion that no longer fits.
     QTest::keyClicks(composer.inputField(), QStringLiteral(" and"));
     ASSERT_TRUE(waitUntil([&] { return composer.ghostRow()->isVisible(); }, 30000));
-    EXPECT_EQ(model->ghostText(), QStringLiteral(" a sign-up page"));
+    EXPECT_EQ(model->composer().ghostText(), QStringLiteral(" a sign-up page"));
     QTest::keyClicks(composer.inputField(), QStringLiteral("!"));
-    EXPECT_TRUE(model->ghostText().isEmpty());
+    EXPECT_TRUE(model->composer().ghostText().isEmpty());
     EXPECT_FALSE(composer.ghostRow()->isVisible());
     appServices.settings().setAutocompleteEnabled(wasEnabled);
 }
@@ -200,14 +200,14 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     composer.attachPicture(png);
     composer.attachPicture("not a picture"); // dropped: no picture the agent takes
     composer.attachPicture(QByteArray("GIF89a") + QByteArray(32, '\x07')); // kept as the format it claims
-    ASSERT_EQ(model->imageAttachments().size(), 3);
-    const ImageAttachment first = model->imageAttachments().first();
+    ASSERT_EQ(model->composer().imageAttachments().size(), 3);
+    const ImageAttachment first = model->composer().imageAttachments().first();
     EXPECT_EQ(first.name, QStringLiteral("image"));
     EXPECT_EQ(first.mediaType, QStringLiteral("image/jpeg"));
     const QImage thumbnail = QImage::fromData(QByteArray::fromBase64(first.base64.toLatin1()));
     EXPECT_EQ(thumbnail.width(), 1568);
     EXPECT_NEAR(thumbnail.height(), 523, 1);
-    EXPECT_EQ(model->imageAttachments().last().mediaType, QStringLiteral("image/gif"));
+    EXPECT_EQ(model->composer().imageAttachments().last().mediaType, QStringLiteral("image/gif"));
     EXPECT_TRUE(composer.imageStrip()->isVisible());
 
     // A strip that scrolls sideways, without scroll bars.
@@ -231,10 +231,10 @@ TEST_F(ComposerTest, pictures_become_jpeg_attachments_and_chips_remove_them)
     saveShotsInBothThemes(composer, themeStore, QStringLiteral("composer-image-chips"));
     // Only the cross takes a picture off.
     QTest::mouseClick(chips[0]->findChild<QLabel *>(QStringLiteral("imageChipName")), Qt::LeftButton);
-    EXPECT_EQ(model->imageAttachments().size(), 3);
+    EXPECT_EQ(model->composer().imageAttachments().size(), 3);
     chips[0]->findChild<QToolButton *>(QStringLiteral("removeImageChip"))->click();
-    ASSERT_EQ(model->imageAttachments().size(), 2);
-    EXPECT_NE(model->imageAttachments().first().id, first.id);
+    ASSERT_EQ(model->composer().imageAttachments().size(), 2);
+    EXPECT_NE(model->composer().imageAttachments().first().id, first.id);
 
     // More pictures than fit scroll within the strip; the composer does not widen.
     composer.resize(320, composer.height());
@@ -253,11 +253,11 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     host.show();
     EXPECT_FALSE(tray.isVisible());
     QList<bool> fadingIn;
-    QObject::connect(model.get(), &TerminalViewModel::queuedMessagesChanged, &host,
+    QObject::connect(&model->composer(), &ComposerModel::queuedMessagesChanged, &host,
                      [&] { fadingIn.append(Transition::isRunning(&tray)); });
     startRun();
-    model->queueInboxMessage(QStringLiteral("a"));
-    model->queueInboxMessage(QStringLiteral("b"));
+    model->composer().queueInboxMessage(QStringLiteral("a"));
+    model->composer().queueInboxMessage(QStringLiteral("b"));
     EXPECT_TRUE(tray.isVisible());
     EXPECT_EQ(fadingIn, (QList<bool>{true, true})); // the first note fades the tray in
     EXPECT_EQ(tray.label()->text(), QStringLiteral("2 messages waiting for the agent"));
@@ -271,7 +271,7 @@ TEST_F(ComposerTest, the_tray_counts_waiting_notes_and_clear_drops_them)
     tray.clearButton()->click();
     EXPECT_FALSE(tray.isVisible());
     EXPECT_EQ(host.findChildren<FadingPicture *>().size(), 1); // a picture of it fades out
-    EXPECT_TRUE(model->queuedMessages().isEmpty());
+    EXPECT_TRUE(model->composer().queuedMessages().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/inbox.json")));
 }
 
@@ -293,7 +293,7 @@ TEST_F(ComposerTest, header_buttons_follow_the_store_and_the_model)
     ASSERT_TRUE(waitUntil([&] { return header->newChatButton()->isEnabled(); }));
 
     header->newChatButton()->click();
-    EXPECT_TRUE(model->lines().isEmpty());
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return header->historyButton()->isVisible(); }, 30000));
 }
 
@@ -322,7 +322,7 @@ TEST_F(ComposerTest, pending_commands_run_once_and_are_dropped_during_a_run)
     TerminalView view(model.get(), themeStore); // a command waiting before the screen exists runs
     EXPECT_FALSE(appServices.router().pendingCommand());
     ASSERT_TRUE(waitUntil([&] { return script.ran.contains(QStringLiteral("ls")); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }, 30000));
 
     startRun();
     appServices.router().setPendingCommand(QStringLiteral("pwd"));
@@ -351,11 +351,11 @@ TEST_F(ComposerTest, the_large_editor_edits_the_same_input_and_sends_it)
 {
     script.replies = {ConsoleReply::text(QStringLiteral("done"))};
     script.agentRan = false;
-    model->setInputText(QStringLiteral("first line"));
+    model->composer().setInputText(QStringLiteral("first line"));
     PromptComposerView sheet(*model, themeStore);
     EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("first line"));
     sheet.editor()->setPlainText(QStringLiteral("first line\nsecond line"));
-    EXPECT_EQ(model->inputText(), QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("first line\nsecond line"));
     sheet.sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !script.ran.isEmpty(); }, 30000));
     EXPECT_TRUE(script.ran.first().startsWith(QLatin1String("first line")));
@@ -398,18 +398,18 @@ TEST_F(ComposerTest, a_fully_done_todo_list_is_cleared_on_the_first_appearance_o
                   R"([{"content":"a","status":"completed"},{"content":"b","status":"completed"}])");
     TerminalView view(model.get(), themeStore);
     view.show();
-    EXPECT_TRUE(model->todos().isEmpty());
+    EXPECT_TRUE(model->liveRun().todos().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
 
     project.write(QStringLiteral(".vantle/todos.json"), R"([{"content":"a","status":"completed"}])");
     view.hide();
     view.show(); // a later appearance re-reads but does not clear
-    EXPECT_EQ(model->todos().size(), 1);
+    EXPECT_EQ(model->liveRun().todos().size(), 1);
 
     project.write(QStringLiteral(".vantle/todos.json"),
                   R"([{"content":"a","status":"completed"},{"content":"b","status":"in_progress"}])");
     TerminalView other(model.get(), themeStore);
     other.show();
-    EXPECT_EQ(model->todos().size(), 2); // one open item keeps the whole list
+    EXPECT_EQ(model->liveRun().todos().size(), 2); // one open item keeps the whole list
 }
 } // namespace

@@ -61,7 +61,7 @@ protected:
     void type(const QString &text)
     {
         for (const QChar c : text)
-            model->setInputText(model->inputText() + c);
+            model->composer().setInputText(model->composer().inputText() + c);
     }
 
     FakeMicrophone::State mic;
@@ -84,15 +84,15 @@ TEST_F(DictationAutoSendTest, a_console_command_that_arrives_at_once_is_sent_aft
     for (const PasteCase c : {PasteCase{"git status", true}, PasteCase{"pwd", true}, PasteCase{"ls", false},
                               PasteCase{"please fix the login page", false}}) {
         const QString text = QString::fromUtf8(c.text);
-        model->setInputText(text);
+        model->composer().setInputText(text);
         EXPECT_EQ(rules().autoSendPending(), c.sent) << c.text;
         if (c.sent) {
             EXPECT_TRUE(waitUntil([&] { return ran(text); }, 30000)) << c.text;
-            EXPECT_EQ(model->inputText(), QString());
+            EXPECT_EQ(model->composer().inputText(), QString());
             // A paste while a run is under way is not sent; the next case waits for this one.
-            EXPECT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000)) << c.text;
+            EXPECT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }, 30000)) << c.text;
         } else {
-            model->setInputText(QString());
+            model->composer().setInputText(QString());
         }
     }
 }
@@ -101,25 +101,25 @@ TEST_F(DictationAutoSendTest, typing_filling_editing_and_running_never_send_by_t
 {
     type(QStringLiteral("git status"));
     EXPECT_FALSE(rules().autoSendPending()); // letter by letter
-    model->setInputText(QString());
+    model->composer().setInputText(QString());
 
     // A card's fill is the program's own text, not a paste.
     rules().noteFilledText(QStringLiteral("git log"));
-    model->setInputText(QStringLiteral("git log"));
+    model->composer().setInputText(QStringLiteral("git log"));
     EXPECT_FALSE(rules().autoSendPending());
-    model->setInputText(QString());
+    model->composer().setInputText(QString());
 
     // An edit within the pause cancels the send.
-    model->setInputText(QStringLiteral("git status"));
+    model->composer().setInputText(QStringLiteral("git status"));
     ASSERT_TRUE(rules().autoSendPending());
-    model->setInputText(QStringLiteral("git statu"));
+    model->composer().setInputText(QStringLiteral("git statu"));
     EXPECT_FALSE(rules().autoSendPending());
-    model->setInputText(QString());
+    model->composer().setInputText(QString());
 
     startRun();
-    model->setInputText(QStringLiteral("git status"));
+    model->composer().setInputText(QStringLiteral("git status"));
     EXPECT_FALSE(rules().autoSendPending()); // not while a turn runs
-    model->setInputText(QString());
+    model->composer().setInputText(QString());
     finishRun();
     EXPECT_FALSE(ran(QStringLiteral("git status")));
     EXPECT_FALSE(ran(QStringLiteral("git log")));
@@ -129,27 +129,27 @@ TEST_F(DictationAutoSendTest, a_typed_send_code_sends_on_the_next_turn_unless_a_
 {
     appServices.settings().setVoiceSendCode(QStringLiteral("1234"));
     startRun();
-    model->setInputText(QStringLiteral("check the build 1234"));
+    model->composer().setInputText(QStringLiteral("check the build 1234"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->inputText(), QStringLiteral("check the build 1234"));
-    model->setInputText(QString());
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("check the build 1234"));
+    model->composer().setInputText(QString());
     finishRun();
 
-    model->setInputText(QStringLiteral("check the build 1234"));
-    EXPECT_EQ(model->inputText(), QStringLiteral("check the build 1234")); // not inside the change
+    model->composer().setInputText(QStringLiteral("check the build 1234"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("check the build 1234")); // not inside the change
     EXPECT_TRUE(waitUntil([&] { return ran(QStringLiteral("check the build")); }, 30000));
 }
 
 TEST_F(DictationAutoSendTest, dictation_joins_the_typed_text_and_the_spoken_code_sends)
 {
     appServices.settings().setVoiceSendCode(QStringLiteral("1234"));
-    model->setInputText(QStringLiteral("please"));
+    model->composer().setInputText(QStringLiteral("please"));
     watchdog->setSuspended(true);
     rules().toggleDictation();
     ASSERT_TRUE(input->isListening());
     EXPECT_FALSE(watchdog->suspended());
     heard->hear(QStringLiteral("run the"));
-    EXPECT_EQ(model->inputText(), QStringLiteral("please run the"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("please run the"));
     heard->hear(QStringLiteral("run the tests one two three four"));
     EXPECT_FALSE(input->isListening());
     EXPECT_EQ(mic.open, 0);
@@ -161,13 +161,13 @@ TEST_F(DictationAutoSendTest, stopping_dictation_on_a_command_sends_it_and_other
 {
     rules().toggleDictation();
     heard->hear(QStringLiteral("hello"));
-    EXPECT_EQ(model->inputText(), QStringLiteral("hello"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("hello"));
     rules().toggleDictation();
     EXPECT_TRUE(watchdog->suspended()); // the user stopped it
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->inputText(), QStringLiteral("hello")); // natural language waits for the user
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral("hello")); // natural language waits for the user
 
-    model->setInputText(QString());
+    model->composer().setInputText(QString());
     type(QStringLiteral("git status"));
     rules().toggleDictation(); // nothing said
     rules().toggleDictation();

@@ -68,7 +68,7 @@ TEST_F(HostileRequestViewsTest, a_path_that_wraps_stands_whole_in_the_approval_b
     ApprovalCard *card = approvalFor({{"id", "p-short"}, {"name", "write_file"}, {"path", "a.py"}});
     ASSERT_NE(card, nullptr);
     const int oneLine = actionBlock()->height();
-    ASSERT_TRUE(model->answerApproval(false));
+    ASSERT_TRUE(model->liveRun().answerApproval(false));
 
     // A path many times the card's width: its end is what is written.
     const QString path = QStringLiteral("src/") + QStringLiteral("deeply/nested/folder/").repeated(10)
@@ -86,7 +86,7 @@ TEST_F(HostileRequestViewsTest, a_path_that_wraps_stands_whole_in_the_approval_b
     end.movePosition(QTextCursor::End);
     EXPECT_TRUE(block->viewport()->rect().contains(block->cursorRect(end).center()));
     EXPECT_EQ(card->findChild<QPushButton *>(QStringLiteral("approvalShowAll")), nullptr);
-    ASSERT_TRUE(model->answerApproval(false));
+    ASSERT_TRUE(model->liveRun().answerApproval(false));
     finishRun();
 }
 
@@ -166,7 +166,7 @@ TEST_F(HostileRequestViewsTest, a_question_padded_with_line_breaks_shows_its_wor
     const QList<QPushButton *> buttons = view->questionCard()->optionButtons();
     ASSERT_EQ(buttons.size(), SideChannel::MaxAnswerOptions);
     EXPECT_EQ(buttons.first()->text(), QStringLiteral("Option 0"));
-    ASSERT_TRUE(model->answerQuestion(QStringLiteral("no")));
+    ASSERT_TRUE(model->liveRun().answerQuestion(QStringLiteral("no")));
     finishRun();
 }
 
@@ -184,10 +184,10 @@ TEST_F(HostileRequestViewsTest, a_to_do_file_of_150000_entries_shows_the_first_h
     project.write(QString::fromLatin1(SideChannel::Todos), file);
     view->hide();
     view->show();
-    ASSERT_TRUE(waitUntil([&] { return model->todos().size() == SideChannel::MaxTodos; }, 15000))
-        << model->todos().size();
-    EXPECT_EQ(model->todos().first().content, QStringLiteral("Step 0 of the plan"));
-    EXPECT_EQ(model->todos().last().content, QStringLiteral("Step 99 of the plan"));
+    ASSERT_TRUE(waitUntil([&] { return model->liveRun().todos().size() == SideChannel::MaxTodos; }, 15000))
+        << model->liveRun().todos().size();
+    EXPECT_EQ(model->liveRun().todos().first().content, QStringLiteral("Step 0 of the plan"));
+    EXPECT_EQ(model->liveRun().todos().last().content, QStringLiteral("Step 99 of the plan"));
     TodoChecklist *checklist = view->todoChecklist();
     ASSERT_NE(checklist, nullptr);
     ASSERT_TRUE(waitUntil([&] { return checklist->summaryText().contains(QStringLiteral("3/100")); }))
@@ -198,9 +198,9 @@ TEST_F(HostileRequestViewsTest, a_to_do_file_of_150000_entries_shows_the_first_h
     QJsonArray longEntry{QJsonObject{{"content", QString(100'000, u'x')}, {"status", "in_progress"}}};
     startRun(true);
     agentWrites(QString::fromLatin1(SideChannel::Todos), QJsonDocument(longEntry).toJson());
-    ASSERT_TRUE(waitUntil([&] { return model->todos().size() == 1; }));
-    EXPECT_EQ(model->todos().first().content.size(), SideChannel::MaxTodoChars);
-    EXPECT_TRUE(model->todos().first().content.endsWith(u'…'));
+    ASSERT_TRUE(waitUntil([&] { return model->liveRun().todos().size() == 1; }));
+    EXPECT_EQ(model->liveRun().todos().first().content.size(), SideChannel::MaxTodoChars);
+    EXPECT_TRUE(model->liveRun().todos().first().content.endsWith(u'…'));
     finishRun();
 }
 

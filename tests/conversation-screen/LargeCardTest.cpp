@@ -112,7 +112,7 @@ TEST_F(CardDrawMarkTest, the_conversation_is_marked_while_its_cards_are_drawn_an
     ASSERT_TRUE(waitUntil([&] { return shown->hasPage(); }));
     const auto mark = ConversationDrawMark::read();
     ASSERT_TRUE(mark.has_value());
-    EXPECT_EQ(mark->conversationID, model->conversationID());
+    EXPECT_EQ(mark->conversationID, model->transcript().conversationID());
     EXPECT_EQ(mark->root, project.path());
     // Gone once the card has loaded and a while has passed for drawing.
     ASSERT_TRUE(waitUntil([&] { return !ConversationDrawMark::read(); }, 60000));
@@ -121,6 +121,6 @@ TEST_F(CardDrawMarkTest, the_conversation_is_marked_while_its_cards_are_drawn_an
     showLines({card, TerminalLine::make(QStringLiteral("More"), TerminalLine::Style::plain,
                                         QStringLiteral("<p>More</p>"))});
     ASSERT_TRUE(ConversationDrawMark::read().has_value());
-    EXPECT_EQ(ConversationDrawMark::read()->conversationID, model->conversationID());
+    EXPECT_EQ(ConversationDrawMark::read()->conversationID, model->transcript().conversationID());
     ASSERT_TRUE(waitUntil([&] { return !ConversationDrawMark::read(); }, 60000));
 }

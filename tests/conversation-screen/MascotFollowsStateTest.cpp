@@ -58,7 +58,7 @@ TEST_F(MascotFollowsStateTest, the_thinking_mascot_takes_each_new_mood_and_keeps
         [&] { agentWrites(QStringLiteral(".vantle/stream.txt"), "@@FEEL@@ stuck"); },
         [&] { agentWrites(QStringLiteral(".vantle/perm_request.json"), R"({"id":"p-1","name":"run","cmd":"make"})"); },
         [&] {
-            ASSERT_TRUE(model->answerApproval(true));
+            ASSERT_TRUE(model->liveRun().answerApproval(true));
             QFile::remove(project.filePath(QStringLiteral(".vantle/perm_request.json"))); // the runtime took the answer
         },
         [&] {

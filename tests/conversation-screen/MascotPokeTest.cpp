@@ -51,8 +51,8 @@ TEST_F(MascotPokeTest, a_double_click_on_the_thinking_mascot_bounces_the_questio
     EXPECT_EQ(cardMascot->frameAt(top.addSecs(1)).scale, 1);
     QCoreApplication::processEvents();
     saveScreenshot(view, QStringLiteral("poke-question"));
-    ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("yes")));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
 }
 
 // Every avatar style draws on the thinking indicator and on the question
@@ -99,8 +99,8 @@ TEST_F(MascotPokeTest, every_style_shows_on_the_thinking_indicator_and_the_cards
         EXPECT_EQ(view.mascot().poke.beat(), beat + 1) << style;
         QCoreApplication::processEvents();
         saveScreenshot(view, QStringLiteral("style-%1").arg(QLatin1String(style)));
-        ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
-        ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+        ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("yes")));
+        ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     }
     appServices.settings().setAvatarStyle(before);
 }

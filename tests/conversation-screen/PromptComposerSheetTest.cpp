@@ -99,14 +99,14 @@ TEST_F(PromptComposerSheetTest, send_follows_the_model_and_the_placeholder_has_t
     QTest::keyClicks(sheet.editor(), QStringLiteral(" \t "));
     EXPECT_FALSE(sheet.sendButton()->isEnabled());
     QTest::keyClicks(sheet.editor(), QStringLiteral("go"));
-    EXPECT_EQ(model->inputText(), QStringLiteral(" \t go"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral(" \t go"));
     EXPECT_TRUE(sheet.sendButton()->isEnabled());
 
     // Closing keeps the text for the screen's input.
     const QList<WindowControls::Button> buttons = sheet.findChild<WindowControls *>()->buttons();
     EXPECT_EQ(buttons, QList<WindowControls::Button>{WindowControls::Button::close});
     sheet.reject();
-    EXPECT_EQ(model->inputText(), QStringLiteral(" \t go"));
+    EXPECT_EQ(model->composer().inputText(), QStringLiteral(" \t go"));
 }
 
 TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and_send_submits_them)
@@ -127,9 +127,11 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
 
     QTest::mouseClick(sheet->attachButton(), Qt::LeftButton);
     pickInPanel(sheet, {notes, report, photo});
-    ASSERT_TRUE(waitUntil([&] { return model->pendingAttachments().isEmpty() && model->attachments().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->composer().pendingAttachments().isEmpty() && model->composer().attachments().size() == 2;
+    }));
 
-    EXPECT_EQ(model->imageAttachments().size(), 1);
+    EXPECT_EQ(model->composer().imageAttachments().size(), 1);
     EXPECT_TRUE(row.imageStrip()->isVisibleTo(&screen));
     EXPECT_EQ(row.imageStrip()->findChild<QLabel *>(QStringLiteral("imageChipName"))->text(),
               QStringLiteral("photo.png"));
@@ -148,9 +150,9 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     QToolButton *removeFirst = shown<QToolButton>(sheet->chips(), QStringLiteral("chipRemove")).first();
     removeFirst->click(); // the new row may not be laid out yet for a click by position
     ASSERT_TRUE(waitUntil([&] { return chipNames(sheet->chips()) == QStringList{QStringLiteral("REPORT.PDF")}; }))
-        << chipNames(sheet->chips()).join(u',').toStdString() << " / " << model->attachments().size();
-    EXPECT_EQ(model->attachments().size(), 1);
-    EXPECT_EQ(model->imageAttachments().size(), 1);
+        << chipNames(sheet->chips()).join(u',').toStdString() << " / " << model->composer().attachments().size();
+    EXPECT_EQ(model->composer().attachments().size(), 1);
+    EXPECT_EQ(model->composer().imageAttachments().size(), 1);
 
     for (AppTheme theme : {AppTheme::matrix, AppTheme::light}) {
         themeStore.setTheme(theme);
@@ -167,5 +169,5 @@ TEST_F(PromptComposerSheetTest, the_paperclip_attaches_picked_files_as_chips_and
     EXPECT_TRUE(attached.startsWith(QStringLiteral("----- attached file: REPORT.PDF -----\n"))) << attached.toStdString();
     EXPECT_TRUE(attached.contains(QStringLiteral("[Uploaded image(s) saved in the project at: uploads/upload-")));
     EXPECT_FALSE(attached.contains(QStringLiteral("notes.txt")));
-    EXPECT_TRUE(model->attachments().isEmpty());
+    EXPECT_TRUE(model->composer().attachments().isEmpty());
 }

@@ -118,15 +118,15 @@ TEST_F(ReplyActionsTest, a_reply_sharing_a_file_opens_the_file_share_sheet)
     reply.parts.append(ReplyPart::share(QStringLiteral("report.md")));
     script.replies = {reply};
 
-    model->setInputText(QStringLiteral("agent share the report"));
-    model->submit(false);
+    model->composer().setInputText(QStringLiteral("agent share the report"));
+    model->composer().submit(false);
     ASSERT_TRUE(waitUntil([&] { return view.shareSheet() != nullptr; }));
 
     EXPECT_EQ(view.shareSheet()->kind(), ShareSheet::Kind::file);
     EXPECT_EQ(view.shareSheet()->filePath(), project.filePath(QStringLiteral("report.md")));
     EXPECT_TRUE(view.shareSheet()->button(QStringLiteral("Open")));
     view.shareSheet()->reject();
-    EXPECT_FALSE(model->shareURL()); // cleared on close
+    EXPECT_FALSE(model->agentRun().shareURL()); // cleared on close
 }
 
 TEST_F(ReplyActionsTest, a_chip_acts_only_while_idle)
@@ -142,9 +142,9 @@ TEST_F(ReplyActionsTest, a_chip_acts_only_while_idle)
     EXPECT_FALSE(script.ran.contains(QStringLiteral("What is in this project?")));
 
     ticker.chipButton(QStringLiteral("a1"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
     EXPECT_TRUE(script.ran.contains(QStringLiteral("What is in this project?")));
-    EXPECT_TRUE(model->inputText().isEmpty());
+    EXPECT_TRUE(model->composer().inputText().isEmpty());
 
     ticker.clock()->advance(10000);
     EXPECT_EQ(ticker.chipRow()->x(), int(std::lround(300 - 16 * 10.0)));

@@ -110,7 +110,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     shoot(*view.transcript(), "thinking");
     // A streaming run opens the panel expanded, the thinking mascot on stage.
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }, 15000));
-    ASSERT_TRUE(waitUntil([&] { return !vm.liveThinking().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.liveRun().liveThinking().isEmpty(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return view.liveRunPanel()->stage() == LiveRunPanel::Stage::transcript; }));
     // A new stage shows its widgets on the next turn of the event loop.
     EXPECT_TRUE(waitUntil([&] {
@@ -126,7 +126,11 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
 
     // The to-do list turns to the page of the first open item when it changes.
     ASSERT_TRUE(waitUntil(
-        [&] { return vm.todos().size() == 20 && vm.todos().at(16).status == TodoItem::Status::completed; }, 15000));
+        [&] {
+            return vm.liveRun().todos().size() == 20
+                   && vm.liveRun().todos().at(16).status == TodoItem::Status::completed;
+        },
+        15000));
     ASSERT_TRUE(view.todoChecklist()->isVisible());
     EXPECT_EQ(view.state().todoPage(), 2);
     EXPECT_EQ(view.todoChecklist()->shownItems(), (QStringList{QStringLiteral("Step 17"), QStringLiteral("Step 18"),
@@ -147,8 +151,9 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
 
     // A tool outside the table still shows what it carries, every line break
     // of its command marked, in one selectable block; Cancel denies it.
-    ASSERT_TRUE(
-        waitUntil([&] { return vm.pendingApproval() && vm.pendingApproval()->id == QStringLiteral("p-2"); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.liveRun().pendingApproval() && vm.liveRun().pendingApproval()->id == QStringLiteral("p-2"); },
+        15000));
     ASSERT_NE(view.approvalCard(), nullptr);
     EXPECT_EQ(view.approvalCard()->actionText(),
               QStringLiteral("shell src⏎\n$ rm -rf build⏎\nrm -rf dist⏎\nNote: keep logs⏎\nFolder: web"));
@@ -163,7 +168,8 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
 
     // One question answered by a choice.
     ASSERT_TRUE(waitUntil(
-        [&] { return view.questionCard() != nullptr && vm.pendingQuestion()->id == QStringLiteral("q-1"); }, 15000));
+        [&] { return view.questionCard() != nullptr && vm.liveRun().pendingQuestion()->id == QStringLiteral("q-1"); },
+        15000));
     EXPECT_EQ(view.questionCard()->titleText(), QStringLiteral("Robot is asking"));
     EXPECT_EQ(view.questionCard()->answerField()->placeholderText(), QStringLiteral("Or type your own…"));
     shoot(view, "question");
@@ -171,15 +177,16 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_EQ(answerFile(project, "q-1"), (QJsonObject{{"id", "q-1"}, {"answer", "no"}}));
 
     // The next answered in typed words; blanks alone are never sent.
-    ASSERT_TRUE(
-        waitUntil([&] { return vm.pendingQuestion() && vm.pendingQuestion()->id == QStringLiteral("q-2"); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.liveRun().pendingQuestion() && vm.liveRun().pendingQuestion()->id == QStringLiteral("q-2"); },
+        15000));
     ASSERT_TRUE(waitUntil([&] { return view.questionCard() != nullptr; }));
     QLineEdit *field = view.questionCard()->answerField();
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Type your answer…"));
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_FALSE(view.questionCard()->sendButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(vm.pendingQuestion().has_value());
+    EXPECT_TRUE(vm.liveRun().pendingQuestion().has_value());
     QTest::keyClicks(field, QStringLiteral("fix/old-api  "));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(answerFile(project, "q-2"), (QJsonObject{{"id", "q-2"}, {"answer", "fix/old-api"}}));
@@ -190,7 +197,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     EXPECT_EQ(view.questionCard()->titleText(), QStringLiteral("A few questions"));
     view.formSheet()->reject();
     ASSERT_TRUE(waitUntil([&] { return view.formSheet() == nullptr; }));
-    EXPECT_TRUE(vm.pendingQuestion().has_value());
+    EXPECT_TRUE(vm.liveRun().pendingQuestion().has_value());
     EXPECT_FALSE(view.state().showingForm().has_value());
     // A tap on the row opens it again, starting fresh.
     QTest::mouseClick(view.questionCard(), Qt::LeftButton);
@@ -216,7 +223,7 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QTest::keyClick(view.liveRunPanel(), Qt::Key_Escape);
     EXPECT_TRUE(project.exists(QStringLiteral(".vantle/cancel.flag")));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     EXPECT_FALSE(view.liveRunPanel()->isVisible());
     EXPECT_FALSE(view.runPill()->isVisible());
     ASSERT_TRUE(view.todoChecklist()->isVisible());
@@ -226,6 +233,6 @@ TEST_F(RunningAgentViewsTest, steering_a_scripted_run_through_the_cards_and_the_
     })) << view.todoChecklist()->summaryText().toStdString();
     EXPECT_TRUE(view.todoChecklist()->clearButton()->isEnabled());
     QTest::mouseClick(view.todoChecklist()->clearButton(), Qt::LeftButton);
-    EXPECT_TRUE(vm.todos().isEmpty());
+    EXPECT_TRUE(vm.liveRun().todos().isEmpty());
     EXPECT_FALSE(project.exists(QStringLiteral(".vantle/todos.json")));
 }

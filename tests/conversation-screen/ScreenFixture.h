@@ -34,7 +34,7 @@ protected:
         // A held line ends before the script it reads goes.
         script.held = false;
         if (model)
-            waitUntil([&] { return !model->isRunning(); }, 30000);
+            waitUntil([&] { return !model->agentRun().isRunning(); }, 30000);
         model.reset();
         ProjectFixture::TearDown();
     }
@@ -50,8 +50,8 @@ protected:
     // conversation, each line appended.
     void showLines(const QList<TerminalLine> &lines)
     {
-        if (!model->lines().isEmpty())
-            model->newConversation();
+        if (!model->transcript().lines().isEmpty())
+            model->agentRun().startNewConversation();
         for (const TerminalLine &line : lines)
             model->transcript().append(line);
     }
@@ -64,17 +64,17 @@ protected:
         script.held = true;
         if (agent)
             script.announceRunIn = project.path();
-        model->setInputText(QStringLiteral("agent keep working"));
-        model->submit(false);
-        ASSERT_TRUE(waitUntil([&] { return model->isRunning(); }, 30000));
+        model->composer().setInputText(QStringLiteral("agent keep working"));
+        model->composer().submit(false);
+        ASSERT_TRUE(waitUntil([&] { return model->agentRun().isRunning(); }, 30000));
         if (agent) {
-            ASSERT_TRUE(waitUntil([&] { return model->isStreamingRun(); }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return model->liveRun().isStreamingRun(); }, 30000));
         }
     }
     void finishRun()
     {
         script.held = false;
-        ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }, 30000));
         script.announceRunIn.reset();
     }
 

@@ -46,8 +46,8 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     QTest::keyClick(field, Qt::Key_Return);
 
     // The echo is a prompt bubble.
-    ASSERT_FALSE(vm.lines().isEmpty());
-    const TerminalLine echo = vm.lines().first();
+    ASSERT_FALSE(vm.transcript().lines().isEmpty());
+    const TerminalLine echo = vm.transcript().lines().first();
     EXPECT_EQ(echo.text, QStringLiteral("$ agent greet by name"));
     ASSERT_EQ(view.transcript()->rowKindFor(echo.id), TranscriptList::RowKind::prompt);
     EXPECT_TRUE(field->text().isEmpty());
@@ -82,14 +82,14 @@ TEST_F(TerminalViewTest, a_typed_line_runs_through_the_model_to_the_reply_card)
     EXPECT_TRUE(waitUntil([&] { return view.liveRunPanel()->isVisible(); }));
 
     project.write(QStringLiteral(".vantle/go.flag"), "");
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 20000));
     EXPECT_FALSE(view.liveReplyBox()->isVisible());
     EXPECT_FALSE(view.liveRunPanel()->isVisible());
     EXPECT_FALSE(view.runPill()->isVisible());
     EXPECT_FALSE(view.queuedNotesTray()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return view.composer()->sendButton()->isEnabled(); }));
 
-    const TerminalLine card = vm.lines().last();
+    const TerminalLine card = vm.transcript().lines().last();
     ASSERT_TRUE(card.html);
     EXPECT_TRUE(card.text.contains(QStringLiteral("1 file changed"))) << card.text.toStdString();
     ASSERT_EQ(view.transcript()->rowKindFor(card.id), TranscriptList::RowKind::card);

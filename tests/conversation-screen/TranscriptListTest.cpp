@@ -240,7 +240,7 @@ TEST_F(TranscriptTest, rows_sit_in_blocks_that_new_lines_fill_at_the_end_and_old
     EXPECT_EQ(blockSizes(list), QList<int>(blocks, TranscriptList::RowsPerBlock));
     EXPECT_EQ(list.rowBlocks().mid(0, blocks - 1), before.mid(1));
     EXPECT_EQ(rowsInOrder(list).size(), TranscriptList::TranscriptWindow);
-    EXPECT_EQ(rowsInOrder(list).last(), list.rowFor(model->lines().last().id));
+    EXPECT_EQ(rowsInOrder(list).last(), list.rowFor(model->transcript().lines().last().id));
 }
 
 TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their_blocks)
@@ -271,7 +271,8 @@ TEST_F(TranscriptTest, a_theme_change_remakes_text_rows_and_keeps_cards_in_their
     EXPECT_EQ(list.rowFor(lines[390].id), card);
     EXPECT_EQ(card->parentWidget(), cardBlock);
     EXPECT_TRUE(text.isNull());
-    const QList<TerminalLine> shown = model->lines().mid(model->lines().size() - TranscriptList::TranscriptWindow);
+    const QList<TerminalLine> shown
+        = model->transcript().lines().mid(model->transcript().lines().size() - TranscriptList::TranscriptWindow);
     const QList<QWidget *> rows = rowsInOrder(list);
     ASSERT_EQ(rows.size(), shown.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -335,12 +336,12 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
          StoredLine{QStringLiteral("hello"), QStringLiteral("plain"), QStringLiteral("<p>hello</p>")},
          StoredLine{QStringLiteral("bye"), QStringLiteral("info"), std::nullopt}},
         {}};
-    model->continueConversation(saved);
+    model->transcript().continueConversation(saved);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     for (const QPointer<QWidget> &row : oldRows)
         EXPECT_TRUE(row.isNull());
-    const QList<TerminalLine> shown = model->lines();
+    const QList<TerminalLine> shown = model->transcript().lines();
     ASSERT_EQ(shown.size(), 3);
     ASSERT_EQ(list.rowCount(), 3);
     const QList<QWidget *> rows = rowsInOrder(list);
@@ -375,7 +376,7 @@ TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_li
     ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 30000));
 
     // A clear does not scroll; the notice and buttons go.
-    model->newConversation();
+    model->agentRun().startNewConversation();
     EXPECT_FALSE(list->jumpButtonsShown());
     EXPECT_EQ(list->rowCount(), 0);
 }

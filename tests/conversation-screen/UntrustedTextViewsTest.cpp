@@ -73,7 +73,7 @@ TEST_F(UntrustedTextViewsTest, a_command_hidden_below_line_breaks_is_wholly_read
     end.movePosition(QTextCursor::End);
     EXPECT_TRUE(block->viewport()->rect().contains(block->cursorRect(end).center()));
     saveShot(view, QStringLiteral("approval-long-command"));
-    ASSERT_TRUE(model->answerApproval(false));
+    ASSERT_TRUE(model->liveRun().answerApproval(false));
     finishRun();
 }
 
@@ -102,6 +102,6 @@ TEST_F(UntrustedTextViewsTest, markup_in_transcript_lines_and_questions_is_shown
         QJsonDocument(QJsonObject{{"id", "q-1"}, {"question", Markup}, {"options", QJsonArray{Markup}}}).toJson());
     ASSERT_TRUE(waitUntil([&] { return view.questionCard() != nullptr; }));
     expectShownAsPlainText(view.questionCard(), QStringLiteral("<h1>Big</h1>"), "question");
-    ASSERT_TRUE(model->answerQuestion(QStringLiteral("no")));
+    ASSERT_TRUE(model->liveRun().answerQuestion(QStringLiteral("no")));
     finishRun();
 }

@@ -175,11 +175,11 @@ TEST_F(VoiceFaceTest, during_a_run_the_face_carries_the_question_before_the_appr
     view.state().setPeekTranscript(false);
     EXPECT_TRUE(waitUntil([&] { return inFace(view, view.questionCard()); }));
 
-    ASSERT_TRUE(vm.answerQuestion(QStringLiteral("yes")));
+    ASSERT_TRUE(vm.liveRun().answerQuestion(QStringLiteral("yes")));
     ASSERT_TRUE(waitUntil([&] { return view.questionCard() == nullptr; }, 15000));
     EXPECT_TRUE(waitUntil([&] { return inFace(view, view.approvalCard()); }));
     QTest::mouseClick(view.approvalCard()->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     // The run is over: the ticker comes back, the face stays, peek untouched.
     EXPECT_TRUE(waitUntil([&] { return face->ticker()->isVisible(); }));
     EXPECT_TRUE(face->isVisible());
@@ -194,8 +194,8 @@ TEST_F(VoiceFaceTest, a_peek_outlives_runs)
     appServices.settings().setVoiceOnlyOutput(true);
     view.state().setPeekTranscript(true);
     send(QStringLiteral("agent say done"));
-    ASSERT_TRUE(waitUntil([&] { return vm.isRunning(); }, 15000));
-    ASSERT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vm.agentRun().isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 15000));
     EXPECT_TRUE(view.state().peekTranscript());
     EXPECT_TRUE(view.body()->isVisible());
     EXPECT_TRUE(view.backToFaceBar()->isVisible());

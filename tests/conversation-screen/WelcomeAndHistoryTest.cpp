@@ -157,17 +157,17 @@ TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_fir
     saveShotsInBothThemes(view, view.theme(), QStringLiteral("welcome"));
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("hello back")})};
-    model->setInputText(QStringLiteral("hello"));
-    model->submit(false);
+    model->composer().setInputText(QStringLiteral("hello"));
+    model->composer().submit(false);
     EXPECT_NE(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper); // the run starts
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
     EXPECT_FALSE(wallpaperOf(view));
 
     script.replies = {ConsoleReply::cleared()};
-    model->setInputText(QStringLiteral("clear"));
-    model->submit(false);
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
-    ASSERT_TRUE(model->lines().isEmpty());
+    model->composer().setInputText(QStringLiteral("clear"));
+    model->composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
+    ASSERT_TRUE(model->transcript().lines().isEmpty());
     ASSERT_TRUE(wallpaperOf(view));
     EXPECT_EQ(wallpaperOf(view)->index(), 0);
     EXPECT_EQ(wallpaperOf(view)->tip().cmd, QStringLiteral("help"));
@@ -200,13 +200,13 @@ TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_an
 
     click(*sheet, rowItem(*sheet, QStringLiteral("fix the parser")));
     ASSERT_TRUE(waitUntil([&] { return !view.historySheet(); }));
-    ASSERT_EQ(model->lines().size(), 2);
-    EXPECT_TRUE(model->lines()[1].text.startsWith(QStringLiteral("Continuing fix the parser from ")));
+    ASSERT_EQ(model->transcript().lines().size(), 2);
+    EXPECT_TRUE(model->transcript().lines()[1].text.startsWith(QStringLiteral("Continuing fix the parser from ")));
 
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("done")})};
-    model->setInputText(QStringLiteral("and the tests"));
-    model->submit(false);
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
+    model->composer().setInputText(QStringLiteral("and the tests"));
+    model->composer().submit(false);
+    ASSERT_TRUE(waitUntil([&] { return !model->agentRun().isRunning(); }));
     EXPECT_EQ(contents(yesterdayFile), yesterdayBytes);
     appServices.conversations().load();
     EXPECT_EQ(appServices.conversations().conversations().size(), 4);
@@ -257,17 +257,17 @@ TEST_F(HistoryTest, a_pick_during_a_run_leaves_the_reply_in_the_chat_it_started_
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const QUuid started = model->conversationID();
+    const QUuid started = model->transcript().conversationID();
     script.replies = {RecordingDispatcher::Script::text({QStringLiteral("the late reply")})};
     startRun();
 
     view.openHistory();
     ASSERT_TRUE(view.historySheet());
     click(*view.historySheet(), rowItem(*view.historySheet(), QStringLiteral("another chat")));
-    ASSERT_NE(model->conversationID(), started);
+    ASSERT_NE(model->transcript().conversationID(), started);
     finishRun();
 
-    for (const TerminalLine &line : model->lines())
+    for (const TerminalLine &line : model->transcript().lines())
         EXPECT_NE(line.text, QStringLiteral("the late reply"));
     appServices.conversations().load();
     bool savedWithItsChat = false;

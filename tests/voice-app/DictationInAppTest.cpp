@@ -29,7 +29,7 @@ protected:
 
     static bool transcriptHasLine(const TerminalViewModel &vm, const QString &text)
     {
-        const auto lines = vm.lines();
+        const auto lines = vm.transcript().lines();
         return std::any_of(lines.begin(), lines.end(),
                            [&](const TerminalLine &line) { return line.text.contains(text); });
     }
@@ -77,7 +77,7 @@ TEST_F(DictationInAppTest, a_pasted_command_is_sent_after_a_pause_typed_or_prose
     ASSERT_TRUE(waitUntil([&] { return transcriptHasLine(vm, QStringLiteral("git status")); }, 10'000));
     EXPECT_GE(sinceThePaste.elapsed(), DictationAutoSend::AutoSendDelayMs);
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30'000));
+    EXPECT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30'000));
 }
 
 TEST_F(DictationInAppTest, dictation_joins_the_typed_text_and_stopping_on_a_command_sends_it)
@@ -114,5 +114,5 @@ TEST_F(DictationInAppTest, dictation_joins_the_typed_text_and_stopping_on_a_comm
     player.waitForFinished(10'000);
     ASSERT_TRUE(waitUntil([&] { return transcriptHasLine(vm, QStringLiteral("git status")); }, 10'000));
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return !vm.isRunning(); }, 30'000));
+    EXPECT_TRUE(waitUntil([&] { return !vm.agentRun().isRunning(); }, 30'000));
 }

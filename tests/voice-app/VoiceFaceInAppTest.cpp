@@ -108,8 +108,8 @@ TEST_F(VoiceFaceInAppTest, the_face_picked_and_voice_only_chosen_in_settings_sho
     shoot(screen, QStringLiteral("voice-face-transcript"));
     QTest::mouseClick(screen->backToFaceBar(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->voiceFace()->isVisible() && !screen->body()->isVisible(); }));
-    ASSERT_TRUE(screen->model().answerQuestion(QStringLiteral("yes")));
-    ASSERT_TRUE(waitUntil([&] { return !screen->model().isRunning(); }, 30000));
+    ASSERT_TRUE(screen->model().liveRun().answerQuestion(QStringLiteral("yes")));
+    ASSERT_TRUE(waitUntil([&] { return !screen->model().agentRun().isRunning(); }, 30000));
 }
 
 } // namespace

@@ -10,7 +10,9 @@ using namespace vantle::test;
 
 namespace {
 
-class CommandDispatcherConnectionTest : public ProjectFixture
+// A conversation's console as the conversation holds it: through its
+// dispatcher interface, on a thread of its own.
+class CommandDispatcherAsConversationTest : public ProjectFixture
 {
 protected:
     void SetUp() override
@@ -40,10 +42,12 @@ protected:
 
 } // namespace
 
-TEST_F(CommandDispatcherConnectionTest, each_connection_is_a_console_of_its_own_with_typed_replies)
+TEST_F(CommandDispatcherAsConversationTest, each_dispatcher_is_a_console_of_its_own_with_typed_replies)
 {
-    CommandDispatcherConnection first(*bridge);
-    CommandDispatcherConnection second(*bridge);
+    const CommandDispatcher::Handle firstConsole = CommandDispatcher::start(*bridge);
+    const CommandDispatcher::Handle secondConsole = CommandDispatcher::start(*bridge);
+    ConversationDispatcher &first = *firstConsole;
+    ConversationDispatcher &second = *secondConsole;
 
     const ConsoleReply echo = QCoro::waitFor(first.run(request(u"echo hello"_qs)));
     ASSERT_EQ(echo.parts.size(), 1);
@@ -57,22 +61,23 @@ TEST_F(CommandDispatcherConnectionTest, each_connection_is_a_console_of_its_own_
     EXPECT_TRUE(clear.clearScreen);
     EXPECT_TRUE(clear.parts.isEmpty());
 
-    EXPECT_NE(first.dispatcher()->thread(), second.dispatcher()->thread());
-    EXPECT_NE(first.dispatcher()->thread(), QThread::currentThread());
+    EXPECT_NE(firstConsole->thread(), secondConsole->thread());
+    EXPECT_NE(firstConsole->thread(), QThread::currentThread());
 }
 
-TEST_F(CommandDispatcherConnectionTest, an_agent_request_is_announced_on_the_callers_thread_before_its_reply)
+TEST_F(CommandDispatcherAsConversationTest, an_agent_request_is_announced_on_the_callers_thread_before_its_reply)
 {
     runtime.setAnswer(u"agent_ios.send"_qs, u"Hello"_qs);
     project.write(u".vantle/live_usage.json"_qs, R"({"cumulative_input":1200,"cumulative_output":34})");
     project.write(u".vantle/cancel.flag"_qs, "");
     CommandDispatcher::Parts parts;
     parts.agent = std::make_unique<AgentRunner>();
-    CommandDispatcherConnection connection(*bridge, std::move(parts));
+    const CommandDispatcher::Handle console = CommandDispatcher::start(*bridge, std::move(parts));
+    ConversationDispatcher &dispatcher = *console;
     QList<AgentRunStart> starts;
     bool replied = false;
     bool repliedBeforeAnnouncement = false;
-    connection.setAgentRunStartedHandler([&](const AgentRunStart &start) {
+    dispatcher.setAgentRunStartedHandler([&](const AgentRunStart &start) {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         repliedBeforeAnnouncement = replied;
         starts.append(start);
@@ -80,9 +85,9 @@ TEST_F(CommandDispatcherConnectionTest, an_agent_request_is_announced_on_the_cal
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     QCoro::waitFor([&]() -> QCoro::Task<> {
-        const ConsoleReply builtIn = co_await connection.run(request(u"pwd"_qs));
+        const ConsoleReply builtIn = co_await dispatcher.run(request(u"pwd"_qs));
         EXPECT_FALSE(builtIn.agentRan);
-        const ConsoleReply agent = co_await connection.run(request(u"agent say hello"_qs));
+        const ConsoleReply agent = co_await dispatcher.run(request(u"agent say hello"_qs));
         replied = true;
         EXPECT_TRUE(agent.agentRan);
     }());
@@ -95,14 +100,15 @@ TEST_F(CommandDispatcherConnectionTest, an_agent_request_is_announced_on_the_cal
     EXPECT_FALSE(project.exists(u".vantle/cancel.flag"_qs)); // cleared before the request went out
 }
 
-TEST_F(CommandDispatcherConnectionTest, stop_ends_a_command_that_never_ends)
+TEST_F(CommandDispatcherAsConversationTest, stop_ends_a_command_that_never_ends)
 {
     project.write(u"log.txt"_qs, "so far\n");
-    CommandDispatcherConnection connection(*bridge);
+    const CommandDispatcher::Handle console = CommandDispatcher::start(*bridge);
+    ConversationDispatcher &dispatcher = *console;
     QFuture<ConsoleReply> line
-        = connection.dispatcher()->post(request(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs));
+        = console->post(request(u"env sh -c 'cat log.txt; touch started; exec tail -f log.txt'"_qs));
     ASSERT_TRUE(pollUntil([&] { return project.exists(u"started"_qs); }, 30000));
-    connection.stop();
+    dispatcher.stop();
     // tail -f never ends by itself: only the stop can finish the line.
     ASSERT_TRUE(pollUntil([&] { return line.isFinished(); }, 30000));
     EXPECT_TRUE(line.result().plainText().contains(u"so far"_qs));
