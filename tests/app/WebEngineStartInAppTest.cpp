@@ -95,9 +95,9 @@ TEST_F(WebEngineStartInApp, a_reopened_chat_of_text_shows_without_the_engine_and
     TranscriptList *list = screen->transcript();
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (vm.lines().size() < 60)
+            if (vm.transcript().lines().size() < 60)
                 return false;
-            QWidget *row = list->rowFor(vm.lines().last().id);
+            QWidget *row = list->rowFor(vm.transcript().lines().last().id);
             return row && row->isVisible();
         },
         30000));
@@ -113,7 +113,7 @@ TEST_F(WebEngineStartInApp, a_reopened_chat_of_text_shows_without_the_engine_and
     // The first card starts the engine and is drawn.
     runtime().setAnswer(QStringLiteral("agent_ios.send"), QStringLiteral("The first card"));
     ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent say it")));
-    HTMLCard *card = list->cardFor(vm.lines().last().id);
+    HTMLCard *card = list->cardFor(vm.transcript().lines().last().id);
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(waitUntil([&] { return card->hasPage() && card->measured(); }, 30000));
     EXPECT_GT(card->cardHeight(), HTMLCard::StartHeight);
