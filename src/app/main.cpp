@@ -15,10 +15,10 @@
 int main(int argc, char *argv[])
 {
     WebSchemes::registerSchemes(); // before the application object
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Web views paint into the window's backing store, so a key repaints
     // only what it changed, also without a graphics card.
     WebViewSurface::drawInBackingStore();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle Agent"));
     QApplication::setOrganizationName(QStringLiteral("Quorin"));

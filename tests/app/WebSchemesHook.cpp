@@ -22,11 +22,10 @@ public:
 };
 
 const bool schemesHooked = [] {
-    vantle::test::addBeforeApplicationHook([] {
-        WebSchemes::registerSchemes();
-        WebViewSurface::drawInBackingStore(); // as the program's main() does
-    });
+    vantle::test::addBeforeApplicationHook([] { WebSchemes::registerSchemes(); });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
+    // Web views draw into the window's backing store, as main() has them.
+    vantle::test::addBeforeApplicationHook([] { WebViewSurface::drawInBackingStore(); });
     return true;
 }();
 } // namespace

@@ -27,11 +27,10 @@ public:
 
 inline bool installWebTestEnvironment()
 {
-    addBeforeApplicationHook([] {
-        WebSchemes::registerSchemes();
-        WebViewSurface::drawInBackingStore(); // as the program's main() does
-    });
+    addBeforeApplicationHook([] { WebSchemes::registerSchemes(); });
     ::testing::AddGlobalTestEnvironment(new DeleteLeftoverPages);
+    // Web views draw into the window's backing store, as main() has them.
+    addBeforeApplicationHook([] { WebViewSurface::drawInBackingStore(); });
     return true;
 }
 
