@@ -248,16 +248,16 @@ int runWindow(const QString &projectPath, const QString &filePath, WindowMode mo
         field->setFocus();
         typeInto(field, QStringLiteral("agent say hello"));
         typeKey(field, Qt::Key_Return, QStringLiteral("\r"));
-        const TerminalViewModel &vm = screen->model();
+        TerminalViewModel &vm = screen->model();
         const auto shownCard = [&] {
             const auto cards = window->findChildren<HTMLCard *>();
             return std::any_of(cards.begin(), cards.end(), [](HTMLCard *card) {
                 return card->isVisible() && card->hasPage() && card->measured();
             });
         };
-        if (!await([&] { return !vm.isRunning() && shownCard(); }, WaitMs)) {
+        if (!await([&] { return !vm.agentRun().isRunning() && shownCard(); }, WaitMs)) {
             std::fprintf(stderr, "no card was shown; the transcript:\n");
-            for (const TerminalLine &line : vm.lines())
+            for (const TerminalLine &line : vm.transcript().lines())
                 std::fprintf(stderr, "  %s%s\n", qPrintable(line.text), line.html ? " (card)" : "");
             return 5;
         }
@@ -269,7 +269,7 @@ int runWindow(const QString &projectPath, const QString &filePath, WindowMode mo
         if (mode == WindowMode::stream) {
             typeInto(field, QStringLiteral("agent write the report"));
             typeKey(field, Qt::Key_Return, QStringLiteral("\r"));
-            if (!await([&] { return vm.isRunning(); }, WaitMs))
+            if (!await([&] { return vm.agentRun().isRunning(); }, WaitMs))
                 return 8;
             settle(1500);
             window->activateWindow();
