@@ -29,8 +29,9 @@
 // For each file it also tells how opening went: when the text showed, when
 // its colours were final, the longest the window's thread was held
 // meanwhile (the first parse runs on the worker, the text plain until its
-// colours land), and how long showing the middle of the file then takes,
-// coloured (Scintilla colours from the top to what it shows); no targets.
+// colours land), when all of it was coloured (a slice at a time after what
+// is shown) and how long showing the middle of the file then takes; no
+// targets.
 // Run it from the build folder:
 //   QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench [python] [cpp] [javascript] [typescript]
 #include "FrameGapProbe.h"
@@ -217,7 +218,10 @@ struct Opening
     double shownMs = 0;
     double colouredMs = 0;
     double longestGapMs = 0;
-    // Then the caret put halfway down and that part shown, coloured.
+    // When all of it was coloured; then the caret put halfway down and
+    // that part shown, coloured.
+    double colouredThroughMs = 0;
+    double longestAheadGapMs = 0;
     double jumpMs = 0;
 };
 
@@ -233,9 +237,10 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     // block before the first tick or after the last one counts too.
     qint64 lastTick = clock.nsecsElapsed();
     QTimer tick;
+    double *longest = &opening.longestGapMs;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
-        opening.longestGapMs = std::max(opening.longestGapMs, double(now - lastTick) / 1e6);
+        *longest = std::max(*longest, double(now - lastTick) / 1e6);
         lastTick = now;
     };
     tick.setTimerType(Qt::PreciseTimer);
@@ -247,7 +252,7 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
             return;
         opening.colouredMs = double(clock.nsecsElapsed()) / 1e6;
         gap();
-        tick.stop();
+        longest = &opening.longestAheadGapMs;
         loop.quit();
     };
     QObject::connect(editor.get(), &SourceFileEditor::loadedChanged, &loop, [&] {
@@ -259,9 +264,18 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     loop.exec();
     if (!editor->loaded() || !editor->highlightSettled())
         return nullptr;
+    // The rest is coloured a slice at a time after what is shown.
+    QsciScintilla *sci = editor->editor();
+    waitFor([&] {
+        return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)
+               >= sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    });
+    opening.colouredThroughMs = double(clock.nsecsElapsed()) / 1e6;
+    gap();
+    tick.stop();
     QElapsedTimer jump;
     jump.start();
-    placeCaret(editor->editor());
+    placeCaret(sci);
     opening.jumpMs = double(jump.nsecsElapsed()) / 1e6;
     return editor;
 }
@@ -458,8 +472,10 @@ bool measureLanguage(ThemeStore &theme, const QString &folder, const Language &l
         const Figures &f = all.back();
         std::printf("%s file of %d lines, %d keystrokes each:\n", language.name, f.lines, Rounds * KeystrokesPerRound);
         std::printf("  opened: text shown after %.1f ms, colours final after %.1f ms, window's thread held at most "
-                    "%.1f ms; then shown and coloured halfway down in %.1f ms\n",
-                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs, f.opening.jumpMs);
+                    "%.1f ms; all coloured after %.1f ms (held at most %.1f ms meanwhile), then shown and coloured "
+                    "halfway down in %.1f ms\n",
+                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs, f.opening.colouredThroughMs,
+                    f.opening.longestAheadGapMs, f.opening.jumpMs);
         print("tree-sitter editor, key to painted", f.ours);
         print("tree-sitter editor, window thread CPU", f.oursCpu);
         print("tree-sitter editor, key to final colours", f.oursSettled);
