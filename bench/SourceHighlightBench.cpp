@@ -27,9 +27,11 @@
 // The bench also types with a pause before each key, as between a typist's
 // keys, so that every size starts alike; those figures have no target.
 // For each file it also tells how opening went: when the text showed, when
-// its colours were final, and the longest the window's thread was held
+// its colours were final, the longest the window's thread was held
 // meanwhile (the first parse runs on the worker, the text plain until its
-// colours land; no target).
+// colours land), when all of it was coloured (a slice at a time after what
+// is shown) and how long showing the middle of the file then takes; no
+// targets.
 // Run it from the build folder:
 //   QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench [python] [cpp] [javascript] [typescript]
 #include "FrameGapProbe.h"
@@ -216,6 +218,11 @@ struct Opening
     double shownMs = 0;
     double colouredMs = 0;
     double longestGapMs = 0;
+    // When all of it was coloured; then the caret put halfway down and
+    // that part shown, coloured.
+    double colouredThroughMs = 0;
+    double longestAheadGapMs = 0;
+    double jumpMs = 0;
 };
 
 std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &path, Opening &opening)
@@ -229,12 +236,13 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     // The gaps between a 1 ms timer's ticks, up to the colours landing: a
     // block before the first tick or after the last one counts too.
     qint64 lastTick = clock.nsecsElapsed();
+    QTimer tick;
+    double *longest = &opening.longestGapMs;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
-        opening.longestGapMs = std::max(opening.longestGapMs, double(now - lastTick) / 1e6);
+        *longest = std::max(*longest, double(now - lastTick) / 1e6);
         lastTick = now;
     };
-    QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, &loop, gap);
@@ -244,6 +252,7 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
             return;
         opening.colouredMs = double(clock.nsecsElapsed()) / 1e6;
         gap();
+        longest = &opening.longestAheadGapMs;
         loop.quit();
     };
     QObject::connect(editor.get(), &SourceFileEditor::loadedChanged, &loop, [&] {
@@ -255,7 +264,19 @@ std::unique_ptr<SourceFileEditor> openEditor(ThemeStore &theme, const QString &p
     loop.exec();
     if (!editor->loaded() || !editor->highlightSettled())
         return nullptr;
-    placeCaret(editor->editor());
+    // The rest is coloured a slice at a time after what is shown.
+    QsciScintilla *sci = editor->editor();
+    waitFor([&] {
+        return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)
+               >= sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    });
+    opening.colouredThroughMs = double(clock.nsecsElapsed()) / 1e6;
+    gap();
+    tick.stop();
+    QElapsedTimer jump;
+    jump.start();
+    placeCaret(sci);
+    opening.jumpMs = double(jump.nsecsElapsed()) / 1e6;
     return editor;
 }
 
@@ -451,8 +472,10 @@ bool measureLanguage(ThemeStore &theme, const QString &folder, const Language &l
         const Figures &f = all.back();
         std::printf("%s file of %d lines, %d keystrokes each:\n", language.name, f.lines, Rounds * KeystrokesPerRound);
         std::printf("  opened: text shown after %.1f ms, colours final after %.1f ms, window's thread held at most "
-                    "%.1f ms\n",
-                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs);
+                    "%.1f ms; all coloured after %.1f ms (held at most %.1f ms meanwhile), then shown and coloured "
+                    "halfway down in %.1f ms\n",
+                    f.opening.shownMs, f.opening.colouredMs, f.opening.longestGapMs, f.opening.colouredThroughMs,
+                    f.opening.longestAheadGapMs, f.opening.jumpMs);
         print("tree-sitter editor, key to painted", f.ours);
         print("tree-sitter editor, window thread CPU", f.oursCpu);
         print("tree-sitter editor, key to final colours", f.oursSettled);

@@ -30,6 +30,9 @@ constexpr int SCLEX_CONTAINER_LEXER = 0;
 constexpr int FindBarWidth = 380;
 // A longer selection is no term to find (and not worth copying out).
 constexpr long MaxSelectionAsTerm = 1000;
+// What one turn of the event loop colours ahead of what is shown: a few
+// milliseconds of the highlighter's work.
+constexpr uint32_t ColourAheadBytes = 16 * 1024;
 
 QFont editorFont()
 {
@@ -110,6 +113,9 @@ SourceFileEditor::SourceFileEditor(ThemeStore &theme, const QString &path, QWidg
         showFindState();
     });
 
+    m_colourAhead.setInterval(0);
+    m_colourAhead.setSingleShot(true);
+    connect(&m_colourAhead, &QTimer::timeout, this, &SourceFileEditor::colourAhead);
     configureEditor();
     applyTheme();
     connect(&m_theme, &ThemeStore::themeChanged, this, &SourceFileEditor::applyTheme);
@@ -429,6 +435,9 @@ void SourceFileEditor::editMade(uint32_t start, uint32_t oldEnd, uint32_t newEnd
 {
     if (!m_loaded || m_readOnly)
         return;
+    // An edit moves Scintilla's mark back to itself, though the colours
+    // after it still hold: colouring on from there would colour them again.
+    m_colourAhead.stop();
     narrowSame(start, std::max(oldEnd, newEnd));
     if (!m_highlighter || !m_highlighter->colours())
         return;
@@ -477,16 +486,34 @@ void SourceFileEditor::recolour(uint32_t start, uint32_t end)
     if (start >= styledEnd)
         return; // Scintilla asks for those bytes when it shows them.
     if (end > shownEnd()) {
-        // The change runs past what is shown (a string opened above): what
-        // is shown is coloured at the next paint, the rest when scrolled to.
+        // The change runs past what is shown (a string opened above, the
+        // first parse landing): what is shown is coloured at the next paint,
+        // the rest a slice at a time after it, so that scrolling there
+        // later costs no colouring of everything above it.
         m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
         m_editor->viewport()->update();
+        m_colourAhead.start();
         return;
     }
     restyle(start, std::min(end, styledEnd));
     // Colouring a stretch moves Scintilla's mark of what is coloured to its
     // end; the bytes after it were right and stay so.
     m_editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(styledEnd));
+}
+
+void SourceFileEditor::colourAhead()
+{
+    const auto styledEnd = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
+    const auto length = uint32_t(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    if (styledEnd >= length)
+        return;
+    // To the end of a line, as Scintilla colours whole lines.
+    const auto line = m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                              static_cast<unsigned long>(std::min(length, styledEnd + ColourAheadBytes)));
+    const long next
+        = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    restyle(styledEnd, next > long(styledEnd) ? uint32_t(next) : length);
+    m_colourAhead.start();
 }
 
 uint32_t SourceFileEditor::shownEnd() const

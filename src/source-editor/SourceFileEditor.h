@@ -9,6 +9,7 @@
 
 #include <QByteArrayView>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -119,6 +120,7 @@ private:
     void narrowSame(uint32_t start, uint32_t end);
     void styleNeeded(int position);
     void recolour(uint32_t start, uint32_t end);
+    void colourAhead();
     void restyle(uint32_t start, uint32_t end);
     uint32_t shownEnd() const;
     void updateDirty();
@@ -149,6 +151,9 @@ private:
     bool m_dirtyShown = false;
     bool m_dark = true;
     std::unique_ptr<TreeSitterHighlighter> m_highlighter;
+    // Colours what lies past Scintilla's mark of what is coloured, a slice
+    // per turn of the event loop, until the end or the next edit.
+    QTimer m_colourAhead;
     OverwriteQuestion m_askOverwrite;
     QStackedLayout *m_stack = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -450,6 +450,24 @@ TEST_F(SourceFileEditorTest, a_file_shows_plain_text_until_its_first_parse_lands
     EXPECT_TRUE(stylesOf(editor).contains(int(SourceStyle::comment)));
 }
 
+// Once the first parse lands, the rest of the file is coloured a slice at a
+// time after what is shown (Scintilla would colour everything above a line
+// scrolled to at once).
+TEST_F(SourceFileEditorTest, the_rest_of_a_file_is_coloured_ahead_of_scrolling_to_it)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "int function_" + QByteArray::number(i) + "(int value) { return value * 2; }\n";
+    text += "/* the end */\n";
+    auto editor = open(QStringLiteral("b.cpp"), text);
+    QsciScintilla *sci = editor->editor();
+    const auto length = sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+
+    ASSERT_TRUE(waitUntil([&] { return sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= length; }));
+    EXPECT_EQ(styleAt(sci, "/* the end */"), SourceStyle::comment);
+    EXPECT_NE(styleAt(sci, "int function_2999"), SourceStyle::text);
+}
+
 // Typed keys reach the tree as edits (a selection typed over is a deletion
 // and an insertion in one key, Enter adds indentation, undo takes back
 // several): the colours end as a full parse of the text colours it, and
