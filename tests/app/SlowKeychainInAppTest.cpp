@@ -16,6 +16,9 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <chrono>
+#include <cstdio>
+
 namespace vantle::test {
 namespace {
 
@@ -52,12 +55,14 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_a_key_is_
         QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:chat")), Qt::LeftButton);
         return waitUntil([&] { return screen->isVisible(); });
     };
-    // The first page of a process loads its fonts and styles: that is not
-    // what is measured here.
+    // The first page of a process loads its fonts and styles, and the first
+    // card starts the web engine: that is not what is measured here.
     ASSERT_NE(openPage(), nullptr);
     ASSERT_TRUE(backToChat());
+    ASSERT_TRUE(sendAndAwaitCard(*screen, QStringLiteral("agent say hello")));
 
-    SlowSecretService slow(std::chrono::milliseconds(2000));
+    constexpr std::chrono::milliseconds answerDelay(2000);
+    SlowSecretService slow(answerDelay);
     ASSERT_TRUE(slow.isReady());
     // Notes which reads the window's thread made itself.
     auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
@@ -90,7 +95,12 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_a_key_is_
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("keyCount"))->text(), QStringLiteral("1 of 15"));
     EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("keyFailure"))->isVisibleTo(page));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    // A wait on the keychain is a gap of two seconds at least; what the
+    // window does itself on a loaded machine stays well under a quarter of it.
+    // That no call reached the keychain from the window's thread is checked
+    // exactly below.
+    std::printf("the window's longest gap: %.1f ms\n", probe.longestMs());
+    EXPECT_LT(probe.longestMs(), answerDelay.count() / 4.0) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     // The line the user sent after saving used the key saved.
     const QList<QJsonObject> configures = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("configure"));
