@@ -8,15 +8,20 @@
 // tab's screen menu (the deep one taken into Edit and back to Done). Then,
 // while an agent request runs on the fake runtime, the agent's side channel
 // asks for approval of a 5 MB command and writes a to-do list of 150,000
-// entries; and the MCP registry browser opens on a loopback registry that
-// answers 4,000 entries to the program's request for 30.
+// entries (both written from a thread of their own, as the agent writes from
+// its process); and the MCP registry browser opens on a loopback registry
+// that answers 4,000 entries to the program's request for 30.
 // A 1 ms timer on the window's thread records the gaps between its ticks
 // while each case opens and settles; prints, per case and overall, the
 // longest gap as a ratio to a 16 ms frame, and the process's peak memory
 // (ru_maxrss). The targets are a longest gap below 3 frames and a peak below
 // 500 MB; the figures are reported, never turned into a failing exit. Every
 // wait is bounded, so the run ends even while a case still freezes.
-// Run it from the build folder: QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench
+// Run it from the build folder:
+//   QT_QPA_PLATFORM=offscreen bench/vantle_hostile_project_bench [case] [to-do rounds]
+// where `case` runs only the cases whose names hold it (the project always
+// opens; "" for all) and `to-do rounds` writes the to-do list that many times,
+// a different list each time, for a freeze that shows only now and then.
 #include "accounts/AccountStore.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
@@ -74,6 +79,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,15 +169,22 @@ QByteArray approvalOfCommand(qint64 bytes)
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray todosOf(int entries)
+// `entries` to-dos; `round` sets the lists of successive rounds apart.
+QByteArray todosOf(int entries, int round)
 {
+    const QByteArray plan = round == 0 ? QByteArray(" of the plan") : " of plan " + QByteArray::number(round);
     QByteArray file = "[";
     for (int i = 0; i < entries; ++i) {
         if (i > 0)
             file += ',';
-        file += R"({"content":"Step )" + QByteArray::number(i) + R"( of the plan","status":"pending"})";
+        file += R"({"content":"Step )" + QByteArray::number(i) + plan + R"(","status":"pending"})";
     }
     return file + ']';
+}
+
+QString firstTodoOf(int round)
+{
+    return round == 0 ? u"Step 0 of the plan"_qs : u"Step 0 of plan %1"_qs.arg(round);
 }
 
 // The registry's answer: `entries` servers, whatever was asked for.
@@ -190,6 +204,14 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// The same from a thread of its own, as the agent writes from its own
+// process: the write's fsync can take the better part of a second while
+// the disk flushes, and that wait is not the window's.
+std::future<void> writeAside(const QString &path, const QByteArray &bytes)
+{
+    return std::async(std::launch::async, [path, bytes] { writeAtomically(path, bytes); });
 }
 
 struct Project
@@ -239,7 +261,7 @@ double peakMB()
 
 struct CaseResult
 {
-    const char *name;
+    std::string name;
     double longestMs;
     bool opened;
     double peakMB;
@@ -247,7 +269,7 @@ struct CaseResult
 
 // Starts `open` from inside the probed loop, then watches until `done` holds
 // (or the case times out) and for SettleMs after.
-CaseResult measure(const char *name, const std::function<void()> &open, const std::function<bool()> &done)
+CaseResult measure(const std::string &name, const std::function<void()> &open, const std::function<bool()> &done)
 {
     QEventLoop loop;
     QElapsedTimer clock;
@@ -294,6 +316,9 @@ int main(int argc, char **argv)
     WebViewSurface::drawInBackingStore(); // as the program's main() does
     QApplication app(argc, argv);
     SecretStore::installKeychains(); // as the application object does
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int todoRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const auto wanted = [&only](const std::string &name) { return QString::fromStdString(name).contains(only); };
 
     QTemporaryDir folder;
     std::printf("writing the project (about 2 GB) ...\n");
@@ -335,19 +360,23 @@ int main(int argc, char **argv)
     UISpecStore &specs = vantle.services().designSpecs();
     const auto fileShown = [root] { return root->fileView() && root->fileView()->isVisible(); };
     std::vector<CaseResult> results;
+    const auto runCase
+        = [&](const std::string &name, const std::function<void()> &open, const std::function<bool()> &done) {
+              if (wanted(name))
+                  results.push_back(measure(name, open, done));
+          };
 
     results.push_back(measure(
         "project with 120 conversations of 15 MB",
         [&] { vantle.services().project().setCurrentRoot(QUrl::fromLocalFile(project.root), true); },
         [&vantle] { return !vantle.services().conversations().conversations().isEmpty(); }));
-    results.push_back(measure(
-        "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown));
-    results.push_back(measure(
-        "20 MB single line", [&] { files.openFile(QUrl::fromLocalFile(project.longLine)); }, fileShown));
-    results.push_back(measure(
-        "notebook with a 5.8 MB output", [&] { files.openFile(QUrl::fromLocalFile(project.notebook)); },
-        fileShown));
-    results.push_back(measure(
+    runCase(
+        "134 MB text file", [&] { files.openFile(QUrl::fromLocalFile(project.bigText)); }, fileShown);
+    runCase(
+        "20 MB single line", [&] { files.openFile(QUrl::fromLocalFile(project.longLine)); }, fileShown);
+    runCase(
+        "notebook with a 5.8 MB output", [&] { files.openFile(QUrl::fromLocalFile(project.notebook)); }, fileShown);
+    runCase(
         "UI spec of 20,000 elements",
         [&] {
             if (auto *rail = window->findChild<QToolButton *>(u"rail:design"_qs))
@@ -355,10 +384,10 @@ int main(int argc, char **argv)
             if (auto *design = window->findChild<DesignView *>())
                 design->model().openScreen(u"design/huge.json"_qs);
         },
-        [&] { return !specs.loading() && (specs.error() || specs.root()); }));
+        [&] { return !specs.loading() && (specs.error() || specs.root()); });
     auto *design = window->findChild<DesignView *>();
     int deepStep = 0;
-    results.push_back(measure(
+    runCase(
         "UI spec nested 60 levels, Edit then Done",
         [&] {
             if (design)
@@ -376,7 +405,7 @@ int main(int argc, char **argv)
                 return deepStep == 2 && !specs.editing();
             ++deepStep;
             return false;
-        }));
+        });
 
     // An agent request on the fake runtime, its side channel written as the agent would.
     if (auto *chat = window->findChild<QToolButton *>(u"rail:chat"_qs))
@@ -401,23 +430,32 @@ int main(int argc, char **argv)
         started.exec();
     }
     const QByteArray approval = approvalOfCommand(5 * MB);
-    results.push_back(measure(
+    std::future<void> agentWrite;
+    runCase(
         "approval of a 5 MB command",
-        [&] { writeAtomically(project.root + u'/' + QString::fromLatin1(SideChannel::PermRequest), approval); },
-        [&] { return screen->approvalCard() && screen->approvalCard()->isVisible(); }));
+        [&] { agentWrite = writeAside(project.root + u'/' + QString::fromLatin1(SideChannel::PermRequest), approval); },
+        [&] { return screen->approvalCard() && screen->approvalCard()->isVisible(); });
+    if (agentWrite.valid())
+        agentWrite.get();
     const qsizetype approvalShown = screen->approvalCard() ? screen->approvalCard()->actionText().size() : -1;
     if (screen->approvalCard())
         screen->approvalCard()->cancelButton()->click();
-    const QByteArray todos = todosOf(150'000);
-    results.push_back(measure(
-        "to-do file of 150,000 entries",
-        [&] { writeAtomically(project.root + u'/' + QString::fromLatin1(SideChannel::Todos), todos); },
-        [&] { return !vm.liveRun().todos().isEmpty(); }));
+    for (int round = 0; round < todoRounds; ++round) {
+        const QByteArray todos = todosOf(150'000, round);
+        const QString first = firstTodoOf(round);
+        runCase(
+            todoRounds == 1 ? "to-do file of 150,000 entries"
+                            : "to-do file of 150,000 entries, round " + std::to_string(round + 1),
+            [&] { agentWrite = writeAside(project.root + u'/' + QString::fromLatin1(SideChannel::Todos), todos); },
+            [&] { return !vm.liveRun().todos().isEmpty() && vm.liveRun().todos().first().content == first; });
+        if (agentWrite.valid())
+            agentWrite.get();
+    }
     writeAtomically(vantleFolder + u"/bench-done"_qs, "done");
 
     // Settings, Connections, Connections (MCP), Browse Community Servers.
     MCPBrowseView *browser = nullptr;
-    results.push_back(measure(
+    runCase(
         "registry answer of 4,000 entries",
         [&] {
             if (auto *rail = window->findChild<QToolButton *>(u"rail:settings"_qs))
@@ -431,21 +469,21 @@ int main(int argc, char **argv)
                 connections->browseButton()->click();
             browser = qobject_cast<MCPBrowseView *>(pages->currentPage());
         },
-        [&] { return browser && !browser->rows().isEmpty() && !browser->model().isLoading(); }));
+        [&] { return browser && !browser->rows().isEmpty() && !browser->model().isLoading(); });
     const qsizetype registryRows = browser ? browser->rows().size() : -1;
 
     std::printf("\nwindow thread, longest gap per case (1 ms probe, frame = %.0f ms); peak memory after it\n",
                 FrameMs);
     const CaseResult *worst = &results.front();
     for (const CaseResult &result : results) {
-        std::printf("  %-40s %9.1f ms = %7.2f frames  peak %7.0f MB%s\n", result.name, result.longestMs,
+        std::printf("  %-40s %9.1f ms = %7.2f frames  peak %7.0f MB%s\n", result.name.c_str(), result.longestMs,
                     result.longestMs / FrameMs, result.peakMB, result.opened ? "" : "  (did not open in time)");
         if (result.longestMs > worst->longestMs)
             worst = &result;
     }
     const double peak = peakMB();
     std::printf("\nlongest gap %.1f ms = %.2f frames (target below %.0f), made by: %s\n", worst->longestMs,
-                worst->longestMs / FrameMs, TargetFrames, worst->name);
+                worst->longestMs / FrameMs, TargetFrames, worst->name.c_str());
     std::printf("peak memory %.0f MB (target below %.0f; %.0f MB before the window opened)\n", peak, TargetPeakMB,
                 baselineMB);
     std::printf("the approval card held %lld characters; to-dos listed %lld; registry rows %lld\n",
