@@ -2,6 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "app/RailButton.h"
+#include "chrome/SymbolIcons.h"
 #include "theme/ThemeStore.h"
 
 #include <QFrame>
@@ -86,6 +87,14 @@ RouteRail::RouteRail(MainWindowModel &model, ThemeStore &theme, QWidget *parent)
                         &MainWindowModel::terminalOpenChanged, &MainWindowModel::contentChanged})
         connect(&m_model, signal, this, &RouteRail::refresh);
     refresh();
+    // The rail is in the window's first frame: its symbols are drawn on a
+    // worker meanwhile, not in the first paint.
+    QList<SymbolIcons::Request> symbols;
+    for (QToolButton *button : std::as_const(m_buttons)) {
+        auto *rail = static_cast<RailButton *>(button);
+        symbols.append({rail->symbol(), rail->symbolColor(), RailButton::SymbolSize, rail->devicePixelRatioF()});
+    }
+    SymbolIcons::prepare(symbols);
 }
 
 QToolButton *RouteRail::addButton(const QString &objectName, const QString &symbol, const QString &title)

@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <iterator>
@@ -56,6 +60,25 @@ QByteArray withWhiteAs(QByteArray svg, const char *replacement)
     return svg;
 }
 
+QString cacheKey(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    return u"symbol:%1:%2:%3:%4"_qs.arg(name, color.name(QColor::HexArgb)).arg(size).arg(devicePixelRatio);
+}
+
+// Drawings made ahead on a worker, each taken once by pixmap().
+QMutex preparedLock;
+QHash<QString, QImage> &prepared()
+{
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+QImage takePrepared(const QString &key)
+{
+    QMutexLocker locker(&preparedLock);
+    return prepared().take(key);
+}
+
 void render(const QByteArray &svg, QPainter &painter, int size)
 {
     QSvgRenderer renderer(svg);
@@ -71,24 +94,43 @@ QPixmap SymbolIcons::pixmap(const QString &name, const QColor &color, int size, 
     // strip or the composer. The pixmap cache only works on the window's thread.
     const QCoreApplication *app = QCoreApplication::instance();
     const bool cached = app && QThread::currentThread() == app->thread();
-    const QString key = u"symbol:%1:%2:%3:%4"_qs.arg(name, color.name(QColor::HexArgb)).arg(size).arg(devicePixelRatio);
+    const QString key = cacheKey(name, color, size, devicePixelRatio);
     QPixmap result;
     if (cached && QPixmapCache::find(key, &result))
         return result;
-    result = draw(name, color, size, devicePixelRatio);
+    QImage drawing = cached ? takePrepared(key) : QImage();
+    if (drawing.isNull())
+        drawing = draw(name, color, size, devicePixelRatio);
+    result = QPixmap::fromImage(std::move(drawing));
     if (cached && !result.isNull())
         QPixmapCache::insert(key, result);
     return result;
 }
 
-QPixmap SymbolIcons::draw(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+void SymbolIcons::prepare(const QList<Request> &requests)
+{
+    initSymbolResources(); // registers the resources on this thread, before the worker reads them
+    QThreadPool::globalInstance()->start([requests] {
+        for (const Request &request : requests) {
+            const QString key = cacheKey(request.name, request.color, request.size, request.devicePixelRatio);
+            QImage drawing = draw(request.name, request.color, request.size, request.devicePixelRatio);
+            if (drawing.isNull())
+                continue;
+            QMutexLocker locker(&preparedLock);
+            prepared().insert(key, std::move(drawing));
+        }
+    });
+}
+
+// QImage, not QPixmap: drawn on the window's thread or a worker alike.
+QImage SymbolIcons::draw(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     QFile file(resourcePath(name));
     if (size <= 0 || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray drawing = file.readAll();
     const QByteArray tint = Color::hexString(color).toLatin1();
-    QPixmap result(QSize(size, size) * devicePixelRatio);
+    QImage result(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
     QPainter painter(&result);
@@ -96,6 +138,7 @@ QPixmap SymbolIcons::draw(const QString &name, const QColor &color, int size, qr
     if (!hasWhiteMarks(drawing)) {
         painter.setOpacity(color.alphaF());
         render(QByteArray(drawing).replace("currentColor", tint), painter, size);
+        painter.end();
         return result;
     }
     // White marks on a filled shape are cut out of it, so that they read in
@@ -107,12 +150,13 @@ QPixmap SymbolIcons::draw(const QString &name, const QColor &color, int size, qr
     render(marks, painter, size);
     painter.end();
     if (color.alphaF() < 1.0) {
-        QPixmap faded(result.size());
+        QImage faded(result.size(), QImage::Format_ARGB32_Premultiplied);
         faded.setDevicePixelRatio(devicePixelRatio);
         faded.fill(Qt::transparent);
         QPainter fader(&faded);
         fader.setOpacity(color.alphaF());
-        fader.drawPixmap(0, 0, result);
+        fader.drawImage(0, 0, result);
+        fader.end();
         return faded;
     }
     return result;

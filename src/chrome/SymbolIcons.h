@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -16,11 +18,22 @@ public:
     // Drawn once per name, colour, size and ratio on the window's thread.
     static QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
     static QIcon icon(const QString &name, const QColor &color, int size = 16);
+    struct Request
+    {
+        QString name;
+        QColor color;
+        int size;
+        qreal devicePixelRatio = 1.0;
+    };
+    // Draws the given icons on a worker thread ahead of their first use, so
+    // that the first paint of a window finds them drawn: pixmap() takes a
+    // drawing made here instead of parsing the SVG on the window's thread.
+    static void prepare(const QList<Request> &requests);
     // The app's logo (square, in its own colours): the wallpaper's image and
     // the window icon.
     static QString appLogoPath();
     static QIcon appLogo();
 
 private:
-    static QPixmap draw(const QString &name, const QColor &color, int size, qreal devicePixelRatio);
+    static QImage draw(const QString &name, const QColor &color, int size, qreal devicePixelRatio);
 };

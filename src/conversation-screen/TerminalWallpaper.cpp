@@ -12,8 +12,10 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSvgRenderer>
+#include <QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +29,23 @@ constexpr double LogoRadius = 24;
 constexpr double StackSpacing = 18;
 constexpr double CardMaxWidth = 320;
 constexpr double SideMargin = 24;
+// The logo grows by up to 3 % as it glows.
+constexpr double LogoMaxScale = 1.03;
+
+// The logo as big as it is drawn at most, in device pixels.
+QImage drawLogo(const QString &path, qreal devicePixelRatio)
+{
+    const int side = int(std::ceil(LogoSize * LogoMaxScale * devicePixelRatio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
 
 } // namespace
 
@@ -38,6 +57,8 @@ TerminalWallpaper::TerminalWallpaper(ThemeStore &theme, QWidget *parent, Animati
 {
     setObjectName(QStringLiteral("terminalWallpaper"));
     setAttribute(Qt::WA_TransparentForMouseEvents); // tips are for reading, not clicking
+    // Parsing and drawing the logo took a good part of the window's first frame.
+    m_logoDrawing = QtConcurrent::run(drawLogo, SymbolIcons::appLogoPath(), devicePixelRatioF());
     connect(m_clock, &AnimationClock::ticked, this, &TerminalWallpaper::onTick);
     connect(&m_theme, &ThemeStore::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -212,7 +233,16 @@ void TerminalWallpaper::paintLogo(QPainter &painter, const QRectF &box)
     QPainterPath shape;
     shape.addRoundedRect(box, LogoRadius, LogoRadius);
     painter.setClipPath(shape);
-    m_logo->render(&painter, box);
+    if (m_logoImage.isNull() && m_logoDrawing.isValid() && m_logoDrawing.isFinished()) {
+        m_logoImage = m_logoDrawing.result();
+        m_logoDrawing = {};
+    }
+    if (!m_logoImage.isNull() && m_logoImage.devicePixelRatio() == painter.device()->devicePixelRatioF()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(box, m_logoImage);
+    } else {
+        m_logo->render(&painter, box);
+    }
     painter.setClipping(false);
     painter.setPen(QPen(paletteColour(palette.accent, 0.25), 1));
     painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -66,6 +68,10 @@ private:
     ThemeStore &m_theme;
     AnimationClock *m_clock;
     QSvgRenderer *m_logo;
+    // The logo drawn once on a worker at the start, for the device pixel
+    // ratio of then; the renderer draws it when the ratio differs.
+    QFuture<QImage> m_logoDrawing;
+    QImage m_logoImage;
     int m_index = 0;
     int m_previous = 0;
     qint64 m_beatsDone = 0;
