@@ -91,16 +91,19 @@ TEST_F(StreamUnderPanelTest, a_streamed_line_under_the_run_panel_repaints_only_t
                && view.liveReplyBox()->text().contains(newest);
     };
     ASSERT_TRUE(waitUntil(shown, 15000)) << panel->shownReply().toStdString();
-    waitUntil([] { return false; }, 300); // the panel's first paints
+    // What lies under the panel waits there (a turn after the panel came).
+    ASSERT_TRUE(waitUntil([&] { return !view.liveReplyBox()->updatesEnabled(); }, 15000));
 
     PaintedRegion paints(&view);
     const int boxHeight = view.liveReplyBox()->height();
     for (int line = 2; line <= 8; ++line) {
         streamed += "Line " + QByteArray::number(line) + " of the report\n";
         newest = QStringLiteral("Line %1 of").arg(line);
+        paints.painted.clear();
         agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
         ASSERT_TRUE(waitUntil(shown, 15000)) << "line " << line;
-        waitUntil([] { return false; }, 50); // the repaint that follows
+        // The repaint that shows the line; whatever else it repaints comes with it.
+        ASSERT_TRUE(waitUntil([&] { return paints.painted.contains(reply); }, 15000)) << "line " << line;
     }
     // The box beneath did grow: the transcript above it moved.
     EXPECT_GT(view.liveReplyBox()->height(), boxHeight);
