@@ -14,6 +14,7 @@
 #include "conversation-screen/SpeechRow.h"
 #include "conversation-screen/CenterOverlay.h"
 #include "conversation-screen/Composer.h"
+#include "conversation-screen/CoveredWidgets.h"
 #include "conversation-screen/FormWizard.h"
 #include "conversation-screen/LiveRunPanel.h"
 #include "conversation-screen/LiveTextBox.h"
@@ -110,6 +111,9 @@ TerminalView::TerminalView(TerminalViewModel *vm, ThemeStore &theme, QWidget *pa
     m_face = new VoiceFaceView(*m_vm, m_mascot, m_theme, this);
     m_face->hide();
     column->addWidget(m_face, 1);
+    // The expanded run panel stands over the whole screen while a reply
+    // streams into the live box beneath it.
+    new CoveredWidgets(m_liveOverlay, {m_body, m_face}, this);
     connect(m_face, &VoiceFaceView::transcriptRequested, this, [this] { m_state->setPeekTranscript(true); });
     if (m_speaker) {
         m_speechRow = new SpeechRow(*m_speaker, m_mascot, m_theme, this);
