@@ -62,10 +62,10 @@ std::optional<SSHHostConfig> SSHHostStore::enabledHost(const QString &alias) con
 void SSHHostStore::upsert(SSHHostConfig host, const std::optional<QString> &secret)
 {
     if (secret && !secret->isEmpty()) {
-        writeSecret(*secret, sshSecretAccount(host.id));
+        storeSecretLater(*secret, sshSecretAccount(host.id));
         host.hasSecret = true;
     } else if (secret) {
-        deleteSecret(sshSecretAccount(host.id));
+        storeSecretLater(QString(), sshSecretAccount(host.id));
         host.hasSecret = false;
     }
     QList<SSHHostConfig> hosts = m_hosts;
@@ -76,7 +76,7 @@ void SSHHostStore::upsert(SSHHostConfig host, const std::optional<QString> &secr
 
 void SSHHostStore::remove(const SSHHostConfig &host)
 {
-    deleteSecret(sshSecretAccount(host.id));
+    storeSecretLater(QString(), sshSecretAccount(host.id));
     QList<SSHHostConfig> hosts = m_hosts;
     RecordsById::remove(hosts, host.id);
     setHosts(std::move(hosts));

@@ -10,6 +10,9 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrentRun>
+
 BugReportReviewModel::BugReportReviewModel(BugReportDraft draft, const AccountStore &account, QObject *parent)
     : QObject(parent)
     , m_account(account)
@@ -43,26 +46,33 @@ void BugReportReviewModel::send()
     if (!canSend())
         return;
     const QUrl relay(SettingsTable::relayUrl.value(), QUrl::StrictMode);
-    if (relay.isValid() && !relay.isRelative()) {
-        const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-        if (token && m_account.isSignedIn()) {
-            sendToRelay(relay, *token);
-            return;
-        }
+    if (!relay.isValid() || relay.isRelative() || !m_account.isSignedIn()) {
+        sendByMail();
+        return;
     }
-    sendByMail();
+    sendToRelay(relay);
 }
 
-QCoro::Task<> BugReportReviewModel::sendToRelay(QUrl relay, QString token)
+QCoro::Task<> BugReportReviewModel::sendToRelay(QUrl relay)
 {
     m_sending = true;
     emit stateChanged();
     const QString title = m_draft.title;
     const QString body = m_draft.body;
     QPointer<BugReportReviewModel> self(this);
+    // The relay token is read off the window's thread; a report sent goes on
+    // when the sheet closes meanwhile.
+    const std::optional<QString> token
+        = co_await QtConcurrent::run([] { return readSecret(QString::fromLatin1(RelayKeys::Token)); });
+    if (self && (!token || !m_account.isSignedIn())) {
+        sendByMail();
+        co_return;
+    }
+    if (!token)
+        co_return;
     // The relay client sends the token only over https or to loopback.
     const RelayAuth client(relay);
-    const auto result = co_await client.submitBugReport(token, title, body);
+    const auto result = co_await client.submitBugReport(*token, title, body);
     if (!self)
         co_return; // the sheet closed while the upload ran
     if (result) {

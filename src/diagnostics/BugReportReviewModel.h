@@ -48,7 +48,7 @@ signals:
     void draftChanged();
 
 private:
-    QCoro::Task<> sendToRelay(QUrl relay, QString token);
+    QCoro::Task<> sendToRelay(QUrl relay);
     void sendByMail();
     void finish(std::optional<QString> status, bool sent);
 

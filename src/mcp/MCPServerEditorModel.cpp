@@ -141,10 +141,23 @@ void MCPServerEditorModel::save()
 {
     if (!canSave())
         return;
-    const std::optional<SecretWrite> kept = m_store.upsert(buildConfig(), tokenArgument());
+    const MCPServerConfig config = buildConfig();
+    std::optional<QFuture<SecretWrite>> write = m_store.upsertLater(config, tokenArgument());
+    if (!write) {
+        emit saved();
+        return;
+    }
+    m_saving = true;
+    emit formChanged();
+    write->then(this, [this, config](SecretWrite kept) { tokenKept(config, kept); });
+}
+
+void MCPServerEditorModel::tokenKept(const MCPServerConfig &config, SecretWrite kept)
+{
+    m_saving = false;
     if (kept == SecretWrite::failed) {
         // The entry is stored without the token; a later Save replaces it.
-        m_server = buildConfig();
+        m_server = config;
         m_server.hasToken = false;
         m_token.clear();
         m_saveProblem = tr("The token could not be kept: neither the keychain nor the private file took it. The "
@@ -152,5 +165,6 @@ void MCPServerEditorModel::save()
         emit formChanged();
         return;
     }
+    emit formChanged();
     emit saved();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/MCPServerConfig.h"
+#include "secrets/SecretStore.h"
 
 #include <QObject>
 #include <QString>
@@ -50,16 +51,19 @@ public:
     // Why Save is held back although the form is valid: a token that would
     // go over plain http to another machine. Empty when nothing blocks.
     QString blockedReason() const;
-    bool canSave() const { return isValid() && blockedReason().isEmpty(); }
+    bool canSave() const { return isValid() && blockedReason().isEmpty() && !m_saving; }
     // The entry as Save stores it.
     MCPServerConfig buildConfig() const;
     // The token argument of the store's upsert: typed text, keep, or clear.
     std::optional<QString> tokenArgument() const;
 
-    // Stores the entry and closes the sheet; when a typed token could be
-    // kept nowhere the entry is stored without it and the sheet stays open
-    // to say so.
+    // Stores the entry and closes the sheet; a typed token is written on the
+    // secret store's writer and the sheet closes when it is kept. When it
+    // could be kept nowhere the entry is stored without it and the sheet
+    // stays open to say so.
     void save();
+    // A typed token is being written; Save is held back meanwhile.
+    bool isSaving() const { return m_saving; }
     // Set after a save whose token found no store.
     QString saveProblem() const { return m_saveProblem; }
 
@@ -69,6 +73,7 @@ signals:
 
 private:
     void setField(QString &field, const QString &value);
+    void tokenKept(const MCPServerConfig &config, SecretWrite kept);
 
     MCPServerConfig m_server;
     MCPStore &m_store;
@@ -81,4 +86,5 @@ private:
     QString m_argsText;
     QString m_envText;
     QString m_saveProblem;
+    bool m_saving = false;
 };

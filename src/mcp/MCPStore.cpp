@@ -34,6 +34,7 @@ std::optional<MCPStore::Decoded> MCPStore::decode(const QByteArray &bytes)
 
 void MCPStore::load()
 {
+    m_tokenWrites.clear();
     setServers(m_stored.load());
 }
 
@@ -51,6 +52,8 @@ void MCPStore::setServers(QList<MCPServerConfig> servers)
 std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::optional<QString> &token)
 {
     std::optional<SecretWrite> outcome;
+    if (token)
+        m_tokenWrites.remove(config.id);
     if (token && !token->isEmpty()) {
         outcome = writeSecretReporting(*token, tokenKey(config.id));
         config.hasToken = *outcome != SecretWrite::failed;
@@ -58,11 +61,52 @@ std::optional<SecretWrite> MCPStore::upsert(MCPServerConfig config, const std::o
         deleteSecret(tokenKey(config.id));
         config.hasToken = false;
     }
+    store(config);
+    return outcome;
+}
+
+void MCPStore::store(const MCPServerConfig &config)
+{
     QList<MCPServerConfig> servers = m_servers;
     RecordsById::upsert(servers, config);
     setServers(std::move(servers));
     save();
-    return outcome;
+}
+
+std::optional<QFuture<SecretWrite>> MCPStore::upsertLater(MCPServerConfig config, const std::optional<QString> &token)
+{
+    if (!token) {
+        store(config);
+        return std::nullopt;
+    }
+    const int serial = ++m_writeSerial;
+    m_tokenWrites.insert(config.id, serial);
+    QFuture<SecretWrite> write = storeSecretLater(*token, tokenKey(config.id));
+    config.hasToken = !token->isEmpty();
+    store(config);
+    if (token->isEmpty())
+        return std::nullopt;
+    const QString id = config.id;
+    // The caller's continuation follows the store's own: hasToken is right
+    // by the time it runs.
+    return write.then(this, [this, id, serial](SecretWrite result) {
+        tokenWritten(id, serial, result);
+        return result;
+    });
+}
+
+void MCPStore::tokenWritten(const QString &id, int serial, SecretWrite result)
+{
+    if (m_tokenWrites.value(id) != serial)
+        return; // a newer write, or another account's list, has taken its place
+    m_tokenWrites.remove(id);
+    if (result != SecretWrite::failed)
+        return;
+    QList<MCPServerConfig> servers = m_servers;
+    if (RecordsById::edit(servers, id, [](MCPServerConfig &server) { server.hasToken = false; })) {
+        setServers(std::move(servers));
+        save();
+    }
 }
 
 void MCPStore::setEnabled(const QString &id, bool enabled)
@@ -76,7 +120,8 @@ void MCPStore::setEnabled(const QString &id, bool enabled)
 
 void MCPStore::remove(const QString &id)
 {
-    deleteSecret(tokenKey(id));
+    m_tokenWrites.remove(id);
+    storeSecretLater(QString(), tokenKey(id));
     QList<MCPServerConfig> servers = m_servers;
     RecordsById::remove(servers, id);
     setServers(std::move(servers));

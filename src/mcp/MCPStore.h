@@ -4,6 +4,8 @@
 #include "mcp/MCPServerConfig.h"
 #include "secrets/SecretStore.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QMap>
@@ -46,8 +48,16 @@ public:
     // none leaves both as given. Replaces the first entry with the same id,
     // else appends; then saves. The result is where a non-empty token went.
     std::optional<SecretWrite> upsert(MCPServerConfig config, const std::optional<QString> &token);
+    // upsert() for the window's thread, which never waits on the keychain: the
+    // entry is stored at once, a token is written or deleted on the secret
+    // store's writer. A non-empty token marks the entry hasToken at once and
+    // is cleared again when the write finds no store; its write is returned
+    // (none for no token or an empty one). Reads of the token begun after
+    // this call wait for the write.
+    std::optional<QFuture<SecretWrite>> upsertLater(MCPServerConfig config, const std::optional<QString> &token);
     void setEnabled(const QString &id, bool enabled);
-    // Deletes the entry's token and every entry with its id, then saves.
+    // Removes every entry with the id and saves; the entry's token is deleted
+    // on the secret store's writer (a read begun after this waits for it).
     void remove(const QString &id);
 
     // "<scope>__mcp.token.<id>", with the scope active now.
@@ -91,7 +101,13 @@ signals:
 
 private:
     void setServers(QList<MCPServerConfig> servers);
+    void store(const MCPServerConfig &config);
+    void tokenWritten(const QString &id, int serial, SecretWrite result);
 
     QList<MCPServerConfig> m_servers;
+    // The last token write asked for each entry, so that an older write's
+    // answer never undoes a newer one; cleared when the list is reloaded.
+    QHash<QString, int> m_tokenWrites;
+    int m_writeSerial = 0;
     StoredList<MCPServerConfig> m_stored{{kList, kUnreadableBackup}, "MCP servers"};
 };

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QtConcurrentRun>
 
 namespace {
 
@@ -72,6 +73,23 @@ void EdgeModelTransfer::start()
 void EdgeModelTransfer::send(const QUrl &url)
 {
     m_currentUrl = url;
+    if (m_tokenRead || !HuggingFaceClient::tokenMayGoTo(url)) {
+        sendRequest(url);
+        return;
+    }
+    // The token is read off the window's thread, once per transfer; a pause
+    // or a failure meanwhile sends nothing.
+    QtConcurrent::run(&HuggingFaceClient::token).then(this, [this, url](std::optional<QString> token) {
+        if (m_done)
+            return;
+        m_tokenRead = true;
+        m_token = std::move(token);
+        sendRequest(url);
+    });
+}
+
+void EdgeModelTransfer::sendRequest(const QUrl &url)
+{
     m_headChecked = false;
     m_redirecting = false;
     QNetworkRequest request(url);
@@ -84,8 +102,8 @@ void EdgeModelTransfer::send(const QUrl &url)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
         request.setRawHeader("If-Range", m_validator.toLatin1());
     }
-    if (const std::optional<QString> token = HuggingFaceClient::token(); token && HuggingFaceClient::tokenMayGoTo(url))
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (m_token && HuggingFaceClient::tokenMayGoTo(url))
+        request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
     m_reply = m_network.get(request);
     m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &EdgeModelTransfer::onReadyRead);

@@ -19,7 +19,7 @@ class QNetworkReply;
 // and accepts nothing but a 2xx answer (206 for a resume). The file may not
 // grow past its cap nor past the free space of its disk, and a body counts as
 // whole only when the server announced its length and all of it arrived.
-// Main thread only.
+// Main thread only; the keychain is read on a worker.
 class EdgeModelTransfer : public QObject
 {
     Q_OBJECT
@@ -50,7 +50,9 @@ signals:
     void failed(const QString &error, const std::optional<EdgeResumeData> &resume);
 
 private:
+    // Sends once the token is known, when it may go to `url`.
     void send(const QUrl &url);
+    void sendRequest(const QUrl &url);
     void onReadyRead();
     void onFinished();
     // Checks the answer's head once; false when its body is not ours to keep.
@@ -77,5 +79,9 @@ private:
     bool m_headChecked = false;
     bool m_redirecting = false;
     bool m_done = false;
+    // The Hugging Face token, read once on a worker before the first request
+    // that may carry it.
+    bool m_tokenRead = false;
+    std::optional<QString> m_token;
     QPointer<QNetworkReply> m_reply;
 };

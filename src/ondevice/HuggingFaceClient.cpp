@@ -10,7 +10,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <memory>
@@ -92,14 +94,21 @@ QCoro::Task<> HuggingFaceClient::fetchModelInfo(QString repo)
         co_return;
     }
 
+    // The token is read off the window's thread.
+    const QPointer<HuggingFaceClient> self(this);
+    std::optional<QString> key;
+    if (tokenMayGoTo(url)) {
+        key = co_await QtConcurrent::run(&HuggingFaceClient::token);
+        if (!self)
+            co_return;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(RequestTimeoutMs);
-    if (const std::optional<QString> key = token(); key && tokenMayGoTo(url)) {
+    if (key) {
         request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
         // A redirect to another host would carry the token along.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     }
-    const QPointer<HuggingFaceClient> self(this);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     ReplySizeCap::apply(reply.get(), MaxInfoBytes);

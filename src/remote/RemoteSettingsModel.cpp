@@ -10,7 +10,10 @@
 #include "secrets/SecretTransport.h"
 
 #include <QPointer>
+#include <QtConcurrentRun>
 #include <QUrl>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -247,8 +250,12 @@ QCoro::Task<> RemoteSettingsModel::refreshHosts()
 {
     const QPointer<RemoteSettingsModel> self(this);
     const std::optional<RelayAuth> relay = RelayAuth::fromDefaults();
-    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-    if (!relay || !token)
+    if (!relay)
+        co_return;
+    // The relay token is read off the window's thread.
+    const std::optional<QString> token
+        = co_await QtConcurrent::run([] { return readSecret(QString::fromLatin1(RelayKeys::Token)); });
+    if (!self || !token)
         co_return;
     setBusy(true);
     QCoro::Task<RelayAuth::Result<QList<RelayAuth::HostInfo>>> listing = relay->hosts(*token);

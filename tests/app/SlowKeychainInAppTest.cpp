@@ -1,9 +1,17 @@
 #include "InAppTest.h"
 #include "app/ContentView.h"
 #include "app/MacRootView.h"
+#include "bridges-screen/SSHHostEditor.h"
+#include "bridges-screen/SSHHostRow.h"
+#include "bridges-screen/SSHHostsView.h"
+#include "bridges/SSHHostStore.h"
 #include "chrome/SecretField.h"
 #include "chrome/SettingsRow.h"
 #include "config/SettingsStore.h"
+#include "mcp-screen/MCPConnectionsView.h"
+#include "mcp-screen/MCPServerEditor.h"
+#include "mcp-screen/MCPServerRow.h"
+#include "mcp/MCPStore.h"
 #include "settings/AIModelPage.h"
 #include "settings/SettingsView.h"
 #include "support/SettingsKeychain.h"
@@ -106,6 +114,126 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_a_key_is_
     const QList<QJsonObject> configures = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("configure"));
     ASSERT_FALSE(configures.isEmpty());
     EXPECT_EQ(decoded(configures.last().value(QStringLiteral("args")).toArray().at(2)), QStringLiteral("sk-slow-7777"));
+}
+
+// Saving an MCP server with a token and deleting it again, through the
+// sheet and the list, while the keychain takes two seconds for every answer.
+TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_mcp_server_is_saved_and_deleted)
+{
+    ASSERT_NE(openScreen(), nullptr);
+    MacRootView *root = window->contentView()->rootView();
+    MCPStore &servers = app->services().mcpServers();
+    const auto openPage = [&]() -> MCPConnectionsView * {
+        QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
+        auto *settings = qobject_cast<SettingsView *>(root->currentContent());
+        if (!settings || !waitUntil([&] { return settings->isVisible(); }))
+            return nullptr;
+        settings->row(SettingsPageId::connections)->click();
+        settings->row(SettingsPageId::mcp)->click();
+        auto *page = qobject_cast<MCPConnectionsView *>(settings->currentPage());
+        if (!page || !waitUntil([&] { return page->isVisible(); }))
+            return nullptr;
+        return page;
+    };
+    MCPConnectionsView *page = openPage();
+    ASSERT_NE(page, nullptr);
+    // The sheet's first showing loads its styles: not what is measured.
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->editor() && page->editor()->isVisible(); }));
+    page->editor()->reject();
+    ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr; }));
+
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+
+    WindowGapProbe probe;
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    MCPServerEditor *editor = page->editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->findChild<QLineEdit *>(QStringLiteral("aliasField")), QStringLiteral("linear"));
+    QTest::keyClicks(editor->findChild<QLineEdit *>(QStringLiteral("urlField")),
+                     QStringLiteral("https://mcp.linear.example/mcp"));
+    QTest::keyClicks(editor->findChild<SecretField *>(QStringLiteral("tokenField"))->lineEdit(),
+                     QStringLiteral("lin-slow-7"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    // The sheet closes once the keychain has kept the token.
+    ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr && page->rows().size() == 1; }, 30000));
+    EXPECT_TRUE(page->rows().at(0)->showsKeyMark());
+    const QString id = servers.servers().at(0).id;
+
+    page->rows().at(0)->setFocus();
+    QTest::keyClick(page->rows().at(0), Qt::Key_Delete);
+    EXPECT_TRUE(servers.servers().isEmpty());
+    // The removal runs on the secret writer while the window goes on; a
+    // write queued behind it finishes after it.
+    const QFuture<SecretWrite> behind = storeSecretLater(QString(), QStringLiteral("__after_mcp_removal"));
+    ASSERT_TRUE(waitUntil([&] { return behind.isFinished(); }, 30000));
+
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(readSecret(MCPStore::tokenKey(id)), std::nullopt);
+}
+
+// Adding an SSH host with its password and deleting it again, while the
+// keychain takes two seconds for every answer.
+TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_ssh_host_is_saved_and_deleted)
+{
+    ASSERT_NE(openScreen(), nullptr);
+    MacRootView *root = window->contentView()->rootView();
+    SSHHostStore &hosts = app->services().sshHosts();
+    QTest::mouseClick(root->findChild<QToolButton *>(QStringLiteral("rail:settings")), Qt::LeftButton);
+    auto *settings = qobject_cast<SettingsView *>(root->currentContent());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    settings->row(SettingsPageId::connections)->click();
+    settings->row(SettingsPageId::sshHosts)->click();
+    auto *page = qobject_cast<SSHHostsView *>(settings->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+    // The sheet's first showing loads its styles: not what is measured.
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->editor() && page->editor()->isVisible(); }));
+    page->editor()->reject();
+    ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr; }));
+
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+
+    WindowGapProbe probe;
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    SSHHostEditor *editor = page->editor();
+    ASSERT_NE(editor, nullptr);
+    const auto type = [&](const char *name, const QString &text) {
+        QTest::keyClicks(editor->findChild<QLineEdit *>(QString::fromLatin1(name)), text);
+    };
+    type("aliasField", QStringLiteral("vps"));
+    type("hostField", QStringLiteral("127.0.0.1"));
+    type("usernameField", QStringLiteral("builder"));
+    type("passwordField", QStringLiteral("pw-slow-42"));
+    auto *save = editor->findChild<QPushButton *>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr && page->rows().size() == 1; }));
+    EXPECT_TRUE(page->rows().at(0)->showsKeyMark());
+    const SSHHostConfig saved = hosts.hosts().at(0);
+
+    page->rows().at(0)->setFocus();
+    QTest::keyClick(page->rows().at(0), Qt::Key_Delete);
+    EXPECT_TRUE(hosts.hosts().isEmpty());
+    // Both writes run on the secret writer while the window goes on; a write
+    // queued behind them finishes after them.
+    const QFuture<SecretWrite> behind = storeSecretLater(QString(), QStringLiteral("__after_ssh_removal"));
+    ASSERT_TRUE(waitUntil([&] { return behind.isFinished(); }, 30000));
+
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(readSecret(SSHHostStore::sshSecretAccount(saved.id)), std::nullopt);
 }
 
 } // namespace

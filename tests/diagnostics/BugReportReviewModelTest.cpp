@@ -6,12 +6,16 @@
 #include "platform/MailProgram.h"
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/UrlCatcher.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -110,6 +114,34 @@ TEST_F(BugReportReviewModelTest, a_refused_upload_says_why_and_can_be_sent_again
     EXPECT_EQ(relay.requests().size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(relay.requests().last().body).object().value("body").toString(),
               QStringLiteral("second try"));
+}
+
+// The relay token is read from a keychain that takes two seconds for every
+// answer: Send never holds the window, and the report still goes with it.
+TEST_F(BugReportReviewModelTest, a_slow_keychain_never_holds_the_window_at_send)
+{
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    signIn();
+    relay.setRoute("POST", "/bug", relayReply(200, R"({"url":"https://bugs.example/7"})"));
+    BugReportReviewModel model(draft(), account);
+    keychain->clearReads();
+
+    WindowGapProbe probe;
+    model.send();
+    EXPECT_TRUE(model.sending());
+    ASSERT_TRUE(waitUntil([&] { return model.sent(); }, 30000));
+
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(model.status(), QStringLiteral("Filed: https://bugs.example/7"));
+    ASSERT_EQ(relay.requests().size(), 1);
+    EXPECT_EQ(relay.requests().at(0).headers.value("authorization"), "Bearer eyJhaWQiOiJhIn0.sig");
+    // The session's token leaves the slow keychain before it goes.
+    clearRelaySession();
 }
 
 TEST_F(BugReportReviewModelTest, an_upload_that_ends_after_the_sheet_closed_does_nothing)

@@ -4,6 +4,7 @@
 #include "platform/KeychainBackend.h"
 #include "secrets/SecretStore.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +234,8 @@ TEST(MCPServerEditorModelTest, a_token_kept_nowhere_is_said_and_the_entry_is_sav
     model.setToken(QStringLiteral("tok-nowhere"));
     QSignalSpy saved(&model, &MCPServerEditorModel::saved);
     model.save();
+    // The token is written on the secret store's writer.
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return !model.isSaving(); }));
     EXPECT_TRUE(saved.isEmpty()) << "the sheet stays open to say so";
     EXPECT_FALSE(model.saveProblem().isEmpty());
     EXPECT_EQ(model.token(), QString());

@@ -10,11 +10,15 @@
 #include "support/Wait.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/TestSettings.h"
+#include "support/WindowGapProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -325,6 +329,31 @@ TEST_F(DownloaderTest, the_token_goes_only_to_the_hugging_face_host_and_not_acro
     ASSERT_EQ(other.requests().size(), 2);
     for (const LocalHttpServer::Request &request : other.requests())
         EXPECT_FALSE(request.headers.contains("authorization")) << request.path.constData();
+}
+
+// The token is read from a keychain that takes two seconds for every answer:
+// the download's start never waits for it, and the token still goes along.
+TEST_F(DownloaderTest, a_slow_keychain_never_holds_the_window_at_a_download_start)
+{
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    stored.settings.setAPIKey(u"hf_slow_token"_qs, Provider::edge);
+    const QByteArray body = ModelFileHost::sample(5000);
+    host.addFile("/o/r/resolve/main/slow.gguf", body);
+    keychain->clearReads();
+
+    WindowGapProbe probe;
+    downloader->start(preset(u"slow"_qs, u"/o/r/resolve/main/slow.gguf"_qs));
+    ASSERT_TRUE(awaitEnd(u"slow"_qs));
+
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(readAll(models + u"/slow.gguf"_qs), body);
+    ASSERT_EQ(host.requests().size(), 1);
+    EXPECT_EQ(host.requests().at(0).headers.value("authorization"), "Bearer hf_slow_token");
 }
 
 TEST(EdgeModelTokenRule, the_token_may_go_to_the_host_or_its_subdomains_over_https_or_loopback_http)

@@ -6,10 +6,14 @@
 #include "secrets/SecretStore.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroTask>
 
@@ -119,6 +123,38 @@ TEST_F(RemoteSettingsModelTest, sign_in_with_several_laptops_lists_them_and_wait
     EXPECT_FALSE(isRelaySignedIn());
     EXPECT_TRUE(model.hosts().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return model.statusTitle() == u"Not connected"_qs; }));
+}
+
+// Refresh hosts reads the relay token from a keychain that takes two seconds
+// for every answer without holding the window, and lists what the relay has.
+TEST_F(RemoteSettingsModelTest, a_slow_keychain_never_holds_the_window_at_refresh_hosts)
+{
+    relay.addHost({u"H1"_qs, u"Laptop"_qs, u"~/a"_qs, &companion});
+    relay.addHost({u"H2"_qs, u"Desk"_qs, u"~/b"_qs, &second});
+    RemoteSettingsModel model(mirror);
+    typeSignIn(model);
+    QCoro::waitFor(model.relaySignIn(false));
+    ASSERT_EQ(model.hosts().size(), 2);
+    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
+    ASSERT_TRUE(token.has_value());
+
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    ASSERT_TRUE(writeSecret(*token, QString::fromLatin1(RelayKeys::Token)));
+    relay.addHost({u"H3"_qs, u"Spare"_qs, u"~/c"_qs, &second});
+    keychain->clearReads();
+
+    WindowGapProbe probe;
+    model.refreshHosts();
+    ASSERT_TRUE(waitUntil([&] { return model.hosts().size() == 3; }, 30000));
+
+    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(model.hosts().at(2).name, u"Spare"_qs);
+    deleteSecret(QString::fromLatin1(RelayKeys::Token));
 }
 
 TEST_F(RemoteSettingsModelTest, a_refused_sign_in_keeps_the_password_and_stores_nothing)
