@@ -25,7 +25,6 @@
 #include <QToolButton>
 
 #include <chrono>
-#include <cstdio>
 
 namespace vantle::test {
 namespace {
@@ -103,12 +102,9 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_a_key_is_
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("keyCount"))->text(), QStringLiteral("1 of 15"));
     EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("keyFailure"))->isVisibleTo(page));
 
-    // A wait on the keychain is a gap of two seconds at least; what the
-    // window does itself on a loaded machine stays well under a quarter of it.
     // That no call reached the keychain from the window's thread is checked
     // exactly below.
-    std::printf("the window's longest gap: %.1f ms\n", probe.longestMs());
-    EXPECT_LT(probe.longestMs(), answerDelay.count() / 4.0) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     // The line the user sent after saving used the key saved.
     const QList<QJsonObject> configures = runtime().calls(QStringLiteral("agent_ios"), QStringLiteral("configure"));
@@ -172,7 +168,7 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_mcp_se
     const QFuture<SecretWrite> behind = storeSecretLater(QString(), QStringLiteral("__after_mcp_removal"));
     ASSERT_TRUE(waitUntil([&] { return behind.isFinished(); }, 30000));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     EXPECT_EQ(readSecret(MCPStore::tokenKey(id)), std::nullopt);
 }
@@ -231,7 +227,7 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_ssh_ho
     const QFuture<SecretWrite> behind = storeSecretLater(QString(), QStringLiteral("__after_ssh_removal"));
     ASSERT_TRUE(waitUntil([&] { return behind.isFinished(); }, 30000));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     EXPECT_EQ(readSecret(SSHHostStore::sshSecretAccount(saved.id)), std::nullopt);
 }

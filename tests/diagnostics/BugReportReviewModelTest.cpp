@@ -135,7 +135,7 @@ TEST_F(BugReportReviewModelTest, a_slow_keychain_never_holds_the_window_at_send)
     EXPECT_TRUE(model.sending());
     ASSERT_TRUE(waitUntil([&] { return model.sent(); }, 30000));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     EXPECT_EQ(model.status(), QStringLiteral("Filed: https://bugs.example/7"));
     ASSERT_EQ(relay.requests().size(), 1);

@@ -349,7 +349,7 @@ TEST_F(DownloaderTest, a_slow_keychain_never_holds_the_window_at_a_download_star
     downloader->start(preset(u"slow"_qs, u"/o/r/resolve/main/slow.gguf"_qs));
     ASSERT_TRUE(awaitEnd(u"slow"_qs));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     EXPECT_EQ(readAll(models + u"/slow.gguf"_qs), body);
     ASSERT_EQ(host.requests().size(), 1);

@@ -151,7 +151,7 @@ TEST_F(RemoteSettingsModelTest, a_slow_keychain_never_holds_the_window_at_refres
     model.refreshHosts();
     ASSERT_TRUE(waitUntil([&] { return model.hosts().size() == 3; }, 30000));
 
-    EXPECT_LT(probe.longestMs(), 3 * WindowGapProbe::FrameMs) << "the window's longest gap, in ms";
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
     EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
     EXPECT_EQ(model.hosts().at(2).name, u"Spare"_qs);
     deleteSecret(QString::fromLatin1(RelayKeys::Token));

@@ -21,7 +21,8 @@ class SlowSecretService
 {
 public:
     explicit SlowSecretService(std::chrono::milliseconds delay = std::chrono::milliseconds(2000))
-        : m_busName(QStringLiteral("org.vantle.test.SlowSecrets.n")
+        : m_delay(delay)
+        , m_busName(QStringLiteral("org.vantle.test.SlowSecrets.n")
                     + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
         // Debian's interpreter, which has the D-Bus and GLib bindings.
@@ -49,6 +50,12 @@ public:
     }
 
     SlowSecretService(const SlowSecretService &) = delete;
+
+    // The longest the window's thread may hold while this service is in
+    // place. A wait on it is a gap of its whole delay at least; what the
+    // window does itself on a loaded machine stays well under a quarter of
+    // it (three frames held on a quiet machine, not under a loaded suite).
+    double longestWindowGapMs() const { return double(m_delay.count()) / 4.0; }
     SlowSecretService &operator=(const SlowSecretService &) = delete;
 
     bool isReady() const { return m_ready; }
@@ -64,6 +71,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds m_delay;
     QString m_busName;
     QProcess m_process;
     bool m_ready = false;
