@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <QCoro/QCoroFuture>
+
 namespace {
 
 QString standardText(const char *key)
@@ -180,8 +182,12 @@ QCoro::Task<std::optional<QString>> AccountStore::signIn(QString email, QString 
         co_return failureText(token.error);
 
     UserDefaults::standard().setValue(QString::fromLatin1(kServerURL), *server);
-    if (!saveRelaySession(*server, email, *token.value)) {
-        clearRelaySession();
+    // The token goes to the keychain on the secret writer's thread, not this one.
+    const SecretWrite stored = co_await saveRelaySessionLater(*server, email, *token.value);
+    if (!self)
+        co_return std::nullopt;
+    if (stored != SecretWrite::keychain) {
+        clearRelaySessionLater();
         co_return SecretRefused;
     }
     // The account id from the token reaches the file system only through
@@ -251,7 +257,10 @@ QCoro::Task<std::optional<QString>> AccountStore::changeEmail(QString newEmail, 
 
     const QString stored = standardText(kServerURL);
     const QString server = stored.isEmpty() ? RelayAuth::defaultServerURL() : stored;
-    if (!saveRelaySession(server, changed.value->email, changed.value->token))
+    const SecretWrite saved = co_await saveRelaySessionLater(server, changed.value->email, changed.value->token);
+    if (!self)
+        co_return std::nullopt;
+    if (saved != SecretWrite::keychain)
         co_return SecretRefused;
     setEmail(changed.value->email);
     setVerification(false, false);
@@ -262,7 +271,7 @@ QCoro::Task<std::optional<QString>> AccountStore::changeEmail(QString newEmail, 
 void AccountStore::signOut()
 {
     emit aboutToSignOut();
-    clearRelaySession();
+    clearRelaySessionLater();
     removeReminder();
     setActiveAccountScope(m_scope, QString());
     setEmail(std::nullopt);

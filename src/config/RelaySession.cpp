@@ -102,23 +102,52 @@ std::optional<QString> relayAccountID(const QString &token)
     return aid.toString();
 }
 
-bool saveRelaySession(const QString &url, const QString &email, const QString &token)
+namespace {
+
+void storeSessionDefaults(const QString &url, const QString &email, const QString &token)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(settingKey(RelayKeys::Url), url);
     defaults.setValue(settingKey(RelayKeys::Email), email);
     if (const auto id = relayAccountID(token))
         defaults.setValue(settingKey(RelayKeys::AccountId), *id);
-    return writeSecret(token, settingKey(RelayKeys::Token));
 }
 
-void clearRelaySession()
+void removeSessionDefaults()
 {
     UserDefaults &defaults = UserDefaults::standard();
     for (const char *name :
          {RelayKeys::Url, RelayKeys::Email, RelayKeys::AccountId, RelayKeys::HostId, RelayKeys::HostName})
         defaults.remove(settingKey(name));
+}
+
+} // namespace
+
+bool saveRelaySession(const QString &url, const QString &email, const QString &token)
+{
+    storeSessionDefaults(url, email, token);
+    return writeSecret(token, settingKey(RelayKeys::Token));
+}
+
+void clearRelaySession()
+{
+    removeSessionDefaults();
     deleteSecret(settingKey(RelayKeys::Token));
+}
+
+QFuture<SecretWrite> saveRelaySessionLater(const QString &url, const QString &email, const QString &token)
+{
+    storeSessionDefaults(url, email, token);
+    // An empty value would be a removal: a token the relay sent empty is refused as the keychain would.
+    if (token.isEmpty())
+        return QtFuture::makeReadyFuture(SecretWrite::failed);
+    return storeSecretLater(token, settingKey(RelayKeys::Token));
+}
+
+void clearRelaySessionLater()
+{
+    removeSessionDefaults();
+    storeSecretLater(QString(), settingKey(RelayKeys::Token));
 }
 
 void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "secrets/SecretStore.h"
+
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -42,6 +45,12 @@ std::optional<QString> relayAccountID(const QString &token);
 // True when the secret store took the token.
 bool saveRelaySession(const QString &url, const QString &email, const QString &token);
 void clearRelaySession();
+// The same two with the token handed to the secret store's writer, so that the
+// window's thread never waits on the keychain: they return at once, and a read
+// of the token begun afterwards waits for the write. The future tells where
+// the token went (keychain when a keychain took it).
+QFuture<SecretWrite> saveRelaySessionLater(const QString &url, const QString &email, const QString &token);
+void clearRelaySessionLater();
 void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace);
 void disconnectRemote();
 

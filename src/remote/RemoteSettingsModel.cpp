@@ -232,7 +232,7 @@ QCoro::Task<> RemoteSettingsModel::relaySignIn(bool registering)
         setBusy(false);
         co_return;
     }
-    saveRelaySession(m_relayURL, m_email, *token.value);
+    saveRelaySessionLater(m_relayURL, m_email, *token.value);
     setPassword(QString());
     QCoro::Task<> listing = refreshHosts();
     co_await std::move(listing);
@@ -278,7 +278,7 @@ void RemoteSettingsModel::selectHost(const RelayAuth::HostInfo &host)
 
 void RemoteSettingsModel::relaySignOut()
 {
-    clearRelaySession();
+    clearRelaySessionLater();
     m_mirror.stop();
     setHosts({});
     refreshStatus();

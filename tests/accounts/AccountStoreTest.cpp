@@ -6,12 +6,17 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
+#include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <QCoro/QCoroTask>
@@ -245,6 +250,66 @@ TEST_F(AccountStoreTest, sign_out_returns_to_guest_and_keeps_the_server)
     ASSERT_EQ(signIn(), std::nullopt);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("relay.accountId")));
     EXPECT_EQ(activeAccountScope(), QStringLiteral("guest"));
+}
+
+// Signing out removes the token from a keychain that takes two seconds for
+// every answer without holding the window; the token is gone all the same.
+TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_at_sign_out)
+{
+    ASSERT_EQ(signIn(), std::nullopt);
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    ASSERT_TRUE(writeSecret(nextToken, QStringLiteral("relay.token")));
+    keychain->clearReads();
+
+    vantle::test::WindowGapProbe probe;
+    store().signOut();
+
+    EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_FALSE(store().isSignedIn());
+    EXPECT_EQ(activeAccountScope(), QStringLiteral("guest"));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("relay.url")));
+    EXPECT_FALSE(readSecret(QStringLiteral("relay.token")));
+}
+
+// Signing in hands the token to a slow keychain without holding the window
+// and reports the sign-in once the keychain took it.
+TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_while_the_token_is_saved)
+{
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+
+    // Measured when the sign-in shows, before the status check reads the token back.
+    std::optional<QString> answer;
+    bool answered = false;
+    double gapUntilSaved = -1;
+    vantle::test::WindowGapProbe probe;
+    QObject::connect(&store(), &AccountStore::isSignedInChanged, &store(), [&] {
+        if (gapUntilSaved < 0)
+            gapUntilSaved = probe.longestMs();
+    });
+    auto signingIn = [&]() -> QCoro::Task<> {
+        answer = co_await store().signIn(QStringLiteral("Ann@Example.org"), QStringLiteral("password1"), false);
+        answered = true;
+    };
+    QCoro::Task<> running = signingIn();
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return answered; }, 30000));
+    QObject::disconnect(&store(), &AccountStore::isSignedInChanged, &store(), nullptr);
+
+    EXPECT_GE(gapUntilSaved, 0);
+    EXPECT_LT(gapUntilSaved, slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+    EXPECT_EQ(answer, std::nullopt);
+    EXPECT_TRUE(store().isSignedIn());
+    EXPECT_EQ(activeAccountScope(), QStringLiteral("acct-1"));
+    EXPECT_EQ(readSecret(QStringLiteral("relay.token")), nextToken);
+    clearRelaySession();
 }
 
 TEST_F(AccountStoreTest, each_account_shows_its_own_photo)
