@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -40,15 +41,19 @@ std::optional<QUrl> storedRelayURL()
     return url;
 }
 
-std::optional<StoredSession> storedSession()
+// The token is read on a worker, so that a slow keychain never holds the
+// window's thread; the address is read here, as the caller sees it now.
+QFuture<std::optional<StoredSession>> storedSession()
 {
     const std::optional<QUrl> url = storedRelayURL();
     if (!url)
-        return std::nullopt;
-    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-    if (!token)
-        return std::nullopt;
-    return StoredSession{*url, *token};
+        return QtFuture::makeReadyFuture(std::optional<StoredSession>());
+    return QtConcurrent::run([url = *url]() -> std::optional<StoredSession> {
+        const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
+        if (!token)
+            return std::nullopt;
+        return StoredSession{url, *token};
+    });
 }
 
 QString photoPath()
@@ -203,10 +208,10 @@ QCoro::Task<std::optional<QString>> AccountStore::signIn(QString email, QString 
 
 QCoro::Task<> AccountStore::refreshStatus()
 {
-    const std::optional<StoredSession> session = storedSession();
-    if (!session)
-        co_return;
     const QPointer<AccountStore> self(this);
+    const std::optional<StoredSession> session = co_await storedSession();
+    if (!self || !session)
+        co_return;
     const auto status = co_await RelayAuth(session->url).status(session->token);
     if (!self || !status)
         co_return;
@@ -244,11 +249,13 @@ QCoro::Task<std::optional<QString>> AccountStore::resendVerification()
 
 QCoro::Task<std::optional<QString>> AccountStore::changeEmail(QString newEmail, QString password)
 {
-    const std::optional<StoredSession> session = storedSession();
+    const QPointer<AccountStore> self(this);
+    const std::optional<StoredSession> session = co_await storedSession();
+    if (!self)
+        co_return std::nullopt;
     if (!session)
         co_return QString::fromLatin1(BadURLText);
     const QString address = TextBlanks::trimmed(newEmail).toLower();
-    const QPointer<AccountStore> self(this);
     const auto changed = co_await RelayAuth(session->url).changeEmail(session->token, address, password);
     if (!self)
         co_return std::nullopt;
@@ -283,7 +290,10 @@ void AccountStore::signOut()
 
 QCoro::Task<std::optional<QString>> AccountStore::deleteAccount()
 {
-    const std::optional<StoredSession> session = storedSession();
+    const QPointer<AccountStore> self(this);
+    const std::optional<StoredSession> session = co_await storedSession();
+    if (!self)
+        co_return std::nullopt;
     if (!session) {
         signOut();
         co_return std::nullopt;
@@ -293,7 +303,6 @@ QCoro::Task<std::optional<QString>> AccountStore::deleteAccount()
     const QString path = QStringLiteral("auth/delete");
     const QJsonObject noBody;
     auto deleting = relay.post(path, noBody, session->token);
-    const QPointer<AccountStore> self(this);
     const auto deleted = co_await std::move(deleting);
     if (!self)
         co_return std::nullopt;

@@ -312,6 +312,41 @@ TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_while_the_token_
     clearRelaySession();
 }
 
+// The status check reads the token from a keychain that takes two seconds for
+// every answer without holding the window, and sets what the relay answered.
+TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_at_the_status_check)
+{
+    ASSERT_EQ(signIn(), std::nullopt);
+    ASSERT_FALSE(store().emailVerified());
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    ASSERT_TRUE(writeSecret(nextToken, QStringLiteral("relay.token")));
+    keychain->clearReads();
+    status = QJsonObject{{"verified", true}, {"email", "ann@example.org"}, {"bounced", false}};
+
+    bool checked = false;
+    double gap = 0;
+    {
+        vantle::test::WindowGapProbe probe;
+        auto checking = [&]() -> QCoro::Task<> {
+            co_await store().refreshStatus();
+            checked = true;
+        };
+        QCoro::Task<> running = checking();
+        ASSERT_TRUE(vantle::test::waitUntil([&] { return checked; }, 30000));
+        gap = probe.longestMs();
+    }
+
+    EXPECT_LT(gap, slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_TRUE(store().emailVerified());
+    EXPECT_TRUE(reminder.removed.contains(QStringLiteral("email.verify.reminder")));
+    EXPECT_TRUE(paths().contains("/auth/status"));
+}
+
 TEST_F(AccountStoreTest, each_account_shows_its_own_photo)
 {
     ASSERT_EQ(signIn(), std::nullopt);
