@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QToolButton>
 
 #include <chrono>
@@ -31,6 +30,23 @@ namespace {
 
 class SlowKeychainInApp : public InAppTest
 {
+};
+
+// The program's secrets go to a slow service while this stands, through a
+// keychain that notes which reads the window's thread made itself. Made after
+// the service, it is gone (and the usual keychain back) before the service.
+struct SlowKeychainInUse
+{
+    explicit SlowKeychainInUse(SlowSecretService &slow)
+        : notes(std::make_shared<SettingsKeychain>(slow.keychain()))
+    {
+        SecretStore::setKeychainsForTesting(notes, nullptr);
+    }
+    ~SlowKeychainInUse() { SecretStore::setKeychainsForTesting(nullptr, nullptr); }
+    SlowKeychainInUse(const SlowKeychainInUse &) = delete;
+    SlowKeychainInUse &operator=(const SlowKeychainInUse &) = delete;
+
+    std::shared_ptr<SettingsKeychain> notes;
 };
 
 QString decoded(const QJsonValue &value)
@@ -71,10 +87,8 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_a_key_is_
     constexpr std::chrono::milliseconds answerDelay(2000);
     SlowSecretService slow(answerDelay);
     ASSERT_TRUE(slow.isReady());
-    // Notes which reads the window's thread made itself.
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
 
     // Each step as a user takes it, with the window drawn in between.
     WindowGapProbe probe;
@@ -141,9 +155,8 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_mcp_se
 
     SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
 
     WindowGapProbe probe;
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
@@ -197,9 +210,8 @@ TEST_F(SlowKeychainInApp, a_slow_keychain_never_holds_the_window_while_an_ssh_ho
 
     SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
 
     WindowGapProbe probe;
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
