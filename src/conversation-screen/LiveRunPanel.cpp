@@ -4,6 +4,7 @@
 
 #include "conversation-model/TerminalViewModel.h"
 #include "conversation-screen/RoundedPanel.h"
+#include "conversation-screen/SolidPane.h"
 #include "conversation-screen/SystemColors.h"
 #include "conversation-screen/TerminalViewState.h"
 #include "conversation-screen/TodoChecklist.h"
@@ -317,7 +318,10 @@ void LiveRunPanel::buildTranscriptStage()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The texts wrap to the panel's width: nothing here scrolls sideways.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
+    // Solid, so following the end blits the view and paints the strip that
+    // comes in; a transparent one repaints the whole view on every line.
+    auto *content = new SolidPane(scroll);
+    content->setObjectName(QStringLiteral("liveTranscriptContent"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(12);
@@ -346,7 +350,9 @@ void LiveRunPanel::buildTranscriptStage()
     column->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    followEnd(scroll->verticalScrollBar());
     m_transcript = scroll;
+    m_transcriptContent = content;
     m_reasoningSection = section;
     m_reasoningTitle = label;
     m_reasoning = reasoning;
@@ -358,6 +364,23 @@ void LiveRunPanel::buildTranscriptStage()
     connect(&m_theme, &ThemeStore::appearanceChanged, this, &LiveRunPanel::styleTranscriptStage);
 }
 
+// The reply is revealed a little at every frame after its text came: while
+// the view is at the end it stays there as the text grows. Scrolled up, it
+// stays where the user put it until the next text.
+void LiveRunPanel::followEnd(QScrollBar *bar)
+{
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_followsEnd = value == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!m_followsEnd || bar->value() == maximum)
+            return;
+        // What the growth uncovered is painted first (the bar repaints for its
+        // new range anyway): Qt blits a scroll only over a painted view, and
+        // repaints the whole view otherwise.
+        bar->repaint();
+        bar->setValue(maximum);
+    });
+}
+
 void LiveRunPanel::styleHeader()
 {
     QPalette background = palette();
@@ -366,8 +389,8 @@ void LiveRunPanel::styleHeader()
     m_sparkle->setColor(accent(m_theme));
     m_title->setStyleSheet(textColorCss(accent(m_theme)));
     m_counter->setStyleSheet(textColorCss(withOpacity(accent(m_theme), 0.6)));
-    m_minimize->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down.circle.fill"),
-                                          withOpacity(accent(m_theme), 0.9), 22));
+    m_minimize->setIcon(
+        SymbolIcons::icon(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(m_theme), 0.9), 22));
 }
 
 void LiveRunPanel::styleTranscriptStage()
@@ -379,6 +402,8 @@ void LiveRunPanel::styleTranscriptStage()
     m_reasoning->setStyleSheet(textColorCss(withOpacity(Color::fromHex(palette.plain), 0.65)));
     m_reply->setTextFont(m_theme.font(1.0));
     m_reply->setColor(Color::fromHex(palette.plain));
+    m_reply->setBackgroundColor(Color::fromHex(palette.background));
+    m_transcriptContent->setColor(Color::fromHex(palette.background));
     m_transcriptStage->ensurePolished();
 }
 

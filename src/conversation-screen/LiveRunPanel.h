@@ -12,11 +12,13 @@
 class LiveRun;
 class QLabel;
 class QScrollArea;
+class QScrollBar;
 class QStackedLayout;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class RotatingSparkle;
+class SolidPane;
 class StreamingText;
 class TerminalViewModel;
 class TerminalViewState;
@@ -64,6 +66,7 @@ private:
     void refreshStage();
     void buildStage();
     void buildTranscriptStage();
+    void followEnd(QScrollBar *bar);
     void styleTranscriptStage();
     void styleHeader();
     void refreshExtras();
@@ -93,7 +96,9 @@ private:
     QWidget *m_transcriptStage = nullptr;
     QLabel *m_reasoningTitle = nullptr;
     QPointer<QScrollArea> m_transcript;
+    SolidPane *m_transcriptContent = nullptr;
     QPointer<QWidget> m_reasoningSection;
     QPointer<HeightCachingLabel> m_reasoning;
     QPointer<StreamingText> m_reply;
+    bool m_followsEnd = true;
 };

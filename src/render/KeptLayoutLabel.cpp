@@ -4,9 +4,12 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyleOption>
 #include <QTextLayout>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +26,9 @@ QStringList paragraphsOf(QString text)
 KeptLayoutLabel::KeptLayoutLabel(QWidget *parent)
     : HeightCachingLabel(QString(), parent)
 {
+    // Growing or shrinking in height moves no line: Qt repaints only the strip
+    // that comes into view (resizeEvent repaints the rest when it must).
+    setAttribute(Qt::WA_StaticContents);
 }
 
 KeptLayoutLabel::~KeptLayoutLabel() = default;
@@ -145,6 +151,106 @@ void KeptLayoutLabel::paintEvent(QPaintEvent *event)
         for (int i = 0; i < paragraph.layout->lineCount(); ++i)
             paragraph.layout->lineAt(i).draw(&painter, area.topLeft());
     }
+}
+
+// QLabel repaints all of itself for any new text; a streamed text changes
+// at its end, and a long one loses its first paragraphs as it grows.
+void KeptLayoutLabel::showText(const QString &shown)
+{
+    if (shown == text())
+        return;
+    const QRect area = textRect();
+    const bool kept = drawsItself() && isVisible() && updatesEnabled() && m_laidText == text()
+                      && m_laidWidth == std::max(area.width(), 0);
+    if (!kept) {
+        setText(shown);
+        return;
+    }
+    const QList<Paragraph> before = m_paragraphs;
+    const qreal heightBefore = m_laidHeight;
+    // The lines' places before the new layout moves the ones it keeps.
+    QList<qreal> topsBefore;
+    topsBefore.reserve(before.size());
+    for (const Paragraph &paragraph : before)
+        topsBefore.append(paragraph.layout->lineCount() > 0 ? paragraph.layout->lineAt(0).y() : 0);
+    setTextQuietly(shown);
+    if (!drawsItself()) {
+        update();
+        return;
+    }
+    layOut(area.width());
+    int scrolledBy = 0;
+    const QRegion changed = changedSince(before, topsBefore, heightBefore, scrolledBy);
+    if (scrolledBy > 0)
+        scroll(0, -scrolledBy, QRect(area.left(), area.top(), area.width(), height() - area.top()));
+    update(changed);
+}
+
+// QLabel::setText without the repaint of the whole label it asks for.
+void KeptLayoutLabel::setTextQuietly(const QString &shown)
+{
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(shown);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+// What the new layout shows differently from `before`, in the label's
+// coordinates, once what it kept has moved up by `scrolledBy` pixels: the
+// first paragraphs it dropped. Lines are on whole pixels, so the kept ones
+// move by exactly that much.
+QRegion KeptLayoutLabel::changedSince(const QList<Paragraph> &before, const QList<qreal> &topsBefore,
+                                      qreal heightBefore, int &scrolledBy) const
+{
+    qsizetype dropped = 0;
+    if (!before.isEmpty() && !m_paragraphs.isEmpty() && before.first().layout != m_paragraphs.first().layout) {
+        const auto first = std::find_if(before.begin(), before.end(), [&](const Paragraph &paragraph) {
+            return paragraph.layout == m_paragraphs.first().layout;
+        });
+        if (first != before.end())
+            dropped = first - before.begin();
+    }
+    scrolledBy = dropped > 0 ? qRound(topsBefore.at(dropped)) : 0;
+    qsizetype same = 0;
+    while (same < m_paragraphs.size() && dropped + same < before.size()
+           && m_paragraphs.at(same).layout == before.at(dropped + same).layout)
+        ++same;
+    qreal top = m_laidHeight;
+    if (same < m_paragraphs.size()) {
+        const QTextLayout *now = m_paragraphs.at(same).layout.get();
+        top = now->lineCount() > 0 ? now->lineAt(0).y() : top;
+        if (dropped + same < before.size()) {
+            // A paragraph that grew keeps its lines up to the one it now continues.
+            const QTextLayout *was = before.at(dropped + same).layout.get();
+            const QString &oldText = before.at(dropped + same).text;
+            const QString &newText = m_paragraphs.at(same).text;
+            qsizetype common = 0;
+            while (common < oldText.size() && common < newText.size() && oldText.at(common) == newText.at(common))
+                ++common;
+            for (int i = 0; i < now->lineCount() && i < was->lineCount(); ++i) {
+                const QTextLine line = now->lineAt(i);
+                const QTextLine old = was->lineAt(i);
+                if (line.textStart() != old.textStart() || line.textLength() != old.textLength()
+                    || line.textStart() + line.textLength() >= common)
+                    break;
+                top = i + 1 < now->lineCount() ? now->lineAt(i + 1).y() : line.y() + line.height();
+            }
+        }
+    }
+    const qreal bottom = std::max(m_laidHeight, heightBefore - scrolledBy);
+    if (bottom <= top)
+        return {};
+    const QRect area = textRect();
+    const int from = qFloor(top);
+    return QRegion(area.left(), area.top() + from, area.width(), qCeil(bottom) - from).intersected(rect());
+}
+
+// A new width wraps the text anew; a frame or a text QLabel draws may sit
+// at the bottom edge or be centred.
+void KeptLayoutLabel::resizeEvent(QResizeEvent *event)
+{
+    HeightCachingLabel::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width() || !drawsItself() || frameWidth() > 0)
+        update();
 }
 
 void KeptLayoutLabel::forgetLayout()

@@ -16,7 +16,9 @@ class QTextLayout;
 // paragraphs it shares with the old one: a live reply revealed a little at
 // every frame lays out its newest paragraph, not its whole tail. Only a text
 // QLabel would draw through its font alone is drawn so (left to right, not
-// selectable, enabled, no indent); any other is left to QLabel.
+// selectable, enabled, no indent); any other is left to QLabel. Its text
+// stays where it is when the label grows or shrinks in height: only a new
+// width or a new text repaints it.
 class KeptLayoutLabel : public HeightCachingLabel
 {
     Q_OBJECT
@@ -26,12 +28,18 @@ public:
     ~KeptLayoutLabel() override;
 
     int heightForWidth(int width) const override;
+    // Sets the text and repaints only what changed: the lines from the first
+    // one that differs down, and a text that lost its first paragraphs is
+    // scrolled up by their height first (blitted when the label is opaque).
+    // A text the label does not draw itself is repainted whole.
+    void showText(const QString &text);
     // Paragraphs laid out since the label was made (tests).
     int paragraphsLaidOut() const { return m_paragraphsLaidOut; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Paragraph
@@ -44,6 +52,9 @@ private:
     QRect textRect() const;
     void layOut(int lineWidth) const;
     void forgetLayout();
+    void setTextQuietly(const QString &text);
+    QRegion changedSince(const QList<Paragraph> &before, const QList<qreal> &topsBefore, qreal heightBefore,
+                         int &scrolledBy) const;
 
     mutable QList<Paragraph> m_paragraphs;
     mutable QString m_laidText;

@@ -92,6 +92,15 @@ void StreamingText::setColor(const QColor &color)
     m_label->setPalette(palette);
 }
 
+void StreamingText::setBackgroundColor(const QColor &color)
+{
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::Window, color);
+    m_label->setPalette(palette);
+    m_label->setBackgroundRole(QPalette::Window);
+    m_label->setAutoFillBackground(true);
+}
+
 void StreamingText::setTextFont(const QFont &font)
 {
     m_label->setFont(font);
@@ -110,8 +119,7 @@ void StreamingText::frame()
         return;
     m_shownClusters = visible;
     const QString prefix = visible > 0 ? m_text.first(m_clusterEnds.at(visible - 1)) : QString();
-    if (prefix != m_label->text())
-        m_label->setText(prefix);
+    m_label->showText(prefix);
 }
 
 void StreamingText::setSelectable(bool selectable)

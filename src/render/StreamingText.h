@@ -26,6 +26,9 @@ public:
     void setText(const QString &text);
     QString text() const { return m_text; }
     void setColor(const QColor &color);
+    // Paints the text on a solid background: a change at its end, or a scroll
+    // of what holds it, then repaints only what it uncovers.
+    void setBackgroundColor(const QColor &color);
     void setTextFont(const QFont &font);
     // Whether the mouse may select the text (it may by default).
     void setSelectable(bool selectable);

@@ -10,6 +10,7 @@
 #include "support/Wait.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollArea>
@@ -83,6 +84,8 @@ TEST_F(StreamUnderPanelTest, a_streamed_line_under_the_run_panel_repaints_only_t
     LiveRunPanel *panel = view.liveRunPanel();
     auto *reply = panel->findChild<StreamingText *>(QStringLiteral("liveReply"));
     ASSERT_NE(reply, nullptr);
+    auto *replyText = reply->findChild<QLabel *>(QStringLiteral("streamingLabel"));
+    ASSERT_NE(replyText, nullptr);
     QString newest = QStringLiteral("Line 1 of");
     // The panel up and still, the newest line revealed in it and in the box beneath.
     const auto shown = [&] {
@@ -103,7 +106,7 @@ TEST_F(StreamUnderPanelTest, a_streamed_line_under_the_run_panel_repaints_only_t
         agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
         ASSERT_TRUE(waitUntil(shown, 15000)) << "line " << line;
         // The repaint that shows the line; whatever else it repaints comes with it.
-        ASSERT_TRUE(waitUntil([&] { return paints.painted.contains(reply); }, 15000)) << "line " << line;
+        ASSERT_TRUE(waitUntil([&] { return paints.painted.contains(replyText); }, 15000)) << "line " << line;
     }
     // The box beneath did grow: the transcript above it moved.
     EXPECT_GT(view.liveReplyBox()->height(), boxHeight);
@@ -120,6 +123,91 @@ TEST_F(StreamUnderPanelTest, a_streamed_line_under_the_run_panel_repaints_only_t
     paints.painted.clear();
     panel->minimizeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible() && paints.painted.contains(view.liveReplyBox()); }, 15000));
-    EXPECT_TRUE(view.liveReplyBox()->text().contains(QStringLiteral("Line 8 of"))) << view.liveReplyBox()->text().toStdString();
+    EXPECT_TRUE(view.liveReplyBox()->text().contains(QStringLiteral("Line 8 of")))
+        << view.liveReplyBox()->text().toStdString();
+    finishRun();
+}
+
+// Once the reply fills the panel, a new line repaints its own row and the
+// strip the scroll to the end brings in, not the whole text: the view is
+// blitted up and the reply keeps the lines above. With a reply longer than
+// the panel shows, the first line falls off as the new one comes, which moves
+// the text up inside the reply instead of scrolling the view.
+TEST_F(StreamUnderPanelTest, a_line_streamed_into_a_full_panel_repaints_its_row_and_the_scrolled_in_strip)
+{
+    struct Case
+    {
+        const char *name;
+        int filled; // lines in the reply before the streamed ones
+    };
+    const Case cases[] = {{"taller than the view", 60}, {"past the shown tail", 2 * LiveRunPanel::PanelTailChars / 20}};
+    TerminalView view(model.get(), themeStore);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    startRun(true);
+    LiveRunPanel *panel = view.liveRunPanel();
+    auto *reply = panel->findChild<StreamingText *>(QStringLiteral("liveReply"));
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("liveTranscript"));
+    ASSERT_NE(reply, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    auto *replyText = reply->findChild<QLabel *>(QStringLiteral("streamingLabel"));
+    ASSERT_NE(replyText, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QByteArray streamed;
+    int lines = 0;
+    QString newest;
+    const auto addLine = [&] {
+        ++lines;
+        streamed += "Line " + QByteArray::number(lines) + " of the report\n";
+        newest = QStringLiteral("Line %1 of").arg(lines);
+    };
+    // The newest line revealed and the view at its end, still.
+    const auto shown = [&] {
+        return panel->isVisible() && !Transition::isRunning(panel->parentWidget())
+               && reply->visibleText() == reply->text() && reply->text().contains(newest)
+               && bar->value() == bar->maximum();
+    };
+    // The reply's own line height: how much one more line makes it grow.
+    while (lines < 10)
+        addLine();
+    agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
+    ASSERT_TRUE(waitUntil(shown, 15000));
+    const int tenLines = reply->height();
+    addLine();
+    agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
+    ASSERT_TRUE(waitUntil([&] { return shown() && reply->height() > tenLines; }, 15000));
+    const int lineHeight = reply->height() - tenLines;
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        while (lines < c.filled)
+            addLine();
+        agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
+        ASSERT_TRUE(waitUntil([&] { return shown() && bar->maximum() > 0; }, 15000)) << reply->height();
+
+        PaintedRegion paints(&view);
+        for (int i = 0; i < 5; ++i) {
+            addLine();
+            paints.painted.clear();
+            agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
+            ASSERT_TRUE(waitUntil([&] { return shown() && paints.painted.contains(replyText); }, 15000)) << lines;
+        }
+        // Following the end, the reply's last rows sit at the view's bottom: the
+        // newest line, the empty row after it where the next one starts, and
+        // above them the strip one line tall that the scroll moved in.
+        const QRect viewport = inView(&view, scroll->viewport());
+        const int replyBottom = inView(&view, reply).bottom() + 1;
+        const QRect band = QRect(viewport.left(), replyBottom - 3 * lineHeight, viewport.width(),
+                                 viewport.bottom() + 1 - (replyBottom - 3 * lineHeight))
+                               .intersected(viewport);
+        QRegion allowed = band;
+        allowed += inView(&view, bar);
+        allowed += inView(&view, panel->minimizeButton()->parentWidget()); // the header
+        EXPECT_TRUE((paints.region - allowed).isEmpty())
+            << "repainted beyond the new line: " << describe((paints.region - allowed).boundingRect()) << " of "
+            << describe(paints.region.boundingRect()) << ", allowed " << describe(band);
+        EXPECT_TRUE(reply->visibleText().endsWith(QStringLiteral("Line %1 of the report\n").arg(lines)));
+    }
     finishRun();
 }
