@@ -12,7 +12,9 @@
 // drew them before (the old figures, in the same run); a caret move in each;
 // lines appended to a running answer's stream file in the conversation
 // beside the card (timed from the write, so the side channel's poll is in
-// it); and Kate on the same file in the same window size, when installed.
+// it; beside the damage, the area the program painted for each line, as a
+// scroll's damage covers all it moved while the program paints less); and
+// Kate on the same file in the same window size, when installed.
 // Each case is run several times; prints the median and spread of the runs'
 // medians. Figures are reported, never turned into a failing exit.
 //
@@ -71,6 +73,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -83,6 +86,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -187,6 +191,56 @@ public:
     }
 };
 
+// The area the window paints, summed over its paint passes (each pass the
+// union of its widgets' paints), in a file the driver maps as well.
+class PaintTally : public QObject
+{
+public:
+    PaintTally(QWidget *window, const QByteArray &path)
+        : QObject(window)
+        , m_window(window)
+    {
+        const int fd = open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        void *map = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map != MAP_FAILED)
+            m_total = static_cast<volatile std::uint64_t *>(map);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_total)
+            return false;
+        if (event->type() == QEvent::UpdateRequest && watched == m_window) {
+            m_done += area(m_pass);
+            m_pass = QRegion();
+        } else if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->window() == m_window) {
+                m_pass += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_window, QPoint()));
+                *m_total = m_done + area(m_pass);
+            }
+        }
+        return false;
+    }
+
+private:
+    static std::uint64_t area(const QRegion &region)
+    {
+        std::uint64_t sum = 0;
+        for (const QRect &r : region)
+            sum += std::uint64_t(r.width()) * std::uint64_t(r.height());
+        return sum;
+    }
+
+    QWidget *m_window;
+    volatile std::uint64_t *m_total = nullptr;
+    std::uint64_t m_done = 0;
+    QRegion m_pass;
+};
+
 // What the window shows when the driver starts its keys.
 enum class WindowMode {
     plain,   // the editor at once
@@ -277,6 +331,8 @@ int runWindow(const QString &projectPath, const QString &filePath, WindowMode mo
             std::fflush(stdout);
             if (qEnvironmentVariableIsSet("VANTLE_BENCH_PAINTS"))
                 app.installEventFilter(new PaintLog(&app));
+            if (qEnvironmentVariableIsSet("VANTLE_BENCH_TALLY"))
+                app.installEventFilter(new PaintTally(window, qgetenv("VANTLE_BENCH_TALLY")));
             if (!shot.isEmpty())
                 QTimer::singleShot(5000, window, [window, shot] {
                     window->screen()->grabWindow(window->winId()).save(shot + "-stream.png");
@@ -592,6 +648,7 @@ struct CaseFigures
 {
     std::vector<double> latency; // per run: median ms
     std::vector<double> area;    // per run: median pixels
+    std::vector<double> painted; // per run: median pixels the program painted (stream only)
     int missed = 0;              // keys without any damage
 };
 
@@ -631,6 +688,11 @@ void print(const char *what, const CaseFigures &f)
                 100.0 * percentile(f.area, 0.5) / windowArea, *std::min_element(f.area.begin(), f.area.end()),
                 *std::max_element(f.area.begin(), f.area.end()),
                 f.missed ? (" (" + std::to_string(f.missed) + " keys without damage)").c_str() : "");
+    if (!f.painted.empty())
+        std::printf("  %-34s painted median %8.0f px (%5.1f %% of the window) [%.0f - %.0f]\n", "",
+                    percentile(f.painted, 0.5), 100.0 * percentile(f.painted, 0.5) / windowArea,
+                    *std::min_element(f.painted.begin(), f.painted.end()),
+                    *std::max_element(f.painted.begin(), f.painted.end()));
     std::fflush(stdout);
 }
 
@@ -714,7 +776,7 @@ void measureWindow(const char *title, DamageWatch &watch, xcb_window_t window, c
 // Lines appended to the running answer's stream file, each timed from its
 // write to the first damage of the window, with the area it repaints.
 void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, const QString &project, int runs,
-                   int perRun)
+                   int perRun, const volatile std::uint64_t *painted)
 {
     watch.prepare(window);
     watch.watch(window);
@@ -728,10 +790,13 @@ void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, c
     for (int run = 0; run < runs; ++run) {
         std::vector<double> latencies;
         std::vector<double> areas;
+        std::vector<double> paints;
         for (int k = 0; k < perRun; ++k) {
             if (showRects && k < 2)
                 watch.showNextRects();
+            std::uint64_t paintedBefore = 0;
             const auto [latency, area] = watch.timed([&] {
+                paintedBefore = painted ? *painted : 0;
                 QFile file(stream);
                 if (file.open(QIODevice::WriteOnly | QIODevice::Append))
                     file.write("Line " + QByteArray::number(++line) + " of the streamed report, as it comes.\n");
@@ -742,14 +807,36 @@ void measureStream(const char *title, DamageWatch &watch, xcb_window_t window, c
             }
             latencies.push_back(latency);
             areas.push_back(area);
+            if (painted)
+                paints.push_back(double(*painted - paintedBefore));
         }
         figures.latency.push_back(percentile(latencies, 0.5));
         figures.area.push_back(percentile(areas, 0.5));
+        if (painted)
+            figures.painted.push_back(percentile(paints, 0.5));
     }
     print("streamed line (write to damage)", figures);
     QFile done(project + QStringLiteral("/.vantle/bench-done"));
     if (done.open(QIODevice::WriteOnly))
         done.write("done");
+}
+
+// The stream window's paint tally (see PaintTally), made and mapped before
+// the window starts; null when it cannot be.
+const volatile std::uint64_t *mapTally(const QString &path)
+{
+    const QByteArray name = path.toLocal8Bit();
+    const int fd = open(name.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    void *map = ftruncate(fd, sizeof(std::uint64_t)) == 0
+                    ? mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0)
+                    : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED)
+        return nullptr;
+    setenv("VANTLE_BENCH_TALLY", name.constData(), 1);
+    return static_cast<const volatile std::uint64_t *>(map);
 }
 
 int runDriver(const std::string &self, int runs, int perRun, const std::string &cases)
@@ -793,6 +880,8 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
             continue;
         // Each window starts on a project without a saved conversation.
         QDir(folder.path() + QStringLiteral("/project/.vantle")).removeRecursively();
+        const volatile std::uint64_t *tally =
+            std::strcmp(kind.name, "stream") == 0 ? mapTally(folder.filePath(QStringLiteral("painted"))) : nullptr;
         Child window = spawn({self, "--window", (folder.path() + QStringLiteral("/project")).toStdString(), file,
                               kind.name},
                              true, log);
@@ -811,7 +900,7 @@ int runDriver(const std::string &self, int runs, int perRun, const std::string &
             std::string("Vantle Agent, ") + kind.title + " (window surface " + surface + ")";
         if (std::strcmp(kind.name, "stream") == 0)
             measureStream(title.c_str(), watch, xcb_window_t(id), folder.path() + QStringLiteral("/project"), runs,
-                          perRun);
+                          perRun, tally);
         else
             measureWindow(title.c_str(), watch, xcb_window_t(id), keys, runs, perRun);
         end(window);
