@@ -37,3 +37,8 @@ void StreamingReveal::textChanged(qsizetype count)
     if (count < m_shown)
         m_shown = 0;
 }
+
+void StreamingReveal::frontDropped(qsizetype count)
+{
+    m_shown = std::min(m_shown, count);
+}

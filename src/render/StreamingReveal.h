@@ -16,6 +16,10 @@ public:
     qsizetype advance(qsizetype count, double now);
     // The text was replaced by one of `count` characters.
     void textChanged(qsizetype count);
+    // The text lost its beginning and goes on as before, now `count` long:
+    // as many characters stay shown (all of it when it is shorter), where
+    // textChanged would start a shorter one again from nothing.
+    void frontDropped(qsizetype count);
 
     qsizetype shown() const { return m_shown; }
     double lastAdvance() const { return m_last; }

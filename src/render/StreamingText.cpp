@@ -27,6 +27,23 @@ QList<qsizetype> clusterEnds(const QString &text)
     return ends;
 }
 
+// How many characters `now` lost from the front of `before` when it goes on
+// with all the rest of it (the shown tail of a growing text); 0 otherwise.
+qsizetype droppedFront(const QString &before, const QString &now)
+{
+    if (before.isEmpty() || now.startsWith(before))
+        return 0;
+    // A few places where the new text's start recurs, so a repetitive text
+    // costs no more than a few comparisons of its length.
+    const QStringView probe = QStringView(now).left(64);
+    qsizetype at = before.indexOf(probe, 1);
+    for (int tries = 0; at > 0 && tries < 8; ++tries, at = before.indexOf(probe, at + 1)) {
+        if (now.startsWith(QStringView(before).mid(at)))
+            return at;
+    }
+    return 0;
+}
+
 StreamingText::Clock steadyClock()
 {
     auto timer = std::make_shared<QElapsedTimer>();
@@ -79,10 +96,18 @@ void StreamingText::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    const bool frontDropped = droppedFront(m_text, text) > 0;
     m_text = text;
     m_clusterEnds = clusterEnds(text);
     m_shownClusters = -1;
-    m_reveal.textChanged(m_clusterEnds.size());
+    // A longer reply's shown tail moves on: what was shown stays, not cleared
+    // and revealed again from its start. It shows as many characters as
+    // before, so the text keeps its height instead of losing the rows of
+    // what fell off and taking them back a frame later.
+    if (frontDropped)
+        m_reveal.frontDropped(m_clusterEnds.size());
+    else
+        m_reveal.textChanged(m_clusterEnds.size());
 }
 
 void StreamingText::setColor(const QColor &color)

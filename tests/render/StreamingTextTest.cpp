@@ -6,6 +6,10 @@
 #include "theme/ThemeStore.h"
 
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +96,126 @@ TEST(StreamingText, reveals_a_burst_by_the_injected_clock_counting_grapheme_clus
         text.frame();
     }
     EXPECT_EQ(text.visibleText(), burst);
+}
+
+// The rows a widget is asked to repaint.
+class PaintedRows : public QObject
+{
+public:
+    explicit PaintedRows(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// A reply on a white page, as the run panel shows it: its label opaque, its
+// height what its text needs.
+struct ReplyPage
+{
+    explicit ReplyPage(double &now)
+        : text(QString(), QFont(), Qt::black, Rate, MaxLag, &page, [&now] { return now; })
+        , label(text.findChild<QLabel *>(QStringLiteral("streamingLabel")))
+    {
+        page.resize(320, 480);
+        QPalette white = page.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        page.setPalette(white);
+        page.setAutoFillBackground(true);
+        text.setSelectable(false);
+        label->setAutoFillBackground(true);
+    }
+    void fit() { text.setGeometry(0, 0, page.width(), text.heightForWidth(page.width())); }
+    // What the window holds now, once its pending repaints are done.
+    QImage shown()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(&page, QEvent::UpdateRequest);
+        return page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget page;
+    StreamingText text;
+    QLabel *label;
+};
+
+// Each new part of a reply repaints from its first changed line down, and the
+// window then holds what the whole text drawn afresh shows: a line begun, a
+// line finished and more added, the first lines dropped (the shown tail of a
+// longer reply, moved up in place) and a shorter text.
+TEST(StreamingText, a_revealed_part_repaints_from_its_first_changed_line_and_shows_the_whole_text)
+{
+    double now = 0;
+    ReplyPage live(now);
+    live.page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&live.page));
+    live.text.frameTimer()->stop(); // frames are driven by hand
+    const auto reveal = [&](ReplyPage &page, const QString &text) {
+        page.text.setText(text);
+        for (int i = 0; i < 2; ++i) { // the text's own frame, then the one that shows it
+            now += 10;
+            page.text.frame();
+            QCoreApplication::sendPostedEvents(&page.page, QEvent::UpdateRequest); // each frame its own paint
+        }
+        page.fit();
+    };
+    QString lines;
+    for (int i = 1; i <= 12; ++i)
+        lines += QStringLiteral("Line %1 of the report\n").arg(i);
+    reveal(live, QStringLiteral("Line 1 of the report\n"));
+    const int oneLine = live.label->height();
+    reveal(live, QStringLiteral("Line 1 of the report\nLine 2 of the report\n"));
+    const int lineHeight = live.label->height() - oneLine;
+    ASSERT_GT(lineHeight, 0);
+    reveal(live, lines);
+    live.shown();
+
+    struct Step
+    {
+        const char *what;
+        QString text;
+        int firstChangedLine; // -1: anything may repaint
+    };
+    const QString tail = lines.mid(lines.indexOf(u'\n', lines.indexOf(u'\n') + 1) + 1);
+    const Step steps[] = {
+        {"a line begun", lines + QStringLiteral("Line 13 of"), 12},
+        {"the line finished and one more", lines + QStringLiteral("Line 13 of the report\nLine 14 of the report\n"),
+         12},
+        {"the first two lines dropped and one more",
+         tail + QStringLiteral("Line 13 of the report\nLine 14 of the report\nLine 15 of the report\n"), 12},
+        {"a shorter text", QStringLiteral("Done."), -1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        PaintedRows painted(live.label);
+        reveal(live, step.text);
+        const QImage shown = live.shown();
+        if (step.firstChangedLine >= 0) {
+            EXPECT_FALSE(painted.region.isEmpty());
+            EXPECT_GE(painted.region.boundingRect().top(), step.firstChangedLine * lineHeight)
+                << painted.region.boundingRect().top() << " for a line " << lineHeight << " tall";
+        }
+        ReplyPage fresh(now);
+        fresh.page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.page));
+        fresh.text.frameTimer()->stop();
+        reveal(fresh, step.text);
+        fresh.page.repaint();
+        EXPECT_TRUE(shown == fresh.shown()) << step.what;
+        EXPECT_EQ(live.text.visibleText(), step.text);
+    }
 }
 
 TEST(ShimmerBox, the_band_sweeps_left_to_right_from_outside_to_outside)
