@@ -389,8 +389,8 @@ void LiveRunPanel::styleHeader()
     m_sparkle->setColor(accent(m_theme));
     m_title->setStyleSheet(textColorCss(accent(m_theme)));
     m_counter->setStyleSheet(textColorCss(withOpacity(accent(m_theme), 0.6)));
-    m_minimize->setIcon(
-        SymbolIcons::icon(QStringLiteral("chevron.down.circle.fill"), withOpacity(accent(m_theme), 0.9), 22));
+    m_minimize->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down.circle.fill"),
+                                          withOpacity(accent(m_theme), 0.9), 22));
 }
 
 void LiveRunPanel::styleTranscriptStage()
