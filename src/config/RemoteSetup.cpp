@@ -4,6 +4,7 @@
 #include "secrets/SecretStore.h"
 
 #include <QUrl>
+#include <QtConcurrentRun>
 
 #include <utility>
 
@@ -56,6 +57,21 @@ void RemoteSetup::readRelayToken()
 void RemoteSetup::readRemoteToken()
 {
     readToken(remoteUrl, remoteTokenSecret, remoteToken);
+}
+
+void RemoteSetup::readConnectionTokens()
+{
+    readRelayToken();
+    if (!hasRelayHost())
+        readRemoteToken();
+}
+
+QFuture<RemoteSetup> RemoteSetup::readLater()
+{
+    return QtConcurrent::run([setup = stored()]() mutable {
+        setup.readConnectionTokens();
+        return setup;
+    });
 }
 
 bool RemoteSetup::relaySignedIn() const

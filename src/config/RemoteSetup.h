@@ -2,6 +2,7 @@
 
 #include "config/RelaySession.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,12 @@ struct RemoteSetup
     // The same for one of the two.
     void readRelayToken();
     void readRemoteToken();
+    // The tokens the connection's method and client need: the relay's, and
+    // the direct address's only when no relay laptop is set.
+    void readConnectionTokens();
+    // stored() taken now, its connection tokens read on a worker: for the
+    // window's thread, which never waits on the keychain.
+    static QFuture<RemoteSetup> readLater();
 
     bool relaySignedIn() const;
     bool hasRelayHost() const;
