@@ -86,7 +86,10 @@ void AccountStore::load()
 {
     const QString email = standardText(RelayKeys::Email);
     m_email = email.isEmpty() ? std::nullopt : std::optional(email);
-    m_isSignedIn = isRelaySignedIn();
+    // The token is read on a worker: until it answers, a stored relay address
+    // counts as signed in, as it nearly always is.
+    m_isSignedIn = storedRelayURL().has_value();
+    confirmSignedIn();
     m_emailVerified = false;
     m_emailBounced = false;
     const QString server = standardText(kServerURL);
@@ -129,6 +132,19 @@ void AccountStore::setEmail(const std::optional<QString> &email)
 
 void AccountStore::setSignedIn(bool signedIn)
 {
+    ++m_signInChanges;
+    if (assignIfChanged(m_isSignedIn, signedIn))
+        emit isSignedInChanged();
+}
+
+QCoro::Task<> AccountStore::confirmSignedIn()
+{
+    const QPointer<AccountStore> self(this);
+    const int changes = m_signInChanges;
+    const bool signedIn = co_await QtConcurrent::run(isRelaySignedIn);
+    // A sign-in or sign-out meanwhile knows better.
+    if (!self || changes != m_signInChanges)
+        co_return;
     if (assignIfChanged(m_isSignedIn, signedIn))
         emit isSignedInChanged();
 }

@@ -294,11 +294,12 @@ void migrateLegacyKeychainItems(const QStringList &names)
     const auto legacy = SecretStore::legacyKeychain();
     int moved = 0;
     for (const QString &name : names) {
-        if (keychain->read(name).outcome != KeychainOutcome::NotFound)
-            continue; // the keychain's value wins (or it did not answer); the legacy copy stays
+        // The legacy keychain first: it answers at once, and mostly holds nothing.
         const auto value = readLegacy(*legacy, name);
         if (!value || value->isEmpty())
             continue;
+        if (keychain->read(name).outcome != KeychainOutcome::NotFound)
+            continue; // the keychain's value wins (or it did not answer); the legacy copy stays
         if (!keychain->add(name, *value))
             continue;
         if (keychain->read(name).found() != *value)
