@@ -262,16 +262,31 @@ TEST_F(RemoteSettingsViewTest, a_slow_keychain_never_holds_the_window_on_the_lap
     const auto connectedViaRelay = [&](RemoteSettingsView &page) {
         return titled(u"Connected via relay"_qs)(page) && reached(page);
     };
+    const auto connectedByTunnel = [&](RemoteSettingsView &page) {
+        return titled(u"Connected (tunnel)"_qs)(page) && reached(page);
+    };
     const Step steps[] = {
         {"opening the page on a relay laptop", relayLaptop, nullptr, anyState, connectedViaRelay,
          {kPageStatus, kPageActive, kPageSimulator, kPageLaptops, QString()}},
         {"disconnecting the laptop", relayLaptop,
          [](RemoteSettingsView &page) { QTest::mouseClick(page.disconnectButton(), Qt::LeftButton); },
          connectedViaRelay, titled(u"Signed in — pick a laptop"_qs), {kPageStatus, kPageLaptops, QString()}},
-        {"signing out of the relay", [this] { signIn(); },
-         [this](RemoteSettingsView &) { QTest::mouseClick(child<QPushButton>("relaySignOut"), Qt::LeftButton); },
-         titled(u"Signed in — pick a laptop"_qs), titled(u"Not connected"_qs),
-         {kPageStatus, u"Sign in to the relay"_qs, QString()}},
+        // Signed in to the relay, and connected through a tunnel.
+        {"signing out of the relay",
+         [this] {
+             signIn();
+             UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+             ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+         },
+         [this](RemoteSettingsView &) {
+             QTest::mouseClick(child<QPushButton>("methodRelay"), Qt::LeftButton);
+             QTest::mouseClick(child<QPushButton>("relaySignOut"), Qt::LeftButton);
+         },
+         connectedByTunnel,
+         [&](RemoteSettingsView &page) {
+             return connectedByTunnel(page) && page.visibleSections().contains(u"Sign in to the relay"_qs);
+         },
+         {kPageStatus, kPageActive, kPageSimulator, u"Sign in to the relay"_qs, QString()}},
         {"connecting to a tunnel", [] {},
          [this](RemoteSettingsView &) {
              QTest::mouseClick(child<QPushButton>("methodDirect"), Qt::LeftButton);
@@ -280,8 +295,7 @@ TEST_F(RemoteSettingsViewTest, a_slow_keychain_never_holds_the_window_on_the_lap
              QTest::mouseClick(child<QPushButton>("connectDirect"), Qt::LeftButton);
          },
          anyState,
-         [&](RemoteSettingsView &page) { return titled(u"Connected (tunnel)"_qs)(page) && reached(page); },
-         {kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}},
+         connectedByTunnel, {kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
