@@ -103,6 +103,25 @@ std::optional<RemoteMethod> RemoteSetup::method() const
     return std::nullopt;
 }
 
+bool RemoteSetup::presumedRelaySignedIn() const
+{
+    return parsesAsUrl(relayUrl);
+}
+
+std::optional<RemoteMethod> RemoteSetup::presumedMethod() const
+{
+    if (presumedRelaySignedIn() && !relayHostId.isEmpty())
+        return RemoteMethod::relay;
+    if (parsesAsUrl(remoteUrl))
+        return RemoteMethod::direct;
+    return std::nullopt;
+}
+
+bool RemoteSetup::sameAddresses(const RemoteSetup &other) const
+{
+    return relayUrl == other.relayUrl && relayHostId == other.relayHostId && remoteUrl == other.remoteUrl;
+}
+
 std::optional<QString> RemoteSetup::modeHint() const
 {
     if (available() && agentModeOn)

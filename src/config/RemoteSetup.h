@@ -44,6 +44,12 @@ struct RemoteSetup
     bool directConfigured() const;
     bool available() const;
     std::optional<RemoteMethod> method() const;
+    // The same two before the tokens are read, as if each stored address held
+    // its token (as it nearly always does).
+    bool presumedRelaySignedIn() const;
+    std::optional<RemoteMethod> presumedMethod() const;
+    // Whether the stored addresses and laptop are those of `other`.
+    bool sameAddresses(const RemoteSetup &other) const;
     // Why a command would not run on the laptop; none when it would, or when
     // no laptop was ever set up.
     std::optional<QString> modeHint() const;

@@ -40,27 +40,6 @@ QJsonObject noArguments()
     return QJsonObject();
 }
 
-// What a setup whose tokens are not read yet presumably is: each stored
-// address with its token.
-bool presumedRelaySignedIn(const RemoteSetup &stored)
-{
-    return parsesAsUrl(stored.relayUrl);
-}
-
-std::optional<RemoteMethod> presumedMethod(const RemoteSetup &stored)
-{
-    if (presumedRelaySignedIn(stored) && !stored.relayHostId.isEmpty())
-        return RemoteMethod::relay;
-    if (parsesAsUrl(stored.remoteUrl))
-        return RemoteMethod::direct;
-    return std::nullopt;
-}
-
-bool sameAddresses(const RemoteSetup &a, const RemoteSetup &b)
-{
-    return a.relayUrl == b.relayUrl && a.relayHostId == b.relayHostId && a.remoteUrl == b.remoteUrl;
-}
-
 // The tunnel tried: the one stored before goes back when it makes no client.
 std::optional<RemoteClient> storeTunnelAndConnect(const QString &url, const QString &token)
 {
@@ -78,7 +57,7 @@ std::optional<RemoteClient> storeTunnelAndConnect(const QString &url, const QStr
 RemoteSettingsModel::RemoteSettingsModel(RemoteSync &mirror, QObject *parent)
     : QObject(parent)
     , m_mirror(mirror)
-    , m_method(presumedMethod(RemoteSetup::stored()) == RemoteMethod::direct ? Method::direct : Method::relay)
+    , m_method(RemoteSetup::stored().presumedMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
     , m_setup(RemoteSetup::stored())
     , m_agentUsesRemote(isAgentRemoteModeOn())
     , m_watchEnabled(storedWatch())
@@ -166,7 +145,7 @@ void RemoteSettingsModel::setWatchEnabled(bool on)
 {
     SettingsTable::remoteWatch.write(on);
     const RemoteSetup stored = RemoteSetup::stored();
-    if (on && presumedMethod(stored)) {
+    if (on && stored.presumedMethod()) {
         m_mirror.start();
         stopMirrorUnlessAvailable(stored);
     } else {
@@ -201,18 +180,18 @@ QCoro::Task<> RemoteSettingsModel::stopMirrorUnlessAvailable(RemoteSetup presume
     const QPointer<RemoteSettingsModel> self(this);
     const RemoteSetup setup = co_await RemoteSetup::readLater();
     // A connection made or changed meanwhile decides for itself.
-    if (self && !setup.available() && sameAddresses(setup, RemoteSetup::stored()) && sameAddresses(setup, presumed))
+    if (self && !setup.available() && setup.sameAddresses(RemoteSetup::stored()) && setup.sameAddresses(presumed))
         m_mirror.stop();
 }
 
 bool RemoteSettingsModel::laptopConfigured() const
 {
-    return (m_setupRead ? m_setup.method() : presumedMethod(m_setup)).has_value();
+    return (m_setupRead ? m_setup.method() : m_setup.presumedMethod()).has_value();
 }
 
 bool RemoteSettingsModel::relaySignedIn() const
 {
-    return m_setupRead ? m_setup.relaySignedIn() : presumedRelaySignedIn(m_setup);
+    return m_setupRead ? m_setup.relaySignedIn() : m_setup.presumedRelaySignedIn();
 }
 
 QCoro::Task<std::optional<RemoteSetup>> RemoteSettingsModel::readStoredSetup()
