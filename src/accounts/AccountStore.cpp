@@ -80,6 +80,7 @@ AccountStore::AccountStore(AccountScope &scope, QObject *parent)
     , m_scope(scope)
 {
     load();
+    confirmSignedIn();
 }
 
 void AccountStore::load()
@@ -89,7 +90,6 @@ void AccountStore::load()
     // The token is read on a worker: until it answers, a stored relay address
     // counts as signed in, as it nearly always is.
     m_isSignedIn = storedRelayURL().has_value();
-    confirmSignedIn();
     m_emailVerified = false;
     m_emailBounced = false;
     const QString server = standardText(kServerURL);
@@ -102,6 +102,7 @@ void AccountStore::load()
 void AccountStore::reloadForTesting()
 {
     load();
+    m_isSignedIn = isRelaySignedIn();
     emit emailChanged();
     emit isSignedInChanged();
     emit emailVerifiedChanged();
@@ -141,11 +142,12 @@ QCoro::Task<> AccountStore::confirmSignedIn()
 {
     const QPointer<AccountStore> self(this);
     const int changes = m_signInChanges;
-    const bool signedIn = co_await QtConcurrent::run(isRelaySignedIn);
-    // A sign-in or sign-out meanwhile knows better.
-    if (!self || changes != m_signInChanges)
+    const std::optional<bool> signedIn = co_await QtConcurrent::run(isRelaySignedInIfAnswered);
+    // A sign-in or sign-out meanwhile knows better, and a keychain that did
+    // not answer tells nothing.
+    if (!self || changes != m_signInChanges || !signedIn)
         co_return;
-    if (assignIfChanged(m_isSignedIn, signedIn))
+    if (assignIfChanged(m_isSignedIn, *signedIn))
         emit isSignedInChanged();
 }
 

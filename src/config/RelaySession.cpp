@@ -42,6 +42,16 @@ bool isRelaySignedIn()
     return setupReadFor(false).relaySignedIn();
 }
 
+std::optional<bool> isRelaySignedInIfAnswered()
+{
+    if (!RemoteSetup::stored().presumedRelaySignedIn())
+        return false;
+    const std::optional<std::optional<QString>> token = readSecretIfAnswered(settingKey(RelayKeys::Token));
+    if (!token)
+        return std::nullopt;
+    return *token && !(*token)->isEmpty();
+}
+
 bool hasRelayHost()
 {
     return setupReadFor(false).hasRelayHost();

@@ -30,6 +30,8 @@ inline constexpr auto SimulatorDevice = "remote.simulatorDevice";
 } // namespace RelayKeys
 
 bool isRelaySignedIn();
+// The same, or none when the keychain did not answer for the token.
+std::optional<bool> isRelaySignedInIfAnswered();
 bool hasRelayHost();
 bool isRemoteAvailable();
 std::optional<RemoteMethod> currentRemoteMethod();

@@ -164,15 +164,24 @@ QString secretsDirectory()
 
 std::optional<QString> readSecret(const QString &name)
 {
+    return readSecretIfAnswered(name).value_or(std::nullopt);
+}
+
+std::optional<std::optional<QString>> readSecretIfAnswered(const QString &name)
+{
     awaitPendingWrites(name);
     const auto keychain = SecretStore::keychain();
-    if (auto value = decodeUtf8(keychain->read(name).found()))
+    const KeychainRead read = keychain->read(name);
+    if (auto value = decodeUtf8(read.found()))
         return value;
     auto value = decodeUtf8(SecretFileStore::read(name));
     if (!value)
         value = decodeUtf8(readLegacy(*SecretStore::legacyKeychain(), name));
-    if (!value)
-        return std::nullopt;
+    if (!value) {
+        if (read.outcome == KeychainOutcome::Unreachable)
+            return std::nullopt;
+        return std::optional<QString>();
+    }
     writeSecret(*value, name); // back into the keychain when it takes it
     return value;
 }
