@@ -80,13 +80,16 @@ AccountStore::AccountStore(AccountScope &scope, QObject *parent)
     , m_scope(scope)
 {
     load();
+    confirmSignedIn();
 }
 
 void AccountStore::load()
 {
     const QString email = standardText(RelayKeys::Email);
     m_email = email.isEmpty() ? std::nullopt : std::optional(email);
-    m_isSignedIn = isRelaySignedIn();
+    // The token is read on a worker: until it answers, a stored relay address
+    // counts as signed in, as it nearly always is.
+    m_isSignedIn = storedRelayURL().has_value();
     m_emailVerified = false;
     m_emailBounced = false;
     const QString server = standardText(kServerURL);
@@ -99,6 +102,7 @@ void AccountStore::load()
 void AccountStore::reloadForTesting()
 {
     load();
+    m_isSignedIn = isRelaySignedIn();
     emit emailChanged();
     emit isSignedInChanged();
     emit emailVerifiedChanged();
@@ -129,7 +133,21 @@ void AccountStore::setEmail(const std::optional<QString> &email)
 
 void AccountStore::setSignedIn(bool signedIn)
 {
+    ++m_signInChanges;
     if (assignIfChanged(m_isSignedIn, signedIn))
+        emit isSignedInChanged();
+}
+
+QCoro::Task<> AccountStore::confirmSignedIn()
+{
+    const QPointer<AccountStore> self(this);
+    const int changes = m_signInChanges;
+    const std::optional<bool> signedIn = co_await QtConcurrent::run(isRelaySignedInIfAnswered);
+    // A sign-in or sign-out meanwhile knows better, and a keychain that did
+    // not answer tells nothing.
+    if (!self || changes != m_signInChanges || !signedIn)
+        co_return;
+    if (assignIfChanged(m_isSignedIn, *signedIn))
         emit isSignedInChanged();
 }
 

@@ -87,6 +87,8 @@ signals:
 
 private:
     void load();
+    // Reads whether the relay token is stored, off the window's thread.
+    QCoro::Task<> confirmSignedIn();
     // The trimmed server address when it may carry a password, else none.
     std::optional<QString> checkedServer() const;
     void setEmail(const std::optional<QString> &email);
@@ -104,6 +106,7 @@ private:
     QString m_serverURL;
     bool m_skipped = false;
     std::optional<QByteArray> m_photo;
+    int m_signInChanges = 0;
     VerifyReminder m_reminder;
 };
 

@@ -6,6 +6,7 @@
 #include "accounts/UsageStore.h"
 #include "app/AppMainWindowViews.h"
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "config/SettingsTable.h"
 #include "remote-screen/ProfileView.h"
 #include "remote-screen/RemoteSettingsView.h"
@@ -45,6 +46,15 @@
 #include "settings/UsagePage.h"
 #include "voice-screen/VoiceAndFaceSection.h"
 #include "conversation-model/IdleCompanion.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -192,22 +202,80 @@ SettingsDestinations::Status sshHostsStatus(const SSHHostStore &store)
                                 &SettingsStatusText::enabledHosts);
 }
 
+namespace {
+
+// The laptop connection as the row last heard of it. Its tokens are read off
+// the window's thread: each refresh of the row shows what is known and asks
+// again, and an answer that differs refreshes the rows once more.
+struct RemoteLaptopKnown
+{
+    std::optional<RemoteSetup> read;
+    bool asking = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> rows;
+};
+
+// The stored setup, with the tokens as last read while its addresses are
+// still the stored ones, else presumed there.
+struct RemoteLaptopNow
+{
+    std::optional<RemoteMethod> method;
+    bool signedIn = false;
+};
+
+RemoteLaptopNow remoteLaptopNow(const std::shared_ptr<RemoteLaptopKnown> &known)
+{
+    const RemoteSetup stored = RemoteSetup::stored();
+    if (known->read && known->read->sameAddresses(stored))
+        return {known->read->method(), known->read->relaySignedIn()};
+    return {stored.presumedMethod(), stored.presumedRelaySignedIn()};
+}
+
+void askRemoteLaptop(const std::shared_ptr<RemoteLaptopKnown> &known)
+{
+    if (std::exchange(known->asking, true))
+        return;
+    RemoteSetup::readLater().then(qApp, [known](const RemoteSetup &setup) {
+        known->asking = false;
+        const bool same = known->read && known->read->sameAddresses(setup)
+                          && known->read->method() == setup.method()
+                          && known->read->relaySignedIn() == setup.relaySignedIn();
+        known->read = setup;
+        known->rows.removeIf([](const auto &row) { return row.first.isNull(); });
+        if (same)
+            return;
+        for (const auto &[context, refresh] : std::as_const(known->rows)) {
+            if (context)
+                refresh();
+        }
+    });
+}
+
+SettingsStatusText::RemoteMethod statusMethod(const std::optional<RemoteMethod> &method)
+{
+    if (!method)
+        return SettingsStatusText::RemoteMethod::none;
+    return *method == RemoteMethod::relay ? SettingsStatusText::RemoteMethod::relay
+                                          : SettingsStatusText::RemoteMethod::direct;
+}
+
+} // namespace
+
 SettingsDestinations::Status remoteLaptopStatus()
 {
-    const auto method = [] {
-        const std::optional<RemoteMethod> current = currentRemoteMethod();
-        if (!current)
-            return SettingsStatusText::RemoteMethod::none;
-        return *current == RemoteMethod::relay ? SettingsStatusText::RemoteMethod::relay
-                                               : SettingsStatusText::RemoteMethod::direct;
-    };
+    auto known = std::make_shared<RemoteLaptopKnown>();
     SettingsDestinations::Status status;
     // Read at every refresh: the connection lives in the user defaults, which
     // the laptop page and the console's remote command change.
-    status.text = [method] {
-        return SettingsStatusText::remoteLaptop(method(), SettingsTable::relayHostName.stored(), isRelaySignedIn());
+    status.text = [known] {
+        askRemoteLaptop(known);
+        const RemoteLaptopNow now = remoteLaptopNow(known);
+        return SettingsStatusText::remoteLaptop(statusMethod(now.method), SettingsTable::relayHostName.stored(),
+                                                now.signedIn);
     };
-    status.highlighted = [method] { return method() != SettingsStatusText::RemoteMethod::none; };
+    status.highlighted = [known] { return remoteLaptopNow(known).method.has_value(); };
+    status.watch = [known](QObject *context, std::function<void()> refresh) {
+        known->rows.append({QPointer<QObject>(context), std::move(refresh)});
+    };
     return status;
 }
 

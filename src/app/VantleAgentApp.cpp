@@ -40,6 +40,7 @@
 
 #include <QCoreApplication>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 namespace {
 
@@ -235,6 +236,8 @@ void VantleAgentApp::buildMainWindowViews()
 
 VantleAgentApp::~VantleAgentApp()
 {
+    // The start-up's secret moves end before the program does.
+    m_keychainSteps.waitForFinished();
     delete m_window;
     // The window's consoles are retired with it; a line still finishing uses
     // the services below, so it ends before they go (the runtime is gone by
@@ -261,27 +264,38 @@ void VantleAgentApp::step(const QString &name)
 // Each step runs to its end before the next; none reports a failure or stops
 // the sequence. The relay account id, when one is stored, becomes the active
 // scope before the legacy moves, so it decides where legacy data lands.
+//
+// That matters only at the first start, before the legacy data moved: the
+// stores built next load from the scope and the data moved into it, so the
+// sequence runs here then. At every later start the scope and the legacy
+// steps have nothing left to do, and nothing built next waits on what the
+// keychain answers: the sequence runs on a worker, so that a slow keychain
+// never holds up the window.
 void VantleAgentApp::runStartUpSequence()
 {
     appLog(QString::fromUtf8(InitializingLogLine));
     step(QStringLiteral("log"));
 
-    backfillRelayAccountID();
-    step(QStringLiteral("backfillRelayAccountID"));
-
-    // Not announced: the theme loaded above stays that of the previous scope
-    // until the next announced change.
-    adoptRelayAccountScope();
-    step(QStringLiteral("adoptRelayAccount"));
-
-    migrateLegacyAccountData(legacySecretNames());
-    step(QStringLiteral("migrateLegacyAccountData"));
-
-    migrateFileSecretsToKeychain();
-    step(QStringLiteral("migrateFileSecretsToKeychain"));
-
-    migrateLegacyKeychainItems(startupLegacyKeychainNames());
-    step(QStringLiteral("migrateLegacyKeychainItems"));
+    static const QStringList keychainSteps
+        = {QStringLiteral("backfillRelayAccountID"), QStringLiteral("adoptRelayAccount"),
+           QStringLiteral("migrateLegacyAccountData"), QStringLiteral("migrateFileSecretsToKeychain"),
+           QStringLiteral("migrateLegacyKeychainItems")};
+    const auto run = [] {
+        backfillRelayAccountID();
+        // Not announced: the theme loaded above stays that of the previous scope
+        // until the next announced change.
+        adoptRelayAccountScope();
+        migrateLegacyAccountData(legacySecretNames());
+        migrateFileSecretsToKeychain();
+        migrateLegacyKeychainItems(startupLegacyKeychainNames());
+    };
+    if (!isLegacyAccountDataMigrated()) {
+        run();
+        m_completedSteps.append(keychainSteps);
+        return;
+    }
+    m_keychainSteps = QtConcurrent::run(run);
+    m_keychainSteps.then(this, [this] { m_completedSteps.append(keychainSteps); });
 }
 
 MainWindow *VantleAgentApp::showMainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -41,7 +42,8 @@ public:
     ThemeStore &theme() const;
     // The stores and services built once and handed down.
     AppServices &services() const { return *m_services; }
-    // The names of the start-up steps in the order they ran.
+    // The names of the start-up steps in the order they ran. After the first
+    // start the keychain's steps run on a worker and are named once all ended.
     QStringList completedSteps() const { return m_completedSteps; }
 
     // What every conversation works with: its console (the runtime bridge and
@@ -77,6 +79,8 @@ private:
     void step(const QString &name);
 
     QStringList m_completedSteps;
+    // The start-up steps that wait on the keychain, when run on a worker.
+    QFuture<void> m_keychainSteps;
     // Declared in this order so that each goes before what it uses.
     // Before the theme and the services, which listen to it.
     std::unique_ptr<AccountScope> m_accountScope;

@@ -147,6 +147,11 @@ void migrateLegacyAccountData(const QStringList &names)
     standard.setValue(QString::fromLatin1(LegacyMigratedKey), true);
 }
 
+bool isLegacyAccountDataMigrated()
+{
+    return UserDefaults::standard().value(QString::fromLatin1(LegacyMigratedKey), false).toBool();
+}
+
 QStringList startupLegacyKeychainNames()
 {
     QStringList names;

@@ -68,6 +68,8 @@ QStringList legacySecretNames();
 
 // Moves data from before accounts existed into the active scope, once.
 void migrateLegacyAccountData(const QStringList &names);
+// Whether that move was made (the relay account's scope is adopted only before).
+bool isLegacyAccountDataMigrated();
 
 // The start-up steps for accounts and secrets, before any store exists: the
 // relay account id becomes the active scope (no announcement), then the

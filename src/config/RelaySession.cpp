@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 namespace {
 
@@ -27,9 +28,10 @@ QString storedText(const char *name)
 RemoteSetup setupReadFor(bool needsDirect)
 {
     RemoteSetup setup = RemoteSetup::stored();
-    setup.readRelayToken();
-    if (needsDirect && !setup.hasRelayHost())
-        setup.readRemoteToken();
+    if (needsDirect)
+        setup.readConnectionTokens();
+    else
+        setup.readRelayToken();
     return setup;
 }
 
@@ -38,6 +40,16 @@ RemoteSetup setupReadFor(bool needsDirect)
 bool isRelaySignedIn()
 {
     return setupReadFor(false).relaySignedIn();
+}
+
+std::optional<bool> isRelaySignedInIfAnswered()
+{
+    if (!RemoteSetup::stored().presumedRelaySignedIn())
+        return false;
+    const std::optional<std::optional<QString>> token = readSecretIfAnswered(settingKey(RelayKeys::Token));
+    if (!token)
+        return std::nullopt;
+    return *token && !(*token)->isEmpty();
 }
 
 bool hasRelayHost()
@@ -171,6 +183,16 @@ void disconnectRemote()
     defaults.remove(settingKey(RelayKeys::HostName));
 }
 
+void disconnectRemoteLater()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(settingKey(RelayKeys::RemoteUrl));
+    defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
+    storeSecretLater(QString(), settingKey(RelayKeys::RemoteToken));
+    defaults.remove(settingKey(RelayKeys::HostId));
+    defaults.remove(settingKey(RelayKeys::HostName));
+}
+
 std::optional<QString> refusedTunnelAddress(const QString &urlText)
 {
     // Read as the laptop client reads the stored address.
@@ -210,13 +232,28 @@ QString remoteSimulatorDevice()
     return storedText(RelayKeys::SimulatorDevice);
 }
 
-void backfillRelayAccountID()
+namespace {
+
+void storeAccountIDOfStoredToken()
 {
-    if (!storedText(RelayKeys::AccountId).isEmpty())
-        return;
     const std::optional<QString> token = readSecret(settingKey(RelayKeys::Token));
     if (!token)
         return;
     if (const auto id = relayAccountID(*token))
         UserDefaults::standard().setValue(settingKey(RelayKeys::AccountId), *id);
+}
+
+} // namespace
+
+void backfillRelayAccountID()
+{
+    if (storedText(RelayKeys::AccountId).isEmpty())
+        storeAccountIDOfStoredToken();
+}
+
+QFuture<void> backfillRelayAccountIDLater()
+{
+    if (!storedText(RelayKeys::AccountId).isEmpty())
+        return QtFuture::makeReadyFuture();
+    return QtConcurrent::run(storeAccountIDOfStoredToken);
 }

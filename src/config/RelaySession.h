@@ -30,6 +30,8 @@ inline constexpr auto SimulatorDevice = "remote.simulatorDevice";
 } // namespace RelayKeys
 
 bool isRelaySignedIn();
+// The same, or none when the keychain did not answer for the token.
+std::optional<bool> isRelaySignedInIfAnswered();
 bool hasRelayHost();
 bool isRemoteAvailable();
 std::optional<RemoteMethod> currentRemoteMethod();
@@ -53,6 +55,8 @@ QFuture<SecretWrite> saveRelaySessionLater(const QString &url, const QString &em
 void clearRelaySessionLater();
 void selectRelayHost(const QString &hostId, const QString &hostName, const std::optional<QString> &workspace);
 void disconnectRemote();
+// The same with the tunnel's token handed to the secret store's writer.
+void disconnectRemoteLater();
 
 // Why a typed tunnel address is refused before anything is stored: an
 // address of a host the tunnel token may not travel to (plain http to
@@ -79,3 +83,6 @@ QString remoteSimulatorDevice();
 
 // Derives "relay.accountId" from a stored token when it is missing.
 void backfillRelayAccountID();
+// The same with the token read on a worker; the future ends once the id is
+// stored (at once when it was there already).
+QFuture<void> backfillRelayAccountIDLater();

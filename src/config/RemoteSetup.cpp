@@ -4,6 +4,7 @@
 #include "secrets/SecretStore.h"
 
 #include <QUrl>
+#include <QtConcurrentRun>
 
 #include <utility>
 
@@ -58,6 +59,21 @@ void RemoteSetup::readRemoteToken()
     readToken(remoteUrl, remoteTokenSecret, remoteToken);
 }
 
+void RemoteSetup::readConnectionTokens()
+{
+    readRelayToken();
+    if (!hasRelayHost())
+        readRemoteToken();
+}
+
+QFuture<RemoteSetup> RemoteSetup::readLater()
+{
+    return QtConcurrent::run([setup = stored()]() mutable {
+        setup.readConnectionTokens();
+        return setup;
+    });
+}
+
 bool RemoteSetup::relaySignedIn() const
 {
     return parsesAsUrl(relayUrl) && !relayToken.isEmpty();
@@ -85,6 +101,25 @@ std::optional<RemoteMethod> RemoteSetup::method() const
     if (directConfigured())
         return RemoteMethod::direct;
     return std::nullopt;
+}
+
+bool RemoteSetup::presumedRelaySignedIn() const
+{
+    return parsesAsUrl(relayUrl);
+}
+
+std::optional<RemoteMethod> RemoteSetup::presumedMethod() const
+{
+    if (presumedRelaySignedIn() && !relayHostId.isEmpty())
+        return RemoteMethod::relay;
+    if (parsesAsUrl(remoteUrl))
+        return RemoteMethod::direct;
+    return std::nullopt;
+}
+
+bool RemoteSetup::sameAddresses(const RemoteSetup &other) const
+{
+    return relayUrl == other.relayUrl && relayHostId == other.relayHostId && remoteUrl == other.remoteUrl;
 }
 
 std::optional<QString> RemoteSetup::modeHint() const

@@ -2,6 +2,7 @@
 
 #include "config/RelaySession.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -31,12 +32,24 @@ struct RemoteSetup
     // The same for one of the two.
     void readRelayToken();
     void readRemoteToken();
+    // The tokens the connection's method and client need: the relay's, and
+    // the direct address's only when no relay laptop is set.
+    void readConnectionTokens();
+    // stored() taken now, its connection tokens read on a worker: for the
+    // window's thread, which never waits on the keychain.
+    static QFuture<RemoteSetup> readLater();
 
     bool relaySignedIn() const;
     bool hasRelayHost() const;
     bool directConfigured() const;
     bool available() const;
     std::optional<RemoteMethod> method() const;
+    // The same two before the tokens are read, as if each stored address held
+    // its token (as it nearly always does).
+    bool presumedRelaySignedIn() const;
+    std::optional<RemoteMethod> presumedMethod() const;
+    // Whether the stored addresses and laptop are those of `other`.
+    bool sameAddresses(const RemoteSetup &other) const;
     // Why a command would not run on the laptop; none when it would, or when
     // no laptop was ever set up.
     std::optional<QString> modeHint() const;

@@ -32,6 +32,13 @@ public:
     }
 
     const QString &fullText() const { return m_full; }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setText(text);
+        setToolTip(QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+        updateGeometry();
+    }
     QSize sizeHint() const override { return QFontMetrics(m_font).size(Qt::TextSingleLine, m_full); }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -72,10 +79,27 @@ AboutView::AboutView(AboutInfo info, QWidget *parent)
     device->addRow(infoRow(QStringLiteral("Model"), info.deviceModel));
     device->addRow(infoRow(info.osLabel, info.osVersion));
 
-    if (const std::optional<AboutInfo::Companion> companion = AboutInfo::companion()) {
+    // Shown as the stored addresses presume it; the tokens are read on a
+    // worker, and a laptop whose token is gone is taken away again.
+    if (const std::optional<AboutInfo::Companion> companion = AboutInfo::presumedCompanion()) {
         SettingsGroup *laptop = m_form->addSection(QStringLiteral("Connected Companion"));
         laptop->addRow(infoRow(QStringLiteral("Host"), companion->host));
         laptop->addRow(infoRow(QStringLiteral("Transport"), companion->transport));
+        AboutInfo::companionLater().then(this, [this, laptop, presumed = *companion](
+                                                   const std::optional<AboutInfo::Companion> &read) {
+            if (read == presumed)
+                return;
+            if (!read) {
+                laptop->hide();
+                if (QLabel *header = m_form->headerOf(laptop))
+                    header->hide();
+                if (QLabel *footer = m_form->footerOf(laptop))
+                    footer->hide();
+                return;
+            }
+            setValue(QStringLiteral("Host"), read->host);
+            setValue(QStringLiteral("Transport"), read->transport);
+        });
     }
 
     SettingsGroup *maker = m_form->addSection(QStringLiteral("About"));
@@ -99,6 +123,13 @@ QWidget *AboutView::infoRow(const QString &label, const QString &value)
     shown->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(shown, 1);
     return line;
+}
+
+void AboutView::setValue(const QString &label, const QString &text)
+{
+    auto *line = findChild<QWidget *>(QStringLiteral("info:") + label);
+    if (auto *shown = line ? line->findChild<QLabel *>(QStringLiteral("value")) : nullptr)
+        static_cast<FittingLabel *>(shown)->setFullText(text);
 }
 
 QString AboutView::value(const QString &label) const

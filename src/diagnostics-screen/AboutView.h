@@ -22,6 +22,7 @@ public:
 
 private:
     QWidget *infoRow(const QString &label, const QString &value);
+    void setValue(const QString &label, const QString &text);
 
     SettingsForm *m_form;
 };

@@ -1,6 +1,7 @@
 #include "diagnostics/AboutInfo.h"
 
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "config/SettingsTable.h"
 #include "diagnostics/CrashReporter.h"
 #include "diagnostics/SystemInfo.h"
@@ -15,12 +16,33 @@ AboutInfo AboutInfo::current()
             SystemInfo::hardwareModel()};
 }
 
-std::optional<AboutInfo::Companion> AboutInfo::companion()
+namespace {
+
+std::optional<AboutInfo::Companion> companionOver(const std::optional<RemoteMethod> &method)
 {
-    if (!isRemoteAvailable())
+    if (!method)
         return std::nullopt;
     const QString host = SettingsTable::relayHostName.value();
-    const bool relay = currentRemoteMethod() == RemoteMethod::relay;
-    return Companion{host.isEmpty() ? QString::fromUtf8(NoHostName) : host,
-                     relay ? QStringLiteral("Relay") : QStringLiteral("Direct")};
+    const bool relay = method == RemoteMethod::relay;
+    return AboutInfo::Companion{host.isEmpty() ? QString::fromUtf8(AboutInfo::NoHostName) : host,
+                                relay ? QStringLiteral("Relay") : QStringLiteral("Direct")};
+}
+
+} // namespace
+
+std::optional<AboutInfo::Companion> AboutInfo::companion()
+{
+    RemoteSetup setup = RemoteSetup::stored();
+    setup.readConnectionTokens();
+    return companionOver(setup.method());
+}
+
+std::optional<AboutInfo::Companion> AboutInfo::presumedCompanion()
+{
+    return companionOver(RemoteSetup::stored().presumedMethod());
+}
+
+QFuture<std::optional<AboutInfo::Companion>> AboutInfo::companionLater()
+{
+    return RemoteSetup::readLater().then([](const RemoteSetup &setup) { return companionOver(setup.method()); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,12 @@ struct AboutInfo
     {
         QString host;
         QString transport;
+        bool operator==(const Companion &) const = default;
     };
     static std::optional<Companion> companion();
+    // The same as the stored addresses presume it, each holding its token: no
+    // secret is read.
+    static std::optional<Companion> presumedCompanion();
+    // companion() with the tokens read on a worker.
+    static QFuture<std::optional<Companion>> companionLater();
 };

@@ -10,6 +10,9 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
+
+#include <QCoro/QCoroFuture>
 
 #include <atomic>
 
@@ -47,6 +50,19 @@ SoftwareUpdateModel::SoftwareUpdateModel(QString currentAppVersion, Endpoints en
     , m_endpoints(std::move(endpoints))
     , m_ping(std::move(ping))
 {
+    readCompanionSetup();
+}
+
+QCoro::Task<> SoftwareUpdateModel::readCompanionSetup()
+{
+    const QPointer<SoftwareUpdateModel> self(this);
+    const RemoteSetup setup = co_await RemoteSetup::readLater();
+    if (!self)
+        co_return;
+    const QString before = companionSubtitle();
+    m_companionSetup = setup;
+    if (companionSubtitle() != before)
+        emit changed();
 }
 
 SoftwareUpdateModel::Endpoints SoftwareUpdateModel::endpointsFromSettings()
@@ -95,7 +111,12 @@ std::optional<QUrl> SoftwareUpdateModel::companionDownloadURL() const
 
 QString SoftwareUpdateModel::companionSubtitle() const
 {
-    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    // The tokens as last read off the window's thread; before that, or once
+    // the addresses changed, each stored address counts as holding its token.
+    const RemoteSetup stored = RemoteSetup::stored();
+    const std::optional<RemoteMethod> method = m_companionSetup && m_companionSetup->sameAddresses(stored)
+                                                   ? m_companionSetup->method()
+                                                   : stored.presumedMethod();
     if (!method)
         return QStringLiteral("Companion not connected");
     const QString where = *method == RemoteMethod::relay ? SettingsTable::relayHostName.stored().value_or(u"relay"_qs)
@@ -114,6 +135,7 @@ void SoftwareUpdateModel::check()
     m_appOutcome.reset();
     m_companionOutcome.reset();
     emit changed();
+    readCompanionSetup();
     checkApp();
     fetchCompanionFile(0, std::nullopt);
 }
@@ -176,7 +198,9 @@ void SoftwareUpdateModel::fetchCompanionFile(int index, std::optional<QString> l
 
 void SoftwareUpdateModel::askCompanion(const QString &latest)
 {
-    if (!currentRemoteMethod() || !m_ping) {
+    // The ping itself reads the tokens, off the window's thread, and answers
+    // none without a laptop.
+    if (!RemoteSetup::stored().presumedMethod() || !m_ping) {
         companionAnswered(latest, std::nullopt);
         return;
     }

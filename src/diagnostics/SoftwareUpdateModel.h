@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/RemoteSetup.h"
 #include "config/SettingsTable.h"
 
 #include <QJsonObject>
@@ -97,6 +98,8 @@ private:
     void askCompanion(const QString &latest);
     void companionAnswered(const QString &latest, const std::optional<QJsonObject> &reply);
     void settle();
+    // Reads the laptop connection's tokens on a worker, for the subtitle.
+    QCoro::Task<> readCompanionSetup();
 
     QString m_currentAppVersion;
     Endpoints m_endpoints;
@@ -107,4 +110,7 @@ private:
     std::optional<Status> m_appOutcome;
     std::optional<Status> m_companionOutcome;
     std::optional<QString> m_companionInstalled;
+    // The connection as last read; the subtitle uses it while its addresses
+    // are still the stored ones.
+    std::optional<RemoteSetup> m_companionSetup;
 };

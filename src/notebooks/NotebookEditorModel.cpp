@@ -1,6 +1,7 @@
 #include "notebooks/NotebookEditorModel.h"
 
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 #include "config/SettingsTable.h"
 #include "core/AssignIfChanged.h"
 #include "core/TextBlanks.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ NotebookEditorModel::NotebookEditorModel(const QString &path, KernelMaker kernel
     , m_kernels(std::move(kernels))
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemEditorClock>())
     , m_livePath([](const QString &id) { return liveOutputPath(id); })
-    , m_remoteAvailable([] { return isRemoteAvailable(); })
+    , m_remoteAvailable([] { return RemoteSetup::stored().presumedMethod().has_value(); })
     , m_autoSave(SettingsTable::editorAutoSave.value())
 {
     m_livePoll.setInterval(LivePollMs);
@@ -173,10 +175,24 @@ void NotebookEditorModel::setBackend(KernelBackend backend)
         return;
     m_backend = backend;
     emit backendChanged();
-    if (backend == KernelBackend::device)
+    if (backend == KernelBackend::device) {
         setBanner(QString::fromUtf8(DeviceAnnouncement));
-    else
-        setBanner(QString::fromUtf8(m_remoteAvailable() ? RemoteAnnouncement : NoRemoteAnnouncement));
+    } else if (!m_remoteAvailable()) {
+        setBanner(QString::fromUtf8(NoRemoteAnnouncement));
+    } else {
+        setBanner(QString::fromUtf8(RemoteAnnouncement));
+        if (m_remoteAvailableStored)
+            confirmRemoteAnnouncement();
+    }
+}
+
+QCoro::Task<> NotebookEditorModel::confirmRemoteAnnouncement()
+{
+    const QPointer<NotebookEditorModel> self(this);
+    const RemoteSetup setup = co_await RemoteSetup::readLater();
+    if (self && !setup.available() && setup.sameAddresses(RemoteSetup::stored())
+        && m_backend == KernelBackend::remote && m_banner == QString::fromUtf8(RemoteAnnouncement))
+        setBanner(QString::fromUtf8(NoRemoteAnnouncement));
 }
 
 std::shared_ptr<NotebookKernel> NotebookEditorModel::kernel() const

@@ -71,8 +71,14 @@ public:
     // Where each kernel id keeps its live output (defaults to the project's).
     void setLivePath(LivePath livePath) { m_livePath = std::move(livePath); }
     void setLivePollInterval(int ms) { m_livePoll.setInterval(ms); }
-    // Whether a laptop is configured (asked on every switch to remote).
-    void setRemoteAvailable(std::function<bool()> available) { m_remoteAvailable = std::move(available); }
+    // Whether a laptop is configured (asked on every switch to remote). By
+    // default a stored address counts as holding its token, and the tokens
+    // are read on a worker to correct the banner when one is gone.
+    void setRemoteAvailable(std::function<bool()> available)
+    {
+        m_remoteAvailable = std::move(available);
+        m_remoteAvailableStored = false;
+    }
     void setRewriter(Rewrite rewrite) { m_rewrite = std::move(rewrite); }
 
     // Starts reading the file on a worker, the first time only; loaded() and
@@ -245,12 +251,16 @@ private:
     // Its arguments live in the task, so it outlives the model safely.
     static QCoro::Task<void> rewriteAndApply(QPointer<NotebookEditorModel> self, Rewrite rewrite, QUuid id,
                                              QString source, QString instruction, QStringList context);
+    // The remote announcement gives way to the refusal when the stored
+    // laptop turns out to have no token.
+    QCoro::Task<> confirmRemoteAnnouncement();
 
     QString m_path;
     KernelMaker m_kernels;
     std::shared_ptr<EditorClock> m_clock;
     LivePath m_livePath;
     std::function<bool()> m_remoteAvailable;
+    bool m_remoteAvailableStored = true;
 
     std::optional<QString> m_currentPath;
     Notebook m_notebook = Notebook::empty();

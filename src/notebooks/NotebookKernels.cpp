@@ -1,9 +1,8 @@
 #include "notebooks/NotebookKernels.h"
 
+#include "notebooks/CurrentRemoteKernel.h"
 #include "notebooks/DeviceKernel.h"
-#include "notebooks/NoRemoteKernel.h"
 #include "notebooks/PipInstaller.h"
-#include "notebooks/RemoteKernel.h"
 
 NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
 {
@@ -11,10 +10,8 @@ NotebookEditorModel::KernelMaker NotebookKernels::maker(PythonBridge &bridge)
     return [device](KernelBackend backend) -> std::shared_ptr<NotebookKernel> {
         if (backend == KernelBackend::device)
             return device;
-        // The laptop as the settings give it now: a direct tunnel or a relay laptop.
-        if (std::optional<RemoteClient> client = RemoteClient::current())
-            return std::make_shared<RemoteKernel>(std::move(*client));
-        return std::make_shared<NoRemoteKernel>();
+        // The laptop as the settings give it at each request: a direct tunnel or a relay laptop.
+        return std::make_shared<CurrentRemoteKernel>();
     };
 }
 

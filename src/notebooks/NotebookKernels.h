@@ -7,8 +7,8 @@ class PythonBridge;
 struct ConsoleSnapshot;
 
 // The kernels one notebook editor runs on: a device kernel of its own over
-// the given bridge (so its stop reaches only its own runs); for remote, the laptop reached
-// directly when one is configured, else the kernel that refuses politely.
+// the given bridge (so its stop reaches only its own runs); for remote, the laptop the
+// settings name at each request, else the kernel that refuses politely.
 // The companion's relay transport is not part of RemoteClient yet, so a
 // laptop reached only through the relay runs nothing either.
 namespace NotebookKernels {

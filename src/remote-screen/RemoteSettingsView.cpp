@@ -340,9 +340,10 @@ void RemoteSettingsView::showSection(SettingsGroup *section, bool shown)
 
 void RemoteSettingsView::redraw()
 {
-    // The sections follow what is stored, not the model.
-    const bool configured = currentRemoteMethod().has_value();
-    const bool signedIn = isRelaySignedIn();
+    // The sections follow what is stored (as the model last read it), not
+    // the method picked in the form.
+    const bool configured = m_model->laptopConfigured();
+    const bool signedIn = m_model->relaySignedIn();
     const bool direct = m_model->method() == RemoteSettingsModel::Method::direct;
     showStatus();
 
@@ -487,7 +488,7 @@ void RemoteSettingsView::showProgress()
 void RemoteSettingsView::disconnectLaptop()
 {
     // The relay sign-in stays: the page goes back to the laptop list.
-    disconnectRemote();
+    disconnectRemoteLater();
     m_sync.stop();
     m_model->refreshStatus();
     redraw();

@@ -1,9 +1,8 @@
 #include "remote/RemoteClient.h"
 
 #include "config/RelaySession.h"
-#include "config/SettingsTable.h"
+#include "config/RemoteSetup.h"
 #include "core/ReplySizeCap.h"
-#include "secrets/SecretStore.h"
 #include "secrets/SecretTransport.h"
 
 #include <QJsonArray>
@@ -12,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
@@ -106,22 +106,31 @@ QHash<QString, QDateTime> modificationTimes(const QJsonValue &value)
 
 std::optional<RemoteClient> RemoteClient::current()
 {
-    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    RemoteSetup setup = RemoteSetup::stored();
+    setup.readConnectionTokens();
+    return forSetup(setup);
+}
+
+QFuture<std::optional<RemoteClient>> RemoteClient::currentLater()
+{
+    return RemoteSetup::readLater().then([](const RemoteSetup &setup) { return forSetup(setup); });
+}
+
+std::optional<RemoteClient> RemoteClient::forSetup(const RemoteSetup &setup)
+{
+    const std::optional<RemoteMethod> method = setup.method();
     if (!method)
         return std::nullopt;
     if (*method == RemoteMethod::relay) {
-        const QUrl url = parsedUrl(SettingsTable::relayUrl.value());
-        const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::Token));
-        const QString hostId = SettingsTable::relayHostId.value();
-        if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || hostId.isEmpty())
+        const QUrl url = parsedUrl(setup.relayUrl);
+        if (!url.isValid() || !SecretTransport::mayCarrySecret(url))
             return std::nullopt;
-        return relay(url, *token, hostId);
+        return relay(url, setup.relayToken, setup.relayHostId);
     }
-    const QUrl url = parsedUrl(SettingsTable::remoteUrl.value());
-    const std::optional<QString> token = readSecret(QString::fromLatin1(RelayKeys::RemoteToken));
-    if (!url.isValid() || !SecretTransport::mayCarrySecret(url) || !token || token->isEmpty())
+    const QUrl url = parsedUrl(setup.remoteUrl);
+    if (!url.isValid() || !SecretTransport::mayCarrySecret(url))
         return std::nullopt;
-    return direct(url, *token);
+    return direct(url, setup.remoteToken);
 }
 
 qint64 RemoteClient::answerCap(const QString &op)
@@ -285,7 +294,7 @@ std::optional<QStringList> RemoteClient::simulatorNames(const QByteArray &json)
 
 QCoro::Task<RemoteClient::SimulatorsReply> RemoteClient::remoteSimulatorDevices()
 {
-    const std::optional<RemoteClient> client = current();
+    const std::optional<RemoteClient> client = co_await currentLater();
     if (!client)
         co_return SimulatorsReply{{}, unexpected()};
     const QString command = QString::fromLatin1(SimulatorListCommand);
@@ -303,7 +312,7 @@ QCoro::Task<RemoteClient::SimulatorsReply> RemoteClient::remoteSimulatorDevices(
 
 QCoro::Task<std::optional<QJsonObject>> RemoteClient::pingCurrent()
 {
-    const std::optional<RemoteClient> client = current();
+    const std::optional<RemoteClient> client = co_await currentLater();
     if (!client)
         co_return std::nullopt;
     QCoro::Task<CallReply> asking = client->send(QStringLiteral("ping"), QJsonObject(), QByteArrayLiteral("GET"));

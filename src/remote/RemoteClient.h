@@ -4,6 +4,7 @@
 #include "remote/RequestAbort.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
 #include <QJsonObject>
@@ -14,6 +15,8 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+
+struct RemoteSetup;
 
 // Sends operations to the laptop companion and returns its JSON answers.
 // Two transports: straight to the companion's own server behind a tunnel
@@ -98,6 +101,11 @@ public:
     // call: the chosen relay laptop first, else the tunnel; none when neither
     // is complete or its address may not carry the token.
     static std::optional<RemoteClient> current();
+    // current() with the tokens read on a worker: what the window's thread
+    // asks, for it never waits on the keychain.
+    static QFuture<std::optional<RemoteClient>> currentLater();
+    // The client for a setup whose connection tokens were read.
+    static std::optional<RemoteClient> forSetup(const RemoteSetup &setup);
 
     const Transport &transport() const { return m_transport; }
     // Requests of this client end early once `abort` fires.

@@ -1,13 +1,20 @@
 #include "remote/RemoteLaptopWriter.h"
 
 #include "config/RelaySession.h"
+#include "remote/RemoteClient.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 
 namespace {
 
 // Owns its copies: it runs on after the writer and the editor are gone.
-QCoro::Task<> writeOnLaptop(RemoteClient client, QString path, QString text, std::function<void(bool)> done)
+QCoro::Task<> writeOnLaptop(QString path, QString text, std::function<void(bool)> done)
 {
-    QCoro::Task<RemoteClient::WriteReply> writing = client.writeText(std::move(path), std::move(text));
+    const std::optional<RemoteClient> client = co_await RemoteClient::currentLater();
+    if (!client)
+        co_return;
+    QCoro::Task<RemoteClient::WriteReply> writing = client->writeText(std::move(path), std::move(text));
     const RemoteClient::WriteReply reply = co_await std::move(writing);
     done(reply.ok && !reply.error);
 }
@@ -16,15 +23,12 @@ QCoro::Task<> writeOnLaptop(RemoteClient client, QString path, QString text, std
 
 std::shared_ptr<LaptopTextWriter> RemoteLaptopWriter::current()
 {
-    if (!isRemoteAvailable() || !isAgentRemoteModeOn())
+    if (!isAgentRemoteModeOn())
         return nullptr;
-    std::optional<RemoteClient> client = RemoteClient::current();
-    if (!client)
-        return nullptr;
-    return std::make_shared<RemoteLaptopWriter>(std::move(*client));
+    return std::make_shared<RemoteLaptopWriter>();
 }
 
 void RemoteLaptopWriter::writeText(const QString &relativePath, const QString &text, std::function<void(bool)> done)
 {
-    writeOnLaptop(m_client, relativePath, text, std::move(done));
+    writeOnLaptop(relativePath, text, std::move(done));
 }

@@ -15,6 +15,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <utility>
+
 namespace {
 
 bool storedWatch()
@@ -38,12 +40,25 @@ QJsonObject noArguments()
     return QJsonObject();
 }
 
+// The tunnel tried: the one stored before goes back when it makes no client.
+std::optional<RemoteClient> storeTunnelAndConnect(const QString &url, const QString &token)
+{
+    const StoredTunnel before = StoredTunnel::read();
+    SettingsTable::remoteUrl.write(url);
+    writeSecret(token, QString::fromLatin1(RelayKeys::RemoteToken));
+    std::optional<RemoteClient> client = RemoteClient::current();
+    if (!client)
+        before.restore();
+    return client;
+}
+
 } // namespace
 
 RemoteSettingsModel::RemoteSettingsModel(RemoteSync &mirror, QObject *parent)
     : QObject(parent)
     , m_mirror(mirror)
-    , m_method(currentRemoteMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
+    , m_method(RemoteSetup::stored().presumedMethod() == RemoteMethod::direct ? Method::direct : Method::relay)
+    , m_setup(RemoteSetup::stored())
     , m_agentUsesRemote(isAgentRemoteModeOn())
     , m_watchEnabled(storedWatch())
     , m_selectedSimulatorDevice(SettingsTable::remoteSimulatorDevice.stored())
@@ -52,6 +67,7 @@ RemoteSettingsModel::RemoteSettingsModel(RemoteSync &mirror, QObject *parent)
 
 void RemoteSettingsModel::setMethod(Method method)
 {
+    m_methodSettled = true;
     if (assignIfChanged(m_method, method))
         emit changed();
 }
@@ -128,10 +144,13 @@ void RemoteSettingsModel::setAgentUsesRemote(bool on)
 void RemoteSettingsModel::setWatchEnabled(bool on)
 {
     SettingsTable::remoteWatch.write(on);
-    if (on && isRemoteAvailable())
+    const RemoteSetup stored = RemoteSetup::stored();
+    if (on && stored.presumedMethod()) {
         m_mirror.start();
-    else
+        stopMirrorUnlessAvailable(stored);
+    } else {
         m_mirror.stop();
+    }
     if (assignIfChanged(m_watchEnabled, on))
         emit changed();
 }
@@ -156,6 +175,47 @@ void RemoteSettingsModel::setStatus(const QString &symbol, Tint tint, const QStr
     emit changed();
 }
 
+QCoro::Task<> RemoteSettingsModel::stopMirrorUnlessAvailable(RemoteSetup presumed)
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    const RemoteSetup setup = co_await RemoteSetup::readLater();
+    // A connection made or changed meanwhile decides for itself.
+    if (self && !setup.available() && setup.sameAddresses(RemoteSetup::stored()) && setup.sameAddresses(presumed))
+        m_mirror.stop();
+}
+
+bool RemoteSettingsModel::laptopConfigured() const
+{
+    return (m_setupRead ? m_setup.method() : m_setup.presumedMethod()).has_value();
+}
+
+bool RemoteSettingsModel::relaySignedIn() const
+{
+    return m_setupRead ? m_setup.relaySignedIn() : m_setup.presumedRelaySignedIn();
+}
+
+QCoro::Task<std::optional<RemoteSetup>> RemoteSettingsModel::readStoredSetup()
+{
+    const QPointer<RemoteSettingsModel> self(this);
+    const int read = ++m_setupReads;
+    const bool configured = laptopConfigured();
+    const bool signedIn = relaySignedIn();
+    m_setup = RemoteSetup::stored();
+    m_setupRead = false;
+    if (configured != laptopConfigured() || signedIn != relaySignedIn())
+        emit changed();
+    RemoteSetup setup = co_await RemoteSetup::readLater();
+    if (!self || read != m_setupReads)
+        co_return std::nullopt;
+    m_setup = setup;
+    m_setupRead = true;
+    // The form opens on the stored method, as the first read tells it.
+    if (!std::exchange(m_methodSettled, true))
+        assignIfChanged(m_method, setup.method() == RemoteMethod::direct ? Method::direct : Method::relay);
+    emit changed();
+    co_return setup;
+}
+
 void RemoteSettingsModel::startMirrorIfWatching()
 {
     if (storedWatch())
@@ -178,9 +238,13 @@ void RemoteSettingsModel::reloadFromDefaults()
 QCoro::Task<> RemoteSettingsModel::refreshStatus()
 {
     const QPointer<RemoteSettingsModel> self(this);
-    const std::optional<RemoteMethod> method = currentRemoteMethod();
+    const std::optional<RemoteSetup> setup = co_await readStoredSetup();
+    // A refresh begun meanwhile sets the status instead.
+    if (!self || !setup)
+        co_return;
+    const std::optional<RemoteMethod> method = setup->method();
     if (!method) {
-        if (isRelaySignedIn())
+        if (setup->relaySignedIn())
             setStatus(u"person.crop.circle.badge.checkmark"_qs, Tint::orange, u"Signed in — pick a laptop"_qs,
                       SettingsTable::relayEmail.stored());
         else
@@ -198,7 +262,7 @@ QCoro::Task<> RemoteSettingsModel::refreshStatus()
     const QString symbol = m_statusSymbol;
     const QString title = m_statusTitle;
     const std::optional<QString> detail = m_statusDetail;
-    const std::optional<RemoteClient> client = RemoteClient::current();
+    const std::optional<RemoteClient> client = RemoteClient::forSetup(*setup);
     if (!client)
         co_return;
     QCoro::Task<RemoteClient::CallReply> pinging = client->send(u"ping"_qs, noArguments(), QByteArrayLiteral("GET"));
@@ -291,15 +355,14 @@ QCoro::Task<> RemoteSettingsModel::connectDirect()
         setErrorText(*refused);
         co_return;
     }
-    const StoredTunnel before = StoredTunnel::read();
-    SettingsTable::remoteUrl.write(m_directURL);
-    writeSecret(m_directToken, QString::fromLatin1(RelayKeys::RemoteToken));
     setBusy(true);
     setErrorText(std::nullopt);
-    const std::optional<RemoteClient> client = RemoteClient::current();
+    // The tunnel's token is read and written off the window's thread.
+    const std::optional<RemoteClient> client = co_await QtConcurrent::run(storeTunnelAndConnect, m_directURL,
+                                                                          m_directToken);
+    if (!self)
+        co_return;
     if (!client) {
-        // A refused connection leaves the one stored before.
-        before.restore();
         setErrorText(QString::fromLatin1(InvalidUrl));
         setBusy(false);
         co_return;
@@ -309,7 +372,7 @@ QCoro::Task<> RemoteSettingsModel::connectDirect()
     if (!self)
         co_return;
     if (reply.error) {
-        disconnectRemote();
+        disconnectRemoteLater();
         setErrorText(u"Could not reach the remote: "_qs + *reply.error);
     } else {
         const QJsonValue workspace = reply.object.value(u"workspace");

@@ -2,6 +2,7 @@
 
 #include "accounts/RelayAuth.h"
 #include "config/RelaySession.h"
+#include "config/RemoteSetup.h"
 
 #include <QList>
 #include <QObject>
@@ -79,6 +80,13 @@ public:
     void reloadFromDefaults();
     // Sets the status from the stored settings and pings the laptop.
     QCoro::Task<> refreshStatus();
+
+    // What is stored of the connection, as the model last read it: whether a
+    // laptop is set up, and whether the relay is signed in. The tokens are
+    // read off the window's thread; until a read answers, a stored address
+    // counts as holding its token.
+    bool laptopConfigured() const;
+    bool relaySignedIn() const;
     QCoro::Task<> relaySignIn(bool registering);
     QCoro::Task<> refreshHosts();
     void selectHost(const RelayAuth::HostInfo &host);
@@ -102,6 +110,11 @@ private:
     void setHosts(const QList<RelayAuth::HostInfo> &hosts);
     // The mirror follows "remote.watch" once a laptop is usable.
     void startMirrorIfWatching();
+    // Takes the stored addresses now and reads their tokens on a worker; none
+    // when a later read began meanwhile (its answer is the one that counts).
+    QCoro::Task<std::optional<RemoteSetup>> readStoredSetup();
+    // Stops a mirror started on a presumed token the keychain does not hold.
+    QCoro::Task<> stopMirrorUnlessAvailable(RemoteSetup presumed);
 
     RemoteSync &m_mirror;
     Method m_method = Method::relay;
@@ -119,6 +132,11 @@ private:
     std::optional<QString> m_statusDetail;
     QString m_statusSymbol = QStringLiteral("bolt.slash");
     Tint m_statusColor = Tint::secondary;
+    RemoteSetup m_setup;
+    bool m_setupRead = false;
+    // Set once the user picked a method or a read told the stored one.
+    bool m_methodSettled = false;
+    int m_setupReads = 0;
     bool m_agentUsesRemote = true;
     bool m_watchEnabled = false;
     QStringList m_simulatorDevices;

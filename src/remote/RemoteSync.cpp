@@ -121,7 +121,10 @@ QCoro::Task<> RemoteSync::runLoop(int generation, QPointer<RequestAbort> abort)
 {
     ++m_activeLoops;
     while (!cancelled(generation)) {
-        std::optional<RemoteClient> client = isRemoteAvailable() ? RemoteClient::current() : std::nullopt;
+        // The tokens are read off the window's thread.
+        std::optional<RemoteClient> client = co_await RemoteClient::currentLater();
+        if (cancelled(generation))
+            break;
         if (!client) {
             setLastError(QString::fromLatin1(NotConnected));
         } else {

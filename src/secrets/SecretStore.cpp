@@ -164,15 +164,24 @@ QString secretsDirectory()
 
 std::optional<QString> readSecret(const QString &name)
 {
+    return readSecretIfAnswered(name).value_or(std::nullopt);
+}
+
+std::optional<std::optional<QString>> readSecretIfAnswered(const QString &name)
+{
     awaitPendingWrites(name);
     const auto keychain = SecretStore::keychain();
-    if (auto value = decodeUtf8(keychain->read(name).found()))
+    const KeychainRead read = keychain->read(name);
+    if (auto value = decodeUtf8(read.found()))
         return value;
     auto value = decodeUtf8(SecretFileStore::read(name));
     if (!value)
         value = decodeUtf8(readLegacy(*SecretStore::legacyKeychain(), name));
-    if (!value)
-        return std::nullopt;
+    if (!value) {
+        if (read.outcome == KeychainOutcome::Unreachable)
+            return std::nullopt;
+        return std::optional<QString>();
+    }
     writeSecret(*value, name); // back into the keychain when it takes it
     return value;
 }
@@ -294,11 +303,12 @@ void migrateLegacyKeychainItems(const QStringList &names)
     const auto legacy = SecretStore::legacyKeychain();
     int moved = 0;
     for (const QString &name : names) {
-        if (keychain->read(name).outcome != KeychainOutcome::NotFound)
-            continue; // the keychain's value wins (or it did not answer); the legacy copy stays
+        // The legacy keychain first: it answers at once, and mostly holds nothing.
         const auto value = readLegacy(*legacy, name);
         if (!value || value->isEmpty())
             continue;
+        if (keychain->read(name).outcome != KeychainOutcome::NotFound)
+            continue; // the keychain's value wins (or it did not answer); the legacy copy stays
         if (!keychain->add(name, *value))
             continue;
         if (keychain->read(name).found() != *value)

@@ -27,6 +27,10 @@ inline constexpr auto SelftestSecretPrefix = "__selftest_";
 // The value, or none when no store holds it. A keychain that does not answer
 // is passed over for the fallbacks, as one that holds nothing would be.
 std::optional<QString> readSecret(const QString &name);
+// readSecret(), with "not known" (the outer none) when the keychain did not
+// answer and no fallback holds the value: for a check that must not take a
+// keychain too slow to answer for an absent secret.
+std::optional<std::optional<QString>> readSecretIfAnswered(const QString &name);
 // Where a write put the value: a keychain, only the private file, or nowhere.
 // For a removal, keychain means the keychain answered and failed that it did not.
 enum class SecretWrite { keychain, file, failed };

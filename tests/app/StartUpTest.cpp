@@ -20,17 +20,24 @@
 #include "support/QtPrinters.h"
 #include "support/RuntimeBridge.h"
 #include "support/Screenshot.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/TempProject.h"
 #include "support/TestProjectStore.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 #include "theme/ThemeStore.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMutex>
 #include <QThread>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
 
 using vantle::test::saveScreenshot;
 using vantle::test::waitUntil;
@@ -105,6 +112,50 @@ TEST_F(StartUpTest, a_stored_relay_token_becomes_the_active_scope_without_an_ann
     EXPECT_EQ(app.theme().theme(), AppTheme::amber);
     EXPECT_EQ(startupLegacyKeychainNames().first(), QStringLiteral("ACC42__") + legacySecretNames().first());
     EXPECT_EQ(startupLegacyKeychainNames().last(), QStringLiteral("relay.token"));
+}
+
+// At every start after the first, a keychain that takes two seconds for
+// every answer holds up neither the start nor the window: the relay account
+// id still comes from the stored token, the account counts as signed in, and
+// every step runs in its order.
+TEST_F(StartUpTest, after_the_first_start_a_slow_keychain_never_holds_up_the_start)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(LegacyMigratedKey), true);
+    // A closed port on this computer: nothing is sent anywhere.
+    UserDefaults::standard().setValue(QStringLiteral("relay.url"), QStringLiteral("http://127.0.0.1:9"));
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    std::optional<VantleAgentApp> app;
+    const auto restore = qScopeGuard([&] {
+        app.reset();
+        finishPendingSecretWrites();
+        SecretStore::setKeychainsForTesting(nullptr, nullptr);
+    });
+    ASSERT_TRUE(writeSecret(tokenFor(R"({"aid":"ACC77"})"), QStringLiteral("relay.token")));
+    keychain->clearReads();
+
+    double gap = 0;
+    {
+        vantle::test::WindowGapProbe probe;
+        app.emplace(vantle::test::runtimeBridge());
+        ASSERT_TRUE(waitUntil([&] { return app->completedSteps().size() == 7; }, 30000));
+        // The id's read and the account's, wherever they ran.
+        ASSERT_TRUE(waitUntil(
+            [&] { return keychain->readsElsewhere().size() + keychain->readsOnWindowThread().size() >= 2; }, 30000));
+        gap = probe.longestMs();
+    }
+
+    EXPECT_LT(gap, slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(stored(QStringLiteral("relay.accountId")), QStringLiteral("ACC77"));
+    EXPECT_TRUE(app->services().account().isSignedIn());
+    EXPECT_EQ(
+        app->completedSteps(),
+        (QStringList{QStringLiteral("theme"), QStringLiteral("log"), QStringLiteral("backfillRelayAccountID"),
+                     QStringLiteral("adoptRelayAccount"), QStringLiteral("migrateLegacyAccountData"),
+                     QStringLiteral("migrateFileSecretsToKeychain"), QStringLiteral("migrateLegacyKeychainItems")}));
 }
 
 TEST_F(StartUpTest, widget_scheme_follows_the_theme_at_once)

@@ -2,12 +2,21 @@
 #include "config/RelaySession.h"
 #include "diagnostics-screen/AboutView.h"
 #include "platform/UserDefaults.h"
+#include "chrome/SettingsGroup.h"
+#include "diagnostics/SoftwareUpdateModel.h"
 #include "secrets/SecretStore.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
+#include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -68,6 +77,51 @@ TEST_F(AboutViewTest, values_are_plain_text_on_one_line_shrunk_then_cut)
     EXPECT_EQ(name->text(), QStringLiteral("<b>host</b>"));
     EXPECT_EQ(name->toolTip(), QStringLiteral("<p>&lt;b&gt;host&lt;/b&gt;</p>"));
     EXPECT_EQ(view.value(QStringLiteral("Name")), QStringLiteral("<b>host</b>"));
+}
+
+// The About page and the software update page open at once while the
+// keychain takes two seconds for every answer; once it has answered, a
+// tunnel whose token is gone is no connected companion.
+TEST_F(AboutViewTest, a_slow_keychain_never_holds_the_window_while_the_companion_shows)
+{
+    vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] {
+        finishPendingSecretWrites();
+        SecretStore::setKeychainsForTesting(nullptr, nullptr);
+    });
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), QStringLiteral("https://t.example"));
+    const struct
+    {
+        bool tokenKept;
+        const char *subtitle;
+    } cases[] = {{true, "Connected: https://t.example"}, {false, "Companion not connected"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.subtitle);
+        if (c.tokenKept)
+            ASSERT_TRUE(writeSecret(QStringLiteral("tok"), QString::fromLatin1(RelayKeys::RemoteToken)));
+        else
+            ASSERT_TRUE(deleteSecret(QString::fromLatin1(RelayKeys::RemoteToken)));
+        keychain->clearReads();
+
+        vantle::test::WindowGapProbe probe;
+        const AboutView about(sample());
+        SoftwareUpdateModel update(QStringLiteral("1.4"), {}, {});
+        const QStringList companionReads{QString::fromLatin1(RelayKeys::RemoteToken),
+                                         QString::fromLatin1(RelayKeys::RemoteToken)};
+        ASSERT_TRUE(vantle::test::waitUntil(
+            [&] { return keychain->readsElsewhere().size() + keychain->readsOnWindowThread().size() >= 2; }, 30000));
+        ASSERT_TRUE(vantle::test::waitUntil(
+            [&] { return update.companionSubtitle() == QString::fromLatin1(c.subtitle); }, 30000));
+        SettingsGroup *laptop = about.form()->sections().at(2);
+        ASSERT_TRUE(vantle::test::waitUntil([&] { return laptop->isHidden() != c.tokenKept; }, 30000));
+
+        EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+        EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+        EXPECT_EQ(keychain->readsElsewhere(), companionReads);
+    }
 }
 
 } // namespace

@@ -1,15 +1,26 @@
+#include "config/RelaySession.h"
 #include "notebooks/NoRemoteKernel.h"
+#include "notebooks/NotebookKernels.h"
 #include "notebooks/RemoteKernel.h"
+#include "platform/UserDefaults.h"
+#include "runtime/PythonBridge.h"
 
 #include "support/FakeCompanion.h"
 #include "support/FakeRuntime.h"
 #include "support/LocalHttpServer.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
 
 namespace vantle::test {
 namespace {
@@ -63,6 +74,41 @@ TEST_F(RemoteKernelTest, the_first_run_copies_the_scripts_and_starts_the_server_
     const CellResult forgotten = QCoro::waitFor(remote.run(u"y"_qs, u"sales-1"_qs));
     ASSERT_TRUE(forgotten.error);
     EXPECT_TRUE(forgotten.error->contains(u"NameError"_qs));
+}
+
+// A notebook's remote cell finds the tunnel's token while the keychain takes
+// two seconds for every answer, without holding the window, and runs there.
+TEST_F(RemoteKernelTest, a_slow_keychain_never_holds_the_window_while_a_cell_goes_to_the_laptop)
+{
+    SlowSecretService slow(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] {
+        finishPendingSecretWrites();
+        SecretStore::setKeychainsForTesting(nullptr, nullptr);
+        disconnectRemote();
+    });
+    UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+    ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+    keychain->clearReads();
+    PythonBridge bridge;
+    const NotebookEditorModel::KernelMaker kernels = NotebookKernels::maker(bridge);
+
+    std::optional<CellResult> result;
+    double gap = 0;
+    {
+        WindowGapProbe probe;
+        const std::shared_ptr<NotebookKernel> remote = kernels(KernelBackend::remote);
+        auto running = [&]() -> QCoro::Task<> { result = co_await remote->run(u"2 + 3"_qs, u"slow-1"_qs); };
+        QCoro::Task<> task = running();
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+        gap = probe.longestMs();
+    }
+
+    EXPECT_LT(gap, slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+    EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+    EXPECT_EQ(result->value, u"5"_qs);
 }
 
 TEST_F(RemoteKernelTest, install_quotes_every_package_spec_and_adds_the_restart_note_on_success)

@@ -10,10 +10,13 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 #include "support/Screenshot.h"
+#include "support/SettingsKeychain.h"
+#include "support/SlowSecretService.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
 #include "support/TestProjectStore.h"
 #include "support/Wait.h"
+#include "support/WindowGapProbe.h"
 #include "theme/Color.h"
 #include "theme/ThemeStore.h"
 
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace vantle::test {
 namespace {
@@ -214,6 +219,106 @@ TEST_F(RemoteSettingsViewTest, progress_line_counts_and_times_the_passes)
     child<QAbstractButton>("autoSyncWatch")->click();
     EXPECT_FALSE(isRemoteWatchOn());
     EXPECT_FALSE(page.progressLabel()->isVisibleTo(view.get()));
+}
+
+// Each step of the page as a user takes it, while the keychain takes two
+// seconds for every answer: the window never waits on it, and the page shows
+// the connection the keychain held once it has answered.
+TEST_F(RemoteSettingsViewTest, a_slow_keychain_never_holds_the_window_on_the_laptop_page)
+{
+    addLaptops();
+    SlowSecretService slow(2000ms);
+    ASSERT_TRUE(slow.isReady());
+    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
+    SecretStore::setKeychainsForTesting(keychain, nullptr);
+    const auto restore = qScopeGuard([] {
+        finishPendingSecretWrites();
+        SecretStore::setKeychainsForTesting(nullptr, nullptr);
+    });
+    const auto titled = [](const QString &title) {
+        return [title](RemoteSettingsView &page) {
+            return page.statusTitle()->text() == title && !page.model().busy();
+        };
+    };
+    const auto relayLaptop = [this] {
+        signIn();
+        selectRelayHost(u"H1"_qs, u"Laptop"_qs, u"~/code/app"_qs);
+    };
+    const auto reached = [](RemoteSettingsView &page) {
+        return page.statusDetail()->text().startsWith(FakeCompanion::hostName());
+    };
+    const auto anyState = [](RemoteSettingsView &) { return true; };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> stored;
+        // None: the step is opening the page.
+        std::function<void(RemoteSettingsView &)> act;
+        // The page as its own first read and ping leave it, before the step.
+        std::function<bool(RemoteSettingsView &)> settled;
+        std::function<bool(RemoteSettingsView &)> done;
+        QStringList sections;
+    };
+    const auto connectedViaRelay = [&](RemoteSettingsView &page) {
+        return titled(u"Connected via relay"_qs)(page) && reached(page);
+    };
+    const auto connectedByTunnel = [&](RemoteSettingsView &page) {
+        return titled(u"Connected (tunnel)"_qs)(page) && reached(page);
+    };
+    const Step steps[] = {
+        {"opening the page on a relay laptop", relayLaptop, nullptr, anyState, connectedViaRelay,
+         {kPageStatus, kPageActive, kPageSimulator, kPageLaptops, QString()}},
+        {"disconnecting the laptop", relayLaptop,
+         [](RemoteSettingsView &page) { QTest::mouseClick(page.disconnectButton(), Qt::LeftButton); },
+         connectedViaRelay, titled(u"Signed in — pick a laptop"_qs), {kPageStatus, kPageLaptops, QString()}},
+        // Signed in to the relay, and connected through a tunnel.
+        {"signing out of the relay",
+         [this] {
+             signIn();
+             UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), companion.url().toString());
+             ASSERT_TRUE(writeSecret(FakeCompanion::token(), QString::fromLatin1(RelayKeys::RemoteToken)));
+         },
+         [this](RemoteSettingsView &) {
+             QTest::mouseClick(child<QPushButton>("methodRelay"), Qt::LeftButton);
+             QTest::mouseClick(child<QPushButton>("relaySignOut"), Qt::LeftButton);
+         },
+         connectedByTunnel,
+         [&](RemoteSettingsView &page) {
+             return connectedByTunnel(page) && page.visibleSections().contains(u"Sign in to the relay"_qs);
+         },
+         {kPageStatus, kPageActive, kPageSimulator, u"Sign in to the relay"_qs, QString()}},
+        {"connecting to a tunnel", [] {},
+         [this](RemoteSettingsView &) {
+             QTest::mouseClick(child<QPushButton>("methodDirect"), Qt::LeftButton);
+             QTest::keyClicks(child<QLineEdit>("directURL"), companion.url().toString());
+             QTest::keyClicks(child<SecretField>("directToken")->lineEdit(), FakeCompanion::token());
+             QTest::mouseClick(child<QPushButton>("connectDirect"), Qt::LeftButton);
+         },
+         anyState,
+         connectedByTunnel, {kPageStatus, kPageActive, kPageSimulator, u"Connect to a tunnel"_qs, QString()}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        view.reset();
+        clearRelaySession();
+        disconnectRemote();
+        step.stored();
+        if (step.act) {
+            openPage();
+            ASSERT_TRUE(waitUntil([&] { return step.settled(*view); }, 30000));
+        }
+        keychain->clearReads();
+        WindowGapProbe probe;
+        if (step.act)
+            step.act(*view);
+        else
+            openPage();
+        ASSERT_TRUE(waitUntil([&] { return step.done(*view); }, 30000));
+
+        EXPECT_LT(probe.longestMs(), slow.longestWindowGapMs()) << "the window's longest gap, in ms";
+        EXPECT_EQ(keychain->readsOnWindowThread(), QStringList());
+        EXPECT_EQ(view->visibleSections(), step.sections);
+    }
 }
 
 } // namespace
