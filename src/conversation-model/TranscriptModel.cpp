@@ -99,6 +99,14 @@ void TranscriptModel::startNewIdentity()
     m_conversationCreatedAt = m_services.now();
 }
 
+void TranscriptModel::setOpeningProject(quint64 opening)
+{
+    if (opening == m_openingProject)
+        return;
+    m_openingProject = opening;
+    emit openingProjectChanged();
+}
+
 void TranscriptModel::takeIdentity(const SavedConversation &saved)
 {
     m_conversationID = saved.id;
@@ -133,6 +141,19 @@ QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
     QPointer<TranscriptModel> self(this);
     const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
                                                            : QStringLiteral("the project");
+    // Under way until this opening ends, however it ends, unless a later one took over.
+    struct Opening
+    {
+        QPointer<TranscriptModel> model;
+        quint64 serial;
+        ~Opening()
+        {
+            if (model && model->m_openingProject == serial)
+                model->setOpeningProject(0);
+        }
+    };
+    const Opening under{self, ++m_openings};
+    setOpeningProject(under.serial);
     replace({});
     // A fresh identity while the list is read: nothing typed meanwhile is
     // saved as the last project's chat.
