@@ -3,6 +3,7 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/ConversationStore.h"
+#include "core/LaterPass.h"
 #include "project/ProjectRoot.h"
 
 #include <QLocale>
@@ -160,8 +161,13 @@ QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
     startNewIdentity();
     const quint64 opening = m_replacements;
     std::optional<QList<SavedConversation>> listed = QList<SavedConversation>();
-    if (ConversationStore *store = m_services.conversations)
+    if (ConversationStore *store = m_services.conversations) {
         listed = co_await store->listed();
+        // The chat comes in a turn of its own: the list is often read by the
+        // time the window is first drawn, and would share that turn.
+        if (self && m_services.later)
+            co_await m_services.later->turn();
+    }
     if (!self || !listed || m_replacements != opening)
         co_return false;
     const QList<SavedConversation> &saved = *listed;
