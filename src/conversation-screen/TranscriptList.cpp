@@ -372,10 +372,11 @@ void TranscriptList::rebuildSpread(const QList<TerminalLine> &lines, qsizetype h
     for (const Row &gone : std::as_const(m_rows))
         letGo(gone);
     m_rows.clear();
+    // The old blocks go after the cards in them, each in a turn of its own.
     for (QWidget *block : std::as_const(m_blocks)) {
         m_rowsLayout->removeWidget(block);
         block->hide();
-        block->deleteLater();
+        m_vm.later().add(block, [block] { block->deleteLater(); });
     }
     m_blocks.clear();
 

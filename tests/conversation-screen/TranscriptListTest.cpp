@@ -361,11 +361,16 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
 // brought it, 130 rows held the window for three frames.
 TEST_F(TranscriptTest, a_chat_coming_in_gets_a_block_of_rows_a_turn_the_newest_first)
 {
+    const TerminalLine card = TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain,
+                                                 QStringLiteral("<p>Result</p>"));
+    showLines({card});
     TerminalView view(model.get(), themeStore);
     view.resize(800, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     TranscriptList *list = view.transcript();
+    const QPointer<QWidget> oldCard = list->rowFor(card.id);
+    ASSERT_TRUE(oldCard);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     SavedConversation saved{QUuid::createUuid(), QStringLiteral("long"), now, now, {}, {}};
@@ -380,6 +385,9 @@ TEST_F(TranscriptTest, a_chat_coming_in_gets_a_block_of_rows_a_turn_the_newest_f
     model->transcript().appendLine(QStringLiteral("resumed"), TerminalLine::Style::info);
     const QList<TerminalLine> lines = model->transcript().lines();
     ASSERT_EQ(lines.size(), 131);
+    // A card's view takes a while to tear down: not in the turn that brought the chat.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(oldCard.isNull());
 
     // What the list holds after each of its turns: a job of the test's own
     // queued behind each of the list's.
@@ -414,6 +422,7 @@ TEST_F(TranscriptTest, a_chat_coming_in_gets_a_block_of_rows_a_turn_the_newest_f
     // The view rests at the end of the chat.
     QScrollBar *bar = list->scrollArea()->verticalScrollBar();
     EXPECT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    EXPECT_TRUE(waitUntil([&] { return oldCard.isNull(); }));
 }
 
 // A row's text is selectable from the moment the pointer comes to it, or a
