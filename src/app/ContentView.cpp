@@ -52,19 +52,23 @@ ContentView::ContentView(ConversationServices services, MainWindowViews views, Q
 
 ContentView::~ContentView()
 {
-    CrashReporter::removeSentinel();
+    CrashReporter::removeSentinelOffThread();
+    CrashReporter::finishSentinelWork();
 }
 
 void ContentView::watchCrashes()
 {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            CrashReporter::writeSentinel();
+            CrashReporter::writeSentinelOffThread();
         else
-            CrashReporter::removeSentinel();
+            CrashReporter::removeSentinelOffThread();
     });
     // A quit need not pass through an inactive state first.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { CrashReporter::removeSentinel(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+        CrashReporter::removeSentinelOffThread();
+        CrashReporter::finishSentinelWork();
+    });
     // A window built without the program's services shows no crash alert.
     if (!m_views.services)
         return;

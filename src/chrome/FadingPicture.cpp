@@ -72,16 +72,36 @@ void drawBand(QPixmap &buffer, QWidget *top, const QRect &band)
 
 void FadingPicture::prepare(QWidget *widget)
 {
-    // The first picture of a large widget costs several times the later ones:
-    // the first touch of its memory, and the first layout, styling and drawing
-    // of its parts. A picture drawn now, and thrown away, pays for both.
+    prepareLayout(widget);
+    preparePicture(widget);
+    prepareBackdrop(widget);
+}
+
+// Drawing a widget lays out and styles all its parts first: one pixel of it
+// pays for that alone.
+void FadingPicture::prepareLayout(QWidget *widget)
+{
+    QPixmap pixel(1, 1);
+    pixel.fill(Qt::transparent);
+    widget->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
+}
+
+// The first picture of a large widget costs several times the later ones:
+// the first touch of its memory, and the first drawing of its parts. A
+// picture drawn now, and thrown away, pays for both.
+void FadingPicture::preparePicture(QWidget *widget)
+{
     pictureOf(widget);
-    if (coversParent(widget)) {
-        QWidget *parent = widget->parentWidget();
-        QPixmap backdrop = takeBuffer(parent, BackdropProperty, parent->size(), parent->devicePixelRatioF());
-        backdrop.fill(Qt::transparent);
-        parent->setProperty(BackdropProperty, QVariant::fromValue(backdrop));
-    }
+}
+
+void FadingPicture::prepareBackdrop(QWidget *widget)
+{
+    if (!coversParent(widget))
+        return;
+    QWidget *parent = widget->parentWidget();
+    QPixmap backdrop = takeBuffer(parent, BackdropProperty, parent->size(), parent->devicePixelRatioF());
+    backdrop.fill(Qt::transparent);
+    parent->setProperty(BackdropProperty, QVariant::fromValue(backdrop));
 }
 
 bool FadingPicture::coversParent(const QWidget *widget)

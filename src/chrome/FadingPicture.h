@@ -23,8 +23,13 @@ public:
     static FadingPicture *of(QWidget *widget, qreal opacity = 1.0);
     // Draws a picture of `widget` ahead of time and keeps its memory, so a
     // large widget's first transition pays neither for fresh memory nor for
-    // the first layout and drawing of its parts.
+    // the first layout and drawing of its parts. The three steps of it, each
+    // of which may run in a turn of its own: the first layout and styling of
+    // the widget's parts, its picture, the memory of its backdrop.
     static void prepare(QWidget *widget);
+    static void prepareLayout(QWidget *widget);
+    static void preparePicture(QWidget *widget);
+    static void prepareBackdrop(QWidget *widget);
     // Whether `widget` fills its whole parent with opaque paint: its picture
     // can fade over a backdrop.
     static bool coversParent(const QWidget *widget);

@@ -278,10 +278,19 @@ void Transition::fadeOutPicture(QWidget *widget, int durationMs)
     wayOut(FadingPicture::of(widget), Edge::none, durationMs)->start();
 }
 
-void Transition::prepare(QWidget *widget)
+void Transition::prepare(LaterPass &later, QWidget *widget)
 {
-    if (widget && !reduceMotion() && !widget->size().isEmpty())
-        FadingPicture::prepare(widget);
+    if (!widget || reduceMotion() || widget->size().isEmpty())
+        return;
+    // Each step in a pass of its own; a widget shown meanwhile has begun its
+    // transition, ready or not.
+    for (void (*step)(QWidget *) :
+         {&FadingPicture::prepareLayout, &FadingPicture::preparePicture, &FadingPicture::prepareBackdrop}) {
+        later.add(widget, [widget, step] {
+            if (!widget->isVisible())
+                step(widget);
+        });
+    }
 }
 
 bool Transition::isRunning(const QWidget *widget)

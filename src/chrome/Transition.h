@@ -25,10 +25,11 @@ public:
     // can be deleted or replaced at once.
     static void fadeOutPicture(QWidget *widget, int durationMs);
 
-    // Gets the next transition of `widget` ready while nothing moves (the
-    // memory for its picture, and its first drawing), for a large widget that
-    // enters at a busy moment.
-    static void prepare(QWidget *widget);
+    // Gets the next transition of `widget`, hidden, ready while nothing moves
+    // (the memory for its picture, and its first drawing), for a large widget
+    // that enters at a busy moment; in three passes of `later`, each a turn
+    // of its own.
+    static void prepare(LaterPass &later, QWidget *widget);
 
     // Whether an enter or leave runs on `widget` now.
     static bool isRunning(const QWidget *widget);

@@ -3,6 +3,7 @@
 #include "conversation-model/ConversationServices.h"
 #include "conversation-model/ConversationDrawMark.h"
 #include "conversation-model/ConversationStore.h"
+#include "core/LaterPass.h"
 #include "project/ProjectRoot.h"
 
 #include <QLocale>
@@ -99,6 +100,14 @@ void TranscriptModel::startNewIdentity()
     m_conversationCreatedAt = m_services.now();
 }
 
+void TranscriptModel::setOpeningProject(quint64 opening)
+{
+    if (opening == m_openingProject)
+        return;
+    m_openingProject = opening;
+    emit openingProjectChanged();
+}
+
 void TranscriptModel::takeIdentity(const SavedConversation &saved)
 {
     m_conversationID = saved.id;
@@ -133,14 +142,32 @@ QCoro::Task<bool> TranscriptModel::openProject(QUrl root)
     QPointer<TranscriptModel> self(this);
     const QString name = root.isValid() && !root.isEmpty() ? root.adjusted(QUrl::StripTrailingSlash).fileName()
                                                            : QStringLiteral("the project");
+    // Under way until this opening ends, however it ends, unless a later one took over.
+    struct Opening
+    {
+        QPointer<TranscriptModel> model;
+        quint64 serial;
+        ~Opening()
+        {
+            if (model && model->m_openingProject == serial)
+                model->setOpeningProject(0);
+        }
+    };
+    const Opening under{self, ++m_openings};
+    setOpeningProject(under.serial);
     replace({});
     // A fresh identity while the list is read: nothing typed meanwhile is
     // saved as the last project's chat.
     startNewIdentity();
     const quint64 opening = m_replacements;
     std::optional<QList<SavedConversation>> listed = QList<SavedConversation>();
-    if (ConversationStore *store = m_services.conversations)
+    if (ConversationStore *store = m_services.conversations) {
         listed = co_await store->listed();
+        // The chat comes in a turn of its own: the list is often read by the
+        // time the window is first drawn, and would share that turn.
+        if (self && m_services.later)
+            co_await m_services.later->turn();
+    }
     if (!self || !listed || m_replacements != opening)
         co_return false;
     const QList<SavedConversation> &saved = *listed;

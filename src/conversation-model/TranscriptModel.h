@@ -70,6 +70,9 @@ public:
     // meanwhile follow the resumed ones. False when it gave way first (to
     // another project, another conversation shown, the model gone).
     QCoro::Task<bool> openProject(QUrl root);
+    // While a newly opened project's saved conversations are being read: the
+    // transcript is empty only until they are in.
+    bool isOpeningProject() const { return m_openingProject != 0; }
     // True when the conversation has lines and was started on another day.
     bool startedOnAnotherDay() const;
 
@@ -78,12 +81,14 @@ public:
 
 signals:
     void linesChanged();
+    void openingProjectChanged();
 
 private:
     void replace(const QList<TerminalLine> &lines);
     // Says once that saving failed, until a save works again.
     void noteSaveOutcome(bool failed);
     void startNewIdentity();
+    void setOpeningProject(quint64 opening);
     void takeIdentity(const SavedConversation &saved);
     // True when the program ended while this conversation's cards were
     // being drawn (the draw mark names it); a mark of the current project
@@ -97,4 +102,7 @@ private:
     bool m_saveFailureShown = false;
     // Counts whole-list replacements: an opening that finds it changed gave way.
     quint64 m_replacements = 0;
+    // The opening of a project under way (0: none), of those counted so far.
+    quint64 m_openingProject = 0;
+    quint64 m_openings = 0;
 };

@@ -21,6 +21,7 @@ CenterOverlay::CenterOverlay(TerminalViewModel &vm, MascotLinks links, ThemeStor
     area->installEventFilter(this);
     // The last four feed the mascot's mood.
     connect(&m_vm.transcript(), &TranscriptModel::linesChanged, this, &CenterOverlay::refresh);
+    connect(&m_vm.transcript(), &TranscriptModel::openingProjectChanged, this, &CenterOverlay::refresh);
     connect(&m_vm.agentRun(), &AgentRun::isRunningChanged, this, &CenterOverlay::refresh);
     for (auto signal : {&LiveRun::liveTextChanged, &LiveRun::liveThinkingChanged, &LiveRun::pipelinePhaseChanged,
                         &LiveRun::agentFeelingChanged, &LiveRun::pendingApprovalChanged,
@@ -38,7 +39,11 @@ void CenterOverlay::refresh()
     else if (m_vm.agentRun().isRunning() && m_vm.liveRun().liveText().isEmpty()
              && m_vm.liveRun().liveThinking().isEmpty())
         wanted = Indicator::thinking;
-    else if (!m_vm.agentRun().isRunning() && m_vm.transcript().lines().isEmpty())
+    // Not while a project's chat is being looked up: drawn for a moment, it
+    // cost the window's first drawing half its time, and mostly the chat
+    // or a line saying where the user is comes right after.
+    else if (!m_vm.agentRun().isRunning() && m_vm.transcript().lines().isEmpty()
+             && !m_vm.transcript().isOpeningProject())
         wanted = Indicator::wallpaper;
     if (wanted == m_indicator && (wanted != Indicator::phase || phase == m_phase)) {
         if (auto *thinking = qobject_cast<ThinkingIndicator *>(m_content.data()))

@@ -215,7 +215,7 @@ void TerminalView::buildLiveRegions(QWidget *parent, QVBoxLayout *column)
     m_overlayPreparation->setInterval(300);
     connect(m_overlayPreparation, &QTimer::timeout, this, [this] {
         if (!m_liveOverlay->isVisible())
-            Transition::prepare(m_liveOverlay);
+            Transition::prepare(m_vm->later(), m_liveOverlay);
     });
     m_pill = new RunPill(m_theme, m_vm->settings(), this);
     m_pill->hide();

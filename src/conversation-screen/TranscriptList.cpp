@@ -4,6 +4,7 @@
 #include "conversation-screen/CardDrawWatch.h"
 #include "conversation-screen/CardTooLargeBar.h"
 #include "conversation-screen/ReplyActionRow.h"
+#include "conversation-screen/SelectableOnDemand.h"
 
 #include "chrome/SymbolIcons.h"
 #include "conversation-model/TerminalViewModel.h"
@@ -132,6 +133,7 @@ TranscriptList::TranscriptList(TerminalViewModel &vm, CardHandlers handlers, Mas
           },
           this))
     , m_cardSync(new QTimer(this))
+    , m_selectable(new SelectableOnDemand(this))
 {
     setObjectName(QStringLiteral("transcript"));
     auto *layout = new QVBoxLayout(this);
@@ -266,12 +268,20 @@ std::optional<TranscriptList::RowKind> TranscriptList::rowKindFor(const QUuid &i
     return found->kind;
 }
 
-void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
+void TranscriptList::rebuild(bool remakeText, bool spread)
 {
     const QList<TerminalLine> &lines = m_transcript.lines();
     const QSet<QUuid> liveCards = liveCardIDs(lines);
     const qsizetype count = lines.size();
     const qsizetype hidden = count > TranscriptWindow ? count - TranscriptWindow : 0;
+    if (spread && count - hidden > RowsPerTurn && !keepsAnyRow(lines, hidden, liveCards, remakeText)) {
+        rebuildSpread(lines, hidden);
+        return;
+    }
+    // Blocks still waiting for their rows take rows as any other.
+    m_unmade.clear();
+    for (QWidget *block : std::as_const(m_blocks))
+        block->show();
 
     // Each line's row goes to the block its old row is in when that block is
     // not behind the rows placed so far, else to the current block while it
@@ -296,16 +306,13 @@ void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
         }
         QWidget *target = m_blocks[block];
         Row row;
-        if (existing != m_rows.end() && existing->kind == kind && !(remakeText && kind != RowKind::card)) {
+        if (keeps(existing, kind, remakeText)) {
             row = *existing;
             m_rows.erase(existing);
         } else {
             row = makeRow(line, kind, target, false);
-            if (spreadLongRows && kind == RowKind::text && line.text.size() > LongRowShownChars) {
-                QWidget *widget = row.widget;
-                widget->hide();
-                m_vm.later().add(widget, [widget] { widget->show(); });
-            }
+            if (spread)
+                showLongRowLater(row, line);
         }
         kept.insert(line.id, row);
         placed[block].append(row.widget);
@@ -339,6 +346,122 @@ void TranscriptList::rebuild(bool remakeText, bool spreadLongRows)
     updateChrome(count, hidden);
 }
 
+bool TranscriptList::keeps(QHash<QUuid, Row>::const_iterator existing, RowKind kind, bool remakeText) const
+{
+    return existing != m_rows.cend() && existing->kind == kind && !(remakeText && kind != RowKind::card);
+}
+
+bool TranscriptList::keepsAnyRow(const QList<TerminalLine> &lines, qsizetype hidden, const QSet<QUuid> &liveCards,
+                                 bool remakeText) const
+{
+    for (qsizetype i = hidden; i < lines.size(); ++i) {
+        if (keeps(m_rows.constFind(lines[i].id), kindOf(lines[i], liveCards), remakeText))
+            return true;
+    }
+    return false;
+}
+
+// Another conversation in whole: every old row goes, and the new rows come
+// a block a turn in the turns that follow, the newest block first, each out
+// of sight until all its rows are in: the turn that brought the conversation
+// often draws the window for the first time as well. Blocks are counted from
+// the newest line here, so that the newest rows fill a block of their own.
+void TranscriptList::rebuildSpread(const QList<TerminalLine> &lines, qsizetype hidden)
+{
+    m_unmade.clear();
+    for (const Row &gone : std::as_const(m_rows))
+        letGo(gone);
+    m_rows.clear();
+    // The old blocks go after the cards in them, each in a turn of its own.
+    for (QWidget *block : std::as_const(m_blocks)) {
+        m_rowsLayout->removeWidget(block);
+        block->hide();
+        m_vm.later().add(block, [block] { block->deleteLater(); });
+    }
+    m_blocks.clear();
+
+    const qsizetype count = lines.size();
+    for (qsizetype end = count; end > hidden; end -= RowsPerBlock) {
+        const qsizetype start = std::max(hidden, end - RowsPerBlock);
+        QWidget *block = addBlock(0);
+        block->hide();
+        QList<QUuid> ids;
+        for (qsizetype i = start; i < end; ++i)
+            ids.append(lines[i].id);
+        m_unmade.append(Unmade{block, ids});
+    }
+    updateChrome(count, hidden);
+    queueUnmadeRows();
+}
+
+// A long text row of a whole conversation coming in is shown in a later
+// turn of its own: several laid out and painted together held the window
+// for a few frames.
+void TranscriptList::showLongRowLater(const Row &row, const TerminalLine &line)
+{
+    if (row.kind != RowKind::text || line.text.size() <= LongRowShownChars)
+        return;
+    QWidget *widget = row.widget;
+    widget->hide();
+    m_vm.later().add(widget, [widget] { widget->show(); });
+}
+
+// Rows for the lines of `ids` still in the window, in order, at the start of `block`.
+void TranscriptList::fillBlock(QWidget *block, const QList<QUuid> &ids, const QList<TerminalLine> &lines,
+                               qsizetype hidden, const QSet<QUuid> &liveCards)
+{
+    QVBoxLayout *layout = blockLayout(block);
+    int made = 0;
+    qsizetype i = hidden;
+    for (const QUuid &id : ids) {
+        while (i < lines.size() && lines[i].id != id)
+            ++i;
+        if (i == lines.size())
+            return; // the rest left the window meanwhile
+        const TerminalLine &line = lines[i];
+        const Row row = makeRow(line, kindOf(line, liveCards), block, false);
+        m_rows.insert(line.id, row);
+        layout->insertWidget(made++, row.widget);
+        showLongRowLater(row, line);
+    }
+}
+
+void TranscriptList::queueUnmadeRows()
+{
+    if (m_unmade.isEmpty() || m_unmadeQueued)
+        return;
+    m_unmadeQueued = true;
+    m_vm.later().add(this, [this] {
+        m_unmadeQueued = false;
+        makeUnmadeRows();
+    });
+}
+
+// The next block still to be filled, shown at once with all its rows above
+// the ones before it: the view follows the newest line or keeps the row the
+// user reads in place. A block whose lines have all left the window goes.
+void TranscriptList::makeUnmadeRows()
+{
+    if (m_unmade.isEmpty())
+        return;
+    const Unmade next = m_unmade.takeFirst();
+    QWidget *block = next.block;
+    if (block && m_blocks.contains(block)) {
+        const QList<TerminalLine> &lines = m_transcript.lines();
+        const qsizetype hidden = lines.size() > TranscriptWindow ? lines.size() - TranscriptWindow : 0;
+        fillBlock(block, next.ids, lines, hidden, liveCardIDs(lines));
+        if (blockLayout(block)->count() > 0) {
+            block->show();
+        } else {
+            m_rowsLayout->removeWidget(block);
+            block->deleteLater();
+            m_blocks.removeOne(block);
+        }
+    }
+    requestCardSync();
+    queueUnmadeRows();
+}
+
 void TranscriptList::appendRows(int first, int last)
 {
     const QList<TerminalLine> &lines = m_transcript.lines();
@@ -370,7 +493,8 @@ void TranscriptList::appendRows(int first, int last)
         const TerminalLine &line = lines[i];
         const RowKind kind = kindOf(line, liveCards);
         QWidget *block = m_blocks.isEmpty() ? nullptr : m_blocks.last();
-        if (!block || blockLayout(block)->count() >= RowsPerBlock)
+        // A block still waiting for its rows counts as full.
+        if (!block || block->isHidden() || blockLayout(block)->count() >= RowsPerBlock)
             block = addBlock();
         // The newest rows are where the view follows to: their cards start
         // their pages at once.
@@ -395,16 +519,17 @@ void TranscriptList::replaceRow(const TerminalLine &line, RowKind kind)
     layout->insertWidget(index, found->widget);
 }
 
-QWidget *TranscriptList::addBlock()
+QWidget *TranscriptList::addBlock(std::optional<int> at)
 {
     auto *block = new QWidget(m_content);
     block->setObjectName(QStringLiteral("transcriptBlock"));
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(m_rowsLayout->spacing());
-    // After the notice, the blocks so far; the stretch stays last.
-    m_rowsLayout->insertWidget(1 + int(m_blocks.size()), block);
-    m_blocks.append(block);
+    // After the notice, among the blocks; the stretch stays last.
+    const int index = at.value_or(int(m_blocks.size()));
+    m_rowsLayout->insertWidget(1 + index, block);
+    m_blocks.insert(index, block);
     return block;
 }
 
@@ -481,7 +606,6 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
 {
     const bool isLong = line.text.size() > LongRowShownChars;
     const QString shown = isLong ? line.text.left(longRowCut(line.text)) : line.text;
-    const QString colour = QStringLiteral("color: %1;").arg(cssRgba(lineColor(line.style, m_theme.palette())));
     QWidget *row = nullptr;
     std::function<void(const QString &)> showWhole;
     // A run too long for the row (a path, an escaped printout) breaks
@@ -489,7 +613,8 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
     // whole width, which pushed every row of the transcript past the view.
     if (AnywhereWrappingText::longestUnbrokenRun(shown) > LongRunChars) {
         auto *text = new AnywhereWrappingText(shown, block);
-        text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; %1 }").arg(colour));
+        text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
+                                .arg(cssRgba(lineColor(line.style, m_theme.palette()))));
         text->setInsets(8, 8);
         showWhole = [text](const QString &whole) { text->setText(whole); };
         row = text;
@@ -497,8 +622,12 @@ QWidget *TranscriptList::makeTextRow(const TerminalLine &line, QWidget *block)
         auto *label = new HeightCachingLabel(shown, block);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setStyleSheet(colour);
+        m_selectable->watch(label);
+        // A colour of the palette, not a style sheet of each row's own: that
+        // was parsed and matched for every row of a resumed chat.
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, lineColor(line.style, m_theme.palette()));
+        label->setPalette(palette);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         label->setContentsMargins(8, 0, 8, 0);
         showWhole = [label](const QString &whole) { label->setText(whole); };
@@ -539,7 +668,6 @@ QWidget *TranscriptList::makeLongTextRow(QWidget *text, qsizetype rest, const QS
 
 QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
 {
-    const Palette palette = m_theme.palette();
     auto *row = new QWidget(block);
     row->setObjectName(QStringLiteral("promptRow"));
     auto *layout = new QHBoxLayout(row);
@@ -552,11 +680,8 @@ QWidget *TranscriptList::makePromptRow(const TerminalLine &line, QWidget *block)
     bubble->setObjectName(QStringLiteral("promptBubble"));
     bubble->setTextFormat(Qt::PlainText);
     bubble->setWordWrap(true);
-    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_selectable->watch(bubble);
     bubble->setFont(m_theme.font(1.0));
-    bubble->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 8px 12px; }")
-            .arg(Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
     // A wrapping label asks for a narrow width; short prompts stay on one line.
     const QFontMetrics metrics(bubble->font());
     int widest = 0;
@@ -638,8 +763,12 @@ void TranscriptList::restyle()
     const Palette palette = m_theme.palette();
     m_notice->setFont(m_theme.font(0.8));
     m_notice->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    m_content->setStyleSheet(QStringLiteral("#transcriptContent { background: %1; }")
-                                 .arg(Color::hexString(Color::fromHex(palette.background))));
+    // The bubbles' look is one rule here, not a style sheet of each bubble's own.
+    m_content->setStyleSheet(
+        QStringLiteral("#transcriptContent { background: %1; }"
+                       "QLabel#promptBubble { color: %2; background: %3; border-radius: 16px; padding: 8px 12px; }")
+            .arg(Color::hexString(Color::fromHex(palette.background)),
+                 Color::hexString(Color::fromHex(palette.plain)), Color::hexString(Color::fromHex(palette.surface))));
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
@@ -816,7 +945,8 @@ void TranscriptList::syncCardPages()
     };
     QList<Candidate> cards;
     for (const Row &row : std::as_const(m_rows)) {
-        if (!row.card)
+        // A card in a block not shown yet has no place yet.
+        if (!row.card || !row.widget->isVisible())
             continue;
         const QRect place(row.widget->mapTo(m_content, QPoint(0, 0)), row.widget->size());
         const int distance = place.bottom() < top ? top - place.bottom() : std::max(0, place.top() - bottom);

@@ -44,6 +44,11 @@ public:
     // Rows sit in blocks of this many, each with its own layout, so a row that
     // comes, goes or changes height lays out its block and moves the others.
     static constexpr int RowsPerBlock = 40;
+    // A whole conversation coming in (a resumed or continued chat) of more
+    // lines than this gets its rows a block a turn, the newest first: all of
+    // them in one turn held the window for a few frames just after it showed.
+    // A block's rows fill a tall view.
+    static constexpr int RowsPerTurn = RowsPerBlock;
     // A text row shows this many characters at first; the rest waits for its
     // "Show all" button. A label lays its whole text out whenever it is shown,
     // and a reply of one 100 KB line held the window a tenth of a second; a
@@ -129,18 +134,36 @@ private:
         HTMLCard *card = nullptr;
     };
 
+    // A block waiting for its rows, and the lines they are for.
+    struct Unmade
+    {
+        QPointer<QWidget> block;
+        QList<QUuid> ids;
+    };
+
     // Every row again from the model (a conversation came in, the theme changed).
     // Rows that stay keep their block; with remakeText only cards stay.
-    // `spreadLongRows`: long text rows made now are shown one per later
-    // turn, each laid out and painted on its own.
-    void rebuild(bool remakeText = false, bool spreadLongRows = false);
+    // `spread`: long text rows made now are shown one per later turn, each
+    // laid out and painted on its own, and a conversation none of whose rows
+    // stay gets its rows a block a turn in later turns, the newest first.
+    void rebuild(bool remakeText = false, bool spread = false);
+    bool keeps(QHash<QUuid, Row>::const_iterator existing, RowKind kind, bool remakeText) const;
+    bool keepsAnyRow(const QList<TerminalLine> &lines, qsizetype hidden, const QSet<QUuid> &liveCards,
+                     bool remakeText) const;
+    void rebuildSpread(const QList<TerminalLine> &lines, qsizetype hidden);
+    void showLongRowLater(const Row &row, const TerminalLine &line);
+    void fillBlock(QWidget *block, const QList<QUuid> &ids, const QList<TerminalLine> &lines, qsizetype hidden,
+                   const QSet<QUuid> &liveCards);
+    void queueUnmadeRows();
+    void makeUnmadeRows();
     // Rows for lines appended at the end: only the new rows are made, the
     // oldest leave the window and a card that is no longer among the newest
     // becomes text; nothing else is touched.
     void appendRows(int first, int last);
     void replaceRow(const TerminalLine &line, RowKind kind);
     void updateChrome(qsizetype count, qsizetype hidden);
-    QWidget *addBlock();
+    // A new block at `at` among the blocks, else after them.
+    QWidget *addBlock(std::optional<int> at = std::nullopt);
     void removeRowWidget(QWidget *row);
     void letGo(const Row &row);
     static QVBoxLayout *blockLayout(QWidget *block);
@@ -183,6 +206,8 @@ private:
     QToolButton *m_jumpStart;
     QToolButton *m_jumpLatest;
     QHash<QUuid, Row> m_rows;
+    QList<Unmade> m_unmade; // the newest first
+    bool m_unmadeQueued = false;
     QList<QWidget *> m_blocks; // between the notice and the stretch, oldest first
     qsizetype m_lastCount = 0;
     bool m_following = false;
@@ -190,6 +215,7 @@ private:
     bool m_movingItself = false;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     QTimer *m_cardSync;
+    class SelectableOnDemand *m_selectable;
     QPointer<QWidget> m_anchorRow;
     int m_anchorOffset = 0;
 };

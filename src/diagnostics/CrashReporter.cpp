@@ -6,6 +6,7 @@
 #include "config/SettingsTable.h"
 #include "diagnostics/LogTail.h"
 #include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,21 +212,60 @@ QString CrashReporter::sentinelPath()
     return AppPaths::appDataDir() + u'/' + QLatin1String(SentinelFileName);
 }
 
-void CrashReporter::writeSentinel()
+namespace {
+
+SerialQueue &sentinelQueue()
+{
+    static SerialQueue queue("crash sentinel");
+    return queue;
+}
+
+QByteArray sentinelBytes()
 {
     const double since = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - double(ReferenceDateOffset);
-    const QJsonObject object{{QStringLiteral("since"), since}, {QStringLiteral("build"), appBuildString()}};
-    QDir().mkpath(AppPaths::appDataDir());
-    QSaveFile file(sentinelPath());
+    const QJsonObject object{{QStringLiteral("since"), since}, {QStringLiteral("build"), CrashReporter::appBuildString()}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void writeSentinelFile(const QString &folder, const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(folder);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    file.write(bytes);
     file.commit();
+}
+
+} // namespace
+
+void CrashReporter::writeSentinel()
+{
+    writeSentinelFile(AppPaths::appDataDir(), sentinelPath(), sentinelBytes());
 }
 
 void CrashReporter::removeSentinel()
 {
     QFile::remove(sentinelPath());
+}
+
+// The paths and the time are read here: the queue may run after the
+// application object has gone.
+void CrashReporter::writeSentinelOffThread()
+{
+    sentinelQueue().async([folder = AppPaths::appDataDir(), path = sentinelPath(), bytes = sentinelBytes()] {
+        writeSentinelFile(folder, path, bytes);
+    });
+}
+
+void CrashReporter::removeSentinelOffThread()
+{
+    sentinelQueue().async([path = sentinelPath()] { QFile::remove(path); });
+}
+
+void CrashReporter::finishSentinelWork()
+{
+    sentinelQueue().drain();
 }
 
 QString CrashReporter::appBuildString()

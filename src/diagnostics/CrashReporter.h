@@ -58,6 +58,13 @@ public:
     static QString sentinelPath();
     static void writeSentinel();
     static void removeSentinel();
+    // The same on a thread of the sentinel's own, in the order asked: the
+    // write is synced to the disk, which took the window's thread a few
+    // milliseconds as the window first showed, and longer on a busy disk.
+    static void writeSentinelOffThread();
+    static void removeSentinelOffThread();
+    // Waits until every write and removal asked for off the thread is done.
+    static void finishSentinelWork();
     // "<version> (<build>)" of the running program.
     static QString appBuildString();
     // The same of any version and build; an empty part reads "?".

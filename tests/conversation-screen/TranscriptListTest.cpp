@@ -4,6 +4,7 @@
 #include "conversation-screen/Composer.h"
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TranscriptList.h"
+#include "core/LaterPass.h"
 #include "render/AnywhereWrappingText.h"
 #include "render/HTMLCard.h"
 #include "render/HTMLWebView.h"
@@ -11,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "theme/ThemeStore.h"
 
+#include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -352,6 +354,116 @@ TEST_F(TranscriptTest, another_conversation_coming_in_rebuilds_every_row)
         EXPECT_EQ(list.rowKindFor(shown[i].id), kinds[i]) << i;
     }
     EXPECT_TRUE(list.hiddenNotice()->isHidden());
+}
+
+// A whole chat coming in is made a block of rows a turn of the window's
+// queue of put-off work, the newest block first: made in the turn that
+// brought it, 130 rows held the window for three frames.
+TEST_F(TranscriptTest, a_chat_coming_in_gets_a_block_of_rows_a_turn_the_newest_first)
+{
+    const TerminalLine card = TerminalLine::make(QStringLiteral("Result"), TerminalLine::Style::plain,
+                                                 QStringLiteral("<p>Result</p>"));
+    showLines({card});
+    TerminalView view(model.get(), themeStore);
+    view.resize(800, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TranscriptList *list = view.transcript();
+    const QPointer<QWidget> oldCard = list->rowFor(card.id);
+    ASSERT_TRUE(oldCard);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    SavedConversation saved{QUuid::createUuid(), QStringLiteral("long"), now, now, {}, {}};
+    for (int i = 0; i < 130; ++i) {
+        saved.lines.append(i % 2 == 0 ? StoredLine{QStringLiteral("$ step %1").arg(i), QStringLiteral("prompt"),
+                                                   std::nullopt}
+                                      : StoredLine{QStringLiteral("done %1").arg(i), QStringLiteral("plain"),
+                                                   std::nullopt});
+    }
+    model->transcript().continueConversation(saved);
+    // A line appended at once, as an opened project's chat gets one.
+    model->transcript().appendLine(QStringLiteral("resumed"), TerminalLine::Style::info);
+    const QList<TerminalLine> lines = model->transcript().lines();
+    ASSERT_EQ(lines.size(), 131);
+    // A card's view takes a while to tear down: not in the turn that brought the chat.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(oldCard.isNull());
+
+    // What the list holds after each of its turns: a job of the test's own
+    // queued behind each of the list's.
+    struct Seen
+    {
+        int rows;
+        bool newestShown;
+    };
+    QList<Seen> seen;
+    LaterPass &later = model->later();
+    std::function<void()> look = [&] {
+        QWidget *newest = list->rowFor(lines[129].id);
+        seen.append({list->rowCount(), newest && newest->isVisible()});
+        if (list->rowCount() < lines.size())
+            later.add(list, look);
+    };
+    later.add(list, look);
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty() && seen.last().rows == lines.size(); }));
+
+    EXPECT_TRUE(seen.first().newestShown) << "the newest rows come first";
+    int before = 1; // the appended line's row
+    for (const Seen &step : std::as_const(seen)) {
+        EXPECT_LE(step.rows - before, TranscriptList::RowsPerBlock) << step.rows;
+        before = step.rows;
+    }
+    const QList<QWidget *> rows = rowsInOrder(*list);
+    ASSERT_EQ(rows.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(rows[i], list->rowFor(lines[i].id)) << i;
+    for (const int size : blockSizes(*list))
+        EXPECT_LE(size, TranscriptList::RowsPerBlock);
+    // The view rests at the end of the chat.
+    QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    EXPECT_TRUE(waitUntil([&] { return oldCard.isNull(); }));
+}
+
+// A row's text is selectable from the moment the pointer comes to it, or a
+// click reaches it first; until then it keeps no text document of its own,
+// whose layouts were most of the cost of a resumed chat's rows.
+TEST_F(TranscriptTest, rows_become_selectable_when_the_pointer_or_a_click_comes_and_select_as_before)
+{
+    const QList<TerminalLine> lines{
+        TerminalLine::make(QStringLiteral("the quick brown fox"), TerminalLine::Style::plain),
+        TerminalLine::make(QStringLiteral("$ fix the build"), TerminalLine::Style::prompt),
+    };
+    showLines(lines);
+    TerminalView view(model.get(), themeStore);
+    view.resize(800, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TranscriptList *list = view.transcript();
+    auto *text = qobject_cast<QLabel *>(list->rowFor(lines[0].id));
+    auto *bubble = list->rowFor(lines[1].id)->findChild<QLabel *>(QStringLiteral("promptBubble"));
+    ASSERT_TRUE(text && bubble);
+    const auto selectable = [](const QLabel *label) {
+        return label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+    };
+    EXPECT_FALSE(selectable(text));
+    EXPECT_FALSE(selectable(bubble));
+    EXPECT_EQ(text->focusPolicy(), Qt::NoFocus) << "a label that takes the focus keeps a document too";
+
+    const QPoint inside = text->rect().center();
+    QEnterEvent enter(inside, text->mapTo(text->window(), inside), text->mapToGlobal(inside));
+    QApplication::sendEvent(text, &enter);
+    EXPECT_TRUE(selectable(text));
+    EXPECT_FALSE(selectable(bubble));
+
+    // A drag across the bubble that was not pointed at first selects its text.
+    const int middle = bubble->height() / 2;
+    QTest::mousePress(bubble, Qt::LeftButton, {}, QPoint(1, middle));
+    QTest::mouseMove(bubble, QPoint(bubble->width() - 1, middle));
+    QTest::mouseRelease(bubble, Qt::LeftButton, {}, QPoint(bubble->width() - 1, middle));
+    EXPECT_TRUE(selectable(bubble));
+    EXPECT_EQ(bubble->selectedText(), QStringLiteral("fix the build"));
+    EXPECT_TRUE(bubble->hasFocus());
 }
 
 TEST_F(TranscriptTest, jump_buttons_from_seven_lines_and_the_list_follows_new_lines)

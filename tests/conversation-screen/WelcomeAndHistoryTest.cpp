@@ -8,6 +8,7 @@
 #include "conversation-screen/TerminalView.h"
 #include "conversation-screen/TerminalWallpaper.h"
 #include "platform/ReduceMotion.h"
+#include "runtime/SideChannel.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemeStore.h"
 #include "support/BoundByFileModes.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,45 @@ TEST_F(WelcomeTest, an_empty_idle_conversation_shows_the_wallpaper_until_its_fir
     ASSERT_TRUE(wallpaperOf(view));
     EXPECT_EQ(wallpaperOf(view)->index(), 0);
     EXPECT_EQ(wallpaperOf(view)->tip().cmd, QStringLiteral("help"));
+}
+
+// While an opened project's chats are looked up the transcript is empty for
+// a moment only: the wallpaper drawn then cost the window's first drawing
+// half its time, and the chat, or a line saying where the user is, comes
+// right after.
+TEST_F(WelcomeTest, no_wallpaper_while_an_opened_projects_chat_is_looked_up)
+{
+    TerminalView view(model.get(), themeStore);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(wallpaperOf(view));
+
+    TempProject other;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const SavedConversation chat{QUuid::createUuid(),
+                                 QStringLiteral("today"),
+                                 now,
+                                 now,
+                                 {{QStringLiteral("$ hello"), QStringLiteral("prompt"), std::nullopt}},
+                                 {}};
+    other.write(QString::fromLatin1(SideChannel::Conversations) + u'/' + chat.fileName(), chat.encode());
+    QSignalSpy opened(model.get(), &TerminalViewModel::projectOpened);
+    model->services().project->setCurrentRoot(QUrl::fromLocalFile(other.path()), true);
+    EXPECT_TRUE(model->transcript().isOpeningProject());
+    EXPECT_TRUE(model->transcript().lines().isEmpty());
+    EXPECT_NE(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
+    EXPECT_FALSE(wallpaperOf(view));
+
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(DefaultWaitMs));
+    EXPECT_FALSE(model->transcript().isOpeningProject());
+    ASSERT_FALSE(model->transcript().lines().isEmpty());
+    EXPECT_EQ(model->transcript().lines().first().text, QStringLiteral("$ hello"));
+    EXPECT_FALSE(wallpaperOf(view));
+
+    // An empty chat shows it again.
+    model->agentRun().startNewConversation();
+    EXPECT_EQ(view.centerOverlay()->indicator(), CenterOverlay::Indicator::wallpaper);
 }
 
 TEST_F(HistoryTest, chats_of_two_days_in_two_sections_and_an_older_pick_saves_anew)

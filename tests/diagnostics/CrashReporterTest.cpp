@@ -116,6 +116,28 @@ TEST(CrashReporter, sentinels_written_then_removed_leave_no_crash)
     EXPECT_FALSE(reporter.pending().has_value());
 }
 
+// The window's thread hands the sentinel to a thread of its own; a quick
+// change of state on and off still ends as it was asked last.
+TEST(CrashReporter, sentinels_written_and_removed_off_the_thread_end_as_asked_last)
+{
+    for (int i = 0; i < 20; ++i) {
+        CrashReporter::writeSentinelOffThread();
+        CrashReporter::removeSentinelOffThread();
+    }
+    CrashReporter::writeSentinelOffThread();
+    CrashReporter::finishSentinelWork();
+    QFile file(CrashReporter::sentinelPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object().value("build").toString(),
+              CrashReporter::appBuildString());
+    file.close();
+
+    CrashReporter::writeSentinelOffThread();
+    CrashReporter::removeSentinelOffThread();
+    CrashReporter::finishSentinelWork();
+    EXPECT_FALSE(QFile::exists(CrashReporter::sentinelPath()));
+}
+
 TEST(CrashReporter, dismiss_clears_the_crash_and_its_stored_record)
 {
     writeSentinelFile(sentinelOf(SessionStart, QStringLiteral("1.0 (1)")));
