@@ -35,6 +35,15 @@ struct TSTree;
 // colours stay those of a full parse. A chunk grown well past the usual
 // size is cut again where its tree allows.
 //
+// A file that is one big item (C++ in a namespace or `extern "C"`, a Java
+// or C# class, a script inside a function called at once, a class) is cut
+// inside the item's body too, at members that begin a line of their own. A
+// chunk inside such bodies is parsed with the opening lines of the items it
+// lies in ahead of its bytes and their closing text after them, so that its
+// members parse as they do in the whole file; a chunk whose tree holds an
+// error, or whose items' opening or closing no longer read as they did, is
+// joined back to the chunk at the top level above it.
+//
 // Grammars whose statements cannot be told apart this way keep the whole
 // text in one chunk. Not thread-safe: each thread keeps its own copy.
 class SyntaxChunks
@@ -44,7 +53,8 @@ public:
     using Range = TreeSitterHighlighter::Range;
 
     // How a grammar's text is cut at its top-level statements; none: it stays whole.
-    enum class Cuts { none, python, declarations, javascript };
+    // items: declarations, also cut inside namespace and class bodies.
+    enum class Cuts { none, python, declarations, items, javascript };
     static Cuts cutsFor(const QString &grammar);
 
     SyntaxChunks() = default;
@@ -72,9 +82,11 @@ public:
     Range reparse(TSParser *parser, const QByteArray &text);
 
     // Calls `visit` with each chunk that overlaps [start, end): its first
-    // byte, the byte after it and its tree.
+    // byte, the byte after it, its tree and where in the tree its first byte
+    // lies (after the opening lines of the items it is inside).
     void visit(uint32_t start, uint32_t end,
-               const std::function<void(uint32_t chunkStart, uint32_t chunkEnd, const TSTree *tree)> &visit) const;
+               const std::function<void(uint32_t chunkStart, uint32_t chunkEnd, uint32_t lead, const TSTree *tree)>
+                   &visit) const;
     int count() const { return int(m_chunks.size()); }
 
 private:
@@ -84,12 +96,26 @@ private:
         TreeSitterHighlighter::Point point; // where the chunk starts: column 0 but while an edit joins lines
         TSTree *tree = nullptr;
         bool edited = false;
+        // The items the chunk starts inside, outermost first: their opening
+        // lines, parsed ahead of its bytes, and their closing text, parsed
+        // after the bytes of the chunk above. Empty at the top level.
+        QByteArray open;
+        QByteArray close;
     };
 
     uint32_t endOf(size_t index) const;
     TreeSitterHighlighter::Point endPointOf(size_t index) const;
+    // The closing text the chunk's parse reads after its bytes.
+    QByteArray closeAfter(size_t index) const;
+    // The chunk's tree parsed again from `old` (or afresh), with the
+    // items' opening and closing around its bytes.
+    TSTree *parseChunk(TSParser *parser, const TSTree *old, size_t index, const QByteArray &text) const;
     bool startsClean(size_t index, const QByteArray &text) const;
     bool endsClean(size_t index, const QByteArray &text) const;
+    // The chunk above to join an unclean start to.
+    size_t joinBackTo(size_t index) const;
+    // Gives the chunk the items of the chunk it replaces at the same byte.
+    void takeItems(size_t index, const Chunk &from);
     void join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed);
     void cut(size_t index, TSParser *parser, const QByteArray &text);
 

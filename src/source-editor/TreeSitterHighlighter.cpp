@@ -271,18 +271,22 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
         return out;
     struct Span
     {
-        uint32_t start;
+        uint32_t start; // clipped to the chunk the node was found in
         uint32_t end;
+        uint32_t length; // the node's own, which orders the spans
         uint32_t pattern;
         SourceStyle style;
     };
     std::vector<Span> spans;
     TSQueryCursor *cursor = ts_query_cursor_new();
-    m_trees->visit(start, end, [&](uint32_t chunkStart, uint32_t chunkEnd, const TSTree *tree) {
-        // The chunk's tree counts its bytes from the chunk's start.
-        const DocumentBytes chunkText = text.from(chunkStart);
-        ts_query_cursor_set_byte_range(cursor, std::max(start, chunkStart) - chunkStart,
-                                       std::min(end, chunkEnd) - chunkStart);
+    m_trees->visit(start, end, [&](uint32_t chunkStart, uint32_t chunkEnd, uint32_t lead, const TSTree *tree) {
+        // The chunk's tree counts its bytes from the start of the opening
+        // lines of the items it lies inside, ahead of the chunk's start;
+        // nodes of those lines and of their closing are not the text's.
+        const int64_t origin = int64_t(chunkStart) - int64_t(lead);
+        const DocumentBytes chunkText = text.from(uint32_t(std::max<int64_t>(origin, 0)));
+        ts_query_cursor_set_byte_range(cursor, std::max(start, chunkStart) - chunkStart + lead,
+                                       std::min(end, chunkEnd) - chunkStart + lead);
         ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(tree));
         TSQueryMatch match;
         while (ts_query_cursor_next_match(cursor, &match)) {
@@ -293,8 +297,12 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
                 if (!style)
                     continue;
                 const TSNode node = match.captures[i].node;
-                spans.push_back({chunkStart + ts_node_start_byte(node), chunkStart + ts_node_end_byte(node),
-                                 match.pattern_index, *style});
+                const int64_t nodeStart = origin + ts_node_start_byte(node);
+                const int64_t nodeEnd = origin + ts_node_end_byte(node);
+                const auto from = uint32_t(std::clamp<int64_t>(nodeStart, chunkStart, chunkEnd));
+                const auto to = uint32_t(std::clamp<int64_t>(nodeEnd, chunkStart, chunkEnd));
+                if (to > from)
+                    spans.push_back({from, to, uint32_t(nodeEnd - nodeStart), match.pattern_index, *style});
             }
         }
     });
@@ -302,8 +310,8 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
     // Outer nodes first, so inner ones paint over them; on the same node the
     // later pattern wins, which is how these queries are written.
     std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) {
-        const uint32_t la = a.end - a.start;
-        const uint32_t lb = b.end - b.start;
+        const uint32_t la = a.length;
+        const uint32_t lb = b.length;
         if (la != lb)
             return la > lb;
         if (a.start != b.start)

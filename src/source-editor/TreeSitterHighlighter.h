@@ -19,9 +19,10 @@ struct TSTree;
 // once, on a worker thread (parseLater, as the editor first shows the text,
 // which is plain until it lands) or on the calling thread (parse), then each
 // edit is applied to the trees at once and the text parsed again on the
-// worker. Python, C, C++, Go, Rust, JavaScript and TypeScript text is cut
-// into chunks of top-level statements with a tree each (SyntaxChunks), so
-// that a re-parse walks only the chunks an edit touched; other grammars keep
+// worker. Python, C, C++, Go, Rust, Java, C#, JavaScript and TypeScript
+// text is cut into chunks of top-level statements (and of the members of a
+// namespace's or a class's body) with a tree each (SyntaxChunks), so that a
+// re-parse walks only the chunks an edit touched; other grammars keep
 // one tree, whose re-parse costs about as much as the file is long. Either
 // way a re-parse never runs on the window's thread: until it lands, colours
 // come from the edited trees, which already hold the typed text in their

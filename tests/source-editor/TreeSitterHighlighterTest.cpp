@@ -98,6 +98,60 @@ QByteArray rustFunctions(int functions)
     return text;
 }
 
+// `text` with each line that holds anything moved right by `indent`.
+QByteArray indented(const QByteArray &text, const QByteArray &indent)
+{
+    QByteArray out;
+    for (const QByteArray &line : text.split('\n'))
+        out += (line.isEmpty() ? line : indent + line) + '\n';
+    out.chop(1);
+    return out;
+}
+
+// The C++ functions inside one namespace, not indented, as most C++ files are.
+QByteArray cppNamespace(int functions)
+{
+    return "namespace vantle {\n\n" + cppFunctions(functions) + "} // namespace vantle\n";
+}
+
+// The script's functions inside one function called at once.
+QByteArray javascriptInsideIife(int functions)
+{
+    QByteArray body = javascriptFunctions(functions);
+    body.replace("import { log } from './log.js';", "'use strict';");
+    return "(function () {\n" + indented(body, "  ") + "})();\n";
+}
+
+// One class holding every method.
+QByteArray javaClass(int functions)
+{
+    QByteArray text = "package vantle;\n\nimport java.util.List;\n\npublic class Module {\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "    // Doubles the value and adds " + n + ".\n";
+        text += "    int function_" + n + "(int value) {\n";
+        text += "        String name = \"function " + n + "\";\n";
+        text += "        int result = value * 2 + " + n + ";\n";
+        text += "        return result > 0 ? result : 0;\n    }\n\n";
+    }
+    return text + "}\n";
+}
+
+// One class in one namespace.
+QByteArray csharpClass(int functions)
+{
+    QByteArray text = "using System;\n\nnamespace Vantle\n{\n    public class Module\n    {\n";
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "        // Doubles the value and adds " + n + ".\n";
+        text += "        int function_" + n + "(int value)\n        {\n";
+        text += "            string name = \"function " + n + "\";\n";
+        text += "            int result = value * 2 + " + n + ";\n";
+        text += "            return result > 0 ? result : 0;\n        }\n\n";
+    }
+    return text + "    }\n}\n";
+}
+
 TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
 {
     const qsizetype lineStart = text.lastIndexOf('\n', byte - 1) + 1;
@@ -261,23 +315,25 @@ TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_
     EXPECT_GT(highlighter.trees(), 1);
 }
 
-// C, C++, Go, Rust, JavaScript and TypeScript text is chunked too; edits
-// that open and close what runs across lines (a block comment, a string, a
-// raw string or template, a brace, a preprocessor block, a macro's
-// continued line) or join a statement to the line below (a call's bracket
-// after a name without its semicolon) colour as a full parse of the new
-// text does, in every grammar.
+// C, C++, Go, Rust, Java, C#, JavaScript and TypeScript text is chunked
+// too, also where a file is one big item (a namespace, a class, a function
+// called at once); edits that open and close what runs across lines (a
+// block comment, a string, a raw string or template, a brace, a
+// preprocessor block, a macro's continued line, the item itself) or join a
+// statement to the line below (a call's bracket after a name without its
+// semicolon) colour as a full parse of the new text does, in every grammar.
 TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_parse_after_each_edit)
 {
     struct Step
     {
         const char *name;
         QByteArray before; // the edit starts at this text; null: at the end
-        int removed;
+        int removed; // bytes; removesBefore: `before` itself
         QByteArray inserted;
         int from = -1; // with a %1 in `before`: one edit for each function from..to, in one burst
         int to = -1;
     };
+    constexpr int removesBefore = -2;
     // What every grammar here shares: a block comment, a string, a brace.
     // `tail` follows the closing brace of function 600.
     const auto common = [](const char *function, const char *tail) {
@@ -361,6 +417,56 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
                {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500, 560},
                {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
+        {"cpp", cppNamespace(700),
+         with(common("int function_", "\n\n// Doubles the value and adds 601."),
+              {{"the namespace renamed", "namespace vantle {", 16, "namespace other"},
+               {"a namespace closed and another opened in the middle", "// Doubles the value and adds 400.", 0,
+                "} // namespace other\nnamespace more {\n"},
+               {"that taken out", "} // namespace other\nnamespace more {\n", removesBefore, ""},
+               {"the namespace's opening brace taken out", "{\n\n#include", 1, ""},
+               {"the brace put back", "\n\n#include", 0, "{"},
+               {"the namespace's closing brace taken out", "} // namespace vantle", 1, ""},
+               {"the closing brace put back", " // namespace vantle", 0, "}"},
+               {"extern \"C\" opened around functions", "// Doubles the value and adds 200.", 0, "extern \"C\" {\n"},
+               {"and closed further down", "// Doubles the value and adds 260.", 0, "}\n"},
+               {"a class opened around functions", "// Doubles the value and adds 450.", 0, "class Box {\npublic:\n"},
+               {"and closed further down", "// Doubles the value and adds 520.", 0, "};\n"},
+               {"the class's opening taken out", "class Box {\npublic:\n", removesBefore, ""}})},
+        {"javascript", javascriptInsideIife(700),
+         with(common("  function function_", "\n  last = function_600;\n"),
+              {{"semicolons taken out", ";\n  // Doubles the value and adds %1.", 1, "", 300, 460},
+               {"calls made of the names above functions", "function function_%1(", 0, "(0)\n  ", 300, 460},
+               {"the calls taken out", "(0)\n  function function_%1(", 6, "", 300, 460},
+               {"a template opened", "function function_300(", 0, "`\n"},
+               {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"an arrow function opened in the middle", "// Doubles the value and adds 400.", 0,
+                "const inner = () => {\n"},
+               {"and closed further down", "// Doubles the value and adds 430.", 0, "};\n"},
+               {"the outer function's opening brace taken out", "{\n  'use strict';", 1, ""},
+               {"the brace put back", "\n  'use strict';", 0, "{"},
+               {"the call at the end taken out", "})();", removesBefore, ""},
+               {"the call put back", "\nx = 42;", 0, "})();"}})},
+        {"java", javaClass(700),
+         with(common("    int function_", "\n\n    // Doubles the value and adds 601."),
+              {{"the class renamed", "class Module", removesBefore, "class Other"},
+               {"annotations above methods", "int function_%1(", 0, "@Override\n    ", 200, 260},
+               {"a class closed and another opened in the middle", "    // Doubles the value and adds 400.", 0,
+                "}\nclass More {\n"},
+               {"that taken out", "}\nclass More {\n", removesBefore, ""},
+               {"the class's opening brace taken out", "{\n    // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n    // Doubles the value and adds 0.", 0, "{"},
+               {"a text block opened", "// Doubles the value and adds 620.", 0, "String s = \"\"\"\n"},
+               {"and closed further down", "// Doubles the value and adds 630.", 0, "\"\"\";\n"}})},
+        {"c_sharp", csharpClass(700),
+         with(common("        int function_", "\n\n        // Doubles the value and adds 601."),
+              {{"the namespace renamed", "namespace Vantle", removesBefore, "namespace Other"},
+               {"attributes above methods", "int function_%1(", 0, "[Obsolete]\n        ", 200, 260},
+               {"an interpolated string opened", "// Doubles the value and adds 620.", 0, "string s = $\"{\n"},
+               {"and closed further down", "// Doubles the value and adds 630.", 0, "}\";\n"},
+               {"the class's opening brace taken out", "{\n        // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n        // Doubles the value and adds 0.", 0, "{"},
+               {"the namespace's closing brace taken out", "}\nx = 42;", 1, ""},
+               {"the closing brace put back", "\nx = 42;", 0, "}"}})},
     };
     for (const auto &language : languages) {
         const QString grammar = QString::fromLatin1(language.grammar);
@@ -380,7 +486,9 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                 qsizetype at = step.before.isNull() ? text.size() - step.removed : text.indexOf(before);
                 ASSERT_GE(at, 0) << name;
                 qsizetype removed = step.removed;
-                if (removed < 0) // up to the text 490 functions further on
+                if (removed == removesBefore)
+                    removed = before.size();
+                else if (removed < 0) // up to the text 490 functions further on
                     removed = text.indexOf("// Doubles the value and adds 640.") - at;
                 change(highlighter, text, at, removed, step.inserted);
             }
