@@ -122,10 +122,12 @@ QByteArray javascriptInsideIife(int functions)
     return "(function () {\n" + indented(body, "  ") + "})();\n";
 }
 
-// One class holding every method.
-QByteArray javaClass(int functions)
+// Methods of a class, each with a comment line above it, indented as in one
+// at the top level (Java) or in a namespace (C#), without the first line's
+// indentation.
+QByteArray javaMethods(int functions)
 {
-    QByteArray text = "package vantle;\n\nimport java.util.List;\n\npublic class Module {\n";
+    QByteArray text;
     for (int i = 0; i < functions; ++i) {
         const QByteArray n = QByteArray::number(i);
         text += "    // Doubles the value and adds " + n + ".\n";
@@ -134,13 +136,12 @@ QByteArray javaClass(int functions)
         text += "        int result = value * 2 + " + n + ";\n";
         text += "        return result > 0 ? result : 0;\n    }\n\n";
     }
-    return text + "}\n";
+    return text.sliced(4);
 }
 
-// One class in one namespace.
-QByteArray csharpClass(int functions)
+QByteArray csharpMethods(int functions)
 {
-    QByteArray text = "using System;\n\nnamespace Vantle\n{\n    public class Module\n    {\n";
+    QByteArray text;
     for (int i = 0; i < functions; ++i) {
         const QByteArray n = QByteArray::number(i);
         text += "        // Doubles the value and adds " + n + ".\n";
@@ -149,7 +150,20 @@ QByteArray csharpClass(int functions)
         text += "            int result = value * 2 + " + n + ";\n";
         text += "            return result > 0 ? result : 0;\n        }\n\n";
     }
-    return text + "    }\n}\n";
+    return text.sliced(8);
+}
+
+// One class holding every method.
+QByteArray javaClass(int functions)
+{
+    return "package vantle;\n\nimport java.util.List;\n\npublic class Module {\n    " + javaMethods(functions) + "}\n";
+}
+
+// One class in one namespace.
+QByteArray csharpClass(int functions)
+{
+    return "using System;\n\nnamespace Vantle\n{\n    public class Module\n    {\n        " + csharpMethods(functions)
+           + "    }\n}\n";
 }
 
 TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
@@ -431,7 +445,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"and closed further down", "// Doubles the value and adds 260.", 0, "}\n"},
                {"a class opened around functions", "// Doubles the value and adds 450.", 0, "class Box {\npublic:\n"},
                {"and closed further down", "// Doubles the value and adds 520.", 0, "};\n"},
-               {"the class's opening taken out", "class Box {\npublic:\n", removesBefore, ""}})},
+               {"the class's opening taken out", "class Box {\npublic:\n", removesBefore, ""},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, cppFunctions(300)}})},
         {"javascript", javascriptInsideIife(700),
          with(common("  function function_", "\n  last = function_600;\n"),
               {{"semicolons taken out", ";\n  // Doubles the value and adds %1.", 1, "", 300, 460},
@@ -445,7 +460,9 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the outer function's opening brace taken out", "{\n  'use strict';", 1, ""},
                {"the brace put back", "\n  'use strict';", 0, "{"},
                {"the call at the end taken out", "})();", removesBefore, ""},
-               {"the call put back", "\nx = 42;", 0, "})();"}})},
+               {"the call put back", "\nx = 42;", 0, "})();"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0,
+                indented(javascriptFunctions(300), "  ").sliced(2)}})},
         {"java", javaClass(700),
          with(common("    int function_", "\n\n    // Doubles the value and adds 601."),
               {{"the class renamed", "class Module", removesBefore, "class Other"},
@@ -456,7 +473,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the class's opening brace taken out", "{\n    // Doubles the value and adds 0.", 1, ""},
                {"the brace put back", "\n    // Doubles the value and adds 0.", 0, "{"},
                {"a text block opened", "// Doubles the value and adds 620.", 0, "String s = \"\"\"\n"},
-               {"and closed further down", "// Doubles the value and adds 630.", 0, "\"\"\";\n"}})},
+               {"and closed further down", "// Doubles the value and adds 630.", 0, "\"\"\";\n"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, javaMethods(300)}})},
         {"c_sharp", csharpClass(700),
          with(common("        int function_", "\n\n        // Doubles the value and adds 601."),
               {{"the namespace renamed", "namespace Vantle", removesBefore, "namespace Other"},
@@ -466,7 +484,8 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the class's opening brace taken out", "{\n        // Doubles the value and adds 0.", 1, ""},
                {"the brace put back", "\n        // Doubles the value and adds 0.", 0, "{"},
                {"the namespace's closing brace taken out", "}\nx = 42;", 1, ""},
-               {"the closing brace put back", "\nx = 42;", 0, "}"}})},
+               {"the closing brace put back", "\nx = 42;", 0, "}"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, csharpMethods(300)}})},
     };
     for (const auto &language : languages) {
         const QString grammar = QString::fromLatin1(language.grammar);
