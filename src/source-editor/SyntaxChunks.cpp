@@ -402,6 +402,7 @@ SyntaxChunks::SyntaxChunks(SyntaxChunks &&other) noexcept
     , m_size(other.m_size)
     , m_end(other.m_end)
     , m_cuts(other.m_cuts)
+    , m_uncut(other.m_uncut)
 {
 }
 
@@ -414,6 +415,7 @@ SyntaxChunks &SyntaxChunks::operator=(SyntaxChunks &&other) noexcept
         m_size = other.m_size;
         m_end = other.m_end;
         m_cuts = other.m_cuts;
+        m_uncut = other.m_uncut;
     }
     return *this;
 }
@@ -430,6 +432,7 @@ SyntaxChunks SyntaxChunks::copy() const
     copied.m_size = m_size;
     copied.m_end = m_end;
     copied.m_cuts = m_cuts;
+    copied.m_uncut = m_uncut;
     copied.m_chunks.reserve(m_chunks.size());
     for (Chunk chunk : m_chunks) {
         chunk.tree = ts_tree_copy(chunk.tree);
@@ -611,10 +614,26 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
             join(first, last, parser, text, changed);
             i = first;
         }
+        if (endOf(i) - m_chunks[i].start > 2 * ChunkBytes) {
+            if (m_firstParse)
+                m_uncut = true;
+            else
+                cut(i, parser, text);
+        }
+    }
+    if (m_uncut && !m_firstParse)
+        cutLong(parser, text);
+    return changed;
+}
+
+void SyntaxChunks::cutLong(TSParser *parser, const QByteArray &text)
+{
+    m_uncut = false;
+    // The pieces of a cut chunk are of the usual size: the loop steps over them.
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
         if (endOf(i) - m_chunks[i].start > 2 * ChunkBytes)
             cut(i, parser, text);
     }
-    return changed;
 }
 
 SyntaxChunks SyntaxChunks::parsed(TSParser *parser, const QByteArray &text, Cuts cuts)
@@ -643,7 +662,9 @@ SyntaxChunks SyntaxChunks::parsed(TSParser *parser, const QByteArray &text, Cuts
         chunks.m_chunks.push_back({counted, {row, 0}, nullptr, true, {}, {}});
         at = counted + ChunkBytes;
     }
+    chunks.m_firstParse = true;
     chunks.reparse(parser, text);
+    chunks.m_firstParse = false;
     return chunks;
 }
 

@@ -67,7 +67,10 @@ public:
     // One chunk holding `tree`, the tree of `text`; later re-parses cut it
     // as `cuts` says.
     SyntaxChunks(TSTree *tree, const QByteArray &text, Cuts cuts);
-    // The chunks of a first parse of `text`, cut as `cuts` says.
+    // The chunks of a first parse of `text`, cut as `cuts` says where a line
+    // could start a statement. Chunks that take the tree of a whole parse to
+    // cut (a file that is one big item) are left for the next re-parse, so
+    // that the first colours cost one parse.
     static SyntaxChunks parsed(TSParser *parser, const QByteArray &text, Cuts cuts);
     // The same chunks with copies of their trees, for another thread.
     SyntaxChunks copy() const;
@@ -88,6 +91,9 @@ public:
                const std::function<void(uint32_t chunkStart, uint32_t chunkEnd, uint32_t lead, const TSTree *tree)>
                    &visit) const;
     int count() const { return int(m_chunks.size()); }
+    // A first parse left chunks too long to cut yet: the next re-parse,
+    // with edits or without, cuts them.
+    bool uncut() const { return m_uncut; }
 
 private:
     struct Chunk
@@ -118,9 +124,14 @@ private:
     void takeItems(size_t index, const Chunk &from);
     void join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed);
     void cut(size_t index, TSParser *parser, const QByteArray &text);
+    // Cuts every chunk grown well past the usual size.
+    void cutLong(TSParser *parser, const QByteArray &text);
 
     std::vector<Chunk> m_chunks;
     uint32_t m_size = 0;
     TreeSitterHighlighter::Point m_end;
     Cuts m_cuts = Cuts::none;
+    // While a first parse runs: long chunks are left uncut.
+    bool m_firstParse = false;
+    bool m_uncut = false;
 };

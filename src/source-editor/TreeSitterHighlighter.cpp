@@ -115,6 +115,7 @@ void TreeSitterHighlighter::startAfresh()
     m_needsReparse = false;
     m_touchedSinceParse = {};
     m_parsing = false;
+    m_cutting = false;
     m_touchedByParse = {};
     m_editsSinceParse.clear();
 }
@@ -189,6 +190,7 @@ void TreeSitterHighlighter::startReparse()
     if (m_parsing || !m_needsReparse)
         return;
     m_parsing = true;
+    m_cutting = m_pendingEdits.empty() && m_touchedSinceParse.empty();
     m_needsReparse = false;
     m_touchedByParse = std::exchange(m_touchedSinceParse, Range{});
     // Trees are not shared between threads: the worker edits its own and
@@ -240,7 +242,9 @@ void TreeSitterHighlighter::landReparse()
             m_oldTrees.push_back(old);
         return;
     }
+    const bool wasSettled = settled();
     m_parsing = false;
+    m_cutting = false;
     Range changed = result->changed;
     if (!m_touchedByParse.empty())
         changed.include(m_touchedByParse.start, m_touchedByParse.end);
@@ -255,11 +259,15 @@ void TreeSitterHighlighter::landReparse()
         changed = changed.after(edit);
     }
     m_editsSinceParse.clear();
+    if (!m_needsReparse && m_trees->uncut()) {
+        // Cut on the worker now, before a keystroke has to wait for it.
+        m_needsReparse = true;
+    }
     if (m_needsReparse)
         startReparse();
     if (!changed.empty())
         emit treeChanged(changed.start, changed.end);
-    if (settled())
+    if (settled() != wasSettled)
         emit settledChanged();
 }
 

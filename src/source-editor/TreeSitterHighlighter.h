@@ -64,7 +64,7 @@ public:
 
     bool colours() const { return m_parser && m_query; }
     // No edit waits for its re-parse: the colours are those of a full parse.
-    bool settled() const { return !m_parsing && !m_needsReparse; }
+    bool settled() const { return (!m_parsing || m_cutting) && !m_needsReparse; }
 
     void parse(const DocumentBytes &text);
     // Parses on the worker, cutting the text into chunks as it goes; no
@@ -128,6 +128,9 @@ private:
     // While a re-parse runs: the bytes its edits touched, and the edits made
     // since it started, which its trees must still be told about.
     bool m_parsing = false;
+    // The running re-parse has no edits: it only cuts what the first parse
+    // left whole, which changes no colour.
+    bool m_cutting = false;
     Range m_touchedByParse;
     std::vector<Edit> m_editsSinceParse;
     QFutureWatcher<std::shared_ptr<Reparsed>> m_watcher;

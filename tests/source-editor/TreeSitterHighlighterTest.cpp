@@ -491,10 +491,13 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
         const QString grammar = QString::fromLatin1(language.grammar);
         QByteArray text = language.text;
         TreeSitterHighlighter highlighter(grammar);
-        // Cut as it is first parsed, where its lines could start statements.
+        // Cut as it is first parsed, where its lines could start statements,
+        // and inside one big item right after.
         highlighter.parseLater(text);
         ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << language.grammar;
-        EXPECT_GT(highlighter.trees(), 1) << language.grammar;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, grammar)) << language.grammar;
+        ASSERT_TRUE(waitUntil([&] { return highlighter.trees() > 1; })) << language.grammar;
+        EXPECT_TRUE(highlighter.settled()) << language.grammar;
         EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, grammar)) << language.grammar;
         for (const Step &step : language.steps) {
             const std::string name = std::string(language.grammar) + ", " + step.name;
