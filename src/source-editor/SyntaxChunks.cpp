@@ -371,16 +371,17 @@ SyntaxChunks::Cuts SyntaxChunks::cutsFor(const QString &grammar)
     // starts a file with. So do the declarations and preprocessor lines of
     // C, the items of Go and Rust and a script's statements, whose scanners
     // keep no state from one statement to the next, and the members of a
-    // C++, Java or C# namespace or class and of a script's blocks, whose
-    // scanners keep none from one member to the next either. Grammars whose
+    // C++, Java or C# namespace or class, of a Rust impl block or module and
+    // of a script's blocks, whose scanners keep none from one member to the
+    // next either. Grammars whose
     // line starts say less (heredocs, layout rules, scanners with state)
     // stay whole.
     if (grammar == QLatin1String("python"))
         return Cuts::python;
-    if (grammar == QLatin1String("go") || grammar == QLatin1String("rust"))
+    if (grammar == QLatin1String("go"))
         return Cuts::declarations;
-    if (grammar == QLatin1String("c") || grammar == QLatin1String("cpp") || grammar == QLatin1String("java")
-        || grammar == QLatin1String("c_sharp"))
+    if (grammar == QLatin1String("c") || grammar == QLatin1String("cpp") || grammar == QLatin1String("rust")
+        || grammar == QLatin1String("java") || grammar == QLatin1String("c_sharp"))
         return Cuts::items;
     if (grammar == QLatin1String("javascript") || grammar == QLatin1String("typescript")
         || grammar == QLatin1String("tsx"))

@@ -36,13 +36,14 @@ struct TSTree;
 // size is cut again where its tree allows.
 //
 // A file that is one big item (C++ in a namespace or `extern "C"`, a Java
-// or C# class, a script inside a function called at once, a class) is cut
-// inside the item's body too, at members that begin a line of their own. A
-// chunk inside such bodies is parsed with the opening lines of the items it
-// lies in ahead of its bytes and their closing text after them, so that its
-// members parse as they do in the whole file; a chunk whose tree holds an
-// error, or whose items' opening or closing no longer read as they did, is
-// joined back to the chunk at the top level above it.
+// or C# class, a Rust impl block, a script inside a function called at
+// once, a class) is cut inside the item's body too, at members that begin a
+// line of their own. A chunk inside such bodies is parsed with the opening
+// lines of the items it lies in ahead of its bytes and their closing text
+// after them, so that its members parse as they do in the whole file; a
+// chunk whose items hold an error, or whose items' opening or closing no
+// longer read as they did, is joined back to the chunk at the top level
+// above it.
 //
 // Grammars whose statements cannot be told apart this way keep the whole
 // text in one chunk. Not thread-safe: each thread keeps its own copy.

@@ -153,6 +153,14 @@ QByteArray csharpMethods(int functions)
     return text.sliced(8);
 }
 
+// The Rust functions as the methods of one impl block.
+QByteArray rustImpl(int functions)
+{
+    QByteArray body = rustFunctions(functions);
+    body.replace("use std::fmt;\n\n", "");
+    return "use std::fmt;\n\nstruct Module;\n\nimpl Module {\n" + indented(body, "    ") + "}\n";
+}
+
 // One class holding every method.
 QByteArray javaClass(int functions)
 {
@@ -463,6 +471,18 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the call put back", "\nx = 42;", 0, "})();"},
                {"a large block pasted", "// Doubles the value and adds 500.", 0,
                 indented(javascriptFunctions(300), "  ").sliced(2)}})},
+        {"rust", rustImpl(700),
+         with(common("    fn function_", "\n\n    // Doubles the value and adds 601."),
+              {{"attributes above functions", "fn function_%1(", 0, "#[inline]\n    ", 200, 260},
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "const S: &str = r#\"\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, "\"#;\n"},
+               {"the impl block's opening brace taken out", "{\n    // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n    // Doubles the value and adds 0.", 0, "{"},
+               {"a module opened around functions", "// Doubles the value and adds 450.", 0, "}\nmod inner {\n"},
+               {"and the impl block reopened further down", "// Doubles the value and adds 520.", 0,
+                "}\nimpl Module {\n"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0,
+                indented(rustFunctions(300), "    ").sliced(4)}})},
         {"java", javaClass(700),
          with(common("    int function_", "\n\n    // Doubles the value and adds 601."),
               {{"the class renamed", "class Module", removesBefore, "class Other"},
