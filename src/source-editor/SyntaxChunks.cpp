@@ -306,6 +306,21 @@ Source sourceOf(const QByteArray &open, const QByteArray &text, uint32_t start, 
     return source;
 }
 
+// The tree of `source`, reusing `old`, edited to it, where that gives a
+// fresh parse's tree: an error is mended otherwise by a parse that reuses
+// nodes than by one that reads the text afresh (a stray brace kept in one
+// place or the other), so a tree with an error comes from a fresh parse.
+TSTree *parseSource(TSParser *parser, const TSTree *old, QByteArrayView source)
+{
+    if (old && !ts_node_has_error(ts_tree_root_node(old))) {
+        TSTree *tree = ts_parser_parse_string(parser, old, source.constData(), uint32_t(source.size()));
+        if (!ts_node_has_error(ts_tree_root_node(tree)))
+            return tree;
+        ts_tree_delete(tree);
+    }
+    return ts_parser_parse_string(parser, nullptr, source.constData(), uint32_t(source.size()));
+}
+
 // Whether a chunk whose tree counts in `source` may begin at `start` of the
 // text: a full parse would start a statement there just as the chunk's own
 // parse does, inside the same items. Inside items, those items must hold no
@@ -471,7 +486,7 @@ TSTree *SyntaxChunks::parseChunk(TSParser *parser, const TSTree *old, size_t ind
 {
     const Chunk &chunk = m_chunks[index];
     const Source source = sourceOf(chunk.open, text, chunk.start, endOf(index), closeAfter(index));
-    return ts_parser_parse_string(parser, old, source.view.constData(), uint32_t(source.view.size()));
+    return parseSource(parser, old, source.view);
 }
 
 bool SyntaxChunks::startsClean(size_t index, const QByteArray &text) const
@@ -692,7 +707,7 @@ void SyntaxChunks::join(size_t first, size_t last, TSParser *parser, const QByte
                                advanced(below(relative(endPointOf(last), origin), open), newClose)};
     ts_tree_edit(prefix, &appended);
     const Source source = sourceOf(open, text, start, end, newClose);
-    TSTree *joined = ts_parser_parse_string(parser, prefix, source.view.constData(), uint32_t(source.view.size()));
+    TSTree *joined = parseSource(parser, prefix, source.view);
     includeChanges(prefix, joined, start, lead, end, changed);
     changed.include(firstEnd, end);
     // Chunks not parsed yet, as in a first parse, have no tree.

@@ -674,3 +674,37 @@ TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)
         EXPECT_EQ(moved.end, item.after.end) << item.name;
     }
 }
+
+// tree-sitter mends an error otherwise when a re-parse reuses the nodes of
+// the tree before the edit than when it reads the text afresh: a stray
+// `#endif` and the ends of methods cut out of a class, then a brace and the
+// head of another method (edits found by typing at random), left another
+// stretch of the class coloured as a method's body than a full parse does.
+TEST(TreeSitterHighlighterTest, a_text_with_errors_colours_as_a_fresh_parse_of_it_does)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before; // the edit starts at this text
+        QByteArray after;  // and past this text, if given
+        int removed;
+        QByteArray inserted;
+    } edits[] = {
+        {"an #endif typed in a comment", "s 105.\n    int function_105(", {}, 0, "#endif\n"},
+        {"a method's end cut out", ";\n    }\n\n    // Doubles the value and adds 94.", {}, 19, ""},
+        {"another method's end cut out", " 0;\n    }\n\n    // Doubles the value and adds 24.", {}, 36, ""},
+        {"a brace typed in a method", " return result > 0", "+ 318;", 0, "}"},
+        {"a method's head cut", "ue) {\n        String name = \"function 222\"", {}, 19, ""},
+    };
+    QByteArray text = javaClass(400);
+    TreeSitterHighlighter highlighter(QStringLiteral("java"));
+    highlighter.parseLater(text);
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled() && highlighter.trees() > 1; }));
+    for (const auto &edit : edits) {
+        const qsizetype at = text.indexOf(edit.before, edit.after.isEmpty() ? 0 : text.indexOf(edit.after));
+        ASSERT_GE(at, 0) << edit.name;
+        change(highlighter, text, at, edit.removed, edit.inserted);
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << edit.name;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("java"))) << edit.name;
+    }
+}
