@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -306,19 +307,31 @@ Source sourceOf(const QByteArray &open, const QByteArray &text, uint32_t start, 
     return source;
 }
 
-// The tree of `source`, reusing `old`, edited to it, where that gives a
-// fresh parse's tree: an error is mended otherwise by a parse that reuses
-// nodes than by one that reads the text afresh (a stray brace kept in one
-// place or the other), so a tree with an error comes from a fresh parse.
-TSTree *parseSource(TSParser *parser, const TSTree *old, QByteArrayView source)
+bool stopRequested(TSParseState *state)
 {
-    if (old && !ts_node_has_error(ts_tree_root_node(old))) {
-        TSTree *tree = ts_parser_parse_string(parser, old, source.constData(), uint32_t(source.size()));
-        if (!ts_node_has_error(ts_tree_root_node(tree)))
-            return tree;
-        ts_tree_delete(tree);
+    return static_cast<const std::atomic<bool> *>(state->payload)->load(std::memory_order_relaxed);
+}
+
+const char *readSource(void *payload, uint32_t byte, TSPoint, uint32_t *read)
+{
+    const auto *source = static_cast<const QByteArrayView *>(payload);
+    if (byte >= uint32_t(source->size())) {
+        *read = 0;
+        return "";
     }
-    return ts_parser_parse_string(parser, nullptr, source.constData(), uint32_t(source.size()));
+    *read = uint32_t(source->size()) - byte;
+    return source->constData() + byte;
+}
+
+// A fresh parse of `source`, given up as soon as `stop` is set: null then.
+TSTree *parseAfresh(TSParser *parser, QByteArrayView source, const std::atomic<bool> &stop)
+{
+    TSInput input{&source, readSource, TSInputEncodingUTF8, nullptr};
+    TSParseOptions options{const_cast<std::atomic<bool> *>(&stop), stopRequested};
+    TSTree *tree = ts_parser_parse_with_options(parser, nullptr, input, options);
+    if (!tree)
+        ts_parser_reset(parser);
+    return tree;
 }
 
 // Whether a chunk whose tree counts in `source` may begin at `start` of the
@@ -410,7 +423,7 @@ SyntaxChunks::SyntaxChunks(TSTree *tree, const QByteArray &text, Cuts cuts)
     , m_cuts(cuts)
 {
     if (tree)
-        m_chunks.push_back({0, {}, tree, false, {}, {}});
+        m_chunks.push_back({0, {}, tree, false, {}, {}, false});
 }
 
 SyntaxChunks::SyntaxChunks(SyntaxChunks &&other) noexcept
@@ -486,7 +499,7 @@ TSTree *SyntaxChunks::parseChunk(TSParser *parser, const TSTree *old, size_t ind
 {
     const Chunk &chunk = m_chunks[index];
     const Source source = sourceOf(chunk.open, text, chunk.start, endOf(index), closeAfter(index));
-    return parseSource(parser, old, source.view);
+    return ts_parser_parse_string(parser, old, source.view.constData(), uint32_t(source.view.size()));
 }
 
 bool SyntaxChunks::startsClean(size_t index, const QByteArray &text) const
@@ -609,27 +622,15 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
             continue;
         }
         TSTree *fresh = parseChunk(parser, m_chunks[i].tree, i, text);
+        // Reusing the old tree's nodes, an error is mended otherwise than a
+        // fresh parse mends it; from a first parse, as a fresh one.
+        m_chunks[i].mended = m_chunks[i].tree && ts_node_has_error(ts_tree_root_node(fresh));
         includeChanges(m_chunks[i].tree, fresh, start, uint32_t(m_chunks[i].open.size()), end, changed);
         if (TSTree *old = std::exchange(m_chunks[i].tree, fresh))
             ts_tree_delete(old);
         if (m_cuts == Cuts::none)
             continue;
-        // Joined with the chunks ahead in doubling steps, so that a string
-        // left open to the end of the file costs a parse of the rest of it
-        // once, not once per chunk.
-        size_t ahead = 1;
-        for (;;) {
-            const bool back = i > 0 && !startsClean(i, text);
-            const bool forward = i + 1 < m_chunks.size() && !endsClean(i, text);
-            if (!back && !forward)
-                break;
-            const size_t first = back ? joinBackTo(i) : i;
-            const size_t last = forward ? std::min(m_chunks.size() - 1, i + ahead) : i;
-            if (forward)
-                ahead *= 2;
-            join(first, last, parser, text, changed);
-            i = first;
-        }
+        joinAtEdges(i, parser, text, changed);
         if (endOf(i) - m_chunks[i].start > 2 * ChunkBytes) {
             if (m_firstParse)
                 m_uncut = true;
@@ -639,6 +640,53 @@ SyntaxChunks::Range SyntaxChunks::reparse(TSParser *parser, const QByteArray &te
     }
     if (m_uncut && !m_firstParse)
         cutLong(parser, text);
+    return changed;
+}
+
+void SyntaxChunks::joinAtEdges(size_t &i, TSParser *parser, const QByteArray &text, Range &changed)
+{
+    // Joined with the chunks ahead in doubling steps, so that a string
+    // left open to the end of the file costs a parse of the rest of it
+    // once, not once per chunk.
+    size_t ahead = 1;
+    for (;;) {
+        const bool back = i > 0 && !startsClean(i, text);
+        const bool forward = i + 1 < m_chunks.size() && !endsClean(i, text);
+        if (!back && !forward)
+            break;
+        const size_t first = back ? joinBackTo(i) : i;
+        const size_t last = forward ? std::min(m_chunks.size() - 1, i + ahead) : i;
+        if (forward)
+            ahead *= 2;
+        join(first, last, parser, text, changed);
+        i = first;
+    }
+}
+
+bool SyntaxChunks::mended() const
+{
+    return std::any_of(m_chunks.begin(), m_chunks.end(), [](const Chunk &chunk) { return chunk.mended; });
+}
+
+SyntaxChunks::Range SyntaxChunks::parseMendedAfresh(TSParser *parser, const QByteArray &text,
+                                                    const std::atomic<bool> &stop)
+{
+    Range changed;
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        if (!m_chunks[i].mended)
+            continue;
+        const Chunk &chunk = m_chunks[i];
+        const uint32_t end = endOf(i);
+        const Source source = sourceOf(chunk.open, text, chunk.start, end, closeAfter(i));
+        TSTree *fresh = parseAfresh(parser, source.view, stop);
+        if (!fresh)
+            return changed; // edits came: they are parsed first
+        includeChanges(chunk.tree, fresh, chunk.start, uint32_t(chunk.open.size()), end, changed);
+        ts_tree_delete(std::exchange(m_chunks[i].tree, fresh));
+        m_chunks[i].mended = false;
+        if (m_cuts != Cuts::none)
+            joinAtEdges(i, parser, text, changed);
+    }
     return changed;
 }
 
@@ -663,7 +711,7 @@ SyntaxChunks SyntaxChunks::parsed(TSParser *parser, const QByteArray &text, Cuts
     // their edges, as after an edit. Parsing the pieces costs what one
     // parse of the whole text costs; cutting the tree of a whole parse
     // would parse everything twice.
-    chunks.m_chunks.push_back({0, {}, nullptr, true, {}, {}});
+    chunks.m_chunks.push_back({0, {}, nullptr, true, {}, {}, false});
     const auto size = uint32_t(text.size());
     uint32_t counted = 0;
     uint32_t row = 0;
@@ -675,7 +723,7 @@ SyntaxChunks SyntaxChunks::parsed(TSParser *parser, const QByteArray &text, Cuts
             break;
         row += uint32_t(QByteArrayView(text).sliced(counted, lineStart - counted).count('\n'));
         counted = uint32_t(lineStart);
-        chunks.m_chunks.push_back({counted, {row, 0}, nullptr, true, {}, {}});
+        chunks.m_chunks.push_back({counted, {row, 0}, nullptr, true, {}, {}, false});
         at = counted + ChunkBytes;
     }
     chunks.m_firstParse = true;
@@ -707,7 +755,9 @@ void SyntaxChunks::join(size_t first, size_t last, TSParser *parser, const QByte
                                advanced(below(relative(endPointOf(last), origin), open), newClose)};
     ts_tree_edit(prefix, &appended);
     const Source source = sourceOf(open, text, start, end, newClose);
-    TSTree *joined = parseSource(parser, prefix, source.view);
+    TSTree *joined = ts_parser_parse_string(parser, prefix, source.view.constData(), uint32_t(source.view.size()));
+    // The prefix kept none of an error's mending from a fresh parse.
+    m_chunks[first].mended = ts_node_has_error(ts_tree_root_node(joined));
     includeChanges(prefix, joined, start, lead, end, changed);
     changed.include(firstEnd, end);
     // Chunks not parsed yet, as in a first parse, have no tree.
@@ -734,7 +784,7 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
     // than a chunk too, with the items around as the tree has them.
     const auto lead = int64_t(whole.open.size());
     const int64_t origin = int64_t(whole.start) - lead;
-    std::vector<Chunk> pieces{{whole.start, whole.point, nullptr, false, whole.open, whole.close}};
+    std::vector<Chunk> pieces{{whole.start, whole.point, nullptr, false, whole.open, whole.close, false}};
     const auto consider = [&](TSNode list, TSNode member, TSNode previous, bool inside) {
         const uint32_t memberStart = ts_node_start_byte(member);
         const auto lineStart = uint32_t(source.view.lastIndexOf('\n', memberStart) + 1);
@@ -753,7 +803,7 @@ void SyntaxChunks::cut(size_t index, TSParser *parser, const QByteArray &text)
         if (!ts_node_eq(place.list, list))
             return;
         const Point point{whole.point.row + ts_node_start_point(member).row - uint32_t(whole.open.count('\n')), 0};
-        pieces.push_back({at, point, nullptr, false, std::move(place.open), std::move(place.close)});
+        pieces.push_back({at, point, nullptr, false, std::move(place.open), std::move(place.close), false});
     };
     const std::function<bool(TSNode, bool)> walk = [&](TSNode list, bool inside) {
         TSNode previous{};

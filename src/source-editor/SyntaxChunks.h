@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -92,6 +94,12 @@ public:
                const std::function<void(uint32_t chunkStart, uint32_t chunkEnd, uint32_t lead, const TSTree *tree)>
                    &visit) const;
     int count() const { return int(m_chunks.size()); }
+    // Whether a tree holds an error a parse mended from an old tree.
+    bool mended() const;
+    // Parses the chunks whose trees hold such an error afresh, so that their
+    // colours are a full parse's; gives up when `stop` is set, leaving the
+    // rest for later. Gives the bytes whose structure differs.
+    Range parseMendedAfresh(TSParser *parser, const QByteArray &text, const std::atomic<bool> &stop);
     // A first parse left chunks too long to cut yet: the next re-parse,
     // with edits or without, cuts them.
     bool uncut() const { return m_uncut; }
@@ -108,6 +116,9 @@ private:
         // after the bytes of the chunk above. Empty at the top level.
         QByteArray open;
         QByteArray close;
+        // The tree holds an error mended by a parse that reused an old tree's
+        // nodes, which may mend it otherwise than a full parse does.
+        bool mended = false;
     };
 
     uint32_t endOf(size_t index) const;
@@ -124,6 +135,9 @@ private:
     // Gives the chunk the items of the chunk it replaces at the same byte.
     void takeItems(size_t index, const Chunk &from);
     void join(size_t first, size_t last, TSParser *parser, const QByteArray &text, Range &changed);
+    // Joins the chunk with its neighbours until its edges lie where a full
+    // parse would start statements; `index` is then the joined chunk's.
+    void joinAtEdges(size_t &index, TSParser *parser, const QByteArray &text, Range &changed);
     void cut(size_t index, TSParser *parser, const QByteArray &text);
     // Cuts every chunk grown well past the usual size.
     void cutLong(TSParser *parser, const QByteArray &text);

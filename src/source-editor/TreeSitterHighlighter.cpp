@@ -10,6 +10,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -34,6 +35,9 @@ struct TreeSitterHighlighter::Worker
 {
     QByteArray text;
     SyntaxChunks trees;
+    // Set by an edit while the worker parses mended trees afresh: the edit
+    // goes first.
+    std::atomic<bool> stop{false};
 };
 
 // What a re-parse on the worker gives back: copies of the new trees of the
@@ -116,6 +120,7 @@ void TreeSitterHighlighter::startAfresh()
     m_touchedSinceParse = {};
     m_parsing = false;
     m_cutting = false;
+    m_mending = false;
     m_touchedByParse = {};
     m_editsSinceParse.clear();
 }
@@ -158,6 +163,13 @@ void TreeSitterHighlighter::parseLater(const QByteArray &text)
         emit settledChanged();
 }
 
+bool TreeSitterHighlighter::settled() const
+{
+    // A tree whose error a re-parse mended from the old trees may colour
+    // otherwise than a full parse until it is parsed afresh.
+    return (!m_parsing || m_cutting) && !m_needsReparse && !(m_trees && m_trees->mended());
+}
+
 int TreeSitterHighlighter::trees() const
 {
     return m_trees ? m_trees->count() : 0;
@@ -172,6 +184,8 @@ void TreeSitterHighlighter::edit(const Edit &edit, QByteArrayView inserted)
     m_trees->edit(edit);
     if (m_parsing)
         m_editsSinceParse.push_back(edit);
+    if (m_mending)
+        m_worker->stop.store(true, std::memory_order_relaxed);
     // From the start of the edited line: a token grown by the edit is
     // coloured again as a whole.
     m_touchedSinceParse = m_touchedSinceParse.after(edit);
@@ -214,6 +228,23 @@ void TreeSitterHighlighter::startReparse()
     }));
 }
 
+void TreeSitterHighlighter::startMending()
+{
+    m_parsing = true;
+    m_mending = true;
+    m_worker->stop.store(false, std::memory_order_relaxed);
+    m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, worker = m_worker,
+                                           old = std::exchange(m_oldTrees, {}), generation = m_generation]() {
+        auto result = std::make_shared<Reparsed>();
+        result->generation = generation;
+        result->changed = worker->trees.parseMendedAfresh(parser.get(), worker->text, worker->stop);
+        result->trees = worker->trees.copy();
+        for (TSTree *tree : old)
+            ts_tree_delete(tree);
+        return result;
+    }));
+}
+
 TreeSitterHighlighter::Range TreeSitterHighlighter::reparseOnWorker(TSParser *parser, Worker &worker,
                                                                     const std::vector<PendingEdit> &edits,
                                                                     const QString &grammar)
@@ -245,6 +276,7 @@ void TreeSitterHighlighter::landReparse()
     const bool wasSettled = settled();
     m_parsing = false;
     m_cutting = false;
+    m_mending = false;
     Range changed = result->changed;
     if (!m_touchedByParse.empty())
         changed.include(m_touchedByParse.start, m_touchedByParse.end);
@@ -265,6 +297,8 @@ void TreeSitterHighlighter::landReparse()
     }
     if (m_needsReparse)
         startReparse();
+    else if (m_trees->mended())
+        startMending();
     if (!changed.empty())
         emit treeChanged(changed.start, changed.end);
     if (settled() != wasSettled)

@@ -64,7 +64,7 @@ public:
 
     bool colours() const { return m_parser && m_query; }
     // No edit waits for its re-parse: the colours are those of a full parse.
-    bool settled() const { return (!m_parsing || m_cutting) && !m_needsReparse; }
+    bool settled() const;
 
     void parse(const DocumentBytes &text);
     // Parses on the worker, cutting the text into chunks as it goes; no
@@ -101,6 +101,9 @@ private:
     // Drops the trees and whatever re-parse is running, for a new text.
     void startAfresh();
     void startReparse();
+    // On the worker: the trees that hold an error a re-parse mended from
+    // the old trees are parsed afresh, until an edit comes.
+    void startMending();
     // On the worker: the edits applied to its text and trees and the text
     // parsed again, or parsed for the first time (cut as `grammar` is); the
     // bytes whose colours may have changed.
@@ -131,6 +134,8 @@ private:
     // The running re-parse has no edits: it only cuts what the first parse
     // left whole, which changes no colour.
     bool m_cutting = false;
+    // The running job parses mended trees afresh.
+    bool m_mending = false;
     Range m_touchedByParse;
     std::vector<Edit> m_editsSinceParse;
     QFutureWatcher<std::shared_ptr<Reparsed>> m_watcher;

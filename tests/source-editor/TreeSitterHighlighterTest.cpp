@@ -680,6 +680,8 @@ TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)
 // `#endif` and the ends of methods cut out of a class, then a brace and the
 // head of another method (edits found by typing at random), left another
 // stretch of the class coloured as a method's body than a full parse does.
+// The quick colours of the re-parse land first; the settled ones are a
+// fresh parse's, also when a key comes while that parse runs.
 TEST(TreeSitterHighlighterTest, a_text_with_errors_colours_as_a_fresh_parse_of_it_does)
 {
     const struct
@@ -707,4 +709,12 @@ TEST(TreeSitterHighlighterTest, a_text_with_errors_colours_as_a_fresh_parse_of_i
         ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << edit.name;
         EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("java"))) << edit.name;
     }
+    // A letter typed as soon as a re-parse lands, while the error's chunk is
+    // parsed afresh.
+    QSignalSpy landed(&highlighter, &TreeSitterHighlighter::treeChanged);
+    change(highlighter, text, text.indexOf("sult = value * 2 + 300;"), 0, "x");
+    ASSERT_TRUE(waitUntil([&] { return landed.size() > 0; }));
+    change(highlighter, text, text.indexOf("sult = value * 2 + 301;"), 0, "y");
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("java")));
 }
