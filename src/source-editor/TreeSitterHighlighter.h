@@ -27,9 +27,12 @@ struct TSTree;
 // way a re-parse never runs on the window's thread: until it lands, colours
 // come from the edited trees, which already hold the typed text in their
 // tokens. When it lands, treeChanged names the bytes whose colours may
-// differ. The worker keeps its own copy of the text and of the trees and is
-// handed the edits, so a keystroke copies only what it typed. Offsets are
-// bytes, as in Scintilla and tree-sitter.
+// differ. A re-parse that leaves an error reused the old trees' nodes, which
+// may mend it otherwise than a full parse: that chunk is then parsed afresh
+// on the worker, until an edit comes, which goes first. The worker keeps its
+// own copy of the text and of the trees and is handed the edits, so a
+// keystroke copies only what it typed. Offsets are bytes, as in Scintilla
+// and tree-sitter.
 class TreeSitterHighlighter : public QObject
 {
     Q_OBJECT
@@ -63,7 +66,8 @@ public:
     ~TreeSitterHighlighter() override;
 
     bool colours() const { return m_parser && m_query; }
-    // No edit waits for its re-parse: the colours are those of a full parse.
+    // No edit waits for its re-parse and no error for its fresh parse: the
+    // colours are those of a full parse.
     bool settled() const;
 
     void parse(const DocumentBytes &text);
