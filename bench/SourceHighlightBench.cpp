@@ -1,5 +1,7 @@
 // What one keystroke costs in the source editor, all of it, for Python, C++,
-// JavaScript and TypeScript files: the key goes through the editor widget,
+// JavaScript and TypeScript files, and for files that are one big item: C++
+// inside a namespace, a script inside a function called at once, a Java
+// class and a C# class in its namespace: the key goes through the editor widget,
 // then the window's thread runs everything it caused (colouring from the
 // edited tree, the repaint) until the caret's line is coloured again. The
 // re-parse runs on a worker; the bench also waits until it has landed and
@@ -16,8 +18,8 @@
 // with the quartiles, the median of each round's median with their least and
 // greatest, the ratios and the targets: for Python a keystroke at 40 000
 // lines within 1.5 times the one at 2 500 lines and under 4 ms; for C++,
-// JavaScript and TypeScript within 1.2 times, with the colours final within
-// a frame. Exits non-zero when a target is missed.
+// JavaScript, TypeScript and the one-item files within 1.2 times, with the
+// colours final within a frame. Exits non-zero when a target is missed.
 // Those keystrokes follow each other as soon as the colours are final, so
 // the window's thread sleeps as long as the re-parse takes before each key;
 // on this kind of machine the same work costs several times more CPU after a
@@ -34,6 +36,7 @@
 // targets.
 // Run it from the build folder:
 //   QT_QPA_PLATFORM=offscreen bench/vantle_source_highlight_bench [python] [cpp] [javascript] [typescript]
+//     [cpp-namespace] [javascript-iife] [java] [csharp]
 #include "FrameGapProbe.h"
 #include "config/AccountScope.h"
 #include "source-editor/SourceEditorView.h"
@@ -41,6 +44,8 @@
 #include "theme/ThemeStore.h"
 
 #include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexercsharp.h>
+#include <Qsci/qscilexerjava.h>
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qscilexerpython.h>
 #include <Qsci/qsciscintilla.h>
@@ -114,6 +119,69 @@ QByteArray javascriptSource(int lines)
     return text;
 }
 
+// The same functions inside one namespace, as most C++ files are.
+QByteArray cppNamespaceSource(int lines)
+{
+    QByteArray text = "#include <cstdio>\n\nnamespace vantle {\n\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "// Doubles the value and adds " + n + ".\n";
+        text += "int function_" + n + "(int value)\n{\n";
+        text += "    const char *name = \"function " + n + "\";\n";
+        text += "    int result = value * 2 + " + n + ";\n";
+        text += "    std::printf(\"%s\\n\", name); /* a note */\n";
+        text += "    return result > 0 ? result : 0;\n}\n";
+    }
+    return text + "\n} // namespace vantle\n";
+}
+
+// The same functions inside one function called at once, as older scripts are.
+QByteArray javascriptIifeSource(int lines)
+{
+    QByteArray text = "(function () {\n  'use strict';\n\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "  // Doubles the value and adds " + n + ".\n";
+        text += "  function function_" + n + "(value) {\n";
+        text += "    const name = `function ${" + n + "}`;\n";
+        text += "    let result = value * 2 + " + n + ";\n";
+        text += "    log(name, /x+/g, { answer: 'none' });\n";
+        text += "    return result > 0 ? result : null;\n  }\n\n";
+    }
+    return text + "})();\n";
+}
+
+// One class holding every method, as Java files are.
+QByteArray javaSource(int lines)
+{
+    QByteArray text = "package vantle;\n\nimport java.util.List;\n\npublic class Module {\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "    // Doubles the value and adds " + n + ".\n";
+        text += "    public int function_" + n + "(int value) {\n";
+        text += "        String name = \"function " + n + "\";\n";
+        text += "        int result = value * 2 + " + n + ";\n";
+        text += "        System.out.println(name); /* a note */\n";
+        text += "        return result > 0 ? result : 0;\n    }\n\n";
+    }
+    return text + "}\n";
+}
+
+// One class in one namespace, as C# files are.
+QByteArray csharpSource(int lines)
+{
+    QByteArray text = "using System;\n\nnamespace Vantle\n{\n    public class Module\n    {\n";
+    for (int i = 0; i * 8 < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "        // Doubles the value and adds " + n + ".\n";
+        text += "        public int Function" + n + "(int value)\n        {\n";
+        text += "            string name = \"function " + n + "\";\n";
+        text += "            int result = value * 2 + " + n + ";\n";
+        text += "            return result > 0 ? result : 0;\n        }\n";
+    }
+    return text + "    }\n}\n";
+}
+
 QByteArray typescriptSource(int lines)
 {
     QByteArray text = "import { log } from './log';\n\n";
@@ -150,6 +218,14 @@ const Language languages[] = {
      [](QObject *parent) -> QsciLexer * { return new QsciLexerJavaScript(parent); }, TargetGrowth, FrameMs},
     {"typescript", "ts", typescriptSource,
      [](QObject *parent) -> QsciLexer * { return new QsciLexerJavaScript(parent); }, TargetGrowth, FrameMs},
+    {"cpp-namespace", "cpp", cppNamespaceSource,
+     [](QObject *parent) -> QsciLexer * { return new QsciLexerCPP(parent); }, TargetGrowth, FrameMs},
+    {"javascript-iife", "js", javascriptIifeSource,
+     [](QObject *parent) -> QsciLexer * { return new QsciLexerJavaScript(parent); }, TargetGrowth, FrameMs},
+    {"java", "java", javaSource, [](QObject *parent) -> QsciLexer * { return new QsciLexerJava(parent); },
+     TargetGrowth, FrameMs},
+    {"csharp", "cs", csharpSource, [](QObject *parent) -> QsciLexer * { return new QsciLexerCSharp(parent); },
+     TargetGrowth, FrameMs},
 };
 
 struct Quartiles

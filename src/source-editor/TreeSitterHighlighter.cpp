@@ -10,6 +10,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -34,6 +35,9 @@ struct TreeSitterHighlighter::Worker
 {
     QByteArray text;
     SyntaxChunks trees;
+    // Set by an edit while the worker parses mended trees afresh: the edit
+    // goes first.
+    std::atomic<bool> stop{false};
 };
 
 // What a re-parse on the worker gives back: copies of the new trees of the
@@ -115,6 +119,8 @@ void TreeSitterHighlighter::startAfresh()
     m_needsReparse = false;
     m_touchedSinceParse = {};
     m_parsing = false;
+    m_cutting = false;
+    m_mending = false;
     m_touchedByParse = {};
     m_editsSinceParse.clear();
 }
@@ -157,6 +163,13 @@ void TreeSitterHighlighter::parseLater(const QByteArray &text)
         emit settledChanged();
 }
 
+bool TreeSitterHighlighter::settled() const
+{
+    // A tree whose error a re-parse mended from the old trees may colour
+    // otherwise than a full parse until it is parsed afresh.
+    return (!m_parsing || m_cutting) && !m_needsReparse && !(m_trees && m_trees->mended());
+}
+
 int TreeSitterHighlighter::trees() const
 {
     return m_trees ? m_trees->count() : 0;
@@ -171,6 +184,8 @@ void TreeSitterHighlighter::edit(const Edit &edit, QByteArrayView inserted)
     m_trees->edit(edit);
     if (m_parsing)
         m_editsSinceParse.push_back(edit);
+    if (m_mending)
+        m_worker->stop.store(true, std::memory_order_relaxed);
     // From the start of the edited line: a token grown by the edit is
     // coloured again as a whole.
     m_touchedSinceParse = m_touchedSinceParse.after(edit);
@@ -189,6 +204,7 @@ void TreeSitterHighlighter::startReparse()
     if (m_parsing || !m_needsReparse)
         return;
     m_parsing = true;
+    m_cutting = m_pendingEdits.empty() && m_touchedSinceParse.empty();
     m_needsReparse = false;
     m_touchedByParse = std::exchange(m_touchedSinceParse, Range{});
     // Trees are not shared between threads: the worker edits its own and
@@ -205,6 +221,23 @@ void TreeSitterHighlighter::startReparse()
         auto result = std::make_shared<Reparsed>();
         result->generation = generation;
         result->changed = reparseOnWorker(parser.get(), *worker, edits, grammar);
+        result->trees = worker->trees.copy();
+        for (TSTree *tree : old)
+            ts_tree_delete(tree);
+        return result;
+    }));
+}
+
+void TreeSitterHighlighter::startMending()
+{
+    m_parsing = true;
+    m_mending = true;
+    m_worker->stop.store(false, std::memory_order_relaxed);
+    m_watcher.setFuture(QtConcurrent::run(reparsePool(), [parser = m_parser, worker = m_worker,
+                                           old = std::exchange(m_oldTrees, {}), generation = m_generation]() {
+        auto result = std::make_shared<Reparsed>();
+        result->generation = generation;
+        result->changed = worker->trees.parseMendedAfresh(parser.get(), worker->text, worker->stop);
         result->trees = worker->trees.copy();
         for (TSTree *tree : old)
             ts_tree_delete(tree);
@@ -240,7 +273,10 @@ void TreeSitterHighlighter::landReparse()
             m_oldTrees.push_back(old);
         return;
     }
+    const bool wasSettled = settled();
     m_parsing = false;
+    m_cutting = false;
+    m_mending = false;
     Range changed = result->changed;
     if (!m_touchedByParse.empty())
         changed.include(m_touchedByParse.start, m_touchedByParse.end);
@@ -255,11 +291,17 @@ void TreeSitterHighlighter::landReparse()
         changed = changed.after(edit);
     }
     m_editsSinceParse.clear();
+    if (!m_needsReparse && m_trees->uncut()) {
+        // Cut on the worker now, before a keystroke has to wait for it.
+        m_needsReparse = true;
+    }
     if (m_needsReparse)
         startReparse();
+    else if (m_trees->mended())
+        startMending();
     if (!changed.empty())
         emit treeChanged(changed.start, changed.end);
-    if (settled())
+    if (settled() != wasSettled)
         emit settledChanged();
 }
 
@@ -271,18 +313,22 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
         return out;
     struct Span
     {
-        uint32_t start;
+        uint32_t start; // clipped to the chunk the node was found in
         uint32_t end;
+        uint32_t length; // the node's own, which orders the spans
         uint32_t pattern;
         SourceStyle style;
     };
     std::vector<Span> spans;
     TSQueryCursor *cursor = ts_query_cursor_new();
-    m_trees->visit(start, end, [&](uint32_t chunkStart, uint32_t chunkEnd, const TSTree *tree) {
-        // The chunk's tree counts its bytes from the chunk's start.
-        const DocumentBytes chunkText = text.from(chunkStart);
-        ts_query_cursor_set_byte_range(cursor, std::max(start, chunkStart) - chunkStart,
-                                       std::min(end, chunkEnd) - chunkStart);
+    m_trees->visit(start, end, [&](uint32_t chunkStart, uint32_t chunkEnd, uint32_t lead, const TSTree *tree) {
+        // The chunk's tree counts its bytes from the start of the opening
+        // lines of the items it lies inside, ahead of the chunk's start;
+        // nodes of those lines and of their closing are not the text's.
+        const int64_t origin = int64_t(chunkStart) - int64_t(lead);
+        const DocumentBytes chunkText = text.from(uint32_t(std::max<int64_t>(origin, 0)));
+        ts_query_cursor_set_byte_range(cursor, std::max(start, chunkStart) - chunkStart + lead,
+                                       std::min(end, chunkEnd) - chunkStart + lead);
         ts_query_cursor_exec(cursor, m_query->query(), ts_tree_root_node(tree));
         TSQueryMatch match;
         while (ts_query_cursor_next_match(cursor, &match)) {
@@ -293,8 +339,12 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
                 if (!style)
                     continue;
                 const TSNode node = match.captures[i].node;
-                spans.push_back({chunkStart + ts_node_start_byte(node), chunkStart + ts_node_end_byte(node),
-                                 match.pattern_index, *style});
+                const int64_t nodeStart = origin + ts_node_start_byte(node);
+                const int64_t nodeEnd = origin + ts_node_end_byte(node);
+                const auto from = uint32_t(std::clamp<int64_t>(nodeStart, chunkStart, chunkEnd));
+                const auto to = uint32_t(std::clamp<int64_t>(nodeEnd, chunkStart, chunkEnd));
+                if (to > from)
+                    spans.push_back({from, to, uint32_t(nodeEnd - nodeStart), match.pattern_index, *style});
             }
         }
     });
@@ -302,8 +352,8 @@ std::vector<uint8_t> TreeSitterHighlighter::styles(const DocumentBytes &text, ui
     // Outer nodes first, so inner ones paint over them; on the same node the
     // later pattern wins, which is how these queries are written.
     std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) {
-        const uint32_t la = a.end - a.start;
-        const uint32_t lb = b.end - b.start;
+        const uint32_t la = a.length;
+        const uint32_t lb = b.length;
         if (la != lb)
             return la > lb;
         if (a.start != b.start)

@@ -19,16 +19,20 @@ struct TSTree;
 // once, on a worker thread (parseLater, as the editor first shows the text,
 // which is plain until it lands) or on the calling thread (parse), then each
 // edit is applied to the trees at once and the text parsed again on the
-// worker. Python, C, C++, Go, Rust, JavaScript and TypeScript text is cut
-// into chunks of top-level statements with a tree each (SyntaxChunks), so
-// that a re-parse walks only the chunks an edit touched; other grammars keep
+// worker. Python, C, C++, Go, Rust, Java, C#, JavaScript and TypeScript
+// text is cut into chunks of top-level statements (and of the members of a
+// namespace's or a class's body) with a tree each (SyntaxChunks), so that a
+// re-parse walks only the chunks an edit touched; other grammars keep
 // one tree, whose re-parse costs about as much as the file is long. Either
 // way a re-parse never runs on the window's thread: until it lands, colours
 // come from the edited trees, which already hold the typed text in their
 // tokens. When it lands, treeChanged names the bytes whose colours may
-// differ. The worker keeps its own copy of the text and of the trees and is
-// handed the edits, so a keystroke copies only what it typed. Offsets are
-// bytes, as in Scintilla and tree-sitter.
+// differ. A re-parse that leaves an error reused the old trees' nodes, which
+// may mend it otherwise than a full parse: that chunk is then parsed afresh
+// on the worker, until an edit comes, which goes first. The worker keeps its
+// own copy of the text and of the trees and is handed the edits, so a
+// keystroke copies only what it typed. Offsets are bytes, as in Scintilla
+// and tree-sitter.
 class TreeSitterHighlighter : public QObject
 {
     Q_OBJECT
@@ -62,8 +66,9 @@ public:
     ~TreeSitterHighlighter() override;
 
     bool colours() const { return m_parser && m_query; }
-    // No edit waits for its re-parse: the colours are those of a full parse.
-    bool settled() const { return !m_parsing && !m_needsReparse; }
+    // No edit waits for its re-parse and no error for its fresh parse: the
+    // colours are those of a full parse.
+    bool settled() const;
 
     void parse(const DocumentBytes &text);
     // Parses on the worker, cutting the text into chunks as it goes; no
@@ -100,6 +105,9 @@ private:
     // Drops the trees and whatever re-parse is running, for a new text.
     void startAfresh();
     void startReparse();
+    // On the worker: the trees that hold an error a re-parse mended from
+    // the old trees are parsed afresh, until an edit comes.
+    void startMending();
     // On the worker: the edits applied to its text and trees and the text
     // parsed again, or parsed for the first time (cut as `grammar` is); the
     // bytes whose colours may have changed.
@@ -127,6 +135,11 @@ private:
     // While a re-parse runs: the bytes its edits touched, and the edits made
     // since it started, which its trees must still be told about.
     bool m_parsing = false;
+    // The running re-parse has no edits: it only cuts what the first parse
+    // left whole, which changes no colour.
+    bool m_cutting = false;
+    // The running job parses mended trees afresh.
+    bool m_mending = false;
     Range m_touchedByParse;
     std::vector<Edit> m_editsSinceParse;
     QFutureWatcher<std::shared_ptr<Reparsed>> m_watcher;

@@ -98,6 +98,82 @@ QByteArray rustFunctions(int functions)
     return text;
 }
 
+// `text` with each line that holds anything moved right by `indent`.
+QByteArray indented(const QByteArray &text, const QByteArray &indent)
+{
+    QByteArray out;
+    for (const QByteArray &line : text.split('\n'))
+        out += (line.isEmpty() ? line : indent + line) + '\n';
+    out.chop(1);
+    return out;
+}
+
+// The C++ functions inside one namespace, not indented, as most C++ files are.
+QByteArray cppNamespace(int functions)
+{
+    return "namespace vantle {\n\n" + cppFunctions(functions) + "} // namespace vantle\n";
+}
+
+// The script's functions inside one function called at once.
+QByteArray javascriptInsideIife(int functions)
+{
+    QByteArray body = javascriptFunctions(functions);
+    body.replace("import { log } from './log.js';", "'use strict';");
+    return "(function () {\n" + indented(body, "  ") + "})();\n";
+}
+
+// Methods of a class, each with a comment line above it, indented as in one
+// at the top level (Java) or in a namespace (C#), without the first line's
+// indentation.
+QByteArray javaMethods(int functions)
+{
+    QByteArray text;
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "    // Doubles the value and adds " + n + ".\n";
+        text += "    int function_" + n + "(int value) {\n";
+        text += "        String name = \"function " + n + "\";\n";
+        text += "        int result = value * 2 + " + n + ";\n";
+        text += "        return result > 0 ? result : 0;\n    }\n\n";
+    }
+    return text.sliced(4);
+}
+
+QByteArray csharpMethods(int functions)
+{
+    QByteArray text;
+    for (int i = 0; i < functions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "        // Doubles the value and adds " + n + ".\n";
+        text += "        int function_" + n + "(int value)\n        {\n";
+        text += "            string name = \"function " + n + "\";\n";
+        text += "            int result = value * 2 + " + n + ";\n";
+        text += "            return result > 0 ? result : 0;\n        }\n\n";
+    }
+    return text.sliced(8);
+}
+
+// The Rust functions as the methods of one impl block.
+QByteArray rustImpl(int functions)
+{
+    QByteArray body = rustFunctions(functions);
+    body.replace("use std::fmt;\n\n", "");
+    return "use std::fmt;\n\nstruct Module;\n\nimpl Module {\n" + indented(body, "    ") + "}\n";
+}
+
+// One class holding every method.
+QByteArray javaClass(int functions)
+{
+    return "package vantle;\n\nimport java.util.List;\n\npublic class Module {\n    " + javaMethods(functions) + "}\n";
+}
+
+// One class in one namespace.
+QByteArray csharpClass(int functions)
+{
+    return "using System;\n\nnamespace Vantle\n{\n    public class Module\n    {\n        " + csharpMethods(functions)
+           + "    }\n}\n";
+}
+
 TreeSitterHighlighter::Point pointAt(const QByteArray &text, qsizetype byte)
 {
     const qsizetype lineStart = text.lastIndexOf('\n', byte - 1) + 1;
@@ -261,23 +337,25 @@ TEST(TreeSitterHighlighterTest, chunked_trees_colour_as_a_full_parse_after_each_
     EXPECT_GT(highlighter.trees(), 1);
 }
 
-// C, C++, Go, Rust, JavaScript and TypeScript text is chunked too; edits
-// that open and close what runs across lines (a block comment, a string, a
-// raw string or template, a brace, a preprocessor block, a macro's
-// continued line) or join a statement to the line below (a call's bracket
-// after a name without its semicolon) colour as a full parse of the new
-// text does, in every grammar.
+// C, C++, Go, Rust, Java, C#, JavaScript and TypeScript text is chunked
+// too, also where a file is one big item (a namespace, a class, a function
+// called at once); edits that open and close what runs across lines (a
+// block comment, a string, a raw string or template, a brace, a
+// preprocessor block, a macro's continued line, the item itself) or join a
+// statement to the line below (a call's bracket after a name without its
+// semicolon) colour as a full parse of the new text does, in every grammar.
 TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_parse_after_each_edit)
 {
     struct Step
     {
         const char *name;
         QByteArray before; // the edit starts at this text; null: at the end
-        int removed;
+        int removed; // bytes; removesBefore: `before` itself
         QByteArray inserted;
         int from = -1; // with a %1 in `before`: one edit for each function from..to, in one burst
         int to = -1;
     };
+    constexpr int removesBefore = -2;
     // What every grammar here shares: a block comment, a string, a brace.
     // `tail` follows the closing brace of function 600.
     const auto common = [](const char *function, const char *tail) {
@@ -361,15 +439,85 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                {"the names cast", "function function_%1(", 0, "as unknown\n", 300, 360},
                {"declare typed on the lines above functions", "\nfunction function_%1(", 1, "\ndeclare\n", 500, 560},
                {"a generic type typed", "let result", 0, "type Box<T> = { value: T };\n"}})},
+        {"cpp", cppNamespace(700),
+         with(common("int function_", "\n\n// Doubles the value and adds 601."),
+              {{"the namespace renamed", "namespace vantle {", 16, "namespace other"},
+               {"a namespace closed and another opened in the middle", "// Doubles the value and adds 400.", 0,
+                "} // namespace other\nnamespace more {\n"},
+               {"that taken out", "} // namespace other\nnamespace more {\n", removesBefore, ""},
+               {"the namespace's opening brace taken out", "{\n\n#include", 1, ""},
+               {"the brace put back", "\n\n#include", 0, "{"},
+               {"the namespace's closing brace taken out", "} // namespace vantle", 1, ""},
+               {"the closing brace put back", " // namespace vantle", 0, "}"},
+               {"extern \"C\" opened around functions", "// Doubles the value and adds 200.", 0, "extern \"C\" {\n"},
+               {"and closed further down", "// Doubles the value and adds 260.", 0, "}\n"},
+               {"a class opened around functions", "// Doubles the value and adds 450.", 0, "class Box {\npublic:\n"},
+               {"and closed further down", "// Doubles the value and adds 520.", 0, "};\n"},
+               {"the class's opening taken out", "class Box {\npublic:\n", removesBefore, ""},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, cppFunctions(300)}})},
+        {"javascript", javascriptInsideIife(700),
+         with(common("  function function_", "\n  last = function_600;\n"),
+              {{"semicolons taken out", ";\n  // Doubles the value and adds %1.", 1, "", 300, 460},
+               {"calls made of the names above functions", "function function_%1(", 0, "(0)\n  ", 300, 460},
+               {"the calls taken out", "(0)\n  function function_%1(", 6, "", 300, 460},
+               {"a template opened", "function function_300(", 0, "`\n"},
+               {"the template taken out", "`\nfunction function_300(", 2, ""},
+               {"an arrow function opened in the middle", "// Doubles the value and adds 400.", 0,
+                "const inner = () => {\n"},
+               {"and closed further down", "// Doubles the value and adds 430.", 0, "};\n"},
+               {"the outer function's opening brace taken out", "{\n  'use strict';", 1, ""},
+               {"the brace put back", "\n  'use strict';", 0, "{"},
+               {"the call at the end taken out", "})();", removesBefore, ""},
+               {"the call put back", "\nx = 42;", 0, "})();"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0,
+                indented(javascriptFunctions(300), "  ").sliced(2)}})},
+        {"rust", rustImpl(700),
+         with(common("    fn function_", "\n\n    // Doubles the value and adds 601."),
+              {{"attributes above functions", "fn function_%1(", 0, "#[inline]\n    ", 200, 260},
+               {"a raw string opened", "// Doubles the value and adds 660.", 0, "const S: &str = r#\"\n"},
+               {"the raw string closed", "// Doubles the value and adds 680.", 0, "\"#;\n"},
+               {"the impl block's opening brace taken out", "{\n    // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n    // Doubles the value and adds 0.", 0, "{"},
+               {"a module opened around functions", "// Doubles the value and adds 450.", 0, "}\nmod inner {\n"},
+               {"and the impl block reopened further down", "// Doubles the value and adds 520.", 0,
+                "}\nimpl Module {\n"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0,
+                indented(rustFunctions(300), "    ").sliced(4)}})},
+        {"java", javaClass(700),
+         with(common("    int function_", "\n\n    // Doubles the value and adds 601."),
+              {{"the class renamed", "class Module", removesBefore, "class Other"},
+               {"annotations above methods", "int function_%1(", 0, "@Override\n    ", 200, 260},
+               {"a class closed and another opened in the middle", "    // Doubles the value and adds 400.", 0,
+                "}\nclass More {\n"},
+               {"that taken out", "}\nclass More {\n", removesBefore, ""},
+               {"the class's opening brace taken out", "{\n    // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n    // Doubles the value and adds 0.", 0, "{"},
+               {"a text block opened", "// Doubles the value and adds 620.", 0, "String s = \"\"\"\n"},
+               {"and closed further down", "// Doubles the value and adds 630.", 0, "\"\"\";\n"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, javaMethods(300)}})},
+        {"c_sharp", csharpClass(700),
+         with(common("        int function_", "\n\n        // Doubles the value and adds 601."),
+              {{"the namespace renamed", "namespace Vantle", removesBefore, "namespace Other"},
+               {"attributes above methods", "int function_%1(", 0, "[Obsolete]\n        ", 200, 260},
+               {"an interpolated string opened", "// Doubles the value and adds 620.", 0, "string s = $\"{\n"},
+               {"and closed further down", "// Doubles the value and adds 630.", 0, "}\";\n"},
+               {"the class's opening brace taken out", "{\n        // Doubles the value and adds 0.", 1, ""},
+               {"the brace put back", "\n        // Doubles the value and adds 0.", 0, "{"},
+               {"the namespace's closing brace taken out", "}\nx = 42;", 1, ""},
+               {"the closing brace put back", "\nx = 42;", 0, "}"},
+               {"a large block pasted", "// Doubles the value and adds 500.", 0, csharpMethods(300)}})},
     };
     for (const auto &language : languages) {
         const QString grammar = QString::fromLatin1(language.grammar);
         QByteArray text = language.text;
         TreeSitterHighlighter highlighter(grammar);
-        // Cut as it is first parsed, where its lines could start statements.
+        // Cut as it is first parsed, where its lines could start statements,
+        // and inside one big item right after.
         highlighter.parseLater(text);
         ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << language.grammar;
-        EXPECT_GT(highlighter.trees(), 1) << language.grammar;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, grammar)) << language.grammar;
+        ASSERT_TRUE(waitUntil([&] { return highlighter.trees() > 1; })) << language.grammar;
+        EXPECT_TRUE(highlighter.settled()) << language.grammar;
         EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, grammar)) << language.grammar;
         for (const Step &step : language.steps) {
             const std::string name = std::string(language.grammar) + ", " + step.name;
@@ -380,7 +528,9 @@ TEST(TreeSitterHighlighterTest, chunked_c_and_script_trees_colour_as_a_full_pars
                 qsizetype at = step.before.isNull() ? text.size() - step.removed : text.indexOf(before);
                 ASSERT_GE(at, 0) << name;
                 qsizetype removed = step.removed;
-                if (removed < 0) // up to the text 490 functions further on
+                if (removed == removesBefore)
+                    removed = before.size();
+                else if (removed < 0) // up to the text 490 functions further on
                     removed = text.indexOf("// Doubles the value and adds 640.") - at;
                 change(highlighter, text, at, removed, step.inserted);
             }
@@ -523,4 +673,48 @@ TEST(TreeSitterHighlighterTest, a_range_follows_the_edits_after_it)
         EXPECT_EQ(moved.start, item.after.start) << item.name;
         EXPECT_EQ(moved.end, item.after.end) << item.name;
     }
+}
+
+// tree-sitter mends an error otherwise when a re-parse reuses the nodes of
+// the tree before the edit than when it reads the text afresh: a stray
+// `#endif` and the ends of methods cut out of a class, then a brace and the
+// head of another method (edits found by typing at random), left another
+// stretch of the class coloured as a method's body than a full parse does.
+// The quick colours of the re-parse land first; the settled ones are a
+// fresh parse's, also when a key comes while that parse runs.
+TEST(TreeSitterHighlighterTest, a_text_with_errors_colours_as_a_fresh_parse_of_it_does)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before; // the edit starts at this text
+        QByteArray after;  // and past this text, if given
+        int removed;
+        QByteArray inserted;
+    } edits[] = {
+        {"an #endif typed in a comment", "s 105.\n    int function_105(", {}, 0, "#endif\n"},
+        {"a method's end cut out", ";\n    }\n\n    // Doubles the value and adds 94.", {}, 19, ""},
+        {"another method's end cut out", " 0;\n    }\n\n    // Doubles the value and adds 24.", {}, 36, ""},
+        {"a brace typed in a method", " return result > 0", "+ 318;", 0, "}"},
+        {"a method's head cut", "ue) {\n        String name = \"function 222\"", {}, 19, ""},
+    };
+    QByteArray text = javaClass(400);
+    TreeSitterHighlighter highlighter(QStringLiteral("java"));
+    highlighter.parseLater(text);
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled() && highlighter.trees() > 1; }));
+    for (const auto &edit : edits) {
+        const qsizetype at = text.indexOf(edit.before, edit.after.isEmpty() ? 0 : text.indexOf(edit.after));
+        ASSERT_GE(at, 0) << edit.name;
+        change(highlighter, text, at, edit.removed, edit.inserted);
+        ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); })) << edit.name;
+        EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("java"))) << edit.name;
+    }
+    // A letter typed as soon as a re-parse lands, while the error's chunk is
+    // parsed afresh.
+    QSignalSpy landed(&highlighter, &TreeSitterHighlighter::treeChanged);
+    change(highlighter, text, text.indexOf("sult = value * 2 + 300;"), 0, "x");
+    ASSERT_TRUE(waitUntil([&] { return landed.size() > 0; }));
+    change(highlighter, text, text.indexOf("sult = value * 2 + 301;"), 0, "y");
+    ASSERT_TRUE(waitUntil([&] { return highlighter.settled(); }));
+    EXPECT_EQ(allStyles(highlighter, text), fullParseStyles(text, QStringLiteral("java")));
 }
