@@ -88,7 +88,9 @@ void AccountStore::load()
     const QString email = standardText(RelayKeys::Email);
     m_email = email.isEmpty() ? std::nullopt : std::optional(email);
     // The token is read on a worker: until it answers, a stored relay address
-    // counts as signed in, as it nearly always is.
+    // counts as signed in, as it nearly always is. What an earlier read finds
+    // no longer counts once the stored state is loaded again.
+    ++m_signInChanges;
     m_isSignedIn = storedRelayURL().has_value();
     m_emailVerified = false;
     m_emailBounced = false;
