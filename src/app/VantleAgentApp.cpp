@@ -40,7 +40,6 @@
 
 #include <QCoreApplication>
 #include <QUrl>
-#include <QtConcurrentRun>
 
 namespace {
 
@@ -294,7 +293,9 @@ void VantleAgentApp::runStartUpSequence()
         m_completedSteps.append(keychainSteps);
         return;
     }
-    m_keychainSteps = QtConcurrent::run(run);
+    // On the secret writer, so that a key saved in the first moments is
+    // written after the moves and never overwritten by an older copy.
+    m_keychainSteps = runWithSecretWrites(run);
     m_keychainSteps.then(this, [this] { m_completedSteps.append(keychainSteps); });
 }
 

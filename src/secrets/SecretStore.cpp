@@ -257,6 +257,18 @@ QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name)
     return answer;
 }
 
+QFuture<void> runWithSecretWrites(std::function<void()> job)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    secretWriter().async([promise, job = std::move(job)] {
+        job();
+        promise->finish();
+    });
+    return done;
+}
+
 void finishPendingSecretWrites()
 {
     secretWriter().drain();

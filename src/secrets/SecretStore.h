@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,10 @@ bool deleteSecret(const QString &name);
 // A readSecret() of the name begun after this call, on any thread but the
 // writer's, waits for the write, so it never sees the value replaced.
 QFuture<SecretWrite> storeSecretLater(const QString &value, const QString &name);
+// Runs `job` on that writer thread, after the writes asked before it and
+// before those asked after: for moves of stored secrets that a key the user
+// saves meanwhile must not be overwritten by.
+QFuture<void> runWithSecretWrites(std::function<void()> job);
 // Waits until every write handed to storeSecretLater() so far has run; for
 // the program's end, so that a key saved just before quitting is kept.
 void finishPendingSecretWrites();

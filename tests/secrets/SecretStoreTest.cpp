@@ -279,6 +279,49 @@ TEST_F(SecretStoreTest, file_move_moves_what_reads_back_and_keeps_hidden_and_emp
     EXPECT_FALSE(todaysLog().contains(QStringLiteral("sk-")));
 }
 
+// A keychain whose addition of one value waits until the test lets it go.
+class HeldKeychain : public FakeKeychain
+{
+public:
+    explicit HeldKeychain(QByteArray held)
+        : m_held(std::move(held))
+    {
+    }
+    bool add(const QString &account, const QByteArray &data) override
+    {
+        if (data == m_held) {
+            reached.set_value();
+            released.get_future().wait();
+        }
+        return FakeKeychain::add(account, data);
+    }
+    std::promise<void> reached;
+    std::promise<void> released;
+
+private:
+    QByteArray m_held;
+};
+
+// The start-up's moves run beside the window: a key the user saves while a
+// file copy of it is being moved must stay the saved one.
+TEST_F(SecretStoreTest, a_key_saved_while_its_file_copy_moves_is_not_overwritten_by_it)
+{
+    auto held = std::make_shared<HeldKeychain>(QByteArray("sk-old"));
+    SecretStore::setKeychainsForTesting(held, legacy);
+    const QString name = unique(QStringLiteral("openai"));
+    SecretFileStore::write(name, "sk-old");
+    QFuture<void> moves = runWithSecretWrites([] { migrateFileSecretsToKeychain(); });
+    held->reached.get_future().wait(); // the move is writing the old copy
+    QFuture<SecretWrite> saved = storeSecretLater(QStringLiteral("sk-new"), name);
+    held->released.set_value();
+    moves.waitForFinished();
+    saved.waitForFinished();
+
+    EXPECT_EQ(saved.result(), SecretWrite::keychain);
+    EXPECT_SECRET(held->items.value(name), QByteArray("sk-new"));
+    EXPECT_FALSE(QFile::exists(fileFor(name)));
+}
+
 TEST_F(SecretStoreTest, legacy_move_keeps_keychain_values_and_drops_probe_leftovers)
 {
     useFakeKeychain();
