@@ -140,9 +140,12 @@ TEST_F(GitTokenSectionTest, a_write_that_went_nowhere_shows_only_the_failure_lin
     // The keychain refuses and the private folder cannot be made: a file holds its place.
     keychain->refuseAdds = true;
     const QString folder = secretsDirectory();
-    QDir(folder).removeRecursively();
+    // The settings' first read of the keys runs on a worker and may make the
+    // folder again just after it went: let it end, and take the folder's
+    // place only once nothing made it again.
+    ASSERT_TRUE(waitUntil([&] { return !settings.keys().isReading(); }, 15000));
     QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitUntil([&] { return QDir(folder).removeRecursively() && blocker.open(QIODevice::WriteOnly); }));
     blocker.close();
     vantle::test::TestTheme theme;
     GitHubTokenSection section(settings, theme);

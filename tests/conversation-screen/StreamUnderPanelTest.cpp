@@ -185,6 +185,14 @@ TEST_F(StreamUnderPanelTest, a_line_streamed_into_a_full_panel_repaints_its_row_
             addLine();
         agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
         ASSERT_TRUE(waitUntil([&] { return shown() && bar->maximum() > 0; }, 15000)) << reply->height();
+        // The jump to a full panel repaints it whole, and on a busy machine that
+        // paint may come late: one line streamed first lets it land.
+        {
+            PaintedRegion settling(&view);
+            addLine();
+            agentWrites(QStringLiteral(".vantle/stream.txt"), streamed);
+            ASSERT_TRUE(waitUntil([&] { return shown() && settling.painted.contains(replyText); }, 15000)) << lines;
+        }
 
         PaintedRegion paints(&view);
         for (int i = 0; i < 5; ++i) {
