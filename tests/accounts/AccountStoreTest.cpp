@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/Wait.h"
 #include "support/WindowGapProbe.h"
@@ -259,9 +260,8 @@ TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_at_sign_out)
     ASSERT_EQ(signIn(), std::nullopt);
     vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const vantle::test::SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     ASSERT_TRUE(writeSecret(nextToken, QStringLiteral("relay.token")));
     keychain->clearReads();
 
@@ -282,9 +282,8 @@ TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_while_the_token_
 {
     vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const vantle::test::SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
 
     // Measured when the sign-in shows, before the status check reads the token back.
     std::optional<QString> answer;
@@ -320,9 +319,8 @@ TEST_F(AccountStoreTest, a_slow_keychain_never_holds_the_window_at_the_status_ch
     ASSERT_FALSE(store().emailVerified());
     vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const vantle::test::SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     ASSERT_TRUE(writeSecret(nextToken, QStringLiteral("relay.token")));
     keychain->clearReads();
     status = QJsonObject{{"verified", true}, {"email", "ann@example.org"}, {"bounced", false}};

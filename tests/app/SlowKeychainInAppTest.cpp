@@ -15,6 +15,7 @@
 #include "settings/AIModelPage.h"
 #include "settings/SettingsView.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/WindowGapProbe.h"
 
@@ -30,23 +31,6 @@ namespace {
 
 class SlowKeychainInApp : public InAppTest
 {
-};
-
-// The program's secrets go to a slow service while this stands, through a
-// keychain that notes which reads the window's thread made itself. Made after
-// the service, it is gone (and the usual keychain back) before the service.
-struct SlowKeychainInUse
-{
-    explicit SlowKeychainInUse(SlowSecretService &slow)
-        : notes(std::make_shared<SettingsKeychain>(slow.keychain()))
-    {
-        SecretStore::setKeychainsForTesting(notes, nullptr);
-    }
-    ~SlowKeychainInUse() { SecretStore::setKeychainsForTesting(nullptr, nullptr); }
-    SlowKeychainInUse(const SlowKeychainInUse &) = delete;
-    SlowKeychainInUse &operator=(const SlowKeychainInUse &) = delete;
-
-    std::shared_ptr<SettingsKeychain> notes;
 };
 
 QString decoded(const QJsonValue &value)

@@ -6,6 +6,7 @@
 #include "diagnostics/SoftwareUpdateModel.h"
 #include "secrets/SecretStore.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/Wait.h"
 #include "support/WindowGapProbe.h"
@@ -86,12 +87,8 @@ TEST_F(AboutViewTest, a_slow_keychain_never_holds_the_window_while_the_companion
 {
     vantle::test::SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] {
-        finishPendingSecretWrites();
-        SecretStore::setKeychainsForTesting(nullptr, nullptr);
-    });
+    const vantle::test::SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     UserDefaults::standard().setValue(QString::fromLatin1(RelayKeys::RemoteUrl), QStringLiteral("https://t.example"));
     const struct
     {

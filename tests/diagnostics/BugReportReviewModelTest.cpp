@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RelayReply.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/UrlCatcher.h"
 #include "support/Wait.h"
@@ -122,9 +123,8 @@ TEST_F(BugReportReviewModelTest, a_slow_keychain_never_holds_the_window_at_send)
 {
     SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     signIn();
     relay.setRoute("POST", "/bug", relayReply(200, R"({"url":"https://bugs.example/7"})"));
     BugReportReviewModel model(draft(), account);

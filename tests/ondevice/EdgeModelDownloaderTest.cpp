@@ -11,6 +11,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/TestSettings.h"
 #include "support/WindowGapProbe.h"
@@ -337,9 +338,8 @@ TEST_F(DownloaderTest, a_slow_keychain_never_holds_the_window_at_a_download_star
 {
     SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     stored.settings.setAPIKey(u"hf_slow_token"_qs, Provider::edge);
     const QByteArray body = ModelFileHost::sample(5000);
     host.addFile("/o/r/resolve/main/slow.gguf", body);

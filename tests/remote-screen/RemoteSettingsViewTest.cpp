@@ -11,6 +11,7 @@
 #include "support/FakeRelay.h"
 #include "support/Screenshot.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/TempProject.h"
 #include "support/TestTheme.h"
@@ -229,12 +230,8 @@ TEST_F(RemoteSettingsViewTest, a_slow_keychain_never_holds_the_window_on_the_lap
     addLaptops();
     SlowSecretService slow(2000ms);
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] {
-        finishPendingSecretWrites();
-        SecretStore::setKeychainsForTesting(nullptr, nullptr);
-    });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     const auto titled = [](const QString &title) {
         return [title](RemoteSettingsView &page) {
             return page.statusTitle()->text() == title && !page.model().busy();

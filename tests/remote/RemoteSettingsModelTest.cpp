@@ -7,6 +7,7 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRelay.h"
 #include "support/SettingsKeychain.h"
+#include "support/SlowKeychainInUse.h"
 #include "support/SlowSecretService.h"
 #include "support/Wait.h"
 #include "support/WindowGapProbe.h"
@@ -140,9 +141,8 @@ TEST_F(RemoteSettingsModelTest, a_slow_keychain_never_holds_the_window_at_refres
 
     SlowSecretService slow(std::chrono::milliseconds(2000));
     ASSERT_TRUE(slow.isReady());
-    auto keychain = std::make_shared<SettingsKeychain>(slow.keychain());
-    SecretStore::setKeychainsForTesting(keychain, nullptr);
-    const auto restore = qScopeGuard([] { SecretStore::setKeychainsForTesting(nullptr, nullptr); });
+    const SlowKeychainInUse inUse(slow);
+    SettingsKeychain *keychain = inUse.notes.get();
     ASSERT_TRUE(writeSecret(*token, QString::fromLatin1(RelayKeys::Token)));
     relay.addHost({u"H3"_qs, u"Spare"_qs, u"~/c"_qs, &second});
     keychain->clearReads();
