@@ -173,24 +173,29 @@ void selectRelayHost(const QString &hostId, const QString &hostName, const std::
         defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
 }
 
-void disconnectRemote()
+namespace {
+
+void forgetRemoteConnection()
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.remove(settingKey(RelayKeys::RemoteUrl));
     defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
-    deleteSecret(settingKey(RelayKeys::RemoteToken));
     defaults.remove(settingKey(RelayKeys::HostId));
     defaults.remove(settingKey(RelayKeys::HostName));
 }
 
+} // namespace
+
+void disconnectRemote()
+{
+    forgetRemoteConnection();
+    deleteSecret(settingKey(RelayKeys::RemoteToken));
+}
+
 void disconnectRemoteLater()
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.remove(settingKey(RelayKeys::RemoteUrl));
-    defaults.remove(settingKey(RelayKeys::RemoteWorkspace));
+    forgetRemoteConnection();
     storeSecretLater(QString(), settingKey(RelayKeys::RemoteToken));
-    defaults.remove(settingKey(RelayKeys::HostId));
-    defaults.remove(settingKey(RelayKeys::HostName));
 }
 
 std::optional<QString> refusedTunnelAddress(const QString &urlText)
